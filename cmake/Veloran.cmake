@@ -1,0 +1,49 @@
+# Shared compile settings and helpers for every Veloran target.
+
+add_library(veloran_options INTERFACE)
+target_compile_options(veloran_options INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-unused-parameter>
+  $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wno-unused-parameter>)
+target_include_directories(veloran_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(veloran_options INTERFACE VELORAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+if(VELORAN_SANITIZE)
+  target_compile_options(veloran_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(veloran_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(VELORAN_TSAN)
+  target_compile_options(veloran_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(veloran_options INTERFACE -fsanitize=thread)
+endif()
+
+# The data root: the repository's data/ is linked beside every executable as "data".
+set(VELORAN_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+
+# veloran_glob_library(<target> <dir> [deps...]): a static library of every .cpp/.c under <dir>.
+function(veloran_glob_library target dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  add_library(${target} STATIC ${srcs})
+  target_link_libraries(${target} PUBLIC veloran_options ${ARGN})
+endfunction()
+
+# veloran_test(<name> <dir> LIBS ...): one GoogleTest executable of every *.cpp under <dir>.
+function(veloran_test name dir)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} veloran_test_support GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM veloran_test_support)
+  veloran_link_data(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
+endfunction()
+
+# Places a "data" link beside the executable so ofToDataPath finds the run-time data.
+function(veloran_link_data target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink ${VELORAN_DATA_DIR} $<TARGET_FILE_DIR:${target}>/data
+    VERBATIM)
+endfunction()

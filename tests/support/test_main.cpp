@@ -1,0 +1,34 @@
+// Every test run gets its own home, data, configuration and temporary folders, so no test reads
+// or writes the user's files and runs never see each other's.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void isolateFolders() {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "veloran-test-XXXXXX").string();
+    char* root = mkdtemp(pattern.data());
+    if (!root) return;
+    fs::path base(root);
+    for (const char* sub : {"home", "data", "config", "tmp", "runtime"}) fs::create_directories(base / sub);
+    fs::permissions(base / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    setenv("HOME", (base / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+    setenv("TMPDIR", (base / "tmp").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (base / "runtime").c_str(), 1);
+    setenv("VELORAN_TEST_ROOT", base.c_str(), 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    isolateFolders();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
