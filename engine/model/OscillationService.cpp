@@ -1,0 +1,137 @@
+#include "engine/model/OscillationService.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/model/Identifiers.h"
+#include "engine/model/ParameterService.h"
+#include "engine/persistence/ConfigService.h"
+#include "engine/persistence/LayoutStateService.h"
+
+OscillationService* OscillationService::getInstance() {
+    static OscillationService* instance = new OscillationService();  // lives until the process ends
+    return instance;
+}
+
+void OscillationService::activate(const std::shared_ptr<Oscillator>& oscillator) {
+    if (std::find(activeOscillators.begin(), activeOscillators.end(), oscillator) == activeOscillators.end())
+        activeOscillators.push_back(oscillator);
+}
+
+void OscillationService::addOscillator(const std::shared_ptr<Oscillator>& oscillator) {
+    oscillators[oscillator->parameter->paramId] = oscillator;
+    if (oscillator->enabled->boolValue.load()) activate(oscillator);
+}
+
+void OscillationService::rekeyOscillator(const std::string& previousId, const std::shared_ptr<Oscillator>& oscillator) {
+    if (!oscillator || !oscillator->parameter) return;
+    const std::string& currentId = oscillator->parameter->paramId;
+    if (previousId == currentId) return;
+    auto it = oscillators.find(previousId);
+    if (it == oscillators.end() || it->second != oscillator) return;
+    oscillators.erase(it);
+    oscillators[currentId] = oscillator;
+}
+
+void OscillationService::update() {
+    if (!LayoutStateService::getInstance()->oscillationEnabled.load()) return;
+    for (const auto& oscillator : activeOscillators) oscillator->tick();
+}
+
+void OscillationService::setOscillatorEnabled(const std::shared_ptr<Oscillator>& oscillator, bool isEnabled) {
+    if (!oscillator) return;
+    oscillator->enabled->boolValue = isEnabled;
+    if (isEnabled) {
+        activate(oscillator);
+    } else {
+        auto it = std::find(activeOscillators.begin(), activeOscillators.end(), oscillator);
+        if (it != activeOscillators.end()) activeOscillators.erase(it);
+    }
+}
+
+void OscillationService::selectOscillator(const std::shared_ptr<Oscillator>& oscillator,
+                                          const std::shared_ptr<Parameter>& parameter) {
+    if (oscillator == selectedOscillator) {
+        selectedOscillator.reset();
+        return;
+    }
+    selectedOscillator = oscillator;
+    ParameterService::getInstance()->selectedParameter = parameter;
+    if (oscillator) {
+        oscillator->enabled->boolValue = true;
+        activate(oscillator);
+    }
+    ConfigService::getInstance()->saveConfig();
+}
+
+std::shared_ptr<Oscillator> OscillationService::getOscillator(const std::shared_ptr<Parameter>& parameter) const {
+    auto it = oscillators.find(parameter->paramId);
+    return it == oscillators.end() ? nullptr : it->second;
+}
+
+void OscillationService::removeOscillators(const std::vector<std::shared_ptr<Parameter>>& list) {
+    for (const auto& parameter : list) {
+        auto it = oscillators.find(parameter->paramId);
+        if (it == oscillators.end()) continue;
+        setOscillatorEnabled(it->second, false);
+        oscillators.erase(it);
+    }
+}
+
+std::set<std::shared_ptr<Oscillator>> OscillationService::getActiveOscillators() const {
+    std::set<std::shared_ptr<Oscillator>> result;
+    for (const auto& [id, oscillator] : oscillators) {
+        if (oscillator && oscillator->enabled->boolValue.load()) result.insert(oscillator);
+    }
+    return result;
+}
+
+nlohmann::json OscillationService::config() {
+    nlohmann::json section = nlohmann::json::object();
+    for (const auto& [id, oscillator] : oscillators) {
+        if (!oscillator || !oscillator->enabled->boolValue.load() || oscillator->kind() != OscillatorKind::waveform)
+            continue;
+        const auto& waveform = static_cast<const WaveformOscillator&>(*oscillator);
+        section[oscillator->parameter->paramId] = {
+            {"freq", static_cast<double>(waveform.frequency->value.load())},
+            {"minOutput", static_cast<double>(waveform.minOutput->value.load())},
+            {"maxOutput", static_cast<double>(waveform.maxOutput->value.load())},
+            {"waveShape", waveform.waveShape->intValue.load()},
+        };
+    }
+    return section;
+}
+
+void OscillationService::loadConfig(const nlohmann::json& section) {
+    if (!section.is_object()) return;
+    const auto entries = section.get<std::map<std::string, std::map<std::string, float>>>();
+    for (const auto& [id, values] : entries) {
+        auto it = oscillators.find(id);
+        if (it == oscillators.end()) {
+            logFormatted("Couldn't find %s", id);
+            continue;
+        }
+        const auto& oscillator = it->second;
+        if (!oscillator || oscillator->kind() != OscillatorKind::waveform) continue;
+        auto& waveform = static_cast<WaveformOscillator&>(*oscillator);
+        auto valueOf = [&values](const char* key, float fallback) {
+            auto found = values.find(key);
+            return found == values.end() ? fallback : found->second;
+        };
+        waveform.frequency->value = valueOf("freq", 0.0f);
+        if (values.count("minOutput") && values.count("maxOutput")) {
+            waveform.minOutput->value = values.at("minOutput");
+            waveform.maxOutput->value = values.at("maxOutput");
+        } else if (values.count("amp") && values.count("shift")) {
+            const float amp = values.at("amp");
+            const float shift = values.at("shift");
+            waveform.minOutput->value = shift - amp * 0.3f;
+            waveform.maxOutput->value = amp * 0.3f + shift;
+        }
+        // Sections written before the shape was saved hold none: those oscillators are sines.
+        waveform.waveShape->setValue(valueOf("waveShape", 0.0f));
+        waveform.enabled->boolValue = true;
+        activate(oscillator);
+    }
+}

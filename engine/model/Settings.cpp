@@ -1,0 +1,94 @@
+#include "engine/model/Settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/MidiService.h"
+#include "engine/model/Identifiers.h"
+#include "engine/model/OscillationService.h"
+#include "engine/model/ParameterService.h"
+
+Settings::Settings() : id(generateUUID()) {}
+
+void Settings::registerParameters() {
+    auto* parameterService = ParameterService::getInstance();
+    for (const auto& p : parameters) {
+        if (!p) continue;
+        parameterService->addParameter(p);
+        p->settingsName = name;
+        p->settingsId = id;
+    }
+    auto* oscillationService = OscillationService::getInstance();
+    for (const auto& o : oscillators) {
+        if (o) oscillationService->addOscillator(o);
+    }
+}
+
+nlohmann::json Settings::serialize() {
+    nlohmann::json param = nlohmann::json::object();
+    for (const auto& p : parameters) {
+        if (p) param[p->name] = p->serialize();
+    }
+    nlohmann::json osc = nlohmann::json::object();
+    for (const auto& o : oscillators) {
+        if (o && o->enabled->boolValue.load()) osc[o->parameter->name] = o->serialize();
+    }
+    return nlohmann::json{{"param", std::move(param)}, {"osc", std::move(osc)}};
+}
+
+void Settings::deserialize(const nlohmann::json& j) {
+    if (!j.is_object()) return;
+    auto param = j.find("param");
+    auto osc = j.find("osc");
+    if (param == j.end() || !param->is_object() || osc == j.end() || !osc->is_object()) {
+        logFormatted("Invalid JSON format for Settings");
+        return;
+    }
+    const nlohmann::json& P = *param;
+    const nlohmann::json& O = *osc;
+    for (const auto& [key, stored] : P.items()) {
+        auto p = findParameter(key);
+        if (!p) continue;
+        const std::string previousId = p->paramId;
+        p->deserialize(stored);
+        if (p->paramId != previousId) {
+            ParameterService::getInstance()->reregisterParameter(previousId, p);
+            for (const auto& o : oscillators) {
+                if (!o || o->parameter != p) continue;
+                OscillationService::getInstance()->rekeyOscillator(previousId, o);
+                o->paramId = p->paramId;
+            }
+        }
+        if (!p->midiDescriptor.empty()) MidiService::getInstance()->bindParameter(p, p->midiDescriptor);
+        auto storedOsc = O.find(p->name);
+        if (storedOsc != O.end() && storedOsc->is_object()) {
+            if (auto o = findOscillator(p->name)) {
+                o->deserialize(*storedOsc);
+                o->enabled->setValue(1.0f);
+            }
+        }
+    }
+}
+
+std::shared_ptr<Parameter> Settings::findParameter(const std::string& parameterName) const {
+    for (const auto& p : parameters) {
+        if (p && p->name == parameterName) return p;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Oscillator> Settings::findOscillator(const std::string& parameterName) const {
+    for (const auto& o : oscillators) {
+        if (o && o->parameter && o->parameter->name == parameterName) return o;
+    }
+    return nullptr;
+}
+
+VideoSourceSettings::VideoSourceSettings(const std::string& sourceId, const nlohmann::json& config)
+    : width(std::make_shared<Parameter>("width", 720.0f, 100.0f, 2000.0f)),
+      height(std::make_shared<Parameter>("height", 480.0f, 100.0f, 2000.0f)),
+      start(std::make_shared<Parameter>("start", 0.0f, 0.0f, 1.0f)),
+      end(std::make_shared<Parameter>("end", 1.0f, 0.0f, 1.0f)),
+      selector(std::make_shared<Parameter>("Selector", 0.0f, 0.0f, 1.0f, ParameterType::int_)) {
+    parameters = {width, height, start, end};
+    deserialize(config);
+}
