@@ -1,0 +1,133 @@
+#include "platform/kit/ofAppGLFWWindow.h"
+
+#include "platform/kit/ofGLRenderer.h"  // GLEW before GLFW's GL header
+
+#include <GLFW/glfw3.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/kit/ofLog.h"
+
+namespace {
+
+std::atomic<bool> glfwInitialised{false};
+
+void logGlfwError(int code, const char* description) {
+    ofLogError("ofAppGLFWWindow") << "GLFW error " << code << ": " << (description ? description : "");
+}
+
+bool initGlfw() {
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (glfwInitialised) return true;
+    glfwSetErrorCallback(logGlfwError);
+    if (!glfwInit()) {
+        ofLogError("ofAppGLFWWindow") << "GLFW could not be initialised (no display?)";
+        return false;
+    }
+    glfwInitialised = true;
+    return true;
+}
+
+}  // namespace
+
+bool ofkit::glfwReady() { return glfwInitialised.load(std::memory_order_acquire); }
+
+ofAppGLFWWindow::ofAppGLFWWindow(GLFWwindow* window, const ofGLFWWindowSettings& settings)
+    : window_(window), settings_(settings) {}
+
+ofAppGLFWWindow::~ofAppGLFWWindow() {
+    if (!window_) return;
+    GLFWwindow* previous = glfwGetCurrentContext();
+    glfwMakeContextCurrent(window_);
+    if (glfwGetCurrentContext() == window_) ofkit::releaseContext(window_);
+    glfwMakeContextCurrent(previous == window_ ? nullptr : previous);
+    glfwDestroyWindow(window_);
+}
+
+int ofAppGLFWWindow::getWidth() const {
+    int w = 0, h = 0;
+    glfwGetWindowSize(window_, &w, &h);
+    return w;
+}
+
+int ofAppGLFWWindow::getHeight() const {
+    int w = 0, h = 0;
+    glfwGetWindowSize(window_, &w, &h);
+    return h;
+}
+
+void ofAppGLFWWindow::makeCurrent() const { glfwMakeContextCurrent(window_); }
+
+void ofAppGLFWWindow::clearCurrent() {
+    if (ofkit::glfwReady()) glfwMakeContextCurrent(nullptr);
+}
+
+void ofAppGLFWWindow::swapBuffers() const {
+    ofkit::flush();
+    glfwSwapBuffers(window_);
+}
+
+std::shared_ptr<ofAppBaseWindow> ofCreateWindow(const ofGLFWWindowSettings& settings) {
+    if (!initGlfw()) return nullptr;
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, settings.glVersionMajor);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, settings.glVersionMinor);
+    const bool modern = settings.glVersionMajor > 3 || (settings.glVersionMajor == 3 && settings.glVersionMinor >= 2);
+    if (modern) {
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+        glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    }
+    glfwWindowHint(GLFW_SAMPLES, settings.numSamples);
+    glfwWindowHint(GLFW_DOUBLEBUFFER, settings.doubleBuffering);
+    glfwWindowHint(GLFW_RED_BITS, settings.redBits);
+    glfwWindowHint(GLFW_GREEN_BITS, settings.greenBits);
+    glfwWindowHint(GLFW_BLUE_BITS, settings.blueBits);
+    glfwWindowHint(GLFW_ALPHA_BITS, settings.alphaBits);
+    glfwWindowHint(GLFW_DEPTH_BITS, settings.depthBits);
+    glfwWindowHint(GLFW_STENCIL_BITS, settings.stencilBits);
+    glfwWindowHint(GLFW_STEREO, settings.stereo);
+    glfwWindowHint(GLFW_VISIBLE, settings.visible);
+    glfwWindowHint(GLFW_DECORATED, settings.decorated);
+    glfwWindowHint(GLFW_RESIZABLE, settings.resizable);
+    glfwWindowHint(GLFW_FLOATING, settings.floating);
+    glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, settings.transparent);
+    glfwWindowHint(GLFW_MAXIMIZED, settings.maximized);
+
+    GLFWmonitor* monitor = nullptr;
+    if (settings.windowMode == OF_FULLSCREEN) {
+        int count = 0;
+        GLFWmonitor** monitors = glfwGetMonitors(&count);
+        if (count > 0) monitor = monitors[settings.monitor >= 0 && settings.monitor < count ? settings.monitor : 0];
+    }
+    GLFWwindow* share = nullptr;
+    if (auto shared = std::dynamic_pointer_cast<ofAppGLFWWindow>(settings.shareContextWith))
+        share = shared->getGLFWWindow();
+
+    int width = settings.getWidth(), height = settings.getHeight();
+    if (monitor && !settings.isSizeSet()) {
+        const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+        width = mode->width;
+        height = mode->height;
+    }
+    GLFWwindow* window = glfwCreateWindow(width, height, settings.title.c_str(), monitor, share);
+    if (!window) {
+        ofLogError("ofAppGLFWWindow") << "could not create a window with an OpenGL " << settings.glVersionMajor
+                                      << "." << settings.glVersionMinor << " context";
+        return nullptr;
+    }
+    if (settings.isPositionSet() && !monitor)
+        glfwSetWindowPos(window, int(settings.getPosition().x), int(settings.getPosition().y));
+    if (settings.iconified) glfwIconifyWindow(window);
+
+    glfwMakeContextCurrent(window);
+    if (!ofkit::ensureGlew()) {
+        glfwMakeContextCurrent(nullptr);
+        glfwDestroyWindow(window);
+        return nullptr;
+    }
+    ofkit::state();  // sets the context's starting GL state
+    return std::shared_ptr<ofAppBaseWindow>(new ofAppGLFWWindow(window, settings));
+}

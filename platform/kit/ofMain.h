@@ -1,0 +1,18 @@
+#pragma once
+// Everything of the kit in one include, for code that draws.
+#include "platform/kit/ofAppGLFWWindow.h"
+#include "platform/kit/ofColor.h"
+#include "platform/kit/ofFbo.h"
+#include "platform/kit/ofFileUtils.h"
+#include "platform/kit/ofGLUtils.h"
+#include "platform/kit/ofGraphics.h"
+#include "platform/kit/ofImage.h"
+#include "platform/kit/ofLog.h"
+#include "platform/kit/ofMesh.h"
+#include "platform/kit/ofPixels.h"
+#include "platform/kit/ofPolyline.h"
+#include "platform/kit/ofRectangle.h"
+#include "platform/kit/ofShader.h"
+#include "platform/kit/ofTexture.h"
+#include "platform/kit/ofTrueTypeFont.h"
+#include "platform/kit/ofUtils.h"

@@ -1,0 +1,94 @@
+#pragma once
+// A GLSL program. Kit programs are "#version 150": vertex inputs `position` (location 0), `color`
+// (1), `normal` (2) and `texcoord` (3) as bindDefaults() binds them, the uniform
+// `modelViewProjectionMatrix`, and one fragment output at location 0.
+//
+// Compile and link failures are logged with ofLogError under the module "ofShader", one message per
+// failure, holding the driver's information log unchanged (Mesa: "0:7(12): error: ...").
+//
+// Between begin() and end() every kit draw uses this program; begin() sets
+// `modelViewProjectionMatrix` from the kit's matrices when the program has it. The uniform setters
+// act on this program whether or not it is begun.
+#include <string>
+#include <unordered_map>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/kit/ofColor.h"
+#include "platform/kit/ofGLUtils.h"
+
+class ofTexture;
+
+class ofShader {
+public:
+    ofShader() = default;
+    ~ofShader();
+    ofShader(const ofShader&) = delete;
+    ofShader& operator=(const ofShader&) = delete;
+    // Moving hands the program over; the program this shader held before is unloaded.
+    ofShader(ofShader&& other) noexcept;
+    ofShader& operator=(ofShader&& other) noexcept;
+
+    // Loads "<stem>.vert" and "<stem>.frag" (relative paths below the data root), binds the default
+    // attribute locations and links. A missing ".vert" file uses the kit's standard vertex stage
+    // (position and texcoord in, `coord` out); a missing ".frag" file fails.
+    bool load(const std::string& pathStem);
+    bool load(const std::string& vertexPath, const std::string& fragmentPath);
+
+    // Compiles one stage (GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER) into the program
+    // under construction. Calling it on a linked program starts a new program.
+    bool setupShaderFromSource(GLenum type, const std::string& source, const std::string& sourceDirectoryPath = "");
+    bool setupShaderFromFile(GLenum type, const std::string& path);
+    void bindDefaults();
+    bool linkProgram();
+    void unload();
+    bool isLoaded() const { return loaded_; }
+    GLuint getProgram() const { return program_; }
+
+    void begin() const;
+    void end() const;
+
+    void setUniform1i(const std::string& name, int v) const;
+    void setUniform2i(const std::string& name, int v1, int v2) const;
+    void setUniform1f(const std::string& name, float v) const;
+    void setUniform2f(const std::string& name, float v1, float v2) const;
+    void setUniform3f(const std::string& name, float v1, float v2, float v3) const;
+    void setUniform4f(const std::string& name, float v1, float v2, float v3, float v4) const;
+    void setUniform2f(const std::string& name, const glm::vec2& v) const { setUniform2f(name, v.x, v.y); }
+    void setUniform3f(const std::string& name, const glm::vec3& v) const { setUniform3f(name, v.x, v.y, v.z); }
+    void setUniform4f(const std::string& name, const glm::vec4& v) const { setUniform4f(name, v.x, v.y, v.z, v.w); }
+    void setUniform4f(const std::string& name, const ofFloatColor& c) const { setUniform4f(name, c.r, c.g, c.b, c.a); }
+    // Arrays: `count` elements (floats, vec2s, vec3s, vec4s).
+    void setUniform1iv(const std::string& name, const int* v, int count = 1) const;
+    void setUniform1fv(const std::string& name, const float* v, int count = 1) const;
+    void setUniform2fv(const std::string& name, const float* v, int count = 1) const;
+    void setUniform3fv(const std::string& name, const float* v, int count = 1) const;
+    void setUniform4fv(const std::string& name, const float* v, int count = 1) const;
+    void setUniformMatrix4f(const std::string& name, const glm::mat4& m, int count = 1) const;
+    // Binds the texture to the texture unit and points the sampler uniform at it. An unallocated
+    // texture binds nothing (the sampler reads black).
+    void setUniformTexture(const std::string& name, const ofTexture& texture, int textureUnit) const;
+    void setUniformTexture(const std::string& name, const ofBaseHasTexture& holder, int textureUnit) const;
+    void setUniformTexture(const std::string& name, GLenum target, GLuint textureId, int textureUnit) const;
+
+    GLint getUniformLocation(const std::string& name) const;
+    GLint getAttributeLocation(const std::string& name) const;
+
+private:
+    bool ensureProgram();
+    void releaseStages();
+    template <typename Setter>
+    void withUniform(const std::string& name, Setter&& set) const;
+
+    GLuint program_ = 0;
+    GLuint stages_[3] = {0, 0, 0};  // vertex, fragment, geometry objects until link
+    bool loaded_ = false;
+    mutable std::unordered_map<std::string, GLint> uniformLocations_;
+    mutable GLuint previousProgram_ = 0;
+    mutable GLint previousMvpLocation_ = -1;
+    mutable unsigned boundUnits_ = 0;  // texture units bound by setUniformTexture while begun
+    mutable bool begun_ = false;
+};
