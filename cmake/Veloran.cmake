@@ -16,8 +16,10 @@ if(VELORAN_TSAN)
   target_link_options(veloran_options INTERFACE -fsanitize=thread)
 endif()
 
-# The data root: the repository's data/ is linked beside every executable as "data".
-set(VELORAN_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+# The data root: <build>/data merges the repository's data/ with the fonts and icons that the build
+# places (tools/datagen); every executable gets a "data" link to it.
+set(VELORAN_SOURCE_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+set(VELORAN_DATA_DIR ${CMAKE_BINARY_DIR}/data)
 
 # veloran_glob_library(<target> <dir> [deps...]): a static library of every .cpp/.c under <dir>.
 function(veloran_glob_library target dir)
@@ -46,4 +48,5 @@ function(veloran_link_data target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E create_symlink ${VELORAN_DATA_DIR} $<TARGET_FILE_DIR:${target}>/data
     VERBATIM)
+  add_dependencies(${target} veloran_data)
 endfunction()

@@ -1,19 +1,290 @@
 #include "engine/persistence/ConfigService.h"
 
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
 #include <nlohmann/json.hpp>
+
+#include "engine/model/Constants.h"
+#include "engine/model/Identifiers.h"
+#include "engine/persistence/BookmarkService.h"
+#include "engine/persistence/LayoutStateService.h"
+#include "engine/persistence/StrandService.h"
+#include "platform/files/Files.h"
+#include "platform/kit/ofLog.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+// The order in which the document's sections are built (each service is created on first use in
+// this order) and the order in which they are loaded: nodes exist before the connections between
+// them, and parameters are restored after the nodes that own them.
+const std::array<const std::string*, 10> BuildOrder = {
+    &MidiJsonKey,   &MidiSmoothingJsonKey, &OscJsonKey,     &ShadersJsonKey,    &LayoutJsonKey,
+    &SourcesJsonKey, &ConnectionsJsonKey,  &StrandsJsonKey, &ParametersJsonKey, &AudioJsonKey};
+const std::array<const std::string*, 10> LoadOrder = {
+    &LayoutJsonKey,      &MidiJsonKey, &MidiSmoothingJsonKey, &SourcesJsonKey,    &ShadersJsonKey,
+    &ConnectionsJsonKey, &OscJsonKey,  &StrandsJsonKey,       &ParametersJsonKey, &AudioJsonKey};
+
+// The sections a strand file carries, in loading order, with the member that keys an element when
+// the section comes as an array (the shared-strand document); none for object-only sections.
+struct StrandSection {
+    const std::string& key;
+    const char* arrayKey;
+};
+const std::array<StrandSection, 4> StrandSections = {{
+    {ShadersJsonKey, "shaderId"},
+    {SourcesJsonKey, "id"},
+    {ConnectionsJsonKey, "id"},
+    {ParametersJsonKey, nullptr},
+}};
+
+// Turns an array of entries into an object keyed by each entry's own id; entries without a string
+// id are dropped, and a later entry with the same id replaces an earlier one.
+json keyedByMember(const json& array, const char* member) {
+    json keyed = json::object();
+    for (const json& element : array)
+        if (element.is_object() && element.contains(member) && element[member].is_string())
+            keyed[element[member].get<std::string>()] = element;
+    return keyed;
+}
+
+void reportSectionError(const std::string& displayName, const std::exception& error) {
+    std::cerr << "Error loading " << displayName << " config: " << error.what() << std::endl;
+}
+
+// Clears the loading flag on every way out of a load.
+struct LoadingScope {
+    std::atomic<bool>& flag;
+    explicit LoadingScope(std::atomic<bool>& f) : flag(f) { flag = true; }
+    ~LoadingScope() { flag = false; }
+};
+
+}  // namespace
+
+json Workspace::toJson() const { return json{{"name", name}, {"path", path}}; }
+
+json makeSharedStrandDocument(const std::string& name, json connections, json shaders, json sources) {
+    auto asArray = [](json& value) { return value.is_array() ? std::move(value) : json::array(); };
+    json document = json::object();
+    document["name"] = name;
+    document[ConnectionsJsonKey] = asArray(connections);
+    document[ShadersJsonKey] = asArray(shaders);
+    document[SourcesJsonKey] = asArray(sources);
+    return document;
+}
 
 ConfigService* ConfigService::getInstance() {
     static ConfigService* instance = new ConfigService();
     return instance;
 }
 
-nlohmann::json ConfigService::currentConfig() { return nlohmann::json::object(); }
+ConfigService::ConfigService() : sections(defaultConfigSections()), lastSavedConfig_(std::make_unique<json>(0)) {}
 
-void ConfigService::saveConfig() {
-    if (loading_) return;
-    ++saveCount_;
+ConfigService::~ConfigService() = default;
+
+const ConfigSection* ConfigService::section(const std::string& key) const {
+    for (const ConfigSection& row : sections)
+        if (row.key == key) return &row;
+    return nullptr;
 }
 
-void ConfigService::loadConfig() {}
+// ---------------------------------------------------------------------------------------------
+// Folders
 
-void ConfigService::loadConfigFromPath(const std::string&) {}
+std::string ConfigService::containerPath() { return platformfiles::containerDataPath(); }
+std::string ConfigService::appFolderPath() { return containerPath() + "/veloran"; }
+std::string ConfigService::libraryFolderPath() { return appFolderPath() + "/videos/"; }
+std::string ConfigService::strandsFolderPath() { return appFolderPath() + "/strands/"; }
+std::string ConfigService::templatesFolderPath() { return "misc/templates"; }
+std::string ConfigService::defaultConfigPath() { return formatString("%s/config.json", containerPath()); }
+
+std::string ConfigService::libraryItemPath(const std::string& fileName) {
+    std::string name = std::filesystem::path(fileName).filename().string();
+    if (name.empty() || name == "." || name == "..") name = "_" + name;
+    return libraryFolderPath() + name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The configuration document
+
+std::string ConfigService::configText(const json& document) {
+    return document.dump(4, ' ', false, json::error_handler_t::ignore);
+}
+
+std::string ConfigService::strandText(const json& document) {
+    return document.dump(4, ' ', false, json::error_handler_t::replace);
+}
+
+json ConfigService::currentConfig() {
+    json document;
+    for (const std::string* key : BuildOrder)
+        if (const ConfigSection* row = section(*key); row && row->write) document[*key] = row->write();
+    if (auto workspace = currentWorkspace()) document[WorkspaceJsonKey] = workspace->toJson();
+    document[ConfigTypeJsonKey] = FullConfigType;
+    return document;
+}
+
+void ConfigService::saveConfig() { saveConfigToPath(defaultConfigPath()); }
+
+bool ConfigService::saveConfigToPath(const std::string& path) {
+    if (loading_) return false;
+    json document = currentConfig();
+    std::string error;
+    if (!platformfiles::writeFileAtomically(path, configText(document), &error)) {
+        ofLogError("ConfigService") << "Failed to save config to: " << path;
+        ofLogError("ConfigService") << error;
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    *lastSavedConfig_ = std::move(document);
+    return true;
+}
+
+json ConfigService::lastSavedConfig() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return *lastSavedConfig_;
+}
+
+void ConfigService::loadConfig() {
+    BookmarkService::getInstance()->startAccessingPath(defaultConfigPath());
+    loadConfigFromPath(defaultConfigPath());
+}
+
+void ConfigService::loadConfigFromPath(const std::string& path) {
+    LoadingScope scope(loading_);
+    json document;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            if (in.peek() == std::ifstream::traits_type::eof()) return;  // an empty file: nothing to load
+            document = json::parse(in, nullptr, false);
+            if (document.is_discarded()) return;
+        }
+    }
+    if (!document.is_object()) {
+        logFormatted("Failed to parse JSON file.");
+        return;
+    }
+
+    for (const std::string* key : LoadOrder) {
+        const ConfigSection* row = section(*key);
+        auto it = document.find(*key);
+        if (!row || !row->load || it == document.end() || !it->is_object()) continue;
+        try {
+            row->load(*it);
+        } catch (const std::exception& error) {
+            reportSectionError(row->displayName, error);
+        }
+    }
+
+    auto workspace = document.find(WorkspaceJsonKey);
+    if (workspace != document.end() && workspace->is_object()) {
+        try {
+            auto loaded = std::make_shared<Workspace>();
+            loaded->name = workspace->at("name").get<std::string>();
+            loaded->path = workspace->at("path").get<std::string>();
+            setCurrentWorkspace(std::move(loaded));
+        } catch (const std::exception& error) {
+            reportSectionError("Workspace", error);
+        }
+    }
+}
+
+std::shared_ptr<const Workspace> ConfigService::currentWorkspace() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return currentWorkspace_;
+}
+
+void ConfigService::setCurrentWorkspace(std::shared_ptr<const Workspace> workspace) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    currentWorkspace_ = std::move(workspace);
+}
+
+std::shared_ptr<const Workspace> ConfigService::takeCurrentWorkspace() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(currentWorkspace_, nullptr);
+}
+
+void ConfigService::clearWorkspace() { setCurrentWorkspace(nullptr); }
+
+// ---------------------------------------------------------------------------------------------
+// Strand files
+
+bool ConfigService::saveStrand(const std::string& strandName, const std::string& filePath,
+                               const std::string& previewPath) {
+    json document = json::object();
+    for (const StrandSection& entry : StrandSections)
+        if (const ConfigSection* row = section(entry.key); row && row->write) document[entry.key] = row->write();
+    document[ConfigTypeJsonKey] = StrandConfigType;
+    document[PreviewJsonKey] = previewPath;
+    document[ResolutionJsonKey] = LayoutStateService::getInstance()->resolution();
+
+    std::string text = strandText(document);
+    std::cout << text << std::endl;
+    std::string error;
+    if (!platformfiles::writeFileAtomically(filePath, text, &error)) {
+        logFormatted("Problem saving config.");
+        logFormatted("%s: %s", filePath, error);
+        return false;
+    }
+    StrandService::getInstance()->addStrand(std::make_shared<AvailableStrand>(strandName, filePath, previewPath));
+    subject.notify();
+    return true;
+}
+
+std::vector<std::string> ConfigService::loadStrandDocument(const json& document, bool acceptArrays) {
+    std::vector<std::string> ids;
+    if (!document.is_object()) return ids;
+    for (const StrandSection& entry : StrandSections) {
+        auto it = document.find(entry.key);
+        if (it == document.end()) continue;
+        const json* value = &*it;
+        json keyed;
+        if (acceptArrays && entry.arrayKey && value->is_array()) {
+            keyed = keyedByMember(*value, entry.arrayKey);
+            value = &keyed;
+        }
+        const ConfigSection* row = section(entry.key);
+        if (!value->is_object() || !row || !row->loadStrand) continue;
+        try {
+            row->loadStrand(*value, ids);
+        } catch (const std::exception& error) {
+            reportSectionError(row->displayName, error);
+        }
+    }
+    return ids;
+}
+
+std::vector<std::string> ConfigService::loadStrandFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    int openError = errno;
+    BookmarkService::getInstance()->startAccessingPath(path);
+    if (!in) {
+        std::cerr << "Error opening file: " << path << std::endl;
+        std::cerr << "Error code: " << openError << " (" << std::strerror(openError) << ")" << std::endl;
+        return {};
+    }
+    json document = json::parse(in, nullptr, false);
+    if (document.is_discarded()) {
+        logFormatted("Could not load chainer file for %s.", path);
+        return {};
+    }
+    return loadStrandDocument(document, false);
+}
+
+std::vector<std::string> ConfigService::loadStrandFromJson(const std::string& text) {
+    json document;
+    try {
+        document = json::parse(text);
+    } catch (const json::exception& error) {
+        logFormatted("Could not parse strand JSON: %s", std::string(error.what()));
+        return {};
+    }
+    return loadStrandDocument(document, true);
+}

@@ -1,27 +1,112 @@
 #pragma once
-// The configuration document: one JSON object with a section per service, saved to config.json in
-// the application folder and loaded back section by section.
+// The configuration document: one JSON object with a section per engine service, autosaved to
+// config.json in the container folder, read back at start-up and used as the workspace file
+// format. Also saves and loads strand files and hands out the application's folder paths.
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "platform/observable/observable.h"
+
+// The workspace file last saved or opened; replaced whole, never changed in place.
+struct Workspace {
+    std::string name;
+    std::string path;
+    nlohmann::json toJson() const;
+};
+
+// One section of the configuration document and of strand files: which service writes it and how
+// it is read back. Rows are listed in ConfigSections.cpp; the document's section order is fixed by
+// ConfigService, so a row only says what its service does.
+struct ConfigSection {
+    std::string key;          // the document key, e.g. "layout"
+    std::string displayName;  // the load error reads "Error loading <displayName> config: <error>"
+    // The service's section (its getter creates the service on first use).
+    std::function<nlohmann::json()> write;
+    // Restores the service from an object section of a configuration or workspace document.
+    std::function<void(const nlohmann::json& section)> load;
+    // Adds a strand's entries to the graph without clearing it, appending the id of each node it
+    // adds as soon as it is added. Empty for sections that strand files do not carry.
+    std::function<void(const nlohmann::json& section, std::vector<std::string>& addedIds)> loadStrand;
+};
+
+// The sections of every service that exists in this build.
+std::vector<ConfigSection> defaultConfigSections();
+
+// The document sent to the community service for a strand: its name and its own nodes and cables
+// as arrays (each present, possibly empty). The arguments are the serialised elements in order.
+nlohmann::json makeSharedStrandDocument(const std::string& name, nlohmann::json connections,
+                                        nlohmann::json shaders, nlohmann::json sources);
 
 class ConfigService {
 public:
     static ConfigService* getInstance();
 
-    // The whole document (also the form of a workspace file).
+    // The rows that build and read the document; tests may replace them.
+    std::vector<ConfigSection> sections;
+    // Notified after a strand file was saved.
+    observable::subject<void()> subject;
+
+    // The whole document from the live services (also the form of a workspace file).
     nlohmann::json currentConfig();
-    // Writes currentConfig() to config.json; does nothing while a load is in progress.
+    // Writes currentConfig() to config.json.
     void saveConfig();
+    // Writes currentConfig() to the path through a temporary file renamed over it; a failure is
+    // logged and leaves the old file and lastSavedConfig() as they were. Does nothing (false)
+    // while a load runs.
+    bool saveConfigToPath(const std::string& path);
+    // The start-up load of config.json.
     void loadConfig();
+    // Hands each object section of the document to its service; a section that fails is reported
+    // on the standard error stream and the others still load.
     void loadConfigFromPath(const std::string& path);
-    bool isLoading() const { return loading_.load(); }
-    // Number of completed writes of config.json (for diagnostics and tests).
-    int saveCount() const { return saveCount_.load(); }
+    bool isLoadingConfig() const { return loading_.load(); }
+    // The document last written by saveConfigToPath (the integer 0 before the first write).
+    nlohmann::json lastSavedConfig() const;
+
+    std::shared_ptr<const Workspace> currentWorkspace() const;
+    void setCurrentWorkspace(std::shared_ptr<const Workspace> workspace);
+    // Empties the current workspace and returns what it held.
+    std::shared_ptr<const Workspace> takeCurrentWorkspace();
+    void clearWorkspace();
+
+    // Strand files. saveStrand builds the whole document first, writes it through a temporary file
+    // and registers the strand with StrandService only when the file was written (true).
+    bool saveStrand(const std::string& strandName, const std::string& filePath, const std::string& previewPath);
+    // Add a strand's nodes to the graph; each returns the ids of the shaders, then of the sources,
+    // that were added, also when a later section failed.
+    std::vector<std::string> loadStrandFile(const std::string& path);
+    std::vector<std::string> loadStrandFromJson(const std::string& text);
+
+    // Folders. The container is the Data folder of the application's container.
+    static std::string containerPath();
+    static std::string appFolderPath();
+    static std::string libraryFolderPath();  // ends with "/"
+    static std::string strandsFolderPath();  // ends with "/"
+    static std::string templatesFolderPath();  // relative to the data root
+    static std::string defaultConfigPath();
+    // A file of the clip library folder: only the last component of the name is used, so the
+    // result always lies inside the folder.
+    static std::string libraryItemPath(const std::string& fileName);
+
+    // Text forms: 4-space indent, raw UTF-8, no final newline. The configuration document skips
+    // invalid UTF-8; strand files replace it (U+FFFD).
+    static std::string configText(const nlohmann::json& document);
+    static std::string strandText(const nlohmann::json& document);
 
 private:
-    ConfigService() = default;
+    ConfigService();
+    ~ConfigService();
+    const ConfigSection* section(const std::string& key) const;
+    std::vector<std::string> loadStrandDocument(const nlohmann::json& document, bool acceptArrays);
+
     std::atomic<bool> loading_{false};
-    std::atomic<int> saveCount_{0};
+    mutable std::mutex mutex_;  // guards the two fields below
+    std::shared_ptr<const Workspace> currentWorkspace_;
+    std::unique_ptr<nlohmann::json> lastSavedConfig_;
 };

@@ -1,0 +1,184 @@
+#include "platform/files/Files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace platformfiles {
+
+namespace {
+
+std::string homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
+        return result->pw_dir;
+    return "/tmp";
+}
+
+std::string describe(const char* step, int error) { return std::string(step) + ": " + std::strerror(error); }
+
+bool writeAll(int fd, std::string_view data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    std::string folder = fs::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+void syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// "$<variable>/veloran" when the variable holds an absolute path, else "$HOME/<fallback>/veloran".
+std::string xdgFolder(const char* variable, const char* fallback) {
+    const char* xdg = std::getenv(variable);
+    std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : homeDirectory() + fallback;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/veloran";
+}
+
+}  // namespace
+
+std::string containerDataPath() { return xdgFolder("XDG_DATA_HOME", "/.local/share"); }
+
+std::string preferencesFolderPath() { return xdgFolder("XDG_CONFIG_HOME", "/.config"); }
+
+bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (path.empty()) return fail("empty path");
+    std::string folder = folderOf(path);
+    std::string name = fs::path(path).filename().string();
+    if (name.empty()) return fail("not a file path");
+
+    std::string pattern = folder + "/." + name + ".XXXXXX";
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return fail(describe("create temporary file", errno));
+    const std::string temp = pattern;
+    auto abandon = [&](const char* step, int err) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail(describe(step, err));
+    };
+
+    struct stat existing{};
+    mode_t mode = (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) ? (existing.st_mode & 07777)
+                                                                                      : 0644;
+    if (::fchmod(fd, mode) != 0) return abandon("set permissions", errno);
+    if (!writeAll(fd, data)) return abandon("write", errno);
+    if (::fsync(fd) != 0) return abandon("flush", errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        return fail(describe("close", err));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        return fail(describe("rename", err));
+    }
+    syncFolder(folder);
+    return true;
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to, std::string* error) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+        // The file system cannot rename without replacing: link the new name (which fails when it
+        // exists), then drop the old one.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return true;
+        }
+        err = errno;
+    }
+    if (error) *error = std::strerror(err);
+    return false;
+}
+
+std::optional<std::string> createTemporaryFile(const std::string& folder, const std::string& prefix,
+                                               const std::string& suffix) {
+    std::string base = folder.empty() ? "." : folder;
+    if (base.back() != '/') base += '/';
+    std::string pattern = base + prefix + "XXXXXX" + suffix;
+    int fd = ::mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    return pattern;
+}
+
+std::optional<std::string> canonicalPath(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::error_code ec;
+    fs::path canonical = fs::canonical(path, ec);
+    if (ec) return std::nullopt;
+    return canonical.string();
+}
+
+std::optional<std::string> createBookmark(const std::string& path) { return canonicalPath(path); }
+
+std::optional<std::string> resolveBookmark(const std::string& bookmark, std::string* error) {
+    if (bookmark.empty() || bookmark.find('\0') != std::string::npos || bookmark[0] != '/') {
+        if (error) *error = "not a bookmark";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    fs::path canonical = fs::canonical(bookmark, ec);
+    if (ec) {
+        if (error) *error = ec.message();
+        return std::nullopt;
+    }
+    return canonical.string();
+}
+
+bool startAccessing(const std::string& resolvedPath) { return ::access(resolvedPath.c_str(), R_OK) == 0; }
+
+void stopAccessing(const std::string&) {}
+
+bool isInsideFolder(const std::string& path, const std::string& folder) {
+    auto file = canonicalPath(path);
+    auto root = canonicalPath(folder);
+    if (!file || !root) return false;
+    std::string prefix = *root;
+    if (prefix.back() != '/') prefix += '/';
+    return file->size() > prefix.size() && file->compare(0, prefix.size(), prefix) == 0;
+}
+
+bool isPlainFileName(std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos && name.find("..") == std::string_view::npos;
+}
+
+}  // namespace platformfiles

@@ -1,0 +1,47 @@
+#pragma once
+// File-system helpers of the platform: the application's container folder, atomic file writes,
+// unpredictable temporary files, canonical-path bookmarks and path checks.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platformfiles {
+
+// The container's Data folder: "$XDG_DATA_HOME/veloran" (an absolute XDG_DATA_HOME only), else
+// "$HOME/.local/share/veloran", with the home directory from the user database when HOME is unset.
+std::string containerDataPath();
+// The application's preferences folder: "$XDG_CONFIG_HOME/veloran", else "$HOME/.config/veloran".
+std::string preferencesFolderPath();
+
+// Writes the bytes to a new temporary file in the folder of `path` (mkstemp), flushes it to disk,
+// and renames it over `path`, so readers see the old file or the new one, never a part of one.
+// An existing file keeps its permission bits; a new one gets 0644. On failure the old file is
+// untouched, the temporary file is removed and `error` (when given) names the failing step.
+bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
+
+// Renames `from` to `to` unless something exists at `to` (then fails with "File exists"), in one
+// step where the file system allows it.
+bool renameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+// Creates an empty file with an unpredictable name "<prefix>XXXXXX<suffix>" in `folder` (mode
+// 0600) and returns its path; nothing on failure.
+std::optional<std::string> createTemporaryFile(const std::string& folder, const std::string& prefix,
+                                               const std::string& suffix = "");
+
+// Bookmarks are canonical absolute paths. Making one fails for a path that does not exist.
+std::optional<std::string> createBookmark(const std::string& path);
+// Resolves bookmark bytes to the location they name, which must still exist; `error` gets the
+// reason when it does not.
+std::optional<std::string> resolveBookmark(const std::string& bookmark, std::string* error = nullptr);
+// Access to a resolved location: granted when the process may read it.
+bool startAccessing(const std::string& resolvedPath);
+void stopAccessing(const std::string& resolvedPath);
+
+// The canonical form of an existing path; nothing when it does not exist.
+std::optional<std::string> canonicalPath(const std::string& path);
+// True when `path` exists and its canonical form lies strictly below the canonical `folder`.
+bool isInsideFolder(const std::string& path, const std::string& folder);
+// A name usable as one file name: not empty, no "/", no NUL, not "." or "..", no "..".
+bool isPlainFileName(std::string_view name);
+
+}  // namespace platformfiles

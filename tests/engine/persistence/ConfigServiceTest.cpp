@@ -1,0 +1,279 @@
+// The configuration document: its text form, the order of its sections, section-by-section
+// loading with errors on the standard error stream, workspaces, and saves that never lose the
+// previous file.
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/model/Constants.h"
+#include "engine/persistence/LayoutStateService.h"
+#include "tests/engine/persistence/PersistenceTestSupport.h"
+
+using namespace persistence_test;
+using ::testing::HasSubstr;
+
+namespace {
+
+const std::vector<std::string> AllSectionKeys = {"midi", "midiSmoothing", "osc",     "shaders",    "layout",
+                                                 "sources", "connections", "strands", "parameters", "audio"};
+
+struct Calls {
+    std::vector<std::string> written;
+    std::vector<std::string> loaded;
+};
+
+// A row that writes {"section": key} and records what is done with it; `onLoad` may throw.
+ConfigSection recordingRow(const std::string& key, Calls& calls,
+                           std::function<void(const json&)> onLoad = nullptr) {
+    return {key, key + "-name",
+            [&calls, key] {
+                calls.written.push_back(key);
+                return json{{"section", key}};
+            },
+            [&calls, key, onLoad](const json& section) {
+                calls.loaded.push_back(key);
+                if (onLoad) onLoad(section);
+            },
+            nullptr};
+}
+
+class ConfigServiceTest : public ConfigFixture {
+protected:
+    void useRecordingRows() {
+        config->sections.clear();
+        for (const std::string& key : AllSectionKeys) config->sections.push_back(recordingRow(key, calls));
+    }
+    fs::path folder = freshFolder("config");
+    Calls calls;
+};
+
+TEST_F(ConfigServiceTest, WritesEverySectionSortedByKeyWithFourSpaceIndentAndNoFinalNewline) {
+    useRecordingRows();
+    config->setCurrentWorkspace(std::make_shared<Workspace>(Workspace{"Live set", "/shows/live.json"}));
+    fs::path path = folder / "config.json";
+    ASSERT_TRUE(config->saveConfigToPath(path.string()));
+
+    // Sections are built in the services' order, whatever order the file lists them in.
+    EXPECT_EQ(calls.written, AllSectionKeys);
+
+    std::string text = readFile(path);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_EQ(text.rfind("{\n    \"audio\": {\n        \"section\": \"audio\"\n    },\n", 0), 0u) << text;
+    const std::vector<std::string> fileOrder = {"audio",  "configType", "connections", "layout",
+                                                "midi",   "midiSmoothing", "osc",      "parameters",
+                                                "shaders", "sources",   "strands",     "workspace"};
+    size_t last = 0;
+    for (const std::string& key : fileOrder) {
+        size_t at = text.find("\n    \"" + key + "\": ");
+        ASSERT_NE(at, std::string::npos) << key;
+        EXPECT_GT(at, last) << key;
+        last = at;
+    }
+    json document = json::parse(text);
+    EXPECT_EQ(document["configType"], "full");
+    EXPECT_EQ(document["workspace"], (json{{"name", "Live set"}, {"path", "/shows/live.json"}}));
+    EXPECT_EQ(config->lastSavedConfig(), document);
+}
+
+TEST_F(ConfigServiceTest, DocumentCarriesTheSectionsOfTheServicesBuiltSoFar) {
+    json document = config->currentConfig();
+    EXPECT_EQ(document["configType"], "full");
+    EXPECT_EQ(document["layout"], LayoutStateService::getInstance()->config());
+    for (const char* key : {"osc", "parameters", "strands"}) EXPECT_TRUE(document.contains(key)) << key;
+    EXPECT_FALSE(document.contains("workspace"));
+}
+
+TEST_F(ConfigServiceTest, TextSkipsInvalidUtf8AndKeepsOtherCharactersRaw) {
+    config->sections = {{"layout", "Layout", [] { return json{{"name", "caf\xc3\xa9 \xff!"}}; }, nullptr, nullptr}};
+    fs::path path = folder / "config.json";
+    ASSERT_TRUE(config->saveConfigToPath(path.string()));
+    EXPECT_THAT(readFile(path), HasSubstr("\"name\": \"caf\xc3\xa9 !\""));
+}
+
+TEST_F(ConfigServiceTest, LoadsObjectSectionsInOrderAndReportsEachFailureOnStandardError) {
+    useRecordingRows();
+    for (ConfigSection& row : config->sections) {
+        if (row.key == "midi") row = recordingRow("midi", calls, [](const json& s) { s.at("missing"); });
+        if (row.key == "osc") row = recordingRow("osc", calls, [](const json& s) { s.at("section").get<int>(); });
+    }
+    json document = json::object();
+    for (const std::string& key : AllSectionKeys) document[key] = json{{"section", key}};
+    document["sources"] = json::array();  // not an object: skipped without a message
+    document["audio"] = nullptr;
+    document["workspace"] = {{"name", "Set"}, {"path", "/sets/set.json"}};
+    fs::path path = folder / "load.json";
+    writeFile(path, document.dump());
+
+    testing::internal::CaptureStderr();
+    config->loadConfigFromPath(path.string());
+    std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(calls.loaded, (std::vector<std::string>{"layout", "midi", "midiSmoothing", "shaders", "connections",
+                                                      "osc", "strands", "parameters"}));
+    EXPECT_THAT(errors, HasSubstr("Error loading midi-name config: [json.exception.out_of_range.403]"));
+    EXPECT_THAT(errors, HasSubstr("Error loading osc-name config: [json.exception.type_error.302]"));
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2);
+    ASSERT_TRUE(config->currentWorkspace());
+    EXPECT_EQ(config->currentWorkspace()->path, "/sets/set.json");
+    EXPECT_FALSE(config->isLoadingConfig());
+}
+
+TEST_F(ConfigServiceTest, WorkspaceWithoutPathIsReportedAndKeepsTheCurrentWorkspace) {
+    useRecordingRows();
+    auto current = std::make_shared<Workspace>(Workspace{"Old", "/old.json"});
+    config->setCurrentWorkspace(current);
+    fs::path path = folder / "load.json";
+    writeFile(path, R"({"layout": {}, "workspace": {"name": "New"}})");
+
+    testing::internal::CaptureStderr();
+    config->loadConfigFromPath(path.string());
+    std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_THAT(errors, HasSubstr("Error loading Workspace config: "));
+    EXPECT_EQ(config->currentWorkspace(), current);
+    EXPECT_EQ(calls.loaded, std::vector<std::string>{"layout"});
+}
+
+TEST_F(ConfigServiceTest, DocumentsThatAreNotObjectsLoadNothing) {
+    useRecordingRows();
+    struct Case {
+        const char* name;
+        std::optional<std::string> text;  // none: no file at all
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"missing file", std::nullopt, "Failed to parse JSON file.\n"},
+        {"empty file", "", ""},
+        {"not JSON", "{\"layout\": {", ""},
+        {"an array", "[{\"layout\": {}}]", "Failed to parse JSON file.\n"},
+    };
+    for (const Case& c : cases) {
+        fs::path path = folder / (std::string(c.name) + ".json");
+        if (c.text) writeFile(path, *c.text);
+        testing::internal::CaptureStdout();
+        config->loadConfigFromPath(path.string());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.name;
+        EXPECT_TRUE(calls.loaded.empty()) << c.name;
+        EXPECT_FALSE(config->isLoadingConfig()) << c.name;
+    }
+}
+
+TEST_F(ConfigServiceTest, SaveRequestedDuringALoadWritesNothing) {
+    fs::path target = folder / "during-load.json";
+    bool saved = true;
+    json before = config->lastSavedConfig();
+    config->sections = {{"layout", "Layout", [] { return json::object(); },
+                         [&](const json&) { saved = config->saveConfigToPath(target.string()); }, nullptr}};
+    fs::path path = folder / "load.json";
+    writeFile(path, R"({"layout": {}})");
+    config->loadConfigFromPath(path.string());
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(config->lastSavedConfig(), before);
+}
+
+TEST_F(ConfigServiceTest, RepeatedSavesWriteTheSameBytesAndMatchTheLastSavedDocument) {
+    useRecordingRows();
+    fs::path path = folder / "config.json";
+    ASSERT_TRUE(config->saveConfigToPath(path.string()));
+    std::string first = readFile(path);
+    ASSERT_TRUE(config->saveConfigToPath(path.string()));
+    EXPECT_EQ(readFile(path), first);
+    EXPECT_EQ(config->currentConfig(), config->lastSavedConfig());  // an autosave now writes nothing
+}
+
+TEST_F(ConfigServiceTest, WorkspaceFileHasNoWorkspaceSectionButTheDefaultFileRecordsIt) {
+    useRecordingRows();
+    fs::path workspaceFile = folder / "show.json";
+    fs::path defaultFile = folder / "config.json";
+    // As the bridge saves a workspace: take the current one out, save, then make the new one current.
+    config->takeCurrentWorkspace();
+    ASSERT_TRUE(config->saveConfigToPath(workspaceFile.string()));
+    config->setCurrentWorkspace(std::make_shared<Workspace>(Workspace{"show", workspaceFile.string()}));
+    ASSERT_TRUE(config->saveConfigToPath(defaultFile.string()));
+
+    json saved = json::parse(readFile(workspaceFile));
+    EXPECT_EQ(saved["configType"], "full");
+    EXPECT_FALSE(saved.contains("workspace"));
+    EXPECT_EQ(json::parse(readFile(defaultFile))["workspace"],
+              (json{{"name", "show"}, {"path", workspaceFile.string()}}));
+
+    config->clearWorkspace();
+    EXPECT_FALSE(config->currentWorkspace());
+}
+
+TEST_F(ConfigServiceTest, FailedSaveIsLoggedAndKeepsTheLastSavedDocument) {
+    useRecordingRows();
+    ASSERT_TRUE(config->saveConfigToPath((folder / "good.json").string()));
+    json before = config->lastSavedConfig();
+    config->sections.push_back(recordingRow("extra", calls));
+
+    std::string path = (folder / "missing-folder" / "config.json").string();
+    EXPECT_FALSE(config->saveConfigToPath(path));
+    EXPECT_EQ(config->lastSavedConfig(), before);
+    ASSERT_FALSE(channel->lines.empty());
+    EXPECT_EQ(channel->lines[0], "ConfigService|Failed to save config to: " + path);
+    EXPECT_EQ(channel->levels[0], OF_LOG_ERROR);
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// Runs `body` in a child process whose files may grow to at most `limit` bytes and returns its
+// wait status.
+int runWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+    std::cout.flush();
+    std::cerr.flush();
+    pid_t pid = fork();
+    if (pid == 0) {
+        rlimit rl{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST_F(ConfigServiceTest, SaveKilledMidWriteLeavesThePreviousFileIntact) {
+    config->sections = {{"layout", "Layout", [] { return json{{"small", true}}; }, nullptr, nullptr}};
+    fs::path path = folder / "config.json";
+    ASSERT_TRUE(config->saveConfigToPath(path.string()));
+    const std::string previous = readFile(path);
+
+    int status = runWithFileSizeLimit(16 * 1024, [&] {
+        config->sections = {{"layout", "Layout", [] { return json{{"big", std::string(1 << 20, 'x')}}; }, nullptr,
+                             nullptr}};
+        config->saveConfigToPath(path.string());
+        return 0;  // not reached: the write beyond the limit kills the process
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(readFile(path), previous);
+}
+
+TEST_F(ConfigServiceTest, WriteErrorIsReportedAndLeavesThePreviousFileIntact) {
+    config->sections = {{"layout", "Layout", [] { return json{{"small", true}}; }, nullptr, nullptr}};
+    fs::path path = folder / "config.json";
+    ASSERT_TRUE(config->saveConfigToPath(path.string()));
+    const std::string previous = readFile(path);
+
+    // As on a full disk: the write fails with an error instead of killing the process.
+    int status = runWithFileSizeLimit(16 * 1024, [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        json before = config->lastSavedConfig();
+        config->sections = {{"layout", "Layout", [] { return json{{"big", std::string(1 << 20, 'x')}}; }, nullptr,
+                             nullptr}};
+        bool saved = config->saveConfigToPath(path.string());
+        bool logged = !channel->lines.empty() &&
+                      channel->lines[0] == "ConfigService|Failed to save config to: " + path.string();
+        return (!saved && logged && config->lastSavedConfig() == before) ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(path), previous);
+    for (const auto& entry : fs::directory_iterator(folder))  // the temporary file was removed
+        EXPECT_EQ(entry.path().filename(), "config.json");
+}
+
+}  // namespace

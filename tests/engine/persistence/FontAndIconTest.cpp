@@ -1,0 +1,105 @@
+// Editor fonts and the icon catalogue: how the folders are listed and sorted, and the data folder
+// that the build puts beside the executable.
+#include "engine/persistence/FontService.h"
+#include "engine/persistence/IconLibrary.h"
+#include "platform/kit/ofUtils.h"
+#include "tests/engine/persistence/PersistenceTestSupport.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+using namespace persistence_test;
+using ::testing::ElementsAre;
+
+namespace {
+
+// Points the data root at a folder of the test's own for the test's duration.
+class ScratchDataRoot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = ofGetDataPathRoot();
+        ofSetDataPathRoot(root.string() + "/");
+    }
+    void TearDown() override { ofSetDataPathRoot(previous); }
+    fs::path root = freshFolder("data-root");
+    std::string previous;
+};
+
+using EditorFontsTest = ScratchDataRoot;
+using IconCatalogueTest = ScratchDataRoot;
+
+TEST_F(EditorFontsTest, ListsEveryFileByNameInByteOrder) {
+    for (const char* name : {"b.ttf", "A.ttf", "B.otf", "x.y.ttf", "noextension", "windows.ttf"})
+        writeFile(root / "fonts/editor" / name, "font");
+    FontService fonts;
+    fonts.loadEditorFonts();
+    EXPECT_THAT(fonts.fontNames, ElementsAre("A", "B", "b", "noextension", "windows", "x.y"));
+    ASSERT_EQ(fonts.editorFonts.size(), 6u);
+    EXPECT_EQ(fonts.editorFonts[1].second, (root / "fonts/editor/B.otf").string());
+    EXPECT_EQ(fonts.fontPathForName("windows"), (root / "fonts/editor/windows.ttf").string());
+    EXPECT_EQ(fonts.fontPathForName("Windows"), "");
+
+    FontService none;
+    fs::remove_all(root / "fonts");
+    none.loadEditorFonts();
+    EXPECT_TRUE(none.editorFonts.empty());
+}
+
+TEST_F(IconCatalogueTest, ListsTheFilesOfEachCategorySortedByName) {
+    for (const char* path : {"images/shapes/star.png", "images/shapes/previews/star.png", "images/symbols/star.png",
+                             "images/symbols/arrow.png", "images/only-previews/previews/x.png", "images/loose.png"})
+        writeFile(root / path, "png");
+    IconLibrary library;
+    library.loadIcons();
+    std::vector<std::string> listed;
+    for (auto& icon : library.icons) listed.push_back(icon->category + "/" + icon->name);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0], "symbols/arrow.png");
+    EXPECT_EQ(library.icons[1]->name, "star.png");
+    EXPECT_EQ(library.icons[2]->name, "star.png");
+    for (auto& icon : library.icons) {
+        EXPECT_EQ(icon->path, (root / "images" / icon->category / icon->name).string());
+        EXPECT_EQ(icon->previewPath, (root / "images" / icon->category / "previews" / icon->name).string());
+    }
+}
+
+// The data folder the build places beside the test program.
+TEST(DataFolderTest, HoldsTheEditorFontsIconsAndPreviewShader) {
+    FontService fonts;
+    fonts.loadEditorFonts();
+    for (const char* name : {"Roboto", "windows"}) EXPECT_NE(fonts.fontPathForName(name), "") << name;
+    for (const char* licence : {"DejaVu.txt", "NotoMono.txt", "MaterialIcons.txt"})
+        EXPECT_TRUE(fs::exists(ofToDataPath(std::string("fonts/licences/") + licence))) << licence;
+    EXPECT_TRUE(fs::exists(ofToDataPath("fonts/MaterialIcons-Regular.ttf")));
+    EXPECT_TRUE(fs::exists(ofToDataPath("shaders/SolidColor.vert")));
+    EXPECT_TRUE(fs::exists(ofToDataPath("shaders/SolidColor.frag")));
+
+    IconLibrary library;
+    library.loadIcons();
+    ASSERT_GE(library.icons.size(), 50u);
+    std::set<std::string> categories;
+    for (auto& icon : library.icons) {
+        categories.insert(icon->category);
+        EXPECT_TRUE(fs::exists(icon->previewPath)) << icon->previewPath;
+    }
+    EXPECT_GE(categories.size(), 5u);
+
+    // A glyph drawn white on a transparent ground, whole inside the picture.
+    auto star = std::find_if(library.icons.begin(), library.icons.end(),
+                             [](auto& icon) { return icon->name == "star.png"; });
+    ASSERT_NE(star, library.icons.end());
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load((*star)->path.c_str(), &w, &h, &channels, 4);
+    ASSERT_TRUE(pixels);
+    auto alpha = [&](int x, int y) { return pixels[(y * w + x) * 4 + 3]; };
+    EXPECT_EQ(alpha(w / 2, h / 2), 255);
+    EXPECT_EQ(pixels[(h / 2 * w + w / 2) * 4], 255);
+    for (int i = 0; i < w; ++i) {
+        EXPECT_EQ(alpha(i, 0), 0);
+        EXPECT_EQ(alpha(i, h - 1), 0);
+    }
+    stbi_image_free(pixels);
+}
+
+}  // namespace

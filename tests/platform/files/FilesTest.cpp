@@ -1,0 +1,146 @@
+// File helpers of the platform: container folders, atomic writes, unpredictable temporary files,
+// renames that never replace, canonical bookmarks and path checks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "platform/files/Files.h"
+
+namespace fs = std::filesystem;
+using namespace platformfiles;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+fs::path freshFolder(const std::string& name) {
+    fs::path folder = fs::temp_directory_path() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { old_.empty() ? unsetenv(name_) : setenv(name_, old_.c_str(), 1); }
+
+private:
+    const char* name_;
+    std::string old_;
+};
+
+TEST(FilesTest, ContainerAndPreferencesFoldersFollowTheXdgVariables) {
+    {
+        ScopedEnv data("XDG_DATA_HOME", "/srv/data/");
+        ScopedEnv config("XDG_CONFIG_HOME", "/srv/config");
+        EXPECT_EQ(containerDataPath(), "/srv/data/veloran");
+        EXPECT_EQ(preferencesFolderPath(), "/srv/config/veloran");
+    }
+    ScopedEnv home("HOME", "/home/someone");
+    ScopedEnv relative("XDG_DATA_HOME", "relative/path");  // not absolute: ignored
+    ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(containerDataPath(), "/home/someone/.local/share/veloran");
+    EXPECT_EQ(preferencesFolderPath(), "/home/someone/.config/veloran");
+}
+
+TEST(FilesTest, AtomicWriteReplacesTheFileKeepsItsModeAndLeavesNoTemporaryFile) {
+    fs::path folder = freshFolder("atomic");
+    fs::path file = folder / "config.json";
+    ASSERT_TRUE(writeFileAtomically(file.string(), "first"));
+    EXPECT_EQ(readFile(file), "first");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+
+    chmod(file.c_str(), 0600);
+    ASSERT_TRUE(writeFileAtomically(file.string(), std::string("second\0part", 11)));
+    EXPECT_EQ(readFile(file), std::string("second\0part", 11));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically((folder / "missing" / "x.json").string(), "x", &error));
+    EXPECT_NE(error.find("create temporary file"), std::string::npos) << error;
+    EXPECT_FALSE(writeFileAtomically(folder.string() + "/", "x", &error));
+}
+
+TEST(FilesTest, TemporaryFilesGetUnpredictableNamesAndPrivateModes) {
+    fs::path folder = freshFolder("temporary");
+    auto a = createTemporaryFile(folder.string(), "vlr_load_", ".json");
+    auto b = createTemporaryFile(folder.string(), "vlr_load_", ".json");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(*a, *b);
+    std::string name = fs::path(*a).filename().string();
+    EXPECT_EQ(name.rfind("vlr_load_", 0), 0u);
+    EXPECT_EQ(name.size(), std::string("vlr_load_XXXXXX.json").size());
+    EXPECT_EQ(fs::status(*a).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(createTemporaryFile((folder / "missing").string(), "x"));
+}
+
+TEST(FilesTest, RenameNeverReplacesAnExistingFile) {
+    fs::path folder = freshFolder("rename");
+    std::ofstream(folder / "a") << "a";
+    std::ofstream(folder / "b") << "b";
+    std::string error;
+    EXPECT_FALSE(renameNoReplace((folder / "a").string(), (folder / "b").string(), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(readFile(folder / "b"), "b");
+    EXPECT_TRUE(renameNoReplace((folder / "a").string(), (folder / "c").string()));
+    EXPECT_EQ(readFile(folder / "c"), "a");
+    EXPECT_FALSE(fs::exists(folder / "a"));
+}
+
+TEST(FilesTest, BookmarksAreCanonicalPathsOfExistingLocations) {
+    fs::path folder = freshFolder("bookmarks");
+    std::ofstream(folder / "clip.mov") << "x";
+    auto bookmark = createBookmark((folder / "." / "clip.mov").string());
+    ASSERT_TRUE(bookmark);
+    EXPECT_EQ(*bookmark, fs::canonical(folder / "clip.mov").string());
+    EXPECT_EQ(resolveBookmark(*bookmark), bookmark);
+    EXPECT_TRUE(startAccessing(*bookmark));
+
+    EXPECT_FALSE(createBookmark((folder / "missing.mov").string()));
+    EXPECT_FALSE(createBookmark(""));
+    fs::remove(folder / "clip.mov");
+    std::string error;
+    EXPECT_FALSE(resolveBookmark(*bookmark, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(resolveBookmark("relative/path"));
+}
+
+TEST(FilesTest, InsideFolderLooksThroughLinksAndParentReferences) {
+    fs::path root = freshFolder("inside");
+    fs::create_directories(root / "strands");
+    fs::create_directories(root / "other");
+    std::ofstream(root / "strands" / "a.json") << "{}";
+    std::ofstream(root / "other" / "b.json") << "{}";
+    fs::create_symlink(root / "other" / "b.json", root / "strands" / "link.json");
+    const std::string strands = (root / "strands").string() + "/";
+    EXPECT_TRUE(isInsideFolder((root / "strands" / "a.json").string(), strands));
+    EXPECT_FALSE(isInsideFolder((root / "strands" / ".." / "other" / "b.json").string(), strands));
+    EXPECT_FALSE(isInsideFolder((root / "strands" / "link.json").string(), strands));
+    EXPECT_FALSE(isInsideFolder(strands, strands));
+    EXPECT_FALSE(isInsideFolder((root / "strands" / "missing.json").string(), strands));
+}
+
+TEST(FilesTest, PlainFileNames) {
+    for (const char* name : {"Glow", "my strand", "a.b", ".hidden"}) EXPECT_TRUE(isPlainFileName(name)) << name;
+    for (std::string name : {std::string(), std::string("a/b"), std::string(".."), std::string("a..b"),
+                             std::string("nul\0x", 5), std::string("/")})
+        EXPECT_FALSE(isPlainFileName(name)) << name;
+}
+
+}  // namespace
