@@ -2,8 +2,10 @@
 // that the build puts beside the executable.
 #include "engine/persistence/FontService.h"
 #include "engine/persistence/IconLibrary.h"
+#include "platform/kit/ofShader.h"
 #include "platform/kit/ofUtils.h"
 #include "tests/engine/persistence/PersistenceTestSupport.h"
+#include "tests/support/GlTestContext.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -15,19 +17,25 @@ using ::testing::ElementsAre;
 namespace {
 
 // Points the data root at a folder of the test's own for the test's duration.
-class ScratchDataRoot : public ::testing::Test {
+template <class Base>
+class ScratchDataRoot : public Base {
 protected:
     void SetUp() override {
+        Base::SetUp();
         previous = ofGetDataPathRoot();
         ofSetDataPathRoot(root.string() + "/");
     }
-    void TearDown() override { ofSetDataPathRoot(previous); }
+    void TearDown() override {
+        ofSetDataPathRoot(previous);
+        Base::TearDown();
+    }
     fs::path root = freshFolder("data-root");
     std::string previous;
 };
 
-using EditorFontsTest = ScratchDataRoot;
-using IconCatalogueTest = ScratchDataRoot;
+using EditorFontsTest = ScratchDataRoot<::testing::Test>;
+using IconCatalogueTest = ScratchDataRoot<veloran::test::GlTest>;
+using DataFolderIconsTest = veloran::test::GlTest;
 
 TEST_F(EditorFontsTest, ListsEveryFileByNameInByteOrder) {
     for (const char* name : {"b.ttf", "A.ttf", "B.otf", "x.y.ttf", "noextension", "windows.ttf"})
@@ -51,7 +59,7 @@ TEST_F(IconCatalogueTest, ListsTheFilesOfEachCategorySortedByName) {
                              "images/symbols/arrow.png", "images/only-previews/previews/x.png", "images/loose.png"})
         writeFile(root / path, "png");
     IconLibrary library;
-    library.loadIcons();
+    library.loadIcons();  // the files are not pictures: listed all the same, with empty previews
     std::vector<std::string> listed;
     for (auto& icon : library.icons) listed.push_back(icon->category + "/" + icon->name);
     ASSERT_EQ(listed.size(), 3u);
@@ -61,34 +69,38 @@ TEST_F(IconCatalogueTest, ListsTheFilesOfEachCategorySortedByName) {
     for (auto& icon : library.icons) {
         EXPECT_EQ(icon->path, (root / "images" / icon->category / icon->name).string());
         EXPECT_EQ(icon->previewPath, (root / "images" / icon->category / "previews" / icon->name).string());
+        EXPECT_EQ(read(icon->previewFbo).getColor(50, 50).a, 0);
     }
 }
 
 // The data folder the build places beside the test program.
-TEST(DataFolderTest, HoldsTheEditorFontsIconsAndPreviewShader) {
+TEST(DataFolderTest, HoldsTheEditorFontsAndThePreviewShader) {
     FontService fonts;
     fonts.loadEditorFonts();
     for (const char* name : {"Roboto", "windows"}) EXPECT_NE(fonts.fontPathForName(name), "") << name;
+    EXPECT_EQ(fonts.fontNames.size(), fonts.editorFonts.size());
     for (const char* licence : {"DejaVu.txt", "NotoMono.txt", "MaterialIcons.txt"})
         EXPECT_TRUE(fs::exists(ofToDataPath(std::string("fonts/licences/") + licence))) << licence;
     EXPECT_TRUE(fs::exists(ofToDataPath("fonts/MaterialIcons-Regular.ttf")));
     EXPECT_TRUE(fs::exists(ofToDataPath("shaders/SolidColor.vert")));
     EXPECT_TRUE(fs::exists(ofToDataPath("shaders/SolidColor.frag")));
+}
 
-    IconLibrary library;
-    library.loadIcons();
-    ASSERT_GE(library.icons.size(), 50u);
+TEST_F(DataFolderIconsTest, CatalogueHasCategoriesOfWhiteGlyphsWithTheirPreviews) {
+    IconLibrary* library = IconLibrary::getInstance();
+    ASSERT_TRUE(library->shader->isLoaded());
+    ASSERT_GE(library->icons.size(), 50u);
     std::set<std::string> categories;
-    for (auto& icon : library.icons) {
+    for (auto& icon : library->icons) {
         categories.insert(icon->category);
         EXPECT_TRUE(fs::exists(icon->previewPath)) << icon->previewPath;
     }
     EXPECT_GE(categories.size(), 5u);
 
     // A glyph drawn white on a transparent ground, whole inside the picture.
-    auto star = std::find_if(library.icons.begin(), library.icons.end(),
+    auto star = std::find_if(library->icons.begin(), library->icons.end(),
                              [](auto& icon) { return icon->name == "star.png"; });
-    ASSERT_NE(star, library.icons.end());
+    ASSERT_NE(star, library->icons.end());
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load((*star)->path.c_str(), &w, &h, &channels, 4);
     ASSERT_TRUE(pixels);
@@ -100,6 +112,12 @@ TEST(DataFolderTest, HoldsTheEditorFontsIconsAndPreviewShader) {
         EXPECT_EQ(alpha(i, h - 1), 0);
     }
     stbi_image_free(pixels);
+
+    // Its preview is the glyph painted white into 100 by 100 pixels.
+    ofPixels preview = read((*star)->previewFbo);
+    ASSERT_EQ(preview.getWidth(), 100u);
+    EXPECT_EQ(preview.getColor(50, 50), ofColor(255, 255, 255, 255));
+    EXPECT_EQ(preview.getColor(0, 0).a, 0);
 }
 
 }  // namespace
