@@ -58,26 +58,12 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-// "$<variable>/veloran" when the variable holds an absolute path, else "$HOME/<fallback>/veloran".
-std::string xdgFolder(const char* variable, const char* fallback) {
-    const char* xdg = std::getenv(variable);
-    std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : homeDirectory() + fallback;
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    return base + "/veloran";
-}
-
-}  // namespace
-
-std::string containerDataPath() { return xdgFolder("XDG_DATA_HOME", "/.local/share"); }
-
-std::string preferencesFolderPath() { return xdgFolder("XDG_CONFIG_HOME", "/.config"); }
-
-bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error) {
+// Writes through a temporary file in the same folder renamed over `path`.
+bool replaceFile(const std::string& path, std::string_view data, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
     };
-    if (path.empty()) return fail("empty path");
     std::string folder = folderOf(path);
     std::string name = fs::path(path).filename().string();
     if (name.empty()) return fail("not a file path");
@@ -111,6 +97,34 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
     syncFolder(folder);
     return true;
 }
+
+// "$<variable>/veloran" when the variable holds an absolute path, else "$HOME/<fallback>/veloran".
+std::string xdgFolder(const char* variable, const char* fallback) {
+    const char* xdg = std::getenv(variable);
+    std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : homeDirectory() + fallback;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/veloran";
+}
+
+}  // namespace
+
+std::string containerDataPath() { return xdgFolder("XDG_DATA_HOME", "/.local/share"); }
+
+std::string preferencesFolderPath() { return xdgFolder("XDG_CONFIG_HOME", "/.config"); }
+
+bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error) {
+    if (path.empty()) {
+        if (error) *error = "empty path";
+        return false;
+    }
+    // A link is kept: the file it points to is the one replaced.
+    std::string target = path;
+    struct stat link{};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        if (auto resolved = canonicalPath(path)) target = *resolved;
+    return replaceFile(target, data, error);
+}
+
 
 bool renameNoReplace(const std::string& from, const std::string& to, std::string* error) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;

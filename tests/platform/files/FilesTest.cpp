@@ -69,7 +69,15 @@ TEST(FilesTest, AtomicWriteReplacesTheFileKeepsItsModeAndLeavesNoTemporaryFile) 
     ASSERT_TRUE(writeFileAtomically(file.string(), std::string("second\0part", 11)));
     EXPECT_EQ(readFile(file), std::string("second\0part", 11));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);  // no temporary left
+
+    // A link stays a link: the file it points to is replaced.
+    fs::create_directories(folder / "real");
+    std::ofstream(folder / "real" / "target.json") << "old";
+    fs::create_symlink(folder / "real" / "target.json", folder / "linked.json");
+    ASSERT_TRUE(writeFileAtomically((folder / "linked.json").string(), "new"));
+    EXPECT_TRUE(fs::is_symlink(folder / "linked.json"));
+    EXPECT_EQ(readFile(folder / "real" / "target.json"), "new");
 
     std::string error;
     EXPECT_FALSE(writeFileAtomically((folder / "missing" / "x.json").string(), "x", &error));
