@@ -13,7 +13,12 @@ namespace {
 
 void initFreeImage() {
     static std::once_flag once;
-    std::call_once(once, [] { FreeImage_Initialise(FALSE); });
+    std::call_once(once, [] {
+        FreeImage_Initialise(FALSE);
+        FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT format, const char* message) {
+            ofLogError("ofImage") << "FreeImage (" << FreeImage_GetFormatFromFIF(format) << "): " << message;
+        });
+    });
 }
 
 struct BitmapDeleter {
@@ -102,7 +107,8 @@ bool ofSaveImage(const ofPixels& pixels, const std::string& path) {
         }
     }
     // Formats without alpha (and pictures that have none) are written as 24-bit colour.
-    const bool keepAlpha = pixels.getNumChannels() == 4 && FreeImage_FIFSupportsExportBPP(format, 32);
+    const bool keepAlpha =
+        pixels.getNumChannels() == 4 && format != FIF_JPEG && FreeImage_FIFSupportsExportBPP(format, 32);
     if (!keepAlpha) bitmap.reset(FreeImage_ConvertTo24Bits(bitmap.get()));
     if (!bitmap) return false;
     const int flags = format == FIF_JPEG ? JPEG_QUALITYSUPERB : 0;

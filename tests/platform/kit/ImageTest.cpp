@@ -1,0 +1,145 @@
+// Pictures in memory and in files: PNG and JPEG round trips, orientation, and pixel edits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/kit/ofFbo.h"
+#include "platform/kit/ofGraphics.h"
+#include "platform/kit/ofImage.h"
+#include "platform/kit/ofLog.h"
+#include "tests/support/GlTestContext.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using veloran::test::GlTest;
+
+// A picture whose every pixel differs: red grows to the right, green downwards.
+ofPixels gradient(size_t channels, bool varyAlpha) {
+    ofPixels p;
+    p.allocate(7, 5, channels);
+    for (size_t y = 0; y < 5; ++y)
+        for (size_t x = 0; x < 7; ++x)
+            p.setColor(x, y, ofColor(float(x * 36), float(y * 60), 200.f, varyAlpha ? float(40 + x * 30) : 255.f));
+    return p;
+}
+
+std::string tempFile(const std::string& name) { return (fs::temp_directory_path() / name).string(); }
+
+TEST(ImageTest, PngRoundTripsKeepEveryPixel) {
+    struct Case {
+        const char* name;
+        size_t channels;
+        bool varyAlpha;
+    };
+    // RGBA with alpha, RGBA that is all opaque (written as 24-bit), and RGB.
+    for (const Case& c : {Case{"alpha.png", 4, true}, Case{"opaque.png", 4, false}, Case{"rgb.png", 3, false}}) {
+        SCOPED_TRACE(c.name);
+        const ofPixels original = gradient(c.channels, c.varyAlpha);
+        ASSERT_TRUE(ofSaveImage(original, tempFile(c.name)));
+        ofImage loaded;
+        ASSERT_TRUE(loaded.load(tempFile(c.name)));
+        ASSERT_EQ(loaded.getWidth(), 7.f);
+        ASSERT_EQ(loaded.getHeight(), 5.f);
+        EXPECT_EQ(loaded.getPixels().getNumChannels(), 4u);
+        for (size_t y = 0; y < 5; ++y)
+            for (size_t x = 0; x < 7; ++x) ASSERT_EQ(loaded.getColor(int(x), int(y)), original.getColor(x, y)) << x << "," << y;
+    }
+}
+
+TEST(ImageTest, JpegRoundTripIsCloseAndOpaque) {
+    ofPixels p;
+    p.allocate(16, 16, OF_PIXELS_RGBA);
+    p.setColor(ofColor(200, 60, 30, 90));
+    ofImage image;
+    image.setFromPixels(p);
+    ASSERT_TRUE(image.save(tempFile("solid.jpg")));
+    ofImage loaded(tempFile("solid.jpg"));
+    ASSERT_TRUE(loaded.isAllocated());
+    const ofColor c = loaded.getColor(8, 8);
+    EXPECT_NEAR(c.r, 200, 3);
+    EXPECT_NEAR(c.g, 60, 3);
+    EXPECT_NEAR(c.b, 30, 3);
+    EXPECT_EQ(c.a, 255);
+}
+
+TEST(ImageTest, UnreadableFilesFailWithALogLine) {
+    class Count : public ofBaseLoggerChannel {
+    public:
+        void log(ofLogLevel, const std::string& module, const std::string&) override { modules.push_back(module); }
+        std::vector<std::string> modules;
+    };
+    auto count = std::make_shared<Count>();
+    auto previous = ofGetLoggerChannel();
+    ofSetLoggerChannel(count);
+    {
+        std::ofstream(tempFile("garbage.png")) << "not a picture";
+    }
+    ofImage image;
+    ofPixels empty;
+    const std::function<bool()> failures[] = {
+        [&] { return image.load(tempFile("missing.png")); },
+        [&] { return image.load(tempFile("garbage.png")); },
+        [&] { return ofSaveImage(empty, tempFile("empty.png")); },
+        [&] { return ofSaveImage(gradient(4, true), tempFile("unknown.format")); },
+    };
+    for (const auto& attempt : failures) {
+        const size_t before = count->modules.size();
+        EXPECT_FALSE(attempt());
+        EXPECT_GT(count->modules.size(), before);
+    }
+    EXPECT_FALSE(image.isAllocated());
+    ofSetLoggerChannel(previous);
+    for (const auto& module : count->modules) EXPECT_EQ(module, "ofImage");
+}
+
+TEST(PixelsTest, CropResizeMirrorAndChannelChanges) {
+    ofPixels p = gradient(4, true);
+    ofPixels part;
+    p.cropTo(part, 2, 1, 3, 10);  // clipped to the picture
+    ASSERT_EQ(part.getWidth(), 3u);
+    ASSERT_EQ(part.getHeight(), 4u);
+    EXPECT_EQ(part.getColor(0, 0), p.getColor(2, 1));
+    EXPECT_EQ(part.getColor(2, 3), p.getColor(4, 4));
+
+    ofPixels flipped = p;
+    flipped.mirror(true, true);
+    EXPECT_EQ(flipped.getColor(0, 0), p.getColor(6, 4));
+
+    ofPixels rgb = p;
+    rgb.setNumChannels(3);
+    EXPECT_EQ(rgb.getNumChannels(), 3u);
+    EXPECT_EQ(rgb.getColor(3, 3), ofColor(p.getColor(3, 3).r, p.getColor(3, 3).g, p.getColor(3, 3).b, 255));
+
+    ofPixels solid;
+    solid.allocate(4, 4, OF_PIXELS_RGB);
+    solid.setColor(ofColor(10, 20, 30));
+    ASSERT_TRUE(solid.resize(9, 2));
+    EXPECT_EQ(solid.getColor(8, 1), ofColor(10, 20, 30));
+}
+
+class ImageDrawTest : public GlTest {};
+
+TEST_F(ImageDrawTest, LoadedImageDrawsWithItsTopRowAtTheTop) {
+    ofPixels p;
+    p.allocate(4, 4, OF_PIXELS_RGB);
+    p.setColor(ofColor(0, 0, 255));
+    for (size_t x = 0; x < 4; ++x) p.setColor(x, 0, ofColor(255, 0, 0));
+    ASSERT_TRUE(ofSaveImage(p, tempFile("top.png")));
+    ofImage image;
+    ASSERT_TRUE(image.load(tempFile("top.png")));
+    image.getTexture().setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
+    ofFbo fbo;
+    fbo.allocate(64, 64, GL_RGBA);
+    fbo.begin();
+    ofClear(0, 0, 0, 0);
+    image.draw(0, 0, 64, 64);
+    fbo.end();
+    ofPixels out = read(fbo);
+    EXPECT_EQ(out.getColor(30, 2), ofColor(255, 0, 0));
+    EXPECT_EQ(out.getColor(30, 60), ofColor(0, 0, 255));
+}
+
+}  // namespace
