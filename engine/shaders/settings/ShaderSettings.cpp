@@ -10,7 +10,8 @@ ShaderSettings::ShaderSettings(const std::string& shaderId, const nlohmann::json
                                const std::string& settingsName)
     : shaderId(shaderId),
       x(std::make_shared<Parameter>("x", 0.0f, 0.0f, 10000.0f)),
-      y(std::make_shared<Parameter>("y", 0.0f, 0.0f, 10000.0f)) {
+      y(std::make_shared<Parameter>("y", 0.0f, 0.0f, 10000.0f)),
+      selector(std::make_shared<Parameter>("Selector", 0.0f, 0.0f, 1000.0f, ParameterType::int_)) {
     name = settingsName;
     x->hiddenFromNode = true;
     y->hiddenFromNode = true;

@@ -37,6 +37,8 @@ public:
     std::string shaderId;
     std::shared_ptr<Parameter> x;  // "x", 0 in 0..10000, hidden from the node, not listed
     std::shared_ptr<Parameter> y;  // "y", 0 in 0..10000, hidden from the node, not listed
+    // "Selector", int: the node's ShaderType, stored when the graph registers the node; not listed.
+    std::shared_ptr<Parameter> selector;
 
 protected:
     // The pattern's building blocks for the kinds.

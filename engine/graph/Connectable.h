@@ -1,0 +1,64 @@
+#pragma once
+// The abstract node of the graph. Every shader and every video source is one: it holds its cable
+// ends (input connections by slot, output connections by slot), the user's active and bypassed
+// flags, and a counter that moves whenever its output picture is rewritten.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class Connection;
+class Settings;
+class VideoSourceSettings;
+class ofFbo;
+
+// 0: a video source, 1: a shader.
+enum ConnectableType : int {
+    ConnectableType_Source = 0,
+    ConnectableType_Shader = 1,
+};
+
+// The auxiliary output slot (feedback and mask effects); ordinary cables leave slot 0.
+inline constexpr int AuxOutputSlot = 10;
+
+class Connectable : public std::enable_shared_from_this<Connectable> {
+public:
+    using VisitedSet = std::set<std::shared_ptr<Connectable>>;
+
+    virtual ~Connectable();
+
+    virtual std::string id() = 0;
+    virtual std::string name() = 0;
+    virtual std::shared_ptr<Settings> settings() = 0;
+    virtual std::shared_ptr<ofFbo> inputFrame() = 0;
+    virtual int inputCount() = 0;
+    virtual void drawSettings() = 0;
+    virtual void drawOptionalSettings() = 0;
+    virtual std::shared_ptr<VideoSourceSettings> sourceSettings() = 0;
+    virtual std::shared_ptr<ofFbo> frame() = 0;
+    virtual ConnectableType connectableType() = 0;
+
+    // Depth-first search upstream through the input connections, lowest slot first. The visited
+    // set (empty from the caller) ends cycles. The node must be owned by a shared_ptr.
+    bool hasUpstreamOfType(int type, VisitedSet& visited);
+    std::shared_ptr<Connectable> findUpstreamOfType(int type, VisitedSet& visited);
+    bool hasUpstreamOfType(int type);
+    std::shared_ptr<Connectable> findUpstreamOfType(int type);
+
+    // True when the output slot has at least one cable.
+    bool hasOutputConnections(int slot) const;
+
+    // Input connections by ascending slot, then output connections by ascending slot, each slot's
+    // cables in the order they were made.
+    std::vector<std::shared_ptr<Connection>> connections() const;
+
+    std::map<int, std::shared_ptr<Connection>> inputs;
+    std::map<int, std::vector<std::shared_ptr<Connection>>> outputs;
+    uint64_t frameCounter = 0;
+    // Written from the front end's thread, read by the engine thread.
+    std::atomic<bool> active{true};
+    std::atomic<bool> bypassed{false};
+};

@@ -1,0 +1,28 @@
+#include "engine/graph/Connection.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/graph/Connectable.h"
+#include "engine/model/Identifiers.h"
+
+Connection::Connection(std::shared_ptr<Connectable> start, std::shared_ptr<Connectable> end, int type,
+                       int outputSlot, int inputSlot)
+    : id(generateUUID()),
+      start(std::move(start)),
+      end(std::move(end)),
+      type(type),
+      inputSlot(inputSlot),
+      outputSlot(outputSlot) {}
+
+Connection::~Connection() = default;
+
+nlohmann::json Connection::serialize() const {
+    nlohmann::json j;
+    j["id"] = id;
+    j["start"] = start ? start->id() : std::string();
+    j["end"] = end ? end->id() : std::string();
+    j["type"] = type;
+    j["inputSlot"] = inputSlot;
+    j["outputSlot"] = outputSlot;
+    return j;
+}

@@ -1,0 +1,104 @@
+#include "engine/graph/GraphCommands.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/graph/CommandService.h"
+#include "engine/graph/Connection.h"
+#include "engine/graph/Shader.h"
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/sources/VideoSource.h"
+#include "engine/sources/VideoSourceService.h"
+#include "engine/tilebrowser/UiLayoutState.h"
+
+namespace {
+
+// Re-makes captured cables without saving; each gets a new id.
+void remakeConnections(const std::vector<std::shared_ptr<Connection>>& connections) {
+    auto* chainer = ShaderChainerService::getInstance();
+    for (const auto& c : connections) {
+        if (!c || !c->start || !c->end) continue;
+        chainer->makeConnection(c->start, c->end, c->type, c->outputSlot, c->inputSlot, false);
+    }
+}
+
+}  // namespace
+
+void AddShaderCommand::execute() {
+    auto* chainer = ShaderChainerService::getInstance();
+    if (!shader)
+        shader = chainer->addShaderByType(shaderType);
+    else
+        chainer->addShader(shader);
+}
+
+void AddShaderCommand::undo() {
+    if (shader) ShaderChainerService::getInstance()->removeShader(shader, true);
+}
+
+void RemoveShaderCommand::execute() {
+    if (!shader) return;
+    connections = shader->connections();
+    UiLayoutState::getInstance()->forgetNode(shader);
+    ShaderChainerService::getInstance()->removeShader(shader, true);
+}
+
+void RemoveShaderCommand::undo() {
+    if (!shader) return;
+    ShaderChainerService::getInstance()->addShader(shader);
+    remakeConnections(connections);
+}
+
+void MakeConnectionCommand::execute() {
+    replaced.reset();
+    if (end) {
+        auto occupied = end->inputs.find(inputSlot);
+        if (occupied != end->inputs.end() && occupied->second) {
+            const auto& old = occupied->second;
+            replaced = std::make_shared<ConnectionRecord>(
+                ConnectionRecord{old->start, old->end, old->type, old->outputSlot, old->inputSlot});
+        }
+    }
+    connection = ShaderChainerService::getInstance()->makeConnection(start, end, connectionType, outputSlot,
+                                                                     inputSlot, saveConfig);
+}
+
+void MakeConnectionCommand::undo() {
+    auto* chainer = ShaderChainerService::getInstance();
+    if (connection) chainer->removeConnection(connection->id);
+    // The cable this one displaced comes back, so undo restores the graph as it was.
+    if (replaced && replaced->start && replaced->end)
+        chainer->makeConnection(replaced->start, replaced->end, replaced->type, replaced->outputSlot,
+                                replaced->inputSlot, saveConfig);
+}
+
+void RemoveConnectionCommand::execute() {
+    if (connection) ShaderChainerService::getInstance()->removeConnection(connection->id);
+}
+
+void RemoveConnectionCommand::undo() {
+    if (!connection) return;
+    connection = ShaderChainerService::getInstance()->makeConnection(
+        connection->start, connection->end, connection->type, connection->outputSlot, connection->inputSlot, false);
+}
+
+RemoveVideoSourceCommand::RemoveVideoSourceCommand(std::shared_ptr<VideoSource> source)
+    : videoSource(std::move(source)), videoSourceId(videoSource ? videoSource->id() : std::string()) {}
+
+void RemoveVideoSourceCommand::execute() {
+    if (!videoSource) return;
+    connections = videoSource->connections();
+    UiLayoutState::getInstance()->forgetNode(videoSource);
+    VideoSourceService::getInstance()->removeVideoSource(videoSourceId);
+}
+
+void RemoveVideoSourceCommand::undo() {
+    if (!videoSource) return;
+    VideoSourceService::getInstance()->addVideoSource(videoSource, videoSourceId, nlohmann::json(0));
+    remakeConnections(connections);
+}
+
+void CopyCommand::execute() {
+    auto& history = CommandService::getInstance();
+    if (&history.clipboard == &connectables) return;
+    history.clipboard = connectables;
+}

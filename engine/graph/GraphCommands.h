@@ -1,0 +1,98 @@
+#pragma once
+// The undoable graph edits. A command holds the node it created or removed, so undo and redo put
+// back the same node object (same id, settings and parameters); connections are re-made with
+// new ids every time.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/graph/Command.h"
+
+class Connectable;
+class Connection;
+class Shader;
+class VideoSource;
+
+// The fields of a cable, enough to make it again after it left the graph.
+struct ConnectionRecord {
+    std::shared_ptr<Connectable> start;
+    std::shared_ptr<Connectable> end;
+    int type = 0;
+    int outputSlot = 0;
+    int inputSlot = 0;
+};
+
+class AddShaderCommand : public Command {
+public:
+    explicit AddShaderCommand(int shaderType) : shaderType(shaderType) {}
+    void execute() override;
+    void undo() override;
+
+    int shaderType;
+    std::shared_ptr<Shader> shader;
+};
+
+class RemoveShaderCommand : public Command {
+public:
+    explicit RemoveShaderCommand(std::shared_ptr<Shader> shader) : shader(std::move(shader)) {}
+    void execute() override;
+    void undo() override;
+
+    std::shared_ptr<Shader> shader;
+    std::vector<std::shared_ptr<Connection>> connections;
+};
+
+class MakeConnectionCommand : public Command {
+public:
+    MakeConnectionCommand(std::shared_ptr<Connectable> start, std::shared_ptr<Connectable> end, int connectionType,
+                          int outputSlot, int inputSlot, bool saveConfig)
+        : saveConfig(saveConfig),
+          start(std::move(start)),
+          end(std::move(end)),
+          connectionType(connectionType),
+          outputSlot(outputSlot),
+          inputSlot(inputSlot) {}
+    // Makes the cable; a cable that occupied the input slot is broken and remembered.
+    void execute() override;
+    // Removes the cable and makes the broken one again.
+    void undo() override;
+
+    bool saveConfig;
+    std::shared_ptr<Connectable> start;
+    std::shared_ptr<Connectable> end;
+    int connectionType;
+    int outputSlot;
+    int inputSlot;
+    std::shared_ptr<Connection> connection;
+    std::shared_ptr<ConnectionRecord> replaced;  // the cable this one broke, if any
+};
+
+class RemoveConnectionCommand : public Command {
+public:
+    explicit RemoveConnectionCommand(std::shared_ptr<Connection> connection) : connection(std::move(connection)) {}
+    void execute() override;
+    void undo() override;
+
+    std::shared_ptr<Connection> connection;
+};
+
+class RemoveVideoSourceCommand : public Command {
+public:
+    explicit RemoveVideoSourceCommand(std::shared_ptr<VideoSource> source);
+    void execute() override;
+    void undo() override;
+
+    std::shared_ptr<VideoSource> videoSource;
+    std::string videoSourceId;
+    std::vector<std::shared_ptr<Connection>> connections;
+};
+
+class CopyCommand : public Command {
+public:
+    explicit CopyCommand(std::vector<std::shared_ptr<Connectable>> connectables)
+        : connectables(std::move(connectables)) {}
+    void execute() override;
+    void undo() override {}
+
+    std::vector<std::shared_ptr<Connectable>> connectables;
+};

@@ -1,0 +1,247 @@
+#include "engine/graph/Shader.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/graph/Connection.h"
+#include "engine/graph/FeedbackSource.h"
+#include "engine/graph/ShaderCatalogue.h"
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/model/Constants.h"
+#include "engine/model/Identifiers.h"
+#include "engine/model/ParameterService.h"
+#include "engine/persistence/LayoutStateService.h"
+#include "engine/shaders/settings/ShaderSettings.h"
+#include "engine/sources/VideoSourceService.h"
+#include "engine/tilebrowser/UiLayoutState.h"
+#include "platform/kit/ofFbo.h"
+#include "platform/kit/ofGraphics.h"
+
+int nodeColorIndex(const std::string& settingsName) {
+    int32_t sum = 0;
+    for (char c : settingsName) sum += static_cast<int8_t>(c);
+    int index = sum % 8;
+    return index < 0 ? index + 8 : index;
+}
+
+Shader::Shader(ShaderSettings* settings)
+    : shaderSettings(settings),
+      shaderId(settings ? settings->shaderId : std::string()),
+      output(std::make_shared<ofFbo>()),
+      scratch(std::make_shared<ofFbo>()),
+      creationTime(static_cast<uint32_t>(std::time(nullptr))) {
+    color = NodeColorPalette[static_cast<size_t>(nodeColorIndex(settings ? settings->name : std::string()))];
+}
+
+Shader::~Shader() = default;
+
+std::string Shader::name() { return shaderTypeName(type()); }
+
+std::shared_ptr<Settings> Shader::settings() { return shaderSettings; }
+
+std::shared_ptr<ofFbo> Shader::inputFrame() {
+    if (inputs.empty()) return nullptr;
+    const auto& connection = inputs.begin()->second;
+    if (!connection || !connection->start) return nullptr;
+    return connection->start->frame();
+}
+
+std::shared_ptr<VideoSourceSettings> Shader::sourceSettings() {
+    if (auto source = findUpstreamOfType(ConnectableType_Source)) return source->sourceSettings();
+    return VideoSourceService::getInstance()->makeDefaultSourceSettings();
+}
+
+bool Shader::supportsAuxOutput() {
+    const int t = type();
+    return t == ShaderTypeFeedback || t == ShaderTypeColorMask || t == ShaderTypeLumaMask;
+}
+
+std::string Shader::imguiLabel() { return formatString("%s##%s", name(), shaderId); }
+
+void Shader::drawOptionalSettings() {
+    if (!ImGui::CollapsingHeader("Extra Settings")) return;
+    for (const auto& optional : optionalShaders) {
+        if (!optional) continue;
+        if (ImGui::CollapsingHeader(optional->imguiLabel().c_str())) {
+            optional->optionalEnabled = true;
+            optional->drawSettings();
+        } else {
+            optional->optionalEnabled = false;
+        }
+    }
+}
+
+void Shader::drawPreview(float scale) {
+    if (!output || !output->isAllocated()) return;
+    const float width = 2000.0f / scale;
+    const float height = 1125.0f / scale;
+    ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(output->getTexture().getId())),
+                 ImVec2(width, height), ImVec2(0, 0), ImVec2(1, 1));
+}
+
+void Shader::drawPreviewSized(float boxWidth, float boxHeight) {
+    if (!output || !output->isAllocated()) return;
+    const float w = output->getWidth();
+    const float h = output->getHeight();
+    if (w <= 0 || h <= 0) return;
+    const float aspect = w / h;
+    ImVec2 size = aspect > boxWidth / boxHeight ? ImVec2(boxWidth, boxWidth / aspect) : ImVec2(boxHeight * aspect, boxHeight);
+    ImVec2 cursor = ImGui::GetCursorScreenPos();
+    ImVec2 topLeft(cursor.x + (boxWidth - size.x) / 2, cursor.y + (boxHeight - size.y) / 2);
+    ImGui::GetWindowDrawList()->AddImage(
+        reinterpret_cast<ImTextureID>(static_cast<intptr_t>(output->getTexture().getId())), topLeft,
+        ImVec2(topLeft.x + size.x, topLeft.y + size.y));
+}
+
+void Shader::allocateFbos() {
+    auto* layout = LayoutStateService::getInstance();
+    const int width = static_cast<int>(layout->outputWidth());
+    const int height = static_cast<int>(layout->outputHeight());
+    output->allocate(width, height, GL_RGBA);
+    scratch->allocate(width, height, GL_RGBA);
+}
+
+void Shader::clearOutput() {
+    output->begin();
+    ofSetColor(0, 0, 0, 255);
+    ofDrawRectangle(0, 0, output->getWidth(), output->getHeight());
+    ofClear(0, 0, 0, 255);
+    ofClear(0, 0, 0, 0);
+    // Pictures drawn later are tinted by the drawing colour: leave it white.
+    ofSetColor(255, 255, 255, 255);
+    output->end();
+    ++frameCounter;
+}
+
+void Shader::releaseFbos() {
+    if (output) output->clear();
+    if (scratch) scratch->clear();
+    for (const auto& optional : optionalShaders)
+        if (optional) optional->releaseFbos();
+}
+
+void Shader::rebuild() {
+    allocateFbos();
+    setup();
+    if (customFragmentSource.empty()) return;
+    // setup reloaded the program from its files: apply the user's edited source again.
+    const std::string edited = customFragmentSource;
+    if (!setFragmentSource(edited)) {
+        logFormatted("Edited source of %s no longer compiles; using the program from its files", imguiLabel());
+        customFragmentSource.clear();
+    }
+}
+
+void Shader::setAudioUniform(const float* values, size_t count) {
+    if (!values || count == 0) return;
+    shader.setUniform1fv("audio", values, static_cast<int>(std::min<size_t>(count, 256)));
+}
+
+nlohmann::json Shader::serialize() {
+    nlohmann::json j = shaderSettings ? shaderSettings->serialize() : nlohmann::json::object();
+    j["shaderType"] = type();
+    j["shaderId"] = shaderSettings ? shaderSettings->shaderId : shaderId;
+    if (shaderSettings) {
+        if (auto layout = UiLayoutState::getInstance()->nodeLayoutForId(shaderId)) {
+            shaderSettings->x->setValue(layout->x);
+            shaderSettings->y->setValue(layout->y);
+        }
+        j["x"] = shaderSettings->x->value.load();
+        j["y"] = shaderSettings->y->value.load();
+    }
+    if (!optionalShaders.empty()) {
+        auto list = nlohmann::json::array();
+        for (const auto& optional : optionalShaders) {
+            if (!optional) continue;
+            list.push_back({{"type", optional->type()},
+                            {"enabled", optional->optionalEnabled},
+                            {"settings", optional->shaderSettings ? optional->shaderSettings->serialize()
+                                                                  : nlohmann::json::object()}});
+        }
+        j["optionalShaders"] = std::move(list);
+    }
+    return j;
+}
+
+void Shader::createOptionalShaders() {
+    if (isOptional || !optionalShaders.empty()) return;
+    auto* chainer = ShaderChainerService::getInstance();
+    for (int optionalType : OptionalShaderTypes) {
+        auto optional = chainer->makeShader(optionalType, generateUUID(), nlohmann::json(0));
+        if (!optional) continue;  // a kind that is not built yet
+        optional->isOptional = true;
+        optionalShaders.push_back(std::move(optional));
+    }
+}
+
+void Shader::runOptionalShaders() {
+    for (const auto& optional : optionalShaders) {
+        if (!optional || !optional->optionalEnabled) continue;
+        scratch->begin();
+        ofClear(0, 0, 0, 0);
+        scratch->end();
+        optional->shade(output, scratch);
+        output->begin();
+        ofClear(0, 0, 0, 0);
+        scratch->draw(0, 0, output->getWidth(), output->getHeight());
+        output->end();
+    }
+}
+
+void Shader::loadOptionalShaders(const nlohmann::json& nodeJson) { loadOptionalShaders(optionalShaders, nodeJson); }
+
+void Shader::loadOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list, const nlohmann::json& nodeJson) {
+    if (!nodeJson.is_object()) return;
+    auto it = nodeJson.find("optionalShaders");
+    if (it == nodeJson.end() || !it->is_array()) return;
+    const auto& array = *it;
+    for (size_t i = 0; i < array.size() && i < list.size(); ++i) {
+        const auto& element = array[i];
+        if (!element.is_object() || !list[i]) continue;
+        if (element.contains("enabled")) list[i]->optionalEnabled = element.at("enabled").get<bool>();
+        if (element.contains("settings") && list[i]->shaderSettings)
+            list[i]->shaderSettings->deserialize(element.at("settings"));
+    }
+}
+
+namespace {
+
+bool drawable(const std::shared_ptr<ofFbo>& fbo) {
+    return fbo && fbo->isAllocated() && fbo->getTexture().getId() != 0;
+}
+
+}  // namespace
+
+void Shader::traverseFrame(const std::shared_ptr<ofFbo>& frame) {
+    if (!active.load(std::memory_order_relaxed)) return;
+    if (!drawable(frame) || !drawable(output)) return;
+    clearOutput();
+    if (shaderSettings) {
+        auto* parameters = ParameterService::getInstance();
+        for (const auto& parameter : shaderSettings->parameters) parameters->markParameterInUse(parameter);
+    }
+    if (bypassed.load(std::memory_order_relaxed)) {
+        output->begin();
+        frame->draw(0, 0);
+        output->end();
+    } else if (!sourceInactive || alwaysShade()) {
+        shade(frame, output);
+    }
+    runOptionalShaders();
+    for (const auto& [slot, list] : outputs) {
+        const auto cables = list;
+        for (const auto& connection : cables) {
+            if (!connection || connection->inputSlot != 0 || connection->outputSlot != 0) continue;
+            auto child = std::dynamic_pointer_cast<Shader>(connection->end);
+            if (!child) continue;
+            child->sourceInactive = sourceInactive;
+            child->traverseFrame(output);
+        }
+    }
+    if (feedbackDestination && feedbackDestination->isAssigned() && feedbackDestination->recording)
+        feedbackDestination->pushFrame(output);
+    ++frameCounter;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The base of every shader node: it owns its settings, its GLSL program, an output and a scratch
+// frame buffer, ten optional post-effects, the state of live source editing and its own feedback
+// ring. Each kind adds its type, its GLSL file stem and its shade operation.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/graph/Connectable.h"
+#include "engine/model/Lifecycle.h"
+#include "platform/kit/ofShader.h"
+#include "platform/observable/observable.h"
+
+class FeedbackSource;
+class ShaderSettings;
+class ofFbo;
+
+class Shader : public Connectable {
+public:
+    // Takes ownership of the settings. Loads no program and allocates no buffer: the factory runs
+    // setup and the chainer service allocates the buffers.
+    explicit Shader(ShaderSettings* settings);
+    ~Shader() override;
+
+    // Connectable.
+    std::string id() override { return shaderId; }
+    std::string name() override;
+    std::shared_ptr<Settings> settings() override;
+    std::shared_ptr<ofFbo> inputFrame() override;
+    void drawSettings() override {}
+    void drawOptionalSettings() override;
+    std::shared_ptr<VideoSourceSettings> sourceSettings() override;
+    std::shared_ptr<ofFbo> frame() override { return output; }
+    ConnectableType connectableType() override { return ConnectableType_Shader; }
+
+    // The kinds' operations.
+    virtual void setup() {}
+    virtual void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) {}
+    virtual void clear() {}
+    virtual std::string shaderFileName() { return name(); }
+    virtual bool alwaysShade() { return false; }
+    virtual int type() { return 0; }
+    virtual void drawPreview(float scale);
+    virtual void drawPreviewSized(float width, float height);
+    virtual std::string imguiLabel();
+    virtual bool supportsAuxOutput();
+
+    // Buffers.
+    void allocateFbos();
+    void clearOutput();
+    void releaseFbos();
+    // Allocates the buffers again at the output size, runs setup (reloading the program from its
+    // files) and compiles an edited fragment source again, so the node keeps showing what the user
+    // applied. Run when the output resolution changes.
+    void rebuild();
+    void setAudioUniform(const float* values, size_t count);
+
+    // The node's JSON entry of the "shaders" section.
+    nlohmann::json serialize();
+
+    // Optional post-effects.
+    void createOptionalShaders();
+    void runOptionalShaders();
+    void loadOptionalShaders(const nlohmann::json& nodeJson);
+    static void loadOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list, const nlohmann::json& nodeJson);
+
+    // Renders this node, its optional post-effects and, depth first, every shader hanging below it
+    // on slot-0 cables; records the result into the node's ring when that ring is read.
+    void traverseFrame(const std::shared_ptr<ofFbo>& frame);
+
+    // Live source editing.
+    std::string fragmentSource();
+    bool setFragmentSource(const std::string& fragment);
+    void revertSource();
+    // "shaders/" + shaderFileName(): the stem that setup loads.
+    std::string shaderPath() { return "shaders/" + shaderFileName(); }
+
+    ofShader shader;
+    std::shared_ptr<ShaderSettings> shaderSettings;
+    std::array<float, 4> color{};
+    std::string shaderId;
+    bool isOptional = false;
+    bool optionalEnabled = false;
+    bool sourceInactive = false;
+    std::shared_ptr<ofFbo> output;
+    std::shared_ptr<ofFbo> scratch;
+    std::vector<std::shared_ptr<Shader>> optionalShaders;
+    uint32_t creationTime = 0;
+    std::string customFragmentSource;
+    std::string compileErrorLog;
+    int compileErrorLine = 0;
+    std::shared_ptr<FeedbackSource> feedbackDestination;
+    observable::unique_subscription resolutionSubscription;
+
+private:
+    lifecycle::Tracker tracker{"Shader"};
+};
+
+// The types of the optional post-effects every node carries, in their order.
+inline constexpr std::array<int, 10> OptionalShaderTypes = {1, 124, 6, 75, 101, 5, 45, 41, 172, 173};
+
+// The palette index of a settings name: the signed byte sum mod 8, never negative.
+int nodeColorIndex(const std::string& settingsName);

@@ -1,0 +1,216 @@
+// Cabling of the graph and the "shaders" and "connections" sections of the configuration.
+#include <exception>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/graph/Connection.h"
+#include "engine/graph/FeedbackSource.h"
+#include "engine/graph/Shader.h"
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/model/Identifiers.h"
+#include "engine/model/ParameterService.h"
+#include "engine/persistence/ConfigService.h"
+#include "engine/shaders/settings/ShaderSettings.h"
+#include "engine/sources/VideoSource.h"
+#include "engine/sources/VideoSourceService.h"
+
+std::shared_ptr<Connection> ShaderChainerService::makeConnection(std::shared_ptr<Connectable> start,
+                                                                 std::shared_ptr<Connectable> end, int connectionType,
+                                                                 int outputSlot, int inputSlot, bool saveConfig) {
+    if (!start || !end) {
+        logFormatted("Tried to make a connection without both nodes");
+        return nullptr;
+    }
+    auto occupied = end->inputs.find(inputSlot);
+    if (occupied != end->inputs.end()) {
+        logFormatted("Breaking Connection");
+        if (occupied->second)
+            removeConnection(occupied->second->id);
+        else
+            end->inputs.erase(occupied);
+    }
+    auto connection = std::make_shared<Connection>(start, end, connectionType, outputSlot, inputSlot);
+    start->outputs[outputSlot].push_back(connection);
+    end->inputs[inputSlot] = connection;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        connections[connection->id] = connection;
+    }
+    if (end->connectableType() == ConnectableType_Shader) {
+        auto shader = std::static_pointer_cast<Shader>(end);
+        if (shader->feedbackDestination) shader->feedbackDestination->settings = start->sourceSettings();
+    }
+    auto* parameters = ParameterService::getInstance();
+    const std::string startId = start->id();
+    if (parameters->isStageShader(startId)) {
+        parameters->toggleStageShader(startId);
+        parameters->toggleStageShader(end->id());
+    }
+    if (saveConfig) ConfigService::getInstance()->saveConfig();
+    return connection;
+}
+
+void ShaderChainerService::transferConnections(std::shared_ptr<Connectable> from, std::shared_ptr<Connectable> to) {
+    if (!from || !to) {
+        logFormatted("Tried to transfer connections without both nodes");
+        return;
+    }
+    std::vector<std::shared_ptr<Connection>> inputsCopy;
+    for (const auto& [slot, connection] : from->inputs) inputsCopy.push_back(connection);
+    for (const auto& c : inputsCopy)
+        if (c && c->start) makeConnection(c->start, to, c->type, c->outputSlot, c->inputSlot, true);
+
+    std::vector<std::pair<int, std::shared_ptr<Connection>>> outputsCopy;
+    for (const auto& [slot, list] : from->outputs)
+        for (const auto& c : list) outputsCopy.emplace_back(slot, c);
+    const int type = from->connectableType() == ConnectableType_Shader ? ConnectionType_Shader : ConnectionType_Source;
+    for (const auto& [slot, c] : outputsCopy)
+        if (c && c->end) makeConnection(to, c->end, type, slot, c->inputSlot, true);
+}
+
+std::shared_ptr<Shader> ShaderChainerService::replaceShader(std::shared_ptr<Shader> shader, int shaderType) {
+    if (!shader) return nullptr;
+    auto replacement = addShaderByType(shaderType);
+    // A type without a kind makes nothing: the old node keeps its place and its cables.
+    if (!replacement) return nullptr;
+    transferConnections(shader, replacement);
+    removeShader(shader, true);
+    return replacement;
+}
+
+std::vector<std::shared_ptr<Connection>> ShaderChainerService::allConnections() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    std::vector<std::shared_ptr<Connection>> result;
+    result.reserve(connections.size());
+    for (const auto& [id, connection] : connections) result.push_back(connection);
+    return result;
+}
+
+nlohmann::json ShaderChainerService::config() {
+    nlohmann::json section;  // null while there is no shader
+    for (const auto& [id, shader] : shaders) {
+        if (!shader) continue;
+        nlohmann::json j = shader->serialize();
+        if (j.is_object()) section[id] = std::move(j);
+    }
+    return section;
+}
+
+nlohmann::json ShaderChainerService::connectionsConfig() {
+    nlohmann::json section;  // null while there is no connection
+    for (const auto& [id, connection] : connections)
+        if (connection) section[connection->id] = connection->serialize();
+    return section;
+}
+
+void ShaderChainerService::loadConfig(const nlohmann::json& section) {
+    nlohmann::json copy = section;
+    loadShaders(copy);
+}
+
+namespace {
+
+// Visits the entries of a section: an object's members (key, value), an array's elements (index
+// text, value), nothing for null. Anything else is reported and yields nothing.
+template <class Visit>
+void forEachEntry(const nlohmann::json& section, const char* what, Visit visit) {
+    if (section.is_object()) {
+        for (auto it = section.begin(); it != section.end(); ++it) visit(it.key(), it.value());
+    } else if (section.is_array()) {
+        for (size_t i = 0; i < section.size(); ++i) visit(std::to_string(i), section[i]);
+    } else if (!section.is_null()) {
+        logFormatted("Ignoring %s section of type %s", what, section.type_name());
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ShaderChainerService::loadShaders(const nlohmann::json& section) {
+    std::vector<std::string> result;
+    renamedNodeIds.clear();
+    forEachEntry(section, "shaders", [&](const std::string& key, const nlohmann::json& entry) {
+        // Each entry is loaded on its own: a malformed one is reported and skipped, the rest load.
+        std::shared_ptr<Shader> shader;
+        try {
+            const int type = entry.at("shaderType").get<int>();
+            std::string id = key;
+            if (shaders.count(id)) {
+                id = generateUUID();
+                renamedNodeIds[key] = id;
+            }
+            shader = makeShader(type, id, entry);
+            if (!shader) return;
+            addShader(shader);
+            result.push_back(shader->shaderId);
+            shader->loadOptionalShaders(entry);
+            const auto x = entry.find("x");
+            const auto y = entry.find("y");
+            if (x != entry.end() && y != entry.end() && x->is_number() && y->is_number() && shader->shaderSettings) {
+                shader->shaderSettings->x->value = x->get<float>();
+                shader->shaderSettings->y->value = y->get<float>();
+            }
+            if (shader->shaderSettings) shader->shaderSettings->deserialize(entry);
+        } catch (const std::exception& e) {
+            logFormatted("Skipping malformed shader entry %s: %s", key, e.what());
+        }
+    });
+    return result;
+}
+
+std::shared_ptr<Connectable> ShaderChainerService::findStart(int type, const std::string& startId) {
+    if (type == ConnectionType_Shader) return shaderForId(startId);
+    if (type == ConnectionType_Source) return VideoSourceService::getInstance()->videoSourceForId(startId);
+    return nullptr;
+}
+
+void ShaderChainerService::loadConnections(const nlohmann::json& section) {
+    struct PendingConnection {
+        int type;
+        std::string startId;
+        std::string endId;
+        int inputSlot;
+        int outputSlot;
+    };
+    const auto renamed = std::move(renamedNodeIds);
+    renamedNodeIds.clear();
+    auto currentId = [&](const std::string& id) {
+        auto it = renamed.find(id);
+        return it == renamed.end() ? id : it->second;
+    };
+    auto tryMake = [&](const PendingConnection& p) {
+        auto end = shaderForId(p.endId);
+        auto start = findStart(p.type, p.startId);
+        if (!start || !end) return false;
+        makeConnection(start, end, p.type, p.outputSlot, p.inputSlot, false);
+        return true;
+    };
+
+    std::vector<PendingConnection> retry;
+    forEachEntry(section, "connections", [&](const std::string& key, const nlohmann::json& entry) {
+        try {
+            PendingConnection p{entry.at("type").get<int>(), currentId(entry.at("start").get<std::string>()),
+                                currentId(entry.at("end").get<std::string>()), entry.at("inputSlot").get<int>(),
+                                entry.at("outputSlot").get<int>()};
+            if (!tryMake(p)) retry.push_back(std::move(p));
+        } catch (const std::exception& e) {
+            logFormatted("Skipping malformed connection entry %s: %s", key, e.what());
+        }
+    });
+    if (retry.empty()) return;
+
+    logFormatted("Retrying %zu failed connections...", retry.size());
+    std::vector<PendingConnection> failed;
+    for (const auto& p : retry)
+        if (!tryMake(p)) failed.push_back(p);
+    if (failed.empty()) {
+        logFormatted("All connections loaded successfully after retry");
+        return;
+    }
+    logFormatted("WARNING: %zu connections failed to load:", failed.size());
+    for (const auto& p : failed) {
+        const bool startExists = findStart(p.type, p.startId) != nullptr;
+        const bool endExists = shaderForId(p.endId) != nullptr;
+        logFormatted("  - %s -> %s (start: %s, end: %s)", p.startId, p.endId, startExists ? "exists" : "MISSING",
+                     endExists ? "exists" : "MISSING");
+    }
+}

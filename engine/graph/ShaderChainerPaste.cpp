@@ -1,0 +1,67 @@
+// Paste: duplicates the clipboard's nodes with fresh ids and re-makes the cables into them.
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/graph/Connection.h"
+#include "engine/graph/Shader.h"
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/model/Settings.h"
+#include "engine/shaders/settings/ShaderSettings.h"
+
+void copyParameterValues(Settings& destination, const Settings& source) {
+    const size_t count = std::min(destination.parameters.size(), source.parameters.size());
+    for (size_t i = 0; i < count; ++i) {
+        const auto& to = destination.parameters[i];
+        const auto& from = source.parameters[i];
+        if (!to || !from || to == from) continue;
+        to->value = from->value.load();
+        to->intValue = from->intValue.load();
+        to->boolValue = from->boolValue.load();
+        to->midiDescriptor = from->midiDescriptor;
+        to->favorited = from->favorited.load();
+        // The copy gets colour values of its own: editing one node's colour leaves the other alone.
+        to->setColor(from->getColor());
+    }
+}
+
+namespace {
+
+void copyPosition(Parameter& to, const Parameter& from) { to.setValue(from.value.load()); }
+
+}  // namespace
+
+std::vector<std::shared_ptr<Connectable>> ShaderChainerService::pasteConnectables(
+    std::vector<std::shared_ptr<Connectable>> clipboard) {
+    std::vector<std::shared_ptr<Connectable>> result;
+    std::map<std::shared_ptr<Connectable>, std::shared_ptr<Connectable>> copies;
+
+    for (const auto& node : clipboard) {
+        if (!node || node->connectableType() != ConnectableType_Shader) continue;
+        // Video sources are duplicated by their own kinds, which are not part of the graph core.
+        auto original = std::static_pointer_cast<Shader>(node);
+        auto copy = addShaderByType(original->type());
+        if (!copy) continue;
+        if (copy->shaderSettings && original->shaderSettings) {
+            copyPosition(*copy->shaderSettings->x, *original->shaderSettings->x);
+            copyPosition(*copy->shaderSettings->y, *original->shaderSettings->y);
+            copyParameterValues(*copy->shaderSettings, *original->shaderSettings);
+        }
+        copies[node] = copy;
+        result.push_back(copy);
+    }
+
+    for (const auto& node : clipboard) {
+        auto found = copies.find(node);
+        if (found == copies.end()) continue;
+        const auto& copy = found->second;
+        std::vector<std::shared_ptr<Connection>> cables;
+        for (const auto& [slot, connection] : node->inputs) cables.push_back(connection);
+        for (const auto& c : cables) {
+            if (!c || !c->start) continue;
+            auto start = copies.count(c->start) ? copies[c->start] : c->start;
+            makeConnection(start, copy, c->type, c->outputSlot, c->inputSlot, true);
+        }
+    }
+    return result;
+}
