@@ -1,0 +1,169 @@
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include "tests/support/ImGuiHarness.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+
+namespace {
+// Any non-null handle serves: nothing is ever drawn on screen.
+ImTextureID const FontTexture = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(0xF0));
+}  // namespace
+
+ImGuiHarness::ImGuiHarness(ImVec2 windowSize, ImVec2 displaySize) : windowSize_(windowSize) {
+    ui_.setFontTexture(FontTexture);
+    UiContext::Scope scope(ui_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = displaySize;
+    io.DeltaTime = 1.0f / 60.0f;
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
+}
+
+ImGuiHarness::~ImGuiHarness() = default;
+
+ImGuiIO& ImGuiHarness::io() {
+    UiContext::Scope scope(ui_);
+    return ImGui::GetIO();
+}
+
+void ImGuiHarness::frame() {
+    UiContext::Scope scope(ui_);
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(windowSize_);
+    ImGui::Begin("##harness", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::LogToBuffer();
+    if (draw) draw();
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    renderedText_.assign(g.LogBuffer.c_str());
+    ImGui::LogFinish();
+    ImGui::End();
+    ImGui::Render();
+}
+
+void ImGuiHarness::frames(int count) {
+    for (int i = 0; i < count; ++i) frame();
+}
+
+void ImGuiHarness::withContext(const std::function<void()>& fn) {
+    UiContext::Scope scope(ui_);
+    fn();
+}
+
+void ImGuiHarness::moveMouse(ImVec2 position) {
+    io().MousePos = position;
+    frame();
+}
+
+void ImGuiHarness::mouseDown(int button) {
+    io().MouseDown[button] = true;
+    frame();
+}
+
+void ImGuiHarness::mouseUp(int button) {
+    io().MouseDown[button] = false;
+    frame();
+}
+
+void ImGuiHarness::click(ImVec2 position, int button) {
+    moveMouse(position);
+    mouseDown(button);
+    mouseUp(button);
+}
+
+void ImGuiHarness::drag(ImVec2 from, ImVec2 to) {
+    moveMouse(from);
+    mouseDown(0);
+    moveMouse(ImVec2((from.x + to.x) / 2, (from.y + to.y) / 2));
+    moveMouse(to);
+    mouseUp(0);
+}
+
+void ImGuiHarness::setModifiers(bool ctrl, bool shift) {
+    ImGuiIO& in = io();
+    in.KeyCtrl = ctrl;
+    in.KeyShift = shift;
+}
+
+void ImGuiHarness::type(const std::string& utf8) {
+    io().AddInputCharactersUTF8(utf8.c_str());
+    frame();
+}
+
+void ImGuiHarness::pressKey(ImGuiKey key) {
+    io().KeysDown[key] = true;
+    frame();
+    io().KeysDown[key] = false;
+    frame();
+}
+
+void ImGuiHarness::provideImages() {
+    ui_.inputs().imageNamed = [this](const std::string& name) -> void* { return imageTexture(name); };
+}
+
+ImTextureID ImGuiHarness::imageTexture(const std::string& name) {
+    auto found = images_.find(name);
+    if (found != images_.end()) return found->second;
+    ImTextureID texture = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(0x1000 + images_.size()));
+    images_.emplace(name, texture);
+    return texture;
+}
+
+bool ImGuiHarness::showsText(const std::string& text) const {
+    return renderedText_.find(text) != std::string::npos;
+}
+
+ImDrawData* ImGuiHarness::drawData() const {
+    UiContext::Scope scope(ui_);
+    return ImGui::GetDrawData();
+}
+
+std::vector<ImVec4> ImGuiHarness::imageRects(ImTextureID texture) const {
+    std::vector<ImVec4> rects;
+    ImDrawData* data = drawData();
+    if (!data) return rects;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback || cmd.TextureId != texture) continue;
+            // Pictures are single quads of six indices.
+            for (unsigned int q = 0; q + 6 <= cmd.ElemCount; q += 6) {
+                ImVec4 r(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+                for (unsigned int i = 0; i < 6; ++i) {
+                    const ImDrawVert& v = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + q + i]];
+                    r = ImVec4(std::min(r.x, v.pos.x), std::min(r.y, v.pos.y), std::max(r.z, v.pos.x),
+                               std::max(r.w, v.pos.y));
+                }
+                rects.push_back(r);
+            }
+        }
+    }
+    return rects;
+}
+
+std::vector<ImVec4> ImGuiHarness::colorBounds(ImU32 color) const {
+    ImDrawData* data = drawData();
+    ImVec4 r(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    bool found = false;
+    if (data) {
+        for (int l = 0; l < data->CmdListsCount; ++l) {
+            for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+                if (v.col != color) continue;
+                found = true;
+                r = ImVec4(std::min(r.x, v.pos.x), std::min(r.y, v.pos.y), std::max(r.z, v.pos.x),
+                           std::max(r.w, v.pos.y));
+            }
+        }
+    }
+    if (!found) return {};
+    return {r};
+}
+
+ImVec2 ImGuiHarness::contentOrigin() const {
+    UiContext::Scope scope(ui_);
+    return ImGui::GetStyle().WindowPadding;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// A headless Dear ImGui host for widget tests: the engine's UiContext (with its built font atlas
+// and a dummy font texture), a fixed display size, frames begun and rendered without a window or
+// GL, simulated mouse and keyboard input, and what the last frame showed: every text it rendered
+// and the draw lists it produced.
+#include <imgui.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/tilebrowser/UiContext.h"
+
+class ImGuiHarness {
+public:
+    // The host window starts at the display's top left; its content region is the window size
+    // less the style's window padding (8 on each side by default).
+    explicit ImGuiHarness(ImVec2 windowSize = ImVec2(416, 900), ImVec2 displaySize = ImVec2(1600, 1200));
+    ~ImGuiHarness();
+    ImGuiHarness(const ImGuiHarness&) = delete;
+    ImGuiHarness& operator=(const ImGuiHarness&) = delete;
+
+    // Drawn inside the host window on every frame.
+    std::function<void()> draw;
+
+    // One complete frame: NewFrame, the host window with draw(), Render.
+    void frame();
+    void frames(int count);
+    // Runs fn with the harness context current, outside a frame (for reading state between frames).
+    void withContext(const std::function<void()>& fn);
+
+    // Input; each call runs one frame with the new input state.
+    void moveMouse(ImVec2 position);
+    void mouseDown(int button = 0);
+    void mouseUp(int button = 0);
+    // Moves there, presses and releases: three frames; a press of a usual button reports on the last.
+    void click(ImVec2 position, int button = 0);
+    // Presses at from, moves to to while held, releases there.
+    void drag(ImVec2 from, ImVec2 to);
+    void setModifiers(bool ctrl, bool shift = false);
+    // Queues the UTF-8 text as typed characters and runs a frame.
+    void type(const std::string& utf8);
+    // Holds the key for one frame and releases it in the next.
+    void pressKey(ImGuiKey key);
+
+    // Serves every interface image by name with a dummy texture of its own (see imageTexture).
+    void provideImages();
+    // The dummy texture that provideImages serves for the image name.
+    ImTextureID imageTexture(const std::string& name);
+
+    // What the last frame showed.
+    const std::string& renderedText() const { return renderedText_; }
+    bool showsText(const std::string& text) const;
+    // Screen rectangles of the picture quads drawn with the texture, in drawing order.
+    std::vector<ImVec4> imageRects(ImTextureID texture) const;
+    // The bounds of every vertex drawn in exactly this colour (min.x, min.y, max.x, max.y), or
+    // an empty result when none was.
+    std::vector<ImVec4> colorBounds(ImU32 color) const;
+    bool drewColor(ImU32 color) const { return !colorBounds(color).empty(); }
+    ImDrawData* drawData() const;
+
+    // Screen position where the host window's content starts.
+    ImVec2 contentOrigin() const;
+    ImGuiIO& io();
+    UiContext& ui() { return ui_; }
+
+private:
+    UiContext ui_;
+    ImVec2 windowSize_;
+    std::string renderedText_;
+    std::map<std::string, ImTextureID> images_;
+};
