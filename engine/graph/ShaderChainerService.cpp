@@ -125,6 +125,7 @@ void ShaderChainerService::clear() {
     std::lock_guard<std::mutex> lock(stateMutex);
     connections.clear();
     selectedConnectable.reset();
+    renamedNodeIds.clear();
 }
 
 std::shared_ptr<Shader> ShaderChainerService::shaderForId(const std::string& id) {

@@ -2,6 +2,7 @@
 // that owns a section adds its row here; the document's order is fixed by ConfigService.
 #include <nlohmann/json.hpp>
 
+#include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Constants.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
@@ -34,10 +35,22 @@ std::vector<ConfigSection> defaultConfigSections() {
          [](const json& section, std::vector<std::string>&) {
              ParameterService::getInstance()->loadConfig(section, ParameterService::DocumentKind::strand);
          }},
+        {ShadersJsonKey, "Shaders", [] { return ShaderChainerService::getInstance()->config(); },
+         [](const json& section) {
+             ShaderChainerService::getInstance()->clear();
+             ShaderChainerService::getInstance()->loadConfig(section);
+         },
+         [](const json& section, std::vector<std::string>& addedIds) {
+             for (auto& id : ShaderChainerService::getInstance()->loadShaders(section)) addedIds.push_back(id);
+         }},
+        {ConnectionsJsonKey, "Connections", [] { return ShaderChainerService::getInstance()->connectionsConfig(); },
+         [](const json& section) { ShaderChainerService::getInstance()->loadConnections(section); },
+         [](const json& section, std::vector<std::string>&) {
+             ShaderChainerService::getInstance()->loadConnections(section);
+         }},
     };
     // Still to come, each with its service: "midi" (MIDI), "midiSmoothing" (MIDI Smoothing),
-    // "sources" (Sources: clear, then load; strands add and return the source ids), "shaders"
-    // (Shaders: clear, then load; strands add and return the shader ids), "connections"
-    // (Connections, from the graph's connections list) and "audio" (Audio).
+    // "sources" (Sources: clear, then load; strands add and return the source ids) and "audio"
+    // (Audio).
     return rows;
 }
