@@ -1,0 +1,214 @@
+// Kinds that depart from the usual construction: documents applied late or not at all,
+// parameters made but not listed, lists in an order of their own, the Feedback kind's
+// re-registration, the Transform block and the mixers made in loops.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/model/OscillationService.h"
+#include "engine/model/ParameterService.h"
+#include "engine/shaders/settings/FeedbackSettings.h"
+#include "engine/shaders/settings/IsoFractSettings.h"
+#include "engine/shaders/settings/MixerSettings.h"
+#include "engine/shaders/settings/SettingsCatalogue.h"
+#include "engine/shaders/settings/TransformSettings.h"
+
+namespace {
+
+void forget(ShaderSettings& settings) {
+    ParameterService::getInstance()->removeParameters(settings.parameters);
+    OscillationService::getInstance()->removeOscillators(settings.parameters);
+}
+
+nlohmann::json documentOf(std::initializer_list<std::pair<const std::string, float>> values,
+                          nlohmann::json osc = nlohmann::json::object()) {
+    nlohmann::json param = nlohmann::json::object();
+    for (const auto& [name, value] : values) param[name] = {{"value", value}, {"intValue", int(value)}};
+    return {{"param", param}, {"osc", osc}};
+}
+
+bool isActive(const std::shared_ptr<Oscillator>& oscillator) {
+    const auto& active = OscillationService::getInstance()->activeOscillators;
+    return std::find(active.begin(), active.end(), oscillator) != active.end();
+}
+
+}  // namespace
+
+TEST(SettingsKindsTest, KindsThatRegisterOnlyReceiveSavedValuesWhenTheGraphAppliesThemAgain) {
+    const auto document = documentOf({{"Speed", 0.5f}, {"Vertical", 1.0f}});
+    SliderSettings slider("s", document, "Slider");
+    EXPECT_EQ(slider.speed->value.load(), 0.1f);
+    EXPECT_FALSE(slider.vertical->boolValue.load());
+    slider.deserialize(document);
+    EXPECT_EQ(slider.speed->value.load(), 0.5f);
+    EXPECT_TRUE(slider.vertical->boolValue.load());
+    forget(slider);
+
+    // Psycurves and Rings also keep an unlisted colour that no document reaches.
+    nlohmann::json colours = documentOf({{"Rotation Angle", 90.0f}, {"Color Cycle", 0.0f}});
+    colours["param"]["Color Cycle"]["r"] = 0.0;
+    PsycurvesSettings psycurves("p", colours, "Psycurves");
+    EXPECT_EQ(psycurves.rotationAngle->value.load(), 45.0f);
+    psycurves.deserialize(colours);
+    EXPECT_EQ(psycurves.rotationAngle->value.load(), 90.0f);
+    EXPECT_EQ(psycurves.colorCycle->getColor(), (std::array<float, 4>{1, 1, 1, 1}));
+    EXPECT_FALSE(psycurves.serialize()["param"].contains("Color Cycle"));
+    forget(psycurves);
+
+    RingsSettings rings("r", 0, "Rings");
+    rings.deserialize(documentOf({{"Ring Size", 2.0f}, {"Color", 0.0f}}));
+    EXPECT_EQ(rings.ringSize->value.load(), 2.0f);
+    EXPECT_EQ(rings.color->getColor(), (std::array<float, 4>{1, 1, 0, 1}));
+    forget(rings);
+}
+
+TEST(SettingsKindsTest, CreateOnlyKindsNeitherListRegisterNorLoad) {
+    RainbowRotatorSettings rotator("c", documentOf({{"Frequency", 3.0f}, {"Height", 0.5f}}), "Color Spin");
+    rotator.deserialize(documentOf({{"Frequency", 3.0f}}));
+    EXPECT_EQ(rotator.frequency->value.load(), 1.0f);
+    EXPECT_EQ(rotator.height->value.load(), 1.0f);
+    EXPECT_TRUE(rotator.parameters.empty());
+    EXPECT_EQ(ParameterService::getInstance()->getParameter(rotator.frequency->paramId), nullptr);
+    EXPECT_EQ(rotator.serialize(), (nlohmann::json{{"param", nlohmann::json::object()}, {"osc", nlohmann::json::object()}}));
+
+    RubiksSettings rubiks("r", 0, "Rubiks");
+    EXPECT_TRUE(rubiks.parameters.empty() && rubiks.oscillators.empty());
+}
+
+TEST(SettingsKindsTest, AudioBumperRegistersFirstAndStillLoadsItsDocument) {
+    auto document = documentOf({{"Boost", 7.0f}}, {{"Boost", nlohmann::json::object()}});
+    AudioBumperSettings bumper("b", document, "Bumper");
+    EXPECT_EQ(bumper.boost->value.load(), 7.0f);
+    EXPECT_TRUE(bumper.boostOscillator->enabled->boolValue.load());
+    EXPECT_EQ(bumper.name, "Bumper");
+    forget(bumper);
+}
+
+TEST(SettingsKindsTest, LumaMaskStartsWithDrawInputOnAndIgnoresItsDocumentAtFirst) {
+    LumaMaskMakerSettings luma("l", documentOf({{"Upper", 0.25f}}), "Luma Mask");
+    EXPECT_EQ(luma.name, "LumaMaskMaker");
+    EXPECT_EQ(luma.upper->value.load(), 1.0f);
+    EXPECT_TRUE(luma.drawInput->boolValue.load());
+    EXPECT_EQ(luma.drawInput->defaultValue, 0.0f);
+    luma.drawInput->resetToDefault();
+    EXPECT_FALSE(luma.drawInput->boolValue.load());
+    forget(luma);
+}
+
+TEST(SettingsKindsTest, UnlistedParametersKeepTheirValuesWhateverTheDocumentHolds) {
+    CannySettings canny("c", documentOf({{"Min Threshold", 3.0f}, {"Max Threshold", 4.0f}}), "Canny");
+    EXPECT_EQ(canny.minThreshold->value.load(), 0.1f);
+    EXPECT_EQ(canny.maxThreshold->value.load(), 0.6f);
+    forget(canny);
+
+    GameboySettings gameboy("g", documentOf({{"Scale", 3.0f}, {"Color", 0.0f}}), "Gameboy");
+    const nlohmann::json saved = gameboy.serialize();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : saved["param"].items()) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"Dither Amount", "Levels", "Pixel Grid", "Tint Color"}));
+    EXPECT_EQ(gameboy.scale->value.load(), 1.0f);
+    EXPECT_TRUE(gameboy.color->boolValue.load());
+    EXPECT_TRUE(gameboy.textureNames.empty());
+    forget(gameboy);
+
+    WelcomeRingsSettings rings("w", documentOf({{"Palette", 5.0f}}));
+    EXPECT_EQ(rings.palette->intValue.load(), 0);
+    EXPECT_EQ(rings.parameters.size(), 6u);
+    forget(rings);
+}
+
+TEST(SettingsKindsTest, ClearedTextsAndAllZeroColoursComeBackAsMade) {
+    nlohmann::json document;
+    {
+        WindowsSettings windows("w", 0);
+        windows.windowTitle->setStringValue("");
+        windows.buttonText2->setStringValue("Cancel");
+        AudioGraphSettings graph("g", 0);
+        graph.color->setColor({0, 0, 0, 0});
+        document = windows.serialize();
+        EXPECT_FALSE(document["param"]["Window Title"].contains("stringValue"));
+        nlohmann::json graphDocument = graph.serialize();
+        forget(windows);
+        forget(graph);
+        AudioGraphSettings loadedGraph("g", graphDocument);
+        EXPECT_EQ(loadedGraph.color->getColor(), (std::array<float, 4>{0.39f, 0.78f, 1.0f, 1.0f}));
+        forget(loadedGraph);
+    }
+    WindowsSettings loaded("w", document);
+    EXPECT_EQ(loaded.windowTitle->getStringValue(), "About Veloran");
+    EXPECT_EQ(loaded.buttonText->getStringValue(), "OK");
+    EXPECT_EQ(loaded.buttonText2->getStringValue(), "Cancel");
+    forget(loaded);
+}
+
+TEST(SettingsKindsTest, FeedbackRegistersAgainWheneverADocumentIsApplied) {
+    FeedbackSettings feedback("f", 0, "Feedback");
+    EXPECT_EQ(feedback.parameters.size(), 15u);
+    EXPECT_EQ(feedback.oscillators.size(), 10u);
+    EXPECT_EQ(feedback.findParameter("Position Dropdown"), nullptr);
+    EXPECT_EQ(feedback.blendMode->getOptions().at(13), "Linear Burn");
+    EXPECT_EQ(feedback.source->getOptions().at(feedback.source->intValue.load()), "Feedback");
+
+    // Applied after construction, an oscillator entry makes the oscillator active at once.
+    feedback.deserialize(documentOf({{"Scale", 1.5f}}, {{"Scale", nlohmann::json::object()}}));
+    EXPECT_EQ(feedback.scale->value.load(), 1.5f);
+    EXPECT_TRUE(isActive(feedback.scaleOscillator));
+
+    // A document without "osc" applies nothing, yet the node is registered again.
+    forget(feedback);
+    testing::internal::CaptureStdout();
+    feedback.deserialize(nlohmann::json{{"param", nlohmann::json::object()}});
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Invalid JSON format for Settings"), std::string::npos);
+    for (const auto& p : feedback.parameters) EXPECT_EQ(ParameterService::getInstance()->getParameter(p->paramId), p);
+    EXPECT_FALSE(feedback.serialize()["param"].contains("Position Dropdown"));
+    forget(feedback);
+}
+
+TEST(SettingsKindsTest, TransformBlockAppendsAfterWhatAListHoldsAndLoadsWithoutClamping) {
+    TransformParameters block("webcam-1");
+    auto device = std::make_shared<Parameter>("Device", 0.0f, ParameterType::int_);
+    std::vector<std::shared_ptr<Parameter>> list{device};
+    block.appendParameters(list);
+    ASSERT_EQ(list.size(), 15u);
+    EXPECT_EQ(list.front(), device);
+    EXPECT_EQ(list[5]->name, "Scale");
+    EXPECT_EQ(list[7]->name, "X");
+    EXPECT_EQ(block.ownerId, "webcam-1");
+    EXPECT_FALSE(block.cropFbo);
+
+    nlohmann::json document = documentOf({});
+    document["param"]["Mode"] = {{"value", 3.0}, {"intValue", 3}};
+    TransformSettings transform("t", document, "Transform");
+    EXPECT_EQ(transform.transformParameters.mode->intValue.load(), 3);
+    EXPECT_EQ(transform.transformParameters.mode->getOptions().at(3), "Fill + Aspect");
+    EXPECT_EQ(transform.transformParameters.ownerId, "t");
+    forget(transform);
+}
+
+TEST(SettingsKindsTest, MixersMadeInLoops) {
+    BlendSettings blend("b", 0);
+    ASSERT_EQ(blend.parameters.size(), 11u);
+    EXPECT_EQ(blend.parameters[10]->name, "Input 9 Strength");
+    EXPECT_EQ(blend.inputStrengths.size(), 8u);
+    EXPECT_EQ(blend.oscillators[1], blend.inputStrengthOscillators[0]);
+    EXPECT_EQ(blend.mode->getOptions().at(blend.mode->intValue.load()), "Lighten");
+    EXPECT_TRUE(blend.mode->expanded);
+    forget(blend);
+
+    MultiMixSettings multiMix("m", documentOf({{"Mix 10", 0.75f}}));
+    for (int slot = 0; slot < 10; ++slot)
+        EXPECT_EQ(multiMix.mixParameters.at(slot)->name, "Mix " + std::to_string(slot + 1));
+    EXPECT_EQ(multiMix.mixParameters.at(9)->value.load(), 0.75f);
+    EXPECT_TRUE(multiMix.oscillators.empty());
+    forget(multiMix);
+
+    IsoFractSettings iso("i", 0);
+    EXPECT_EQ(iso.parameters.back(), iso.delta);
+    EXPECT_EQ(iso.oscillators.back(), iso.deltaOscillator);
+    forget(iso);
+}
