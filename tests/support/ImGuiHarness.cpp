@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 namespace {
 // Any non-null handle serves: nothing is ever drawn on screen.
@@ -18,7 +19,13 @@ ImGuiHarness::ImGuiHarness(ImVec2 windowSize, ImVec2 displaySize) : windowSize_(
     io.DisplaySize = displaySize;
     io.DeltaTime = 1.0f / 60.0f;
     io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    // Frames are 1/60 s apart: without this, two clicks of one test would make a double click.
+    io.MouseDoubleClickTime = 0.0f;
     for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
+    // Every glyph's top-left texture coordinate is unique in the atlas: it names the glyph.
+    for (const ImFont* font : io.Fonts->Fonts)
+        for (const ImFontGlyph& glyph : font->Glyphs)
+            if (glyph.Visible) glyphsByUv_.emplace(std::make_pair(glyph.U0, glyph.V0), Glyph{font, &glyph});
 }
 
 ImGuiHarness::~ImGuiHarness() = default;
@@ -36,13 +43,48 @@ void ImGuiHarness::frame() {
     ImGui::Begin("##harness", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
-    ImGui::LogToBuffer();
     if (draw) draw();
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    renderedText_.assign(g.LogBuffer.c_str());
-    ImGui::LogFinish();
     ImGui::End();
     ImGui::Render();
+    readBackText();
+}
+
+void ImGuiHarness::readBackText() {
+    renderedText_.clear();
+    ImDrawData* data = ImGui::GetDrawData();
+    if (!data) return;
+    bool inRun = false;
+    float expectedX = 0.0f;
+    float lineTop = 0.0f;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        if (inRun) renderedText_ += '\n';
+        inRun = false;
+        for (const ImDrawVert& vertex : data->CmdLists[l]->VtxBuffer) {
+            auto found = glyphsByUv_.find(std::make_pair(vertex.uv.x, vertex.uv.y));
+            if (found == glyphsByUv_.end()) continue;
+            const ImFontGlyph& glyph = *found->second.glyph;
+            const float penX = vertex.pos.x - glyph.X0;
+            const float top = vertex.pos.y - glyph.Y0;
+            if (inRun) {
+                const bool sameLine = std::fabs(top - lineTop) < 0.5f;
+                const float gap = penX - expectedX;
+                const float spaces = gap / found->second.font->FindGlyph(' ')->AdvanceX;
+                const float whole = std::round(spaces);
+                if (sameLine && std::fabs(gap) < 0.5f) {
+                } else if (sameLine && whole >= 1 && whole <= 4 && std::fabs(spaces - whole) < 0.05f) {
+                    renderedText_.append(static_cast<size_t>(whole), ' ');
+                } else {
+                    renderedText_ += '\n';
+                }
+            }
+            char utf8[5] = {};
+            ImTextCharToUtf8(utf8, glyph.Codepoint);
+            renderedText_ += utf8;
+            expectedX = penX + glyph.AdvanceX;
+            lineTop = top;
+            inRun = true;
+        }
+    }
 }
 
 void ImGuiHarness::frames(int count) {
@@ -161,6 +203,31 @@ std::vector<ImVec4> ImGuiHarness::colorBounds(ImU32 color) const {
     }
     if (!found) return {};
     return {r};
+}
+
+bool ImGuiHarness::popupOpen() const {
+    UiContext::Scope scope(ui_);
+    return GImGui->OpenPopupStack.Size > 0;
+}
+
+ImVec2 ImGuiHarness::popupItemCenter(int index) const {
+    UiContext::Scope scope(ui_);
+    ImGuiContext& g = *GImGui;
+    if (g.OpenPopupStack.Size == 0 || !g.OpenPopupStack.back().Window) return ImVec2(-1, -1);
+    const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
+    const float line = g.FontSize + g.Style.ItemSpacing.y;
+    return ImVec2(popup->Pos.x + popup->WindowPadding.x + 10,
+                  popup->Pos.y + popup->WindowPadding.y + line * static_cast<float>(index) + g.FontSize * 0.5f);
+}
+
+std::vector<ImVec4> ImGuiHarness::windowRects(const std::string& nameContains) const {
+    UiContext::Scope scope(ui_);
+    std::vector<ImVec4> rects;
+    for (const ImGuiWindow* window : GImGui->Windows) {
+        if (!window->Active || std::string(window->Name).find(nameContains) == std::string::npos) continue;
+        rects.emplace_back(window->Pos.x, window->Pos.y, window->Pos.x + window->Size.x, window->Pos.y + window->Size.y);
+    }
+    return rects;
 }
 
 ImVec2 ImGuiHarness::contentOrigin() const {

@@ -2,7 +2,7 @@
 // A headless Dear ImGui host for widget tests: the engine's UiContext (with its built font atlas
 // and a dummy font texture), a fixed display size, frames begun and rendered without a window or
 // GL, simulated mouse and keyboard input, and what the last frame showed: every text it rendered
-// and the draw lists it produced.
+// (read back from the glyphs in its draw lists) and the draw lists themselves.
 #include <imgui.h>
 
 #include <functional>
@@ -49,7 +49,9 @@ public:
     // The dummy texture that provideImages serves for the image name.
     ImTextureID imageTexture(const std::string& name);
 
-    // What the last frame showed.
+    // What the last frame showed. The text is read back from the glyphs drawn, window by window in
+    // display order: runs of glyphs on one baseline form a line, spaces are recovered from the
+    // gaps, and every other break starts a new line ("\n"). Text that was clipped away is missing.
     const std::string& renderedText() const { return renderedText_; }
     bool showsText(const std::string& text) const;
     // Screen rectangles of the picture quads drawn with the texture, in drawing order.
@@ -60,13 +62,28 @@ public:
     bool drewColor(ImU32 color) const { return !colorBounds(color).empty(); }
     ImDrawData* drawData() const;
 
+    // The centre of the index-th one-line item of the topmost open popup (a combo list, a context
+    // menu), counting from its first line: items one font height high, ItemSpacing.y apart.
+    ImVec2 popupItemCenter(int index) const;
+    bool popupOpen() const;
+    // Screen rectangles (min.x, min.y, max.x, max.y) of the windows drawn in the last frame whose
+    // names contain the text (child windows are named "<parent>/<name>_<id>").
+    std::vector<ImVec4> windowRects(const std::string& nameContains) const;
+
     // Screen position where the host window's content starts.
     ImVec2 contentOrigin() const;
     ImGuiIO& io();
     UiContext& ui() { return ui_; }
 
 private:
+    struct Glyph {
+        const ImFont* font;
+        const ImFontGlyph* glyph;
+    };
+    void readBackText();
+
     UiContext ui_;
+    std::map<std::pair<float, float>, Glyph> glyphsByUv_;
     ImVec2 windowSize_;
     std::string renderedText_;
     std::map<std::string, ImTextureID> images_;
