@@ -9,11 +9,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/graph/Connection.h"
+#include "engine/graph/Shader.h"
+#include "engine/graph/ShaderCatalogue.h"
+#include "engine/graph/Strand.h"
 #include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
 #include "engine/persistence/BookmarkService.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
+#include "engine/sources/VideoSource.h"
 #include "platform/files/Files.h"
 #include "platform/kit/ofLog.h"
 
@@ -43,6 +48,18 @@ const std::array<StrandSection, 4> StrandSections = {{
     {ConnectionsJsonKey, "id"},
     {ParametersJsonKey, nullptr},
 }};
+
+// The shader types whose folders the start-up makes: the effect categories basic, mix, transform
+// and filter, then mask and glitch (Glitch stands in two of them, so its folder comes twice).
+constexpr int ShaderFolderTypes[] = {
+    1,  50, 101, 2,   3,   5,   49,  55,  73,  92,  102,                                         // basic
+    80, 78, 77,  76,  71,  11,  74,  52,  53,  7,   151, 156, 162,                               // mix
+    62, 6,  75,  58,  59,  13,  56,  35,  10,  9,   166, 167, 14,  31,  90,  159,                // transform
+    68, 61, 129, 131, 125, 54,  4,   143, 22,  12,  8,   21,  33,  34,  38,  39,  158, 60, 86,  // filter
+    157, 87, 160, 161, 170, 171,                                                                 //
+    40, 63, 41,  45,  181, 182,                                                                  // mask
+    4,  95, 89,  94,  100, 128, 118, 120,                                                        // glitch
+};
 
 // Turns an array of entries into an object keyed by each entry's own id; entries without a string
 // id are dropped, and a later entry with the same id replaces an earlier one.
@@ -119,6 +136,16 @@ std::string ConfigService::configText(const json& document) {
 
 std::string ConfigService::strandText(const json& document) {
     return document.dump(4, ' ', false, json::error_handler_t::replace);
+}
+
+std::string ConfigService::shaderFolderPath(int shaderType) {
+    return appFolderPath() + formatString("/shaders/%s", shaderTypeName(shaderType));
+}
+
+std::vector<std::string> ConfigService::shaderFolderPaths() {
+    std::vector<std::string> paths;
+    for (int type : ShaderFolderTypes) paths.push_back(shaderFolderPath(type));
+    return paths;
 }
 
 json ConfigService::currentConfig() {
@@ -215,6 +242,25 @@ void ConfigService::clearWorkspace() { setCurrentWorkspace(nullptr); }
 
 // ---------------------------------------------------------------------------------------------
 // Strand files
+
+json strandToJson(const Strand& strand) {
+    json connections = json::array();
+    for (const auto& connection : strand.connections) connections.push_back(connection->serialize());
+    json shaders = json::array();
+    json sources = json::array();
+    for (const auto& node : strand.nodes) {
+        if (node->connectableType() == ConnectableType_Shader) {
+            if (auto shader = std::dynamic_pointer_cast<Shader>(node)) shaders.push_back(shader->serialize());
+        } else if (auto source = std::dynamic_pointer_cast<VideoSource>(node)) {
+            sources.push_back(source->serialize());
+        }
+    }
+    return makeSharedStrandDocument(strand.name, std::move(connections), std::move(shaders), std::move(sources));
+}
+
+bool ConfigService::saveStrand(const Strand& strand, const std::string& filePath, const std::string& previewPath) {
+    return saveStrand(strand.name, filePath, previewPath);
+}
 
 bool ConfigService::saveStrand(const std::string& strandName, const std::string& filePath,
                                const std::string& previewPath) {

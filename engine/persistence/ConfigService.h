@@ -13,6 +13,8 @@
 
 #include "platform/observable/observable.h"
 
+struct Strand;
+
 // The workspace file last saved or opened; replaced whole, never changed in place.
 struct Workspace {
     std::string name;
@@ -42,6 +44,8 @@ std::vector<ConfigSection> defaultConfigSections();
 // as arrays (each present, possibly empty). The arguments are the serialised elements in order.
 nlohmann::json makeSharedStrandDocument(const std::string& name, nlohmann::json connections,
                                         nlohmann::json shaders, nlohmann::json sources);
+// The shared-strand document of a strand of the graph.
+nlohmann::json strandToJson(const Strand& strand);
 
 class ConfigService {
 public:
@@ -77,6 +81,7 @@ public:
 
     // Strand files. saveStrand builds the whole document first, writes it through a temporary file
     // and registers the strand with StrandService only when the file was written (true).
+    bool saveStrand(const Strand& strand, const std::string& filePath, const std::string& previewPath);
     bool saveStrand(const std::string& strandName, const std::string& filePath, const std::string& previewPath);
     // Add a strand's nodes to the graph; each returns the ids of the shaders, then of the sources,
     // that were added, also when a later section failed.
@@ -93,6 +98,10 @@ public:
     // A file of the clip library folder: only the last component of the name is used, so the
     // result always lies inside the folder.
     static std::string libraryItemPath(const std::string& fileName);
+    // The folder of a shader type below the application folder, named after the type's display
+    // name ("Unknown Shader" for a type without one), and the folders made at start-up.
+    static std::string shaderFolderPath(int shaderType);
+    static std::vector<std::string> shaderFolderPaths();
 
     // Text forms: 4-space indent, raw UTF-8, no final newline. The configuration document skips
     // invalid UTF-8; strand files replace it (U+FFFD).

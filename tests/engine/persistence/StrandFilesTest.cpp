@@ -1,5 +1,6 @@
 // Strand files: what saveStrand writes and registers, and how the two loaders hand the sections to
 // the graph and keep what was added when a section fails.
+#include "engine/graph/Strand.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
 #include "tests/engine/persistence/PersistenceTestSupport.h"
@@ -161,6 +162,10 @@ TEST_F(StrandFilesTest, TextLoadKeysArrayElementsByTheirOwnIds) {
 }
 
 TEST_F(StrandFilesTest, SharedStrandDocumentAlwaysHasItsThreeArrays) {
+    Strand empty;
+    empty.name = "Nothing";
+    EXPECT_EQ(strandToJson(empty), json::parse(R"({"name": "Nothing", "connections": [], "shaders": [], "sources": []})"));
+
     json document = makeSharedStrandDocument("Solo", nullptr, json::array({json{{"shaderId", "s"}}}), nullptr);
     EXPECT_EQ(document, json::parse(R"({"name": "Solo", "connections": [], "shaders": [{"shaderId": "s"}],
                                         "sources": []})"));
