@@ -58,6 +58,9 @@ void FeedbackShader::selectSource() {
                 if (auto ring = rings->getFeedbackSource(shaderId)) source = ring;
                 if (source) {
                     source->recording = 0;
+                    // Assign before capturing: a first assignment rebuilds the ring, which would
+                    // throw the capture away.
+                    rings->assignFeedbackSource(shaderId, source);
                     if (!source->filled) source->fill(inputFrame());
                 }
                 break;

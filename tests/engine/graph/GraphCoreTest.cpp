@@ -461,3 +461,32 @@ TEST_F(SourceEditingTest, MissingVertexFileUsesTheEngineVertexStage) {
     EXPECT_TRUE(probe->setFragmentSource(GreenFragment)) << probe->compileErrorLog;
     EXPECT_EQ(probe->fragmentSource(), GreenFragment);
 }
+
+TEST_F(FeedbackRingTest, OriginalModeFreezesOneCaptureAndASecondInputOverridesTheChoice) {
+    auto source = addSource({90, 0, 0, 255});
+    auto feedback = std::dynamic_pointer_cast<FeedbackShader>(chainer().addShaderByType(ShaderTypeFeedback));
+    connect(source, feedback);
+    feedback->feedbackSettings->source->setValue(FeedbackSourceMode_Original);
+    chainer().processFrame();
+    auto ring = feedback->feedbackDestination;
+    EXPECT_EQ(ring->recording, 0);
+    EXPECT_TRUE(ring->filled);
+    EXPECT_EQ(ring->writeIndex, 0);  // a frozen capture is not recorded over
+    EXPECT_EQ(pixelAt(*ring->getFbo(3), 1, 1), (std::array<int, 4>{90, 0, 0, 255}));
+    source->color = {0, 90, 0, 255};
+    source->update();
+    chainer().processFrame();
+    EXPECT_EQ(pixelAt(*ring->getFbo(3), 1, 1), (std::array<int, 4>{90, 0, 0, 255}));
+    feedback->clearFeedbackBuffer();
+    EXPECT_FALSE(ring->filled);
+    chainer().processFrame();
+    EXPECT_EQ(pixelAt(*ring->getFbo(3), 1, 1), (std::array<int, 4>{0, 90, 0, 255}));
+
+    // A cable into input slot 1 picks that node's ring and leaves its recording flag alone.
+    auto other = addProbe();
+    other->feedbackDestination->recording = 0;
+    connect(other, feedback, 1);
+    chainer().processFrame();
+    EXPECT_EQ(feedback->source, other->feedbackDestination);
+    EXPECT_EQ(other->feedbackDestination->recording, 0);
+}

@@ -496,3 +496,22 @@ TEST_F(PasteTest, CopiesNodesAndTheirCablesWithFreshIdsAndTheirOwnValues) {
     EXPECT_EQ(chainer().pasteConnectables(history.copiedConnectables()).size(), 2u);
     EXPECT_TRUE(chainer().pasteConnectables({}).empty());
 }
+
+TEST_F(GraphSectionsTest, ConfigurationDocumentCarriesTheGraphSections) {
+    auto* config = ConfigService::getInstance();
+    auto document = config->currentConfig();
+    EXPECT_TRUE(document["shaders"].is_null());
+    EXPECT_TRUE(document["connections"].is_null());
+
+    auto a = chainer().addShaderByType(ShaderTypeFeedback);
+    auto b = chainer().addShaderByType(ShaderTypeIsoFract);
+    connect(a, b);
+    const std::string path = ConfigService::appFolderPath() + "/graph-test.json";
+    ASSERT_TRUE(config->saveConfigToPath(path));
+    chainer().clear();
+    config->loadConfigFromPath(path);
+    ASSERT_EQ(chainer().shaders.size(), 2u);
+    auto loaded = chainer().shaderForId(b->id());
+    ASSERT_TRUE(loaded && loaded->inputs.count(0));
+    EXPECT_EQ(loaded->inputs[0]->start->id(), a->id());
+}
