@@ -75,3 +75,7 @@ private:
     std::vector<glm::vec2> texCoords_;
     std::vector<ofIndexType> indices_;
 };
+
+// The kit's meshes always hold 3-D vertices, float colours and 2-D texture coordinates.
+template <typename Vertex, typename Normal, typename Color, typename TexCoord>
+using ofMesh_ = ofMesh;
