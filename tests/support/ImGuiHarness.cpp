@@ -51,13 +51,21 @@ void ImGuiHarness::frame() {
 
 void ImGuiHarness::readBackText() {
     renderedText_.clear();
+    renderedLines_.clear();
     ImDrawData* data = ImGui::GetDrawData();
     if (!data) return;
+    size_t lineStart = 0;
+    const ImFont* lineFont = nullptr;
+    auto endLine = [&] {
+        renderedLines_.emplace_back(renderedText_.substr(lineStart), lineFont);
+        renderedText_ += '\n';
+        lineStart = renderedText_.size();
+    };
     bool inRun = false;
     float expectedX = 0.0f;
     float lineTop = 0.0f;
     for (int l = 0; l < data->CmdListsCount; ++l) {
-        if (inRun) renderedText_ += '\n';
+        if (inRun) endLine();
         inRun = false;
         for (const ImDrawVert& vertex : data->CmdLists[l]->VtxBuffer) {
             auto found = glyphsByUv_.find(std::make_pair(vertex.uv.x, vertex.uv.y));
@@ -74,9 +82,10 @@ void ImGuiHarness::readBackText() {
                 } else if (sameLine && whole >= 1 && whole <= 4 && std::fabs(spaces - whole) < 0.05f) {
                     renderedText_.append(static_cast<size_t>(whole), ' ');
                 } else {
-                    renderedText_ += '\n';
+                    endLine();
                 }
             }
+            lineFont = found->second.font;
             char utf8[5] = {};
             ImTextCharToUtf8(utf8, glyph.Codepoint);
             renderedText_ += utf8;
@@ -85,6 +94,13 @@ void ImGuiHarness::readBackText() {
             inRun = true;
         }
     }
+    if (inRun) renderedLines_.emplace_back(renderedText_.substr(lineStart), lineFont);
+}
+
+const ImFont* ImGuiHarness::fontOfLine(const std::string& line) const {
+    for (const auto& [text, font] : renderedLines_)
+        if (text == line) return font;
+    return nullptr;
 }
 
 void ImGuiHarness::frames(int count) {

@@ -54,6 +54,8 @@ public:
     // gaps, and every other break starts a new line ("\n"). Text that was clipped away is missing.
     const std::string& renderedText() const { return renderedText_; }
     bool showsText(const std::string& text) const;
+    // The font of the first rendered line that equals the text; null when no line does.
+    const ImFont* fontOfLine(const std::string& line) const;
     // Screen rectangles of the picture quads drawn with the texture, in drawing order.
     std::vector<ImVec4> imageRects(ImTextureID texture) const;
     // The bounds of every vertex drawn in exactly this colour (min.x, min.y, max.x, max.y), or
@@ -86,5 +88,6 @@ private:
     std::map<std::pair<float, float>, Glyph> glyphsByUv_;
     ImVec2 windowSize_;
     std::string renderedText_;
+    std::vector<std::pair<std::string, const ImFont*>> renderedLines_;
     std::map<std::string, ImTextureID> images_;
 };
