@@ -56,8 +56,9 @@ void ImGuiHarness::readBackText() {
     if (!data) return;
     size_t lineStart = 0;
     const ImFont* lineFont = nullptr;
+    ImVec2 linePos(0, 0);
     auto endLine = [&] {
-        renderedLines_.emplace_back(renderedText_.substr(lineStart), lineFont);
+        renderedLines_.push_back(Line{renderedText_.substr(lineStart), lineFont, linePos});
         renderedText_ += '\n';
         lineStart = renderedText_.size();
     };
@@ -85,7 +86,10 @@ void ImGuiHarness::readBackText() {
                     endLine();
                 }
             }
-            lineFont = found->second.font;
+            if (renderedText_.size() == lineStart) {
+                lineFont = found->second.font;
+                linePos = ImVec2(penX, top);
+            }
             char utf8[5] = {};
             ImTextCharToUtf8(utf8, glyph.Codepoint);
             renderedText_ += utf8;
@@ -94,13 +98,19 @@ void ImGuiHarness::readBackText() {
             inRun = true;
         }
     }
-    if (inRun) renderedLines_.emplace_back(renderedText_.substr(lineStart), lineFont);
+    if (inRun) renderedLines_.push_back(Line{renderedText_.substr(lineStart), lineFont, linePos});
 }
 
 const ImFont* ImGuiHarness::fontOfLine(const std::string& line) const {
-    for (const auto& [text, font] : renderedLines_)
-        if (text == line) return font;
+    for (const Line& rendered : renderedLines_)
+        if (rendered.text == line) return rendered.font;
     return nullptr;
+}
+
+ImVec2 ImGuiHarness::linePosition(const std::string& line) const {
+    for (const Line& rendered : renderedLines_)
+        if (rendered.text == line) return rendered.position;
+    return ImVec2(-1, -1);
 }
 
 void ImGuiHarness::frames(int count) {

@@ -56,6 +56,9 @@ public:
     bool showsText(const std::string& text) const;
     // The font of the first rendered line that equals the text; null when no line does.
     const ImFont* fontOfLine(const std::string& line) const;
+    // Where the first rendered line that equals the text starts (its pen position and the top of
+    // its line); (-1, -1) when no line does.
+    ImVec2 linePosition(const std::string& line) const;
     // Screen rectangles of the picture quads drawn with the texture, in drawing order.
     std::vector<ImVec4> imageRects(ImTextureID texture) const;
     // The bounds of every vertex drawn in exactly this colour (min.x, min.y, max.x, max.y), or
@@ -88,6 +91,11 @@ private:
     std::map<std::pair<float, float>, Glyph> glyphsByUv_;
     ImVec2 windowSize_;
     std::string renderedText_;
-    std::vector<std::pair<std::string, const ImFont*>> renderedLines_;
+    struct Line {
+        std::string text;
+        const ImFont* font;
+        ImVec2 position;
+    };
+    std::vector<Line> renderedLines_;
     std::map<std::string, ImTextureID> images_;
 };
