@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/ShaderChainerService.h"
-#include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Constants.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
@@ -29,20 +28,6 @@ std::vector<ConfigSection> defaultConfigSections() {
         serviceSection<LayoutStateService>(LayoutJsonKey, "Layout"),
         serviceSection<OscillationService>(OscJsonKey, "OSC"),
         serviceSection<StrandService>(StrandsJsonKey, "Strands"),
-        // A configuration replaces the graph; a strand adds its nodes to it.
-        {ShadersJsonKey, "Shaders", [] { return ShaderChainerService::getInstance()->config(); },
-         [](const json& section) {
-             ShaderChainerService::getInstance()->clear();
-             ShaderChainerService::getInstance()->loadConfig(section);
-         },
-         [](const json& section, std::vector<std::string>& ids) {
-             for (std::string& id : ShaderChainerService::getInstance()->loadShaders(section)) ids.push_back(std::move(id));
-         }},
-        {ConnectionsJsonKey, "Connections", [] { return ShaderChainerService::getInstance()->connectionsConfig(); },
-         [](const json& section) { ShaderChainerService::getInstance()->loadConnections(section); },
-         [](const json& section, std::vector<std::string>&) {
-             ShaderChainerService::getInstance()->loadConnections(section);
-         }},
         {ParametersJsonKey, "Parameters", [] { return ParameterService::getInstance()->config(); },
          [](const json& section) {
              ParameterService::getInstance()->loadConfig(section, ParameterService::DocumentKind::full);

@@ -2,6 +2,7 @@
 // loading with errors on the standard error stream, workspaces, and saves that never lose the
 // previous file.
 #include <csignal>
+#include <set>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +84,10 @@ TEST_F(ConfigServiceTest, DocumentCarriesTheSectionsOfTheServicesBuiltSoFar) {
     EXPECT_EQ(document["layout"], LayoutStateService::getInstance()->config());
     for (const char* key : {"osc", "parameters", "strands"}) EXPECT_TRUE(document.contains(key)) << key;
     EXPECT_FALSE(document.contains("workspace"));
+
+    // Each section has one row; a second row for a key would never be used.
+    std::set<std::string> keys;
+    for (const ConfigSection& row : defaultConfigSections()) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
 }
 
 TEST_F(ConfigServiceTest, TextSkipsInvalidUtf8AndKeepsOtherCharactersRaw) {
