@@ -35,12 +35,16 @@ void TextEditorView::draw() {
     const Settings& settings = *fields.settings;
     auto parameter = [&](const char* name) { return settings.findParameter(name); };
 
-    // The whole text is edited in place: the field grows the string as it needs.
+    // The whole text is edited: the field grows its string as it needs, so nothing is cut.
     ImGui::Text("Text:");
     ImGui::SameLine();
-    const bool textChanged = ImGui::InputTextMultiline(
-        "##TextValue", fields.text, ImVec2(ImGui::GetContentRegionAvail().x - 8, 200));
-    if (textChanged) previewsDirty = true;
+    std::string text = guarded([&] { return *fields.text; });
+    const bool textChanged =
+        ImGui::InputTextMultiline("##TextValue", &text, ImVec2(ImGui::GetContentRegionAvail().x - 8, 200));
+    if (textChanged) {
+        guarded([&] { *fields.text = text; });
+        previewsDirty = true;
+    }
 
     if (auto font = parameter("Font")) CommonViews::ParameterDropdown(font, FontService::getInstance()->fontNames, true);
 
@@ -58,9 +62,9 @@ void TextEditorView::draw() {
 
     ImGui::Text("Font Size");
     ImGui::SameLine();
-    int fontSize = *fields.fontSize;
+    int fontSize = guarded([&] { return *fields.fontSize; });
     if (ImGui::SliderInt("##FontSizeValue", &fontSize, 1, 300, "%d", ImGuiSliderFlags_AlwaysClamp))
-        *fields.fontSize = fontSize;
+        guarded([&] { *fields.fontSize = fontSize; });
 
     auto x = parameter("X");
     auto y = parameter("Y");
@@ -115,8 +119,10 @@ void TextEditorView::drawPreviews(bool textChanged) {
         if (ImGui::ImageButtonEx(buttonId, texture, ImVec2(PreviewWidth, PreviewHeight), ImVec2(0, 0), ImVec2(1, 1),
                                  style.FramePadding, ImVec4(0, 0, 0, 0), ImVec4(1, 1, 1, 1))) {
             if (auto font = fields.settings->findParameter("Font")) font->setValue(static_cast<float>(index));
-            *fields.fontName = name;
-            *fields.fontPath = path;
+            guarded([&] {
+                *fields.fontName = name;
+                *fields.fontPath = path;
+            });
         }
         ImGui::Text("%s", name.c_str());
         ImGui::EndChild();
@@ -149,7 +155,8 @@ void TextEditorView::renderPreview(ofFbo& buffer, const std::string& path) {
     ofClear(0, 0, 0, 0);
     ofSetColor(static_cast<int>(colour[0] * 255), static_cast<int>(colour[1] * 255), static_cast<int>(colour[2] * 255),
                static_cast<int>(colour[3] * 255));
-    previewFont.drawString(fields.text->empty() ? "Sample" : *fields.text, 10, 70);
+    const std::string text = guarded([&] { return *fields.text; });
+    previewFont.drawString(text.empty() ? "Sample" : text, 10, 70);
     buffer.end();
 }
 
@@ -161,8 +168,9 @@ void TextEditorView::syncFont() {
     // Only an index inside the font list names a font; any other leaves the chosen font as it is.
     if (index < 0 || index >= static_cast<int>(fonts.size())) return;
     const auto& [name, path] = fonts[static_cast<size_t>(index)];
-    if (*fields.fontName != name) {
+    guarded([&] {
+        if (*fields.fontName == name) return;
         *fields.fontName = name;
         *fields.fontPath = path;
-    }
+    });
 }

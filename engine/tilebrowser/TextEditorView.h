@@ -5,6 +5,7 @@
 // the thread that owns the OpenGL context.
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/kit/ofTrueTypeFont.h"
@@ -14,18 +15,25 @@ class Settings;
 
 // What the editor edits of a text source's settings: the settings themselves (their parameters by
 // name, "Color", "Stroke", "Font", "X", ..., their oscillators and their id) and four plain fields
-// of the same object. The settings reference keeps the fields alive.
+// of the same object, with the mutex that guards those fields when other threads replace them (the
+// editor holds it only while it copies a field in or out, never across a widget call). The
+// settings reference keeps the fields alive.
 struct DisplayTextFields {
     std::shared_ptr<Settings> settings;
     std::string* text = nullptr;
     int* fontSize = nullptr;
     std::string* fontName = nullptr;
     std::string* fontPath = nullptr;
+    std::mutex* lock = nullptr;  // none: the fields are the drawing thread's alone
 
-    // Binds the fields of a settings object that has members text, fontSize, fontName, fontPath.
+    // Binds the fields of a settings object that has members text, fontSize, fontName, fontPath,
+    // and textLock when it has one.
     template <class DisplayTextSettings>
     static DisplayTextFields of(const std::shared_ptr<DisplayTextSettings>& settings) {
-        return {settings, &settings->text, &settings->fontSize, &settings->fontName, &settings->fontPath};
+        DisplayTextFields fields{settings, &settings->text, &settings->fontSize, &settings->fontName,
+                                 &settings->fontPath};
+        if constexpr (requires { settings->textLock; }) fields.lock = &settings->textLock;
+        return fields;
     }
 };
 
@@ -47,6 +55,13 @@ private:
     void renderPreviews();
     void renderPreview(ofFbo& buffer, const std::string& path);
     void syncFont();
+    // Runs fn with the fields' mutex held, when they have one.
+    template <class Fn>
+    auto guarded(Fn&& fn) {
+        if (!fields.lock) return fn();
+        std::lock_guard<std::mutex> hold(*fields.lock);
+        return fn();
+    }
 
     std::string previewFontPath_;  // the file previewFont was loaded from
 };

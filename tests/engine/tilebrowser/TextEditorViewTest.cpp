@@ -2,6 +2,9 @@
 
 #include <imgui.h>
 
+#include <mutex>
+#include <thread>
+
 #include "engine/model/Oscillator.h"
 #include "engine/model/Parameter.h"
 #include "engine/model/Settings.h"
@@ -34,6 +37,7 @@ struct TextSettings : Settings {
         oscillators = {std::make_shared<WaveformOscillator>(x), std::make_shared<WaveformOscillator>(y)};
     }
     std::shared_ptr<Parameter> x, y, stroke, font;
+    std::mutex textLock;
     std::string text = "Sample text";
     int fontSize = 72;
     std::string fontName;
@@ -92,6 +96,21 @@ TEST_F(TextEditorViewTest, EditsALongTextWithoutLoss) {
     harness.type("\xC3\xA9");  // é at the start
     EXPECT_EQ(settings->text, "\xC3\xA9" + original + "!");
     EXPECT_TRUE(editor.previewsDirty);
+}
+
+TEST_F(TextEditorViewTest, TakesTheFieldsLockWhileItCopiesThem) {
+    EXPECT_EQ(editor.fields.lock, &settings->textLock);
+    // Another thread replaces the text under the lock while the editor draws.
+    std::thread writer([&] {
+        for (int i = 0; i < 200; ++i) {
+            std::lock_guard<std::mutex> hold(settings->textLock);
+            settings->text = "Replaced " + std::to_string(i);
+        }
+    });
+    for (int i = 0; i < 20; ++i) harness.frame();
+    writer.join();
+    harness.frame();
+    EXPECT_TRUE(harness.showsText("Replaced 199"));
 }
 
 TEST_F(TextEditorViewTest, FontSyncFollowsTheIndexOnlyInsideTheList) {
