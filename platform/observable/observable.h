@@ -1,6 +1,6 @@
 #pragma once
-// Change notification between services: a subject keeps callbacks in the order they subscribed
-// and calls them synchronously on the notifying thread. Subscribing returns an infinite
+// Change notification between services: a subject calls its callbacks synchronously on the
+// notifying thread, the most recently subscribed first. Subscribing returns an infinite
 // subscription (the callback stays until unsubscribed); wrapping it in a unique subscription ends
 // it when the handle is destroyed or replaced.
 #include <functional>
@@ -119,17 +119,17 @@ public:
         return infinite_subscription(link);
     }
 
-    // Calls every subscriber in subscription order. A callback removed during the notification is
-    // not called afterwards; one added during it is called from the next notification on.
+    // Calls every subscriber, the most recently subscribed first. A callback removed during the
+    // notification is not called afterwards; one added during it is called from the next one on.
     void notify(Args... args) const {
         std::vector<Entry> snapshot;
         {
             std::lock_guard<std::mutex> lock(state_->mutex);
             snapshot = state_->entries;
         }
-        for (auto& e : snapshot) {
-            if (!isSubscribed(e.link.get())) continue;
-            (*e.fn)(args...);
+        for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+            if (!isSubscribed(it->link.get())) continue;
+            (*it->fn)(args...);
         }
     }
 
