@@ -342,3 +342,24 @@ TEST_F(ParameterRowsTest, MidiSelectorTextsFollowLearningAndBindings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompactSlider, WritesTheFloatOnly) {
+    ImGuiHarness harness;
+    auto p = std::make_shared<Parameter>("Gain", 0.0f, 0.0f, 4.0f);
+    harness.draw = [&] { CommonViews::CompactSlider(p, true, 0); };
+    harness.frame();
+    const ImVec2 label = harness.linePosition("Gain");
+    ASSERT_GE(label.x, 0);
+    harness.click(ImVec2(label.x + 200, label.y + 4));  // past the slider's right end: no change
+    harness.frame();
+    EXPECT_FLOAT_EQ(p->value, 0.0f);
+    // The 70-wide slider starts after the name and the item spacing.
+    harness.drag(ImVec2(label.x + 40, label.y + 4), ImVec2(label.x + 300, label.y + 4));
+    EXPECT_FLOAT_EQ(p->value, 4.0f);
+    EXPECT_EQ(p->intValue, 0);
+    EXPECT_FALSE(p->boolValue);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "engine/model/Parameter.h"
+#include "engine/persistence/IconLibrary.h"
 #include "engine/tilebrowser/Pickers.h"
 #include "tests/support/ImGuiHarness.h"
 
@@ -145,6 +146,36 @@ TEST(TexturePicker, OpensAWindowPerParameterAndPicksFromTheLibrary) {
     harness.frame();
     EXPECT_TRUE(harness.showsText("Current Texture:\nGrass"));
     EXPECT_EQ(harness.windowRects("##Texture_").size(), 1u) << "picking leaves the window open";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IconPicker, GroupsTheIconsByCategoryAndPicksTheLibraryIndex) {
+    ImGuiHarness harness;
+    auto* library = IconLibrary::getInstance();
+    const auto saved = library->icons;
+    library->icons = {std::make_shared<Icon>("cat.png", "/i/Animals/cat.png", "/i/Animals/previews/cat.png", "Animals"),
+                      std::make_shared<Icon>("dog.png", "/i/Animals/dog.png", "/i/Animals/previews/dog.png", "Animals"),
+                      std::make_shared<Icon>("arch.png", "/i/Shapes/arch.png", "/i/Shapes/previews/arch.png", "Shapes")};
+    harness.ui().inputs().pictureTexture = [](const std::string& path) -> std::uint64_t {
+        return path.find("arch") != std::string::npos ? 0x903 : path.find("dog") != std::string::npos ? 0x902 : 0x901;
+    };
+    auto icon = std::make_shared<Parameter>("Icon", 0.0f, 0.0f, 2.0f);
+    harness.draw = [&] { CommonViews::IconPicker(icon); };
+    harness.frame();
+    const ImVec2 current = harness.linePosition("cat.png");
+    ASSERT_GE(current.x, 0);
+    harness.click(ImVec2(current.x + 5, current.y + 5));
+    harness.frame();
+    EXPECT_TRUE(harness.showsText("Animals"));
+    EXPECT_TRUE(harness.showsText("Shapes"));
+    const auto arch = harness.imageRects(reinterpret_cast<ImTextureID>(0x903));
+    ASSERT_EQ(arch.size(), 1u);
+    harness.click(ImVec2(arch[0].x + 30, arch[0].y + 30));
+    EXPECT_EQ(icon->intValue, 2);
+    library->icons = saved;
 }
 
 }  // namespace
