@@ -11,13 +11,13 @@
 #include "engine/model/Identifiers.h"
 #include "engine/model/Parameter.h"
 #include "engine/tilebrowser/Colors.h"
-#include "engine/tilebrowser/CommonViewsDetail.h"
 #include "engine/tilebrowser/UiContext.h"
 
 namespace CommonViews {
 
-namespace detail {
+namespace {
 
+// Face colour of a square button for a state: 2 held, 1 hovered, 0 idle.
 ImU32 faceColor(int state) {
     const ImVec4& colour = state == 2 ? Colors::Secondary200 : state == 1 ? Colors::Secondary300 : Colors::SecondaryDark;
     return ImGui::ColorConvertFloat4ToU32(colour);
@@ -25,6 +25,8 @@ ImU32 faceColor(int state) {
 
 int liveState() { return ImGui::IsItemActive() ? 2 : ImGui::IsItemHovered() ? 1 : 0; }
 
+// The state a button had at the end of the previous frame, kept in the window's storage under the
+// button's id, and storing it after the button was submitted.
 int storedState(const std::string& label) { return ImGui::GetStateStorage()->GetInt(ImGui::GetID(label.c_str()), 0); }
 
 void storeState(const std::string& label) {
@@ -35,9 +37,7 @@ void fillFace(const ImVec2& origin, const ImVec2& size, ImU32 colour) {
     ImGui::GetWindowDrawList()->AddRectFilled(origin, origin + size, colour, 8.0f);
 }
 
-}  // namespace detail
-
-using namespace detail;
+}  // namespace
 
 void Title(const std::string& text, bool spacing) {
     ImGui::PushFont(UiFonts::current().title);
