@@ -51,7 +51,7 @@ std::shared_ptr<ofFbo> Shader::inputFrame() {
 
 std::shared_ptr<VideoSourceSettings> Shader::sourceSettings() {
     if (auto source = findUpstreamOfType(ConnectableType_Source)) return source->sourceSettings();
-    return VideoSourceService::getInstance()->makeDefaultSourceSettings();
+    return VideoSourceService::getInstance()->defaultSourceSettings();
 }
 
 bool Shader::supportsAuxOutput() {
@@ -61,9 +61,11 @@ bool Shader::supportsAuxOutput() {
 
 std::string Shader::imguiLabel() { return formatString("%s##%s", name(), shaderId); }
 
-void Shader::drawOptionalSettings() {
+void Shader::drawOptionalSettings() { drawOptionalShaders(optionalShaders); }
+
+void Shader::drawOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list) {
     if (!ImGui::CollapsingHeader("Extra Settings")) return;
-    for (const auto& optional : optionalShaders) {
+    for (const auto& optional : list) {
         if (!optional) continue;
         if (ImGui::CollapsingHeader(optional->imguiLabel().c_str())) {
             optional->optionalEnabled = true;
@@ -177,17 +179,21 @@ void Shader::createOptionalShaders() {
     }
 }
 
-void Shader::runOptionalShaders() {
-    for (const auto& optional : optionalShaders) {
+void Shader::runOptionalShaders() { runOptionalShaders(optionalShaders, output, scratch); }
+
+void Shader::runOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list, const std::shared_ptr<ofFbo>& frame,
+                                const std::shared_ptr<ofFbo>& scratch) {
+    if (!frame || !scratch || !frame->isAllocated() || !scratch->isAllocated()) return;
+    for (const auto& optional : list) {
         if (!optional || !optional->optionalEnabled) continue;
         scratch->begin();
         ofClear(0, 0, 0, 0);
         scratch->end();
-        optional->shade(output, scratch);
-        output->begin();
+        optional->shade(frame, scratch);
+        frame->begin();
         ofClear(0, 0, 0, 0);
-        scratch->draw(0, 0, output->getWidth(), output->getHeight());
-        output->end();
+        scratch->draw(0, 0, frame->getWidth(), frame->getHeight());
+        frame->end();
     }
 }
 

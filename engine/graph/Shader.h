@@ -65,6 +65,12 @@ public:
     // Optional post-effects.
     void createOptionalShaders();
     void runOptionalShaders();
+    // Runs every enabled effect of the list over the frame, in list order, through the scratch
+    // frame; also the chain of a video source.
+    static void runOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list, const std::shared_ptr<ofFbo>& frame,
+                                   const std::shared_ptr<ofFbo>& scratch);
+    // The "Extra Settings" panel of a chain: an effect is enabled exactly while its header is open.
+    static void drawOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list);
     void loadOptionalShaders(const nlohmann::json& nodeJson);
     static void loadOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list, const nlohmann::json& nodeJson);
 

@@ -1,9 +1,13 @@
 #pragma once
 // The node kind of every video source: a picture producer with no inputs, owned by
-// VideoSourceService. This base holds what the graph needs of every source; the source kinds
-// (file, image, camera, text, icon, library clip, generator) derive from it.
+// VideoSourceService. The base holds what every kind shares: its plain settings, the output frame
+// and the scratch frame of its optional effects, the feedback ring, the canvas position, the chain
+// of optional effects and the subscription to output-size changes. The kinds (camera, file, still
+// image, icon, generator, text, typewriter text, scrolling text, library clip) derive from it.
+#include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -17,7 +21,8 @@ class Shader;
 class VideoSourceSettings;
 class ofFbo;
 
-// The kind of a source, written as "videoSourceType".
+// The kind of a source, written as "videoSourceType". 11 is used only by the catalogue's playlist
+// entry; no source has it.
 enum VideoSourceType : int {
     VideoSource_Webcam = 0,
     VideoSource_File = 1,
@@ -28,6 +33,7 @@ enum VideoSourceType : int {
     VideoSource_Typewriter = 6,
     VideoSource_ScrollingText = 7,
     VideoSource_Library = 8,
+    VideoSource_Playlist = 11,
 };
 
 class VideoSource : public Connectable {
@@ -42,17 +48,34 @@ public:
     std::shared_ptr<ofFbo> inputFrame() override { return frame(); }
     int inputCount() override { return 0; }
     void drawSettings() override {}
-    void drawOptionalSettings() override {}
+    // The "Extra Settings" panel of the optional effects.
+    void drawOptionalSettings() override;
     std::shared_ptr<VideoSourceSettings> sourceSettings() override { return videoSourceSettings; }
     std::shared_ptr<ofFbo> frame() override { return outputFbo; }
     ConnectableType connectableType() override { return ConnectableType_Source; }
 
-    // The kinds' operations.
+    // The kinds' operations. setup allocates the frames at the output size and opens what the
+    // kind reads; update draws the new picture into outputFbo; serialize gives the node's entry
+    // of the "sources" section (the base gives the JSON number 0); deserialize restores it;
+    // teardown releases players and frames.
     virtual void setup() {}
     virtual void update() {}
     virtual nlohmann::json serialize();
     virtual void deserialize(const nlohmann::json& j) {}
     virtual void teardown() {}
+    // Draws the output frame with Dear ImGui, fitted into the box with its aspect kept and
+    // centred, without moving the cursor; nothing when the frame is not allocated.
+    virtual void drawPreviewSized(float width, float height);
+
+    // The optional effects: made once after the first setup, run after every update.
+    void createOptionalShaders();
+    void applyOptionalShaders();
+
+    // The canvas position to write: the in-engine layout's record of the node when it has one,
+    // else the source's own position.
+    std::pair<float, float> savedPosition() const;
+    // Writes "x" and "y" into the in-engine layout's record of the node, when it has one.
+    void restoreLayoutPosition(const nlohmann::json& j) const;
 
     std::string sourceId;
     std::string sourceName;
@@ -61,11 +84,23 @@ public:
     std::shared_ptr<ofFbo> outputFbo;
     std::shared_ptr<ofFbo> scratchFbo;
     std::shared_ptr<FeedbackSource> feedbackSource;
-    float x = 0.0f;
-    float y = 0.0f;
+    // The canvas position; the bridge reads and writes it from the front end's thread.
+    std::atomic<float> x{0.0f};
+    std::atomic<float> y{0.0f};
     std::vector<std::shared_ptr<Shader>> optionalShaders;
     observable::unique_subscription resolutionSubscription;
 
 private:
     lifecycle::Tracker tracker{"VideoSource"};
 };
+
+// The output size of the layout, truncated to whole pixels.
+std::pair<int, int> outputPixelSize();
+// True when the path (relative paths below the data root) names a regular file, after links are
+// followed. Sources open nothing else: a pipe or a device would block the engine thread.
+bool isRegularFile(const std::string& path);
+// The member of a JSON object, or JSON null when it is missing, so that reading it as a number or
+// a text raises the JSON library's type error.
+const nlohmann::json& memberOrNull(const nlohmann::json& object, const std::string& key);
+// True when the frame buffer is allocated at outputPixelSize().
+bool matchesOutputSize(const ofFbo& fbo);

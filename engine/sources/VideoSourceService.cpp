@@ -1,5 +1,7 @@
 #include "engine/sources/VideoSourceService.h"
 
+#include <atomic>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/FeedbackSource.h"
@@ -9,87 +11,398 @@
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
+#include "engine/persistence/BookmarkService.h"
 #include "engine/persistence/ConfigService.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/shaders/settings/ShaderSettings.h"
+#include "engine/sources/DisplayText.h"
+#include "engine/sources/IconSource.h"
+#include "engine/sources/ImageSource.h"
+#include "engine/sources/ScrollingTextSource.h"
+#include "engine/sources/ShaderSource.h"
+#include "engine/sources/ShaderSourceTypes.h"
+#include "engine/sources/SourceCatalogue.h"
+#include "engine/sources/TextSource.h"
+#include "engine/sources/TypewriterTextSource.h"
 #include "engine/sources/VideoSource.h"
+#include "engine/sources/WebcamSource.h"
+#include "platform/files/Files.h"
 #include "platform/kit/ofFbo.h"
 
-VideoSourceService* VideoSourceService::getInstance() {
-    static VideoSourceService* instance = new VideoSourceService();
-    return instance;
-}
-
-void VideoSourceService::addVideoSource(std::shared_ptr<VideoSource> source, const std::string& id,
-                                        const nlohmann::json& settings) {
-    if (!source) return;
-    videoSources[id] = source;
-    auto ring = std::make_shared<FeedbackSource>(source->id(), source->videoSourceSettings);
-    FeedbackSourceService::getInstance()->registerFeedbackSource(ring);
-    source->feedbackSource = ring;
-    if (settings.is_object()) source->deserialize(settings);
-    source->setup();
-    std::weak_ptr<VideoSource> weak = source;
-    source->resolutionSubscription = LayoutStateService::getInstance()->subscribe([weak] {
-        if (auto s = weak.lock()) s->setup();
-    });
-}
+using json = nlohmann::json;
 
 namespace {
 
-void releaseValues(const std::shared_ptr<Settings>& settings) {
+// A number member, or 0 when it is missing or not a number.
+float numberOrZero(const json& entry, const char* key) {
+    auto it = entry.find(key);
+    return it != entry.end() && it->is_number() ? it->get<float>() : 0.0f;
+}
+
+// Drops every stored parameter id below the value, so that loaded parameters keep their own.
+void dropParameterIds(json& value) {
+    if (value.is_object()) {
+        value.erase("paramId");
+        for (auto& [key, member] : value.items()) dropParameterIds(member);
+    } else if (value.is_array()) {
+        for (auto& element : value) dropParameterIds(element);
+    }
+}
+
+void releaseSettings(const std::shared_ptr<Settings>& settings) {
     if (!settings) return;
     OscillationService::getInstance()->removeOscillators(settings->parameters);
     ParameterService::getInstance()->removeParameters(settings->parameters);
 }
 
+// A shader's parameters and, below them, those of its own optional shaders.
+void releaseShader(const std::shared_ptr<Shader>& shader) {
+    if (!shader || !shader->shaderSettings) return;
+    releaseSettings(shader->shaderSettings);
+    for (const auto& optional : shader->optionalShaders) releaseShader(optional);
+}
+
+template <class Kind>
+std::shared_ptr<VideoSource> makeTextKind(const std::string& name, const std::string& id, const json& settings,
+                                          CanvasPosition position) {
+    auto source = std::make_shared<Kind>(id, name, std::make_shared<DisplayText>());
+    source->deserialize(settings);
+    source->x = position.x;
+    source->y = position.y;
+    return source;
+}
+
 }  // namespace
 
-void VideoSourceService::removeVideoSource(const std::string& sourceId) {
-    const std::string id = sourceId;  // the caller's reference may be a key erased below
-    auto it = videoSources.find(id);
-    if (it != videoSources.end() && it->second) {
-        auto source = it->second;
-        source->resolutionSubscription.unsubscribe();
-        source->teardown();
-        releaseValues(source->settings());
-        for (const auto& optional : source->optionalShaders)
-            if (optional) releaseValues(optional->shaderSettings);
-        FeedbackSourceService::getInstance()->removeFeedbackSource(source->id());
-        ShaderChainerService::getInstance()->removeConnectionsForConnectable(source);
-        videoSources.erase(id);
-        logFormatted("removeVideoSource(%s): source.use_count=%ld (anything > 1 is held by undo or copies)", id,
-                     static_cast<long>(source.use_count()));
-    } else if (it != videoSources.end()) {
-        videoSources.erase(it);
-    }
-    ConfigService::getInstance()->saveConfig();
+VideoSourceService* VideoSourceService::getInstance() {
+    static VideoSourceService* instance = new VideoSourceService();
+    static std::atomic<bool> setupStarted{false};
+    if (!setupStarted.exchange(true)) instance->setup();
+    return instance;
 }
 
-void VideoSourceService::clear() {
-    while (!videoSources.empty()) removeVideoSource(videoSources.begin()->first);
-}
+void VideoSourceService::setup() { buildCatalogue(); }
 
-std::shared_ptr<VideoSource> VideoSourceService::videoSourceForId(const std::string& id) const {
-    auto it = videoSources.find(id);
-    return it == videoSources.end() ? nullptr : it->second;
-}
-
-std::vector<std::shared_ptr<VideoSource>> VideoSourceService::allVideoSources() const {
-    std::vector<std::shared_ptr<VideoSource>> result;
-    for (const auto& [id, source] : videoSources) result.push_back(source);
-    return result;
-}
+// ---------------------------------------------------------------------------------------------
+// The registry
 
 void VideoSourceService::update() {
-    for (const auto& [id, source] : videoSources) {
+    for (const auto& [id, source] : sources) {
         if (!source || !source->active.load(std::memory_order_relaxed)) continue;
         source->update();
+        source->applyOptionalShaders();
         if (source->feedbackSource && source->outputFbo) source->feedbackSource->pushFrame(source->outputFbo);
         ++source->frameCounter;
     }
 }
 
-std::shared_ptr<VideoSourceSettings> VideoSourceService::makeDefaultSourceSettings() {
-    return std::make_shared<VideoSourceSettings>(generateUUID(), nlohmann::json(0));
+std::vector<std::shared_ptr<VideoSource>> VideoSourceService::allVideoSources() const {
+    std::lock_guard<std::mutex> lock(sourcesMutex);
+    std::vector<std::shared_ptr<VideoSource>> result;
+    result.reserve(sources.size());
+    for (const auto& [id, source] : sources)
+        if (source) result.push_back(source);
+    return result;
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::videoSourceForId(const std::string& id) const {
+    std::lock_guard<std::mutex> lock(sourcesMutex);
+    auto it = sources.find(id);
+    return it == sources.end() ? nullptr : it->second;
+}
+
+void VideoSourceService::attachFeedbackSource(const std::shared_ptr<VideoSource>& source) {
+    auto ring = std::make_shared<FeedbackSource>(source->sourceId, source->videoSourceSettings);
+    FeedbackSourceService::getInstance()->registerFeedbackSource(ring);
+    source->feedbackSource = ring;
+}
+
+void VideoSourceService::addVideoSource(std::shared_ptr<VideoSource> source, const std::string& id,
+                                        const json& settings) {
+    if (!source) return;
+    {
+        std::lock_guard<std::mutex> lock(sourcesMutex);
+        sources[id] = source;
+    }
+    attachFeedbackSource(source);
+    if (settings.is_object()) source->deserialize(settings);
+    source->setup();
+    source->createOptionalShaders();
+    std::weak_ptr<VideoSource> weak = source;
+    source->resolutionSubscription = LayoutStateService::getInstance()->subscribe([weak] {
+        if (auto alive = weak.lock()) alive->setup();
+    });
+}
+
+void VideoSourceService::releaseParameters(const std::shared_ptr<VideoSource>& source) {
+    releaseSettings(source->videoSourceSettings);
+    for (const auto& optional : source->optionalShaders) releaseShader(optional);
+    if (auto generatorSource = std::dynamic_pointer_cast<ShaderSource>(source)) releaseShader(generatorSource->shader);
+}
+
+void VideoSourceService::removeVideoSource(const std::string& sourceId) {
+    const std::string id = sourceId;  // the caller's reference may be a key erased below
+    std::shared_ptr<VideoSource> source = videoSourceForId(id);
+    if (source) {
+        source->resolutionSubscription.unsubscribe();
+        source->teardown();
+        releaseParameters(source);
+        FeedbackSourceService::getInstance()->removeFeedbackSource(id);
+        source->feedbackSource.reset();
+        ShaderChainerService::getInstance()->removeConnectionsForConnectable(source);
+        {
+            std::lock_guard<std::mutex> lock(sourcesMutex);
+            sources.erase(id);
+        }
+        logFormatted("removeVideoSource(%s): source.use_count=%ld (anything > 1 is held by undo or copies)", id,
+                     static_cast<long>(source.use_count()));
+    } else {
+        std::lock_guard<std::mutex> lock(sourcesMutex);
+        sources.erase(id);
+    }
+    ConfigService::getInstance()->saveConfig();
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::replaceShaderSource(const std::shared_ptr<VideoSource>& old,
+                                                                     int shaderSourceType) {
+    if (!old) return nullptr;
+    const CanvasPosition position{old->x.load(), old->y.load()};
+    const std::string id = old->sourceId;
+    auto replacement = makeShaderSource(shaderSourceType, id, json(0), position);
+    ShaderChainerService::getInstance()->transferConnections(old, replacement);
+    removeVideoSource(id);
+    addVideoSource(replacement, id, json(0));
+    replacement->sourceName = shaderSourceTypeName(shaderSourceType);
+    replacement->x = position.x;
+    replacement->y = position.y;
+    return replacement;
+}
+
+void VideoSourceService::clear() {
+    std::map<std::string, std::shared_ptr<VideoSource>> cleared;
+    {
+        std::lock_guard<std::mutex> lock(sourcesMutex);
+        cleared.swap(sources);
+    }
+    for (const auto& [id, source] : cleared) {
+        if (!source) continue;
+        source->resolutionSubscription.unsubscribe();
+        source->teardown();
+        releaseParameters(source);
+        FeedbackSourceService::getInstance()->removeFeedbackSource(id);
+        source->feedbackSource.reset();
+    }
+}
+
+std::shared_ptr<VideoSourceSettings> VideoSourceService::defaultSourceSettings() {
+    return std::make_shared<VideoSourceSettings>(generateUUID(), json(0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Factories
+
+bool VideoSourceService::startAccessingPath(const std::string& path) {
+    std::shared_ptr<std::string> bookmark = BookmarkService::getInstance()->bookmarkDataForPath(path);
+    if (!bookmark || bookmark->empty()) {
+        logFormatted("Failed to create or retrieve bookmark for path: %s", path);
+        return false;
+    }
+    std::string error;
+    std::optional<std::string> resolved = platformfiles::resolveBookmark(*bookmark, &error);
+    if (!resolved) {
+        logFormatted("Failed to resolve bookmark data for path: %s", path);
+        logFormatted("Bookmark Resolution Error");
+        return false;
+    }
+    if (!platformfiles::startAccessing(*resolved)) {
+        logFormatted("Failed to access security-scoped resource for URL: %s", path);
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::makeWebcamSource(const std::string& name, int deviceIndex,
+                                                                  const std::string& id, const json& settings,
+                                                                  CanvasPosition position) {
+    auto source = std::make_shared<WebcamSource>(id, name);
+    source->x = position.x;
+    source->y = position.y;
+    source->webcamSettings->device->intValue = deviceIndex;
+    if (settings.is_object()) source->deserialize(settings);
+    return source;
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::makeFileSource(const std::string& name, const std::string& path,
+                                                                const std::string& id, const json&, CanvasPosition) {
+    logFormatted("Movie file sources are not available yet; %s (%s, %s) was not added", name, path, id);
+    return nullptr;
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::makeImageSource(const std::string& name, const std::string& path,
+                                                                 const std::string& id, const json& settings,
+                                                                 CanvasPosition position) {
+    if (!startAccessingPath(path)) return nullptr;
+    auto source = std::make_shared<ImageSource>(id, name, path);
+    if (settings.is_object()) source->deserialize(settings);
+    source->x = position.x;
+    source->y = position.y;
+    return source;
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::makeIconSource(const std::string&, const std::string& id,
+                                                                const json& settings, CanvasPosition position) {
+    auto source = std::make_shared<IconSource>(id, "Icon");
+    if (settings.is_object()) source->deserialize(settings);
+    source->x = position.x;
+    source->y = position.y;
+    return source;
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::makeShaderSource(int shaderSourceType, const std::string& id,
+                                                                  const json& settings, CanvasPosition position) {
+    auto source = std::make_shared<ShaderSource>(id, shaderSourceType);
+    if (settings.is_object() && source->shader && source->shader->shaderSettings) {
+        auto saved = settings.find("shader");
+        if (saved != settings.end() && saved->is_object()) {
+            source->shader->shaderSettings->deserialize(*saved);
+            source->shader->shaderSettings->registerParameters();
+        }
+    }
+    source->x = position.x;
+    source->y = position.y;
+    int index = -1;
+    for (size_t i = 0; i < generatorEntries.size(); ++i) {
+        if (generatorEntries[i] && generatorEntries[i]->shaderSourceType == shaderSourceType) {
+            index = static_cast<int>(i);
+            break;
+        }
+    }
+    source->videoSourceSettings->selector->setValue(static_cast<float>(index));
+    return source;
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::makeTextSource(const std::string& name, const std::string& id,
+                                                                const json& settings, CanvasPosition position) {
+    return makeTextKind<TextSource>(name, id, settings, position);
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::makeTypewriterTextSource(const std::string& name,
+                                                                          const std::string& id, const json& settings,
+                                                                          CanvasPosition position) {
+    return makeTextKind<TypewriterTextSource>(name, id, settings, position);
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::makeScrollingTextSource(const std::string& name,
+                                                                         const std::string& id, const json& settings,
+                                                                         CanvasPosition position) {
+    return makeTextKind<ScrollingTextSource>(name, id, settings, position);
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::makeLibrarySource(const std::shared_ptr<LibraryFile>&,
+                                                                   const std::string& id, const json&,
+                                                                   CanvasPosition) {
+    logFormatted("Library clip sources are not available yet; %s was not added", id);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The "sources" section
+
+json VideoSourceService::config() {
+    json section;
+    for (const auto& source : allVideoSources()) {
+        auto generator = std::dynamic_pointer_cast<ShaderSource>(source);
+        if (generator && generator->shaderSourceType == ShaderSourceTypeEmpty) continue;
+        section[source->sourceId] = source->serialize();
+    }
+    return section;
+}
+
+void VideoSourceService::loadConfig(const json& section) { loadVideoSources(json(section)); }
+
+std::vector<std::string> VideoSourceService::loadVideoSources(const json& section, DocumentOrigin origin,
+                                                              bool freshIds) {
+    const auto entries = section.get<std::map<std::string, json>>();
+    std::vector<std::string> ids;
+    for (const auto& [key, value] : entries) {
+        try {
+            json entry = value.get<json::object_t>();
+            const std::string id = memberOrNull(entry, "id").get<std::string>();
+            std::string loadedAs = key;
+            if (freshIds && videoSourceForId(id)) {
+                loadedAs = generateUUID();
+                ShaderChainerService::getInstance()->renamedNodeIds[id] = loadedAs;
+                entry["id"] = loadedAs;
+                dropParameterIds(entry);
+            }
+            loadVideoSource(entry, origin);
+            ids.push_back(loadedAs);
+        } catch (const std::exception& error) {
+            logFormatted("Error loading source %s: %s", key, error.what());
+        }
+    }
+    return ids;
+}
+
+bool VideoSourceService::loadVideoSource(const json& entry, DocumentOrigin origin) {
+    const int type = memberOrNull(entry, "videoSourceType").get<int>();
+    const std::string id = memberOrNull(entry, "id").get<std::string>();
+    const CanvasPosition position{numberOrZero(entry, "x"), numberOrZero(entry, "y")};
+    auto sourceName = [&entry] {
+        auto it = entry.find("sourceName");
+        return it == entry.end() ? std::string("New Source") : it->get<std::string>();
+    };
+
+    std::shared_ptr<VideoSource> source;
+    switch (type) {
+        case VideoSource_Webcam: {
+            auto webcam = std::make_shared<WebcamSource>(id, sourceName());
+            webcam->x = position.x;
+            webcam->y = position.y;
+            webcam->webcamSettings->device->intValue = 0;
+            webcam->deserialize(entry);
+            source = webcam;
+            break;
+        }
+        case VideoSource_File:
+        case VideoSource_Image: {
+            const std::string path = memberOrNull(entry, "path").get<std::string>();
+            if (origin == DocumentOrigin::fetched) {
+                // A shared document may name any file of this machine: it is never opened.
+                logFormatted("Skipping source %s of a fetched document: its local file is not opened", id);
+                return false;
+            }
+            source = type == VideoSource_File ? makeFileSource(sourceName(), path, id, entry, position)
+                                              : makeImageSource(sourceName(), path, id, entry, position);
+            break;
+        }
+        case VideoSource_Icon: {
+            auto icon = std::make_shared<IconSource>(id, "Icon");
+            icon->deserialize(entry);
+            icon->x = position.x;
+            icon->y = position.y;
+            source = icon;
+            break;
+        }
+        case VideoSource_Shader:
+            source = makeShaderSource(memberOrNull(entry, "shaderSourceType").get<int>(), id, entry, position);
+            break;
+        case VideoSource_Text:
+            source = makeTextSource(sourceName(), id, entry, position);
+            break;
+        case VideoSource_Typewriter:
+            source = makeTypewriterTextSource(sourceName(), id, entry, position);
+            break;
+        case VideoSource_ScrollingText:
+            source = makeScrollingTextSource(sourceName(), id, entry, position);
+            break;
+        case VideoSource_Library:
+            source = makeLibrarySource(nullptr, id, entry, position);
+            break;
+        default:
+            break;
+    }
+    if (!source) return false;
+    addVideoSource(source, id, json(0));
+    return true;
 }

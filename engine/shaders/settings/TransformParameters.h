@@ -11,6 +11,7 @@
 #include "engine/model/Parameter.h"
 
 class ofFbo;
+class ofTexture;
 
 class TransformParameters {
 public:
@@ -48,6 +49,11 @@ public:
     std::shared_ptr<WaveformOscillator> xOscillator;
     std::shared_ptr<WaveformOscillator> yOscillator;
     std::shared_ptr<WaveformOscillator> scaleOscillator;
+    // Draws the input into the canvas: cropped to "Min X".."Max X" by "Min Y".."Max Y", placed by
+    // "Mode" (with "Scale", "X", "Y", "Center" and "Scale From Center"), mirrored, over the
+    // background colour or transparent black. Nothing when the canvas is not allocated.
+    void apply(const ofTexture& input, const std::shared_ptr<ofFbo>& canvas);
+
     // Made by the transform drawing on first use, sized to the cropped area, kept between frames.
     std::shared_ptr<ofFbo> cropFbo;
     std::string ownerId;

@@ -232,7 +232,7 @@ TEST_F(TraversalTest, ClearOnDisconnectClearsOnlyAShaderThatLostItsMainInput) {
 using FeedbackRingTest = GraphTest;
 
 TEST_F(FeedbackRingTest, ReturnsThePictureFromNPushesAgo) {
-    auto ring = std::make_shared<FeedbackSource>("ring-under-test", VideoSourceService::getInstance()->makeDefaultSourceSettings());
+    auto ring = std::make_shared<FeedbackSource>("ring-under-test", VideoSourceService::getInstance()->defaultSourceSettings());
     auto* rings = FeedbackSourceService::getInstance();
     rings->registerFeedbackSource(ring);
 
@@ -267,7 +267,7 @@ TEST_F(FeedbackRingTest, ReturnsThePictureFromNPushesAgo) {
 }
 
 TEST_F(FeedbackRingTest, RebuildsWhenOnlyTheHeightChanges) {
-    auto ring = std::make_shared<FeedbackSource>("ring-resize", VideoSourceService::getInstance()->makeDefaultSourceSettings());
+    auto ring = std::make_shared<FeedbackSource>("ring-resize", VideoSourceService::getInstance()->defaultSourceSettings());
     auto* rings = FeedbackSourceService::getInstance();
     rings->registerFeedbackSource(ring);
     rings->assignFeedbackSource("resize reader", ring);

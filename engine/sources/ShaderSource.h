@@ -1,0 +1,44 @@
+#pragma once
+// A generator offered as a source node: the source owns one generator shader, chosen by its
+// ShaderSourceType, lets it render into a private canvas every tick and copies the canvas into
+// its output frame. The generator is not a node of the graph; its settings are the node's.
+#include <memory>
+#include <string>
+
+#include "engine/sources/VideoSource.h"
+
+class ShaderSource : public VideoSource {
+public:
+    // Named after the type's display name; builds the generator through the source factory
+    // (makeShader). Types without a generator leave `shader` empty.
+    ShaderSource(std::string id, int shaderSourceType);
+    ~ShaderSource() override;
+
+    // The generator's settings; empty when there is no generator.
+    std::shared_ptr<Settings> settings() override;
+    // The generator's panel; nothing without a generator.
+    void drawSettings() override;
+    // Sets the generator up again, allocates the output, scratch and canvas frames at the output
+    // size and fills the output and the canvas with opaque black.
+    void setup() override;
+    // Re-runs setup when the output size changed; renders the generator into the canvas with the
+    // source's previous output as its input, marks its parameters in use and copies the canvas
+    // into the output.
+    void update() override;
+    // {"videoSourceType": 4, "shaderSourceType", "id", "x", "y", "shader": generator settings};
+    // "shader" is left out without a generator.
+    nlohmann::json serialize() override;
+    // Releases the three frames and the generator's own buffers.
+    void teardown() override;
+
+    // The source factory: stores the generator of `shaderSourceType` in `shader` (nothing for a
+    // type without one).
+    void makeShader();
+
+    std::shared_ptr<Shader> shader;
+    const int shaderSourceType;
+    std::shared_ptr<ofFbo> canvasFbo;
+
+private:
+    lifecycle::Tracker tracker{"ShaderSource"};
+};
