@@ -1,5 +1,7 @@
 #include "engine/tilebrowser/UiContext.h"
 
+#include "engine/tilebrowser/UiImageLibrary.h"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -125,6 +127,7 @@ UiContext::UiContext() {
     io.LogFilename = nullptr;
     ImGui::StyleColorsDark();
     ImGui::SetCurrentContext(previous);
+    inputs_.imageNamed = &UiImageLibrary::textureNamed;
     std::lock_guard<std::mutex> lock(registryMutex);
     registry().emplace_back(context_, this);
 }

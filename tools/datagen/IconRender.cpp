@@ -4,7 +4,8 @@
 //
 // Usage: veloran_iconrender <font.ttf> <codepoints.scss> <icons.txt> <out folder>
 // The list has one category a line, "<category>: <icon> <icon> ...", with "#" comments; icon names
-// are the font's ligature names, written to disk with "-" in place of "_".
+// are the font's ligature names, written to disk with "-" in place of "_"; "file=glyph" writes the
+// glyph under a name of its own ("heart-fill=favorite" gives heart-fill.png).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -102,9 +103,11 @@ int main(int argc, char** argv) {
         if (line.empty() || colon == std::string::npos) continue;
         const std::string category = trim(line.substr(0, colon));
         std::istringstream names(line.substr(colon + 1));
-        for (std::string name; names >> name;) {
+        for (std::string token; names >> token;) {
+            const size_t equals = token.find('=');
+            const std::string name = equals == std::string::npos ? token : token.substr(equals + 1);
             auto it = points.find(name);
-            std::string fileName = name + ".png";
+            std::string fileName = (equals == std::string::npos ? token : token.substr(0, equals)) + ".png";
             for (char& c : fileName)
                 if (c == '_') c = '-';
             if (it == points.end() || !render(face, it->second, FullSize, out / category / fileName) ||
