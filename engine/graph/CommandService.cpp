@@ -72,6 +72,45 @@ void CommandService::removeConnection(std::shared_ptr<Connection> connection) {
     executeCommand(std::make_shared<RemoveConnectionCommand>(std::move(connection)));
 }
 
+namespace {
+
+template <class Kind, class... Args>
+std::shared_ptr<VideoSource> addSource(CommandService& history, Args&&... args) {
+    auto command = std::make_shared<Kind>(std::forward<Args>(args)...);
+    history.executeCommand(command);
+    return command->videoSource;
+}
+
+}  // namespace
+
+std::shared_ptr<VideoSource> CommandService::addImageVideoSource(std::string name, std::string path) {
+    return addSource<AddImageVideoSourceCommand>(*this, std::move(name), std::move(path));
+}
+
+std::shared_ptr<VideoSource> CommandService::addWebcamVideoSource(std::string name, int deviceIndex) {
+    return addSource<AddWebcamVideoSourceCommand>(*this, std::move(name), deviceIndex);
+}
+
+std::shared_ptr<VideoSource> CommandService::addFileVideoSource(std::string name, std::string path) {
+    return addSource<AddFileVideoSourceCommand>(*this, std::move(name), std::move(path));
+}
+
+std::shared_ptr<VideoSource> CommandService::addTextVideoSource(std::string text) {
+    return addSource<AddTextVideoSourceCommand>(*this, std::move(text));
+}
+
+std::shared_ptr<VideoSource> CommandService::addLibraryVideoSource(std::shared_ptr<LibraryFile> libraryFile) {
+    return addSource<AddLibraryVideoSourceCommand>(*this, std::move(libraryFile));
+}
+
+std::shared_ptr<VideoSource> CommandService::addIconVideoSource(std::string name) {
+    return addSource<AddIconVideoSourceCommand>(*this, std::move(name));
+}
+
+std::shared_ptr<VideoSource> CommandService::addShaderVideoSource(int shaderSourceType) {
+    return addSource<AddShaderVideoSourceCommand>(*this, shaderSourceType);
+}
+
 void CommandService::removeVideoSource(std::shared_ptr<VideoSource> source) {
     executeCommand(std::make_shared<RemoveVideoSourceCommand>(std::move(source)));
 }

@@ -11,6 +11,7 @@
 class Command;
 class Connectable;
 class Connection;
+class LibraryFile;
 class Shader;
 class VideoSource;
 
@@ -36,6 +37,14 @@ public:
     std::shared_ptr<Connection> makeConnection(std::shared_ptr<Connectable> start, std::shared_ptr<Connectable> end,
                                                int connectionType, int outputSlot, int inputSlot, bool saveConfig);
     void removeConnection(std::shared_ptr<Connection> connection);
+    // The add-source functions give the new source, or empty when its factory made none.
+    std::shared_ptr<VideoSource> addImageVideoSource(std::string name, std::string path);
+    std::shared_ptr<VideoSource> addWebcamVideoSource(std::string name, int deviceIndex);
+    std::shared_ptr<VideoSource> addFileVideoSource(std::string name, std::string path);
+    std::shared_ptr<VideoSource> addTextVideoSource(std::string text);
+    std::shared_ptr<VideoSource> addLibraryVideoSource(std::shared_ptr<LibraryFile> libraryFile);
+    std::shared_ptr<VideoSource> addIconVideoSource(std::string name);
+    std::shared_ptr<VideoSource> addShaderVideoSource(int shaderSourceType);
     void removeVideoSource(std::shared_ptr<VideoSource> source);
     void copyConnectables(std::vector<std::shared_ptr<Connectable>> connectables);
 

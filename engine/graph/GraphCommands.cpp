@@ -6,6 +6,7 @@
 #include "engine/graph/Connection.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/model/Identifiers.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
 #include "engine/tilebrowser/UiLayoutState.h"
@@ -101,4 +102,45 @@ void CopyCommand::execute() {
     auto& history = CommandService::getInstance();
     if (&history.clipboard == &connectables) return;
     history.clipboard = connectables;
+}
+
+void AddVideoSourceCommand::execute() {
+    auto* sources = VideoSourceService::getInstance();
+    if (!videoSource) {
+        videoSource = makeSource(generateUUID());
+        if (!videoSource) return;
+    }
+    sources->addVideoSource(videoSource, videoSource->id(), nlohmann::json(0));
+}
+
+void AddVideoSourceCommand::undo() {
+    if (videoSource) VideoSourceService::getInstance()->removeVideoSource(videoSource->id());
+}
+
+std::shared_ptr<VideoSource> AddImageVideoSourceCommand::makeSource(const std::string& id) {
+    return VideoSourceService::getInstance()->makeImageSource(name, path, id, nlohmann::json(0), {});
+}
+
+std::shared_ptr<VideoSource> AddWebcamVideoSourceCommand::makeSource(const std::string& id) {
+    return VideoSourceService::getInstance()->makeWebcamSource(name, deviceIndex, id, nlohmann::json(0), {});
+}
+
+std::shared_ptr<VideoSource> AddFileVideoSourceCommand::makeSource(const std::string& id) {
+    return VideoSourceService::getInstance()->makeFileSource(name, path, id, nlohmann::json(0), {});
+}
+
+std::shared_ptr<VideoSource> AddTextVideoSourceCommand::makeSource(const std::string& id) {
+    return VideoSourceService::getInstance()->makeTextSource(text, id, nlohmann::json(0), {});
+}
+
+std::shared_ptr<VideoSource> AddLibraryVideoSourceCommand::makeSource(const std::string& id) {
+    return VideoSourceService::getInstance()->makeLibrarySource(libraryFile, id, nlohmann::json(0), {});
+}
+
+std::shared_ptr<VideoSource> AddIconVideoSourceCommand::makeSource(const std::string& id) {
+    return VideoSourceService::getInstance()->makeIconSource(name, id, nlohmann::json(0), {});
+}
+
+std::shared_ptr<VideoSource> AddShaderVideoSourceCommand::makeSource(const std::string& id) {
+    return VideoSourceService::getInstance()->makeShaderSource(shaderSourceType, id, nlohmann::json(0), {});
 }

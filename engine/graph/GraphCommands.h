@@ -10,6 +10,7 @@
 
 class Connectable;
 class Connection;
+class LibraryFile;
 class Shader;
 class VideoSource;
 
@@ -85,6 +86,87 @@ public:
     std::shared_ptr<VideoSource> videoSource;
     std::string videoSourceId;
     std::vector<std::shared_ptr<Connection>> connections;
+};
+
+// The add-source family. The first execute makes the source through the kind's factory (a fresh
+// id, no saved settings, position (0, 0)) and registers it; a redo registers the same source again.
+// A factory that makes nothing leaves `videoSource` empty: undo then does nothing and a redo tries
+// the factory again.
+class AddVideoSourceCommand : public Command {
+public:
+    void execute() override;
+    void undo() override;
+
+    std::shared_ptr<VideoSource> videoSource;
+
+protected:
+    virtual std::shared_ptr<VideoSource> makeSource(const std::string& id) = 0;
+};
+
+class AddImageVideoSourceCommand : public AddVideoSourceCommand {
+public:
+    AddImageVideoSourceCommand(std::string name, std::string path) : name(std::move(name)), path(std::move(path)) {}
+    std::string name;
+    std::string path;
+
+protected:
+    std::shared_ptr<VideoSource> makeSource(const std::string& id) override;
+};
+
+class AddWebcamVideoSourceCommand : public AddVideoSourceCommand {
+public:
+    AddWebcamVideoSourceCommand(std::string name, int deviceIndex) : name(std::move(name)), deviceIndex(deviceIndex) {}
+    std::string name;
+    int deviceIndex;
+
+protected:
+    std::shared_ptr<VideoSource> makeSource(const std::string& id) override;
+};
+
+class AddFileVideoSourceCommand : public AddVideoSourceCommand {
+public:
+    AddFileVideoSourceCommand(std::string name, std::string path) : name(std::move(name)), path(std::move(path)) {}
+    std::string name;
+    std::string path;
+
+protected:
+    std::shared_ptr<VideoSource> makeSource(const std::string& id) override;
+};
+
+class AddTextVideoSourceCommand : public AddVideoSourceCommand {
+public:
+    explicit AddTextVideoSourceCommand(std::string text) : text(std::move(text)) {}
+    std::string text;
+
+protected:
+    std::shared_ptr<VideoSource> makeSource(const std::string& id) override;
+};
+
+class AddLibraryVideoSourceCommand : public AddVideoSourceCommand {
+public:
+    explicit AddLibraryVideoSourceCommand(std::shared_ptr<LibraryFile> libraryFile) : libraryFile(std::move(libraryFile)) {}
+    std::shared_ptr<LibraryFile> libraryFile;
+
+protected:
+    std::shared_ptr<VideoSource> makeSource(const std::string& id) override;
+};
+
+class AddIconVideoSourceCommand : public AddVideoSourceCommand {
+public:
+    explicit AddIconVideoSourceCommand(std::string name) : name(std::move(name)) {}
+    std::string name;
+
+protected:
+    std::shared_ptr<VideoSource> makeSource(const std::string& id) override;
+};
+
+class AddShaderVideoSourceCommand : public AddVideoSourceCommand {
+public:
+    explicit AddShaderVideoSourceCommand(int shaderSourceType) : shaderSourceType(shaderSourceType) {}
+    int shaderSourceType;
+
+protected:
+    std::shared_ptr<VideoSource> makeSource(const std::string& id) override;
 };
 
 class CopyCommand : public Command {

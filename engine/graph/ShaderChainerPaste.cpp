@@ -8,6 +8,8 @@
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Settings.h"
 #include "engine/shaders/settings/ShaderSettings.h"
+#include "engine/sources/VideoSource.h"
+#include "engine/sources/VideoSourceService.h"
 
 void copyParameterValues(Settings& destination, const Settings& source) {
     const size_t count = std::min(destination.parameters.size(), source.parameters.size());
@@ -37,8 +39,17 @@ std::vector<std::shared_ptr<Connectable>> ShaderChainerService::pasteConnectable
     std::map<std::shared_ptr<Connectable>, std::shared_ptr<Connectable>> copies;
 
     for (const auto& node : clipboard) {
-        if (!node || node->connectableType() != ConnectableType_Shader) continue;
-        // Video sources are duplicated by their own kinds, which are not part of the graph core.
+        if (!node) continue;
+        if (node->connectableType() == ConnectableType_Source) {
+            auto* sources = VideoSourceService::getInstance();
+            auto copy = sources->makeCopy(std::dynamic_pointer_cast<VideoSource>(node));
+            if (!copy) continue;
+            sources->addVideoSource(copy, copy->id(), nlohmann::json(0));
+            copies[node] = copy;
+            result.push_back(copy);
+            continue;
+        }
+        if (node->connectableType() != ConnectableType_Shader) continue;
         auto original = std::static_pointer_cast<Shader>(node);
         auto copy = addShaderByType(original->type());
         if (!copy) continue;

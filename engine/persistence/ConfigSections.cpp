@@ -9,6 +9,7 @@
 #include "engine/persistence/ConfigService.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
+#include "engine/sources/VideoSourceService.h"
 
 using json = nlohmann::json;
 
@@ -43,14 +44,27 @@ std::vector<ConfigSection> defaultConfigSections() {
          [](const json& section, std::vector<std::string>& addedIds) {
              for (auto& id : ShaderChainerService::getInstance()->loadShaders(section)) addedIds.push_back(id);
          }},
+        // A configuration replaces the sources; a strand adds its own, renaming ids already taken.
+        {SourcesJsonKey, "Sources", [] { return VideoSourceService::getInstance()->config(); },
+         [](const json& section) {
+             VideoSourceService::getInstance()->clear();
+             VideoSourceService::getInstance()->loadConfig(section);
+         },
+         [](const json& section, std::vector<std::string>& addedIds) {
+             for (auto& id : VideoSourceService::getInstance()->loadVideoSources(section, DocumentOrigin::local, true))
+                 addedIds.push_back(std::move(id));
+         },
+         [](const json& section, std::vector<std::string>& addedIds) {
+             for (auto& id : VideoSourceService::getInstance()->loadVideoSources(section, DocumentOrigin::fetched, true))
+                 addedIds.push_back(std::move(id));
+         }},
         {ConnectionsJsonKey, "Connections", [] { return ShaderChainerService::getInstance()->connectionsConfig(); },
          [](const json& section) { ShaderChainerService::getInstance()->loadConnections(section); },
          [](const json& section, std::vector<std::string>&) {
              ShaderChainerService::getInstance()->loadConnections(section);
          }},
     };
-    // Still to come, each with its service: "midi" (MIDI), "midiSmoothing" (MIDI Smoothing),
-    // "sources" (Sources: clear, then load; strands add and return the source ids) and "audio"
-    // (Audio).
+    // Still to come, each with its service: "midi" (MIDI), "midiSmoothing" (MIDI Smoothing) and
+    // "audio" (Audio).
     return rows;
 }

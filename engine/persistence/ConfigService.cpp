@@ -284,7 +284,7 @@ bool ConfigService::saveStrand(const std::string& strandName, const std::string&
     return true;
 }
 
-std::vector<std::string> ConfigService::loadStrandDocument(const json& document, bool acceptArrays) {
+std::vector<std::string> ConfigService::loadStrandDocument(const json& document, bool acceptArrays, bool fetched) {
     std::vector<std::string> ids;
     if (!document.is_object()) return ids;
     for (const StrandSection& entry : StrandSections) {
@@ -297,9 +297,10 @@ std::vector<std::string> ConfigService::loadStrandDocument(const json& document,
             value = &keyed;
         }
         const ConfigSection* row = section(entry.key);
-        if (!value->is_object() || !row || !row->loadStrand) continue;
+        const auto& load = fetched && row && row->loadFetchedStrand ? row->loadFetchedStrand : row->loadStrand;
+        if (!value->is_object() || !row || !load) continue;
         try {
-            row->loadStrand(*value, ids);
+            load(*value, ids);
         } catch (const std::exception& error) {
             reportSectionError(row->displayName, error);
         }
@@ -324,7 +325,7 @@ std::vector<std::string> ConfigService::loadStrandFile(const std::string& path) 
     return loadStrandDocument(document, false);
 }
 
-std::vector<std::string> ConfigService::loadStrandFromJson(const std::string& text) {
+std::vector<std::string> ConfigService::loadStrandFromJson(const std::string& text, bool fetched) {
     json document;
     try {
         document = json::parse(text);
@@ -332,5 +333,5 @@ std::vector<std::string> ConfigService::loadStrandFromJson(const std::string& te
         logFormatted("Could not parse strand JSON: %s", std::string(error.what()));
         return {};
     }
-    return loadStrandDocument(document, true);
+    return loadStrandDocument(document, true, fetched);
 }

@@ -35,6 +35,9 @@ struct ConfigSection {
     // Adds a strand's entries to the graph without clearing it, appending the id of each node it
     // adds as soon as it is added. Empty for sections that strand files do not carry.
     std::function<void(const nlohmann::json& section, std::vector<std::string>& addedIds)> loadStrand;
+    // As loadStrand for a document fetched from the community service, which is outside input;
+    // empty for sections that read such documents as any other.
+    std::function<void(const nlohmann::json& section, std::vector<std::string>& addedIds)> loadFetchedStrand;
 };
 
 // The sections of every service that exists in this build.
@@ -86,7 +89,8 @@ public:
     // Add a strand's nodes to the graph; each returns the ids of the shaders, then of the sources,
     // that were added, also when a later section failed.
     std::vector<std::string> loadStrandFile(const std::string& path);
-    std::vector<std::string> loadStrandFromJson(const std::string& text);
+    // `fetched`: the document came from the community service; its sources open no local file.
+    std::vector<std::string> loadStrandFromJson(const std::string& text, bool fetched = false);
 
     // Folders. The container is the Data folder of the application's container.
     static std::string containerPath();
@@ -112,7 +116,7 @@ private:
     ConfigService();
     ~ConfigService();
     const ConfigSection* section(const std::string& key) const;
-    std::vector<std::string> loadStrandDocument(const nlohmann::json& document, bool acceptArrays);
+    std::vector<std::string> loadStrandDocument(const nlohmann::json& document, bool acceptArrays, bool fetched = false);
 
     std::atomic<bool> loading_{false};
     mutable std::mutex mutex_;  // guards the two fields below

@@ -98,6 +98,12 @@ public:
                                                    const std::string& id, const nlohmann::json& settings,
                                                    CanvasPosition position);
 
+    // A new, unregistered source of the original's kind with a fresh id, for pasting: its plain
+    // settings and its node settings (a generator's, a camera's, a text's) take the original's
+    // values, a text its text and font, and it takes the original's position. Empty for the kinds
+    // that are not copied (typewriter and scrolling text) and when the factory makes nothing.
+    std::shared_ptr<VideoSource> makeCopy(const std::shared_ptr<VideoSource>& original);
+
     // Access to a file the user chose earlier, through its stored bookmark; false, with a line on
     // the standard output, when it cannot be had. Access is never stopped.
     bool startAccessingPath(const std::string& path);
