@@ -1,0 +1,417 @@
+#include "engine/runtime/EngineLoop.h"
+
+#include "platform/kit/ofGLRenderer.h"  // GLEW before GLFW's GL header
+
+#include <GLFW/glfw3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/model/GlobalTimeParameters.h"
+#include "engine/model/OscillationService.h"
+#include "engine/model/ParameterService.h"
+#include "engine/persistence/BookmarkService.h"
+#include "engine/persistence/ConfigService.h"
+#include "engine/persistence/FontService.h"
+#include "engine/persistence/LayoutStateService.h"
+#include "engine/persistence/StrandService.h"
+#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/runtime/StringsTable.h"
+#include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/sources/VideoSourceService.h"
+#include "platform/kit/ofAppGLFWWindow.h"
+#include "platform/kit/ofLog.h"
+#include "platform/kit/ofTexture.h"
+#include "platform/kit/ofUtils.h"
+
+namespace {
+
+constexpr const char* Module = "EngineLoop";
+
+// Frame pacing: a coarse sleep up to this point of the frame, then a spin to the frame's end.
+constexpr std::chrono::nanoseconds SleepUntil{14'667'000};
+constexpr std::chrono::nanoseconds FramePeriod{16'667'000};
+
+std::shared_ptr<ofAppBaseWindow>& windowSlot() {
+    static auto* window = new std::shared_ptr<ofAppBaseWindow>();  // lives until the process ends
+    return *window;
+}
+
+// Creates each folder that does not exist yet (any failing status query counts as absence);
+// failures to create are left to the later writes into the folder.
+void makeFolders(const std::vector<std::string>& paths) {
+    for (const auto& path : paths) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0) mkdir(path.c_str(), 0755);
+    }
+}
+
+// Raised into a waiting caller whose task was still queued when the engine stopped.
+std::exception_ptr engineStoppedError() {
+    return std::make_exception_ptr(std::runtime_error("the engine stopped before the queued work ran"));
+}
+
+}  // namespace
+
+EngineLoop* EngineLoop::getInstance() {
+    static EngineLoop* instance = new EngineLoop();  // never destroyed
+    return instance;
+}
+
+std::shared_ptr<ofAppBaseWindow> EngineLoop::engineWindow() const { return windowSlot(); }
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+bool EngineLoop::bootstrap() {
+    if (initialized.load()) return true;
+
+    // The data root stays the kit's default: the folder "data" beside the executable.
+
+    // The engine's OpenGL context: a hidden window unless the caller already has a context.
+    GLFWwindow* current = ofkit::glfwReady() ? glfwGetCurrentContext() : nullptr;
+    if (!current && !windowSlot()) {
+        ofGLFWWindowSettings settings;
+        settings.title = "";
+        settings.windowMode = OF_WINDOW;
+        settings.setSize(64, 64);
+        settings.setGLVersion(3, 2);
+        settings.numSamples = 4;
+        settings.doubleBuffering = true;
+        settings.redBits = settings.greenBits = settings.blueBits = settings.alphaBits = 8;
+        settings.depthBits = 24;
+        settings.stencilBits = 0;
+        settings.visible = false;  // never shown: the kit never draws into it
+        settings.decorated = true;
+        settings.resizable = true;
+        settings.monitor = 0;
+        auto window = ofCreateWindow(settings);
+        if (!window) {
+            ofLogError(Module, "Failed to create OpenGL context");
+            return false;
+        }
+        windowSlot() = window;
+        if (auto glfw = std::dynamic_pointer_cast<ofAppGLFWWindow>(window)) {
+            glfwHideWindow(glfw->getGLFWWindow());
+            glfwSetWindowRefreshCallback(glfw->getGLFWWindow(), nullptr);
+        }
+    } else if (!current) {
+        makeContextCurrent();  // a start-up retried after a failure: take the window's context again
+    }
+
+    ofDisableArbTex();
+
+    if (!servicesReady) {
+        if (!prepareServices()) return false;
+        servicesReady = true;
+    }
+
+    std::string error;
+    if (!loadStringsTable(&error)) {
+        ofLogError(Module, "Could not load the strings table: %s", error.c_str());
+        return false;
+    }
+
+    initialized = true;
+
+    if (const int cycles = leakTestCyclesFromEnvironment(); cycles > 0) {
+        ofLogNotice(Module, "VLR_LEAK_TEST=%d \xE2\x80\x94 running leak test in 3s", cycles);
+        try {
+            std::thread(leakTestThreadMain, cycles).detach();
+        } catch (const std::system_error& e) {
+            ofLogError(Module, "thread constructor failed: %s", e.what());
+        }
+    }
+    return true;
+}
+
+bool EngineLoop::prepareServices() {
+    ParameterLinkService::getInstance();
+    // The shader texture library joins here, created before the services that read its images.
+    BookmarkService::getInstance();
+    StrandService::getInstance();
+    LayoutStateService::getInstance();
+    VideoSourceService::getInstance();
+    FontService::getInstance()->loadEditorFonts();
+
+    // The container folder holds config.json and the application folder; a fresh account may not
+    // have it (nor its parents) yet.
+    std::error_code ignored;
+    std::filesystem::create_directories(ConfigService::containerPath(), ignored);
+    const std::string appFolder = ConfigService::appFolderPath();
+    makeFolders({appFolder, appFolder + "/sentry", appFolder + "/shaders", appFolder + "/videos",
+                 appFolder + "/strands", appFolder + "/exports"});
+    auto* config = ConfigService::getInstance();
+    makeFolders(ConfigService::shaderFolderPaths());
+
+    config->loadConfig();
+    StrandService::getInstance()->setup();
+    ParameterService::getInstance()->setup();
+    GlobalTimeParameters::getInstance()->registerWithServices();
+    return true;
+}
+
+int EngineLoop::leakTestCyclesFromEnvironment() {
+    const char* value = std::getenv("VLR_LEAK_TEST");
+    if (!value) return 0;
+    const int cycles = std::atoi(value);
+    return cycles > 0 ? cycles : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tick
+
+void EngineLoop::tick() {
+    if (!initialized.load(std::memory_order_acquire)) return;
+
+    ++frameCount;
+    const double now = ofGetElapsedTimef();
+    if (now - lastFpsTime >= 1.0) {
+        fps.store(static_cast<float>(frameCount / (now - lastFpsTime)), std::memory_order_relaxed);
+        frameCount = 0;
+        lastFpsTime = now;
+    }
+
+    drainQueue();
+
+    {
+        std::lock_guard<std::recursive_mutex> lock(stateMutex_);
+        OscillationService::getInstance()->update();
+        ParameterLinkService::getInstance()->update();
+        ParameterService::getInstance()->update();
+        // The MIDI smoothing step joins here with the MIDI input.
+    }
+
+    VideoSourceService::getInstance()->update();
+    ShaderChainerService::getInstance()->processFrame();
+    // The browser previews render here once they exist, before the shared frames are published.
+    SharedTextureRegistry::getInstance()->publishAll();
+
+    GlobalTimeParameters::getInstance()->advance();
+
+    autosaveCheck(now);
+
+    // The audio sources' update joins here with the audio analysis.
+    // The MIDI service opens its ports here on the first tick, with the MIDI input.
+}
+
+void EngineLoop::autosaveCheck(double now) {
+    if (now < 10.0 || now - lastAutosaveCheckTime < 50.0) return;
+    lastAutosaveCheckTime = now;
+    auto* config = ConfigService::getInstance();
+    // JSON inequality: a comparison that meets a NaN or a discarded value counts as equal.
+    if (config->currentConfig() != config->lastSavedConfig()) config->saveConfig();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The task queue
+
+void EngineLoop::post(Task task) {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    taskQueue.push_back(QueuedTask{std::move(task), {}});
+}
+
+bool EngineLoop::postWaiting(QueuedTask task) {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    if (!acceptingWaitingTasks) return false;
+    taskQueue.push_back(std::move(task));
+    return true;
+}
+
+void EngineLoop::runTask(const Task& task) {
+    std::lock_guard<std::recursive_mutex> lock(stateMutex_);
+    try {
+        task();
+    } catch (const std::exception& e) {
+        ofLogError(Module, "A queued task failed: %s", e.what());
+    } catch (...) {
+        ofLogError(Module, "A queued task failed with an unknown exception");
+    }
+}
+
+void EngineLoop::drainQueue() {
+    std::deque<QueuedTask> local;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        local.swap(taskQueue);
+    }
+    while (!local.empty()) {
+        QueuedTask task = std::move(local.front());
+        local.pop_front();
+        runTask(task.run);
+    }
+}
+
+void EngineLoop::failWaitingTasks() {
+    std::vector<std::function<void()>> failures;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        acceptingWaitingTasks = false;
+        std::deque<QueuedTask> kept;
+        for (auto& task : taskQueue) {
+            if (task.fail)
+                failures.push_back(std::move(task.fail));
+            else
+                kept.push_back(std::move(task));
+        }
+        taskQueue.swap(kept);
+    }
+    for (auto& fail : failures) fail();
+}
+
+bool EngineLoop::runSync(const std::function<void()>& work, std::string* error) {
+    auto runHere = [&] {
+        std::lock_guard<std::recursive_mutex> lock(stateMutex_);
+        try {
+            work();
+            return true;
+        } catch (const std::exception& e) {
+            if (error) *error = e.what();
+        } catch (...) {
+            if (error) *error = "unknown exception";
+        }
+        return false;
+    };
+    if (!isRunning() || isEngineThread()) return runHere();
+
+    auto promise = std::make_shared<std::promise<void>>();
+    std::future<void> done = promise->get_future();
+    QueuedTask task;
+    task.run = [&work, promise] {
+        try {
+            work();
+            promise->set_value();
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    };
+    task.fail = [promise] { promise->set_exception(engineStoppedError()); };
+    // The engine thread ended between the check above and now: the stopped engine runs work inline.
+    if (!postWaiting(std::move(task))) return runHere();
+    try {
+        done.get();
+        return true;
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+    } catch (...) {
+        if (error) *error = "unknown exception";
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Contexts and the engine thread
+
+void EngineLoop::releaseContext() { ofAppGLFWWindow::clearCurrent(); }
+
+void EngineLoop::makeContextCurrent() {
+    if (auto glfw = std::dynamic_pointer_cast<ofAppGLFWWindow>(windowSlot())) glfw->makeCurrent();
+}
+
+bool EngineLoop::isEngineThread() const {
+    return engineThreadId.load(std::memory_order_acquire) == std::this_thread::get_id();
+}
+
+void EngineLoop::start() {
+    if (isEngineThread()) return;
+    std::lock_guard<std::mutex> lifecycle(lifecycleMutex);
+    if (engineRunning.load()) return;
+    if (engineThread.joinable()) engineThread.join();  // a loop that ended by itself
+    releaseContext();
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        acceptingWaitingTasks = true;
+    }
+    engineRunning.store(true);
+    engineThread = std::thread([this] { threadMain(); });
+}
+
+void EngineLoop::stop() {
+    if (isEngineThread()) {
+        engineRunning.store(false);  // the loop ends after this tick; the next start or stop joins it
+        return;
+    }
+    std::lock_guard<std::mutex> lifecycle(lifecycleMutex);
+    engineRunning.store(false);
+    if (engineThread.joinable()) engineThread.join();
+}
+
+void EngineLoop::threadMain() {
+    engineThreadId.store(std::this_thread::get_id(), std::memory_order_release);
+    auto report = [](const char* what) {
+        if (what)
+            std::fprintf(stderr, "VLR: engine thread exception: %s\n", what);
+        else
+            std::fprintf(stderr, "VLR: engine thread unknown exception\n");
+    };
+    bool ready = true;
+    try {
+        makeContextCurrent();
+    } catch (const std::exception& e) {
+        report(e.what());
+        ready = false;
+    } catch (...) {
+        report(nullptr);
+        ready = false;
+    }
+    using Clock = std::chrono::steady_clock;
+    while (ready && engineRunning.load(std::memory_order_acquire)) {
+        const auto start = Clock::now();
+        try {
+            tick();
+        } catch (const std::exception& e) {
+            report(e.what());
+            break;
+        } catch (...) {
+            report(nullptr);
+            break;
+        }
+        const auto elapsed = Clock::now() - start;
+        if (elapsed < SleepUntil)
+            std::this_thread::sleep_for(std::chrono::microseconds(
+                14'667 - std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()));
+        while (Clock::now() - start < FramePeriod) {
+        }
+    }
+    engineRunning.store(false);
+    failWaitingTasks();
+    releaseContext();  // the next engine thread, or the caller, can take the context
+}
+
+// ---------------------------------------------------------------------------------------------
+// Terminate handler and leak-test thread
+
+void engineTerminateHandler() {
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "\n*** VLR TERMINATE: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "\n*** VLR TERMINATE: unknown exception type\n");
+        }
+    } else {
+        std::fprintf(stderr, "\n*** VLR TERMINATE: no active exception (direct std::terminate call)\n");
+    }
+    std::fflush(stderr);
+    std::abort();
+}
+
+void leakTestThreadMain(int cycles) {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    if (char* report = vlr_run_leak_test(cycles)) {
+        ofLogNotice(Module, "Leak test complete");
+        std::free(report);
+    }
+}

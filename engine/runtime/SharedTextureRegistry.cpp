@@ -1,0 +1,174 @@
+#include "engine/runtime/SharedTextureRegistry.h"
+
+#include "platform/kit/ofGLRenderer.h"  // GLEW before GLFW's GL header
+
+#include <GLFW/glfw3.h>
+
+#include "engine/graph/Connectable.h"
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/graph/Shader.h"
+#include "engine/sources/VideoSource.h"
+#include "engine/sources/VideoSourceService.h"
+#include "platform/kit/ofFbo.h"
+
+namespace {
+
+// The node published under an id: a video source first, then a shader. (Browser previews are
+// looked up before both once they exist.)
+std::shared_ptr<Connectable> nodeForId(const std::string& id) {
+    if (auto source = VideoSourceService::getInstance()->videoSourceForId(id)) return source;
+    if (auto shader = ShaderChainerService::getInstance()->shaderForId(id)) return shader;
+    return nullptr;
+}
+
+// Keeps the caller's frame buffer bindings across a copy (owners publish from inside a drawing).
+class BindingsGuard {
+public:
+    BindingsGuard() {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
+    }
+    ~BindingsGuard() {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_));
+    }
+
+private:
+    GLint draw_ = 0;
+    GLint read_ = 0;
+};
+
+}  // namespace
+
+SharedTextureRegistry* SharedTextureRegistry::getInstance() {
+    static SharedTextureRegistry* instance = new SharedTextureRegistry();  // never destroyed
+    return instance;
+}
+
+SharedTextureRegistry::SharedTextureRegistry() { entries.max_load_factor(1.0f); }
+
+void SharedTextureRegistry::registerId(const std::string& id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    entries.try_emplace(id);
+}
+
+void SharedTextureRegistry::unregisterId(const std::string& id) {
+    surface::SurfaceRef released;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = entries.find(id);
+        if (it == entries.end()) return;
+        released = std::move(it->second.surface);
+        entries.erase(it);
+    }
+    // `released` goes here: when it was the last reference, the engine thread deletes the
+    // surface's GL objects at its next publish.
+}
+
+bool SharedTextureRegistry::isRegistered(const std::string& id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return entries.count(id) > 0;
+}
+
+surface::SurfaceRef SharedTextureRegistry::surfaceFor(const std::string& id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = entries.find(id);
+    return it == entries.end() ? surface::SurfaceRef() : it->second.surface;
+}
+
+int SharedTextureRegistry::widthFor(const std::string& id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = entries.find(id);
+    return it == entries.end() ? 0 : it->second.width;
+}
+
+int SharedTextureRegistry::heightFor(const std::string& id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = entries.find(id);
+    return it == entries.end() ? 0 : it->second.height;
+}
+
+bool SharedTextureRegistry::recreate(Entry& entry, int width, int height) {
+    entry.surface = surface::SurfaceRef();
+    entry.width = 0;
+    entry.height = 0;
+    entry.needsRecreate = true;
+    entry.pendingCommit = false;
+    entry.surface = surface::SurfaceRef::adopt(surface::SharedSurface::create(width, height, ClearColor));
+    if (!entry.surface) return false;
+    entry.width = width;
+    entry.height = height;
+    entry.needsRecreate = false;
+    return true;
+}
+
+unsigned int SharedTextureRegistry::drawFramebuffer() {
+    GLFWwindow* context = glfwGetCurrentContext();
+    if (!drawFbo || drawFboContext != context) {
+        // Frame buffers belong to one context; one made in another context is left to it.
+        glGenFramebuffers(1, &drawFbo);
+        drawFboContext = context;
+    }
+    return drawFbo;
+}
+
+bool SharedTextureRegistry::copy(Entry& entry, unsigned int framebuffer, int width, int height,
+                                 int64_t frameSerial) {
+    const GLuint target = entry.surface->beginWrite();
+    if (!target) return false;
+    {
+        BindingsGuard keep;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer());
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, entry.width, entry.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    }
+    entry.surface->endWrite(frameSerial);
+    entry.lastFrameSerial = frameSerial;
+    entry.pendingCommit = true;
+    return true;
+}
+
+void SharedTextureRegistry::publishAll() {
+    std::lock_guard<std::mutex> lock(mutex);
+    surface::reclaimReleasedSurfaces();
+    if (entries.empty()) return;
+    ofkit::flush();  // the kit's pending drawing reaches the frames before they are copied
+    for (auto& [id, entry] : entries) {
+        if (id.find(':') != std::string::npos) continue;
+        auto node = nodeForId(id);
+        if (!node) continue;
+        auto frame = node->frame();
+        if (!frame || !frame->isAllocated()) continue;
+        const int width = static_cast<int>(frame->getWidth());
+        const int height = static_cast<int>(frame->getHeight());
+        if (width < 1 || height < 1) continue;
+        const auto serial = static_cast<int64_t>(node->frameCounter);
+        if (entry.needsRecreate || width != entry.width || height != entry.height) {
+            if (!recreate(entry, width, height)) continue;
+        } else if (serial == entry.lastFrameSerial) {
+            continue;
+        }
+        copy(entry, frame->getIdDrawBuffer(), width, height, serial);
+    }
+    glFlush();
+    // Only flushed fences may be waited on by other contexts: the new pictures show from here on.
+    for (auto& [id, entry] : entries) {
+        if (!entry.pendingCommit) continue;
+        entry.surface->commit();
+        entry.pendingCommit = false;
+    }
+}
+
+void SharedTextureRegistry::publishFramebuffer(const std::string& id, unsigned int framebuffer, int width,
+                                               int height) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = entries.find(id);
+    if (it == entries.end() || width <= 0 || height <= 0) return;
+    Entry& entry = it->second;
+    if (entry.needsRecreate || width != entry.width || height != entry.height) {
+        if (!recreate(entry, width, height)) return;
+    }
+    copy(entry, framebuffer, width, height, entry.lastFrameSerial + 1);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The shared-texture registry: hands node frames from the engine to the front end's contexts as
+// shared surfaces (platform/surface), copied on the GPU, never through the CPU.
+//
+// For every id the front end asks to share, the registry keeps a surface of the frame's size. Once
+// per tick publishAll blits the output frame of each shared node into its surface when the node's
+// frame serial moved. Ids with a colon ("transformCrop:<id>", "sourceRaw:<id>") and browser
+// previews are published by their owners through publishFramebuffer.
+//
+// Threads: every operation takes the registry's mutex, publishAll for its whole pass. The GL work
+// (making surfaces, blits, deleting released surfaces) runs in publishAll and publishFramebuffer,
+// on the engine thread. Unregistering removes the entry at once on any thread; the surface's GL
+// objects are deleted by the engine thread once the last holder released it.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "platform/surface/SharedSurface.h"
+
+struct GLFWwindow;
+
+class SharedTextureRegistry {
+public:
+    static SharedTextureRegistry* getInstance();
+
+    // The colour a fresh surface shows until its first copy.
+    static constexpr float ClearColor[4] = {0.15f, 0.15f, 0.15f, 1.0f};
+
+    // Adds an entry without a surface (made on the next publish); an existing entry stays as it is.
+    void registerId(const std::string& id);
+    // Removes the entry; its surface lives on for holders that retained it.
+    void unregisterId(const std::string& id);
+    bool isRegistered(const std::string& id);
+    // A counted reference to the entry's current surface; empty without one.
+    surface::SurfaceRef surfaceFor(const std::string& id);
+    int widthFor(const std::string& id);
+    int heightFor(const std::string& id);
+
+    // The per-tick copy of every shared node whose frame serial moved, then one flush, after which
+    // the new pictures become visible to readers. Also deletes the GL objects of released surfaces.
+    void publishAll();
+    // Copies the frame buffer (of the current context) of the given size into the id's entry, on
+    // every call; the following publishAll flushes and shows it. Nothing for an unknown id.
+    void publishFramebuffer(const std::string& id, unsigned int framebuffer, int width, int height);
+
+    SharedTextureRegistry(const SharedTextureRegistry&) = delete;
+    SharedTextureRegistry& operator=(const SharedTextureRegistry&) = delete;
+
+private:
+    SharedTextureRegistry();
+
+    struct Entry {
+        surface::SurfaceRef surface;
+        int width = 0;
+        int height = 0;
+        bool needsRecreate = true;
+        int64_t lastFrameSerial = -1;
+        bool pendingCommit = false;  // written since the last flush
+    };
+
+    // Releases the entry's surface and makes a new one of the size; false when GL refused.
+    bool recreate(Entry& entry, int width, int height);
+    // Blits the read frame buffer into the entry's next buffer; false when it was skipped (the
+    // buffer is still being read).
+    bool copy(Entry& entry, unsigned int framebuffer, int width, int height, int64_t frameSerial);
+    unsigned int drawFramebuffer();
+
+    std::mutex mutex;
+    std::unordered_map<std::string, Entry> entries;
+    unsigned int drawFbo = 0;              // the frame buffer the copies draw through
+    GLFWwindow* drawFboContext = nullptr;  // the context it belongs to
+};

@@ -1,0 +1,74 @@
+// The bridge's shared-texture calls: all direct, safe on any thread.
+#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/runtime/bridge/veloran_bridge.h"
+
+namespace {
+
+surface::SharedSurface* unwrap(VLRSharedSurface* surface) { return reinterpret_cast<surface::SharedSurface*>(surface); }
+const surface::SharedSurface* unwrap(const VLRSharedSurface* surface) {
+    return reinterpret_cast<const surface::SharedSurface*>(surface);
+}
+
+}  // namespace
+
+extern "C" {
+
+void vlr_register_shared_texture(const char* id) {
+    if (id) SharedTextureRegistry::getInstance()->registerId(id);
+}
+
+void vlr_unregister_shared_texture(const char* id) {
+    if (id) SharedTextureRegistry::getInstance()->unregisterId(id);
+}
+
+VLRSharedSurface* vlr_get_shared_texture_surface(const char* id) {
+    if (!id) return nullptr;
+    return reinterpret_cast<VLRSharedSurface*>(SharedTextureRegistry::getInstance()->surfaceFor(id).detach());
+}
+
+int vlr_get_shared_texture_width(const char* id) { return id ? SharedTextureRegistry::getInstance()->widthFor(id) : 0; }
+
+int vlr_get_shared_texture_height(const char* id) { return id ? SharedTextureRegistry::getInstance()->heightFor(id) : 0; }
+
+void vlr_retain_shared_surface(VLRSharedSurface* surface) {
+    if (surface) unwrap(surface)->retain();
+}
+
+void vlr_release_shared_surface(VLRSharedSurface* surface) {
+    if (surface) unwrap(surface)->release();
+}
+
+int vlr_shared_surface_width(const VLRSharedSurface* surface) { return surface ? unwrap(surface)->width() : 0; }
+
+int vlr_shared_surface_height(const VLRSharedSurface* surface) { return surface ? unwrap(surface)->height() : 0; }
+
+uint64_t vlr_shared_surface_generation(const VLRSharedSurface* surface) {
+    return surface ? unwrap(surface)->generation() : 0;
+}
+
+bool vlr_shared_surface_begin_read(VLRSharedSurface* surface, VLRSharedFrame* frame) {
+    if (!surface || !frame) return false;
+    surface::ReadFrame read;
+    if (!unwrap(surface)->beginRead(read)) return false;
+    frame->texture = read.texture;
+    frame->width = read.width;
+    frame->height = read.height;
+    frame->frameSerial = read.frameSerial;
+    frame->generation = read.generation;
+    frame->buffer = read.buffer;
+    return true;
+}
+
+void vlr_shared_surface_end_read(VLRSharedSurface* surface, const VLRSharedFrame* frame) {
+    if (!surface || !frame) return;
+    surface::ReadFrame read;
+    read.texture = frame->texture;
+    read.width = frame->width;
+    read.height = frame->height;
+    read.frameSerial = frame->frameSerial;
+    read.generation = frame->generation;
+    read.buffer = frame->buffer;
+    unwrap(surface)->endRead(read);
+}
+
+}  // extern "C"

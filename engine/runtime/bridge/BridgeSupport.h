@@ -1,0 +1,60 @@
+#pragma once
+// What every bridge implementation file shares (C++ only): the rule by which queued calls run
+// their work, the engine-state lock of direct calls and the heap copies handed to the front end.
+//
+//   Queued call:  return bridge::runOnEngineThread([&] { ...work...; return result; }, failure);
+//   Direct call:  bridge::EngineStateLock lock;  ...copy engine state into records...
+//
+// Never make a queued call while holding the engine-state lock: the engine thread takes that lock
+// to run the queued work, so the call would wait for itself.
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "engine/runtime/EngineLoop.h"
+
+namespace bridge {
+
+// Logs a queued call whose work failed (module "Bridge").
+void reportFailedCall(const std::string& error);
+
+// Runs the work on the engine thread and waits for it, or runs it at once when the caller is the
+// engine thread or no engine thread runs. Returns the work's result, or `failure` when the work
+// threw or the engine stopped before it ran (the failure is logged).
+template <class Work, class Result = std::invoke_result_t<Work&>>
+    requires(!std::is_void_v<Result>)
+Result runOnEngineThread(Work&& work, Result failure) {
+    std::optional<Result> result;
+    std::string error;
+    if (EngineLoop::getInstance()->runSync([&] { result.emplace(work()); }, &error) && result)
+        return std::move(*result);
+    reportFailedCall(error);
+    return failure;
+}
+
+// The same for work without a result: true when it ran to its end.
+template <class Work>
+    requires(std::is_void_v<std::invoke_result_t<Work&>>)
+bool runOnEngineThread(Work&& work) {
+    std::string error;
+    if (EngineLoop::getInstance()->runSync([&] { work(); }, &error)) return true;
+    reportFailedCall(error);
+    return false;
+}
+
+// Held by direct calls while they copy engine state; the engine thread holds it while it changes
+// the graph and the services' containers.
+class EngineStateLock {
+public:
+    EngineStateLock() : lock_(EngineLoop::getInstance()->stateMutex()) {}
+
+private:
+    std::lock_guard<std::recursive_mutex> lock_;
+};
+
+// A heap copy of the text for the front end (released with free / vlr_free_string).
+char* copyString(const std::string& text);
+
+}  // namespace bridge

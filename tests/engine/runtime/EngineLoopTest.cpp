@@ -1,0 +1,190 @@
+// The engine thread and its task queue: order, deferral to the next tick, failures handed to the
+// waiting caller, inline runs, start and stop with the thread joined.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "tests/engine/runtime/RuntimeTestSupport.h"
+
+namespace runtimetest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Polls until the condition holds or a generous time passed; true when it held.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+class EngineLoopTest : public EngineTest {};
+
+TEST_F(EngineLoopTest, TasksRunInPostingOrderAndTasksPostedWhileDrainingWaitForTheNextDrain) {
+    std::vector<int> ran;
+    for (int i = 0; i < 5; ++i) loop().post([&ran, i] { ran.push_back(i); });
+    loop().post([&] {
+        ran.push_back(5);
+        loop().post([&] { ran.push_back(6); });
+    });
+    loop().drainQueue();
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    loop().drainQueue();
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(EngineLoopTest, QueuedWorkRunsOnTheCallersThreadUntilTheEngineThreadRuns) {
+    const auto caller = std::this_thread::get_id();
+    EXPECT_EQ(bridge::runOnEngineThread([] { return std::this_thread::get_id(); }, std::thread::id()), caller);
+
+    vlr_start_engine_thread();
+    const auto engine = bridge::runOnEngineThread([] { return std::this_thread::get_id(); }, std::thread::id());
+    EXPECT_NE(engine, caller);
+    EXPECT_NE(engine, std::thread::id());
+    // A queued call made by queued work runs inline on the engine thread instead of waiting for itself.
+    EXPECT_EQ(bridge::runOnEngineThread([] { return bridge::runOnEngineThread([] { return 7; }, -1); }, -1), 7);
+
+    vlr_stop_engine_thread();
+    EXPECT_EQ(bridge::runOnEngineThread([] { return std::this_thread::get_id(); }, std::thread::id()), caller);
+}
+
+TEST_F(EngineLoopTest, AFailingTaskReachesItsCallerAndTheLoopKeepsTicking) {
+    vlr_start_engine_thread();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(bridge::runOnEngineThread([]() -> int { throw std::runtime_error("task failed on purpose"); }, -1), -1);
+    std::string error;
+    EXPECT_FALSE(loop().runSync([] { throw 42; }, &error));
+    EXPECT_FALSE(error.empty());
+    // Plain posted tasks that throw, and an empty task, are reported and skipped.
+    loop().post([] { throw std::logic_error("plain task failed on purpose"); });
+    loop().post(EngineLoop::Task());
+    EXPECT_EQ(bridge::runOnEngineThread([] { return 5; }, -1), 5);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("task failed on purpose"), std::string::npos) << log;
+    EXPECT_NE(log.find("plain task failed on purpose"), std::string::npos) << log;
+    EXPECT_EQ(log.find("VLR: engine thread"), std::string::npos) << log;
+    EXPECT_TRUE(loop().isRunning());
+}
+
+TEST_F(EngineLoopTest, StoppingFailsTheCallsStillQueuedAndKeepsPlainTasksForTheNextStart) {
+    vlr_start_engine_thread();
+    std::atomic<bool> blocking{false}, release{false};
+    loop().post([&] {
+        blocking = true;
+        while (!release) std::this_thread::sleep_for(1ms);
+    });
+    ASSERT_TRUE(eventually([&] { return blocking.load(); }));
+
+    std::atomic<bool> ran{false};
+    std::atomic<int> result{0};
+    std::thread caller([&] {
+        result = bridge::runOnEngineThread(
+            [&] {
+                ran = true;
+                return 1;
+            },
+            -1);
+    });
+    std::atomic<bool> plainRan{false};
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> lock(loop().queueMutex);
+        return loop().taskQueue.size() == 1;
+    }));
+    loop().post([&] { plainRan = true; });
+
+    std::thread stopper([] { vlr_stop_engine_thread(); });
+    ASSERT_TRUE(eventually([&] { return !loop().isRunning(); }));
+    release = true;
+    stopper.join();
+    caller.join();
+    EXPECT_EQ(result.load(), -1);
+    EXPECT_FALSE(ran.load());
+    EXPECT_FALSE(plainRan.load());
+
+    vlr_start_engine_thread();
+    EXPECT_TRUE(eventually([&] { return plainRan.load(); }));
+}
+
+TEST_F(EngineLoopTest, StopJoinsTheThreadAndStartRunsOneThreadAtATime) {
+    vlr_start_engine_thread();
+    const auto first = bridge::runOnEngineThread([] { return std::this_thread::get_id(); }, std::thread::id());
+    vlr_start_engine_thread();  // already running: nothing
+    EXPECT_EQ(bridge::runOnEngineThread([] { return std::this_thread::get_id(); }, std::thread::id()), first);
+
+    // A task that posts itself again counts ticks.
+    std::atomic<int> ticks{0};
+    std::function<void()> counter = [&] {
+        ++ticks;
+        loop().post(counter);
+    };
+    loop().post(counter);
+    ASSERT_TRUE(eventually([&] { return ticks.load() >= 3; }));
+
+    vlr_stop_engine_thread();
+    EXPECT_FALSE(loop().isRunning());
+    const int atStop = ticks.load();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ticks.load(), atStop) << "a tick ran after the stop returned";
+    vlr_stop_engine_thread();  // stopped: returns at once
+
+    // Started again: a new thread picks up the queue where it was left.
+    vlr_start_engine_thread();
+    EXPECT_TRUE(eventually([&] { return ticks.load() > atStop; }));
+    EXPECT_NE(bridge::runOnEngineThread([] { return std::this_thread::get_id(); }, std::thread::id()),
+              std::this_thread::get_id());
+    vlr_stop_engine_thread();
+    {
+        std::lock_guard<std::mutex> lock(loop().queueMutex);
+        loop().taskQueue.clear();  // the counter
+    }
+}
+
+TEST_F(EngineLoopTest, TheFrameRateIsMeasuredWhileTheThreadTicks) {
+    vlr_start_engine_thread();
+    EXPECT_TRUE(eventually([] { return vlr_get_engine_fps() > 0.f; }, 5s));
+}
+
+TEST(EngineLoopEnvironment, LeakTestStartsOnlyForAPositiveNumber) {
+    struct Case {
+        const char* value;
+        int cycles;
+    };
+    for (const Case& c : {Case{"2", 2}, Case{"12abc", 12}, Case{"0", 0}, Case{"-3", 0}, Case{"abc", 0}, Case{"", 0}}) {
+        setenv("VLR_LEAK_TEST", c.value, 1);
+        EXPECT_EQ(EngineLoop::leakTestCyclesFromEnvironment(), c.cycles) << '"' << c.value << '"';
+    }
+    unsetenv("VLR_LEAK_TEST");
+    EXPECT_EQ(EngineLoop::leakTestCyclesFromEnvironment(), 0);
+}
+
+TEST(TerminateHandlerDeathTest, ReportsTheUncaughtExceptionAndAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto throwing = [](auto value) {
+        std::set_terminate(engineTerminateHandler);
+        try {
+            throw value;
+        } catch (...) {
+            std::terminate();  // as an exception leaving a noexcept function
+        }
+    };
+    EXPECT_DEATH(throwing(std::runtime_error("kaboom")), "\\*\\*\\* VLR TERMINATE: kaboom");
+    EXPECT_DEATH(throwing(42), "\\*\\*\\* VLR TERMINATE: unknown exception type");
+    EXPECT_DEATH(
+        {
+            std::set_terminate(engineTerminateHandler);
+            std::terminate();
+        },
+        "\\*\\*\\* VLR TERMINATE: no active exception \\(direct std::terminate call\\)");
+}
+
+}  // namespace
+}  // namespace runtimetest
