@@ -57,6 +57,20 @@ void makeFolders(const std::vector<std::string>& paths) {
     }
 }
 
+// Runs the callable; true when it returned, false with the exception's message in `error`.
+template <class Callable>
+bool capture(Callable&& callable, std::string* error) {
+    try {
+        callable();
+        return true;
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+    } catch (...) {
+        if (error) *error = "unknown exception";
+    }
+    return false;
+}
+
 // Raised into a waiting caller whose task was still queued when the engine stopped.
 std::exception_ptr engineStoppedError() {
     return std::make_exception_ptr(std::runtime_error("the engine stopped before the queued work ran"));
@@ -231,13 +245,8 @@ bool EngineLoop::postWaiting(QueuedTask task) {
 
 void EngineLoop::runTask(const Task& task) {
     std::lock_guard<std::recursive_mutex> lock(stateMutex_);
-    try {
-        task();
-    } catch (const std::exception& e) {
-        ofLogError(Module, "A queued task failed: %s", e.what());
-    } catch (...) {
-        ofLogError(Module, "A queued task failed with an unknown exception");
-    }
+    std::string error;
+    if (!capture(task, &error)) ofLogError(Module, "A queued task failed: %s", error.c_str());
 }
 
 void EngineLoop::drainQueue() {
@@ -273,15 +282,7 @@ void EngineLoop::failWaitingTasks() {
 bool EngineLoop::runSync(const std::function<void()>& work, std::string* error) {
     auto runHere = [&] {
         std::lock_guard<std::recursive_mutex> lock(stateMutex_);
-        try {
-            work();
-            return true;
-        } catch (const std::exception& e) {
-            if (error) *error = e.what();
-        } catch (...) {
-            if (error) *error = "unknown exception";
-        }
-        return false;
+        return capture(work, error);
     };
     if (!isRunning() || isEngineThread()) return runHere();
 
@@ -299,15 +300,7 @@ bool EngineLoop::runSync(const std::function<void()>& work, std::string* error) 
     task.fail = [promise] { promise->set_exception(engineStoppedError()); };
     // The engine thread ended between the check above and now: the stopped engine runs work inline.
     if (!postWaiting(std::move(task))) return runHere();
-    try {
-        done.get();
-        return true;
-    } catch (const std::exception& e) {
-        if (error) *error = e.what();
-    } catch (...) {
-        if (error) *error = "unknown exception";
-    }
-    return false;
+    return capture([&] { done.get(); }, error);
 }
 
 // ---------------------------------------------------------------------------------------------

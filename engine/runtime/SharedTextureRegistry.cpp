@@ -21,23 +21,6 @@ std::shared_ptr<Connectable> nodeForId(const std::string& id) {
     return nullptr;
 }
 
-// Keeps the caller's frame buffer bindings across a copy (owners publish from inside a drawing).
-class BindingsGuard {
-public:
-    BindingsGuard() {
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
-    }
-    ~BindingsGuard() {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_));
-    }
-
-private:
-    GLint draw_ = 0;
-    GLint read_ = 0;
-};
-
 }  // namespace
 
 SharedTextureRegistry* SharedTextureRegistry::getInstance() {
@@ -117,7 +100,7 @@ bool SharedTextureRegistry::copy(Entry& entry, unsigned int framebuffer, int wid
     const GLuint target = entry.surface->beginWrite();
     if (!target) return false;
     {
-        BindingsGuard keep;
+        surface::FramebufferBindingsGuard keep;  // owners publish from inside a drawing
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer());
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);

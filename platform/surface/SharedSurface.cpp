@@ -26,24 +26,17 @@ void deleteSyncs(std::vector<GLsync>& syncs) {
     syncs.clear();
 }
 
-// Binds the previous frame buffers again after a temporary one was used.
-class FramebufferBindings {
-public:
-    FramebufferBindings() {
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
-    }
-    ~FramebufferBindings() {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_));
-    }
-
-private:
-    GLint draw_ = 0;
-    GLint read_ = 0;
-};
-
 }  // namespace
+
+FramebufferBindingsGuard::FramebufferBindingsGuard() {
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
+}
+
+FramebufferBindingsGuard::~FramebufferBindingsGuard() {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_));
+}
 
 SharedSurface::SharedSurface(int width, int height)
     : width_(width), height_(height), generation_(nextGeneration.fetch_add(1)) {}
@@ -71,7 +64,7 @@ SharedSurface* SharedSurface::create(int width, int height, const float clearCol
 
     bool complete = true;
     {
-        FramebufferBindings keep;
+        FramebufferBindingsGuard keep;
         GLuint fbo = 0;
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);

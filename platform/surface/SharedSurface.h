@@ -129,6 +129,20 @@ private:
     SharedSurface* surface_ = nullptr;
 };
 
+// Restores the draw and read frame buffer bindings of the current context when it goes, so code
+// that copies through a frame buffer of its own leaves the caller's drawing target as it was.
+class FramebufferBindingsGuard {
+public:
+    FramebufferBindingsGuard();
+    ~FramebufferBindingsGuard();
+    FramebufferBindingsGuard(const FramebufferBindingsGuard&) = delete;
+    FramebufferBindingsGuard& operator=(const FramebufferBindingsGuard&) = delete;
+
+private:
+    GLint draw_ = 0;
+    GLint read_ = 0;
+};
+
 // Deletes the GL objects of released surfaces; call with a context of the share group current.
 void reclaimReleasedSurfaces();
 // How many released surfaces wait for reclaimReleasedSurfaces.
