@@ -1,6 +1,7 @@
 #include "engine/sources/VideoSourceService.h"
 
 #include <atomic>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -367,11 +368,9 @@ bool VideoSourceService::loadVideoSource(const json& entry, DocumentOrigin origi
         case VideoSource_File:
         case VideoSource_Image: {
             const std::string path = memberOrNull(entry, "path").get<std::string>();
-            if (origin == DocumentOrigin::fetched) {
-                // A shared document may name any file of this machine: it is never opened.
-                logFormatted("Skipping source %s of a fetched document: its local file is not opened", id);
-                return false;
-            }
+            // A shared document may name any file of this machine: it is never opened.
+            if (origin == DocumentOrigin::fetched)
+                throw std::runtime_error("a fetched document's local file is not opened");
             source = type == VideoSource_File ? makeFileSource(sourceName(), path, id, entry, position)
                                               : makeImageSource(sourceName(), path, id, entry, position);
             break;

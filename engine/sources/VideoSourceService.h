@@ -121,7 +121,9 @@ public:
     // error.
     std::vector<std::string> loadVideoSources(const nlohmann::json& section, DocumentOrigin origin = DocumentOrigin::local,
                                               bool freshIds = false);
-    // Builds and registers the source one entry describes; true when a source was registered.
+    // Builds and registers the source one entry describes; true when a source was registered. An
+    // entry that is not of the expected form, and a file or image entry of a fetched document,
+    // raise an error.
     bool loadVideoSource(const nlohmann::json& entry, DocumentOrigin origin = DocumentOrigin::local);
 
     // The catalogue of addable sources (see SourceCatalogue.h), built once by setup.
