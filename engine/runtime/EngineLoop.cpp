@@ -26,6 +26,7 @@
 #include "engine/persistence/FontService.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
+#include "engine/runtime/BrowserPreviews.h"
 #include "engine/runtime/SharedTextureRegistry.h"
 #include "engine/runtime/StringsTable.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
@@ -209,7 +210,7 @@ void EngineLoop::tick() {
 
     VideoSourceService::getInstance()->update();
     ShaderChainerService::getInstance()->processFrame();
-    // The browser previews render here once they exist, before the shared frames are published.
+    BrowserPreviews::getInstance()->render();  // before the shared frames are published
     SharedTextureRegistry::getInstance()->publishAll();
 
     GlobalTimeParameters::getInstance()->advance();

@@ -125,24 +125,350 @@ void vlr_shared_surface_end_read(VLRSharedSurface* surface, const VLRSharedFrame
 char* vlr_run_leak_test(int cycles);
 
 /* ===========================================================================================
- * Graph editing (queued)
+ * Graph editing
+ *
+ * Queued unless marked direct. Every call that takes an id returns its empty result at once for
+ * a NULL id; an unknown id makes the work do nothing. The calls marked "graph-changed" call the
+ * registered graph-changed callback (see "Workspaces, engine settings and change
+ * notifications") once, on the calling thread, after their work, whatever its outcome (not when
+ * they returned at once for a NULL argument). New nodes start at (0, 0) with default settings.
  * ======================================================================================== */
 
-/* ===========================================================================================
- * Graph queries and records (direct)
- * ======================================================================================== */
+/* Adds a node through the undo history; returns its id, or NULL when the factory makes no node
+ * of the type (the history still records the step, whose undo does nothing). graph-changed. */
+char* vlr_add_shader(int shaderType);
+char* vlr_add_shader_video_source(int shaderSourceType);
+/* A NULL text shows "Text". graph-changed. */
+char* vlr_add_text_video_source(const char* text);
+/* The following four do not call the graph-changed callback. NULL names become "Image",
+ * "Video", "Webcam" and "Icon"; NULL paths the empty path. NULL when no source was made. */
+char* vlr_add_image_video_source(const char* name, const char* path);
+char* vlr_add_file_video_source(const char* name, const char* path);
+char* vlr_add_webcam_video_source(const char* name, int deviceIndex);
+char* vlr_add_icon_video_source(const char* name);
+/* Adds a "Blend" node (type 80) and cables output 0 of the first node into its input 0 and
+ * output 0 of the second into its input 1 (three steps of the history). NULL when a node is
+ * unknown or no blend was made. graph-changed. */
+char* vlr_create_blend_between(const char* firstId, const char* secondId);
+/* A new node of the type (new id, default settings, at (0, 0)) takes over every cable of the
+ * old one, which is removed; not recorded in the history. NULL, and the old node untouched,
+ * for an unknown id or a type without a node. graph-changed. */
+char* vlr_replace_shader(const char* shaderId, int shaderType);
+/* Replaces a generator source by one of another generator kind under the same id and position;
+ * returns that id. NULL for other source kinds. graph-changed. */
+char* vlr_replace_video_source(const char* sourceId, int shaderSourceType);
+/* Removal with its cables, through the history. vlr_remove_shader and vlr_remove_connectable
+ * are graph-changed; vlr_remove_connectable also stops sharing the node's texture. */
+void vlr_remove_shader(const char* shaderId);
+void vlr_remove_video_source(const char* sourceId);
+void vlr_remove_connectable(const char* id);
+
+/* Cables the output slot of the start node into the input slot of the end node, breaking the
+ * cable that occupied that input; connectionType 1 from a source, 0 from a shader. Returns the
+ * connection's id; NULL when a node is unknown. graph-changed. */
+char* vlr_make_connection(const char* startId, const char* endId, int connectionType, int outputSlot,
+                          int inputSlot);
+void vlr_remove_connection(const char* connectionId); /* graph-changed */
+
+/* The history keeps at most 10 steps. Both graph-changed, also with nothing to undo or redo. */
+void vlr_undo(void);
+void vlr_redo(void);
+bool vlr_can_undo(void); /* direct */
+bool vlr_can_redo(void); /* direct */
+
+/* Makes the nodes of the first `count` ids the clipboard (NULL entries and unknown ids are
+ * skipped; with no node found the clipboard and the history stay as they were). */
+void vlr_copy_connectables(const char** ids, int count);
+/* Pastes copies of the clipboard's nodes (fresh ids, their settings, the cables among them),
+ * each 40 units right of and below its original. Returns the new ids (count through outCount
+ * when not NULL); NULL with a count of 0 when nothing was pasted. Release with
+ * vlr_free_string_array. Not recorded in the history. graph-changed. */
+char** vlr_paste_connectables(int* outCount);
+/* Releases the first `count` strings of an array of strings, then the array (direct, any
+ * thread; nothing for NULL). */
+void vlr_free_string_array(char** strings, int count);
+
+/* Moves a node on the canvas (a shader's "x" and "y", a source's position); not recorded. */
+void vlr_set_connectable_position(const char* id, float x, float y);
+/* Direct: the active flag of any node (the graph pass stops at an inactive node) and the
+ * bypassed flag of a shader (its input passes through unchanged). */
+void vlr_set_connectable_flag(const char* id, bool active);
+bool vlr_get_connectable_flag(const char* id);
+void vlr_set_shader_flag(const char* shaderId, bool bypassed);
+bool vlr_get_shader_flag(const char* shaderId);
+/* Direct: while set, removing the cable into input 0 of a shader left without one clears that
+ * shader's picture. */
+void vlr_set_clear_on_disconnect(bool enabled);
+/* Direct: the engine's record of the selected node (an unknown id leaves it as it is). */
+void vlr_set_selected_connectable(const char* id);
+void vlr_clear_selected_connectable(void);
+char* vlr_get_selected_connectable_id(void);
+/* Empties the stored frames of a Feedback node; nothing for other nodes. */
+void vlr_clear_feedback_buffer(const char* shaderId);
 
 /* ===========================================================================================
- * Parameters, oscillators and drivers (direct)
+ * Graph queries and records
+ *
+ * Direct unless marked. Every list call writes its count through outCount when that is not
+ * NULL (0 whenever the result is NULL) and returns NULL rather than an empty array. Lists are
+ * rebuilt from the engine on every call; the records hold copies only.
  * ======================================================================================== */
+
+/* One shader node. */
+typedef struct VLRConnectableInfo {
+    char* id;
+    char* name;          /* the display name of its type */
+    int shaderTypeRaw;   /* its shader type */
+    int connectableType; /* 0 source, 1 shader: always 1 here */
+    int inputCount;
+    float posX;          /* canvas position */
+    float posY;
+} VLRConnectableInfo;
+
+/* One video source node. */
+typedef struct VLRVideoSourceInfo {
+    char* id;
+    char* name;
+    int sourceType; /* 0 webcam, 1 file, 2 image, 3 icon, 4 generator, 5 text, 6 typewriter text,
+                       7 scrolling text, 8 library clip */
+    int inputCount; /* 0 */
+    float posX;
+    float posY;
+} VLRVideoSourceInfo;
+
+/* One cable. */
+typedef struct VLRConnectionInfo {
+    char* id;
+    char* startId;      /* "" when the cable holds no start node */
+    char* endId;        /* "" when the cable holds no end node */
+    int connectionType; /* 0 from a shader, 1 from a source */
+    int inputSlot;
+    int outputSlot;
+} VLRConnectionInfo;
+
+/* One parameter with what drives it. */
+typedef struct VLRParameterInfo {
+    char* id;
+    char* name;
+    float value;
+    float minValue;
+    float maxValue;
+    int parameterType; /* 0 standard, 1 int, 2 bool, 3 color, 4 hidden, 5 text */
+    int intValue;
+    int boolValue;
+    char* stringValue; /* NULL when the text is empty */
+    int isFavorited;
+    float color[4];    /* r, g, b, a */
+    int hasOscillator; /* a waveform oscillator drives it */
+    int oscillatorEnabled;
+    float oscillatorFrequency;
+    float oscillatorMinOutput;
+    float oscillatorMaxOutput;
+    int oscillatorWaveShape; /* 0 to 10 */
+    int hasDriver;           /* an audio analysis value drives it */
+    char* driverName;        /* NULL without a driver */
+    float driverShift;
+    float driverScale;
+    int hasMidiBinding;
+    char* midiDescriptor; /* NULL without a binding */
+    char** options;       /* option labels; NULL when it has none */
+    int optionCount;
+    int hiddenFromNode;
+} VLRParameterInfo;
+
+/* One entry of an effect list (id: the shader type in decimal, category NULL) or of the
+ * generator source list (id: "src_" and the source type, category its text). */
+typedef struct VLRAvailableShaderInfo {
+    char* id;
+    char* name;
+    char* category;
+    int shaderTypeRaw; /* the shader type, or the generator source type */
+    int isFavorited;
+} VLRAvailableShaderInfo;
+
+/* One of the plain source kinds of the source browser (id: "nonsrc_" and the source type). */
+typedef struct VLRAvailableNonShaderSourceInfo {
+    char* id;
+    char* name;
+    char* icon; /* the symbol image the front end shows for the kind */
+    int sourceType;
+    int isFavorited;
+} VLRAvailableNonShaderSourceInfo;
+
+/* One switched-on waveform oscillator. */
+typedef struct VLRActiveOscillatorInfo {
+    char* paramId;
+    char* paramName;
+    char* ownerName;     /* the name of the settings that own the parameter */
+    char* connectableId; /* the node that owns it; "" when none */
+    int enabled;
+    float frequency;
+    float minOutput;
+    float maxOutput;
+    int waveShape;
+    float paramMin;
+    float paramMax;
+    float currentValue;
+} VLRActiveOscillatorInfo;
+
+/* One optional post-effect of a node. */
+typedef struct VLROptionalShaderInfo {
+    char* name;
+    bool enabled;
+    int index; /* its place in the node's list, from 0 */
+} VLROptionalShaderInfo;
+
+/* The nodes and cables of the graph. */
+VLRConnectableInfo* vlr_get_shaders(int* outCount);
+void vlr_free_connectable_infos(VLRConnectableInfo* infos, int count);
+VLRVideoSourceInfo* vlr_get_video_sources(int* outCount);
+void vlr_free_video_source_infos(VLRVideoSourceInfo* infos, int count);
+VLRConnectionInfo* vlr_get_connections(int* outCount);
+void vlr_free_connection_infos(VLRConnectionInfo* infos, int count);
+
+/* The parameters of a node's settings, in their order. */
+VLRParameterInfo* vlr_get_parameters(const char* connectableId, int* outCount);
+/* The parameters of the node's optional post-effect at the index (without option labels). */
+VLRParameterInfo* vlr_get_optional_shader_parameters(const char* connectableId, int index, int* outCount);
+void vlr_free_parameter_infos(VLRParameterInfo* infos, int count);
+
+/* The effects of a category (0 all, 1 basic, 2 mix, 3 transform, 4 filter, 5 mask, 6 glitch),
+ * generators left out; NULL for another category. */
+VLRAvailableShaderInfo* vlr_get_available_shaders(int category, int* outCount);
+/* The generators offered as sources, in browser order. */
+VLRAvailableShaderInfo* vlr_get_available_shader_sources(int* outCount);
+void vlr_free_available_shader_infos(VLRAvailableShaderInfo* infos, int count);
+/* "Text", "Icon", "Image" and "Webcam". */
+VLRAvailableNonShaderSourceInfo* vlr_get_available_non_shader_sources(int* outCount);
+void vlr_free_non_shader_source_infos(VLRAvailableNonShaderSourceInfo* infos, int count);
+
+VLRActiveOscillatorInfo* vlr_get_active_oscillators(int* outCount);
+void vlr_free_active_oscillator_infos(VLRActiveOscillatorInfo* infos, int count);
+
+VLROptionalShaderInfo* vlr_get_optional_shaders(const char* connectableId, int* outCount);
+void vlr_free_optional_shader_infos(VLROptionalShaderInfo* infos, int count);
+/* Queued: switches the node's optional post-effect at the index on or off. */
+void vlr_toggle_optional_shader(const char* connectableId, int index);
+
+/* Queued: mark or unmark a favourite effect type, or a favourite source (a generator source
+ * type, or 1000 plus a plain source type); the configuration is saved. */
+void vlr_toggle_favorite_shader_type(int shaderType);
+void vlr_toggle_favorite_source_type(int favoriteKey);
+
+/* ===========================================================================================
+ * Parameters, oscillators and drivers
+ *
+ * Parameters are named by their id. The value setters are direct and write at once; the
+ * oscillator, driver and favourite calls are queued. Unknown ids and missing oscillators or
+ * drivers change nothing; no value is clamped. A float write v sets the value v, the integer
+ * value v truncated toward zero and the flag v > 0.0001.
+ * ======================================================================================== */
+
+/* One audio analysis value that can drive a parameter. */
+typedef struct VLRAudioDriverOption {
+    char* name;
+    int index; /* its place in the current audio source's list */
+} VLRAudioDriverOption;
+
+void vlr_set_parameter_value(const char* paramId, float value);
+/* value = the int, flag = the int > 0.0001 */
+void vlr_set_parameter_int_value(const char* paramId, int value);
+/* value 1 or 0, integer value 1 or 0 */
+void vlr_set_parameter_bool_value(const char* paramId, bool value);
+/* Sets the text only. */
+void vlr_set_parameter_string_value(const char* paramId, const char* text);
+/* Also finds parameters listed in a node's settings that are not registered. */
+void vlr_set_parameter_color(const char* paramId, float r, float g, float b, float a);
+/* Queued: marks or unmarks the parameter as a favourite. */
+void vlr_toggle_parameter_favorite(const char* paramId);
+/* A float write of the default value, on one parameter or on every parameter of a node. */
+void vlr_reset_parameter(const char* paramId);
+void vlr_reset_connectable_parameters(const char* connectableId);
+
+/* Queued: the parameter's oscillator on or off (any kind), and the waveform oscillator's
+ * "Frequency", "Min Output", "Max Output" and "Wave Shape" (0 to 10). */
+void vlr_set_oscillator_enabled(const char* paramId, bool enabled);
+void vlr_set_oscillator_frequency(const char* paramId, float value);
+void vlr_set_oscillator_min_output(const char* paramId, float value);
+void vlr_set_oscillator_max_output(const char* paramId, float value);
+void vlr_set_oscillator_wave_shape(const char* paramId, int shape);
+
+/* Queued: drive the parameter by the current audio source's analysis value of that name
+ * (choosing again resets shift 0.5 and scale 1), stop the driver, set its shift and scale. */
+void vlr_set_parameter_driver(const char* paramId, const char* driverName);
+void vlr_remove_parameter_driver(const char* paramId);
+void vlr_set_parameter_driver_shift(const char* paramId, float value);
+void vlr_set_parameter_driver_scale(const char* paramId, float value);
+/* The analysis values of the current audio source; NULL when none is current. */
+VLRAudioDriverOption* vlr_get_audio_source_entries(int* outCount);
+void vlr_free_audio_driver_options(VLRAudioDriverOption* options, int count);
 
 /* ===========================================================================================
  * Shader source editing
+ *
+ * An id names a shader node or a generator source (then its generator is meant).
  * ======================================================================================== */
+
+/* The outcome of compiling an edited source. errorLog (NULL unless ok is false and the compiler
+ * said something) is released with vlr_free_compile_result. */
+typedef struct VLRShaderCompileResult {
+    bool ok;
+    char* errorLog;
+    int32_t errorLine; /* the line of the first error; 0 when none is known */
+} VLRShaderCompileResult;
+
+/* Direct: the edited source the node runs, else the text of its fragment file; NULL for an
+ * unknown id or when there is no text. */
+char* vlr_get_shader_fragment_source(const char* id);
+/* Queued: compiles and links the source; on success the node runs it, on failure the node keeps
+ * its program and edited source. An unknown id gives "Shader not found"; a NULL argument an
+ * all-zero record. */
+VLRShaderCompileResult vlr_set_shader_fragment_source(const char* id, const char* source);
+void vlr_free_compile_result(VLRShaderCompileResult result);
+/* Queued: drops the edited source and loads the node's files again. */
+void vlr_revert_shader_source(const char* id);
+/* Direct. */
+bool vlr_shader_has_custom_source(const char* id);
+/* Direct: the path of the node's fragment file (which need not exist). */
+char* vlr_get_shader_original_source(const char* id);
+/* Direct: whether the node's kind reacts to audio. */
+bool vlr_shader_is_audio_reactive(const char* id);
 
 /* ===========================================================================================
  * Workspaces, engine settings and change notifications
  * ======================================================================================== */
+
+typedef void (*VLRGraphChangedCallback)(void);
+typedef void (*VLRResolutionChangedCallback)(void);
+
+/* Queued: loads the workspace file (a configuration document; its "workspace" member is
+ * ignored) and makes it the current workspace, named after the file without its extension.
+ * False, with the graph and the current workspace unchanged, when the file cannot be read, is
+ * not JSON, or holds no section to load. The graph-changed callback is not called. */
+bool vlr_load_workspace(const char* path);
+/* Queued: writes the whole configuration to the path and makes {name, path} the current
+ * workspace. False, with the current workspace unchanged, when the file cannot be written. */
+bool vlr_save_workspace_to_path(const char* path, const char* name);
+/* Queued: empties the graph through the history (one step; its undo brings back every node and
+ * cable) and forgets the current workspace; then calls the graph-changed callback. */
+void vlr_clear_graph(void);
+/* Direct: copies of the current workspace's path and name; NULL when none is current. */
+char* vlr_get_current_workspace_path(void);
+char* vlr_get_current_workspace_name(void);
+
+/* Queued: presets 0 = 426 x 240, 1 = 640 x 360, 2 = 854 x 480, 3 = 1280 x 720,
+ * 4 = 1920 x 1080, 5 = 2560 x 1440, 6 = 3840 x 2160; other values change nothing. */
+void vlr_set_resolution(int presetIndex);
+/* Direct: the preset index and the output size (a source may set a size of its own). */
+int vlr_get_resolution_index(void);
+float vlr_get_resolution_width(void);
+float vlr_get_resolution_height(void);
+
+/* Direct: the callback the graph-editing calls call after their work (NULL: none). */
+void vlr_register_graph_changed_callback(VLRGraphChangedCallback callback);
+/* Direct: the one callback called whenever the output size changes, on the thread that changed
+ * it (the engine thread while it runs); replaces the one registered before (NULL: none). */
+void vlr_register_resolution_changed_callback(VLRResolutionChangedCallback callback);
 
 /* ===========================================================================================
  * Strands and community
@@ -150,7 +476,22 @@ char* vlr_run_leak_test(int cycles);
 
 /* ===========================================================================================
  * Browser previews
+ *
+ * Small live pictures of effects and generators for the browsers, rendered by the engine every
+ * tick outside the graph and shared under their ids like node frames (see "Shared textures").
  * ======================================================================================== */
+
+/* Queued: an effect preview of the shader type, or with isSource a generator of the generator
+ * source type; returns its id ("preview_1", "preview_2", ...), or NULL when the type makes no
+ * effect. */
+char* vlr_create_preview(int type, bool isSource);
+/* Queued. */
+void vlr_destroy_preview(const char* previewId);
+/* Queued: also restarts the numbering at preview_1. */
+void vlr_destroy_all_previews(void);
+/* Direct: the graph source whose picture the effect previews show (NULL: the engine chooses:
+ * the last active source with a picture, else a built-in generator). */
+void vlr_set_preview_source_id(const char* sourceId);
 
 /* ===========================================================================================
  * Library and source controls

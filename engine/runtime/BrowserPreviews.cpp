@@ -1,0 +1,208 @@
+#include "engine/runtime/BrowserPreviews.h"
+
+#include "platform/kit/ofGLRenderer.h"  // GLEW before any GL header
+
+#include <nlohmann/json.hpp>
+
+#include "engine/graph/Shader.h"
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/model/OscillationService.h"
+#include "engine/model/ParameterService.h"
+#include "engine/model/Settings.h"
+#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/shaders/settings/ShaderSettings.h"
+#include "engine/sources/ShaderSource.h"
+#include "engine/sources/VideoSource.h"
+#include "engine/sources/VideoSourceService.h"
+#include "platform/kit/ofFbo.h"
+#include "platform/kit/ofGraphics.h"
+
+namespace {
+
+const char* const PlasmaSourceId = "preview_plasma_shared";
+
+bool hasTexture(const std::shared_ptr<ofFbo>& fbo) {
+    return fbo && fbo->isAllocated() && fbo->getTexture().getId() != 0;
+}
+
+void clearTo(ofFbo& fbo, float r, float g, float b, float a) {
+    fbo.begin();
+    ofClear(r, g, b, a);
+    fbo.end();
+}
+
+void resizeToPreview(const std::shared_ptr<ofFbo>& fbo) {
+    if (fbo) fbo->allocate(BrowserPreviews::Width, BrowserPreviews::Height, GL_RGBA, 0);
+}
+
+// Loads the program again while attempts are left; true when it is loaded.
+bool ensureLoaded(Shader& shader, int* loadAttempts) {
+    if (shader.shader.isLoaded()) return true;
+    if (loadAttempts && *loadAttempts < BrowserPreviews::MaxLoadAttempts) {
+        ++*loadAttempts;
+        shader.shader.load(shader.shaderPath());
+    }
+    return shader.shader.isLoaded();
+}
+
+// The preview's values are not the user's: they leave the registries with the preview.
+void releaseValues(const std::shared_ptr<Settings>& settings) {
+    if (!settings) return;
+    OscillationService::getInstance()->removeOscillators(settings->parameters);
+    ParameterService::getInstance()->removeParameters(settings->parameters);
+}
+
+}  // namespace
+
+BrowserPreviews* BrowserPreviews::getInstance() {
+    static auto* instance = new BrowserPreviews();  // lives until the process ends
+    return instance;
+}
+
+std::string BrowserPreviews::create(int type, bool isSource) {
+    const std::string id = "preview_" + std::to_string(++previewCounter);
+    Entry entry;
+    entry.id = id;
+    entry.isSource = isSource;
+    if (isSource) {
+        auto source = std::make_shared<ShaderSource>(id, type);
+        source->setup();
+        resizeToPreview(source->outputFbo);
+        resizeToPreview(source->scratchFbo);
+        resizeToPreview(source->canvasFbo);
+        entry.source = std::move(source);
+    } else {
+        auto shader = ShaderChainerService::getInstance()->makeShader(type, id, nlohmann::json(nullptr));
+        if (!shader) return "";
+        shader->allocateFbos();
+        resizeToPreview(shader->output);
+        resizeToPreview(shader->scratch);
+        entry.shader = std::move(shader);
+    }
+    SharedTextureRegistry::getInstance()->registerId(id);
+    previews[id] = std::move(entry);
+    return id;
+}
+
+void BrowserPreviews::release(Entry& entry) {
+    if (entry.shader) {
+        releaseValues(entry.shader->shaderSettings);
+        entry.shader->releaseFbos();
+    }
+    if (entry.source) {
+        releaseValues(entry.source->videoSourceSettings);
+        if (entry.source->shader) releaseValues(entry.source->shader->shaderSettings);
+        entry.source->teardown();
+    }
+}
+
+void BrowserPreviews::destroy(const std::string& id) {
+    SharedTextureRegistry::getInstance()->unregisterId(id);
+    auto it = previews.find(id);
+    if (it == previews.end()) return;
+    release(it->second);
+    previews.erase(it);
+}
+
+void BrowserPreviews::destroyAll() {
+    auto* registry = SharedTextureRegistry::getInstance();
+    for (auto& [id, entry] : previews) {
+        registry->unregisterId(id);
+        release(entry);
+    }
+    previews.clear();
+    if (plasma) {
+        Entry fallback;
+        fallback.source = std::move(plasma);
+        release(fallback);
+    }
+    previewCounter = 0;
+}
+
+void BrowserPreviews::setPreviewSourceId(const std::string& id) {
+    std::lock_guard<std::mutex> lock(sourceIdMutex);
+    sourceId_ = id;
+}
+
+std::string BrowserPreviews::previewSourceId() const {
+    std::lock_guard<std::mutex> lock(sourceIdMutex);
+    return sourceId_;
+}
+
+std::shared_ptr<ofFbo> BrowserPreviews::inputFrame() {
+    const auto sources = VideoSourceService::getInstance()->allVideoSources();
+    auto usable = [](const std::shared_ptr<VideoSource>& source) {
+        if (!source || !source->active.load()) return false;
+        auto frame = source->frame();
+        return frame && frame->isAllocated() && frame->getWidth() > 0;
+    };
+    if (const std::string chosen = previewSourceId(); !chosen.empty()) {
+        for (const auto& source : sources) {
+            if (source->id() != chosen) continue;
+            if (usable(source)) return source->frame();
+            break;
+        }
+    }
+    for (auto it = sources.rbegin(); it != sources.rend(); ++it)
+        if (usable(*it)) return (*it)->frame();
+    if (!plasma) {
+        plasma = std::make_shared<ShaderSource>(PlasmaSourceId, PlasmaSourceType);
+        plasma->setup();
+    }
+    renderSource(*plasma, nullptr);
+    return plasma->outputFbo;
+}
+
+bool BrowserPreviews::renderSource(ShaderSource& source, int* loadAttempts) {
+    const auto& generator = source.shader;
+    const auto& output = source.outputFbo;
+    const auto& canvas = source.canvasFbo;
+    if (!generator || !output || !canvas || !output->isAllocated() || !canvas->isAllocated()) return false;
+    if (!ensureLoaded(*generator, loadAttempts)) return false;
+    if (!hasTexture(output) || !hasTexture(canvas)) return false;
+    clearTo(*canvas, 0, 0, 0, 0);
+    generator->shade(output, canvas);
+    output->begin();
+    ofClear(0, 0, 0, 0);
+    canvas->draw(0, 0, output->getWidth(), output->getHeight());
+    output->end();
+    return true;
+}
+
+std::shared_ptr<ofFbo> BrowserPreviews::renderEffect(Entry& entry, const std::shared_ptr<ofFbo>& input) {
+    Shader& shader = *entry.shader;
+    const auto& target = shader.output;
+    const bool loaded = ensureLoaded(shader, &entry.loadAttempts);
+    if (loaded && input && input->isAllocated() && hasTexture(target)) {
+        const int width = static_cast<int>(input->getWidth());
+        const int height = static_cast<int>(input->getHeight());
+        if (static_cast<int>(target->getWidth()) != width || static_cast<int>(target->getHeight()) != height)
+            target->allocate(width, height, GL_RGBA, 0);
+        clearTo(*target, 0, 0, 0, 255);
+        shader.shade(input, target);
+        if (auto frame = shader.frame(); frame && frame->isAllocated()) return frame;
+    }
+    if (!hasTexture(target)) return nullptr;
+    clearTo(*target, 38, 38, 38, 255);  // the fallback grey
+    return target;
+}
+
+void BrowserPreviews::render() {
+    if (previews.empty()) return;
+    // Audio-reactive previews move with the audio analysis; the synthetic beat that stands in for
+    // a stopped audio source comes with the audio sources.
+    const auto input = inputFrame();
+    auto* registry = SharedTextureRegistry::getInstance();
+    for (auto& [id, entry] : previews) {
+        std::shared_ptr<ofFbo> frame;
+        if (entry.isSource) {
+            if (entry.source && renderSource(*entry.source, &entry.loadAttempts)) frame = entry.source->outputFbo;
+        } else if (entry.shader) {
+            frame = renderEffect(entry, input);
+        }
+        if (!frame || !frame->isAllocated()) continue;
+        const int width = static_cast<int>(frame->getWidth());
+        const int height = static_cast<int>(frame->getHeight());
+        if (width > 0 && height > 0) registry->publishFramebuffer(id, frame->getIdDrawBuffer(), width, height);
+    }
+}

@@ -1,0 +1,240 @@
+// The bridge's workspace files, the clearing of the graph, the output resolution and the two
+// change callbacks (graph changed, resolution changed).
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/graph/Command.h"
+#include "engine/graph/CommandService.h"
+#include "engine/graph/Connection.h"
+#include "engine/graph/Shader.h"
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/model/Constants.h"
+#include "engine/persistence/ConfigService.h"
+#include "engine/persistence/LayoutStateService.h"
+#include "engine/runtime/bridge/BridgeNodes.h"
+#include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/sources/VideoSource.h"
+#include "engine/sources/VideoSourceService.h"
+#include "platform/files/Files.h"
+#include "platform/kit/ofLog.h"
+#include "platform/observable/observable.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* Module = "Bridge";
+
+std::atomic<VLRGraphChangedCallback> graphChangedCallback{nullptr};
+
+// The subscription of the registered resolution callback; ended when it is replaced or at exit.
+std::mutex resolutionMutex;
+observable::unique_subscription& resolutionSubscription() {
+    static observable::unique_subscription subscription;
+    return subscription;
+}
+
+// The workspace's name: the file name without the part from its last "." on.
+std::string workspaceNameFor(const std::string& path) {
+    const auto slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+    return name;
+}
+
+// True when the document has a section that the configuration load would apply.
+bool hasLoadableSection(const json& document) {
+    if (!document.is_object()) return false;
+    for (const auto& row : ConfigService::getInstance()->sections) {
+        if (!row.load) continue;
+        auto it = document.find(row.key);
+        if (it != document.end() && it->is_object()) return true;
+    }
+    return false;
+}
+
+// The folder of the private temporary file: TMPDIR, or /tmp without it.
+std::string temporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
+}
+
+// Removes the file when it goes out of scope.
+class RemovedOnExit {
+public:
+    explicit RemovedOnExit(std::string path) : path_(std::move(path)) {}
+    ~RemovedOnExit() { std::remove(path_.c_str()); }
+    RemovedOnExit(const RemovedOnExit&) = delete;
+    RemovedOnExit& operator=(const RemovedOnExit&) = delete;
+
+private:
+    std::string path_;
+};
+
+// Hands the document to the configuration loader, which reads files only, through a file of its
+// own: created with an unpredictable name, readable by this user alone, removed afterwards.
+bool loadDocument(const json& document) {
+    const std::string folder = temporaryFolder();
+    const auto path = platformfiles::createTemporaryFile(folder, "vlr_load_", ".json");
+    if (!path) {
+        ofLogError(Module) << "vlr_load_workspace: failed to write temp file at " << folder;
+        return false;
+    }
+    RemovedOnExit removed(*path);
+    {
+        std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+        out << document.dump(-1, ' ', false, json::error_handler_t::replace);
+        if (!out.flush()) {
+            ofLogError(Module) << "vlr_load_workspace: failed to write temp file at " << *path;
+            return false;
+        }
+    }
+    ConfigService::getInstance()->loadConfigFromPath(*path);
+    return true;
+}
+
+// The undoable clearing of the graph: it keeps the cleared nodes and cables, so that its undo
+// puts the same nodes back (sources, then shaders, then cables under new ids).
+class ClearGraphCommand : public Command {
+public:
+    void execute() override {
+        auto* graph = ShaderChainerService::getInstance();
+        auto* sourceService = VideoSourceService::getInstance();
+        shaders = graph->allShaders();
+        sources = sourceService->allVideoSources();
+        connections = graph->allConnections();
+        sourceService->clear();
+        graph->clear();
+        ConfigService::getInstance()->clearWorkspace();
+    }
+
+    void undo() override {
+        auto* graph = ShaderChainerService::getInstance();
+        auto* sourceService = VideoSourceService::getInstance();
+        for (const auto& source : sources) sourceService->addVideoSource(source, source->id(), json(0));
+        for (const auto& shader : shaders) graph->addShader(shader);
+        for (const auto& connection : connections)
+            if (connection->start && connection->end)
+                graph->makeConnection(connection->start, connection->end, connection->type, connection->outputSlot,
+                                      connection->inputSlot, false);
+    }
+
+    std::vector<std::shared_ptr<Shader>> shaders;
+    std::vector<std::shared_ptr<VideoSource>> sources;
+    std::vector<std::shared_ptr<Connection>> connections;
+};
+
+}  // namespace
+
+namespace bridge {
+
+void notifyGraphChanged() {
+    if (auto callback = graphChangedCallback.load()) callback();
+}
+
+}  // namespace bridge
+
+extern "C" {
+
+// ---------------------------------------------------------------------------------------------
+// Workspaces
+
+bool vlr_load_workspace(const char* path) {
+    if (!path) return false;
+    const std::string filePath = path;
+    return bridge::runOnEngineThread(
+        [&] {
+            json document;
+            {
+                std::ifstream in(filePath, std::ios::binary);
+                if (!in) {
+                    ofLogError(Module) << "vlr_load_workspace: failed to open " << filePath;
+                    return false;
+                }
+                document = json::parse(in, nullptr, false);
+                if (document.is_discarded()) {
+                    ofLogError(Module) << "vlr_load_workspace: failed to parse JSON";
+                    return false;
+                }
+            }
+            if (document.is_object()) document.erase(WorkspaceJsonKey);
+            if (!hasLoadableSection(document)) {
+                ofLogError(Module) << "vlr_load_workspace: nothing to load in " << filePath;
+                return false;
+            }
+            if (!loadDocument(document)) return false;
+            ConfigService::getInstance()->setCurrentWorkspace(
+                std::make_shared<Workspace>(Workspace{workspaceNameFor(filePath), filePath}));
+            return true;
+        },
+        false);
+}
+
+bool vlr_save_workspace_to_path(const char* path, const char* name) {
+    if (!path || !name) return false;
+    const std::string filePath = path;
+    const std::string workspaceName = name;
+    return bridge::runOnEngineThread(
+        [&] {
+            auto* config = ConfigService::getInstance();
+            // Written without a "workspace" member: the file is the workspace itself.
+            auto previous = config->takeCurrentWorkspace();
+            if (!config->saveConfigToPath(filePath)) {
+                config->setCurrentWorkspace(std::move(previous));
+                return false;
+            }
+            config->setCurrentWorkspace(std::make_shared<Workspace>(Workspace{workspaceName, filePath}));
+            return true;
+        },
+        false);
+}
+
+void vlr_clear_graph(void) {
+    bridge::runOnEngineThread([] { CommandService::getInstance().executeCommand(std::make_shared<ClearGraphCommand>()); });
+    bridge::notifyGraphChanged();
+}
+
+char* vlr_get_current_workspace_path(void) {
+    auto workspace = ConfigService::getInstance()->currentWorkspace();
+    return workspace ? bridge::copyString(workspace->path) : nullptr;
+}
+
+char* vlr_get_current_workspace_name(void) {
+    auto workspace = ConfigService::getInstance()->currentWorkspace();
+    return workspace ? bridge::copyString(workspace->name) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output resolution
+
+void vlr_set_resolution(int presetIndex) {
+    bridge::runOnEngineThread([&] { LayoutStateService::getInstance()->setResolution(presetIndex); });
+}
+
+int vlr_get_resolution_index(void) { return LayoutStateService::getInstance()->resolution(); }
+
+float vlr_get_resolution_width(void) { return LayoutStateService::getInstance()->outputWidth(); }
+
+float vlr_get_resolution_height(void) { return LayoutStateService::getInstance()->outputHeight(); }
+
+// ---------------------------------------------------------------------------------------------
+// Change callbacks
+
+void vlr_register_graph_changed_callback(VLRGraphChangedCallback callback) { graphChangedCallback = callback; }
+
+void vlr_register_resolution_changed_callback(VLRResolutionChangedCallback callback) {
+    std::lock_guard<std::mutex> lock(resolutionMutex);
+    auto& subscription = resolutionSubscription();
+    subscription.unsubscribe();
+    if (callback) subscription = LayoutStateService::getInstance()->subscribe([callback] { callback(); });
+}
+
+}  // extern "C"
