@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/model/Identifiers.h"
+#include "engine/runtime/SharedTextureRegistry.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
@@ -67,7 +68,9 @@ void WebcamSource::update() {
     ofSetColor(255);
     grabber.draw(0, 0, static_cast<float>(width), static_cast<float>(height));
     rawFbo->end();
-    // The unprocessed picture is published for the front end once the shared-texture registry exists.
+    auto* registry = SharedTextureRegistry::getInstance();
+    const std::string rawId = "sourceRaw:" + sourceId;
+    if (registry->isRegistered(rawId)) registry->publishFramebuffer(rawId, rawFbo->getIdDrawBuffer(), width, height);
     webcamSettings->transform->apply(rawFbo->getTexture(), outputFbo);
 }
 

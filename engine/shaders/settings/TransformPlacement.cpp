@@ -2,6 +2,8 @@
 // that buffer onto the canvas where the mode puts it.
 #include "engine/shaders/settings/TransformParameters.h"
 
+#include "engine/runtime/SharedTextureRegistry.h"
+
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofTexture.h"
@@ -27,7 +29,12 @@ void TransformParameters::apply(const ofTexture& input, const std::shared_ptr<of
                              cropWidth, cropHeight);
     }
     cropFbo->end();
-    // The crop is published for the front end's crop pad once the shared-texture registry exists.
+    // The front end's crop pad shows the crop when it asked for it.
+    auto* registry = SharedTextureRegistry::getInstance();
+    const std::string cropId = "transformCrop:" + ownerId;
+    if (registry->isRegistered(cropId))
+        registry->publishFramebuffer(cropId, cropFbo->getIdDrawBuffer(), static_cast<int>(cropFbo->getWidth()),
+                                     static_cast<int>(cropFbo->getHeight()));
 
     const float s = scale->value;
     const float a = cropHeight > 0.0f ? cropWidth / cropHeight : cw / ch;

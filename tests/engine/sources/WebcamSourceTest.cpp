@@ -1,5 +1,6 @@
 // The camera source, fed by a test frame source: frames through the transform block, reopening on
 // a device change, failing cleanly without a camera, and its JSON form.
+#include "engine/runtime/SharedTextureRegistry.h"
 #include "engine/sources/WebcamSource.h"
 #include "tests/engine/sources/SourceTestSupport.h"
 
@@ -70,7 +71,15 @@ TEST_F(WebcamSourceTest, FramesGoThroughTheTransformBlock) {
     EXPECT_EQ(source->deviceNames, (std::vector<std::string>{"A camera", "B camera"}));
     EXPECT_EQ(source->webcamSettings->device->getOptions(), source->deviceNames);
 
+    // The unprocessed picture is published only once the front end asked for it.
+    auto* registry = SharedTextureRegistry::getInstance();
     sources().update();
+    EXPECT_EQ(registry->widthFor("sourceRaw:camera"), 0);
+    registry->registerId("sourceRaw:camera");
+    sources().update();
+    EXPECT_EQ(registry->widthFor("sourceRaw:camera"), Width);
+    EXPECT_EQ(registry->heightFor("sourceRaw:camera"), Height);
+    registry->unregisterId("sourceRaw:camera");
     EXPECT_EQ(rgba(pixelsOf(source), Width / 2, Height / 2), (std::array<int, 4>{0, 0, 255, 255}));
     ASSERT_TRUE(source->rawFbo);
     EXPECT_EQ(static_cast<int>(source->rawFbo->getWidth()), Width);
