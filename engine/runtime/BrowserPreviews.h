@@ -43,9 +43,6 @@ public:
     // Per tick, on the engine thread: renders and publishes every preview.
     void render();
 
-    size_t size() const { return previews.size(); }
-    bool hasPlasmaSource() const { return plasma != nullptr; }
-
 private:
     BrowserPreviews() = default;
 

@@ -330,6 +330,14 @@ static void testEditing(void) {
     vlr_undo();
     CHECK(shaderCount() == 2);
     CHECK(hasConnection(generator, replaced, 1, 0, 0));
+    {
+        /* the restored node's parameters are reachable by their ids again */
+        VLRParameterInfo p;
+        char* beta = parameterId(replaced, "beta");
+        vlr_set_parameter_value(beta, 0.375f);
+        CHECK(beta && readParameter(replaced, beta, &p) && near(p.value, 0.375f));
+        free(beta);
+    }
 
     /* undo with an empty history still calls the callback once */
     while (vlr_can_undo()) vlr_undo();

@@ -17,6 +17,7 @@
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Constants.h"
+#include "engine/model/Settings.h"
 #include "engine/persistence/ConfigService.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/runtime/bridge/BridgeNodes.h"
@@ -101,6 +102,12 @@ bool loadDocument(const json& document) {
     return true;
 }
 
+// Clearing released the nodes' parameters and oscillators from their registries; the restored
+// nodes are controlled through them again.
+void registerValues(const std::shared_ptr<Settings>& settings) {
+    if (settings) settings->registerParameters();
+}
+
 // The undoable clearing of the graph: it keeps the cleared nodes and cables, so that its undo
 // puts the same nodes back (sources, then shaders, then cables under new ids).
 class ClearGraphCommand : public Command {
@@ -119,8 +126,15 @@ public:
     void undo() override {
         auto* graph = ShaderChainerService::getInstance();
         auto* sourceService = VideoSourceService::getInstance();
-        for (const auto& source : sources) sourceService->addVideoSource(source, source->id(), json(0));
-        for (const auto& shader : shaders) graph->addShader(shader);
+        for (const auto& source : sources) {
+            sourceService->addVideoSource(source, source->id(), json(0));
+            registerValues(source->videoSourceSettings);
+            registerValues(source->settings());
+        }
+        for (const auto& shader : shaders) {
+            graph->addShader(shader);
+            registerValues(shader->settings());
+        }
         for (const auto& connection : connections)
             if (connection->start && connection->end)
                 graph->makeConnection(connection->start, connection->end, connection->type, connection->outputSlot,
