@@ -13,17 +13,12 @@
 #include <thread>
 
 #include "engine/graph/CommandService.h"
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/Lifecycle.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/runtime/bridge/BridgeSupport.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
-#include "engine/sources/VideoSource.h"
-#include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofLog.h"
 
 namespace {
@@ -31,11 +26,6 @@ namespace {
 constexpr int PlasmaSourceType = 12;
 constexpr int HsbShaderType = 1;
 constexpr int SourceToShader = 1;
-
-std::shared_ptr<Connectable> findConnectable(const std::string& id) {
-    if (auto source = VideoSourceService::getInstance()->videoSourceForId(id)) return source;
-    return ShaderChainerService::getInstance()->shaderForId(id);
-}
 
 std::mutex stepsMutex;
 LeakTestSteps& installedSteps() {
@@ -53,46 +43,8 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 }  // namespace
 
 LeakTestSteps defaultLeakTestSteps() {
-    LeakTestSteps steps;
-    // Generator sources join the cycle with the source kinds' add command; until then this step
-    // finds no kind to make and the test stops after its failure line.
-    steps.addShaderVideoSource = [](int) -> char* { return nullptr; };
-    steps.addShader = [](int shaderType) {
-        return bridge::runOnEngineThread(
-            [&]() -> char* {
-                auto shader = CommandService::getInstance().addShader(shaderType);
-                return shader ? bridge::copyString(shader->shaderId) : nullptr;
-            },
-            static_cast<char*>(nullptr));
-    };
-    steps.makeConnection = [](const char* startId, const char* endId, int type, int outputSlot, int inputSlot) {
-        if (!startId || !endId) return static_cast<char*>(nullptr);
-        return bridge::runOnEngineThread(
-            [&]() -> char* {
-                auto start = findConnectable(startId);
-                auto end = findConnectable(endId);
-                if (!start || !end) return nullptr;
-                auto connection =
-                    CommandService::getInstance().makeConnection(start, end, type, outputSlot, inputSlot, true);
-                return connection ? bridge::copyString(connection->id) : nullptr;
-            },
-            static_cast<char*>(nullptr));
-    };
-    steps.removeVideoSource = [](const char* id) {
-        if (!id) return;
-        bridge::runOnEngineThread([&] {
-            if (auto source = VideoSourceService::getInstance()->videoSourceForId(id))
-                CommandService::getInstance().removeVideoSource(source);
-        });
-    };
-    steps.removeShader = [](const char* id) {
-        if (!id) return;
-        bridge::runOnEngineThread([&] {
-            if (auto shader = ShaderChainerService::getInstance()->shaderForId(id))
-                CommandService::getInstance().removeShader(shader);
-        });
-    };
-    return steps;
+    return LeakTestSteps{vlr_add_shader_video_source, vlr_add_shader, vlr_make_connection, vlr_remove_video_source,
+                         vlr_remove_shader};
 }
 
 void setLeakTestSteps(LeakTestSteps steps) {

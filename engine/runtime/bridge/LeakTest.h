@@ -15,7 +15,7 @@ struct LeakTestSteps {
     std::function<void(const char* id)> removeShader;
 };
 
-// The steps the leak test uses: undoable graph edits queued on the engine thread.
+// The steps the leak test uses: the bridge's graph-editing calls (queued, through the history).
 LeakTestSteps defaultLeakTestSteps();
 // Replaces the steps of later runs (tests); an empty step falls back to the default one.
 void setLeakTestSteps(LeakTestSteps steps);

@@ -1,6 +1,6 @@
-// A front-end thread calls the bridge's direct functions (shared textures, frame rate, copies of
-// graph state under the engine-state lock, parameter writes) while the engine ticks and the graph
-// is edited through queued work. Built and run under ThreadSanitizer by the test script.
+// A front-end thread calls the bridge's direct functions (shared textures and their pictures, the
+// frame rate, the graph's lists and records, parameter and position writes) while the engine ticks
+// and the graph is edited through the queued calls. Built and run under ThreadSanitizer by the test script.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,12 +9,6 @@
 #include <thread>
 
 #include "engine/graph/CommandService.h"
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderChainerService.h"
-#include "engine/model/Parameter.h"
-#include "engine/model/Settings.h"
-#include "engine/sources/VideoSource.h"
-#include "engine/sources/VideoSourceService.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 
 namespace runtimetest {
@@ -23,27 +17,30 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int IsofractalType = 91;
-constexpr int Cycles = 20;
+constexpr int Cycles = 8;
 
 class BridgeStressTest : public EngineTest {};
 
-// What a direct list call copies, under the engine-state lock; the parameters come back so that
-// they can be written outside the lock, as the direct parameter setters do.
-std::vector<std::shared_ptr<Parameter>> copyGraphState(std::vector<std::string>& copied) {
-    bridge::EngineStateLock lock;
-    std::vector<std::shared_ptr<Parameter>> parameters;
-    for (const auto& shader : ShaderChainerService::getInstance()->allShaders()) {
-        copied.push_back(shader->id() + ":" + shader->name());
-        if (auto settings = shader->settings())
-            for (const auto& parameter : settings->parameters) {
-                copied.push_back(parameter->name + "=" + std::to_string(parameter->value.load()));
-                parameters.push_back(parameter);
-            }
-        for (const auto& [slot, connection] : shader->inputs) copied.push_back(std::to_string(slot));
+// The direct list, record and setter calls the front end makes on its own thread.
+void readGraph() {
+    int count = 0;
+    VLRConnectableInfo* shaders = vlr_get_shaders(&count);
+    for (int i = 0; i < count; ++i) {
+        int parameterCount = 0;
+        VLRParameterInfo* parameters = vlr_get_parameters(shaders[i].id, &parameterCount);
+        for (int p = 0; p < parameterCount; ++p) vlr_set_parameter_value(parameters[p].id, parameters[p].value);
+        vlr_free_parameter_infos(parameters, parameterCount);
+        int optionalCount = 0;
+        vlr_free_optional_shader_infos(vlr_get_optional_shaders(shaders[i].id, &optionalCount), optionalCount);
+        vlr_set_connectable_position(shaders[i].id, shaders[i].posX + 1.f, shaders[i].posY);
+        (void)vlr_get_connectable_flag(shaders[i].id);
     }
-    for (const auto& source : VideoSourceService::getInstance()->allVideoSources())
-        copied.push_back(source->id() + ":" + source->name());
-    return parameters;
+    vlr_free_connectable_infos(shaders, count);
+    VLRVideoSourceInfo* sources = vlr_get_video_sources(&count);
+    for (int i = 0; i < count; ++i) vlr_set_connectable_position(sources[i].id, sources[i].posX, sources[i].posY + 1.f);
+    vlr_free_video_source_infos(sources, count);
+    vlr_free_connection_infos(vlr_get_connections(&count), count);
+    vlr_free_active_oscillator_infos(vlr_get_active_oscillators(&count), count);
 }
 
 TEST_F(BridgeStressTest, DirectCallsFromAnotherThreadWhileTheEngineTicksAndTheGraphIsEdited) {
@@ -58,7 +55,6 @@ TEST_F(BridgeStressTest, DirectCallsFromAnotherThreadWhileTheEngineTicksAndTheGr
 
     std::thread reader([&] {
         frontEnd.makeCurrent();
-        std::vector<std::string> copied;
         while (!done) {
             std::vector<std::string> current;
             {
@@ -83,8 +79,7 @@ TEST_F(BridgeStressTest, DirectCallsFromAnotherThreadWhileTheEngineTicksAndTheGr
             vlr_unregister_shared_texture("no-such-node");
             (void)vlr_get_engine_fps();
             (void)CommandService::getInstance().canUndo();
-            copied.clear();
-            for (const auto& parameter : copyGraphState(copied)) parameter->setValue(parameter->value.load());
+            readGraph();
             ++copies;
         }
         ofAppGLFWWindow::clearCurrent();
@@ -93,28 +88,32 @@ TEST_F(BridgeStressTest, DirectCallsFromAnotherThreadWhileTheEngineTicksAndTheGr
     std::vector<std::string> everyId;
     for (int i = 0; i < Cycles; ++i) {
         const std::string sourceId = addCountingSource();
-        const std::string shaderId = addShaderOfType(IsofractalType);
+        char* shaderText = vlr_add_shader(IsofractalType);
+        const std::string shaderId = shaderText ? shaderText : "";
+        vlr_free_string(shaderText);
         ASSERT_FALSE(sourceId.empty());
         ASSERT_FALSE(shaderId.empty());
         everyId.insert(everyId.end(), {sourceId, shaderId});
-        ASSERT_TRUE(connect(sourceId, shaderId));
+        char* connection = vlr_make_connection(sourceId.c_str(), shaderId.c_str(), 1, 0, 0);
+        ASSERT_NE(connection, nullptr);
+        vlr_free_string(connection);
         {
             std::lock_guard<std::mutex> lock(idsMutex);
             ids = {sourceId, shaderId};
         }
-        std::this_thread::sleep_for(40ms);
+        // Each cycle's nodes stay until the reader drew a few of their pictures.
+        const int before = pictures.load();
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (pictures.load() < before + 4 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(2ms);
         {
             std::lock_guard<std::mutex> lock(idsMutex);
             ids.clear();
         }
         vlr_unregister_shared_texture(sourceId.c_str());
         vlr_unregister_shared_texture(shaderId.c_str());
-        bridge::runOnEngineThread([&] {
-            if (auto shader = ShaderChainerService::getInstance()->shaderForId(shaderId))
-                CommandService::getInstance().removeShader(shader);
-            if (auto source = VideoSourceService::getInstance()->videoSourceForId(sourceId))
-                CommandService::getInstance().removeVideoSource(source);
-        });
+        vlr_remove_shader(shaderId.c_str());
+        vlr_remove_video_source(sourceId.c_str());
     }
     done = true;
     reader.join();

@@ -13,8 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/CommandService.h"
-#include "engine/graph/Shader.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/runtime/bridge/LeakTest.h"
 #include "platform/kit/ofLog.h"
@@ -32,14 +30,7 @@ LeakTestSteps stepsWithBuiltKinds() {
         const std::string id = EngineTest::addCountingSource();
         return id.empty() ? nullptr : strdup(id.c_str());
     };
-    steps.addShader = [](int) {
-        return bridge::runOnEngineThread(
-            []() -> char* {
-                auto shader = CommandService::getInstance().addShader(IsofractalType);
-                return shader ? strdup(shader->shaderId.c_str()) : nullptr;
-            },
-            static_cast<char*>(nullptr));
-    };
+    steps.addShader = [](int) { return vlr_add_shader(IsofractalType); };
     return steps;
 }
 
@@ -78,6 +69,7 @@ protected:
 
 TEST_F(LeakTestTest, ReportsEachCycleAndTheLiveCountsReturnToTheBaselineAfterTheHistoryIsCleared) {
     vlr_start_engine_thread();
+    run(1);  // services and kinds made on first use stay for the process: not counted as growth
     char* document = nullptr;
     const auto report = lines(run(2, &document));
     ASSERT_NE(document, nullptr);
