@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Veloran needs, builds it with its tests and runs every test. GL tests need a display:
-# the whole run goes under xvfb-run with Mesa's software renderer. Then the bridge stress test runs
-# once more under ThreadSanitizer, from a second build ($VELORAN_TSAN_BUILD_DIR, default
+# the whole run goes under xvfb-run with Mesa's software renderer. First the bridge stress test runs
+# under ThreadSanitizer, from a second build ($VELORAN_TSAN_BUILD_DIR, default
 # build-tsan) that compiles only what that test needs (VELORAN_SKIP_TSAN=1 leaves it out).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,7 +9,6 @@ build=${VELORAN_BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" -DVELORAN_TESTS=ON
 export LIBGL_ALWAYS_SOFTWARE=1
-(cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" "$@")
 
 if [[ "${VELORAN_SKIP_TSAN:-0}" != 1 ]]; then
     tsan_build=${VELORAN_TSAN_BUILD_DIR:-$root/build-tsan}
@@ -25,3 +24,7 @@ if [[ "${VELORAN_SKIP_TSAN:-0}" != 1 ]]; then
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt" \
         xvfb-run -a -s "-screen 0 1280x1024x24" "$tsan_build/tests/test_bridge_stress"
 fi
+
+# The full suite runs last, so the run closes with CTest's summary.
+cd "$build"
+exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" "$@"
