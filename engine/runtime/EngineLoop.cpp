@@ -30,6 +30,7 @@
 #include "engine/runtime/SharedTextureRegistry.h"
 #include "engine/runtime/StringsTable.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/effects/TextureLibrary.h"
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/kit/ofLog.h"
@@ -153,7 +154,7 @@ bool EngineLoop::bootstrap() {
 
 bool EngineLoop::prepareServices() {
     ParameterLinkService::getInstance();
-    // The shader texture library joins here, created before the services that read its images.
+    TextureLibrary::getInstance();  // scans its folder on first use
     BookmarkService::getInstance();
     StrandService::getInstance();
     LayoutStateService::getInstance();

@@ -67,6 +67,10 @@ public:
     // that take it again).
     std::recursive_mutex& stateMutex() { return stateMutex_; }
 
+    // The tick's autosave step at kit time `now` (seconds): from 10 s on, at most once every 50 s,
+    // writes the configuration when it differs from the copy last written.
+    void autosaveCheck(double now);
+
     // Where the leak test starts from, after the start-up read "VLR_LEAK_TEST": the number of
     // cycles when it holds a positive number (leading decimal digits), otherwise 0.
     static int leakTestCyclesFromEnvironment();
@@ -90,7 +94,6 @@ private:
     EngineLoop() = default;
 
     bool prepareServices();
-    void autosaveCheck(double now);
     void threadMain();
     // Queues a task whose caller waits; false when no engine thread accepts tasks any more.
     bool postWaiting(QueuedTask task);

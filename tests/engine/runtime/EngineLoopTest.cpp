@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/persistence/ConfigService.h"
+#include "engine/persistence/LayoutStateService.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 
 namespace runtimetest {
@@ -151,6 +155,37 @@ TEST_F(EngineLoopTest, StopJoinsTheThreadAndStartRunsOneThreadAtATime) {
 TEST_F(EngineLoopTest, TheFrameRateIsMeasuredWhileTheThreadTicks) {
     vlr_start_engine_thread();
     EXPECT_TRUE(eventually([] { return vlr_get_engine_fps() > 0.f; }, 5s));
+}
+
+TEST_F(EngineLoopTest, TheAutosaveChecksAtMostEveryFiftySecondsAndWritesOnlyAChangedConfiguration) {
+    auto* config = ConfigService::getInstance();
+    auto* layout = LayoutStateService::getInstance();
+    loop().lastAutosaveCheckTime = 0.0;
+    config->saveConfig();
+    const auto saved = config->lastSavedConfig();
+    layout->helpEnabled = !layout->helpEnabled;  // changes the document without saving it
+    ASSERT_NE(config->currentConfig(), saved);
+
+    loop().autosaveCheck(49.9);  // not 50 s since the last check
+    EXPECT_EQ(config->lastSavedConfig(), saved);
+    loop().autosaveCheck(50.0);
+    EXPECT_EQ(config->lastSavedConfig(), config->currentConfig());
+    EXPECT_EQ(loop().lastAutosaveCheckTime, 50.0);
+
+    layout->helpEnabled = !layout->helpEnabled;
+    const auto before = config->lastSavedConfig();
+    loop().autosaveCheck(99.0);
+    EXPECT_EQ(config->lastSavedConfig(), before);
+    loop().autosaveCheck(100.0);
+    EXPECT_EQ(config->lastSavedConfig(), config->currentConfig());
+
+    // Nothing before 10 s of kit time, whatever the last check.
+    loop().lastAutosaveCheckTime = -100.0;
+    layout->helpEnabled = !layout->helpEnabled;
+    loop().autosaveCheck(9.0);
+    EXPECT_NE(config->lastSavedConfig(), config->currentConfig());
+    layout->helpEnabled = !layout->helpEnabled;
+    loop().lastAutosaveCheckTime = 0.0;
 }
 
 TEST(EngineLoopEnvironment, LeakTestStartsOnlyForAPositiveNumber) {
