@@ -5,8 +5,8 @@
 //   Queued call:  return bridge::runOnEngineThread([&] { ...work...; return result; }, failure);
 //   Direct call:  bridge::EngineStateLock lock;  ...copy engine state into records...
 //
-// Never make a queued call while holding the engine-state lock: the engine thread takes that lock
-// to run the queued work, so the call would wait for itself.
+// Never make a queued call, nor stop the engine, while holding the engine-state lock: the engine
+// thread takes that lock to run queued work, so the caller would wait for itself.
 #include <mutex>
 #include <optional>
 #include <string>
