@@ -823,6 +823,16 @@ static void testResolution(void) {
 /* ------------------------------------------------------------------------------------------ */
 /* Browser previews                                                                           */
 
+/* Waits until the id's shared picture has the size (slow renderers take a while); true when it has. */
+static int sharedSizeBecomes(const char* id, int width, int height) {
+    int waited;
+    for (waited = 0; waited < 10000; waited += 50) {
+        if (vlr_get_shared_texture_width(id) == width && vlr_get_shared_texture_height(id) == height) return 1;
+        sleepMs(50);
+    }
+    return 0;
+}
+
 static volatile int stopChoosing = 0;
 
 /* Keeps changing the previews' input source while the engine renders them. */
@@ -849,9 +859,8 @@ static void testPreviews(void) {
 
     /* no graph source: the effects show the built-in generator at the output size; the source
      * preview renders at 320 x 180 */
-    sleepMs(300);
-    CHECK(vlr_get_shared_texture_width(source) == 320 && vlr_get_shared_texture_height(source) == 180);
-    CHECK(vlr_get_shared_texture_width(first) == 1280 && vlr_get_shared_texture_height(first) == 720);
+    CHECK(sharedSizeBecomes(source, 320, 180));
+    CHECK(sharedSizeBecomes(first, 1280, 720));
 
     /* a chosen graph source feeds the effects, while another thread keeps choosing */
     vlr_set_resolution(0);
@@ -862,8 +871,7 @@ static void testPreviews(void) {
         pthread_join(chooser, NULL);
     }
     vlr_set_preview_source_id(generator);
-    sleepMs(200);
-    CHECK(vlr_get_shared_texture_width(first) == 426 && vlr_get_shared_texture_height(first) == 240);
+    CHECK(sharedSizeBecomes(first, 426, 240));
     vlr_set_preview_source_id(NULL);
     vlr_set_resolution(3);
 
