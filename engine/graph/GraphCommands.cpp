@@ -7,6 +7,7 @@
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Identifiers.h"
+#include "engine/model/Settings.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
 #include "engine/tilebrowser/UiLayoutState.h"
@@ -23,6 +24,16 @@ void remakeConnections(const std::vector<std::shared_ptr<Connection>>& connectio
 }
 
 }  // namespace
+
+void registerRestoredNodeValues(const std::shared_ptr<Connectable>& node) {
+    if (!node) return;
+    if (auto source = std::dynamic_pointer_cast<VideoSource>(node)) {
+        if (source->videoSourceSettings) source->videoSourceSettings->registerParameters();
+        if (source->settings() && source->settings() != source->videoSourceSettings) source->settings()->registerParameters();
+        return;
+    }
+    if (auto settings = node->settings()) settings->registerParameters();
+}
 
 void AddShaderCommand::execute() {
     auto* chainer = ShaderChainerService::getInstance();
@@ -46,6 +57,7 @@ void RemoveShaderCommand::execute() {
 void RemoveShaderCommand::undo() {
     if (!shader) return;
     ShaderChainerService::getInstance()->addShader(shader);
+    registerRestoredNodeValues(shader);
     remakeConnections(connections);
 }
 
@@ -95,6 +107,7 @@ void RemoveVideoSourceCommand::execute() {
 void RemoveVideoSourceCommand::undo() {
     if (!videoSource) return;
     VideoSourceService::getInstance()->addVideoSource(videoSource, videoSourceId, nlohmann::json(0));
+    registerRestoredNodeValues(videoSource);
     remakeConnections(connections);
 }
 

@@ -14,6 +14,10 @@ class LibraryFile;
 class Shader;
 class VideoSource;
 
+// Removing a node releases its parameters and oscillators from their services; a node that an
+// undo puts back registers them again, so its controls, oscillators and saving reach it.
+void registerRestoredNodeValues(const std::shared_ptr<Connectable>& node);
+
 // The fields of a cable, enough to make it again after it left the graph.
 struct ConnectionRecord {
     std::shared_ptr<Connectable> start;

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/graph/GraphCommands.h"
 #include "engine/graph/Command.h"
 #include "engine/graph/CommandService.h"
 #include "engine/graph/Connection.h"
@@ -102,12 +103,6 @@ bool loadDocument(const json& document) {
     return true;
 }
 
-// Clearing released the nodes' parameters and oscillators from their registries; the restored
-// nodes are controlled through them again.
-void registerValues(const std::shared_ptr<Settings>& settings) {
-    if (settings) settings->registerParameters();
-}
-
 // The undoable clearing of the graph: it keeps the cleared nodes and cables, so that its undo
 // puts the same nodes back (sources, then shaders, then cables under new ids).
 class ClearGraphCommand : public Command {
@@ -128,12 +123,11 @@ public:
         auto* sourceService = VideoSourceService::getInstance();
         for (const auto& source : sources) {
             sourceService->addVideoSource(source, source->id(), json(0));
-            registerValues(source->videoSourceSettings);
-            registerValues(source->settings());
+            registerRestoredNodeValues(source);
         }
         for (const auto& shader : shaders) {
             graph->addShader(shader);
-            registerValues(shader->settings());
+            registerRestoredNodeValues(shader);
         }
         for (const auto& connection : connections)
             if (connection->start && connection->end)

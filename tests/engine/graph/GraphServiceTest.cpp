@@ -378,6 +378,25 @@ TEST_F(HistoryTest, UndoAndRedoKeepTenStepsAndNodeIdentity) {
     EXPECT_FALSE(chainer().shaderForId(added[9]->id()));
 }
 
+TEST_F(HistoryTest, UndoingARemovalRegistersTheNodesValuesAgain) {
+    auto& history = CommandService::getInstance();
+    auto* parameters = ParameterService::getInstance();
+    auto shader = history.addShader(ShaderTypeIsoFract);
+    auto alpha = std::static_pointer_cast<IsoFractSettings>(shader->shaderSettings)->alpha;
+    auto source = addSource();
+    auto width = source->videoSourceSettings->width;
+
+    history.removeShader(shader);
+    history.removeVideoSource(source);
+    EXPECT_EQ(parameters->getParameter(alpha->paramId), nullptr);
+    EXPECT_EQ(parameters->getParameter(width->paramId), nullptr);
+
+    history.undo();  // the source
+    history.undo();  // the shader
+    EXPECT_EQ(parameters->getParameter(alpha->paramId), alpha);
+    EXPECT_EQ(parameters->getParameter(width->paramId), width);
+}
+
 TEST_F(HistoryTest, RemovingAShaderAndUndoingRestoresItsCables) {
     auto& history = CommandService::getInstance();
     auto v = addSource();
