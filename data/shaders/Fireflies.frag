@@ -36,20 +36,23 @@ void main() {
     color += vec3(0.03, 0.06, 0.08) * mist * smoothstep(0.6, 0.15, uv.y);
 
     vec3 light = vec3(0.0);
-    for (int i = 0; i < 40; i++) {
+    for (int i = 0; i < 26; i++) {
         float fi = float(i);
-        float near = step(0.85, hash(fi * 7.7));
-        vec2 home = vec2(hash(fi * 1.3) * aspect, 0.08 + 0.6 * hash(fi * 2.9));
-        float speed = 0.15 + 0.2 * hash(fi * 5.1);
-        vec2 drift = vec2(sin(time * speed + fi) + 0.5 * sin(time * speed * 2.3 + fi * 3.0),
-                          cos(time * speed * 1.3 + fi * 2.0) + 0.4 * sin(time * speed * 3.1 + fi)) * 0.06 * (1.0 + near);
-        vec2 pos = home + drift;
-        float blink = 0.1 + 0.9 * pow(0.5 + 0.5 * sin(time * (0.8 + hash(fi * 3.3) * 1.5) + fi * 4.0), 6.0);
-        float d = length(uv - pos);
+        // Cheap per-fly numbers, spread evenly by an additive recurrence.
+        vec4 rnd = fract(fi * vec4(0.7548776, 0.5698403, 0.4142136, 0.7320508) + vec4(0.5, 0.5, 0.73, 0.41));
+        float near = step(0.86, rnd.w);
+        float speed = 0.15 + 0.2 * rnd.z;
+        float ph = time * speed + fi;
+        vec2 drift = sin(vec2(ph, ph * 1.3 + fi)) * vec2(0.07, 0.05) * (1.0 + near);
+        vec2 pos = vec2(rnd.x * aspect, 0.08 + 0.6 * rnd.y) + drift;
+        vec2 delta = uv - pos;
+        float d2 = dot(delta, delta);
+        if (d2 > 0.04) continue;
+        float blink = 0.1 + 0.9 * pow(0.5 + 0.5 * sin(time * (0.8 + rnd.z * 1.5) + fi * 4.0), 6.0);
         float size = mix(0.006, 0.035, near);
-        float core = smoothstep(size, size * 0.3, d) * mix(1.0, 0.35, near);
-        float halo = 0.0012 / (d * d + 0.0012) * mix(0.5, 0.2, near);
-        vec3 tint = mix(vec3(0.75, 1.0, 0.25), vec3(1.0, 0.85, 0.3), hash(fi * 9.1));
+        float core = smoothstep(size * size, size * size * 0.09, d2) * mix(1.0, 0.35, near);
+        float halo = 0.0012 / (d2 + 0.0012) * mix(0.5, 0.2, near) * smoothstep(0.04, 0.01, d2);
+        vec3 tint = mix(vec3(0.75, 1.0, 0.25), vec3(1.0, 0.85, 0.3), rnd.x * rnd.y);
         light += tint * (core + halo) * blink;
     }
     color += light;
