@@ -54,14 +54,14 @@ void main() {
     vec3 light = vec3(0.0);
     float cover = 0.0;
     bool swallowed = false;
-    for (int i = 0; i < 48; i++) {
+    for (int i = 0; i < 40; i++) {
         float r = length(pos);
         if (r < 1.0) {
             swallowed = true;
             break;
         }
         if ((r > 12.0 && dot(pos, dir) > 0.0) || cover > 0.97) break;
-        float stepLen = clamp((r - 1.0) * 0.35, 0.05, 1.4);
+        float stepLen = clamp((r - 1.0) * 0.4, 0.06, 1.6);
         // Bend the ray towards the hole.
         dir = normalize(dir - pos / (r * r * r) * 1.1 * stepLen);
         vec3 next = pos + dir * stepLen;

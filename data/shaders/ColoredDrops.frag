@@ -38,7 +38,7 @@ void main() {
                 float cycle = time * (0.25 + 0.2 * h.z) + h.x * 7.0;
                 float age = fract(cycle);
                 // Each drop lands somewhere new in its cell every cycle.
-                vec3 spot = hash3(id + floor(cycle) * 13.1 + fl * 7.0);
+                vec3 spot = fract(h.yzx + floor(cycle) * vec3(0.7548776, 0.5698403, 0.4142136));
                 vec2 center = id + 0.2 + 0.6 * spot.xy;
                 float d = length(p - center);
                 float radius = age * 0.95;
@@ -54,7 +54,7 @@ void main() {
 
     // Dark water, catching a little colour where the rings pass.
     vec3 water = mix(color2, color1, coord.y) * 0.08 + vec3(0.01, 0.01, 0.03);
-    vec3 color = water * (1.0 + 0.5 * ripple) + light * brightness;
+    vec3 color = water * (1.0 + 0.5 * ripple) + light * brightness * 1.4;
     color = 1.0 - exp(-max(color, 0.0) * 1.4);
     color += texture(tex, coord).rgb * 0.03;
     outputColor = vec4(clamp(color, 0.0, 1.0), 1.0);
