@@ -55,7 +55,7 @@ float fbm(vec2 p, float sharpness) {
         sum += amp * weight * noise(p);
         norm += amp * weight;
         p = mat2(0.8, 0.6, -0.6, 0.8) * p * lacunarity + vec2(1.7, 9.2);
-        amp *= gain * 2.0;
+        amp *= min(gain * 2.0, 0.85);
     }
     return sum / max(norm, 0.001);
 }
