@@ -18,10 +18,13 @@ in vec2 coord;
 
 out vec4 outputColor;
 
-const int kSparks = 48;
+const int kSparks = 40;
 
 float hash11(float n) {
-    return fract(sin(n * 127.1) * 43758.5453);
+    n = fract(n * 0.1031);
+    n *= n + 33.33;
+    n *= n + n;
+    return fract(n);
 }
 
 void main() {
@@ -47,10 +50,11 @@ void main() {
         float rise = (0.06 + 0.1 * hash11(fi + 3.3)) * depth;  // height per second
         float life = fract(time * rise + seed);                // 0 born at the bottom .. 1 gone at the top
         float x = (hash11(fi + 5.9) - 0.5) * aspect * 1.1;
-        x += 0.06 * sin(time * (0.6 + seed) + fi * 1.3) + 0.03 * sin(time * 2.3 + fi * 4.1);
+        x += 0.06 * sin(time * (0.6 + seed) + fi * 1.3 + life * 4.0);
         vec2 pos = vec2(x, life * 1.15 - 0.05);
         float r = sizeScale * 0.028 * depth * (0.6 + 0.8 * hash11(fi + 8.2));
         float d = length(uv - pos);
+        if (d > r * 30.0) continue;  // too far for its light to show
         float glow = pow(r / max(d, 1e-4), softness);
         float flicker = 0.65 + 0.35 * sin(time * (6.0 + 5.0 * seed) + fi);
         float fade = smoothstep(0.0, 0.08, life) * smoothstep(1.0, 0.55, life);

@@ -19,12 +19,11 @@ const float kTau = 6.2831853;
 const float kSides = 7.0;
 const int kFrames = 9;
 
-// Distance-like value of a regular heptagon of circumradius 1 (its apothem scaled to 1).
-float heptagon(vec2 p, float turn) {
-    float a = atan(p.y, p.x) + turn;
+// Distance-like value of a regular heptagon (its apothem scaled to 1) at radius r and angle a.
+float heptagon(float r, float a) {
     float sector = kTau / kSides;
     float local = mod(a + sector * 0.5, sector) - sector * 0.5;
-    return length(p) * cos(local) / cos(sector * 0.5);
+    return r * cos(local) / cos(sector * 0.5);
 }
 
 vec3 neon(float x) {
@@ -41,11 +40,13 @@ void main() {
 
     // Frames sink inwards forever: each frame's scale runs from large to small, then wraps.
     float flow = fract(time * 0.12);
+    float radius = length(uv);
+    float angle = atan(uv.y, uv.x);
     for (int i = 0; i < kFrames; i++) {
         float k = (float(i) + flow) / float(kFrames);
         float size = 0.06 * exp(k * 3.2);
         float turn = (mod(float(i), 2.0) < 0.5 ? 1.0 : -1.0) * time * 0.2 + float(i) * 0.45;
-        float h = heptagon(uv / size, turn);
+        float h = heptagon(radius / size, angle + turn);
         float fade = smoothstep(0.0, 0.15, k) * smoothstep(1.0, 0.8, k);
         // The frame's line, thin and glowing.
         float w = 0.035;
@@ -54,7 +55,7 @@ void main() {
         hue = mix(hue, hue * 0.4 + tint, step(0.001, dot(tint, tint)) * 0.5);
         col += hue * line * fade * 0.9;
         // Inside the frame, a band of the pattern lights up where it passes the threshold.
-        float pattern = 0.5 + 0.5 * sin(h * 9.0 - time * 0.8 + atan(uv.y, uv.x) * 7.0);
+        float pattern = 0.5 + 0.5 * sin(h * 9.0 - time * 0.8 + angle * 7.0);
         float lit = smoothstep(colorThreshold, colorThreshold + 0.08, pattern);
         float inside = smoothstep(1.0, 0.96, h) * smoothstep(0.55, 0.75, h);
         col += hue * lit * inside * fade * 0.35;
