@@ -57,6 +57,8 @@ void main() {
     }
     // Intensity of the summed waves, normalised by the number of holes.
     vec3 intensity = (sumCos * sumCos + sumSin * sumSin) / float(holes * holes);
+    // Plus the wave crests themselves, faintly, so even one hole shows its rings.
+    intensity = intensity * 0.85 + 0.35 / float(holes) * (sumCos * sumCos) / float(holes * holes);
     intensity = pow(intensity, vec3(0.8)) * 1.6;
 
     vec3 color = intensity * vec3(red, green, blue);

@@ -45,7 +45,7 @@ void main() {
 
     // Gaps between bars (in fractions of a slot), softened over a pixel.
     float slotPx = size.x * 0.5 / bars;
-    float gap = clamp(horizontalSpacing * 0.22, 0.0, 0.9);
+    float gap = clamp(horizontalSpacing * 0.22, 0.0, 0.6);
     float aaX = 1.0 / max(slotPx, 1.0);
     float inBar = smoothstep(gap * 0.5, gap * 0.5 + aaX, across) * smoothstep(1.0 - gap * 0.5, 1.0 - gap * 0.5 - aaX, across);
     if (slotPx < 2.5) inBar = mix(inBar, 1.0 - gap * 0.5, 0.6);  // too fine to draw gaps cleanly
@@ -54,7 +54,7 @@ void main() {
     float segments = 40.0;
     float seg = (up - base) / room * segments;
     float segFrac = fract(seg);
-    float segGap = clamp(verticalSpacing * 0.5, 0.0, 0.9);
+    float segGap = clamp(verticalSpacing * 0.4, 0.0, 0.7);
     float aaY = segments / (room * size.y);
     float inSeg = smoothstep(segGap * 0.5, segGap * 0.5 + aaY, segFrac) * smoothstep(1.0 - segGap * 0.5, 1.0 - segGap * 0.5 - aaY, segFrac);
 
