@@ -60,6 +60,9 @@ Strand seedGraph() {
     static std::string feedbackId;
     if (!made) {
         made = true;
+        // The smallest preset: the saved layout brings it back with every load of a seed, and
+        // software rendering allocates a feedback ring of full-size frames slowly.
+        LayoutStateService::getInstance()->setResolution(0);
         char* text = vlr_add_text_video_source("Seed");
         char* generator = vlr_add_shader(ShaderTypeIsoFract);
         char* feedback = vlr_add_shader(ShaderTypeFeedback);

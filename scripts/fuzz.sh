@@ -7,7 +7,7 @@
 #   FUZZ_SECONDS=3600 scripts/fuzz.sh   # the longer run: an hour per target
 #   scripts/fuzz.sh workspace           # only the named targets
 #
-# Settings: FUZZ_SECONDS (60) per target, FUZZ_TIMEOUT (10 s) for one input before it counts as a
+# Settings: FUZZ_SECONDS (60) per target, FUZZ_TIMEOUT (30 s) for one input before it counts as a
 # hang, FUZZ_RSS_MB (3072) per target, FUZZ_JOBS (targets run side by side, default half the cores),
 # VELORAN_FUZZ_BUILD_DIR (build-fuzz). The corpus grows in <build>/corpus/<target> from run to
 # run; <build>/seeds is written again each run from documents the engine saves; crash, leak and
@@ -16,7 +16,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELORAN_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
-timeout_s=${FUZZ_TIMEOUT:-10}
+timeout_s=${FUZZ_TIMEOUT:-30}
 rss_mb=${FUZZ_RSS_MB:-3072}
 cores=$(nproc)
 jobs=${FUZZ_JOBS:-$(( cores > 1 ? cores / 2 : 1 ))}
