@@ -34,11 +34,11 @@ void main() {
     for (int i = 0; i < TAPS; i++) {
         float f = float(i) / float(TAPS - 1);
         vec2 p = tunnelUv(uv, time - f * shutter);
-        vec3 texel = texture(tex, fract(p)).rgb;
+        vec3 texel = texture(tex, abs(fract(p * 0.5) * 2.0 - 1.0)).rgb;  // mirrored: no seams
         sum += texel;
         // Streaks: thin bright threads at fixed angles, lit by the texture they cross.
         float lane = fract(p.x * 12.0);
-        streak += smoothstep(0.08, 0.0, abs(lane - 0.5)) * dot(texel, vec3(0.333)) ;
+        streak += smoothstep(0.08, 0.0, abs(lane - 0.5)) * (0.2 + dot(texel, vec3(0.333)));
     }
     vec3 color = sum / float(TAPS);
     streak /= float(TAPS);

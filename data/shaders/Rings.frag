@@ -21,7 +21,7 @@ float hash(float x) {
 void main() {
     float aspect = dimensions.y > 0.0 ? dimensions.x / dimensions.y : 1.0;
     vec2 uv = (vec2(coord.x, 1.0 - coord.y) - 0.5) * vec2(aspect, 1.0);
-    float count = float(clamp(ringCount, 1, 1000));
+    float count = float(clamp(ringCount, 1, 100));
     float r = length(uv) * 2.0;  // 1 at the top and bottom edges
     float a = atan(uv.y, uv.x) / 6.2831853;
 
@@ -31,7 +31,8 @@ void main() {
     float pos = (r - drift) / spacing;
     float index = floor(pos + 0.5);
     float centreR = (index * spacing) + drift;
-    float halfWidth = max(ringSize, 0.1) * 0.5 / 180.0;
+    // A ring is never thicker than the gap it sits in.
+    float halfWidth = min(max(ringSize, 0.1) * 0.5 / 180.0, spacing * 0.4);
     float d = abs(r - centreR);
     float pixel = 2.0 / max(dimensions.y, 1.0);
     float ring = smoothstep(halfWidth + pixel, halfWidth - pixel * 0.5, d);
