@@ -29,7 +29,7 @@ void main() {
     float aspect = dimensions.y > 0.0 ? dimensions.x / dimensions.y : 1.0;
     vec2 uv = (vec2(coord.x, 1.0 - coord.y) - 0.5) * vec2(aspect, 1.0);
     float horizon = 0.06;
-    float height = 0.12 + 0.12 * abs(perspective);
+    float height = 0.12 + 0.12 * min(abs(perspective), 2.0) + 0.03 * max(abs(perspective) - 2.0, 0.0);
     float direction = perspective < 0.0 ? -1.0 : 1.0;
     float cells = exp2(zoom * 2.5) * 1.6;
     vec3 neon = max(color, vec3(0.05));
@@ -48,7 +48,8 @@ void main() {
     float dy = abs(sky);
     float onFloor = step(sky, 0.0);
     float camHeight = onFloor > 0.5 ? height : height * 2.4;
-    float depth = camHeight / max(dy, 1e-3);
+    float nearness = 1.0 / max(dy, 1e-3);  // depth seen from a fixed height: the haze follows it
+    float depth = camHeight * nearness;
     vec2 plane = vec2(uv.x * depth, depth);
     // The road bends to the side with distance, swaying over time.
     plane.x += gridSkew * 0.04 * depth * depth * sin(time * 0.25);
@@ -61,7 +62,7 @@ void main() {
     grid *= 1.0 - smoothstep(0.2, 0.5, max(footprint.x, footprint.y));
 
     float fogStart = 2.0 + (fogPosition + 1.0) * 6.0;
-    float fog = exp(-max(depth - 0.5, 0.0) / fogStart * 2.0);
+    float fog = exp(-max(nearness * 0.21 - 0.5, 0.0) / fogStart * 2.0);
     vec3 lines = neon * grid * fog * (onFloor > 0.5 ? 1.3 : 0.45);
     vec3 haze = neon * 0.25 * (1.0 - fog) * exp(-dy * 6.0);
     vec3 outColor = (onFloor > 0.5 ? vec3(0.02, 0.0, 0.04) : background) + lines + haze;

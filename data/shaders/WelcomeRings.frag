@@ -35,6 +35,8 @@ void main() {
     vec2 uv0 = uv;
     float t = time * speed;
     float folds = clamp(cycles, 1.0, 8.0);
+    // The rings' frequency never falls so low that a fold can miss its rings altogether.
+    float frequency = ringFrequency < 8.0 ? 6.0 + (max(ringFrequency, 1.0) - 1.0) * (2.0 / 7.0) : ringFrequency;
 
     vec3 color = vec3(0.0);
     for (int i = 0; i < 8; i++) {
@@ -46,7 +48,7 @@ void main() {
         uv = fract(uv * 1.5) - 0.5;
         float d = length(uv) * exp(-length(uv0));
         vec3 tint = ringPalette(length(uv0) + fi * 0.4 + t * 0.4, palette);
-        d = sin(d * ringFrequency + t) / ringFrequency;
+        d = sin(d * frequency + t) / frequency;
         d = abs(d);
         d = pow(max(glowIntensity, 1e-4) / max(d, 1e-4), glowSharpness);
         color += tint * min(d, 4.0) * weight;
