@@ -87,7 +87,7 @@ vec3 drawCurve(vec2 unit, int order, float pixel) {
     vec2 c = curve(unit * n, order);
     float dist = c.x / n;
     float line = smoothstep(pixel * 1.5, 0.0, dist - 0.002);
-    float glow = exp(-dist / (0.25 / n)) * 0.35;
+    float glow = exp(-dist / (0.12 / n)) * 0.4;
     // A light runs along the curve.
     float run = fract(c.y - time * 0.08);
     float head = exp(-run * 12.0) * 1.5 + 0.35;

@@ -77,6 +77,13 @@ vec2 netLayer(vec2 p, float t, float pixel) {
         float flash = sin(t * pulseFrequency * 8.0 + hash(id + knots[i]) * 40.0) * 0.5 + 0.5;
         sparkle += 0.001 / (dot(k, k) + 0.0005) * pow(flash, 4.0);
     }
+    // The strands between side neighbours cross this cell too.
+    for (int i = 0; i < 4; i++) {
+        vec2 a = knots[i < 2 ? 1 : 7];
+        vec2 b = knots[(i == 0 || i == 2) ? 3 : 5];
+        float d = segmentDistance(f, a, b);
+        strands += smoothstep(width, width * 0.3, d) * smoothstep(1.2, 0.6, length(a - b));
+    }
     return vec2(strands, sparkle);
 }
 
@@ -114,7 +121,9 @@ void main() {
         float fade = depth * depth * smoothstep(1.0, 0.8, depth) * clamp(layers - fi, 0.0, 1.0);
         vec2 l = netLayer(turned * size + fi * 20.0, t + fi, pixel * size * 2.0);
         vec3 tint = layerTint(fi, layers);
-        vec3 strandColor = mix(vec3(1.0), tint, 0.35) * l.x * 1.8;
+        // Strands take the tint; with a dark tint they stay white and only their glow is coloured.
+        float tinted = 0.85 * clamp(max(tint.r, max(tint.g, tint.b)) * 2.0, 0.0, 1.0);
+        vec3 strandColor = mix(vec3(1.0), tint, tinted) * l.x * 1.8;
         result += (strandColor + tint * l.x * glowStrength * 0.4 + vec3(1.0) * l.y * sparkleIntensity) * fade;
     }
     // Fade the net towards the picture's rim, keep a glow of the tint behind it.
