@@ -15,6 +15,20 @@ in vec2 coord;
 
 out vec4 outputColor;
 
+float hash(vec2 p) {
+    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.x + p3.y) * p3.z);
+}
+
+float noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), f.x),
+               mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+
 void main() {
     float aspect = dimensions.y > 0.0 ? dimensions.x / dimensions.y : 1.0;
     vec2 uv = (vec2(coord.x, 1.0 - coord.y) - 0.5) * vec2(aspect, 1.0) * 3.0;
@@ -38,5 +52,10 @@ void main() {
     // Dirt: dark speckles where the texture is dark, a warm glaze where it is light.
     color *= 0.6 + 0.5 * g;
     color += grit * 0.12 * smoothstep(0.6, 1.0, abs(v));
+    // Grime of its own: smudges, and a fine grain that crawls with the flow.
+    float smudge = noise(uv * 2.5 + 11.0) * 0.6 + noise(uv * 6.0 - t * 0.05) * 0.4;
+    color *= 0.7 + 0.45 * smoothstep(0.2, 0.8, smudge);
+    float grain = hash(floor(coord * dimensions * 0.5) + floor(t * 12.0));
+    color *= 0.92 + 0.16 * grain;
     outputColor = vec4(clamp(color, 0.0, 1.0), 1.0);
 }
