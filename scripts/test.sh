@@ -2,9 +2,9 @@
 # Installs what Veloran needs, builds it with its tests and runs every test. GL tests need a display:
 # the whole run goes under xvfb-run with Mesa's software renderer. First the loaders of outside
 # input are fuzzed for about a minute each (scripts/fuzz.sh, its own clang build in build-fuzz;
-# VELORAN_SKIP_FUZZ=1 leaves it out), then the bridge stress test runs under ThreadSanitizer, from
-# a second build ($VELORAN_TSAN_BUILD_DIR, default build-tsan) that compiles only what that test
-# needs (VELORAN_SKIP_TSAN=1 leaves it out).
+# VELORAN_SKIP_FUZZ=1 leaves it out), then the bridge stress test and the audio hand-over test run
+# under ThreadSanitizer, from a second build ($VELORAN_TSAN_BUILD_DIR, default build-tsan) that
+# compiles only what those tests need (VELORAN_SKIP_TSAN=1 leaves it out).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELORAN_BUILD_DIR:-$root/build}
@@ -24,11 +24,13 @@ if [[ "${VELORAN_SKIP_TSAN:-0}" != 1 ]]; then
     cmake -S "$root" -B "$tsan_build" -G Ninja -DVELORAN_TSAN=ON -DVELORAN_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
-    cmake --build "$tsan_build" -j "$(nproc)" --target test_bridge_stress
+    cmake --build "$tsan_build" -j "$(nproc)" --target test_bridge_stress test_audio_snapshot
     # Races inside Mesa's own threads do not count (see the suppressions file); any other report
     # ends the run with a failure.
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt" \
         xvfb-run -a -s "-screen 0 1280x1024x24" "$tsan_build/tests/test_bridge_stress"
+    TSAN_OPTIONS="halt_on_error=1 suppressions=$root/scripts/tsan-suppressions.txt" \
+        "$tsan_build/tests/test_audio_snapshot"
 fi
 
 # The full suite runs last, so the run closes with CTest's summary.

@@ -41,6 +41,7 @@ public:
     virtual void setup() {}
     virtual void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) {}
     virtual void clear() {}
+    // The stem of the kind's program under "shaders/"; empty for kinds that draw without one.
     virtual std::string shaderFileName() { return name(); }
     virtual bool alwaysShade() { return false; }
     virtual int type() { return 0; }
