@@ -33,6 +33,7 @@ float channelMember(const nlohmann::json& j, const char* key, float current) {
 
 std::optional<float> finiteFloat(const nlohmann::json& j) {
     if (j.is_null()) return std::nullopt;
+    if (j.is_boolean()) return j.get<bool>() ? 1.0f : 0.0f;  // as get<float>() reads it
     const double v = j.get<double>();
     if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
         return std::nullopt;

@@ -182,7 +182,7 @@ TEST(Parameter, NonFiniteNumbersAreNeverWrittenAndReadAsKeepTheCurrentValue) {
         {"bare number beyond float", json(1e39)},
         {"null int value", json{{"intValue", nullptr}, {"boolValue", false}}},
         {"null colour channels", json{{"r", nullptr}, {"g", 0.25}, {"b", 1e300}, {"a", 0.5}, {"boolValue", false}}},
-        {"parsed overflow", json::parse(R"({"value": 1e400, "boolValue": false})")},
+        {"parsed beyond float", json::parse(R"({"value": 4e38, "boolValue": false})")},
     };
     for (const Case& c : cases) {
         Parameter p("Speed", 0.5f, 0.0f, 2.0f);

@@ -8,6 +8,7 @@
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/shaders/settings/ShaderSettings.h"
 #include "tests/engine/persistence/PersistenceTestSupport.h"
 #include "tests/support/GlTestContext.h"
 

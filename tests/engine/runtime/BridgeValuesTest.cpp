@@ -14,6 +14,7 @@
 #include "engine/model/Oscillator.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
+#include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/VideoSourceService.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 
