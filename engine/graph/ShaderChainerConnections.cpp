@@ -136,15 +136,18 @@ std::vector<std::string> ShaderChainerService::loadShaders(const nlohmann::json&
                 renamedNodeIds[key] = id;
             }
             shader = makeShader(type, id, entry);
-            if (!shader) return;
+            if (!shader) {
+                logFormatted("Shader %s has the type %d, which this version cannot build; it was not loaded", key, type);
+                return;
+            }
             addShader(shader);
             result.push_back(shader->shaderId);
             shader->loadOptionalShaders(entry);
             const auto x = entry.find("x");
             const auto y = entry.find("y");
             if (x != entry.end() && y != entry.end() && x->is_number() && y->is_number() && shader->shaderSettings) {
-                shader->shaderSettings->x->value = x->get<float>();
-                shader->shaderSettings->y->value = y->get<float>();
+                readFinite(*x, shader->shaderSettings->x->value);
+                readFinite(*y, shader->shaderSettings->y->value);
             }
             if (shader->shaderSettings) shader->shaderSettings->deserialize(entry);
         } catch (const std::exception& e) {

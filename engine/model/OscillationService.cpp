@@ -9,6 +9,15 @@
 #include "engine/persistence/ConfigService.h"
 #include "engine/persistence/LayoutStateService.h"
 
+namespace {
+
+// A sub-value as the section writes it: one that is not finite is written as its default.
+double writtenValue(const Parameter& parameter) {
+    return static_cast<double>(finiteOr(parameter.value.load(), finiteOr(parameter.defaultValue, 0.0f)));
+}
+
+}  // namespace
+
 OscillationService* OscillationService::getInstance() {
     static OscillationService* instance = new OscillationService();  // lives until the process ends
     return instance;
@@ -94,9 +103,9 @@ nlohmann::json OscillationService::config() {
             continue;
         const auto& waveform = static_cast<const WaveformOscillator&>(*oscillator);
         section[oscillator->parameter->paramId] = {
-            {"freq", static_cast<double>(waveform.frequency->value.load())},
-            {"minOutput", static_cast<double>(waveform.minOutput->value.load())},
-            {"maxOutput", static_cast<double>(waveform.maxOutput->value.load())},
+            {"freq", writtenValue(*waveform.frequency)},
+            {"minOutput", writtenValue(*waveform.minOutput)},
+            {"maxOutput", writtenValue(*waveform.maxOutput)},
             {"waveShape", waveform.waveShape->intValue.load()},
         };
     }
@@ -105,7 +114,12 @@ nlohmann::json OscillationService::config() {
 
 void OscillationService::loadConfig(const nlohmann::json& section) {
     if (!section.is_object()) return;
-    const auto entries = section.get<std::map<std::string, std::map<std::string, float>>>();
+    // Null and non-finite numbers count as missing values (finiteFloat); every entry is read
+    // before any is applied.
+    std::map<std::string, std::map<std::string, float>> entries;
+    for (const auto& [id, stored] : section.get<std::map<std::string, std::map<std::string, nlohmann::json>>>())
+        for (auto& values = entries[id]; const auto& [key, value] : stored)
+            if (auto number = finiteFloat(value)) values[key] = *number;
     for (const auto& entry : entries) {
         // Named apart, not as a structured binding: clang 14 cannot capture those in a lambda.
         const std::string& id = entry.first;

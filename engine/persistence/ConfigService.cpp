@@ -2,9 +2,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -76,6 +77,22 @@ json keyedByMember(json& array, const char* member) {
         }
     }
     return keyed;
+}
+
+// The JSON text of a NaN or an infinity is null, which readers take as "no value": documents
+// carry 0 in their place. The services write their own stand-ins where they know better ones.
+// Walks with a list of its own, so a deep document cannot exhaust the stack.
+void replaceNonFiniteNumbers(json& document) {
+    std::vector<json*> pending{&document};
+    while (!pending.empty()) {
+        json& value = *pending.back();
+        pending.pop_back();
+        if (value.is_number_float() && !std::isfinite(value.get<double>())) {
+            value = 0.0;
+        } else if (value.is_structured()) {
+            for (json& member : value) pending.push_back(&member);
+        }
+    }
 }
 
 void reportSectionError(const std::string& displayName, const std::exception& error) {
@@ -161,6 +178,7 @@ json ConfigService::currentConfig() {
         if (const ConfigSection* row = section(*key); row && row->write) document[*key] = row->write();
     if (auto workspace = currentWorkspace()) document[WorkspaceJsonKey] = workspace->toJson();
     document[ConfigTypeJsonKey] = FullConfigType;
+    replaceNonFiniteNumbers(document);
     return document;
 }
 
@@ -187,19 +205,48 @@ json ConfigService::lastSavedConfig() const {
 
 void ConfigService::loadConfig() {
     BookmarkService::getInstance()->startAccessingPath(defaultConfigPath());
-    loadConfigFromPath(defaultConfigPath());
+    // Saves cut short by a crash leave their hidden temporary files beside the files they replace.
+    for (const std::string& folder : {containerPath(), strandsFolderPath(), platformfiles::preferencesFolderPath()})
+        for (const std::string& removed : platformfiles::removeStaleTemporaryFiles(folder))
+            ofLogNotice("ConfigService") << "Removed " << removed << " left by an interrupted save";
+
+    const std::string path = defaultConfigPath();
+    if (loadConfigFromPath(path) == ConfigFileState::unreadable) setAsideUnreadableConfig(path);
 }
 
-void ConfigService::loadConfigFromPath(const std::string& path) {
-    json document;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            if (in.peek() == std::ifstream::traits_type::eof()) return;  // an empty file: nothing to load
-            if (parseJsonInput(in, document, path) != JsonInputStatus::ok) return;
-        }
+void ConfigService::setAsideUnreadableConfig(const std::string& path) {
+    // The file is kept for the user: the next autosave would replace it with the defaults.
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".unreadable-" + stamp;
+    std::string aside = base;
+    std::error_code ec;
+    for (int attempt = 1; attempt < 100 && std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++attempt)
+        aside = base + "-" + std::to_string(attempt);
+    std::string error;
+    if (!platformfiles::renameNoReplace(path, aside, &error)) {
+        ofLogError("ConfigService") << "Could not read " << path << " and could not move it aside to " << aside
+                                    << ": " << error;
+        return;
     }
-    loadConfigDocument(document);
+    ofLogError("ConfigService") << "Could not read " << path << "; moved it to " << aside
+                                << " and started with the default configuration";
+}
+
+ConfigService::ConfigFileState ConfigService::loadConfigFromPath(const std::string& path) {
+    json document;
+    std::string text;
+    int openError = 0;
+    if (platformfiles::readRegularFile(path, text, &openError)) {
+        if (text.empty()) return ConfigFileState::empty;  // nothing to load
+        if (parseJsonInput(text, document, path) != JsonInputStatus::ok) return ConfigFileState::unreadable;
+    } else if (openError != ENOENT) {
+        return ConfigFileState::unreadable;  // a folder, a FIFO, a file we may not read
+    }
+    if (loadConfigDocument(document)) return ConfigFileState::loaded;
+    return document.is_null() ? ConfigFileState::missing : ConfigFileState::unreadable;
 }
 
 bool ConfigService::loadConfigDocument(const json& document) {
@@ -266,7 +313,10 @@ json strandToJson(const Strand& strand) {
             sources.push_back(source->serialize());
         }
     }
-    return makeSharedStrandDocument(strand.name, std::move(connections), std::move(shaders), std::move(sources));
+    json document =
+        makeSharedStrandDocument(strand.name, std::move(connections), std::move(shaders), std::move(sources));
+    replaceNonFiniteNumbers(document);
+    return document;
 }
 
 bool ConfigService::saveStrand(const Strand& strand, const std::string& filePath, const std::string& previewPath) {
@@ -281,6 +331,7 @@ bool ConfigService::saveStrand(const std::string& strandName, const std::string&
     document[ConfigTypeJsonKey] = StrandConfigType;
     document[PreviewJsonKey] = previewPath;
     document[ResolutionJsonKey] = LayoutStateService::getInstance()->resolution();
+    replaceNonFiniteNumbers(document);
 
     std::string text = strandText(document);
     std::cout << text << std::endl;
@@ -290,7 +341,7 @@ bool ConfigService::saveStrand(const std::string& strandName, const std::string&
         logFormatted("%s: %s", filePath, error);
         return false;
     }
-    StrandService::getInstance()->addStrand(std::make_shared<AvailableStrand>(strandName, filePath, previewPath));
+    StrandService::getInstance()->addSavedStrand(strandName, filePath, previewPath);
     subject.notify();
     return true;
 }
@@ -320,16 +371,17 @@ std::vector<std::string> ConfigService::loadStrandDocument(json& document, bool 
 }
 
 std::vector<std::string> ConfigService::loadStrandFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    int openError = errno;
+    std::string text;
+    int openError = 0;
+    const bool read = platformfiles::readRegularFile(path, text, &openError);
     BookmarkService::getInstance()->startAccessingPath(path);
-    if (!in) {
+    if (!read) {
         std::cerr << "Error opening file: " << path << std::endl;
         std::cerr << "Error code: " << openError << " (" << std::strerror(openError) << ")" << std::endl;
         return {};
     }
     json document;
-    if (parseJsonInput(in, document, path) != JsonInputStatus::ok) {
+    if (parseJsonInput(text, document, path) != JsonInputStatus::ok) {
         logFormatted("Could not load chainer file for %s.", path);
         return {};
     }

@@ -67,11 +67,17 @@ public:
     // logged and leaves the old file and lastSavedConfig() as they were. Does nothing (false)
     // while a load runs.
     bool saveConfigToPath(const std::string& path);
-    // The start-up load of config.json.
+    // What reading a configuration file found.
+    enum class ConfigFileState { loaded, missing, empty, unreadable };
+
+    // The start-up load of config.json. It first removes the temporary files of saves that were
+    // cut short; a config.json that cannot be read as a configuration document is moved aside to
+    // "config.json.unreadable-<time>" (both paths are logged), so the defaults it starts with do
+    // not replace it.
     void loadConfig();
     // Hands each object section of the document to its service; a section that fails is reported
-    // on the standard error stream and the others still load.
-    void loadConfigFromPath(const std::string& path);
+    // on the standard error stream and the others still load. Only regular files are read.
+    ConfigFileState loadConfigFromPath(const std::string& path);
     // The same for a document already read; false (and nothing loaded) when it is not an object.
     bool loadConfigDocument(const nlohmann::json& document);
     bool isLoadingConfig() const { return loading_.load(); }
@@ -118,6 +124,7 @@ private:
     ConfigService();
     ~ConfigService();
     const ConfigSection* section(const std::string& key) const;
+    void setAsideUnreadableConfig(const std::string& path);
     std::vector<std::string> loadStrandDocument(nlohmann::json& document, bool acceptArrays, bool fetched = false);
 
     std::atomic<bool> loading_{false};

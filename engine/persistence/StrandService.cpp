@@ -1,7 +1,7 @@
 #include "engine/persistence/StrandService.h"
 
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -26,12 +26,13 @@ std::string nameOfFile(const std::string& fileName) {
 
 enum class Reading { document, empty, unreadable };
 
-// Reads the JSON document of a file; a file that cannot be opened reads as null.
+// Reads the JSON document of a file; a file that cannot be opened, or that is not a regular file,
+// reads as null.
 Reading readDocument(const std::string& path, json& document) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Reading::document;
-    if (in.peek() == std::ifstream::traits_type::eof()) return Reading::empty;
-    return parseJsonInput(in, document, path) == JsonInputStatus::ok ? Reading::document : Reading::unreadable;
+    std::string text;
+    if (!platformfiles::readRegularFile(path, text)) return Reading::document;
+    if (text.empty()) return Reading::empty;
+    return parseJsonInput(text, document, path) == JsonInputStatus::ok ? Reading::document : Reading::unreadable;
 }
 
 bool isStrandDocument(const json& document) {
@@ -44,6 +45,13 @@ bool isStrandDocument(const json& document) {
 bool samePath(const std::string& a, const std::string& b) {
     auto x = platformfiles::canonicalPath(a), y = platformfiles::canonicalPath(b);
     return x && y && *x == *y;
+}
+
+// The record of the map whose file is the one at the path.
+std::shared_ptr<AvailableStrand> recordOfFile(const StrandService::StrandMap& map, const std::string& path) {
+    for (const auto& [id, strand] : map)
+        if (samePath(strand->path, path)) return strand;
+    return nullptr;
 }
 
 }  // namespace
@@ -80,7 +88,7 @@ void StrandService::scanFolder(const std::string& folderPath, StrandMap& target)
         logFormatted("Couldn't read Strands directory");
     }
     for (const ofFile& file : directory.getFiles()) {
-        if (file.isDirectory()) continue;
+        if (!file.isFile()) continue;  // folders, FIFOs and devices are not strands
         const std::string fileName = file.getFileName();
         if (fileName.find(".json") == std::string::npos) continue;
         const std::string path = file.getAbsolutePath();
@@ -163,6 +171,18 @@ void StrandService::addStrand(std::shared_ptr<AvailableStrand> strand) {
         registeredStrands[strand->id] = strand;
     }
     subject.notify();
+}
+
+void StrandService::addSavedStrand(const std::string& name, const std::string& path, const std::string& imagePath) {
+    auto existing = strandAtPath(path);
+    addStrand(existing ? std::make_shared<AvailableStrand>(name, path, imagePath, existing->id)
+                       : std::make_shared<AvailableStrand>(name, path, imagePath));
+}
+
+std::shared_ptr<AvailableStrand> StrandService::strandAtPath(const std::string& path) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    auto registered = recordOfFile(registeredStrands, path);
+    return registered ? registered : recordOfFile(savedStrands, path);
 }
 
 void StrandService::removeStrand(const std::string& id) {
@@ -253,6 +273,15 @@ void StrandService::loadConfig(const json& section) {
             continue;
         }
         std::string name = entry.at("name").get<std::string>();
+        // Earlier versions added a record each time a strand was saved again to its file.
+        {
+            std::lock_guard<std::recursive_mutex> lock(mutex);
+            auto registered = recordOfFile(registeredStrands, path);
+            if (registered && registered->id != id) {
+                logFormatted("Strand file %s is already registered", path);
+                continue;
+            }
+        }
         addStrand(std::make_shared<AvailableStrand>(name, path, imagePath, id));
     }
 }

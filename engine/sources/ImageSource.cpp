@@ -119,9 +119,9 @@ void ImageSource::deserialize(const nlohmann::json& j) {
     sourceName = memberOrNull(j, "sourceName").get<std::string>();
     if (auto it = j.find("settings"); it != j.end()) videoSourceSettings->deserialize(*it);
     if (auto it = j.find("mode"); it != j.end()) mode->intValue = it->get<int>();
-    if (auto it = j.find("scale"); it != j.end()) scale->value = it->get<float>();
-    if (auto it = j.find("translateX"); it != j.end()) translateX->value = it->get<float>();
-    if (auto it = j.find("translateY"); it != j.end()) translateY->value = it->get<float>();
+    if (auto it = j.find("scale"); it != j.end()) readFinite(*it, scale->value);
+    if (auto it = j.find("translateX"); it != j.end()) readFinite(*it, translateX->value);
+    if (auto it = j.find("translateY"); it != j.end()) readFinite(*it, translateY->value);
     if (auto it = j.find("center"); it != j.end()) center->boolValue = it->get<bool>();
     if (auto it = j.find("verticalFlip"); it != j.end()) verticalFlip->boolValue = it->get<bool>();
     if (auto it = j.find("horizontalFlip"); it != j.end()) horizontalFlip->boolValue = it->get<bool>();

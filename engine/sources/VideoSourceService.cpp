@@ -34,10 +34,10 @@ using json = nlohmann::json;
 
 namespace {
 
-// A number member, or 0 when it is missing or not a number.
+// A number member, or 0 when it is missing, not a number or not a finite float.
 float numberOrZero(const json& entry, const char* key) {
     auto it = entry.find(key);
-    return it != entry.end() && it->is_number() ? it->get<float>() : 0.0f;
+    return it != entry.end() && it->is_number() ? finiteFloat(*it).value_or(0.0f) : 0.0f;
 }
 
 // Drops every stored parameter id below the value, so that loaded parameters keep their own.
@@ -403,6 +403,7 @@ bool VideoSourceService::loadVideoSource(const json& entry, DocumentOrigin origi
             source = makeLibrarySource(nullptr, id, entry, position);
             break;
         default:
+            logFormatted("Source %s has the type %d, which this version cannot build; it was not loaded", id, type);
             break;
     }
     if (!source) return false;

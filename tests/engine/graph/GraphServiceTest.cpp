@@ -2,10 +2,13 @@
 // loading, strands, copy and paste, the undo history and the faults mended in them.
 #include <cxxabi.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <typeinfo>
 
 #include "engine/graph/GraphCommands.h"
+#include "engine/sources/VideoSource.h"
 #include "engine/graph/ShaderFactory.h"
 #include "engine/graph/Strand.h"
 #include "engine/model/OscillationService.h"
@@ -158,8 +161,12 @@ TEST_F(GraphSectionsTest, SaveAndLoadRestoresNodesAndCablesUnderNewConnectionIds
 
 TEST_F(GraphSectionsTest, LoadShadersInKeyOrderSkippingUnknownTypes) {
     nlohmann::json section = {{"b", {{"shaderType", 7}}}, {"a", {{"shaderType", 7}, {"x", 100}}}, {"c", {{"shaderType", 51}}}};
+    StdoutCapture out;
     auto ids = chainer().loadShaders(section);
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "b"}));
+    // The skipped node is named in the log with its type.
+    EXPECT_NE(out.text().find("Shader c has the type 51, which this version cannot build"), std::string::npos)
+        << out.text();
     EXPECT_FLOAT_EQ(chainer().shaderForId("a")->shaderSettings->x->value, 0.0f);  // "y" missing: not set
 }
 
@@ -396,6 +403,56 @@ TEST_F(HistoryTest, UndoingARemovalRegistersTheNodesValuesAgain) {
     history.undo();  // the shader
     EXPECT_EQ(parameters->getParameter(alpha->paramId), alpha);
     EXPECT_EQ(parameters->getParameter(width->paramId), width);
+}
+
+TEST_F(HistoryTest, NodesPutBackByUndoOrRedoRunTheirOscillatorsAndKeepTheirFavourites) {
+    constexpr int IsofractalSource = 39;
+    auto& history = CommandService::getInstance();
+    auto* oscillators = OscillationService::getInstance();
+    auto* parameters = ParameterService::getInstance();
+    auto removeThenUndo = [&](const std::shared_ptr<Connectable>& node) {
+        if (auto shader = std::dynamic_pointer_cast<Shader>(node))
+            history.removeShader(shader);
+        else
+            history.removeVideoSource(std::dynamic_pointer_cast<VideoSource>(node));
+        history.undo();
+    };
+    auto undoThenRedo = [&](const std::shared_ptr<Connectable>&) {
+        history.undo();
+        history.redo();
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<Connectable>()> add;
+        std::function<void(const std::shared_ptr<Connectable>&)> outAndBack;
+    };
+    const Case cases[] = {
+        {"removed shader", [&] { return history.addShader(ShaderTypeIsoFract); }, removeThenUndo},
+        {"added shader", [&] { return history.addShader(ShaderTypeIsoFract); }, undoThenRedo},
+        {"removed generator source", [&] { return history.addShaderVideoSource(IsofractalSource); }, removeThenUndo},
+        {"added generator source", [&] { return history.addShaderVideoSource(IsofractalSource); }, undoThenRedo},
+    };
+    for (const Case& c : cases) {
+        auto node = c.add();
+        ASSERT_TRUE(node && node->settings()) << c.name;
+        auto alpha = node->settings()->findParameter("alpha");
+        auto oscillator = node->settings()->findOscillator("alpha");
+        ASSERT_TRUE(alpha && oscillator) << c.name;
+        oscillators->setOscillatorEnabled(oscillator, true);
+        parameters->addFavoriteParameter(alpha);
+
+        c.outAndBack(node);
+        EXPECT_EQ(parameters->getParameter(alpha->paramId), alpha) << c.name;
+        EXPECT_TRUE(oscillator->enabled->boolValue.load()) << c.name;
+        const auto& running = oscillators->activeOscillators;
+        EXPECT_NE(std::find(running.begin(), running.end(), oscillator), running.end()) << c.name;
+        EXPECT_TRUE(oscillators->config().contains(alpha->paramId)) << c.name;
+        EXPECT_TRUE(parameters->isFavoriteParameter(alpha)) << c.name;
+        EXPECT_TRUE(alpha->favorited.load()) << c.name;
+
+        oscillators->setOscillatorEnabled(oscillator, false);
+        parameters->removeFavoriteParameter(alpha);
+    }
 }
 
 TEST_F(HistoryTest, RemovingAShaderAndUndoingRestoresItsCables) {
