@@ -2,8 +2,8 @@
 
 // ASCII art: the picture as coloured characters on black. Each cell's brightness picks a
 // character from a ramp of ten (" .:-+=%#*@"), drawn from a 5 x 5 font in the cell's own colour.
-// Cells are 7 font pixels square; `size` scales them (one font pixel per input pixel at about
-// size 0.5 on a 360 pixel high picture, whole pixels always, so characters stay crisp).
+// Cells are 7 font pixels square; a font pixel is `size` times two pixels, rounded to whole
+// pixels (at least one) so that the characters stay crisp.
 uniform sampler2D tex;
 uniform float size;
 uniform vec2 dimensions;
@@ -19,7 +19,7 @@ const int Glyphs[10] = int[10](0, 4194304, 131200, 14336, 145536, 459200, 270708
 
 void main() {
     vec2 picture = max(dimensions, vec2(1.0));
-    float unit = max(1.0, floor(clamp(size, 0.0, 5.0) * picture.y / 240.0 + 0.5));
+    float unit = max(1.0, floor(clamp(size, 0.0, 5.0) * 2.0 + 0.5));
     float cellSize = unit * 7.0;
     vec2 pixel = coord * picture;
     vec2 cell = floor(pixel / cellSize);

@@ -4,8 +4,9 @@
 // each ink on its own screen angle; black takes the part the three colours share, so grey
 // pictures print in black dots. A dot's area follows the ink under its cell's centre. dotSize
 // scales the screens (cells of dotSize * height / 64 pixels), contrast steepens the tones (0.5
-// leaves them as they are), softness blurs the dots' edges. The screens sway on a circle of
-// `radius` cells, going round at `speed`. The input's alpha is kept.
+// leaves them as they are), softness blurs the dots' edges. The screens turn slowly at `speed`
+// (a tenth of a radian a second at 1) and sway on a circle of `radius` cells, going round at
+// `speed` too. The input's alpha is kept.
 uniform sampler2D tex;
 uniform float speed;
 uniform float radius;
@@ -48,10 +49,11 @@ void main() {
     float phase = time * speed;
     vec2 sway = radius * vec2(cos(phase), sin(phase));
 
-    float c = screen(pixel, radians(15.0), 0, cell, sway, size);
-    float m = screen(pixel, radians(75.0), 1, cell, sway, size);
-    float y = screen(pixel, radians(0.0), 2, cell, sway, size);
-    float k = screen(pixel, radians(45.0), 3, cell, sway, size);
+    float spin = 0.1 * phase;
+    float c = screen(pixel, radians(15.0) + spin, 0, cell, sway, size);
+    float m = screen(pixel, radians(75.0) + spin, 1, cell, sway, size);
+    float y = screen(pixel, spin, 2, cell, sway, size);
+    float k = screen(pixel, radians(45.0) + spin, 3, cell, sway, size);
     vec3 color = (1.0 - vec3(c, m, y)) * (1.0 - k);
 
     outputColor = vec4(color, texture(tex, coord).a);
