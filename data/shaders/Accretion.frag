@@ -1,0 +1,91 @@
+#version 150
+
+// Accretion: a black hole with a glowing, swirling accretion disk whose light is bent around
+// the hole, so the far side of the disk shows above and below the shadow, over lensed stars.
+// The disk's inner edge runs white-hot, its outer parts cool to deep orange; the side that
+// rushes towards the viewer is the brighter. brightness scales the light of the disk.
+uniform sampler2D tex;
+uniform float brightness;
+uniform float time;
+uniform vec2 dimensions;
+
+in vec2 coord;
+
+out vec4 outputColor;
+
+float hash(vec3 p) {
+    p = fract(p * vec3(0.1031, 0.1030, 0.0973));
+    p += dot(p, p.yxz + 33.33);
+    return fract((p.x + p.y) * p.z);
+}
+
+// The disk's emission at a point of its plane: hot near the inner edge, in swirling bands.
+vec3 diskLight(vec2 h, vec3 rd) {
+    float r = length(h);
+    if (r < 1.6 || r > 6.5) return vec3(0.0);
+    float a = atan(h.y, h.x);
+    float swirl = a + time * 1.6 / pow(r, 1.5) * 2.0;
+    float bands = 0.55 + 0.25 * sin(r * 5.0 + swirl * 3.0) + 0.2 * sin(r * 13.0 - swirl * 5.0 + 1.3);
+    bands *= 0.7 + 0.3 * sin(swirl * 2.0 + r * 3.0);
+    float heat = pow(1.6 / r, 2.2);
+    float edge = smoothstep(1.6, 1.9, r) * smoothstep(6.5, 4.5, r);
+    // Doppler: the side moving towards the viewer is brighter.
+    vec3 velocity = normalize(vec3(-h.y, 0.0, h.x));
+    float doppler = 1.0 + 0.7 * dot(velocity, -rd);
+    vec3 color = mix(vec3(1.0, 0.35, 0.08), vec3(1.0, 0.85, 0.6), heat);
+    return color * heat * bands * edge * doppler * 4.5;
+}
+
+void main() {
+    float aspect = dimensions.y > 0.0 ? dimensions.x / dimensions.y : 1.0;
+    // coord's y grows downwards: turn it so that positive y is up.
+    vec2 uv = vec2(coord.x - 0.5, 0.5 - coord.y) * vec2(aspect, 1.0);
+
+    float orbit = time * 0.05;
+    float tilt = 0.18 + 0.05 * sin(time * 0.1);
+    vec3 ro = vec3(sin(orbit), tilt, -cos(orbit)) * 11.0;
+    vec3 forward = normalize(-ro);
+    vec3 right = normalize(cross(vec3(0.0, 1.0, 0.0), forward));
+    vec3 up = cross(forward, right);
+    vec3 rd = normalize(forward * 1.6 + right * uv.x + up * uv.y);
+
+    vec3 pos = ro;
+    vec3 dir = rd;
+    vec3 light = vec3(0.0);
+    float cover = 0.0;
+    bool swallowed = false;
+    for (int i = 0; i < 40; i++) {
+        float r = length(pos);
+        if (r < 1.0) {
+            swallowed = true;
+            break;
+        }
+        if ((r > 12.0 && dot(pos, dir) > 0.0) || cover > 0.97) break;
+        float stepLen = clamp((r - 1.0) * 0.4, 0.06, 1.6);
+        // Bend the ray towards the hole.
+        dir = normalize(dir - pos / (r * r * r) * 1.1 * stepLen);
+        vec3 next = pos + dir * stepLen;
+        if (pos.y * next.y < 0.0) {
+            vec3 hit = mix(pos, next, pos.y / (pos.y - next.y));
+            vec3 e = diskLight(hit.xz, dir);
+            light += (1.0 - cover) * e;
+            cover += (1.0 - cover) * clamp(length(e) * 0.6, 0.0, 0.9);
+        }
+        pos = next;
+    }
+
+    vec3 color = light * brightness / 400.0;
+    if (!swallowed) {
+        // Stars behind, seen along the bent ray.
+        vec2 sky = vec2(atan(dir.z, dir.x), asin(clamp(dir.y, -1.0, 1.0))) * 40.0;
+        vec3 cell = vec3(floor(sky), 5.0);
+        vec2 offset = vec2(hash(cell + 1.0), hash(cell + 2.0)) * 0.6 + 0.2;
+        float star = step(0.9, hash(cell)) * smoothstep(0.12, 0.0, length(fract(sky) - offset));
+        color += (1.0 - cover) * vec3(0.8, 0.85, 1.0) * star * (0.4 + 0.6 * hash(cell + 3.0));
+    }
+    // A faint glow of the disk over everything.
+    color += (swallowed ? 0.2 : 1.0) * vec3(1.0, 0.45, 0.15) * 0.05 * brightness / 400.0 / (dot(uv, uv) * 8.0 + 0.3);
+    color = 1.0 - exp(-color * 1.4);
+    color += texture(tex, coord).rgb * 0.02;
+    outputColor = vec4(clamp(color, 0.0, 1.0), 1.0);
+}
