@@ -121,15 +121,10 @@ TEST_F(GeneratorKindsTest, RowsThatCannotBeReadAreRejectedWithTheEntry) {
 }
 
 TEST_F(GeneratorKindsTest, ProgramsDeclareExactlyTheRowsUniforms) {
-    std::vector<std::string> missing;
     for (const Expected& e : Kinds) {
         SCOPED_TRACE(e.name);
-        if (!hasProgram(e.stem)) {
-            missing.push_back(e.stem);
-            continue;
-        }
         auto node = make(e.type);
-        ASSERT_TRUE(node->shader.isLoaded());
+        ASSERT_TRUE(node->shader.isLoaded()) << "shaders/" << e.stem << " is missing or does not link";
         const GLuint program = node->shader.getProgram();
         GLint count = 0;
         glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
@@ -154,21 +149,15 @@ TEST_F(GeneratorKindsTest, ProgramsDeclareExactlyTheRowsUniforms) {
             expected[u.name] = {glTypes.at(u.type), u.arraySize};
         EXPECT_EQ(active, expected);
     }
-    if (missing.size() == Kinds.size()) GTEST_SKIP() << "no generator program is in the data folder yet";
-    for (const auto& stem : missing) std::cout << "[ note ] no program shaders/" << stem << ".frag yet\n";
 }
 
 // Every program draws a picture that is not flat, moves with its clock, and stands still with
 // "Time" unless its clock is elapsed time.
 TEST_F(GeneratorKindsTest, PicturesMoveWithTheirClockAndGlobalOnesStopWithTime) {
-    std::vector<std::string> missing;
     for (const Expected& e : Kinds) {
         SCOPED_TRACE(e.name);
-        if (!hasProgram(e.stem)) {
-            missing.push_back(e.stem);
-            continue;
-        }
         auto node = make(e.type);
+        ASSERT_TRUE(node->shader.isLoaded());
         render(*node, 20.0f);  // a private clock starts here
         const ofPixels first = render(*node, 20.25f);
         if (e.clock == ShaderClock::elapsed) std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -182,7 +171,21 @@ TEST_F(GeneratorKindsTest, PicturesMoveWithTheirClockAndGlobalOnesStopWithTime) 
         else
             EXPECT_EQ(largestDifference(later, still), 0) << "moves while Time stands";
     }
-    if (missing.size() == Kinds.size()) GTEST_SKIP() << "no generator program is in the data folder yet";
+}
+
+// A document that asks for a billion steps, layers or octaves still gives a picture in one pass.
+TEST_F(GeneratorKindsTest, CountsOfABillionFromADocumentRender) {
+    for (const Expected& e : Kinds) {
+        auto fresh = make(e.type);
+        nlohmann::json document = {{"param", nlohmann::json::object()}, {"osc", nlohmann::json::object()}};
+        for (const auto& p : fresh->shaderSettings->parameters)
+            if (p->type == ParameterType::int_) document["param"][p->name] = {{"value", 1e9}};
+        if (document["param"].empty()) continue;
+        SCOPED_TRACE(e.name);
+        auto node = ShaderChainerService::getInstance()->makeShader(e.type, "billion", document);
+        ASSERT_TRUE(node);
+        EXPECT_GT(spread(render(*node, 4.0f)), 16);
+    }
 }
 
 // ---- Values as the programs receive them ------------------------------------------------------
@@ -430,8 +433,6 @@ TEST_F(GeneratorKindsTest, EditsReachTheProgramDrawnAndRevertReadsTheStem) {
         ASSERT_TRUE(node->setFragmentSource(red)) << node->compileErrorLog;
         const ofPixels edited = render(*node, 1.0f);
         EXPECT_EQ(rgba(edited, Width / 2, Height / 2), (std::array<int, 4>{255, 0, 0, 255}));
-        const std::string stem = node->shaderFileName();
-        if (!hasProgram(stem)) continue;
         node->revertSource();
         EXPECT_TRUE(node->customFragmentSource.empty());
         EXPECT_TRUE(node->shader.isLoaded());

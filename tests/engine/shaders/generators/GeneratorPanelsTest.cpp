@@ -80,11 +80,7 @@ TEST_F(GeneratorPanelsTest, PanelsShowTheirRowsInCatalogueOrder) {
 TEST_F(GeneratorPanelsTest, EveryKindPreviewsAsASource) {
     auto* previews = BrowserPreviews::getInstance();
     std::vector<std::string> ids;
-    for (const Expected& e : Kinds) {
-        if (!hasProgram(e.stem)) continue;
-        ids.push_back(previews->create(e.sourceType, true));
-    }
-    if (ids.empty()) GTEST_SKIP() << "no generator program is in the data folder yet";
+    for (const Expected& e : Kinds) ids.push_back(previews->create(e.sourceType, true));
     previews->render();
     auto* registry = SharedTextureRegistry::getInstance();
     for (const auto& id : ids) {
@@ -125,6 +121,10 @@ TEST_F(GeneratorPanelsTest, ContactSheetOfEveryKindAtTwoMoments) {
         const float x = static_cast<float>(static_cast<int>(i) % PerRow * cellW);
         const float y = static_cast<float>(static_cast<int>(i) / PerRow * cellH);
         for (int m = 0; m < 2; ++m) {
+            // A private clock skips jumps: walk it to the second moment in quarter seconds.
+            auto* table = dynamic_cast<TableShader*>(entries[i].shader.get());
+            if (m == 1 && table && table->kind.clock == ShaderClock::privateClock)
+                for (float t = moments[0]; t < moments[1]; t += 0.25f) table->advanceTime(t);
             if (entries[i].shader) {
                 render(*entries[i].shader, moments[m]);
                 if (m == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
