@@ -182,3 +182,9 @@ void Parameter::deserialize(const nlohmann::json& j) {
     }
     if (auto it = j.find("favorited"); it != j.end()) favorited = it->get<bool>();
 }
+
+float Parameter::clampedValue() const {
+    const float v = value.load();
+    if (std::isnan(v)) return min;
+    return v < min ? min : (v > max ? max : v);
+}

@@ -60,6 +60,9 @@ public:
     void setIntValue(int i);
     void setBoolValue(bool b);
     void resetToDefault();
+    // The float value kept inside min..max, NaN as min: the form in which counts (steps, layers,
+    // boids, bars) are used, so a document or the bridge cannot ask for 1e9 of them.
+    float clampedValue() const;
 
     std::string getStringValue() const;
     void setStringValue(const std::string& text);

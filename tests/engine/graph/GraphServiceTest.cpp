@@ -13,6 +13,7 @@
 #include "engine/graph/Strand.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
+#include "engine/shaders/TableShader.h"
 #include "engine/shaders/effects/FeedbackShader.h"
 #include "engine/shaders/generators/IsoFractShader.h"
 #include "tests/engine/graph/GraphTestSupport.h"
@@ -89,11 +90,13 @@ TEST_F(ShaderFactoryTest, EveryTypeMakesItsOwnKindOrNothing) {
         }
         ASSERT_TRUE(row);
         ASSERT_NE(row->shaderClass, nullptr) << type;
-        EXPECT_EQ(static_cast<bool>(shader), row->make != nullptr) << type;
+        // A kind is made by its row's maker or, for a kind that is a table row, as a TableShader.
+        const bool tableKind = findTableKind(type) != nullptr;
+        EXPECT_EQ(static_cast<bool>(shader), row->make != nullptr || tableKind) << type;
         if (!shader) continue;
         ++built;
         EXPECT_EQ(shader->type(), type);
-        EXPECT_EQ(className(*shader), row->shaderClass);
+        EXPECT_EQ(className(*shader), row->make ? std::string(row->shaderClass) : "TableShader") << type;
         EXPECT_EQ(shader->id(), "factory-node");
         EXPECT_EQ(shader->shaderSettings->name, row->settingsName ? row->settingsName : shaderTypeName(type));
         // Kinds drawn on the processor need no program.
