@@ -4,14 +4,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/ParameterService.h"
-#include "engine/persistence/ConfigService.h"
-#include "engine/persistence/LayoutStateService.h"
 
 OscillationService* OscillationService::getInstance() {
     static OscillationService* instance = new OscillationService();  // lives until the process ends
     return instance;
+}
+
+std::atomic<bool>& OscillationService::oscillationSwitch() {
+    static std::atomic<bool> enabled{true};
+    return enabled;
 }
 
 void OscillationService::activate(const std::shared_ptr<Oscillator>& oscillator) {
@@ -35,7 +39,7 @@ void OscillationService::rekeyOscillator(const std::string& previousId, const st
 }
 
 void OscillationService::update() {
-    if (!LayoutStateService::getInstance()->oscillationEnabled.load()) return;
+    if (!oscillationSwitch().load()) return;
     for (const auto& oscillator : activeOscillators) oscillator->tick();
 }
 
@@ -62,7 +66,7 @@ void OscillationService::selectOscillator(const std::shared_ptr<Oscillator>& osc
         oscillator->enabled->boolValue = true;
         activate(oscillator);
     }
-    ConfigService::getInstance()->saveConfig();
+    configurationChanged().notify();
 }
 
 std::shared_ptr<Oscillator> OscillationService::getOscillator(const std::shared_ptr<Parameter>& parameter) const {
@@ -109,7 +113,7 @@ void OscillationService::loadConfig(const nlohmann::json& section) {
     for (const auto& [id, values] : entries) {
         auto it = oscillators.find(id);
         if (it == oscillators.end()) {
-            logFormatted("Couldn't find %s", id);
+            logFormatted("Couldn't find %s", id.c_str());
             continue;
         }
         const auto& oscillator = it->second;
