@@ -26,6 +26,13 @@ ofPixels gradient(size_t channels, bool varyAlpha) {
     return p;
 }
 
+// Keeps the module of every message it is given.
+class ModuleLog : public ofBaseLoggerChannel {
+public:
+    void log(ofLogLevel, const std::string& module, const std::string&) override { modules.push_back(module); }
+    std::vector<std::string> modules;
+};
+
 std::string tempFile(const std::string& name) { return (fs::temp_directory_path() / name).string(); }
 
 TEST(ImageTest, PngRoundTripsKeepEveryPixel) {
@@ -66,12 +73,7 @@ TEST(ImageTest, JpegRoundTripIsCloseAndOpaque) {
 }
 
 TEST(ImageTest, UnreadableFilesFailWithALogLine) {
-    class Count : public ofBaseLoggerChannel {
-    public:
-        void log(ofLogLevel, const std::string& module, const std::string&) override { modules.push_back(module); }
-        std::vector<std::string> modules;
-    };
-    auto count = std::make_shared<Count>();
+    auto count = std::make_shared<ModuleLog>();
     auto previous = ofGetLoggerChannel();
     ofSetLoggerChannel(count);
     {
@@ -123,12 +125,7 @@ TEST(PixelsTest, CropResizeMirrorAndChannelChanges) {
 // Byte counts that overflow size_t (wrapping to zero or to a small number) or pass the in-memory
 // limit are refused with a log line: the picture stays empty and nothing is written past it.
 TEST(PixelsTest, AbsurdSizesAreRefusedWithoutOverflow) {
-    class Keep : public ofBaseLoggerChannel {
-    public:
-        void log(ofLogLevel, const std::string& module, const std::string&) override { modules.push_back(module); }
-        std::vector<std::string> modules;
-    };
-    auto keep = std::make_shared<Keep>();
+    auto keep = std::make_shared<ModuleLog>();
     auto previous = ofGetLoggerChannel();
     ofSetLoggerChannel(keep);
     struct Case {
