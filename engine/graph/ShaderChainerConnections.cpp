@@ -151,7 +151,7 @@ std::vector<std::string> ShaderChainerService::loadShaders(const nlohmann::json&
             }
             if (shader->shaderSettings) shader->shaderSettings->deserialize(entry);
         } catch (const std::exception& e) {
-            logFormatted("Skipping malformed shader entry %s: %s", key, e.what());
+            logFormatted("Skipping malformed shader entry %s: %s", key.c_str(), e.what());
         }
     });
     return result;
@@ -193,7 +193,7 @@ void ShaderChainerService::loadConnections(const nlohmann::json& section) {
                                 entry.at("outputSlot").get<int>()};
             if (!tryMake(p)) retry.push_back(std::move(p));
         } catch (const std::exception& e) {
-            logFormatted("Skipping malformed connection entry %s: %s", key, e.what());
+            logFormatted("Skipping malformed connection entry %s: %s", key.c_str(), e.what());
         }
     });
     if (retry.empty()) return;
@@ -210,7 +210,7 @@ void ShaderChainerService::loadConnections(const nlohmann::json& section) {
     for (const auto& p : failed) {
         const bool startExists = findStart(p.type, p.startId) != nullptr;
         const bool endExists = shaderForId(p.endId) != nullptr;
-        logFormatted("  - %s -> %s (start: %s, end: %s)", p.startId, p.endId, startExists ? "exists" : "MISSING",
-                     endExists ? "exists" : "MISSING");
+        logFormatted("  - %s -> %s (start: %s, end: %s)", p.startId.c_str(), p.endId.c_str(),
+                     startExists ? "exists" : "MISSING", endExists ? "exists" : "MISSING");
     }
 }

@@ -41,7 +41,7 @@ void ShaderChainerService::addShader(std::shared_ptr<Shader> shader) {
         return;
     }
     const std::string id = shader->shaderId;
-    if (shaders.count(id)) logFormatted("Reregistering Shader %s", id);
+    if (shaders.count(id)) logFormatted("Reregistering Shader %s", id.c_str());
 
     auto ringSettings = std::make_shared<VideoSourceSettings>(generateUUID(), nlohmann::json(0));
     auto ring = std::make_shared<FeedbackSource>(id, ringSettings);
@@ -84,7 +84,7 @@ void ShaderChainerService::removeShader(std::shared_ptr<Shader> shader, bool rem
     if (!shader) return;
     const std::string id = shader->shaderId;
     if (!shaders.count(id)) {
-        logFormatted("Tried to remove Shader %s, but it doesn't exist", id);
+        logFormatted("Tried to remove Shader %s, but it doesn't exist", id.c_str());
         return;
     }
     shader->resolutionSubscription.unsubscribe();
@@ -96,7 +96,7 @@ void ShaderChainerService::removeShader(std::shared_ptr<Shader> shader, bool rem
         shader->feedbackDestination.reset();
     } else {
         logFormatted("Warning: Shader %s (%s) did not have a feedbackDestination pointer during removal.",
-                     shader->name(), id);
+                     shader->name().c_str(), id.c_str());
     }
     releaseValues(*shader);
     removeConnectionsForConnectable(shader);
@@ -183,7 +183,7 @@ void ShaderChainerService::processFrame() {
             continue;
         }
         if (!connection->start || !connection->end) {
-            logFormatted("Bad connection found, deleting - %s", connection->id);
+            logFormatted("Bad connection found, deleting - %s", connection->id.c_str());
             bad.push_back(key);
         }
         if (connection->type == ConnectionType_Source) sourceConnections.push_back(connection);
@@ -230,7 +230,7 @@ void ShaderChainerService::removeConnection(const std::string& id) {
         std::lock_guard<std::mutex> lock(stateMutex);
         auto it = connections.find(id);
         if (it == connections.end()) {
-            logFormatted("Connection %s not found", id);
+            logFormatted("Connection %s not found", id.c_str());
             return;
         }
         if (!it->second) {

@@ -4,10 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/ParameterService.h"
-#include "engine/persistence/ConfigService.h"
-#include "engine/persistence/LayoutStateService.h"
 
 namespace {
 
@@ -21,6 +20,11 @@ double writtenValue(const Parameter& parameter) {
 OscillationService* OscillationService::getInstance() {
     static OscillationService* instance = new OscillationService();  // lives until the process ends
     return instance;
+}
+
+std::atomic<bool>& OscillationService::oscillationSwitch() {
+    static std::atomic<bool> enabled{true};
+    return enabled;
 }
 
 void OscillationService::activate(const std::shared_ptr<Oscillator>& oscillator) {
@@ -44,7 +48,7 @@ void OscillationService::rekeyOscillator(const std::string& previousId, const st
 }
 
 void OscillationService::update() {
-    if (!LayoutStateService::getInstance()->oscillationEnabled.load()) return;
+    if (!oscillationSwitch().load()) return;
     for (const auto& oscillator : activeOscillators) oscillator->tick();
 }
 
@@ -71,7 +75,7 @@ void OscillationService::selectOscillator(const std::shared_ptr<Oscillator>& osc
         oscillator->enabled->boolValue = true;
         activate(oscillator);
     }
-    ConfigService::getInstance()->saveConfig();
+    configurationChanged().notify();
 }
 
 std::shared_ptr<Oscillator> OscillationService::getOscillator(const std::shared_ptr<Parameter>& parameter) const {
@@ -126,7 +130,7 @@ void OscillationService::loadConfig(const nlohmann::json& section) {
         const auto& values = entry.second;
         auto it = oscillators.find(id);
         if (it == oscillators.end()) {
-            logFormatted("Couldn't find %s", id);
+            logFormatted("Couldn't find %s", id.c_str());
             continue;
         }
         const auto& oscillator = it->second;

@@ -14,6 +14,7 @@
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/Strand.h"
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
 #include "engine/persistence/BookmarkService.h"
@@ -50,18 +51,6 @@ const std::array<StrandSection, 4> StrandSections = {{
     {ConnectionsJsonKey, "id"},
     {ParametersJsonKey, nullptr},
 }};
-
-// The shader types whose folders the start-up makes: the effect categories basic, mix, transform
-// and filter, then mask and glitch (Glitch stands in two of them, so its folder comes twice).
-constexpr int ShaderFolderTypes[] = {
-    1,  50, 101, 2,   3,   5,   49,  55,  73,  92,  102,                                         // basic
-    80, 78, 77,  76,  71,  11,  74,  52,  53,  7,   151, 156, 162,                               // mix
-    62, 6,  75,  58,  59,  13,  56,  35,  10,  9,   166, 167, 14,  31,  90,  159,                // transform
-    68, 61, 129, 131, 125, 54,  4,   143, 22,  12,  8,   21,  33,  34,  38,  39,  158, 60, 86,  // filter
-    157, 87, 160, 161, 170, 171,                                                                 //
-    40, 63, 41,  45,  181, 182,                                                                  // mask
-    4,  95, 89,  94,  100, 128, 118, 120,                                                        // glitch
-};
 
 // Turns an array of entries into an object keyed by each entry's own id, moving the entries out of
 // the array; entries without a string id are dropped, and a later entry with the same id replaces
@@ -125,7 +114,9 @@ ConfigService* ConfigService::getInstance() {
     return instance;
 }
 
-ConfigService::ConfigService() : sections(defaultConfigSections()), lastSavedConfig_(std::make_unique<json>(0)) {}
+ConfigService::ConfigService() : sections(defaultConfigSections()), lastSavedConfig_(std::make_unique<json>(0)) {
+    configurationChangedSubscription_ = configurationChanged().subscribe([this] { saveConfig(); });
+}
 
 ConfigService::~ConfigService() = default;
 
@@ -143,7 +134,7 @@ std::string ConfigService::appFolderPath() { return containerPath() + "/veloran"
 std::string ConfigService::libraryFolderPath() { return appFolderPath() + "/videos/"; }
 std::string ConfigService::strandsFolderPath() { return appFolderPath() + "/strands/"; }
 std::string ConfigService::templatesFolderPath() { return "misc/templates"; }
-std::string ConfigService::defaultConfigPath() { return formatString("%s/config.json", containerPath()); }
+std::string ConfigService::defaultConfigPath() { return formatString("%s/config.json", containerPath().c_str()); }
 
 std::string ConfigService::libraryItemPath(const std::string& fileName) {
     std::string name = std::filesystem::path(fileName).filename().string();
@@ -163,12 +154,15 @@ std::string ConfigService::strandText(const json& document) {
 }
 
 std::string ConfigService::shaderFolderPath(int shaderType) {
-    return appFolderPath() + formatString("/shaders/%s", shaderTypeName(shaderType));
+    return appFolderPath() + formatString("/shaders/%s", shaderTypeName(shaderType).c_str());
 }
 
 std::vector<std::string> ConfigService::shaderFolderPaths() {
     std::vector<std::string> paths;
-    for (int type : ShaderFolderTypes) paths.push_back(shaderFolderPath(type));
+    // One folder per entry of the effect catalogue's category tables (a type listed in two
+    // categories comes twice; making it again does nothing).
+    for (const ShaderCategoryTable& table : shaderCategoryTables())
+        for (ShaderType type : table.types) paths.push_back(shaderFolderPath(type));
     return paths;
 }
 
@@ -338,7 +332,7 @@ bool ConfigService::saveStrand(const std::string& strandName, const std::string&
     std::string error;
     if (!platformfiles::writeFileAtomically(filePath, text, &error)) {
         logFormatted("Problem saving config.");
-        logFormatted("%s: %s", filePath, error);
+        logFormatted("%s: %s", filePath.c_str(), error.c_str());
         return false;
     }
     StrandService::getInstance()->addSavedStrand(strandName, filePath, previewPath);
@@ -382,7 +376,7 @@ std::vector<std::string> ConfigService::loadStrandFile(const std::string& path) 
     }
     json document;
     if (parseJsonInput(text, document, path) != JsonInputStatus::ok) {
-        logFormatted("Could not load chainer file for %s.", path);
+        logFormatted("Could not load chainer file for %s.", path.c_str());
         return {};
     }
     return loadStrandDocument(document, false);
@@ -393,7 +387,7 @@ std::vector<std::string> ConfigService::loadStrandFromJson(const std::string& te
     std::string error;
     if (parseJsonInput(text, document, fetched ? "a fetched strand document" : "a strand document", &error) !=
         JsonInputStatus::ok) {
-        logFormatted("Could not parse strand JSON: %s", error);
+        logFormatted("Could not parse strand JSON: %s", error.c_str());
         return {};
     }
     return loadStrandDocument(document, true, fetched);

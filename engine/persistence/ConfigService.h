@@ -61,7 +61,8 @@ public:
 
     // The whole document from the live services (also the form of a workspace file).
     nlohmann::json currentConfig();
-    // Writes currentConfig() to config.json.
+    // Writes currentConfig() to config.json. Also runs whenever the model announces a
+    // configuration change (configurationChanged()), from the moment the service exists.
     void saveConfig();
     // Writes currentConfig() to the path through a temporary file renamed over it; a failure is
     // logged and leaves the old file and lastSavedConfig() as they were. Does nothing (false)
@@ -111,7 +112,8 @@ public:
     // result always lies inside the folder.
     static std::string libraryItemPath(const std::string& fileName);
     // The folder of a shader type below the application folder, named after the type's display
-    // name ("Unknown Shader" for a type without one), and the folders made at start-up.
+    // name ("Unknown Shader" for a type without one), and the folders made at start-up: one per
+    // entry of the catalogue's category tables, in their order.
     static std::string shaderFolderPath(int shaderType);
     static std::vector<std::string> shaderFolderPaths();
 
@@ -131,4 +133,5 @@ private:
     mutable std::mutex mutex_;  // guards the two fields below
     std::shared_ptr<const Workspace> currentWorkspace_;
     std::unique_ptr<nlohmann::json> lastSavedConfig_;
+    observable::unique_subscription configurationChangedSubscription_;
 };

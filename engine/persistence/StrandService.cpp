@@ -96,10 +96,10 @@ void StrandService::scanFolder(const std::string& folderPath, StrandMap& target)
         json document;
         switch (readDocument(path, document)) {
             case Reading::empty:
-                logFormatted("JSON file for %s is empty.", path);
+                logFormatted("JSON file for %s is empty.", path.c_str());
                 continue;
             case Reading::unreadable:
-                logFormatted("Could not load JSON file for %s.", path);
+                logFormatted("Could not load JSON file for %s.", path.c_str());
                 continue;
             case Reading::document:
                 break;
@@ -117,7 +117,7 @@ void StrandService::scanFolder(const std::string& folderPath, StrandMap& target)
                 if (samePath(existing->path, path)) registered = true;
             if (registered) continue;
             if (strandNames.count(strand->name)) {
-                logFormatted("Adding Strand %s which already exists", strand->name);
+                logFormatted("Adding Strand %s which already exists", strand->name.c_str());
                 continue;
             }
             strandNames.insert(strand->name);
@@ -164,7 +164,7 @@ void StrandService::addStrand(std::shared_ptr<AvailableStrand> strand) {
     if (!strand) return;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex);
-        if (registeredStrands.count(strand->id)) logFormatted("Reregistering Strand %s", strand->id);
+        if (registeredStrands.count(strand->id)) logFormatted("Reregistering Strand %s", strand->id.c_str());
         // A file that a scan listed and that is now registered is listed under the registered id.
         for (auto it = savedStrands.begin(); it != savedStrands.end();)
             it = samePath(it->second->path, strand->path) ? savedStrands.erase(it) : std::next(it);
@@ -190,7 +190,7 @@ void StrandService::removeStrand(const std::string& id) {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         StrandMap* map = mapHolding(id);
         if (!map) {
-            logFormatted("Tried to remove Strand %s, but it doesn't exist", id);
+            logFormatted("Tried to remove Strand %s, but it doesn't exist", id.c_str());
             return;
         }
         map->erase(id);
@@ -206,10 +206,10 @@ void StrandService::replaceRecord(const std::shared_ptr<AvailableStrand>& update
 void StrandService::renameStrand(const std::string& id, const std::string& newName) {
     std::shared_ptr<AvailableStrand> strand = getStrand(id);
     if (!strand) {
-        logFormatted("Tried to rename Strand %s, but it doesn't exist", id);
+        logFormatted("Tried to rename Strand %s, but it doesn't exist", id.c_str());
         return;
     }
-    auto refuse = [](const std::string& why) { logFormatted("Failed to rename Strand file: %s", why); };
+    auto refuse = [](const std::string& why) { logFormatted("Failed to rename Strand file: %s", why.c_str()); };
     if (!platformfiles::isPlainFileName(newName)) return refuse("\"" + newName + "\" is not a valid strand name");
     if (isTemplate(id)) return refuse("template strands cannot be renamed");
 
@@ -234,7 +234,7 @@ void StrandService::deleteStrand(const std::string& id) {
     std::shared_ptr<AvailableStrand> strand = getStrand(id);
     if (!strand) return;
     if (isTemplate(id)) {
-        logFormatted("Template strand %s cannot be deleted", strand->name);
+        logFormatted("Template strand %s cannot be deleted", strand->name.c_str());
         return;
     }
     const std::string folder = ConfigService::strandsFolderPath();
@@ -243,10 +243,11 @@ void StrandService::deleteStrand(const std::string& id) {
         auto canonical = platformfiles::canonicalPath(path);
         std::error_code ec;
         if (!canonical || !platformfiles::isInsideFolder(*canonical, folder) || !fs::is_regular_file(*canonical, ec)) {
-            logFormatted("Not deleting %s: it is not a file in the strands folder", path);
+            logFormatted("Not deleting %s: it is not a file in the strands folder", path.c_str());
             continue;
         }
-        if (!fs::remove(*canonical, ec) && ec) logFormatted("Failed to delete %s: %s", path, ec.message());
+        if (!fs::remove(*canonical, ec) && ec)
+            logFormatted("Failed to delete %s: %s", path.c_str(), ec.message().c_str());
     }
     removeStrand(id);
 }
@@ -269,7 +270,7 @@ void StrandService::loadConfig(const json& section) {
         std::string id = entry.at("id").get<std::string>();
         std::string imagePath = entry.at("imagePath").get<std::string>();
         if (!ofFile::doesFileExist(path)) {
-            logFormatted("Strand file %s does not exist", path);
+            logFormatted("Strand file %s does not exist", path.c_str());
             continue;
         }
         std::string name = entry.at("name").get<std::string>();

@@ -155,7 +155,7 @@ void VideoSourceService::removeVideoSource(const std::string& sourceId) {
             std::lock_guard<std::mutex> lock(sourcesMutex);
             sources.erase(id);
         }
-        logFormatted("removeVideoSource(%s): source.use_count=%ld (anything > 1 is held by undo or copies)", id,
+        logFormatted("removeVideoSource(%s): source.use_count=%ld (anything > 1 is held by undo or copies)", id.c_str(),
                      static_cast<long>(source.use_count()));
     } else {
         std::lock_guard<std::mutex> lock(sourcesMutex);
@@ -205,18 +205,18 @@ std::shared_ptr<VideoSourceSettings> VideoSourceService::defaultSourceSettings()
 bool VideoSourceService::startAccessingPath(const std::string& path) {
     std::shared_ptr<std::string> bookmark = BookmarkService::getInstance()->bookmarkDataForPath(path);
     if (!bookmark || bookmark->empty()) {
-        logFormatted("Failed to create or retrieve bookmark for path: %s", path);
+        logFormatted("Failed to create or retrieve bookmark for path: %s", path.c_str());
         return false;
     }
     std::string error;
     std::optional<std::string> resolved = platformfiles::resolveBookmark(*bookmark, &error);
     if (!resolved) {
-        logFormatted("Failed to resolve bookmark data for path: %s", path);
+        logFormatted("Failed to resolve bookmark data for path: %s", path.c_str());
         logFormatted("Bookmark Resolution Error");
         return false;
     }
     if (!platformfiles::startAccessing(*resolved)) {
-        logFormatted("Failed to access security-scoped resource for URL: %s", path);
+        logFormatted("Failed to access security-scoped resource for URL: %s", path.c_str());
         return false;
     }
     return true;
@@ -235,7 +235,8 @@ std::shared_ptr<VideoSource> VideoSourceService::makeWebcamSource(const std::str
 
 std::shared_ptr<VideoSource> VideoSourceService::makeFileSource(const std::string& name, const std::string& path,
                                                                 const std::string& id, const json&, CanvasPosition) {
-    logFormatted("Movie file sources are not available yet; %s (%s, %s) was not added", name, path, id);
+    logFormatted("Movie file sources are not available yet; %s (%s, %s) was not added", name.c_str(), path.c_str(),
+                 id.c_str());
     return nullptr;
 }
 
@@ -302,7 +303,7 @@ std::shared_ptr<VideoSource> VideoSourceService::makeScrollingTextSource(const s
 std::shared_ptr<VideoSource> VideoSourceService::makeLibrarySource(const std::shared_ptr<LibraryFile>&,
                                                                    const std::string& id, const json&,
                                                                    CanvasPosition) {
-    logFormatted("Library clip sources are not available yet; %s was not added", id);
+    logFormatted("Library clip sources are not available yet; %s was not added", id.c_str());
     return nullptr;
 }
 
@@ -343,7 +344,7 @@ std::vector<std::string> VideoSourceService::loadVideoSources(const json& sectio
             loadVideoSource(*entry, origin);
             ids.push_back(loadedAs);
         } catch (const std::exception& error) {
-            logFormatted("Error loading source %s: %s", key, error.what());
+            logFormatted("Error loading source %s: %s", key.c_str(), error.what());
         }
     }
     return ids;

@@ -22,6 +22,9 @@ using namespace graphtest;
 
 namespace {
 
+// A number inside the type range that names no kind ("Unknown Shader" in the name table).
+constexpr ShaderType TypeWithoutKind = 51;
+
 std::string className(const Shader& shader) {
     int status = 0;
     char* name = abi::__cxa_demangle(typeid(shader).name(), nullptr, nullptr, &status);
@@ -40,12 +43,12 @@ std::vector<int> types(const std::vector<std::shared_ptr<AvailableShader>>& list
 
 TEST(ShaderCatalogueTest, NamesAndCategoryLists) {
     EXPECT_EQ(shaderTypeName(0), "Select Shader");
-    EXPECT_EQ(shaderTypeName(184), "Unknown Shader");
+    EXPECT_EQ(shaderTypeName(ShaderTypeCount), "Unknown Shader");
     EXPECT_EQ(shaderTypeName(-1), "Unknown Shader");
-    EXPECT_EQ(shaderTypeName(51), "Unknown Shader");
+    EXPECT_EQ(shaderTypeName(TypeWithoutKind), "Unknown Shader");
     EXPECT_EQ(shaderTypeName(130), "SpiralWhirlpool");
     EXPECT_EQ(shaderTypeName(18), shaderTypeName(20));
-    EXPECT_EQ(shaderTypeName(91), "Isofractal");
+    EXPECT_EQ(shaderTypeName(ShaderTypeIsoFract), "Isofractal");
     EXPECT_EQ(shaderTypeName(183), "RisoColumns");
 
     const auto& lists = ShaderChainerService::getInstance()->availableShaders;
@@ -113,8 +116,8 @@ TEST_F(ShaderFactoryTest, EveryTypeMakesItsOwnKindOrNothing) {
 
 TEST_F(ShaderFactoryTest, UnknownTypeAddsNothingAndSavesNothing) {
     StdoutCapture out;
-    EXPECT_FALSE(chainer().addShaderByType(51));
-    EXPECT_FALSE(chainer().addShaderByType(184));
+    EXPECT_FALSE(chainer().addShaderByType(TypeWithoutKind));
+    EXPECT_FALSE(chainer().addShaderByType(ShaderTypeCount));
     EXPECT_TRUE(chainer().shaders.empty());
     EXPECT_NE(out.text().find("Tried to add a null Shader"), std::string::npos);
 }
@@ -142,7 +145,7 @@ TEST_F(GraphSectionsTest, SaveAndLoadRestoresNodesAndCablesUnderNewConnectionIds
     const auto shadersSection = chainer().config();
     const auto connectionsSection = chainer().connectionsConfig();
     ASSERT_TRUE(shadersSection.is_object());
-    EXPECT_EQ(shadersSection[iso->id()]["shaderType"], 91);
+    EXPECT_EQ(shadersSection[iso->id()]["shaderType"], ShaderTypeIsoFract);
     EXPECT_EQ(shadersSection[iso->id()]["x"], 120.5);
     EXPECT_EQ(connectionsSection[cable->id]["id"], cable->id);
 
@@ -163,7 +166,9 @@ TEST_F(GraphSectionsTest, SaveAndLoadRestoresNodesAndCablesUnderNewConnectionIds
 }
 
 TEST_F(GraphSectionsTest, LoadShadersInKeyOrderSkippingUnknownTypes) {
-    nlohmann::json section = {{"b", {{"shaderType", 7}}}, {"a", {{"shaderType", 7}, {"x", 100}}}, {"c", {{"shaderType", 51}}}};
+    nlohmann::json section = {{"b", {{"shaderType", ShaderTypeFeedback}}},
+                                  {"a", {{"shaderType", ShaderTypeFeedback}, {"x", 100}}},
+                                  {"c", {{"shaderType", TypeWithoutKind}}}};
     StdoutCapture out;
     auto ids = chainer().loadShaders(section);
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "b"}));
@@ -215,9 +220,13 @@ TEST_F(GraphSectionsTest, MalformedEntriesAreSkippedAndTheRestLoads) {
     nlohmann::json shaders = {
         {"k1", {{"shaderType", "seven"}}},
         {"k2", 42},
-        {"k3", {{"shaderType", 91}, {"optionalShaders", nlohmann::json::array({{{"enabled", "yes"}}})}}},
-        {"k4", {{"shaderType", 91}, {"param", {{"alpha", {{"value", "high"}}}}}, {"osc", nlohmann::json::object()}}},
-        {"k5", {{"shaderType", 91}}},
+        {"k3",
+         {{"shaderType", ShaderTypeIsoFract}, {"optionalShaders", nlohmann::json::array({{{"enabled", "yes"}}})}}},
+        {"k4",
+         {{"shaderType", ShaderTypeIsoFract},
+          {"param", {{"alpha", {{"value", "high"}}}}},
+          {"osc", nlohmann::json::object()}}},
+        {"k5", {{"shaderType", ShaderTypeIsoFract}}},
     };
     std::vector<std::string> ids;
     EXPECT_NO_THROW(ids = chainer().loadShaders(shaders));

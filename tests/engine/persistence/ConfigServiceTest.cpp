@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/audio/MidiService.h"
+#include "engine/graph/ShaderCatalogue.h"
 #include "engine/model/Constants.h"
+#include "engine/model/OscillationService.h"
+#include "engine/model/ParameterService.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "platform/files/Files.h"
 #include "tests/engine/persistence/PersistenceTestSupport.h"
@@ -89,6 +93,45 @@ TEST_F(ConfigServiceTest, DocumentCarriesTheSectionsOfTheServicesBuiltSoFar) {
     // Each section has one row; a second row for a key would never be used.
     std::set<std::string> keys;
     for (const ConfigSection& row : defaultConfigSections()) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
+}
+
+// The model announces its changes without knowing who listens; each one reaches config.json.
+TEST_F(ConfigServiceTest, ChangesAnnouncedByTheModelAreSavedToConfigJson) {
+    const fs::path file = ConfigService::defaultConfigPath();
+    auto* parameters = ParameterService::getInstance();
+    auto* oscillation = OscillationService::getInstance();
+    auto oscillator = std::make_shared<WaveformOscillator>(std::make_shared<Parameter>("Speed", 0.5f, 0.0f, 1.0f));
+    oscillation->addOscillator(oscillator);
+    auto bound = std::make_shared<Parameter>("Level", 0.5f, 0.0f, 1.0f);
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool(const json& saved)> isSaved;
+    };
+    const Change changes[] = {
+        {"favourite shader", [&] { parameters->toggleFavoriteShader(ShaderTypeFeedback); },
+         [](const json& saved) {
+             return saved["parameters"]["favoriteShaders"] == json::array({ShaderTypeFeedback});
+         }},
+        {"selected oscillator", [&] { oscillation->selectOscillator(oscillator, oscillator->parameter); },
+         [&](const json& saved) { return saved["osc"].contains(oscillator->parameter->paramId); }},
+        {"MIDI binding", [&] { MidiService::getInstance()->bindParameter(bound, "CC 7 / 1"); },
+         [&](const json& saved) { return saved == config->lastSavedConfig(); }},
+    };
+    for (const Change& change : changes) {
+        fs::remove(file);
+        change.make();
+        ASSERT_TRUE(fs::exists(file)) << change.what;
+        EXPECT_TRUE(change.isSaved(json::parse(readFile(file)))) << change.what;
+    }
+
+    parameters->favoriteShaders.clear();
+    parameters->selectedParameter.reset();
+    oscillation->selectedOscillator.reset();
+    oscillation->removeOscillators({oscillator->parameter});
+    std::lock_guard<std::mutex> guard(MidiService::getInstance()->lock);
+    MidiService::getInstance()->bindingsByDescriptor.clear();
+    MidiService::getInstance()->bindingsByParamId.clear();
 }
 
 TEST_F(ConfigServiceTest, TextSkipsInvalidUtf8AndKeepsOtherCharactersRaw) {

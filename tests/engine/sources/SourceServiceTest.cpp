@@ -4,6 +4,7 @@
 
 #include "engine/graph/Connection.h"
 #include "engine/graph/FeedbackSource.h"
+#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/Strand.h"
 #include "engine/sources/OptionalSourceShaders.h"
 #include "engine/sources/ShaderSource.h"
@@ -93,7 +94,7 @@ TEST_F(SourceServiceTest, AnInactiveSourceIsNotStepped) {
 TEST_F(SourceServiceTest, AStrandLoadedTwiceGetsFreshIdsAndItsCables) {
     sources().loadVideoSources({{"strand-text", textEntry("strand-text", "strand")}});
     auto source = sources().videoSourceForId("strand-text");
-    auto effect = ShaderChainerService::getInstance()->addShaderByType(7);
+    auto effect = ShaderChainerService::getInstance()->addShaderByType(ShaderTypeFeedback);
     ASSERT_TRUE(source && effect);
     ShaderChainerService::getInstance()->makeConnection(source, effect, 1, 0, 0, false);
     const std::string document = strandToJson(ShaderChainerService::getInstance()->strandForConnectable(source)).dump();
