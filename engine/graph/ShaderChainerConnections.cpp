@@ -137,7 +137,7 @@ std::vector<std::string> ShaderChainerService::loadShaders(const nlohmann::json&
             }
             shader = makeShader(type, id, entry);
             if (!shader) {
-                logFormatted("Shader %s has the type %d, which this version cannot build; it was not loaded", key, type);
+                logFormatted("Shader %s has the type %d, which this version cannot build; it was not loaded", key.c_str(), type);
                 return;
             }
             addShader(shader);

@@ -26,13 +26,13 @@ std::string nameOfFile(const std::string& fileName) {
 
 enum class Reading { document, empty, unreadable };
 
-// Reads the JSON document of a file; a file that cannot be opened, or that is not a regular file,
-// reads as null.
+// Reads the first JSON value of a file (what follows it is not read); a file that cannot be
+// opened, or that is not a regular file, reads as null.
 Reading readDocument(const std::string& path, json& document) {
     std::string text;
     if (!platformfiles::readRegularFile(path, text)) return Reading::document;
     if (text.empty()) return Reading::empty;
-    return parseJsonInput(text, document, path) == JsonInputStatus::ok ? Reading::document : Reading::unreadable;
+    return parseFirstJsonValue(text, document, path) == JsonInputStatus::ok ? Reading::document : Reading::unreadable;
 }
 
 bool isStrandDocument(const json& document) {
@@ -279,7 +279,7 @@ void StrandService::loadConfig(const json& section) {
             std::lock_guard<std::recursive_mutex> lock(mutex);
             auto registered = recordOfFile(registeredStrands, path);
             if (registered && registered->id != id) {
-                logFormatted("Strand file %s is already registered", path);
+                logFormatted("Strand file %s is already registered", path.c_str());
                 continue;
             }
         }

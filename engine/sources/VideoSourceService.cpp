@@ -404,7 +404,7 @@ bool VideoSourceService::loadVideoSource(const json& entry, DocumentOrigin origi
             source = makeLibrarySource(nullptr, id, entry, position);
             break;
         default:
-            logFormatted("Source %s has the type %d, which this version cannot build; it was not loaded", id, type);
+            logFormatted("Source %s has the type %d, which this version cannot build; it was not loaded", id.c_str(), type);
             break;
     }
     if (!source) return false;
