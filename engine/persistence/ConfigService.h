@@ -34,10 +34,10 @@ struct ConfigSection {
     std::function<void(const nlohmann::json& section)> load;
     // Adds a strand's entries to the graph without clearing it, appending the id of each node it
     // adds as soon as it is added. Empty for sections that strand files do not carry.
-    std::function<void(const nlohmann::json& section, std::vector<std::string>& addedIds)> loadStrand;
+    std::function<void(const nlohmann::json& section, std::vector<std::string>& addedIds)> loadStrand{};
     // As loadStrand for a document fetched from the community service, which is outside input;
     // empty for sections that read such documents as any other.
-    std::function<void(const nlohmann::json& section, std::vector<std::string>& addedIds)> loadFetchedStrand;
+    std::function<void(const nlohmann::json& section, std::vector<std::string>& addedIds)> loadFetchedStrand{};
 };
 
 // The sections of every service that exists in this build.

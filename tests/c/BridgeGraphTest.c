@@ -7,6 +7,7 @@
 #include <ftw.h>
 #include <math.h>
 #include <pthread.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -843,14 +844,14 @@ static int sharedSizeBecomes(const char* id, int width, int height) {
     return 0;
 }
 
-static volatile int stopChoosing = 0;
+static atomic_int stopChoosing = 0;
 
 /* Keeps changing the previews' input source while the engine renders them. */
 static void* chooseSources(void* unused) {
     static const char* ids[] = {"a-source-that-is-not-there", NULL, "another-id-of-some-length-for-the-copy"};
     unsigned i = 0;
     (void)unused;
-    while (!stopChoosing) vlr_set_preview_source_id(ids[i++ % 3]);
+    while (!atomic_load(&stopChoosing)) vlr_set_preview_source_id(ids[i++ % 3]);
     return NULL;
 }
 
@@ -877,7 +878,7 @@ static void testPreviews(void) {
     generator = vlr_add_shader_video_source(39);
     if (pthread_create(&chooser, NULL, chooseSources, NULL) == 0) {
         sleepMs(400);
-        stopChoosing = 1;
+        atomic_store(&stopChoosing, 1);
         pthread_join(chooser, NULL);
     }
     vlr_set_preview_source_id(generator);
@@ -890,8 +891,8 @@ static void testPreviews(void) {
     vlr_destroy_preview(NULL);
     vlr_destroy_all_previews();
     CHECK(vlr_get_shared_texture_width(second) == 0);
-    third = vlr_create_preview(91, false);
-    CHECK(third == NULL || same(third, "preview_1"));
+    third = vlr_create_preview(91, false); /* Isofractal: the count starts again after destroying all */
+    CHECK(same(third, "preview_1"));
     vlr_free_string(third);
     vlr_destroy_all_previews();
     third = vlr_create_preview(7, false);

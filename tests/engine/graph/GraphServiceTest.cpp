@@ -88,7 +88,9 @@ TEST_F(ShaderFactoryTest, EveryTypeMakesItsOwnKindOrNothing) {
         if (type < 0 || type > 183 || withoutKind.count(type)) {
             EXPECT_FALSE(shader) << type;
             EXPECT_EQ(parameters->parameters.size(), before) << type;
-            if (row) EXPECT_EQ(row->shaderClass, nullptr) << type;
+            if (row) {
+                EXPECT_EQ(row->shaderClass, nullptr) << type;
+            }
             continue;
         }
         ASSERT_TRUE(row);
