@@ -10,6 +10,7 @@
 #include "engine/graph/Strand.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
+#include "engine/shaders/TableShader.h"
 #include "engine/shaders/effects/FeedbackShader.h"
 #include "engine/shaders/generators/IsoFractShader.h"
 #include "tests/engine/graph/GraphTestSupport.h"
@@ -86,11 +87,13 @@ TEST_F(ShaderFactoryTest, EveryTypeMakesItsOwnKindOrNothing) {
         }
         ASSERT_TRUE(row);
         ASSERT_NE(row->shaderClass, nullptr) << type;
-        EXPECT_EQ(static_cast<bool>(shader), row->make != nullptr) << type;
+        // A kind is built by its own maker or, when it has none, from its table row.
+        const bool fromTable = !row->make && findTableKind(type);
+        EXPECT_EQ(static_cast<bool>(shader), row->make != nullptr || fromTable) << type;
         if (!shader) continue;
         ++built;
         EXPECT_EQ(shader->type(), type);
-        EXPECT_EQ(className(*shader), row->shaderClass);
+        EXPECT_EQ(className(*shader), fromTable ? "TableShader" : row->shaderClass);
         EXPECT_EQ(shader->id(), "factory-node");
         EXPECT_EQ(shader->shaderSettings->name, row->settingsName ? row->settingsName : shaderTypeName(type));
         // Kinds drawn on the processor need no program.
