@@ -19,11 +19,11 @@
 #include "platform/kit/ofFbo.h"
 
 ShaderChainerService* ShaderChainerService::getInstance() {
-    static ShaderChainerService* instance = [] {
-        auto* service = new ShaderChainerService();
-        service->setup();
-        return service;
-    }();
+    static auto* instance = new ShaderChainerService();
+    // Set up once, after the instance exists: the catalogue's previews make shaders, and a kind
+    // may ask for the service while it is made or shaded.
+    static std::atomic<bool> setupStarted{false};
+    if (!setupStarted.exchange(true)) instance->setup();
     return instance;
 }
 
@@ -66,19 +66,14 @@ void ShaderChainerService::addShader(std::shared_ptr<Shader> shader) {
     ConfigService::getInstance()->saveConfig();
 }
 
-namespace {
-
-// Unregisters the parameters and oscillators of a node and, depth first, of its optional effects.
-void releaseValues(Shader& shader) {
+void releaseShaderValues(Shader& shader) {
     if (!shader.shaderSettings) return;
     const auto& list = shader.shaderSettings->parameters;
     OscillationService::getInstance()->removeOscillators(list);
     ParameterService::getInstance()->removeParameters(list);
     for (const auto& optional : shader.optionalShaders)
-        if (optional) releaseValues(*optional);
+        if (optional) releaseShaderValues(*optional);
 }
-
-}  // namespace
 
 void ShaderChainerService::removeShader(std::shared_ptr<Shader> shader, bool removeFromMap) {
     if (!shader) return;
@@ -98,7 +93,7 @@ void ShaderChainerService::removeShader(std::shared_ptr<Shader> shader, bool rem
         logFormatted("Warning: Shader %s (%s) did not have a feedbackDestination pointer during removal.",
                      shader->name().c_str(), id.c_str());
     }
-    releaseValues(*shader);
+    releaseShaderValues(*shader);
     removeConnectionsForConnectable(shader);
     auto* parameters = ParameterService::getInstance();
     if (shader->shaderSettings)

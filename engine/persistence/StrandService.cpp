@@ -107,6 +107,10 @@ void StrandService::scanFolder(const std::string& folderPath, StrandMap& target)
         if (!isStrandDocument(document)) continue;
         auto preview = document.find(PreviewJsonKey);
         std::string imagePath = (preview != document.end() && preview->is_string()) ? preview->get<std::string>() : "";
+        // A strand that ships with its picture names it beside itself ("Name.png"): hand out the
+        // picture's full path.
+        if (!imagePath.empty() && std::filesystem::path(imagePath).is_relative())
+            imagePath = (std::filesystem::path(path).parent_path() / imagePath).string();
         auto strand = std::make_shared<AvailableStrand>(nameOfFile(fileName), path, imagePath);
 
         {

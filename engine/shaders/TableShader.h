@@ -19,8 +19,13 @@
 //   name=f:Param        1f with the float value        name=i:Param   1i with the value truncated
 //   name=n:Param        1i with intValue               name=c3:Param  3f colour   name=c4:Param 4f colour
 //   name=v2:ParamX,ParamY  2f of two float values      name=k:1.5     1f constant  name=ki:2  1i constant
+//   name=v3:A,B,C       3f of three float values       name=ca:Colour,Alpha  4f: a colour's red, green and
+//                       blue with the float value of the second parameter as the fourth component
+//   name=library:Param  a picture of the shader texture library as a sampler on unit 4, chosen by the
+//                       parameter: 0 the row's `texture`, n the library's name n; a neutral 1x1
+//                       grey when the library has no such picture
 //   name=lows / highs   the current source's low or high band level, 1f, only while there is a source
-// Conversions (float sends only): |rad degrees to radians in double precision, |xpi times pi,
+// Conversions (float, v2 and v3 sends; in double precision): |rad degrees to radians, |xpi times pi,
 // |1- one minus, |x<number> times the number, |+<number> plus the number.
 // `?on` sends the entry only while audio is on: a source exists and the row's `audioSwitch` (a bool
 // parameter, when the row names one) is on; `!<number>` sends that number instead while it is off
@@ -31,8 +36,10 @@
 // The panel list (when the row gives one instead of one row per listed parameter in list order):
 // entries separated by ';': `Param Name` (a widget by the parameter's kind: slider with its
 // oscillator, int slider, checkbox or colour picker; unlisted parameters may be named), `sub:Text`
-// (a subtitle with separators), `pad:Title:ParamX,ParamY` (a 2-D pad, aspect 0.5625), and a
-// `?Switch` suffix to show the entry only while that bool parameter is on.
+// (a subtitle with separators), `pad:Title:ParamX,ParamY` (a 2-D pad, aspect 0.5625),
+// `options:Param` (a drop-down of the parameter's option names), `texture:Param` (a drop-down of
+// the texture library's names, the first standing for the row's default), and a `?Switch` suffix
+// to show the entry only while that bool parameter is on.
 //
 // Adding a kind: a row in a table (generators in engine/shaders/generators/GeneratorKinds.cpp) and
 // the program "data/shaders/<stem>.frag"; the ShaderType's factory row must name a settings class
@@ -50,6 +57,8 @@
 #include "engine/graph/Shader.h"
 
 class Parameter;
+class ofTexture;
+struct Texture;
 class WaveformOscillator;
 
 // Where a kind's "time" comes from.
@@ -62,12 +71,16 @@ enum class ShaderClock : uint8_t {
 };
 
 namespace TableFlag {
-enum : uint8_t {
+enum : uint16_t {
     ClearOpaqueFirst = 1 << 0,       // the canvas is cleared to opaque black right after it is begun
     ClearTransparentFirst = 1 << 1,  // ... to transparent black
     ClearOpaqueBeforeDraw = 1 << 2,  // ... to opaque black after the uniforms, before the frame is drawn
     RepeatWrap = 1 << 3,             // the input's and the canvas's textures repeat (set before the pass)
     LoadOnConstruction = 1 << 4,     // the constructor loads the program; setup does not reload it
+    BlankPassFirst = 1 << 5,         // the program first runs once over a frame-sized transparent
+                                     // rectangle with the uniforms of the previous pass
+    MirrorLeftHalf = 1 << 6,         // draws the frame's left half in place and mirrored onto the right
+    UpsideDown = 1 << 7,             // draws the frame upside down
 };
 }
 
@@ -81,7 +94,8 @@ struct TableKind {
     const char* uniforms;               // the uniform list (above)
     const char* panel = nullptr;        // the panel list; nullptr: every listed parameter in list order
     const char* audioSwitch = nullptr;  // the bool parameter that switches audio on, for `?on`
-    uint8_t flags = 0;                  // TableFlag bits
+    uint16_t flags = 0;                 // TableFlag bits
+    const char* texture = nullptr;      // `library:` entries: the library picture of choice 0
 };
 
 // The row of a ShaderType over every table; nullptr when no table has it.
@@ -118,9 +132,15 @@ public:
 
     // The time the next pass would send for a clock read at `globalTime`; advances the private clock.
     float advanceTime(float globalTime);
+    // The texture a `library:` entry binds at this moment: the library's picture chosen by the
+    // parameter's value, or the neutral texture when there is none.
+    const ofTexture& chosenTexture();
 
     const TableKind& kind;
     ShaderSettings* typedSettings;  // the settings the base owns
+    // Rows with a `library:` entry: the library picture the last pass bound; empty when none (the
+    // neutral texture was bound).
+    std::shared_ptr<Texture> currentTexture;
     // The private clock (privateClock rows only).
     float clockTime = 0;
     float lastGlobalTime = 0;
@@ -132,6 +152,7 @@ private:
     std::vector<Step> steps;
     std::vector<PanelRow> panelRows;
     std::shared_ptr<Parameter> clockParameter;
+    std::shared_ptr<Parameter> textureParameter;  // the parameter of a `library:` entry
     std::shared_ptr<Parameter> audioSwitch;
     bool readsAudio = false;
 
