@@ -86,7 +86,9 @@ TEST_F(CataloguePreviewTest, GeneratorEntriesAllHavePreviews) {
         const auto [spread, brightest] = spreadAndBrightest(pixelsOf(*entry->preview));
         // Over the empty input, a colour overlay is one colour and the audio graph without a
         // source draws nothing: every other generator draws a picture of its own.
-        if (entry->name != "Color Overlay" && entry->name != "AudioGraph") EXPECT_GT(spread, 8);
+        if (entry->name != "Color Overlay" && entry->name != "AudioGraph") {
+            EXPECT_GT(spread, 8);
+        }
         EXPECT_LE(brightest, 128);
     }
 }

@@ -174,7 +174,9 @@ TEST_F(OlderKindsTest, PicturesMoveWithTheirClockOrTheirAudio) {
         const ofPixels later = render(*node, 20.5f);
         EXPECT_GT(spread(first), 16) << "a flat picture";
         // A colour overlay of a still input stands still.
-        if (e.type != 50) EXPECT_GT(largestDifference(first, later), 0) << "the picture does not move";
+        if (e.type != 50) {
+            EXPECT_GT(largestDifference(first, later), 0) << "the picture does not move";
+        }
         if (e.clock == ShaderClock::global) {
             EXPECT_EQ(largestDifference(later, render(*node, 20.5f)), 0) << "moves while Time stands";
         }
