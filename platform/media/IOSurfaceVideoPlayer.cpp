@@ -128,10 +128,22 @@ public:
         return frame;
     }
 
-    bool waitUntilFilled(double seconds) {
+    // Waits until the frame due at the time is queued (or the request's frames are all queued),
+    // dropping the frames the time has passed; false when the seconds run out first.
+    bool waitUntilDue(double time, int direction, double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         std::unique_lock<std::mutex> lock(mutex_);
-        return wake_.wait_for(lock, std::chrono::duration<double>(seconds),
-                              [this] { return finished_ || queue_.size() >= kQueueCapacity; });
+        for (;;) {
+            if (direction > 0) {
+                while (queue_.size() >= 2 && queue_[1].time <= time + kTimeTolerance) popFront();
+                if (finished_ || (!queue_.empty() && queue_.back().time > time + kTimeTolerance)) return true;
+            } else {
+                while (!queue_.empty() && queue_.front().time > time + kTimeTolerance) popFront();
+                if (finished_ || !queue_.empty()) return true;
+            }
+            wake_.notify_all();
+            if (wake_.wait_until(lock, deadline) == std::cv_status::timeout) return false;
+        }
     }
 
 private:
@@ -510,7 +522,10 @@ float IOSurfaceVideoPlayer::getHeight() const { return float(impl_->height); }
 const std::string& IOSurfaceVideoPlayer::getPath() const { return impl_->path; }
 
 bool IOSurfaceVideoPlayer::waitForDecoder(double seconds) {
-    return impl_->decoder && impl_->decoder->waitUntilFilled(seconds);
+    Impl& d = *impl_;
+    if (!d.decoder) return false;
+    d.advance();
+    return d.decoder->waitUntilDue(d.time(), d.direction, seconds);
 }
 
 FrameExtraction extractFrames(const std::string& path, int stride, uint64_t maxBytes) {

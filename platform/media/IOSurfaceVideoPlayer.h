@@ -58,8 +58,8 @@ public:
     float getHeight() const;
     const std::string& getPath() const;
 
-    // For tests: waits until the decoder has filled its queue for the current play position (or
-    // reached the end), at most the given seconds; true when it has.
+    // For tests: waits until the decoder has queued the frame due at the current play time (or
+    // every frame there is), at most the given seconds; true when it has.
     bool waitForDecoder(double seconds);
 
 private:

@@ -51,6 +51,8 @@ bool MovieInput::open(const std::string& path, std::string& error, std::string& 
         detail = "not a regular file: " + path;
         return false;
     }
+    // The reasons are logged by the caller; FFmpeg's own lines about broken files stay quiet.
+    if (av_log_get_level() > AV_LOG_FATAL) av_log_set_level(AV_LOG_FATAL);
     format_ = avformat_alloc_context();
     if (!format_) {
         detail = "out of memory";
@@ -140,12 +142,24 @@ void MovieInput::seek(double time) {
         av_seek_frame(format_, videoStream_, startTime_, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
     avcodec_flush_buffers(decoder_);
     flushed_ = false;
+    // Containers without an index (MPEG-TS) may land between key frames: the pictures decoded
+    // before the next key frame are incomplete and are skipped.
+    skipToKeyFrame_ = 250;
 }
 
 int MovieInput::decode(AVFrame* frame) {
     if (!format_) return AVERROR_EOF;
     for (;;) {
         const int received = avcodec_receive_frame(decoder_, frame);
+        if (received >= 0 && skipToKeyFrame_ > 0) {
+            if (frame->key_frame || frame->pict_type == AV_PICTURE_TYPE_I) {
+                skipToKeyFrame_ = 0;
+            } else {
+                --skipToKeyFrame_;
+                av_frame_unref(frame);
+                continue;
+            }
+        }
         if (received != AVERROR(EAGAIN)) return received;
         if (flushed_) return AVERROR_EOF;
         const int read = av_read_frame(format_, packet_);

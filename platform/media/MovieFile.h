@@ -66,6 +66,7 @@ private:
     double frameRate_ = 30.0;
     int64_t startTime_ = 0;
     bool flushed_ = false;
+    int skipToKeyFrame_ = 0;  // after a seek: frames still to skip while waiting for a key frame
     int64_t openDeadline_ = 0;  // av_gettime_relative() limit while opening; 0 afterwards
 };
 

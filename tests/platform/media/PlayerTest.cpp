@@ -94,11 +94,12 @@ TEST_F(PlayerTest, EndFlagAndLoopStates) {
     ASSERT_TRUE(player.load(movie));
     player.setLoopState(1);
     player.play();
-    shownAfter(player, 2.5);
+    clock += 2.5;
     EXPECT_TRUE(player.getIsMovieDone());
     EXPECT_FALSE(player.isPlaying());
     EXPECT_FLOAT_EQ(player.getPosition(), 1.0f);
-    // Loop state 1 clears the flag only.
+    // Loop state 1: updateTexture only clears the flag.
+    player.updateTexture();
     EXPECT_FALSE(player.getIsMovieDone());
     EXPECT_FALSE(player.isPlaying());
 
@@ -116,7 +117,7 @@ TEST_F(PlayerTest, BackwardPlayReachesTheStartAndLoopsFromTheEnd) {
     player.setPosition(0.25f);
     player.setSpeed(-1.0f);
     EXPECT_EQ(shownAfter(player, 0.49), 0);
-    EXPECT_EQ(shownAfter(player, 0.1), 0);
+    clock += 0.1;
     EXPECT_TRUE(player.getIsMovieDone());
     player.updateTexture();  // loop state 3: starts over from the end, still backward
     EXPECT_EQ(shownAfter(player, 0.26), 41);
@@ -135,14 +136,15 @@ TEST_F(PlayerTest, LoadingTheSamePathKeepsThePlayer) {
 TEST_F(PlayerTest, SizeChangeInTheMiddleRespecifiesTheTexture) {
     const std::string folder = movietest::folder();
     const std::string first = movietest::indexMovie("part1.ts", 12, 24, 64, 36, "-c:v libx264 -qp 0 -bsf:v h264_mp4toannexb");
-    const std::string second = movietest::indexMovie("part2.ts", 12, 24, 32, 18, "-c:v libx264 -qp 0 -bsf:v h264_mp4toannexb");
+    const std::string second = movietest::indexMovie("part2.ts", 12, 24, 32, 18,
+                                                     "-c:v libx264 -qp 0 -bsf:v h264_mp4toannexb -output_ts_offset 0.5");
     const std::string joined = folder + "/sizes.ts";
     ASSERT_TRUE(movietest::run("ffmpeg -v error -y -i \"concat:" + first + "|" + second + "\" -c copy \"" + joined + "\""));
     IOSurfaceVideoPlayer player;
     ASSERT_TRUE(player.load(joined));
     EXPECT_EQ(player.getWidth(), 64.0f);
-    player.setPosition(0.9f);
-    shownAfter(player, 0.0);
+    player.play();
+    EXPECT_EQ(shownAfter(player, 0.8), 7);
     EXPECT_EQ(player.getWidth(), 32.0f);
     EXPECT_EQ(player.getHeight(), 18.0f);
     EXPECT_EQ(player.getTexture().getWidth(), 32.0f);
@@ -228,9 +230,9 @@ TEST_F(PlayerTest, ConvertsWithTheFramesMatrixAndRange) {
         const char* name;
         const char* encoder;
     } cases[] = {
-        {"red601.mkv", "-vf scale=out_color_matrix=bt601:out_range=pc -c:v libx264 -qp 0 -pix_fmt yuvj444p "
+        {"red601.mkv", "-vf scale=out_color_matrix=bt601:out_range=pc,format=yuvj444p -c:v libx264 -qp 0 -pix_fmt yuvj444p "
                        "-colorspace bt470bg -color_range pc"},
-        {"red709.mov", "-vf scale=out_color_matrix=bt709:out_range=tv -c:v prores_ks -profile:v 2 "
+        {"red709.mov", "-vf scale=out_color_matrix=bt709:out_range=tv,format=yuv422p10le,setparams=colorspace=bt709:range=tv -c:v prores_ks -profile:v 2 "
                        "-colorspace bt709 -color_range tv"},
         {"red.mkv", "-c:v ffv1 -pix_fmt bgr0"},
     };
