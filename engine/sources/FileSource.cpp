@@ -279,8 +279,9 @@ void FileSource::checkStreamingRange() {
             player.play();
             return;
         }
-    } else if (p > hi - kPositionTolerance || player.getIsMovieDone()) {
-        if (boomerang && player.getSpeed() > 0.0f && forward) {
+    } else if (p > hi - kPositionTolerance || (player.getIsMovieDone() && forward && player.getSpeed() >= 0.0f)) {
+        // The player pauses itself at the movie's end (rate 0): a forward run bounces there too.
+        if (boomerang && player.getSpeed() >= 0.0f && forward) {
             logFormatted("Boomeranging");
             player.setPosition(hi);
             player.setSpeed(-speedParameter->value);
