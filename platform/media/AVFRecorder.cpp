@@ -159,6 +159,7 @@ AVFRecorder::~AVFRecorder() {
 }
 
 bool AVFRecorder::setupVideoInput(const RecorderVideoSettings& settings, RecorderError* error) {
+    media::quietFfmpegLogs();
     encoder_ = std::make_unique<Encoder>();
     Encoder& e = *encoder_;
     if (avformat_alloc_output_context2(&e.format, nullptr, "mov", path_.c_str()) < 0 || !e.format) {
@@ -371,6 +372,11 @@ void AVFRecorder::holdWriter(bool hold) {
         held_ = hold;
     }
     wake_.notify_all();
+}
+
+void AVFRecorder::breakWriter() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failed_ = true;
 }
 
 bool AVFRecorder::encodeItem(Item& item) {

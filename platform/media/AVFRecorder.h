@@ -89,8 +89,10 @@ public:
     uint64_t droppedFrames() const { return dropped_; }
     const std::string& outputPath() const { return path_; }
 
-    // Test hook: while held, the writer thread takes nothing from the queue.
+    // Test hooks: while held, the writer thread takes nothing from the queue; a broken writer
+    // fails as an encoder or disk error would.
     void holdWriter(bool hold);
+    void breakWriter();
 
 private:
     struct Encoder;

@@ -27,6 +27,10 @@ bool isRegularLocalFile(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+void quietFfmpegLogs() {
+    if (av_log_get_level() > AV_LOG_FATAL) av_log_set_level(AV_LOG_FATAL);
+}
+
 std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof(text));
@@ -51,8 +55,7 @@ bool MovieInput::open(const std::string& path, std::string& error, std::string& 
         detail = "not a regular file: " + path;
         return false;
     }
-    // The reasons are logged by the caller; FFmpeg's own lines about broken files stay quiet.
-    if (av_log_get_level() > AV_LOG_FATAL) av_log_set_level(AV_LOG_FATAL);
+    quietFfmpegLogs();
     format_ = avformat_alloc_context();
     if (!format_) {
         detail = "out of memory";

@@ -19,6 +19,10 @@ namespace media {
 // True when the path names a regular file (after links are followed).
 bool isRegularLocalFile(const std::string& path);
 
+// Keeps FFmpeg's own log lines (and its encoders') to fatal errors: the media layer reports
+// failures itself.
+void quietFfmpegLogs();
+
 // FFmpeg's text for an error code.
 std::string errorText(int code);
 
