@@ -17,6 +17,7 @@
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/DisplayText.h"
+#include "engine/sources/FileSource.h"
 #include "engine/sources/IconSource.h"
 #include "engine/sources/ImageSource.h"
 #include "engine/sources/ScrollingTextSource.h"
@@ -234,10 +235,22 @@ std::shared_ptr<VideoSource> VideoSourceService::makeWebcamSource(const std::str
 }
 
 std::shared_ptr<VideoSource> VideoSourceService::makeFileSource(const std::string& name, const std::string& path,
-                                                                const std::string& id, const json&, CanvasPosition) {
-    logFormatted("Movie file sources are not available yet; %s (%s, %s) was not added", name.c_str(), path.c_str(),
-                 id.c_str());
-    return nullptr;
+                                                                const std::string& id, const json& settings,
+                                                                CanvasPosition position) {
+    if (path.empty()) {
+        auto source = std::make_shared<FileSource>(id, "Empty", path);
+        source->x = position.x;
+        source->y = position.y;
+        return source;
+    }
+    if (!startAccessingPath(path)) return nullptr;
+    // The display name is the file name up to its last dot.
+    const size_t dot = name.rfind('.');
+    auto source = std::make_shared<FileSource>(id, dot == std::string::npos ? name : name.substr(0, dot), path);
+    if (settings.is_object()) source->deserialize(settings);
+    source->x = position.x;
+    source->y = position.y;
+    return source;
 }
 
 std::shared_ptr<VideoSource> VideoSourceService::makeImageSource(const std::string& name, const std::string& path,
