@@ -67,7 +67,7 @@ void FileSource::setup() {
     applyRanges();
     if (player.isLoaded()) player.close();
     const bool loaded = player.load(path);
-    logFormatted("FileSource::setup() - loaded %s from path: %s", loaded ? "successfully" : "FAILED", path);
+    logFormatted("FileSource::setup() - loaded %s from path: %s", loaded ? "successfully" : "FAILED", path.c_str());
     if (!loaded) return;
 
     if (!resolutionAdopted && player.getWidth() > 0 && player.getHeight() > 0) {
@@ -108,17 +108,17 @@ void FileSource::setup() {
                            estimate <= kMaxCachedFrameBytes;
     if (!cacheable) {
         logFormatted("FileSource: streaming mode (file %.1f MB, est cache %.1f MB) — %s", fileSize / kBytesPerMiB,
-                     estimate / kBytesPerMiB, path);
+                     estimate / kBytesPerMiB, path.c_str());
         return;
     }
     if (buildFrameCache()) {
         playbackMode = 0;
         logFormatted("FileSource: cached %d frames (~%.1f MB est) — %s", cachedFrameCount(), estimate / kBytesPerMiB,
-                     path);
+                     path.c_str());
     } else {
         clearFrameCache();
         playbackMode = 1;
-        logFormatted("FileSource: cache build failed, falling back to streaming — %s", path);
+        logFormatted("FileSource: cache build failed, falling back to streaming — %s", path.c_str());
     }
 }
 
@@ -153,7 +153,7 @@ bool FileSource::buildFrameCache() {
     const uint64_t admitted = std::min(kMaxCachedFrameBytes, estimate + estimate / 8 + 2 * frameBytes);
     FrameExtraction extraction = extractFrames(path, 1, admitted);
     if (!extraction.ok) {
-        logFormatted("buildFrameCache: extractor failed — %s (saw %d source frames)", extraction.error,
+        logFormatted("buildFrameCache: extractor failed — %s (saw %d source frames)", extraction.error.c_str(),
                      extraction.sourceFrameCount);
         clearFrameCache();
         return false;
@@ -354,7 +354,7 @@ void FileSource::deserialize(const nlohmann::json& j) {
 void FileSource::teardown() {
     const auto pinned = static_cast<size_t>(std::count_if(
         cachedFrames.begin(), cachedFrames.end(), [](const auto& frame) { return frame.use_count() > 1; }));
-    logFormatted("FileSource::teardown(%s) — releasing %d cached frames (%zu pinned by other holders)", sourceName,
+    logFormatted("FileSource::teardown(%s) — releasing %d cached frames (%zu pinned by other holders)", sourceName.c_str(),
                  cachedFrameCount(), pinned);
     clearFrameCache();
     player.stop();
