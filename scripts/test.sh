@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Installs what Veloran needs, builds it with its tests and runs every test. GL tests need a display:
-# the whole run goes under xvfb-run with Mesa's software renderer. First the bridge stress test and
-# the audio hand-over test run under ThreadSanitizer, from a second build ($VELORAN_TSAN_BUILD_DIR,
-# default build-tsan) that compiles only what those tests need (VELORAN_SKIP_TSAN=1 leaves it out).
+# the whole run goes under xvfb-run with Mesa's software renderer. First the loaders of outside
+# input are fuzzed for about a minute each (scripts/fuzz.sh, its own clang build in build-fuzz;
+# VELORAN_SKIP_FUZZ=1 leaves it out), then the bridge stress test and the audio hand-over test run
+# under ThreadSanitizer, from a second build ($VELORAN_TSAN_BUILD_DIR, default build-tsan) that
+# compiles only what those tests need (VELORAN_SKIP_TSAN=1 leaves it out).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELORAN_BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" -DVELORAN_TESTS=ON
 export LIBGL_ALWAYS_SOFTWARE=1
+
+if [[ "${VELORAN_SKIP_FUZZ:-0}" != 1 ]]; then
+    "$root/scripts/fuzz.sh"
+fi
 
 if [[ "${VELORAN_SKIP_TSAN:-0}" != 1 ]]; then
     tsan_build=${VELORAN_TSAN_BUILD_DIR:-$root/build-tsan}

@@ -103,10 +103,7 @@ nlohmann::json ShaderChainerService::connectionsConfig() {
     return section;
 }
 
-void ShaderChainerService::loadConfig(const nlohmann::json& section) {
-    nlohmann::json copy = section;
-    loadShaders(copy);
-}
+void ShaderChainerService::loadConfig(const nlohmann::json& section) { loadShaders(section); }
 
 namespace {
 

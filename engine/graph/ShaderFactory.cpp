@@ -13,7 +13,11 @@
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/shaders/effects/FeedbackShader.h"
+#include "engine/shaders/generators/AudioGraphShader.h"
+#include "engine/shaders/generators/FlockingShader.h"
 #include "engine/shaders/generators/IsoFractShader.h"
+#include "engine/shaders/generators/SimpleBarsShader.h"
+#include "engine/shaders/generators/SimpleShapeShader.h"
 #include "engine/shaders/settings/FeedbackSettings.h"
 #include "engine/shaders/TableShader.h"
 #include "engine/shaders/settings/IsoFractSettings.h"
@@ -163,10 +167,10 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /* 120 */ {"AutotangentShader", "AutotangentSettings", "Autotangent", nullptr},
     /* 121 */ {"PlasmorShader", "PlasmorSettings", "Plasmor", nullptr},
     /* 122 */ {"ColoredDropsShader", "ColoredDropsSettings", "Colored Drops", nullptr},
-    /* 123 */ {"SimpleShapeShader", "SimpleShapeSettings", "SimpleShape", nullptr},
+    /* 123 */ {"SimpleShapeShader", "SimpleShapeSettings", "SimpleShape", &makeSelfNamed<SimpleShapeShader, SimpleShapeSettings>},
     /* 124 */ {"BackgroundShader", "BackgroundSettings", "Background", nullptr},
     /* 125 */ {"ComicbookShader", "ComicbookSettings", "Comicbook", nullptr},
-    /* 126 */ {"SimpleBarsShader", "SimpleBarsSettings", "SimpleBars", nullptr},
+    /* 126 */ {"SimpleBarsShader", "SimpleBarsSettings", "SimpleBars", &makeSelfNamed<SimpleBarsShader, SimpleBarsSettings>},
     /* 127 */ {"SpiralShader", "SpiralSettings", "Spiral", nullptr},
     /* 128 */ {"WebShader", "WebSettings", "Web", nullptr},
     /* 129 */ {"StellarShader", "StellarSettings", "Stellar", nullptr},
@@ -195,7 +199,7 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /* 152 */ {"AudioGlowBarsShader", "AudioGlowBarsSettings", "AudioGlowBars", nullptr},
     /* 153 */ {"LavaShader", "LavaSettings", "Lava", nullptr},
     /* 154 */ {"AudioOscillatorShader", "AudioOscillatorSettings", "AudioOscillator", nullptr},
-    /* 155 */ {"AudioGraphShader", "AudioGraphSettings", "AudioGraph", nullptr},
+    /* 155 */ {"AudioGraphShader", "AudioGraphSettings", "AudioGraph", &makeSelfNamed<AudioGraphShader, AudioGraphSettings>},
     /* 156 */ {"StageShader", "StageSettings", "Stage", nullptr},
     /* 157 */ {"RetroPCShader", "RetroPCSettings", "RetroPC", nullptr},
     /* 158 */ {"CircleBlurShader", "CircleBlurSettings", "CircleBlur", nullptr},
@@ -203,7 +207,7 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /* 160 */ {"RuttEtraShader", "RuttEtraSettings", "RuttEtra", nullptr},
     /* 161 */ {"NeonShader", "NeonSettings", "Neon", nullptr},
     /* 162 */ {"ScrapbookShader", "ScrapbookSettings", "Scrapbook", nullptr},
-    /* 163 */ {"FlockingShader", "FlockingSettings", "Flocking", nullptr},
+    /* 163 */ {"FlockingShader", "FlockingSettings", "Flocking", &makeSelfNamed<FlockingShader, FlockingSettings>},
     /* 164 */ {"AudioCymaticsShader", "AudioCymaticsSettings", "AudioCymatics", nullptr},
     /* 165 */ {"AuroraShader", "AuroraSettings", "Aurora", nullptr},
     /* 166 */ {"CrystalKaleidoscopeShader", "CrystalKaleidoscopeSettings", nullptr, nullptr},

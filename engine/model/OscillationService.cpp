@@ -106,7 +106,10 @@ nlohmann::json OscillationService::config() {
 void OscillationService::loadConfig(const nlohmann::json& section) {
     if (!section.is_object()) return;
     const auto entries = section.get<std::map<std::string, std::map<std::string, float>>>();
-    for (const auto& [id, values] : entries) {
+    for (const auto& entry : entries) {
+        // Named apart, not as a structured binding: clang 14 cannot capture those in a lambda.
+        const std::string& id = entry.first;
+        const auto& values = entry.second;
         auto it = oscillators.find(id);
         if (it == oscillators.end()) {
             logFormatted("Couldn't find %s", id);

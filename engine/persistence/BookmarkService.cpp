@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/model/Identifiers.h"
+#include "engine/persistence/JsonInput.h"
 #include "platform/files/Files.h"
 #include "platform/kit/ofFileUtils.h"
 #include "platform/kit/ofLog.h"
@@ -20,7 +21,8 @@ void BookmarkService::loadStoreLocked(const std::string& file) {
     if (loadedFrom_ == file) return;
     loadedFrom_ = file;
     store_.clear();
-    nlohmann::json doc = nlohmann::json::parse(ofFile(file).readToString(), nullptr, false);
+    nlohmann::json doc;
+    parseJsonInput(ofFile(file).readToString(), doc, file);
     if (!doc.is_object()) return;
     for (auto& [key, value] : doc.items())
         if (value.is_string()) store_[key] = value.get<std::string>();

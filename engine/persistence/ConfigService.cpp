@@ -16,6 +16,7 @@
 #include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
 #include "engine/persistence/BookmarkService.h"
+#include "engine/persistence/JsonInput.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
 #include "engine/sources/VideoSource.h"
@@ -61,13 +62,19 @@ constexpr int ShaderFolderTypes[] = {
     4,  95, 89,  94,  100, 128, 118, 120,                                                        // glitch
 };
 
-// Turns an array of entries into an object keyed by each entry's own id; entries without a string
-// id are dropped, and a later entry with the same id replaces an earlier one.
-json keyedByMember(const json& array, const char* member) {
+// Turns an array of entries into an object keyed by each entry's own id, moving the entries out of
+// the array; entries without a string id are dropped, and a later entry with the same id replaces
+// an earlier one.
+json keyedByMember(json& array, const char* member) {
     json keyed = json::object();
-    for (const json& element : array)
-        if (element.is_object() && element.contains(member) && element[member].is_string())
-            keyed[element[member].get<std::string>()] = element;
+    for (json& element : array) {
+        if (!element.is_object()) continue;
+        auto id = element.find(member);
+        if (id != element.end() && id->is_string()) {
+            std::string key = id->get<std::string>();
+            keyed[key] = std::move(element);
+        }
+    }
     return keyed;
 }
 
@@ -184,19 +191,22 @@ void ConfigService::loadConfig() {
 }
 
 void ConfigService::loadConfigFromPath(const std::string& path) {
-    LoadingScope scope(loading_);
     json document;
     {
         std::ifstream in(path, std::ios::binary);
         if (in) {
             if (in.peek() == std::ifstream::traits_type::eof()) return;  // an empty file: nothing to load
-            document = json::parse(in, nullptr, false);
-            if (document.is_discarded()) return;
+            if (parseJsonInput(in, document, path) != JsonInputStatus::ok) return;
         }
     }
+    loadConfigDocument(document);
+}
+
+bool ConfigService::loadConfigDocument(const json& document) {
+    LoadingScope scope(loading_);
     if (!document.is_object()) {
         logFormatted("Failed to parse JSON file.");
-        return;
+        return false;
     }
 
     for (const std::string* key : LoadOrder) {
@@ -221,6 +231,7 @@ void ConfigService::loadConfigFromPath(const std::string& path) {
             reportSectionError("Workspace", error);
         }
     }
+    return true;
 }
 
 std::shared_ptr<const Workspace> ConfigService::currentWorkspace() const {
@@ -284,13 +295,13 @@ bool ConfigService::saveStrand(const std::string& strandName, const std::string&
     return true;
 }
 
-std::vector<std::string> ConfigService::loadStrandDocument(const json& document, bool acceptArrays, bool fetched) {
+std::vector<std::string> ConfigService::loadStrandDocument(json& document, bool acceptArrays, bool fetched) {
     std::vector<std::string> ids;
     if (!document.is_object()) return ids;
     for (const StrandSection& entry : StrandSections) {
         auto it = document.find(entry.key);
         if (it == document.end()) continue;
-        const json* value = &*it;
+        json* value = &*it;
         json keyed;
         if (acceptArrays && entry.arrayKey && value->is_array()) {
             keyed = keyedByMember(*value, entry.arrayKey);
@@ -317,8 +328,8 @@ std::vector<std::string> ConfigService::loadStrandFile(const std::string& path) 
         std::cerr << "Error code: " << openError << " (" << std::strerror(openError) << ")" << std::endl;
         return {};
     }
-    json document = json::parse(in, nullptr, false);
-    if (document.is_discarded()) {
+    json document;
+    if (parseJsonInput(in, document, path) != JsonInputStatus::ok) {
         logFormatted("Could not load chainer file for %s.", path);
         return {};
     }
@@ -327,10 +338,10 @@ std::vector<std::string> ConfigService::loadStrandFile(const std::string& path) 
 
 std::vector<std::string> ConfigService::loadStrandFromJson(const std::string& text, bool fetched) {
     json document;
-    try {
-        document = json::parse(text);
-    } catch (const json::exception& error) {
-        logFormatted("Could not parse strand JSON: %s", std::string(error.what()));
+    std::string error;
+    if (parseJsonInput(text, document, fetched ? "a fetched strand document" : "a strand document", &error) !=
+        JsonInputStatus::ok) {
+        logFormatted("Could not parse strand JSON: %s", error);
         return {};
     }
     return loadStrandDocument(document, true, fetched);

@@ -72,6 +72,8 @@ public:
     // Hands each object section of the document to its service; a section that fails is reported
     // on the standard error stream and the others still load.
     void loadConfigFromPath(const std::string& path);
+    // The same for a document already read; false (and nothing loaded) when it is not an object.
+    bool loadConfigDocument(const nlohmann::json& document);
     bool isLoadingConfig() const { return loading_.load(); }
     // The document last written by saveConfigToPath (the integer 0 before the first write).
     nlohmann::json lastSavedConfig() const;
@@ -116,7 +118,7 @@ private:
     ConfigService();
     ~ConfigService();
     const ConfigSection* section(const std::string& key) const;
-    std::vector<std::string> loadStrandDocument(const nlohmann::json& document, bool acceptArrays, bool fetched = false);
+    std::vector<std::string> loadStrandDocument(nlohmann::json& document, bool acceptArrays, bool fetched = false);
 
     std::atomic<bool> loading_{false};
     mutable std::mutex mutex_;  // guards the two fields below

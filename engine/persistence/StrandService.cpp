@@ -8,6 +8,7 @@
 #include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
 #include "engine/persistence/ConfigService.h"
+#include "engine/persistence/JsonInput.h"
 #include "platform/files/Files.h"
 #include "platform/kit/ofFileUtils.h"
 #include "platform/kit/ofUtils.h"
@@ -25,17 +26,12 @@ std::string nameOfFile(const std::string& fileName) {
 
 enum class Reading { document, empty, unreadable };
 
-// Reads the first JSON value of a file; a file that cannot be opened reads as null.
-Reading readFirstValue(const std::string& path, json& document) {
+// Reads the JSON document of a file; a file that cannot be opened reads as null.
+Reading readDocument(const std::string& path, json& document) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Reading::document;
     if (in.peek() == std::ifstream::traits_type::eof()) return Reading::empty;
-    try {
-        in >> document;
-    } catch (const json::exception&) {
-        return Reading::unreadable;
-    }
-    return Reading::document;
+    return parseJsonInput(in, document, path) == JsonInputStatus::ok ? Reading::document : Reading::unreadable;
 }
 
 bool isStrandDocument(const json& document) {
@@ -90,7 +86,7 @@ void StrandService::scanFolder(const std::string& folderPath, StrandMap& target)
         const std::string path = file.getAbsolutePath();
 
         json document;
-        switch (readFirstValue(path, document)) {
+        switch (readDocument(path, document)) {
             case Reading::empty:
                 logFormatted("JSON file for %s is empty.", path);
                 continue;

@@ -319,24 +319,28 @@ json VideoSourceService::config() {
     return section;
 }
 
-void VideoSourceService::loadConfig(const json& section) { loadVideoSources(json(section)); }
+void VideoSourceService::loadConfig(const json& section) { loadVideoSources(section); }
 
 std::vector<std::string> VideoSourceService::loadVideoSources(const json& section, DocumentOrigin origin,
                                                               bool freshIds) {
-    const auto entries = section.get<std::map<std::string, json>>();
+    const auto& entries = section.get_ref<const json::object_t&>();
     std::vector<std::string> ids;
     for (const auto& [key, value] : entries) {
         try {
-            json entry = value.get<json::object_t>();
-            const std::string id = memberOrNull(entry, "id").get<std::string>();
+            value.get_ref<const json::object_t&>();  // each entry is an object
+            const json* entry = &value;
+            const std::string id = memberOrNull(value, "id").get<std::string>();
             std::string loadedAs = key;
+            json renamed;  // a copy of the entry only when it takes a fresh id
             if (freshIds && videoSourceForId(id)) {
                 loadedAs = generateUUID();
                 ShaderChainerService::getInstance()->renamedNodeIds[id] = loadedAs;
-                entry["id"] = loadedAs;
-                dropParameterIds(entry);
+                renamed = value;
+                renamed["id"] = loadedAs;
+                dropParameterIds(renamed);
+                entry = &renamed;
             }
-            loadVideoSource(entry, origin);
+            loadVideoSource(*entry, origin);
             ids.push_back(loadedAs);
         } catch (const std::exception& error) {
             logFormatted("Error loading source %s: %s", key, error.what());

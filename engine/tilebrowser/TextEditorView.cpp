@@ -107,7 +107,9 @@ void TextEditorView::drawPreviews(bool textChanged) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float childHeight = PreviewHeight + 2 * style.FramePadding.y + style.ItemSpacing.y + ImGui::GetTextLineHeight();
     for (size_t i = 0; i < fonts.size(); ++i) {
-        const auto& [name, path] = fonts[i];
+        // Named apart, not as a structured binding: clang 14 cannot capture those in a lambda.
+        const std::string& name = fonts[i].first;
+        const std::string& path = fonts[i].second;
         auto found = previews.find(name);
         if (found == previews.end() || !found->second || !found->second->isAllocated()) continue;
         const int index = static_cast<int>(i);
@@ -167,7 +169,8 @@ void TextEditorView::syncFont() {
     const int index = font->intValue;
     // Only an index inside the font list names a font; any other leaves the chosen font as it is.
     if (index < 0 || index >= static_cast<int>(fonts.size())) return;
-    const auto& [name, path] = fonts[static_cast<size_t>(index)];
+    const std::string& name = fonts[static_cast<size_t>(index)].first;
+    const std::string& path = fonts[static_cast<size_t>(index)].second;
     guarded([&] {
         if (*fields.fontName == name) return;
         *fields.fontName = name;

@@ -62,6 +62,16 @@ struct RenderState {
     bool alphaBlending = true;
     bool smoothing = false;
 
+    // Styles saved by ofPushStyle.
+    struct Style {
+        ofFloatColor color;
+        float lineWidth;
+        int circleResolution;
+        bool alphaBlending;
+        bool smoothing;
+    };
+    std::vector<Style> styleStack;
+
     // Program of the ofShader between begin() and end(), 0 for the default program.
     GLuint activeProgram = 0;
     GLint activeMvpLocation = -1;

@@ -130,6 +130,29 @@ void ofDisableAntiAliasing() { setCapability(GL_MULTISAMPLE, false); }
 void ofEnableSmoothing() { ofkit::state().smoothing = true; }
 void ofDisableSmoothing() { ofkit::state().smoothing = false; }
 
+void ofPushStyle() {
+    ofkit::RenderState& s = ofkit::state();
+    s.styleStack.push_back({s.color, s.lineWidth, s.circleResolution, s.alphaBlending, s.smoothing});
+}
+
+void ofPopStyle() {
+    ofkit::RenderState& s = ofkit::state();
+    if (s.styleStack.empty()) return;
+    const ofkit::RenderState::Style saved = s.styleStack.back();
+    s.styleStack.pop_back();
+    s.color = saved.color;
+    s.lineWidth = saved.lineWidth;
+    s.circleResolution = saved.circleResolution;
+    s.smoothing = saved.smoothing;
+    if (saved.alphaBlending != s.alphaBlending) {
+        if (saved.alphaBlending) {
+            ofEnableAlphaBlending();
+        } else {
+            ofDisableAlphaBlending();
+        }
+    }
+}
+
 void ofPushMatrix() {
     ofkit::RenderState& s = ofkit::state();
     s.matrixStack.push_back(s.modelView);

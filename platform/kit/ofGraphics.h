@@ -53,6 +53,11 @@ void ofDisableAntiAliasing();
 void ofEnableSmoothing();
 void ofDisableSmoothing();
 
+// The drawing style: colour, line width, circle resolution, alpha blending and smoothing.
+// ofPopStyle restores what the matching ofPushStyle saved (and does nothing without one).
+void ofPushStyle();
+void ofPopStyle();
+
 // The model-view matrix stack (glm). Rotations are about the z axis unless an axis is given.
 void ofPushMatrix();
 void ofPopMatrix();

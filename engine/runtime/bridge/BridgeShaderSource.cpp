@@ -32,11 +32,16 @@ namespace bridge {
 
 std::shared_ptr<Shader> editableShaderForId(const char* id) {
     if (!id) return nullptr;
-    if (auto shader = ShaderChainerService::getInstance()->shaderForId(id)) return shader;
-    auto source = VideoSourceService::getInstance()->videoSourceForId(id);
-    if (!source || source->type != VideoSource_Shader) return nullptr;
-    auto generatorSource = std::dynamic_pointer_cast<ShaderSource>(source);
-    return generatorSource ? generatorSource->shader : nullptr;
+    std::shared_ptr<Shader> shader = ShaderChainerService::getInstance()->shaderForId(id);
+    if (!shader) {
+        auto source = VideoSourceService::getInstance()->videoSourceForId(id);
+        if (!source || source->type != VideoSource_Shader) return nullptr;
+        auto generatorSource = std::dynamic_pointer_cast<ShaderSource>(source);
+        if (generatorSource) shader = generatorSource->shader;
+    }
+    // Kinds that draw without a program have no source to edit.
+    if (shader && shader->shaderFileName().empty()) return nullptr;
+    return shader;
 }
 
 }  // namespace bridge

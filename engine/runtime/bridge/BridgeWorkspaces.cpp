@@ -1,8 +1,6 @@
 // The bridge's workspace files, the clearing of the graph, the output resolution and the two
 // change callbacks (graph changed, resolution changed).
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -20,12 +18,12 @@
 #include "engine/model/Constants.h"
 #include "engine/model/Settings.h"
 #include "engine/persistence/ConfigService.h"
+#include "engine/persistence/JsonInput.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/runtime/bridge/BridgeNodes.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
-#include "platform/files/Files.h"
 #include "platform/kit/ofLog.h"
 #include "platform/observable/observable.h"
 
@@ -61,46 +59,6 @@ bool hasLoadableSection(const json& document) {
         if (it != document.end() && it->is_object()) return true;
     }
     return false;
-}
-
-// The folder of the private temporary file: TMPDIR, or /tmp without it.
-std::string temporaryFolder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder && *folder ? folder : "/tmp";
-}
-
-// Removes the file when it goes out of scope.
-class RemovedOnExit {
-public:
-    explicit RemovedOnExit(std::string path) : path_(std::move(path)) {}
-    ~RemovedOnExit() { std::remove(path_.c_str()); }
-    RemovedOnExit(const RemovedOnExit&) = delete;
-    RemovedOnExit& operator=(const RemovedOnExit&) = delete;
-
-private:
-    std::string path_;
-};
-
-// Hands the document to the configuration loader, which reads files only, through a file of its
-// own: created with an unpredictable name, readable by this user alone, removed afterwards.
-bool loadDocument(const json& document) {
-    const std::string folder = temporaryFolder();
-    const auto path = platformfiles::createTemporaryFile(folder, "vlr_load_", ".json");
-    if (!path) {
-        ofLogError(Module) << "vlr_load_workspace: failed to write temp file at " << folder;
-        return false;
-    }
-    RemovedOnExit removed(*path);
-    {
-        std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-        out << document.dump(-1, ' ', false, json::error_handler_t::replace);
-        if (!out.flush()) {
-            ofLogError(Module) << "vlr_load_workspace: failed to write temp file at " << *path;
-            return false;
-        }
-    }
-    ConfigService::getInstance()->loadConfigFromPath(*path);
-    return true;
 }
 
 // The undoable clearing of the graph: it keeps the cleared nodes and cables, so that its undo
@@ -167,8 +125,7 @@ bool vlr_load_workspace(const char* path) {
                     ofLogError(Module) << "vlr_load_workspace: failed to open " << filePath;
                     return false;
                 }
-                document = json::parse(in, nullptr, false);
-                if (document.is_discarded()) {
+                if (parseJsonInput(in, document, filePath) != JsonInputStatus::ok) {
                     ofLogError(Module) << "vlr_load_workspace: failed to parse JSON";
                     return false;
                 }
@@ -178,7 +135,7 @@ bool vlr_load_workspace(const char* path) {
                 ofLogError(Module) << "vlr_load_workspace: nothing to load in " << filePath;
                 return false;
             }
-            if (!loadDocument(document)) return false;
+            if (!ConfigService::getInstance()->loadConfigDocument(document)) return false;
             ConfigService::getInstance()->setCurrentWorkspace(
                 std::make_shared<Workspace>(Workspace{workspaceNameFor(filePath), filePath}));
             return true;

@@ -96,7 +96,8 @@ TEST_F(ShaderFactoryTest, EveryTypeMakesItsOwnKindOrNothing) {
         EXPECT_EQ(className(*shader), row->make ? std::string(row->shaderClass) : "TableShader") << type;
         EXPECT_EQ(shader->id(), "factory-node");
         EXPECT_EQ(shader->shaderSettings->name, row->settingsName ? row->settingsName : shaderTypeName(type));
-        EXPECT_TRUE(shader->shader.isLoaded()) << type;
+        // Kinds drawn on the processor need no program.
+        EXPECT_TRUE(shader->shader.isLoaded() || shader->shaderFileName().empty()) << type;
         OscillationService::getInstance()->removeOscillators(shader->shaderSettings->parameters);
         parameters->removeParameters(shader->shaderSettings->parameters);
     }

@@ -1,0 +1,52 @@
+#include "engine/persistence/JsonInput.h"
+
+#include <istream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/kit/ofLog.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+// Thrown by the parser callback at the first array or object below the bound: the parse stops
+// there, and what it built so far is at most MaxJsonDepth deep.
+struct NestedTooDeep {};
+
+template <class Input>
+JsonInputStatus parseBounded(Input&& input, json& document, const std::string& origin, std::string* error) {
+    // `depth` is the number of arrays and objects around the one that starts.
+    const json::parser_callback_t refuseDeepNesting = [](int depth, json::parse_event_t event, json&) {
+        if (depth >= MaxJsonDepth &&
+            (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start))
+            throw NestedTooDeep{};
+        return true;
+    };
+    try {
+        document = json::parse(std::forward<Input>(input), refuseDeepNesting, true, false);
+        return JsonInputStatus::ok;
+    } catch (const json::parse_error& e) {
+        if (error) *error = e.what();
+        document = json::value_t::discarded;
+        return JsonInputStatus::invalid;
+    } catch (const NestedTooDeep&) {
+        const std::string why = "arrays or objects nested deeper than " + std::to_string(MaxJsonDepth) + " levels";
+        ofLogError("JSON") << "Refusing " << (origin.empty() ? "a JSON document" : origin) << ": " << why;
+        if (error) *error = why;
+        document = json::value_t::discarded;
+        return JsonInputStatus::tooDeep;
+    }
+}
+
+}  // namespace
+
+JsonInputStatus parseJsonInput(std::string_view text, json& document, const std::string& origin,
+                               std::string* error) {
+    return parseBounded(text, document, origin, error);
+}
+
+JsonInputStatus parseJsonInput(std::istream& in, json& document, const std::string& origin,
+                               std::string* error) {
+    return parseBounded(in, document, origin, error);
+}

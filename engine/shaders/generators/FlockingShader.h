@@ -1,0 +1,71 @@
+#pragma once
+// The flocking generator: a flock of boids kept from frame to frame, advanced one step per shade
+// by separation, alignment and cohesion (plus an optional random scatter) and drawn on the
+// processor as dots with links, as triangles, or as dots with trails. Loads no program and ignores
+// its input frame.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/graph/Shader.h"
+#include "engine/shaders/settings/SettingsCatalogue.h"
+#include "platform/kit/ofColor.h"
+#include "platform/kit/ofMesh.h"
+
+struct Boid {
+    glm::vec2 position{0.0f};      // canvas pixels, kept within the canvas by wrapping
+    glm::vec2 velocity{0.0f};      // pixels per step
+    glm::vec2 acceleration{0.0f};  // this step's steer
+    float hue = 0.0f;              // hue offset in 0..1, drawn when the flock is seeded
+    std::deque<glm::vec2> trail;   // past positions, oldest first
+};
+
+class FlockingShader : public Shader {
+public:
+    static constexpr int DotSegments = 8;
+
+    explicit FlockingShader(FlockingSettings* settings);
+
+    int type() override { return 163; }
+    int inputCount() override { return 1; }
+    // Fills the dot outline's directions; loads no program.
+    void setup() override;
+    // Drawn without a program: nothing to load or edit.
+    std::string shaderFileName() override { return ""; }
+    // One simulation step, then the drawing over opaque black. Reseeds the whole flock when
+    // "Boid Count" changed. Leaves the drawing style as it found it.
+    void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
+    void drawSettings() override;
+
+    // Resizes the flock to `count` and gives every boid a random position in the canvas, a random
+    // velocity (each axis in -2..2) and a random hue; trails are emptied.
+    void seedBoids(int count, float width, float height);
+
+    FlockingSettings* typedSettings;
+    std::vector<Boid> boids;
+    int seededCount = 0;
+
+private:
+    using CellKey = uint64_t;
+    CellKey cellKeyAt(glm::vec2 position) const;
+    void rebuildGrid(float perception);
+    // The boids of the 3 x 3 cells around boid i, without i, into `neighbours`.
+    void gatherNeighbours(size_t i);
+    void steer(size_t i, float perception, float separation, float alignment, float cohesion, float maxSpeed,
+               float scatter);
+    void addDot(glm::vec2 centre, const ofColor& color, float radius);
+
+    std::unordered_map<CellKey, std::vector<int>> grid;
+    float cellSize = 50.0f;
+    std::vector<int> neighbours;
+    std::vector<ofColor> colors;
+    ofMesh dotMesh;
+    ofMesh lineMesh;
+    ofMesh triangleMesh;
+    std::vector<glm::vec2> dotDirections;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The simple shape generator: a square, triangle or circle with an outline, drawn on the processor
+// over a flat background. It can be moved, scaled, coloured and spun, and its panel can randomise
+// the shape and the node's oscillators. It loads no program.
+#include <memory>
+#include <string>
+
+#include "engine/graph/Shader.h"
+#include "engine/shaders/settings/SettingsCatalogue.h"
+
+class SimpleShapeShader : public Shader {
+public:
+    explicit SimpleShapeShader(SimpleShapeSettings* settings) : Shader(settings), typedSettings(settings) {}
+
+    int type() override { return 123; }
+    int inputCount() override { return 1; }
+    // Drawn without a program: nothing to load or edit.
+    std::string shaderFileName() override { return ""; }
+    // Clears the canvas to "Background Color", then draws the outline shape and the fill shape over
+    // it, centred at the position (fractions of the frame's size) and turned by "Rotate" plus
+    // 50 x "Auto-Rotate" degrees per second. Leaves the drawing style as it found it.
+    void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
+    void drawSettings() override;
+
+    // New random values for every parameter but "Background Color".
+    void randomizeShape();
+    void randomizeOscillators();
+
+    SimpleShapeSettings* typedSettings;
+};
