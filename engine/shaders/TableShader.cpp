@@ -13,11 +13,13 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
+#include "engine/graph/Connection.h"
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderFactory.h"
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/Oscillator.h"
 #include "engine/model/Parameter.h"
+#include "engine/shaders/effects/TextureLibrary.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
 #include "engine/shaders/settings/SettingsFactory.h"
 #include "engine/tilebrowser/CommonViews.h"
@@ -45,16 +47,25 @@ enum class Value : uint8_t {
     constInt,
     lows,
     highs,
+    boolInt,
+    vec3Params,
+    color4Opaque,
+    secondInput,
+    repeatTexture,
+    library,
+    libraryOrNone,
 };
 
 enum class AudioArray : uint8_t { spectrum, mel, wave, spectrumList };
-enum class Conversion : uint8_t { none, degreesToRadians, timesPi, oneMinus, times, plus };
+enum class Conversion : uint8_t { none, degreesToRadians, timesPi, oneMinus, times, plus, maxMinus };
 
 struct Uniform {
     std::string name;
     Value value = Value::floatParam;
     std::string parameter;   // the parameter read, or the first of two
-    std::string parameter2;  // vec2Params: the second
+    std::string parameter2;  // vec2Params, vec3Params: the second
+    std::string parameter3;  // vec3Params: the third
+    std::string defaultName;  // library: the picture a new kind starts on
     AudioArray array = AudioArray::spectrum;
     int count = 256;
     Conversion conversion = Conversion::none;
@@ -69,8 +80,13 @@ struct PrefixedValue {
     std::string_view prefix;
     Value value;
 };
-constexpr std::array<PrefixedValue, 8> PrefixedValues = {{
+constexpr std::array<PrefixedValue, 13> PrefixedValues = {{
     {"f:", Value::floatParam},
+    {"b:", Value::boolInt},
+    {"v3:", Value::vec3Params},
+    {"c4o:", Value::color4Opaque},
+    {"lib:", Value::library},
+    {"libn:", Value::libraryOrNone},
     {"i:", Value::intTruncated},
     {"n:", Value::intValue},
     {"c3:", Value::color3},
@@ -86,8 +102,10 @@ struct WordValue {
     Value value;
     const char* defaultName;
 };
-constexpr std::array<WordValue, 6> WordValues = {{
+constexpr std::array<WordValue, 8> WordValues = {{
     {"tex", Value::texture, "tex"},
+    {"tex0", Value::repeatTexture, "tex"},
+    {"input2", Value::secondInput, "tex2"},
     {"time", Value::time, "time"},
     {"dimensions", Value::dimensions, "dimensions"},
     {"audio", Value::audio, "audio"},
@@ -110,7 +128,8 @@ struct NamedConversion {
     std::string_view name;
     Conversion conversion;
 };
-constexpr std::array<NamedConversion, 3> Conversions = {{
+constexpr std::array<NamedConversion, 4> Conversions = {{
+    {"max-", Conversion::maxMinus},
     {"rad", Conversion::degreesToRadians},
     {"xpi", Conversion::timesPi},
     {"1-", Conversion::oneMinus},
@@ -198,6 +217,18 @@ Uniform parseEntry(std::string_view entry) {
             if (both.size() != 2) fail(entry, "v2 takes two parameters");
             u.parameter = std::string(both[0]);
             u.parameter2 = std::string(both[1]);
+        } else if (u.value == Value::vec3Params) {
+            const auto three = split(argument, ',');
+            if (three.size() != 3) fail(entry, "v3 takes three parameters");
+            u.parameter = std::string(three[0]);
+            u.parameter2 = std::string(three[1]);
+            u.parameter3 = std::string(three[2]);
+        } else if (u.value == Value::library || u.value == Value::libraryOrNone) {
+            const auto parts = split(argument, ',');
+            if (parts.empty() || parts.size() > 2) fail(entry, "a library entry takes a parameter and a default");
+            if (u.value == Value::libraryOrNone && parts.size() == 2) fail(entry, "libn takes no default");
+            u.parameter = std::string(parts[0]);
+            if (parts.size() == 2) u.defaultName = std::string(parts[1]);
         } else {
             u.parameter = std::string(argument);
         }
@@ -237,6 +268,7 @@ Uniform parseEntry(std::string_view entry) {
     if (u.name.empty()) fail(entry, "needs a uniform name");
     const bool floatSend = u.value == Value::floatParam || u.value == Value::constFloat;
     if (u.conversion != Conversion::none && !floatSend) fail(entry, "conversions apply to float sends only");
+    if (u.conversion == Conversion::maxMinus && u.value != Value::floatParam) fail(entry, "max- needs a parameter");
     return u;
 }
 
@@ -269,12 +301,17 @@ float convert(const Uniform& u, float v) {
         case Conversion::oneMinus: return 1.0f - v;
         case Conversion::times: return v * u.operand;
         case Conversion::plus: return v + u.operand;
+        case Conversion::maxMinus: return v;  // needs the parameter: see convertParameter
     }
     return v;
 }
 
 // A parameter's float as it is sent: counts (int kinds) inside their range.
 float sentValue(const Parameter& p) { return p.type == ParameterType::int_ ? p.clampedValue() : p.value.load(); }
+
+float convertParameter(const Uniform& u, const Parameter& p) {
+    return u.conversion == Conversion::maxMinus ? p.max - sentValue(p) : convert(u, sentValue(p));
+}
 
 int sentIntValue(const Parameter& p) {
     return p.type == ParameterType::int_ ? static_cast<int>(p.clampedValue()) : p.intValue.load();
@@ -302,13 +339,29 @@ std::shared_ptr<WaveformOscillator> findOscillator(ShaderSettings& settings, con
     return nullptr;
 }
 
+// The names a library entry offers, in the order its parameter's intValue indexes them.
+std::vector<std::string> libraryChoices(const Uniform& u) {
+    std::vector<std::string> names = TextureLibrary::getInstance()->textureNames();
+    if (u.value == Value::libraryOrNone) names.insert(names.begin(), "No Texture");
+    return names;
+}
+
+bool isLibrary(const Uniform& u) { return u.value == Value::library || u.value == Value::libraryOrNone; }
+
 }  // namespace
+
+int integerReading(const Parameter& parameter) {
+    const int i = parameter.intValue.load();
+    if (i != 0 || parameter.boolValue.load()) return i;
+    const float v = parameter.value.load();
+    return std::isfinite(v) && std::fabs(v) < 2.0e9f ? static_cast<int>(v) : 0;
+}
 
 // ---- Rows ----------------------------------------------------------------------------------------
 
 const TableKind* findTableKind(int shaderType) {
     // Every table of kinds; a new table is one more line.
-    for (const std::span<const TableKind> table : {generatorTableKinds()}) {
+    for (const std::span<const TableKind> table : {generatorTableKinds(), effectTableKinds()}) {
         for (const auto& kind : table)
             if (kind.type == shaderType) return &kind;
     }
@@ -320,13 +373,20 @@ std::vector<TableUniform> tableUniforms(const TableKind& kind) {
     for (const Uniform& u : parseUniforms(kind.uniforms)) {
         TableUniform t{u.name, UniformType::float1, 1};
         switch (u.value) {
-            case Value::texture: t.type = UniformType::sampler2D; break;
+            case Value::texture:
+            case Value::repeatTexture:
+            case Value::secondInput:
+            case Value::library:
+            case Value::libraryOrNone: t.type = UniformType::sampler2D; break;
             case Value::dimensions:
             case Value::vec2Params: t.type = UniformType::vec2; break;
-            case Value::color3: t.type = UniformType::vec3; break;
-            case Value::color4: t.type = UniformType::vec4; break;
+            case Value::color3:
+            case Value::vec3Params: t.type = UniformType::vec3; break;
+            case Value::color4:
+            case Value::color4Opaque: t.type = UniformType::vec4; break;
             case Value::intTruncated:
             case Value::intValue:
+            case Value::boolInt:
             case Value::constInt: t.type = UniformType::int1; break;
             case Value::audio: t.arraySize = u.count; break;
             default: break;
@@ -344,10 +404,14 @@ struct TableShader::Step {
     const Uniform* uniform;
     std::shared_ptr<Parameter> parameter;
     std::shared_ptr<Parameter> parameter2;
+    std::shared_ptr<Parameter> parameter3;
+    // Library entries: the chosen picture and the parameter value it was chosen for.
+    std::shared_ptr<Texture> picture;
+    float chosenFor = 0;
 };
 
 struct TableShader::PanelRow {
-    enum class Widget : uint8_t { byKind, slider, intSlider, checkbox, color, subtitle, pad };
+    enum class Widget : uint8_t { byKind, slider, intSlider, checkbox, color, subtitle, pad, list };
     Widget widget = Widget::byKind;
     std::string text;
     std::shared_ptr<Parameter> parameter;
@@ -376,12 +440,13 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
     };
     try {
         for (const Uniform& u : uniformsOf(kind)) {
-            Step step{&u, nullptr, nullptr};
+            Step step{&u, nullptr, nullptr, nullptr, nullptr, 0};
             if (!u.parameter.empty() && u.value != Value::constFloat && u.value != Value::constInt) {
                 step.parameter = parameter(u.parameter);
                 if (!step.parameter) continue;
             }
             if (!u.parameter2.empty() && !(step.parameter2 = parameter(u.parameter2))) continue;
+            if (!u.parameter3.empty() && !(step.parameter3 = parameter(u.parameter3))) continue;
             readsAudio = readsAudio || readsAnalysis(u);
             steps.push_back(std::move(step));
         }
@@ -391,6 +456,7 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
     }
     if (kind.clockParameter) clockParameter = parameter(kind.clockParameter);
     if (kind.audioSwitch) audioSwitch = parameter(kind.audioSwitch);
+    if (kind.overlaySwitch) overlaySwitch = parameter(kind.overlaySwitch);
 
     using Widget = PanelRow::Widget;
     if (!kind.panel) {
@@ -399,7 +465,8 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
             panelRows.push_back({Widget::byKind, {}, p, nullptr, findOscillator(*settings, p->name), nullptr, nullptr});
         }
     } else {
-        static constexpr std::array<PanelPrefix, 6> prefixes = {{
+        static constexpr std::array<PanelPrefix, 7> prefixes = {{
+            {"list:", static_cast<uint8_t>(Widget::list)},
             {"sub:", static_cast<uint8_t>(Widget::subtitle)},
             {"pad:", static_cast<uint8_t>(Widget::pad)},
             {"color:", static_cast<uint8_t>(Widget::color)},
@@ -446,8 +513,42 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
 TableShader::~TableShader() = default;
 
 void TableShader::setup() {
+    for (Step& step : steps) {
+        if (!isLibrary(*step.uniform)) continue;
+        step.parameter->setOptions(libraryChoices(*step.uniform));
+        choosePicture(step, true);
+    }
     if (kind.flags & TableFlag::LoadOnConstruction) return;
     shader.load(shaderPath());
+}
+
+void TableShader::choosePicture(Step& step, bool atSetup) {
+    const Uniform& u = *step.uniform;
+    auto* library = TextureLibrary::getInstance();
+    const float value = step.parameter->value.load();
+    step.chosenFor = value;
+    step.picture = nullptr;
+    if (value == 0.0f) {
+        if (atSetup && !u.defaultName.empty()) step.picture = library->textureNamed(u.defaultName);
+        return;
+    }
+    const std::vector<std::string> names = libraryChoices(u);
+    const int index = step.parameter->intValue.load();
+    if (index >= 0 && static_cast<size_t>(index) < names.size()) step.picture = library->textureNamed(names[static_cast<size_t>(index)]);
+}
+
+std::shared_ptr<Texture> TableShader::libraryPicture() const {
+    for (const Step& step : steps)
+        if (isLibrary(*step.uniform)) return step.picture;
+    return nullptr;
+}
+
+std::shared_ptr<ofFbo> TableShader::secondInput() {
+    const auto it = inputs.find(1);
+    if (it == inputs.end() || !it->second || !it->second->start) return nullptr;
+    auto second = it->second->start->frame();
+    if (!second || !second->isAllocated() || second->getTexture().getId() == 0) return nullptr;
+    return second;
 }
 
 float TableShader::advanceTime(float globalTime) {
@@ -471,6 +572,8 @@ float TableShader::advanceTime(float globalTime) {
 
 void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) {
     if (!frame || !canvas) return;
+    if (kind.flags & TableFlag::DrawsNothing) return;
+    beforeShade();
     const float time =
         kind.clock == ShaderClock::none ? 0.0f : advanceTime(GlobalTimeParameters::getInstance()->time->value.load());
     // One snapshot of the analysis for the whole pass, held with its source.
@@ -481,7 +584,18 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
         if (source) analysis = source->snapshot();
     }
     const bool audioOn = analysis && (!audioSwitch || audioSwitch->boolValue.load());
+    std::shared_ptr<ofFbo> second;
+    for (Step& step : steps) {
+        const Value value = step.uniform->value;
+        if (value == Value::secondInput && !second) second = secondInput();
+        if (value == Value::repeatTexture) frame->getTexture().setTextureWrap(GL_REPEAT, GL_REPEAT);
+        if (isLibrary(*step.uniform)) {
+            const float chosen = step.parameter->value.load();
+            if (chosen != step.chosenFor) choosePicture(step, false);
+        }
+    }
 
+    if (kind.flags & TableFlag::AlphaBlending) ofEnableAlphaBlending();
     if (kind.flags & TableFlag::RepeatWrap) {
         frame->getTexture().setTextureWrap(GL_REPEAT, GL_REPEAT);
         canvas->getTexture().setTextureWrap(GL_REPEAT, GL_REPEAT);
@@ -489,6 +603,11 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
     canvas->begin();
     if (kind.flags & TableFlag::ClearOpaqueFirst) ofClear(0, 0, 0, 255);
     if (kind.flags & TableFlag::ClearTransparentFirst) ofClear(0, 0, 0, 0);
+    if ((kind.flags & TableFlag::PlainWithoutSecondInput) && !second) {
+        frame->draw(0, 0);
+        canvas->end();
+        return;
+    }
     shader.begin();
     std::vector<float> filled;
     for (const Step& step : steps) {
@@ -520,24 +639,39 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
         }
         switch (u.value) {
             case Value::texture: shader.setUniformTexture(u.name, frame->getTexture(), 4); break;
+            case Value::repeatTexture: shader.setUniformTexture(u.name, frame->getTexture(), 0); break;
+            case Value::secondInput:
+                if (second) shader.setUniformTexture(u.name, second->getTexture(), 8);
+                break;
+            case Value::library:
+            case Value::libraryOrNone:
+                if (step.picture && step.picture->fbo.isAllocated())
+                    shader.setUniformTexture(u.name, step.picture->fbo.getTexture(), 8);
+                break;
             case Value::time: shader.setUniform1f(u.name, time); break;
             case Value::dimensions: shader.setUniform2f(u.name, frame->getWidth(), frame->getHeight()); break;
             case Value::audio: shader.setUniform1fv(u.name, array, u.count); break;
-            case Value::floatParam: shader.setUniform1f(u.name, convert(u, sentValue(*step.parameter))); break;
+            case Value::floatParam: shader.setUniform1f(u.name, convertParameter(u, *step.parameter)); break;
             case Value::intTruncated: shader.setUniform1i(u.name, static_cast<int>(sentValue(*step.parameter))); break;
             case Value::intValue: shader.setUniform1i(u.name, sentIntValue(*step.parameter)); break;
+            case Value::boolInt: shader.setUniform1i(u.name, step.parameter->boolValue.load() ? 1 : 0); break;
             case Value::color3: {
                 const auto c = step.parameter->getColor();
                 shader.setUniform3f(u.name, c[0], c[1], c[2]);
                 break;
             }
-            case Value::color4: {
+            case Value::color4:
+            case Value::color4Opaque: {
                 const auto c = step.parameter->getColor();
-                shader.setUniform4f(u.name, c[0], c[1], c[2], c[3]);
+                shader.setUniform4f(u.name, c[0], c[1], c[2], u.value == Value::color4Opaque ? 1.0f : c[3]);
                 break;
             }
             case Value::vec2Params:
                 shader.setUniform2f(u.name, sentValue(*step.parameter), sentValue(*step.parameter2));
+                break;
+            case Value::vec3Params:
+                shader.setUniform3f(u.name, sentValue(*step.parameter), sentValue(*step.parameter2),
+                                    sentValue(*step.parameter3));
                 break;
             case Value::constFloat: shader.setUniform1f(u.name, convert(u, u.operand)); break;
             case Value::constInt: shader.setUniform1i(u.name, static_cast<int>(u.operand)); break;
@@ -545,9 +679,11 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
             case Value::highs: shader.setUniform1f(u.name, analysis->highs); break;
         }
     }
+    setKindUniforms();
     if (kind.flags & TableFlag::ClearOpaqueBeforeDraw) ofClear(0, 0, 0, 255);
     frame->draw(0, 0);
     shader.end();
+    if (kind.overlaySwitch && overlaySwitch && overlaySwitch->boolValue.load()) frame->draw(0, 0);
     canvas->end();
 }
 
@@ -573,6 +709,7 @@ void TableShader::drawSettings() {
             case Widget::checkbox: CommonViews::Checkbox(row.parameter); break;
             case Widget::color: CommonViews::ColorPicker(row.parameter); break;
             case Widget::subtitle: CommonViews::Subtitle(row.text, true); break;
+            case Widget::list: CommonViews::ParameterDropdown(row.parameter, row.parameter->getOptions(), true); break;
             case Widget::pad:
                 CommonViews::Position2D(row.text, row.text + "##" + shaderId, row.parameter, row.parameter2,
                                         row.oscillator, row.oscillator2, 0.5625f);
@@ -585,7 +722,7 @@ std::string checkTableKind(const TableKind& kind, ShaderSettings& settings) {
     std::string problems;
     try {
         for (const Uniform& u : parseUniforms(kind.uniforms)) {
-            for (const std::string* name : {&u.parameter, &u.parameter2}) {
+            for (const std::string* name : {&u.parameter, &u.parameter2, &u.parameter3}) {
                 if (name->empty() || u.value == Value::constFloat || u.value == Value::constInt) continue;
                 if (!findParameter(settings, *name)) problems += "no parameter \"" + *name + "\"; ";
             }
@@ -595,7 +732,7 @@ std::string checkTableKind(const TableKind& kind, ShaderSettings& settings) {
         problems += error.what();
         problems += "; ";
     }
-    for (const char* name : {kind.clockParameter, kind.audioSwitch})
+    for (const char* name : {kind.clockParameter, kind.audioSwitch, kind.overlaySwitch})
         if (name && !findParameter(settings, name)) problems += std::string("no parameter \"") + name + "\"; ";
     const bool clocked = kind.clock == ShaderClock::privateClock || kind.clock == ShaderClock::scaledGlobal;
     if (clocked != (kind.clockParameter != nullptr)) problems += "the clock and its parameter disagree; ";
@@ -610,7 +747,7 @@ std::string checkTableKind(const TableKind& kind, ShaderSettings& settings) {
                 names = split(colon == std::string_view::npos ? std::string_view{} : entry.substr(colon + 1), ',');
                 if (names.size() != 2) problems += "unreadable pad; ";
             } else {
-                for (std::string_view prefix : {"color:", "int:", "slider:", "check:"})
+                for (std::string_view prefix : {"color:", "int:", "slider:", "check:", "list:"})
                     if (entry.starts_with(prefix)) entry.remove_prefix(prefix.size());
                 names.push_back(entry);
             }

@@ -20,8 +20,21 @@
 //   name=n:Param        1i with intValue               name=c3:Param  3f colour   name=c4:Param 4f colour
 //   name=v2:ParamX,ParamY  2f of two float values      name=k:1.5     1f constant  name=ki:2  1i constant
 //   name=lows / highs   the current source's low or high band level, 1f, only while there is a source
+//   name=b:Param        1i: 1 while the parameter's boolValue is on, else 0
+//   name=v3:A,B,C       3f of three float values   name=c4o:Param  4f colour with alpha 1
+//   input2              the frame of the node feeding input slot 1 as "tex2" on unit 8, bound only
+//                       while that node has an allocated output (otherwise the kind has no second input)
+//   tex0                the input frame's texture as "tex" on unit 0; the input's texture is set to
+//                       repeat in both directions before the pass (and stays so)
+//   name=lib:Param[,Default]   a picture of the shader texture library on unit 8, bound only while
+//                       one is chosen. The parameter's options become the library's names; a value of
+//                       0 chooses none, another the name at its intValue (none when out of range). A
+//                       new kind starts on the picture named Default; a value other than 0 at setup,
+//                       or any change later (inspector, bridge, a loaded document), chooses again.
+//   name=libn:Param     as lib:, with "No Texture" first in the names and no default picture
 // Conversions (float sends only): |rad degrees to radians in double precision, |xpi times pi,
-// |1- one minus, |x<number> times the number, |+<number> plus the number.
+// |1- one minus, |x<number> times the number, |+<number> plus the number, |max- the parameter's
+// maximum minus its value.
 // `?on` sends the entry only while audio is on: a source exists and the row's `audioSwitch` (a bool
 // parameter, when the row names one) is on; `!<number>` sends that number instead while it is off
 // (for an audio entry: the whole array filled with it).
@@ -34,7 +47,10 @@
 // (a subtitle with separators), `pad:Title:ParamX,ParamY` (a 2-D pad, aspect 0.5625), and a
 // `?Switch` suffix to show the entry only while that bool parameter is on.
 //
-// Adding a kind: a row in a table (generators in engine/shaders/generators/GeneratorKinds.cpp) and
+// Further panel entries: `list:Param` (a drop-down over the parameter's options).
+//
+// Adding a kind: a row in a table (generators in engine/shaders/generators/GeneratorKinds.cpp,
+// effects in engine/shaders/effects/EffectKinds.cpp) and
 // the program "data/shaders/<stem>.frag"; the ShaderType's factory row must name a settings class
 // that the settings lookup knows. A new table (effects) is one more function returning its rows,
 // listed in `findTableKind` (TableShader.cpp). A new kind of uniform value is one more `Value` in
@@ -51,6 +67,7 @@
 
 class Parameter;
 class WaveformOscillator;
+struct Texture;
 
 // Where a kind's "time" comes from.
 enum class ShaderClock : uint8_t {
@@ -62,12 +79,15 @@ enum class ShaderClock : uint8_t {
 };
 
 namespace TableFlag {
-enum : uint8_t {
+enum : uint16_t {
     ClearOpaqueFirst = 1 << 0,       // the canvas is cleared to opaque black right after it is begun
     ClearTransparentFirst = 1 << 1,  // ... to transparent black
     ClearOpaqueBeforeDraw = 1 << 2,  // ... to opaque black after the uniforms, before the frame is drawn
     RepeatWrap = 1 << 3,             // the input's and the canvas's textures repeat (set before the pass)
     LoadOnConstruction = 1 << 4,     // the constructor loads the program; setup does not reload it
+    AlphaBlending = 1 << 5,          // alpha blending is switched on before the pass (and stays on)
+    PlainWithoutSecondInput = 1 << 6,  // without a second input the frame is drawn without the program
+    DrawsNothing = 1 << 7,           // the program is loaded, but the pass leaves the canvas as it is
 };
 }
 
@@ -81,13 +101,21 @@ struct TableKind {
     const char* uniforms;               // the uniform list (above)
     const char* panel = nullptr;        // the panel list; nullptr: every listed parameter in list order
     const char* audioSwitch = nullptr;  // the bool parameter that switches audio on, for `?on`
-    uint8_t flags = 0;                  // TableFlag bits
+    uint16_t flags = 0;                 // TableFlag bits
+    const char* overlaySwitch = nullptr;  // a bool parameter: while on, the input is drawn again
+                                          // over the result, without the program
 };
 
 // The row of a ShaderType over every table; nullptr when no table has it.
 const TableKind* findTableKind(int shaderType);
 // The generator rows (GeneratorKinds.cpp).
 std::span<const TableKind> generatorTableKinds();
+// The effect rows (engine/shaders/effects/EffectKinds.cpp).
+std::span<const TableKind> effectTableKinds();
+
+// The integer reading of a mode, count or flag parameter: its intValue, or, when that is 0 and its
+// boolValue is off, its float value truncated towards zero.
+int integerReading(const Parameter& parameter);
 
 // A uniform of a row as the program must declare it.
 enum class UniformType : uint8_t { float1, int1, vec2, vec3, vec4, sampler2D };
@@ -118,6 +146,10 @@ public:
 
     // The time the next pass would send for a clock read at `globalTime`; advances the private clock.
     float advanceTime(float globalTime);
+    // The library picture the row's first `lib:` entry binds; empty while none is chosen or found.
+    std::shared_ptr<Texture> libraryPicture() const;
+    // The output of the node feeding input slot 1 when it is allocated; empty otherwise.
+    std::shared_ptr<ofFbo> secondInput();
 
     const TableKind& kind;
     ShaderSettings* typedSettings;  // the settings the base owns
@@ -126,13 +158,20 @@ public:
     float lastGlobalTime = 0;
     bool hasLastGlobalTime = false;
 
+protected:
+    // Kinds with logic of their own: run before the canvas is begun, and after the row's uniforms.
+    virtual void beforeShade() {}
+    virtual void setKindUniforms() {}
+
 private:
     struct Step;
     struct PanelRow;
+    void choosePicture(Step& step, bool atSetup);
     std::vector<Step> steps;
     std::vector<PanelRow> panelRows;
     std::shared_ptr<Parameter> clockParameter;
     std::shared_ptr<Parameter> audioSwitch;
+    std::shared_ptr<Parameter> overlaySwitch;
     bool readsAudio = false;
 
 public:
