@@ -22,8 +22,13 @@ in vec2 coord;
 
 out vec4 outputColor;
 
-const int Samples = 16;
-const float GoldenAngle = 2.3999632;
+const int Samples = 12;
+
+// Twelve points spread evenly over the unit disc (a golden-angle spiral): direction and radius.
+const vec3 Disc[12] = vec3[12](
+    vec3(1.000, 0.000, 0.204), vec3(-0.737, 0.675, 0.354), vec3(0.087, -0.996, 0.456), vec3(0.608, 0.794, 0.540),
+    vec3(-0.985, -0.174, 0.612), vec3(0.844, -0.537, 0.677), vec3(-0.260, 0.966, 0.736), vec3(-0.461, -0.887, 0.791),
+    vec3(0.939, 0.343, 0.842), vec3(-0.924, 0.382, 0.890), vec3(0.424, -0.906, 0.935), vec3(0.299, 0.954, 0.979));
 
 vec3 turnHue(vec3 color, float turn) {
     float angle = turn * 6.2831853;
@@ -38,6 +43,8 @@ void main() {
     float fringe = clamp(channelSeparation, 0.0, 1.0) * clamp(chromaticStrength, 0.0, 1.0) * 0.35;
     vec2 fromMiddle = (coord - 0.5) / toUv;
     float twist = spiral * 6.0 * length(fromMiddle);
+    float spin = rotation + time * 0.2;
+    mat2 turn = mat2(cos(spin), sin(spin), -sin(spin), cos(spin));
 
     // Red comes from a disc widened by the fringe, blue from one narrowed by it, green and
     // alpha from both.
@@ -45,9 +52,13 @@ void main() {
     vec2 redBlue = vec2(0.0);
     float weights = 0.0;
     for (int i = 0; i < Samples; ++i) {
-        float r = sqrt((float(i) + 0.5) / float(Samples));
-        float angle = float(i) * GoldenAngle + rotation + time * 0.2 + twist * r;
-        vec2 offset = vec2(cos(angle), sin(angle)) * r * radius * toUv;
+        float r = Disc[i].z;
+        vec2 direction = turn * Disc[i].xy;
+        if (twist != 0.0) {
+            float bend = twist * r;
+            direction = mat2(cos(bend), sin(bend), -sin(bend), cos(bend)) * direction;
+        }
+        vec2 offset = direction * r * radius * toUv;
         vec4 outer = texture(tex, coord + offset * (1.0 + fringe));
         vec4 inner = fringe > 0.0 ? texture(tex, coord + offset * (1.0 - fringe)) : outer;
         vec4 s = 0.5 * (outer + inner);

@@ -21,7 +21,10 @@ out vec4 outputColor;
 const int Samples = 24;
 
 float hash(float n) {
-    return fract(sin(n) * 43758.5453);
+    n = fract(n * 0.1031);
+    n *= n + 33.33;
+    n *= n + n;
+    return fract(n);
 }
 
 float noise(float x) {

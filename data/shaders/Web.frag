@@ -19,7 +19,10 @@ const float Spokes = 14.0;
 const float RingSpacing = 0.05;
 
 float hash(float n) {
-    return fract(sin(n * 12.9898) * 43758.5453);
+    n = fract(n * 0.1031);
+    n *= n + 33.33;
+    n *= n + n;
+    return fract(n);
 }
 
 float spokeAngle(float k) {
