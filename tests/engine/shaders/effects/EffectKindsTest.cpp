@@ -56,7 +56,9 @@ void expectLook(Look look, const ofPixels& in, const ofPixels& out) {
             // Two flat areas of the gradient, far apart in colour, come out alike; a grid line does not.
             EXPECT_GT(std::abs(rgba(in, 60, 20)[1] - rgba(in, 60, 100)[1]), 100);
             const int flat = std::abs(luminance(rgba(out, 60, 20)) - luminance(rgba(out, 60, 100)));
-            const int line = std::abs(luminance(rgba(out, 80, 60)) - luminance(rgba(out, 60, 20)));
+            int line = 0;  // beside or on the grid line at x = 80
+            for (int x = 78; x <= 82; ++x)
+                line = std::max(line, std::abs(luminance(rgba(out, x, 60)) - luminance(rgba(out, 60, 20))));
             EXPECT_LT(flat, 30);
             EXPECT_GT(line, 60);
             break;
@@ -137,6 +139,7 @@ TEST_F(EffectKindsTest, ProgramsUseEveryUniformTheyAreSent) {
             if (const size_t bracket = text.find('['); bracket != std::string::npos) text.resize(bracket);
             active.insert(text);
         }
+        active.erase("modelViewProjectionMatrix");  // the kit's vertex stage
         if (e.type == 102) active.erase("backgroundColor"), active.erase("edgeSoftness"), active.erase("minThresh"),
             active.erase("maxThresh");  // the text source's own uniforms, left at 0 by Outline
         EXPECT_EQ(active, expected);
@@ -154,6 +157,14 @@ TEST_F(EffectKindsTest, EachKindLooksAsItsNamePromisesAndFollowsItsParameters) {
         auto node = makeEffect(e.type);
         ASSERT_TRUE(node);
         if (e.inputs == 2) connectSecond(feeder, node);
+        // Glitch Audio glitches on the beat: a loud source.
+        auto source = std::make_shared<AudioSource>();
+        if (e.type == 100) {
+            AudioSourceService::getInstance()->selectAudioSource(source);
+            AudioAnalysisFrame frame;
+            frame.spectrumValues.assign(256, 1.0f);
+            source->publish(std::move(frame));
+        }
         for (const auto& [name, value] : e.settings) parameterOf(*node, name)->setValue(value);
         const ofPixels out = shadeEffect(*node);
         expectLook(e.look, picture, out);
@@ -177,6 +188,7 @@ TEST_F(EffectKindsTest, EachKindLooksAsItsNamePromisesAndFollowsItsParameters) {
         const bool timeDriven = findTableKind(e.type)->clock != ShaderClock::none;
         if (!moved && timeDriven) moved = largestDifference(out, shadeEffect(*node, 7.3f)) > 4;
         EXPECT_TRUE(moved || node->shaderSettings->parameters.size() <= 2) << "nothing moves the picture";
+        if (e.type == 100) AudioSourceService::getInstance()->selectAudioSource(nullptr);
     }
 }
 

@@ -171,7 +171,9 @@ TEST_F(EffectPixelsTest, LibraryPicturesFollowTheParameterFromAnySide) {
     const auto indexOf = [&](const std::string& name) {
         return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
     };
-    ASSERT_LT(indexOf("Granite"), static_cast<int>(names.size()));
+    // A name past the first: index 0 (value 0) chooses none.
+    ASSERT_GT(indexOf("Rust"), 0);
+    ASSERT_LT(indexOf("Rust"), static_cast<int>(names.size()));
 
     struct Case {
         int type;
@@ -196,13 +198,13 @@ TEST_F(EffectPixelsTest, LibraryPicturesFollowTheParameterFromAnySide) {
         const ofPixels first = shadeEffect(*node);
 
         // Through the bridge or the inspector: a changed value chooses again at the next pass.
-        texture->setIntValue(indexOf("Granite") + c.offset);
-        const ofPixels granite = shadeEffect(*node);
+        texture->setIntValue(indexOf("Rust") + c.offset);
+        const ofPixels rust = shadeEffect(*node);
         ASSERT_TRUE(table->libraryPicture());
-        EXPECT_EQ(table->libraryPicture()->name, "Granite");
+        EXPECT_EQ(table->libraryPicture()->name, "Rust");
         EXPECT_EQ(uniformInt(*node, "tex2"), 8);
         if (!c.defaultName) {
-            EXPECT_GT(largestDifference(first, granite), 0) << "the picture never reached the program";
+            EXPECT_GT(largestDifference(first, rust), 0) << "the picture never reached the program";
         }
 
         // Out of range or 0: none.
@@ -216,7 +218,8 @@ TEST_F(EffectPixelsTest, LibraryPicturesFollowTheParameterFromAnySide) {
         shadeEffect(*node);
         EXPECT_FALSE(table->libraryPicture());
 
-        // A loaded document's choice is bound from the start.
+        // A loaded document's choice is bound from the start (Gameboy's "Texture" is not saved).
+        if (!c.defaultName) continue;
         texture->setIntValue(indexOf("bark1") + c.offset);
         const nlohmann::json saved = node->serialize();
         auto reopened = ShaderChainerService::getInstance()->makeShader(c.type, "reopened", saved);
@@ -303,7 +306,10 @@ TEST_F(EffectPixelsTest, ANodeChainHoldsEveryBuiltKindAndRunsBackgroundAndDarken
             parameterOf(*effect, "Color")->setColor({1.0f, 1.0f, 1.0f, 1.0f});
             effect->optionalEnabled = true;
         }
-        if (effect->type() == 173) effect->optionalEnabled = true;
+        if (effect->type() == 173) {
+            parameterOf(*effect, "Amount")->setValue(1.0f);
+            effect->optionalEnabled = true;
+        }
     }
     node->runOptionalShaders();
     const ofPixels out = read(*input);

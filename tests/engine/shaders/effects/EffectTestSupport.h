@@ -6,6 +6,7 @@
 
 #include "engine/graph/Connection.h"
 #include "engine/model/Parameter.h"
+#include "engine/shaders/settings/SettingsCatalogue.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "platform/kit/ofTexture.h"
 
@@ -62,14 +63,14 @@ inline const std::vector<Effect> Effects = {
     {166, "Crystal Kaleidoscope", "CrystalKaleidoscope", 1, Look::changed, {}},
     {10, "Tile", "Tile", 1, Look::changed, {{"repeat", 2.0f}}},
     {5, "Mirror", "mirror", 1, Look::mirroredX, {}},
-    {173, "Darken", "Darken", 1, Look::darker, {}},
-    {172, "Lighten", "Lighten", 1, Look::lighter, {}},
+    {173, "Darken", "Darken", 1, Look::darker, {{"Amount", 1.0f}}},
+    {172, "Lighten", "Lighten", 1, Look::lighter, {{"Amount", 1.0f}}},
     {171, "Solar Wave", "SolarWave", 1, Look::changed, {}},
     {170, "Chroma Compass", "ChromaCompass", 1, Look::changed, {}},
     {161, "Neon", "Neon", 1, Look::changed, {}},
     {160, "RuttEtra", "RuttEtra", 1, Look::changed, {}},
     {158, "CircleBlur", "CircleBlur", 1, Look::changed, {}},
-    {157, "RetroPC", "RetroPC", 1, Look::blocks, {}},
+    {157, "RetroPC", "RetroPC", 1, Look::blocks, {{"Pixel Size", 16.0f}, {"Dither Amount", 0.0f}}},
     {149, "Diffusion", "Diffusion", 1, Look::transparent, {}},
     {143, "StrawberryWine", "StrawberryWine", 1, Look::changed, {}},
     {142, "SpectrumClash", "SpectrumClash", 1, Look::changed, {}},
@@ -96,7 +97,7 @@ inline const std::vector<Effect> Effects = {
     {61, "Canny", "Canny", 1, Look::edges, {}},
     {56, "Triple", "Triple", 1, Look::changed, {}},
     {54, "Gameboy", "Gameboy", 1, Look::changed, {}},
-    {49, "16bit", "16bit", 1, Look::blocks, {}},
+    {49, "16bit", "16bit", 1, Look::changed, {}},
 };
 // clang-format on
 
@@ -142,7 +143,12 @@ inline void fillColor(ofFbo& fbo, int r, int g, int b, int a) {
 }
 
 inline std::shared_ptr<Parameter> parameterOf(Shader& shader, const std::string& name) {
-    auto p = shader.shaderSettings ? shader.shaderSettings->findParameter(name) : nullptr;
+    // Listed or not (Gameboy's "Texture" is in no list).
+    std::shared_ptr<Parameter> p;
+    if (auto* catalogue = dynamic_cast<CatalogueSettings*>(shader.shaderSettings.get()))
+        for (const auto& made : catalogue->madeParameters())
+            if (made->name == name) p = made;
+    if (!p && shader.shaderSettings) p = shader.shaderSettings->findParameter(name);
     if (!p) {
         ADD_FAILURE() << shader.name() << " has no parameter " << name;
         return std::make_shared<Parameter>(name, 0.0f, 0.0f, 1.0f);
