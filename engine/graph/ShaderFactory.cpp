@@ -16,6 +16,7 @@
 #include "engine/shaders/effects/MirrorShader.h"
 #include "engine/shaders/generators/AudioGraphShader.h"
 #include "engine/shaders/generators/FlockingShader.h"
+#include "engine/shaders/generators/FullHouseShader.h"
 #include "engine/shaders/generators/IsoFractShader.h"
 #include "engine/shaders/generators/SimpleBarsShader.h"
 #include "engine/shaders/generators/SimpleShapeShader.h"
@@ -125,7 +126,7 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /*  76 */ {"SwitcherShader", "SwitcherSettings", "Switcher", nullptr},
     /*  77 */ {"OverlayShader", "OverlaySettings", "Overlay", nullptr},
     /*  78 */ {"PieSplitShader", "PieSplitSettings", "PieSplit", nullptr},
-    /*  79 */ {"FullHouseShader", "FullHouseSettings", "FullHouse", nullptr},
+    /*  79 */ {"FullHouseShader", "FullHouseSettings", "FullHouse", &makeSelfNamed<FullHouseShader, FullHouseSettings>},
     /*  80 */ {"BlendShader", "BlendSettings", "Blend", nullptr},
     /*  81 */ {"ReflectorShader", "ReflectorSettings", "Reflector", nullptr},
     /*  82 */ {"WarpspeedShader", "WarpspeedSettings", "Warpspeed", nullptr},

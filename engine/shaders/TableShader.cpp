@@ -26,6 +26,7 @@
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofLog.h"
+#include "platform/kit/ofTexture.h"
 #include "platform/kit/ofUtils.h"
 
 namespace {
@@ -43,12 +44,14 @@ enum class Value : uint8_t {
     color3,
     color4,
     vec2Params,
+    vec3Params,
+    colorWithAlpha,
+    libraryTexture,
     constFloat,
     constInt,
     lows,
     highs,
     boolInt,
-    vec3Params,
     color4Opaque,
     secondInput,
     repeatTexture,
@@ -56,20 +59,20 @@ enum class Value : uint8_t {
     libraryOrNone,
 };
 
-enum class AudioArray : uint8_t { spectrum, mel, wave, spectrumList };
+enum class AudioArray : uint8_t { spectrum, mel, wave, spectrumList, waveList };
 enum class Conversion : uint8_t { none, degreesToRadians, timesPi, oneMinus, times, plus, maxMinus };
 
 struct Uniform {
     std::string name;
     Value value = Value::floatParam;
     std::string parameter;   // the parameter read, or the first of two
-    std::string parameter2;  // vec2Params, vec3Params: the second
+    std::string parameter2;  // vec2Params, vec3Params, colorWithAlpha: the second
     std::string parameter3;  // vec3Params: the third
     std::string defaultName;  // library: the picture a new kind starts on
     AudioArray array = AudioArray::spectrum;
     int count = 256;
     Conversion conversion = Conversion::none;
-    float operand = 0;  // the constant of constFloat / constInt, or of times / plus
+    double operand = 0;  // the constant of constFloat / constInt, or of times / plus
     bool whenAudioOn = false;
     bool hasFallback = false;
     float fallback = 0;
@@ -80,10 +83,9 @@ struct PrefixedValue {
     std::string_view prefix;
     Value value;
 };
-constexpr std::array<PrefixedValue, 13> PrefixedValues = {{
+constexpr std::array<PrefixedValue, 16> PrefixedValues = {{
     {"f:", Value::floatParam},
     {"b:", Value::boolInt},
-    {"v3:", Value::vec3Params},
     {"c4o:", Value::color4Opaque},
     {"lib:", Value::library},
     {"libn:", Value::libraryOrNone},
@@ -92,6 +94,9 @@ constexpr std::array<PrefixedValue, 13> PrefixedValues = {{
     {"c3:", Value::color3},
     {"c4:", Value::color4},
     {"v2:", Value::vec2Params},
+    {"v3:", Value::vec3Params},
+    {"ca:", Value::colorWithAlpha},
+    {"library:", Value::libraryTexture},
     {"k:", Value::constFloat},
     {"ki:", Value::constInt},
 }};
@@ -117,11 +122,12 @@ struct NamedArray {
     std::string_view name;
     AudioArray array;
 };
-constexpr std::array<NamedArray, 4> AudioArrays = {{
+constexpr std::array<NamedArray, 5> AudioArrays = {{
     {"spectrum", AudioArray::spectrum},
     {"mel", AudioArray::mel},
     {"wave", AudioArray::wave},
     {"spectrumList", AudioArray::spectrumList},
+    {"waveList", AudioArray::waveList},
 }};
 
 struct NamedConversion {
@@ -158,8 +164,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     throw std::invalid_argument("uniform entry \"" + std::string(entry) + "\": " + why);
 }
 
-float number(std::string_view text, std::string_view entry) {
-    float v = 0;
+double number(std::string_view text, std::string_view entry) {
+    double v = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (error != std::errc() || end != text.data() + text.size()) fail(entry, "not a number");
     return v;
@@ -212,17 +218,12 @@ Uniform parseEntry(std::string_view entry) {
         if (argument.empty()) fail(entry, "missing parameter");
         if (u.value == Value::constFloat || u.value == Value::constInt) {
             u.operand = number(argument, entry);
-        } else if (u.value == Value::vec2Params) {
-            const auto both = split(argument, ',');
-            if (both.size() != 2) fail(entry, "v2 takes two parameters");
-            u.parameter = std::string(both[0]);
-            u.parameter2 = std::string(both[1]);
-        } else if (u.value == Value::vec3Params) {
-            const auto three = split(argument, ',');
-            if (three.size() != 3) fail(entry, "v3 takes three parameters");
-            u.parameter = std::string(three[0]);
-            u.parameter2 = std::string(three[1]);
-            u.parameter3 = std::string(three[2]);
+        } else if (u.value == Value::vec2Params || u.value == Value::vec3Params || u.value == Value::colorWithAlpha) {
+            const auto names = split(argument, ',');
+            if (names.size() != (u.value == Value::vec3Params ? 3u : 2u)) fail(entry, "wrong number of parameters");
+            u.parameter = std::string(names[0]);
+            u.parameter2 = std::string(names[1]);
+            if (names.size() == 3) u.parameter3 = std::string(names[2]);
         } else if (u.value == Value::library || u.value == Value::libraryOrNone) {
             const auto parts = split(argument, ',');
             if (parts.empty() || parts.size() > 2) fail(entry, "a library entry takes a parameter and a default");
@@ -266,7 +267,8 @@ Uniform parseEntry(std::string_view entry) {
         }
     }
     if (u.name.empty()) fail(entry, "needs a uniform name");
-    const bool floatSend = u.value == Value::floatParam || u.value == Value::constFloat;
+    const bool floatSend = u.value == Value::floatParam || u.value == Value::constFloat ||
+                           u.value == Value::vec2Params || u.value == Value::vec3Params;
     if (u.conversion != Conversion::none && !floatSend) fail(entry, "conversions apply to float sends only");
     if (u.conversion == Conversion::maxMinus && u.value != Value::floatParam) fail(entry, "max- needs a parameter");
     return u;
@@ -293,28 +295,28 @@ bool readsAnalysis(const Uniform& u) {
     return u.whenAudioOn || u.value == Value::audio || u.value == Value::lows || u.value == Value::highs;
 }
 
-float convert(const Uniform& u, float v) {
+float convert(const Uniform& u, double v) {
     switch (u.conversion) {
-        case Conversion::none: return v;
-        case Conversion::degreesToRadians: return static_cast<float>(static_cast<double>(v) * std::numbers::pi / 180.0);
-        case Conversion::timesPi: return static_cast<float>(static_cast<double>(v) * std::numbers::pi);
-        case Conversion::oneMinus: return 1.0f - v;
-        case Conversion::times: return v * u.operand;
-        case Conversion::plus: return v + u.operand;
-        case Conversion::maxMinus: return v;  // needs the parameter: see convertParameter
+        case Conversion::none: return static_cast<float>(v);
+        case Conversion::degreesToRadians: return static_cast<float>(v * std::numbers::pi / 180.0);
+        case Conversion::timesPi: return static_cast<float>(v * std::numbers::pi);
+        case Conversion::oneMinus: return static_cast<float>(1.0 - v);
+        case Conversion::times: return static_cast<float>(v * u.operand);
+        case Conversion::plus: return static_cast<float>(v + u.operand);
+        case Conversion::maxMinus: return static_cast<float>(v);  // needs the parameter: see convertParameter
     }
-    return v;
+    return static_cast<float>(v);
 }
 
 // A parameter's float as it is sent: counts (int kinds) inside their range.
 float sentValue(const Parameter& p) { return p.type == ParameterType::int_ ? p.clampedValue() : p.value.load(); }
 
+// Integers are counts, loop bounds or indexes in the programs: always sent inside the parameter's
+// range (NaN as the minimum), whatever its kind, so a document cannot ask for a billion steps.
+int sentIntValue(const Parameter& p) { return static_cast<int>(p.clampedValue()); }
+
 float convertParameter(const Uniform& u, const Parameter& p) {
     return u.conversion == Conversion::maxMinus ? p.max - sentValue(p) : convert(u, sentValue(p));
-}
-
-int sentIntValue(const Parameter& p) {
-    return p.type == ParameterType::int_ ? static_cast<int>(p.clampedValue()) : p.intValue.load();
 }
 
 // ---- Settings access -------------------------------------------------------------------------
@@ -348,6 +350,17 @@ std::vector<std::string> libraryChoices(const Uniform& u) {
 
 bool isLibrary(const Uniform& u) { return u.value == Value::library || u.value == Value::libraryOrNone; }
 
+// A 1x1 opaque mid grey, bound where a library picture is missing so that the sampler never shows
+// whatever another node left on its unit. Made on first use, with the engine's context current.
+const ofTexture& neutralTexture() {
+    static ofTexture texture;
+    if (!texture.isAllocated()) {
+        const uint8_t grey[4] = {128, 128, 128, 255};
+        texture.loadData(grey, 1, 1, GL_RGBA);
+    }
+    return texture;
+}
+
 }  // namespace
 
 int integerReading(const Parameter& parameter) {
@@ -377,13 +390,15 @@ std::vector<TableUniform> tableUniforms(const TableKind& kind) {
             case Value::repeatTexture:
             case Value::secondInput:
             case Value::library:
-            case Value::libraryOrNone: t.type = UniformType::sampler2D; break;
+            case Value::libraryOrNone:
+            case Value::libraryTexture: t.type = UniformType::sampler2D; break;
             case Value::dimensions:
             case Value::vec2Params: t.type = UniformType::vec2; break;
             case Value::color3:
             case Value::vec3Params: t.type = UniformType::vec3; break;
             case Value::color4:
-            case Value::color4Opaque: t.type = UniformType::vec4; break;
+            case Value::color4Opaque:
+            case Value::colorWithAlpha: t.type = UniformType::vec4; break;
             case Value::intTruncated:
             case Value::intValue:
             case Value::boolInt:
@@ -411,7 +426,7 @@ struct TableShader::Step {
 };
 
 struct TableShader::PanelRow {
-    enum class Widget : uint8_t { byKind, slider, intSlider, checkbox, color, subtitle, pad, list };
+    enum class Widget : uint8_t { byKind, slider, intSlider, checkbox, color, subtitle, pad, options, texture };
     Widget widget = Widget::byKind;
     std::string text;
     std::shared_ptr<Parameter> parameter;
@@ -447,6 +462,7 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
             }
             if (!u.parameter2.empty() && !(step.parameter2 = parameter(u.parameter2))) continue;
             if (!u.parameter3.empty() && !(step.parameter3 = parameter(u.parameter3))) continue;
+            if (u.value == Value::libraryTexture) textureParameter = step.parameter;
             readsAudio = readsAudio || readsAnalysis(u);
             steps.push_back(std::move(step));
         }
@@ -465,14 +481,16 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
             panelRows.push_back({Widget::byKind, {}, p, nullptr, findOscillator(*settings, p->name), nullptr, nullptr});
         }
     } else {
-        static constexpr std::array<PanelPrefix, 7> prefixes = {{
-            {"list:", static_cast<uint8_t>(Widget::list)},
+        static constexpr std::array<PanelPrefix, 9> prefixes = {{
+            {"list:", static_cast<uint8_t>(Widget::options)},
             {"sub:", static_cast<uint8_t>(Widget::subtitle)},
             {"pad:", static_cast<uint8_t>(Widget::pad)},
             {"color:", static_cast<uint8_t>(Widget::color)},
             {"int:", static_cast<uint8_t>(Widget::intSlider)},
             {"slider:", static_cast<uint8_t>(Widget::slider)},
             {"check:", static_cast<uint8_t>(Widget::checkbox)},
+            {"options:", static_cast<uint8_t>(Widget::options)},
+            {"texture:", static_cast<uint8_t>(Widget::texture)},
         }};
         for (std::string_view entry : split(kind.panel, ';')) {
             PanelRow row;
@@ -518,6 +536,8 @@ void TableShader::setup() {
         step.parameter->setOptions(libraryChoices(*step.uniform));
         choosePicture(step, true);
     }
+    // The front end offers the library's names as the texture parameter's choices.
+    if (textureParameter) textureParameter->setOptions(TextureLibrary::getInstance()->textureNames());
     if (kind.flags & TableFlag::LoadOnConstruction) return;
     shader.load(shaderPath());
 }
@@ -549,6 +569,22 @@ std::shared_ptr<ofFbo> TableShader::secondInput() {
     auto second = it->second->start->frame();
     if (!second || !second->isAllocated() || second->getTexture().getId() == 0) return nullptr;
     return second;
+}
+
+const ofTexture& TableShader::chosenTexture() {
+    // Read from the parameter at every pass, so a choice from a document, the bridge, MIDI or an
+    // oscillator shows, and a new setup (a source resized) keeps it.
+    auto* library = TextureLibrary::getInstance();
+    const int choice = textureParameter ? static_cast<int>(textureParameter->clampedValue()) : 0;
+    currentTexture.reset();
+    if (choice <= 0) {
+        if (kind.texture) currentTexture = library->textureNamed(kind.texture);
+    } else if (const auto names = library->textureNames(); static_cast<size_t>(choice) < names.size()) {
+        currentTexture = library->textureNamed(names[static_cast<size_t>(choice)]);
+    }
+    if (currentTexture && currentTexture->fbo.isAllocated()) return currentTexture->fbo.getTexture();
+    currentTexture.reset();
+    return neutralTexture();
 }
 
 float TableShader::advanceTime(float globalTime) {
@@ -609,6 +645,12 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
         return;
     }
     shader.begin();
+    if (kind.flags & TableFlag::BlankPassFirst) {
+        ofPushStyle();
+        ofSetColor(0, 0, 0, 0);
+        ofDrawRectangle(0, 0, frame->getWidth(), frame->getHeight());
+        ofPopStyle();  // later textured draws are not tinted
+    }
     std::vector<float> filled;
     for (const Step& step : steps) {
         const Uniform& u = *step.uniform;
@@ -623,6 +665,10 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
                 case AudioArray::spectrumList:
                     if (analysis->spectrumValues.size() >= static_cast<size_t>(u.count))
                         array = analysis->spectrumBuffer.data();
+                    break;
+                case AudioArray::waveList:
+                    if (analysis->waveformValues.size() >= static_cast<size_t>(u.count))
+                        array = analysis->waveformBuffer.data();
                     break;
             }
             active = array != nullptr;
@@ -652,7 +698,7 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
             case Value::dimensions: shader.setUniform2f(u.name, frame->getWidth(), frame->getHeight()); break;
             case Value::audio: shader.setUniform1fv(u.name, array, u.count); break;
             case Value::floatParam: shader.setUniform1f(u.name, convertParameter(u, *step.parameter)); break;
-            case Value::intTruncated: shader.setUniform1i(u.name, static_cast<int>(sentValue(*step.parameter))); break;
+            case Value::intTruncated:
             case Value::intValue: shader.setUniform1i(u.name, sentIntValue(*step.parameter)); break;
             case Value::boolInt: shader.setUniform1i(u.name, step.parameter->boolValue.load() ? 1 : 0); break;
             case Value::color3: {
@@ -667,12 +713,18 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
                 break;
             }
             case Value::vec2Params:
-                shader.setUniform2f(u.name, sentValue(*step.parameter), sentValue(*step.parameter2));
+                shader.setUniform2f(u.name, convert(u, sentValue(*step.parameter)), convert(u, sentValue(*step.parameter2)));
                 break;
             case Value::vec3Params:
-                shader.setUniform3f(u.name, sentValue(*step.parameter), sentValue(*step.parameter2),
-                                    sentValue(*step.parameter3));
+                shader.setUniform3f(u.name, convert(u, sentValue(*step.parameter)), convert(u, sentValue(*step.parameter2)),
+                                    convert(u, sentValue(*step.parameter3)));
                 break;
+            case Value::colorWithAlpha: {
+                const auto c = step.parameter->getColor();
+                shader.setUniform4f(u.name, c[0], c[1], c[2], sentValue(*step.parameter2));
+                break;
+            }
+            case Value::libraryTexture: shader.setUniformTexture(u.name, chosenTexture(), 4); break;
             case Value::constFloat: shader.setUniform1f(u.name, convert(u, u.operand)); break;
             case Value::constInt: shader.setUniform1i(u.name, static_cast<int>(u.operand)); break;
             case Value::lows: shader.setUniform1f(u.name, analysis->lows); break;
@@ -681,7 +733,25 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
     }
     setKindUniforms();
     if (kind.flags & TableFlag::ClearOpaqueBeforeDraw) ofClear(0, 0, 0, 255);
-    frame->draw(0, 0);
+    const float w = frame->getWidth(), h = frame->getHeight();
+    if (kind.flags & TableFlag::MirrorLeftHalf) {
+        // The left half in place, then once more mirrored left to right over the right half.
+        const ofTexture& texture = frame->getTexture();
+        texture.drawSubsection(0, 0, w * 0.5f, h, 0, 0);
+        ofPushMatrix();
+        ofScale(-1, 1, 1);
+        ofTranslate(-w, 0, 0);
+        texture.drawSubsection(0, 0, w * 0.5f, h, 0, 0);
+        ofPopMatrix();
+    } else if (kind.flags & TableFlag::UpsideDown) {
+        ofPushMatrix();
+        ofTranslate(0, h, 0);
+        ofScale(1, -1, 1);
+        frame->draw(0, 0);
+        ofPopMatrix();
+    } else {
+        frame->draw(0, 0);
+    }
     shader.end();
     if (kind.overlaySwitch && overlaySwitch && overlaySwitch->boolValue.load()) frame->draw(0, 0);
     canvas->end();
@@ -709,7 +779,14 @@ void TableShader::drawSettings() {
             case Widget::checkbox: CommonViews::Checkbox(row.parameter); break;
             case Widget::color: CommonViews::ColorPicker(row.parameter); break;
             case Widget::subtitle: CommonViews::Subtitle(row.text, true); break;
-            case Widget::list: CommonViews::ParameterDropdown(row.parameter, row.parameter->getOptions(), true); break;
+            case Widget::options: CommonViews::ParameterDropdown(row.parameter, row.parameter->getOptions(), true); break;
+            case Widget::texture: {
+                // The first choice stands for the kind's own picture.
+                std::vector<std::string> names = TextureLibrary::getInstance()->textureNames();
+                if (!names.empty() && kind.texture) names.front() = std::string("Default (") + kind.texture + ")";
+                if (CommonViews::ParameterDropdown(row.parameter, names, true)) chosenTexture();
+                break;
+            }
             case Widget::pad:
                 CommonViews::Position2D(row.text, row.text + "##" + shaderId, row.parameter, row.parameter2,
                                         row.oscillator, row.oscillator2, 0.5625f);
@@ -747,7 +824,7 @@ std::string checkTableKind(const TableKind& kind, ShaderSettings& settings) {
                 names = split(colon == std::string_view::npos ? std::string_view{} : entry.substr(colon + 1), ',');
                 if (names.size() != 2) problems += "unreadable pad; ";
             } else {
-                for (std::string_view prefix : {"color:", "int:", "slider:", "check:", "list:"})
+                for (std::string_view prefix : {"color:", "int:", "slider:", "check:", "list:", "options:", "texture:"})
                     if (entry.starts_with(prefix)) entry.remove_prefix(prefix.size());
                 names.push_back(entry);
             }

@@ -19,9 +19,14 @@
 //   name=f:Param        1f with the float value        name=i:Param   1i with the value truncated
 //   name=n:Param        1i with intValue               name=c3:Param  3f colour   name=c4:Param 4f colour
 //   name=v2:ParamX,ParamY  2f of two float values      name=k:1.5     1f constant  name=ki:2  1i constant
+//   name=v3:A,B,C       3f of three float values       name=ca:Colour,Alpha  4f: a colour's red, green and
+//                       blue with the float value of the second parameter as the fourth component
+//   name=library:Param  a picture of the shader texture library as a sampler on unit 4, chosen by the
+//                       parameter: 0 the row's `texture`, n the library's name n; a neutral 1x1
+//                       grey when the library has no such picture
 //   name=lows / highs   the current source's low or high band level, 1f, only while there is a source
 //   name=b:Param        1i: 1 while the parameter's boolValue is on, else 0
-//   name=v3:A,B,C       3f of three float values   name=c4o:Param  4f colour with alpha 1
+//   name=c4o:Param      4f colour with alpha 1
 //   input2              the frame of the node feeding input slot 1 as "tex2" on unit 8, bound only
 //                       while that node has an allocated output (otherwise the kind has no second input)
 //   tex0                the input frame's texture as "tex" on unit 0; the input's texture is set to
@@ -32,9 +37,9 @@
 //                       new kind starts on the picture named Default; a value other than 0 at setup,
 //                       or any change later (inspector, bridge, a loaded document), chooses again.
 //   name=libn:Param     as lib:, with "No Texture" first in the names and no default picture
-// Conversions (float sends only): |rad degrees to radians in double precision, |xpi times pi,
+// Conversions (float, v2 and v3 sends; in double precision): |rad degrees to radians, |xpi times pi,
 // |1- one minus, |x<number> times the number, |+<number> plus the number, |max- the parameter's
-// maximum minus its value.
+// maximum minus its value (float sends).
 // `?on` sends the entry only while audio is on: a source exists and the row's `audioSwitch` (a bool
 // parameter, when the row names one) is on; `!<number>` sends that number instead while it is off
 // (for an audio entry: the whole array filled with it).
@@ -44,10 +49,12 @@
 // The panel list (when the row gives one instead of one row per listed parameter in list order):
 // entries separated by ';': `Param Name` (a widget by the parameter's kind: slider with its
 // oscillator, int slider, checkbox or colour picker; unlisted parameters may be named), `sub:Text`
-// (a subtitle with separators), `pad:Title:ParamX,ParamY` (a 2-D pad, aspect 0.5625), and a
-// `?Switch` suffix to show the entry only while that bool parameter is on.
+// (a subtitle with separators), `pad:Title:ParamX,ParamY` (a 2-D pad, aspect 0.5625),
+// `options:Param` (a drop-down of the parameter's option names), `texture:Param` (a drop-down of
+// the texture library's names, the first standing for the row's default), and a `?Switch` suffix
+// to show the entry only while that bool parameter is on.
 //
-// Further panel entries: `list:Param` (a drop-down over the parameter's options).
+// `list:Param` is another name for `options:Param`.
 //
 // Adding a kind: a row in a table (generators in engine/shaders/generators/GeneratorKinds.cpp,
 // effects in engine/shaders/effects/EffectKinds.cpp) and
@@ -66,8 +73,9 @@
 #include "engine/graph/Shader.h"
 
 class Parameter;
-class WaveformOscillator;
+class ofTexture;
 struct Texture;
+class WaveformOscillator;
 
 // Where a kind's "time" comes from.
 enum class ShaderClock : uint8_t {
@@ -85,9 +93,13 @@ enum : uint16_t {
     ClearOpaqueBeforeDraw = 1 << 2,  // ... to opaque black after the uniforms, before the frame is drawn
     RepeatWrap = 1 << 3,             // the input's and the canvas's textures repeat (set before the pass)
     LoadOnConstruction = 1 << 4,     // the constructor loads the program; setup does not reload it
-    AlphaBlending = 1 << 5,          // alpha blending is switched on before the pass (and stays on)
-    PlainWithoutSecondInput = 1 << 6,  // without a second input the frame is drawn without the program
-    DrawsNothing = 1 << 7,           // the program is loaded, but the pass leaves the canvas as it is
+    BlankPassFirst = 1 << 5,         // the program first runs once over a frame-sized transparent
+                                     // rectangle with the uniforms of the previous pass
+    MirrorLeftHalf = 1 << 6,         // draws the frame's left half in place and mirrored onto the right
+    UpsideDown = 1 << 7,             // draws the frame upside down
+    AlphaBlending = 1 << 8,          // alpha blending is switched on before the pass (and stays on)
+    PlainWithoutSecondInput = 1 << 9,  // without a second input the frame is drawn without the program
+    DrawsNothing = 1 << 10,          // the program is loaded, but the pass leaves the canvas as it is
 };
 }
 
@@ -104,6 +116,7 @@ struct TableKind {
     uint16_t flags = 0;                 // TableFlag bits
     const char* overlaySwitch = nullptr;  // a bool parameter: while on, the input is drawn again
                                           // over the result, without the program
+    const char* texture = nullptr;      // `library:` entries: the library picture of choice 0
 };
 
 // The row of a ShaderType over every table; nullptr when no table has it.
@@ -150,9 +163,15 @@ public:
     std::shared_ptr<Texture> libraryPicture() const;
     // The output of the node feeding input slot 1 when it is allocated; empty otherwise.
     std::shared_ptr<ofFbo> secondInput();
+    // The texture a `library:` entry binds at this moment: the library's picture chosen by the
+    // parameter's value, or the neutral texture when there is none.
+    const ofTexture& chosenTexture();
 
     const TableKind& kind;
     ShaderSettings* typedSettings;  // the settings the base owns
+    // Rows with a `library:` entry: the library picture the last pass bound; empty when none (the
+    // neutral texture was bound).
+    std::shared_ptr<Texture> currentTexture;
     // The private clock (privateClock rows only).
     float clockTime = 0;
     float lastGlobalTime = 0;
@@ -170,6 +189,7 @@ private:
     std::vector<Step> steps;
     std::vector<PanelRow> panelRows;
     std::shared_ptr<Parameter> clockParameter;
+    std::shared_ptr<Parameter> textureParameter;  // the parameter of a `library:` entry
     std::shared_ptr<Parameter> audioSwitch;
     std::shared_ptr<Parameter> overlaySwitch;
     bool readsAudio = false;

@@ -145,6 +145,143 @@ constexpr TableKind Kinds[] = {
      "gridSquareSize=f:Grid Square Size",
      "cloud1X; cloud1Y; cloud2X; cloud2Y; speed; Sun Size; Snow Level; Grid Density; Fuji Steepness; Grid Angle; "
      "Grid Square Size"},
+
+    // ---- Older kinds: global time unless the row says otherwise ----
+    {119, "Diffractor", nullptr, global, nullptr, 1,
+     "tex; spacing=f:Spacing; speed=f:Speed; scale=f:Scale; count=n:Count; scramble=f:Scramble; time; dimensions; "
+     "red=f:Red; green=f:Green; blue=f:Blue",
+     "Spacing; Speed; Scale; int:Count; Scramble; Red; Green; Blue"},
+    {117, "Aerogel", nullptr, elapsed, nullptr, 1, "tex; time; dimensions"},
+    {116, "Breathe", nullptr, global, nullptr, 1,
+     "tex; pulseIntensity=f:Zoom; warpSpeed=f:Warp Speed; colorShift=f:Color Shift; time; dimensions"},
+    {115, "Heptagons", nullptr, global, nullptr, 1,
+     "tex; color=c3:Color Tint; colorThreshold=f:Color Threshold; time; dimensions", "Color Tint"},
+    {114, "Octagrams", nullptr, global, nullptr, 1, "tex; time; dimensions"},
+    {113, "Perplexion", nullptr, global, nullptr, 1,
+     "tex; time; speed=f:Speed; alpha=f:Alpha; beta=f:Beta; gamma=f:Gamma; dimensions"},
+    {108, "UnknownPleasures", nullptr, global, nullptr, 1,
+     "tex; height=f:Height; lineDensity=f:Line Density; noiseIntensity=f:Noise Intensity; "
+     "waveFrequency=f:Wave Frequency; timeScale=f:Time Scale; time; dimensions"},
+    {107, "SpaceRings", nullptr, global, nullptr, 1,
+     "tex; time; dimensions; particleSize=f:Particle Size; ringCount=f:Ring Count; colorVariation=f:Color Variation"},
+    {106, "CloudyShapes", nullptr, scaledGlobal, "Speed", 1, "tex; time; dimensions"},
+    {104, "Floating Sparks", nullptr, global, nullptr, 1,
+     "tex; time; dimensions; distancePower=f:Glow; radiusMultiplier=f:Radius; redMultiplier=f:Red|x0.7; "
+     "greenMultiplier=f:Green; blueMultiplier=f:Blue"},
+    {103, "Cosmos", nullptr, global, nullptr, 1,
+     "tex; time; dimensions; u_warp=f:Warp; u_sunSize=f:Sun Size; u_sunColor=v3:Sun Color R,Sun Color G,Sun Color B; "
+     "u_sunSpread=f:Sun Spread; u_starCount=f:Star Count; u_starScale=f:Star Scale; u_starBrightness=f:Star Brightness",
+     "Warp; Sun Size; Sun Color R; Sun Color G; Sun Color B; Sun Spread; int:Star Count; Star Scale; Star Brightness"},
+    {99, "ChromeGrill", nullptr, global, nullptr, 1, "tex; color=f:Color; warp=f:Warp; time; dimensions"},
+    {98, "Fibers", nullptr, global, nullptr, 1, "tex; time; dimensions"},
+    {97, "Mist", nullptr, elapsed, nullptr, 1,
+     "tex; mainColor=c3:Main Color; secondaryColor=c3:Secondary Color; v_time=time; dimensions"},
+    {96, "WelcomeRings", nullptr, global, nullptr, 1,
+     "tex; cycles=f:Cycles; palette=n:Palette; zoom=f:Zoom; ringFrequency=f:Ring Frequency; "
+     "glowIntensity=f:Glow Intensity; glowSharpness=f:Glow Sharpness; speed=f:Speed; time; dimensions",
+     "Cycles; Palette; Zoom; Ring Frequency; Glow Intensity; Glow Sharpness; Speed"},
+    {93, "MotionBlurTexture", nullptr, global, nullptr, 1, "tex=library:texture; time; dimensions",
+     "texture:texture", nullptr, 0, "bark1"},
+    {88, "DirtyPlasma", nullptr, global, nullptr, 1,
+     "tex=library:Texture; time; speed=f:Speed; redMultiplier=f:Red Multiplier; greenMultiplier=f:Green Multiplier; "
+     "blueMultiplier=f:Blue Multiplier; dimensions",
+     "texture:Texture; Speed; Red Multiplier; Green Multiplier; Blue Multiplier", nullptr, 0, "Granite"},
+    {85, "TwistedTrip", nullptr, global, nullptr, 1,
+     "tex; speed=f:Speed; patternDensity=f:Pattern Density; twistAmount=f:Twist Amount; colorShift=f:Color Shift; "
+     "patternScale=f:Pattern Scale; time; dimensions"},
+    {84, "TwistedCubes", nullptr, global, nullptr, 1, "tex; time; shape=f:Shape; spacing=f:Spacing; dimensions",
+     "Spacing; Shape"},
+    {83, "Core", nullptr, global, nullptr, 1,
+     "tex; shapeDistance=f:Shape Distance; speed=f:Speed; time; dimensions; u_count=i:Count; "
+     "u_colorOffsetR=f:Color Offset R; u_colorOffsetG=f:Color Offset G; u_colorOffsetB=f:Color Offset B; u_rate=f:Rate; "
+     "u_rotationOffset=f:Rotation Offset",
+     "Shape Distance; Speed; Count; Color Offset R; Color Offset G; Color Offset B; Rate; Rotation Offset", nullptr,
+     BlankPassFirst},
+    {82, "Warpspeed", nullptr, global, nullptr, 1,
+     "tex; time; dimensions; speed=f:Speed; twist=f:Twist; tunnelDepth=f:Tunnel Depth; noiseScale=f:Noise Scale; "
+     "contrast=f:Contrast; centerGlow=f:Center Glow; brightness=f:Brightness; bgColor=c3:Background Color; "
+     "starColor=c3:Star Color",
+     "sub:Motion; Speed; Twist; sub:Tunnel; Tunnel Depth; Noise Scale; sub:Look; Contrast; Center Glow; Brightness; "
+     "sub:Color; Background Color; Star Color"},
+    {81, "Reflector", nullptr, global, nullptr, 1,
+     "tex; rotation_speed=f:Rotation Speed; poly_zoom=f:Zoom; inner_sphere=f:Inner Sphere; refr_index=f:Refraction; "
+     "max_bounces=n:Bounces; poly_type=n:Symmetry; time; dimensions",
+     "Rotation Speed; Zoom; Inner Sphere; Refraction; int:Bounces; Symmetry"},
+    {72, "Cyber Run", nullptr, global, nullptr, 1,
+     "tex; zoom=f:Zoom; color=c3:Color; perspective=f:Perspective; gridSkew=f:Grid Skew; lineWobble=f:Line Wobble; "
+     "fogPosition=f:Fog Position; time; dimensions",
+     "Color; Zoom; Perspective; Grid Skew; Line Wobble; Fog Position"},
+    {69, "Gyroids", nullptr, global, nullptr, 1,
+     "tex; time; dimensions; paletteMorph=f:Palette Morph; gyroidComplexity=f:Gyroid Complexity; "
+     "surfaceDistortion=f:Surface Distortion; maxSteps=n:Max Steps; aoIntensity=f:AO Intensity; fresnelColor=c3:Fresnel",
+     "Palette Morph; Gyroid Complexity; Surface Distortion; sub:Quality & Lighting; Max Steps; AO Intensity; "
+     "sub:Fresnel Color; Fresnel"},
+    {67, "SwirlingSoul", nullptr, global, nullptr, 1, "tex; time; size=f:Size; dimensions; center=v2:X,Y|+1",
+     "pad:Position:X,Y; Size"},
+    {66, "SmokeRing", nullptr, global, nullptr, 1, "tex; radius=f:radius; colorFactor=f:colorFactor; time; dimensions"},
+    {64, "Limbo", nullptr, global, nullptr, 1,
+     "tex; colorWarp=f:Color Warp; time; dimensions; waveFrequency=f:Wave Frequency; waveAmplitude=f:Wave Amplitude; "
+     "ringDensity=f:Ring Density; ringOffset=f:Ring Offset; colorSpeed=f:Color Speed; colorPhase=f:Color Phase",
+     "sub:Wave Controls; Wave Frequency; Wave Amplitude; sub:Ring Controls; Ring Density; Ring Offset; "
+     "sub:Color Controls; Color Warp; Color Speed; Color Phase"},
+    {57, "Vertex", nullptr, global, nullptr, 1,
+     "tex; color=c3:Color; time; dimensions; layerCount=f:Layer Count; netSpeed=f:Net Speed|x0.1; "
+     "sparkleIntensity=f:Sparkle Intensity; lineThickness=f:Line Thickness; netRotation=f:Net Rotation; "
+     "glowStrength=f:Glow Strength; colorMode=n:Color Mode; pulseFrequency=f:Pulse Frequency; netScale=f:Net Scale; "
+     "edgeFade=f:Edge Fade"},
+    {50, "SolidColor", nullptr, global, nullptr, 1,
+     "tex; time; colorMix=f:Mix; colorTransparentPixels=n:Color Transparent Pixels; dimensions; color=ca:Color,Alpha",
+     "Color; Alpha; Mix; Color Transparent Pixels"},
+    {48, "Empty", nullptr, global, nullptr, 1, "tex; time; dimensions"},
+    {47, "Warp", nullptr, global, nullptr, 1,
+     "tex; amount=f:Amount; time; dimensions; noiseScale=f:Noise Scale; warpSpeed=f:Warp Speed; "
+     "colorOffset=f:Color Offset; complexity=f:Complexity; direction=v2:Direction X,Direction Y; "
+     "colormapType=n:Colormap Type; edgeSoftness=f:Edge Softness",
+     "Amount; Noise Scale; Warp Speed; Color Offset; int:Complexity; Direction X; Direction Y; options:Colormap Type; "
+     "Edge Softness"},
+    {44, "CurlySquares", nullptr, global, nullptr, 1,
+     "tex; color=c3:Color; time; size=f:Size; alpha=f:Delta; beta=f:Beta; gamma=f:Gamma; dimensions",
+     "color:Color; Size; Beta; Delta; Gamma"},
+    {43, "PlasmaTwo", nullptr, global, nullptr, 1, "tex; time; dimensions; alpha=f:Alpha; gamma=f:Gamma; delta=f:Delta"},
+    {37, "Tissue", nullptr, global, nullptr, 1,
+     "tex; time; dimensions; modulationSpeed=f:Modulation Speed; distortionAmount=f:Distortion Amount; "
+     "waveIntensity=f:Wave Intensity; cycles=n:Cycles",
+     "Modulation Speed; Distortion Amount; Wave Intensity; int:Cycles"},
+    {36, "Psycurves", nullptr, global, nullptr, 1,
+     "tex; time; dimensions; rotationAngle=f:Rotation Angle|xpi; patternDensity=f:Pattern Density; "
+     "colorCycle=c3:Color Cycle; timeScale=f:Time Scale",
+     "Rotation Angle; Pattern Density; Color Cycle; Time Scale"},
+    {32, "TriangleMap", nullptr, global, nullptr, 1, "tex; time; scale=f:Scale; speed=f:Speed; dimensions", "Speed; Scale"},
+    {30, "Disco", nullptr, global, nullptr, 1,
+     "tex; time; dimensions; scaleX=f:Scale X; scaleY=f:Scale Y; timeScale=f:Time Scale; border=f:Border"},
+    {29, "Octahedron", nullptr, global, nullptr, 1, "tex; time; enableBackground=n:Enable Background; dimensions",
+     nullptr, nullptr, ClearTransparentFirst},
+    {23, "Rubiks", nullptr, global, nullptr, 1, "tex; time; dimensions"},
+    {20, "Mountains", nullptr, global, nullptr, 1,
+     "tex; time; dimensions; color=ca:Background Color,Alpha; mountainColor=c3:Mountain Color; "
+     "valleyColor=c3:Valley Color; heightScale=f:Height Scale; yTranslate=f:Y Translate; zDistance=f:Z Distance; "
+     "rotateX=f:Crinkle; rotateY=f:Stretch; rotateZ=f:Slide; rotateW=f:Angle; fade=f:Fade",
+     "color:Background Color; color:Mountain Color; color:Valley Color; Alpha; Height Scale; Y Translate; Z Distance; "
+     "Crinkle; Stretch; Slide; Angle; Fade"},
+    {19, "Galaxy", nullptr, global, nullptr, 1,
+     "tex; time; dimensions; colorScale=f:Color Scale; starCount=f:Star Count; moonPhase=f:Moon Phase; "
+     "skyBrightness=f:Sky Brightness; galaxyScale=f:Galaxy Scale; cameraSpeed=f:Camera Speed"},
+    {15, "Rings", nullptr, global, nullptr, 0,
+     "tex; dimensions; time; ringSize=f:Ring Size; ringCount=n:Ring Count; color=c3:Color", "Ring Size; Ring Count; Color"},
+
+    // ---- Older audio kinds ----
+    {46, "Frequency Visualizer", nullptr, global, nullptr, 1,
+     "tex; amount=f:Amount; time; dimensions; verticalStart=f:Vertical Start; verticalBarCount=f:Vertical Bars; "
+     "horizontalSpacing=f:H Spacing; verticalSpacing=f:V Spacing; audio",
+     nullptr, nullptr, MirrorLeftHalf},
+    {42, "Dancing Squares", nullptr, global, nullptr, 1, "time; dimensions; audio"},
+    {18, "AudioMountains", nullptr, none, nullptr, 1, "audio"},
+    {17, "AudioBumper", nullptr, none, nullptr, 1,
+     "tex; audio; minColor=c3:Minimum Color; maxColor=c3:Maximum Color; boost=f:Boost", nullptr, nullptr, UpsideDown},
+    {16, "AudioWaveform", nullptr, scaledGlobal, "Speed", 1,
+     "tex; time; thickness=f:Thickness; lineCount=n:Line Count; amplitude=f:Amplitude; colorShift=f:Color Shift; "
+     "glowIntensity=f:Glow Intensity; audio:spectrumList; waveform=audio:waveList",
+     "Thickness; Line Count; Amplitude; Speed; Color Shift; Glow Intensity"},
 };
 // clang-format on
 
