@@ -56,7 +56,8 @@ JsonInputStatus parseBounded(Input&& input, json& document, const std::string& o
     try {
         document = json::parse(std::forward<Input>(input), refuseDeepNesting, true, false);
         return JsonInputStatus::ok;
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Not only syntax errors: a number too large for a double ("1e999") is out of range.
         if (error) *error = e.what();
         document = json::value_t::discarded;
         return JsonInputStatus::invalid;
