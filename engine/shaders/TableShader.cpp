@@ -1,6 +1,5 @@
 #include "engine/shaders/TableShader.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -46,7 +45,6 @@ enum class Value : uint8_t {
     vec2Params,
     vec3Params,
     colorWithAlpha,
-    libraryTexture,
     constFloat,
     constInt,
     lows,
@@ -56,7 +54,6 @@ enum class Value : uint8_t {
     secondInput,
     repeatTexture,
     library,
-    libraryOrNone,
 };
 
 enum class AudioArray : uint8_t { spectrum, mel, wave, spectrumList, waveList };
@@ -69,6 +66,8 @@ struct Uniform {
     std::string parameter2;  // vec2Params, vec3Params, colorWithAlpha: the second
     std::string parameter3;  // vec3Params: the third
     std::string defaultName;  // library: the picture a new kind starts on
+    bool zeroIsDefault = false;  // library: choice 0 always stands for defaultName
+    bool noneFirst = false;      // library: "No Texture" is choice 0, the library's names follow
     AudioArray array = AudioArray::spectrum;
     int count = 256;
     Conversion conversion = Conversion::none;
@@ -83,12 +82,11 @@ struct PrefixedValue {
     std::string_view prefix;
     Value value;
 };
-constexpr std::array<PrefixedValue, 16> PrefixedValues = {{
+constexpr PrefixedValue PrefixedValues[] = {
     {"f:", Value::floatParam},
     {"b:", Value::boolInt},
     {"c4o:", Value::color4Opaque},
     {"lib:", Value::library},
-    {"libn:", Value::libraryOrNone},
     {"i:", Value::intTruncated},
     {"n:", Value::intValue},
     {"c3:", Value::color3},
@@ -96,10 +94,9 @@ constexpr std::array<PrefixedValue, 16> PrefixedValues = {{
     {"v2:", Value::vec2Params},
     {"v3:", Value::vec3Params},
     {"ca:", Value::colorWithAlpha},
-    {"library:", Value::libraryTexture},
     {"k:", Value::constFloat},
     {"ki:", Value::constInt},
-}};
+};
 
 // Values written as a word, with the uniform name they take when the entry names none.
 struct WordValue {
@@ -107,7 +104,7 @@ struct WordValue {
     Value value;
     const char* defaultName;
 };
-constexpr std::array<WordValue, 8> WordValues = {{
+constexpr WordValue WordValues[] = {
     {"tex", Value::texture, "tex"},
     {"tex0", Value::repeatTexture, "tex"},
     {"input2", Value::secondInput, "tex2"},
@@ -116,30 +113,30 @@ constexpr std::array<WordValue, 8> WordValues = {{
     {"audio", Value::audio, "audio"},
     {"lows", Value::lows, nullptr},
     {"highs", Value::highs, nullptr},
-}};
+};
 
 struct NamedArray {
     std::string_view name;
     AudioArray array;
 };
-constexpr std::array<NamedArray, 5> AudioArrays = {{
+constexpr NamedArray AudioArrays[] = {
     {"spectrum", AudioArray::spectrum},
     {"mel", AudioArray::mel},
     {"wave", AudioArray::wave},
     {"spectrumList", AudioArray::spectrumList},
     {"waveList", AudioArray::waveList},
-}};
+};
 
 struct NamedConversion {
     std::string_view name;
     Conversion conversion;
 };
-constexpr std::array<NamedConversion, 4> Conversions = {{
+constexpr NamedConversion Conversions[] = {
     {"max-", Conversion::maxMinus},
     {"rad", Conversion::degreesToRadians},
     {"xpi", Conversion::timesPi},
     {"1-", Conversion::oneMinus},
-}};
+};
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -224,12 +221,22 @@ Uniform parseEntry(std::string_view entry) {
             u.parameter = std::string(names[0]);
             u.parameter2 = std::string(names[1]);
             if (names.size() == 3) u.parameter3 = std::string(names[2]);
-        } else if (u.value == Value::library || u.value == Value::libraryOrNone) {
+        } else if (u.value == Value::library) {
             const auto parts = split(argument, ',');
-            if (parts.empty() || parts.size() > 2) fail(entry, "a library entry takes a parameter and a default");
-            if (u.value == Value::libraryOrNone && parts.size() == 2) fail(entry, "libn takes no default");
-            u.parameter = std::string(parts[0]);
-            if (parts.size() == 2) u.defaultName = std::string(parts[1]);
+            u.parameter = std::string(parts.front());
+            for (size_t i = 1; i < parts.size(); ++i) {
+                if (parts[i] == "+always") {
+                    u.zeroIsDefault = true;
+                } else if (parts[i] == "+none") {
+                    u.noneFirst = true;
+                } else if (i == 1 && !parts[i].starts_with('+')) {
+                    u.defaultName = std::string(parts[i]);
+                } else {
+                    fail(entry, "a library entry takes a parameter, a default picture, +always and +none");
+                }
+            }
+            if (u.zeroIsDefault && u.defaultName.empty()) fail(entry, "+always needs a default picture");
+            if (u.noneFirst && !u.defaultName.empty()) fail(entry, "+none takes no default picture");
         } else {
             u.parameter = std::string(argument);
         }
@@ -344,11 +351,14 @@ std::shared_ptr<WaveformOscillator> findOscillator(ShaderSettings& settings, con
 // The names a library entry offers, in the order its parameter's intValue indexes them.
 std::vector<std::string> libraryChoices(const Uniform& u) {
     std::vector<std::string> names = TextureLibrary::getInstance()->textureNames();
-    if (u.value == Value::libraryOrNone) names.insert(names.begin(), "No Texture");
+    if (u.noneFirst) names.insert(names.begin(), "No Texture");
     return names;
 }
 
-bool isLibrary(const Uniform& u) { return u.value == Value::library || u.value == Value::libraryOrNone; }
+bool isLibrary(const Uniform& u) { return u.value == Value::library; }
+
+// A library entry named "tex" stands in for the input on its unit; any other is a second picture.
+int libraryUnit(const Uniform& u) { return u.name == "tex" ? 4 : 8; }
 
 // A 1x1 opaque mid grey, bound where a library picture is missing so that the sampler never shows
 // whatever another node left on its unit. Made on first use, with the engine's context current.
@@ -389,9 +399,7 @@ std::vector<TableUniform> tableUniforms(const TableKind& kind) {
             case Value::texture:
             case Value::repeatTexture:
             case Value::secondInput:
-            case Value::library:
-            case Value::libraryOrNone:
-            case Value::libraryTexture: t.type = UniformType::sampler2D; break;
+            case Value::library: t.type = UniformType::sampler2D; break;
             case Value::dimensions:
             case Value::vec2Params: t.type = UniformType::vec2; break;
             case Value::color3:
@@ -426,7 +434,7 @@ struct TableShader::Step {
 };
 
 struct TableShader::PanelRow {
-    enum class Widget : uint8_t { byKind, slider, intSlider, checkbox, color, subtitle, pad, options, texture };
+    enum class Widget : uint8_t { byKind, slider, intSlider, checkbox, color, subtitle, pad, options };
     Widget widget = Widget::byKind;
     std::string text;
     std::shared_ptr<Parameter> parameter;
@@ -434,6 +442,7 @@ struct TableShader::PanelRow {
     std::shared_ptr<WaveformOscillator> oscillator;
     std::shared_ptr<WaveformOscillator> oscillator2;
     std::shared_ptr<Parameter> shownWhile;
+    const Uniform* library = nullptr;  // options of a library entry's parameter: that entry
 };
 
 namespace {
@@ -462,7 +471,6 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
             }
             if (!u.parameter2.empty() && !(step.parameter2 = parameter(u.parameter2))) continue;
             if (!u.parameter3.empty() && !(step.parameter3 = parameter(u.parameter3))) continue;
-            if (u.value == Value::libraryTexture) textureParameter = step.parameter;
             readsAudio = readsAudio || readsAnalysis(u);
             steps.push_back(std::move(step));
         }
@@ -481,7 +489,7 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
             panelRows.push_back({Widget::byKind, {}, p, nullptr, findOscillator(*settings, p->name), nullptr, nullptr});
         }
     } else {
-        static constexpr std::array<PanelPrefix, 9> prefixes = {{
+        static constexpr PanelPrefix prefixes[] = {
             {"list:", static_cast<uint8_t>(Widget::options)},
             {"sub:", static_cast<uint8_t>(Widget::subtitle)},
             {"pad:", static_cast<uint8_t>(Widget::pad)},
@@ -490,8 +498,7 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
             {"slider:", static_cast<uint8_t>(Widget::slider)},
             {"check:", static_cast<uint8_t>(Widget::checkbox)},
             {"options:", static_cast<uint8_t>(Widget::options)},
-            {"texture:", static_cast<uint8_t>(Widget::texture)},
-        }};
+        };
         for (std::string_view entry : split(kind.panel, ';')) {
             PanelRow row;
             if (const std::string_view gate = cutSuffix(entry, '?'); !gate.empty())
@@ -521,6 +528,8 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
                 row.parameter = parameter(std::string(entry));
                 if (!row.parameter) continue;
                 row.oscillator = findOscillator(*settings, row.parameter->name);
+                for (const Step& step : steps)
+                    if (isLibrary(*step.uniform) && step.parameter == row.parameter) row.library = step.uniform;
             }
             panelRows.push_back(std::move(row));
         }
@@ -536,8 +545,6 @@ void TableShader::setup() {
         step.parameter->setOptions(libraryChoices(*step.uniform));
         choosePicture(step, true);
     }
-    // The front end offers the library's names as the texture parameter's choices.
-    if (textureParameter) textureParameter->setOptions(TextureLibrary::getInstance()->textureNames());
     if (kind.flags & TableFlag::LoadOnConstruction) return;
     shader.load(shaderPath());
 }
@@ -549,12 +556,14 @@ void TableShader::choosePicture(Step& step, bool atSetup) {
     step.chosenFor = value;
     step.picture = nullptr;
     if (value == 0.0f) {
-        if (atSetup && !u.defaultName.empty()) step.picture = library->textureNamed(u.defaultName);
+        // A new kind (or a row whose choice 0 always means it) shows the default picture.
+        if ((atSetup || u.zeroIsDefault) && !u.defaultName.empty()) step.picture = library->textureNamed(u.defaultName);
         return;
     }
     const std::vector<std::string> names = libraryChoices(u);
     const int index = step.parameter->intValue.load();
-    if (index >= 0 && static_cast<size_t>(index) < names.size()) step.picture = library->textureNamed(names[static_cast<size_t>(index)]);
+    if (index < 0 || static_cast<size_t>(index) >= names.size() || (u.noneFirst && index == 0)) return;
+    step.picture = library->textureNamed(names[static_cast<size_t>(index)]);
 }
 
 std::shared_ptr<Texture> TableShader::libraryPicture() const {
@@ -569,22 +578,6 @@ std::shared_ptr<ofFbo> TableShader::secondInput() {
     auto second = it->second->start->frame();
     if (!second || !second->isAllocated() || second->getTexture().getId() == 0) return nullptr;
     return second;
-}
-
-const ofTexture& TableShader::chosenTexture() {
-    // Read from the parameter at every pass, so a choice from a document, the bridge, MIDI or an
-    // oscillator shows, and a new setup (a source resized) keeps it.
-    auto* library = TextureLibrary::getInstance();
-    const int choice = textureParameter ? static_cast<int>(textureParameter->clampedValue()) : 0;
-    currentTexture.reset();
-    if (choice <= 0) {
-        if (kind.texture) currentTexture = library->textureNamed(kind.texture);
-    } else if (const auto names = library->textureNames(); static_cast<size_t>(choice) < names.size()) {
-        currentTexture = library->textureNamed(names[static_cast<size_t>(choice)]);
-    }
-    if (currentTexture && currentTexture->fbo.isAllocated()) return currentTexture->fbo.getTexture();
-    currentTexture.reset();
-    return neutralTexture();
 }
 
 float TableShader::advanceTime(float globalTime) {
@@ -626,8 +619,9 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
         if (value == Value::secondInput && !second) second = secondInput();
         if (value == Value::repeatTexture) frame->getTexture().setTextureWrap(GL_REPEAT, GL_REPEAT);
         if (isLibrary(*step.uniform)) {
+            // A choice from the inspector, the bridge, MIDI or a loaded document shows at once.
             const float chosen = step.parameter->value.load();
-            if (chosen != step.chosenFor) choosePicture(step, false);
+            if (chosen != step.chosenFor && !(std::isnan(chosen) && std::isnan(step.chosenFor))) choosePicture(step, false);
         }
     }
 
@@ -690,9 +684,12 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
                 if (second) shader.setUniformTexture(u.name, second->getTexture(), 8);
                 break;
             case Value::library:
-            case Value::libraryOrNone:
-                if (step.picture && step.picture->fbo.isAllocated())
-                    shader.setUniformTexture(u.name, step.picture->fbo.getTexture(), 8);
+                // Without a picture the neutral grey keeps the sampler off whatever another node
+                // left on the unit.
+                shader.setUniformTexture(u.name,
+                                         step.picture && step.picture->fbo.isAllocated() ? step.picture->fbo.getTexture()
+                                                                                         : neutralTexture(),
+                                         libraryUnit(u));
                 break;
             case Value::time: shader.setUniform1f(u.name, time); break;
             case Value::dimensions: shader.setUniform2f(u.name, frame->getWidth(), frame->getHeight()); break;
@@ -724,7 +721,6 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
                 shader.setUniform4f(u.name, c[0], c[1], c[2], sentValue(*step.parameter2));
                 break;
             }
-            case Value::libraryTexture: shader.setUniformTexture(u.name, chosenTexture(), 4); break;
             case Value::constFloat: shader.setUniform1f(u.name, convert(u, u.operand)); break;
             case Value::constInt: shader.setUniform1i(u.name, static_cast<int>(u.operand)); break;
             case Value::lows: shader.setUniform1f(u.name, analysis->lows); break;
@@ -779,12 +775,13 @@ void TableShader::drawSettings() {
             case Widget::checkbox: CommonViews::Checkbox(row.parameter); break;
             case Widget::color: CommonViews::ColorPicker(row.parameter); break;
             case Widget::subtitle: CommonViews::Subtitle(row.text, true); break;
-            case Widget::options: CommonViews::ParameterDropdown(row.parameter, row.parameter->getOptions(), true); break;
-            case Widget::texture: {
-                // The first choice stands for the kind's own picture.
-                std::vector<std::string> names = TextureLibrary::getInstance()->textureNames();
-                if (!names.empty() && kind.texture) names.front() = std::string("Default (") + kind.texture + ")";
-                if (CommonViews::ParameterDropdown(row.parameter, names, true)) chosenTexture();
+            case Widget::options: {
+                // A library whose choice 0 always means the row's own picture offers it under that name;
+                // a library choice takes effect at the next pass.
+                std::vector<std::string> names = row.parameter->getOptions();
+                if (!names.empty() && row.library && row.library->zeroIsDefault)
+                    names.front() = "Default (" + row.library->defaultName + ")";
+                CommonViews::ParameterDropdown(row.parameter, names, true);
                 break;
             }
             case Widget::pad:
@@ -824,7 +821,7 @@ std::string checkTableKind(const TableKind& kind, ShaderSettings& settings) {
                 names = split(colon == std::string_view::npos ? std::string_view{} : entry.substr(colon + 1), ',');
                 if (names.size() != 2) problems += "unreadable pad; ";
             } else {
-                for (std::string_view prefix : {"color:", "int:", "slider:", "check:", "list:", "options:", "texture:"})
+                for (std::string_view prefix : {"color:", "int:", "slider:", "check:", "list:", "options:"})
                     if (entry.starts_with(prefix)) entry.remove_prefix(prefix.size());
                 names.push_back(entry);
             }

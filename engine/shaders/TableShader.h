@@ -21,9 +21,6 @@
 //   name=v2:ParamX,ParamY  2f of two float values      name=k:1.5     1f constant  name=ki:2  1i constant
 //   name=v3:A,B,C       3f of three float values       name=ca:Colour,Alpha  4f: a colour's red, green and
 //                       blue with the float value of the second parameter as the fourth component
-//   name=library:Param  a picture of the shader texture library as a sampler on unit 4, chosen by the
-//                       parameter: 0 the row's `texture`, n the library's name n; a neutral 1x1
-//                       grey when the library has no such picture
 //   name=lows / highs   the current source's low or high band level, 1f, only while there is a source
 //   name=b:Param        1i: 1 while the parameter's boolValue is on, else 0
 //   name=c4o:Param      4f colour with alpha 1
@@ -31,28 +28,34 @@
 //                       while that node has an allocated output (otherwise the kind has no second input)
 //   tex0                the input frame's texture as "tex" on unit 0; the input's texture is set to
 //                       repeat in both directions before the pass (and stays so)
-//   name=lib:Param[,Default]   a picture of the shader texture library on unit 8, bound only while
-//                       one is chosen. The parameter's options become the library's names; a value of
-//                       0 chooses none, another the name at its intValue (none when out of range). A
-//                       new kind starts on the picture named Default; a value other than 0 at setup,
-//                       or any change later (inspector, bridge, a loaded document), chooses again.
-//   name=libn:Param     as lib:, with "No Texture" first in the names and no default picture
+//   name=lib:Param[,Default][,+always][,+none]
+//                       a picture of the shader texture library, chosen by the parameter: on unit 4
+//                       when the uniform is "tex" (the picture stands in for the input), else on
+//                       unit 8. At setup the parameter's options become the library's names; a
+//                       value of 0 chooses none, another the name at its intValue. A new kind (value
+//                       0 at setup) starts on the picture named Default. The choice is made at setup
+//                       and again whenever the value changes (inspector, bridge, MIDI, a loaded
+//                       document). +always: 0 stands for Default at any time (the drop-down offers it
+//                       as "Default (<name>)" in place of the first name). +none: "No Texture" is
+//                       option 0 and the library's names follow from 1. While no picture is chosen
+//                       or found (out of range, a missing file), a neutral 1x1 grey is bound, so the
+//                       sampler never reads what another node left on its unit.
 // Conversions (float, v2 and v3 sends; in double precision): |rad degrees to radians, |xpi times pi,
 // |1- one minus, |x<number> times the number, |+<number> plus the number, |max- the parameter's
 // maximum minus its value (float sends).
 // `?on` sends the entry only while audio is on: a source exists and the row's `audioSwitch` (a bool
 // parameter, when the row names one) is on; `!<number>` sends that number instead while it is off
 // (for an audio entry: the whole array filled with it).
-// Int-kind parameters (counts) are sent clamped to their range, NaN as the minimum
-// (`Parameter::clampedValue`), so a document cannot ask a program for 1e9 steps.
+// Int sends (`i:`, `n:`) and float sends of int-kind parameters (counts) are sent clamped to the
+// parameter's range, NaN as the minimum (`Parameter::clampedValue`), so a document cannot ask a
+// program for 1e9 steps.
 //
 // The panel list (when the row gives one instead of one row per listed parameter in list order):
 // entries separated by ';': `Param Name` (a widget by the parameter's kind: slider with its
 // oscillator, int slider, checkbox or colour picker; unlisted parameters may be named), `sub:Text`
 // (a subtitle with separators), `pad:Title:ParamX,ParamY` (a 2-D pad, aspect 0.5625),
-// `options:Param` (a drop-down of the parameter's option names), `texture:Param` (a drop-down of
-// the texture library's names, the first standing for the row's default), and a `?Switch` suffix
-// to show the entry only while that bool parameter is on.
+// `options:Param` (a drop-down of the parameter's option names; for a library entry's parameter
+// the picture names), and a `?Switch` suffix to show the entry only while that bool parameter is on.
 //
 // `list:Param` is another name for `options:Param`.
 //
@@ -73,7 +76,6 @@
 #include "engine/graph/Shader.h"
 
 class Parameter;
-class ofTexture;
 struct Texture;
 class WaveformOscillator;
 
@@ -116,7 +118,6 @@ struct TableKind {
     uint16_t flags = 0;                 // TableFlag bits
     const char* overlaySwitch = nullptr;  // a bool parameter: while on, the input is drawn again
                                           // over the result, without the program
-    const char* texture = nullptr;      // `library:` entries: the library picture of choice 0
 };
 
 // The row of a ShaderType over every table; nullptr when no table has it.
@@ -163,15 +164,9 @@ public:
     std::shared_ptr<Texture> libraryPicture() const;
     // The output of the node feeding input slot 1 when it is allocated; empty otherwise.
     std::shared_ptr<ofFbo> secondInput();
-    // The texture a `library:` entry binds at this moment: the library's picture chosen by the
-    // parameter's value, or the neutral texture when there is none.
-    const ofTexture& chosenTexture();
 
     const TableKind& kind;
     ShaderSettings* typedSettings;  // the settings the base owns
-    // Rows with a `library:` entry: the library picture the last pass bound; empty when none (the
-    // neutral texture was bound).
-    std::shared_ptr<Texture> currentTexture;
     // The private clock (privateClock rows only).
     float clockTime = 0;
     float lastGlobalTime = 0;
@@ -189,7 +184,6 @@ private:
     std::vector<Step> steps;
     std::vector<PanelRow> panelRows;
     std::shared_ptr<Parameter> clockParameter;
-    std::shared_ptr<Parameter> textureParameter;  // the parameter of a `library:` entry
     std::shared_ptr<Parameter> audioSwitch;
     std::shared_ptr<Parameter> overlaySwitch;
     bool readsAudio = false;

@@ -141,7 +141,7 @@ constexpr TableKind Kinds[] = {
      "int:Blend Mode",
      nullptr, Clears, "Show Original"},
     {54, "Gameboy", nullptr, global, nullptr, 1,
-     "tex; tex2=libn:Texture; mode=b:Color; time; scale=f:Scale; dimensions; tintColor=c4:Tint Color; "
+     "tex; tex2=lib:Texture,+none; mode=b:Color; time; scale=f:Scale; dimensions; tintColor=c4:Tint Color; "
      "levels=n:Levels; ditherAmount=f:Dither Amount; pixelGrid=f:Pixel Grid",
      "check:Color; Scale; list:Texture; color:Tint Color; int:Levels; Dither Amount; Pixel Grid", nullptr, Clears},
     {49, "16bit", nullptr, global, nullptr, 1, "tex; pixelFactor=f:Pixel Factor; time; dimensions"},

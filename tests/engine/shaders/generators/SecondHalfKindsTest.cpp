@@ -379,8 +379,8 @@ protected:
         return -1;
     }
     static std::string shownName(Shader& shader) {
-        auto& table = static_cast<TableShader&>(shader);
-        return table.currentTexture ? table.currentTexture->name : std::string("neutral");
+        const auto picture = static_cast<TableShader&>(shader).libraryPicture();
+        return picture ? picture->name : std::string("neutral");
     }
 };
 
