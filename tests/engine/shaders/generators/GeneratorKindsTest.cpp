@@ -108,6 +108,9 @@ TEST_F(GeneratorKindsTest, RowsThatCannotBeReadAreRejectedWithTheEntry) {
         {"audio/300", "count outside"},
         {"steps=n:Steps|x2", "float sends only"},
         {"k=k:abc", "not a number"},
+        {"tex=lib:texture,+always", "+always needs a default picture"},
+        {"tex2=lib:Texture,bark1,+none", "+none takes no default picture"},
+        {"tex2=lib:Texture,bark1,Granite", "a library entry takes"},
     };
     for (const auto& [list, why] : broken) {
         const TableKind kind{999, "Broken", nullptr, ShaderClock::global, nullptr, 1, list};
