@@ -126,20 +126,7 @@ TEST_F(EffectKindsTest, ProgramsUseEveryUniformTheyAreSent) {
         if (e.type == 5) expected.insert({"mirrorXEnabled", "mirrorYEnabled", "offset"});
         if (e.type == 102) expected.erase("time");
         std::set<std::string> active;
-        const GLuint program = node->shader.getProgram();
-        GLint count = 0;
-        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-        for (GLint i = 0; i < count; ++i) {
-            char name[128];
-            GLsizei length = 0;
-            GLint size = 0;
-            GLenum type = 0;
-            glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
-            std::string text(name, static_cast<size_t>(length));
-            if (const size_t bracket = text.find('['); bracket != std::string::npos) text.resize(bracket);
-            active.insert(text);
-        }
-        active.erase("modelViewProjectionMatrix");  // the kit's vertex stage
+        for (const auto& entry : gentest::activeUniforms(node->shader.getProgram())) active.insert(entry.first);
         if (e.type == 102) active.erase("backgroundColor"), active.erase("edgeSoftness"), active.erase("minThresh"),
             active.erase("maxThresh");  // the text source's own uniforms, left at 0 by Outline
         EXPECT_EQ(active, expected);
