@@ -1,5 +1,6 @@
 #include "engine/shaders/TableShader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -319,8 +320,13 @@ float convert(const Uniform& u, double v) {
 float sentValue(const Parameter& p) { return p.type == ParameterType::int_ ? p.clampedValue() : p.value.load(); }
 
 // Integers are counts, loop bounds or indexes in the programs: always sent inside the parameter's
-// range (NaN as the minimum), whatever its kind, so a document cannot ask for a billion steps.
-int sentIntValue(const Parameter& p) { return static_cast<int>(p.clampedValue()); }
+// range, whatever its kind, so a document cannot ask for a billion steps. `i:` truncates the float
+// value (NaN as the minimum), `n:` takes intValue.
+int sentIntValue(const Parameter& p, Value value) {
+    if (value == Value::intTruncated) return static_cast<int>(p.clampedValue());
+    const int low = static_cast<int>(std::ceil(p.min)), high = static_cast<int>(std::floor(p.max));
+    return std::clamp(p.intValue.load(), low, std::max(low, high));
+}
 
 float convertParameter(const Uniform& u, const Parameter& p) {
     return u.conversion == Conversion::maxMinus ? p.max - sentValue(p) : convert(u, sentValue(p));
@@ -696,7 +702,7 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
             case Value::audio: shader.setUniform1fv(u.name, array, u.count); break;
             case Value::floatParam: shader.setUniform1f(u.name, convertParameter(u, *step.parameter)); break;
             case Value::intTruncated:
-            case Value::intValue: shader.setUniform1i(u.name, sentIntValue(*step.parameter)); break;
+            case Value::intValue: shader.setUniform1i(u.name, sentIntValue(*step.parameter, u.value)); break;
             case Value::boolInt: shader.setUniform1i(u.name, step.parameter->boolValue.load() ? 1 : 0); break;
             case Value::color3: {
                 const auto c = step.parameter->getColor();

@@ -46,9 +46,10 @@
 // `?on` sends the entry only while audio is on: a source exists and the row's `audioSwitch` (a bool
 // parameter, when the row names one) is on; `!<number>` sends that number instead while it is off
 // (for an audio entry: the whole array filled with it).
-// Int sends (`i:`, `n:`) and float sends of int-kind parameters (counts) are sent clamped to the
-// parameter's range, NaN as the minimum (`Parameter::clampedValue`), so a document cannot ask a
-// program for 1e9 steps.
+// Int sends and float sends of int-kind parameters (counts) stay inside the parameter's range, so a
+// document cannot ask a program for 1e9 steps: `i:` (and the float send) clamps the float value,
+// NaN as the minimum (`Parameter::clampedValue`), before truncating it; `n:` clamps intValue to
+// the whole numbers of the range.
 //
 // The panel list (when the row gives one instead of one row per listed parameter in list order):
 // entries separated by ';': `Param Name` (a widget by the parameter's kind: slider with its
