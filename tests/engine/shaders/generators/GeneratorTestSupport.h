@@ -8,8 +8,10 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -246,6 +248,24 @@ inline int spread(const ofPixels& pixels) {
     int largest = 0;
     for (int c = 0; c < 4; ++c) largest = std::max(largest, hi[c] - lo[c]);
     return largest;
+}
+
+// The active uniforms of a linked program by name (arrays without "[0]"), less the kit's own.
+inline std::map<std::string, std::pair<GLenum, GLint>> activeUniforms(GLuint program) {
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    std::map<std::string, std::pair<GLenum, GLint>> active;
+    for (GLint i = 0; i < count; ++i) {
+        char name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
+        std::string uniform(name, static_cast<size_t>(length));
+        if (uniform.ends_with("[0]")) uniform.resize(uniform.size() - 3);
+        if (uniform != "modelViewProjectionMatrix") active[uniform] = {type, size};
+    }
+    return active;
 }
 
 }  // namespace gentest

@@ -97,24 +97,6 @@ public:
     std::shared_ptr<AudioSource> source;
 };
 
-// The active uniforms of a linked program by name (arrays without "[0]"), less the kit's own.
-std::map<std::string, std::pair<GLenum, GLint>> activeUniforms(GLuint program) {
-    GLint count = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-    std::map<std::string, std::pair<GLenum, GLint>> active;
-    for (GLint i = 0; i < count; ++i) {
-        char name[256];
-        GLsizei length = 0;
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
-        std::string uniform(name, static_cast<size_t>(length));
-        if (uniform.ends_with("[0]")) uniform.resize(uniform.size() - 3);
-        if (uniform != "modelViewProjectionMatrix") active[uniform] = {type, size};
-    }
-    return active;
-}
-
 class OlderKindsTest : public GeneratorTest {};
 
 TEST_F(OlderKindsTest, BothFactoriesBuildEveryKindAsTheCatalogueNamesIt) {
@@ -379,8 +361,8 @@ protected:
         return -1;
     }
     static std::string shownName(Shader& shader) {
-        auto& table = static_cast<TableShader&>(shader);
-        return table.currentTexture ? table.currentTexture->name : std::string("neutral");
+        const auto picture = static_cast<TableShader&>(shader).libraryPicture();
+        return picture ? picture->name : std::string("neutral");
     }
 };
 
