@@ -8,12 +8,10 @@
 #include <iterator>
 
 #include "engine/graph/ShaderChainerService.h"
-#include "engine/persistence/FontService.h"
 #include "engine/shaders/effects/TextureLibrary.h"
 #include "engine/sources/OptionalSourceShaders.h"
-#include "platform/kit/ofImage.h"
-#include "platform/kit/ofTrueTypeFont.h"
 #include "tests/engine/shaders/effects/EffectTestSupport.h"
+#include "tests/support/ContactSheet.h"
 
 namespace {
 
@@ -361,44 +359,20 @@ TEST_F(EffectPixelsTest, SavedChainsComeBackByTypeWhateverTheirOrder) {
 
 // Every kind on the test picture, labelled: effect_contact_sheet.png beside the test program.
 TEST_F(EffectPixelsTest, ContactSheetOfEveryKind) {
-    constexpr int TileW = 240, TileH = 135, LabelH = 22, Gap = 6, PerRow = 6;
-    if (FontService::getInstance()->editorFonts.empty()) FontService::getInstance()->loadEditorFonts();
-    ofTrueTypeFont font;
-    const std::string fontPath = FontService::getInstance()->fontPathForName("Roboto");
-    ASSERT_FALSE(fontPath.empty());
-    ASSERT_TRUE(font.load(fontPath, 11));
     auto second = solidNode(30, 60, 220);
-
-    const int count = static_cast<int>(Effects.size()) + 1;
-    const int rows = (count + PerRow - 1) / PerRow;
-    const int cellW = TileW + Gap, cellH = TileH + LabelH + Gap;
-    ofFbo sheet;
-    sheet.allocate(PerRow * cellW, rows * cellH, GL_RGBA);
-    fillColor(sheet, 24, 24, 28, 255);
-    auto draw = [&](int i, const std::string& label, ofFbo& frame) {
-        const float x = static_cast<float>(i % PerRow * cellW), y = static_cast<float>(i / PerRow * cellH);
-        sheet.begin();
-        ofSetColor(60, 60, 60);
-        ofDrawRectangle(x, y, TileW, TileH);  // grey shows through transparent pixels
-        ofSetColor(255, 255, 255);
-        frame.draw(x, y, TileW, TileH);
-        ofSetColor(230, 230, 230);
-        font.drawString(label, x + 4, y + TileH + 15);
-        ofSetColor(255, 255, 255);
-        sheet.end();
-    };
-    draw(0, "input", *input);
+    veloran::test::ContactSheet sheet(static_cast<int>(Effects.size()) + 1, 1, 6, 240, 135);
+    sheet.place(0, 0, input->getTexture());
+    sheet.label(0, "input");
     for (size_t i = 0; i < Effects.size(); ++i) {
         const Effect& e = Effects[i];
         auto node = makeEffect(e.type);
         if (e.inputs == 2) connectSecond(second, node);
         for (const auto& [name, value] : e.settings) parameterOf(*node, name)->setValue(value);
         render(*node, 3.0f);
-        draw(static_cast<int>(i) + 1, std::to_string(e.type) + " " + e.name, *canvas);
+        sheet.place(static_cast<int>(i) + 1, 0, canvas->getTexture());
+        sheet.label(static_cast<int>(i) + 1, std::to_string(e.type) + " " + e.name);
     }
-    const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "effect_contact_sheet.png";
-    ASSERT_TRUE(ofSaveImage(read(sheet), path.string()));
-    std::cout << "[ sheet ] " << path.string() << "\n";
+    EXPECT_FALSE(sheet.save("effect_contact_sheet.png").empty());
 }
 
 }  // namespace
