@@ -20,26 +20,38 @@ in vec2 coord;
 out vec4 outputColor;
 
 const int MAX_BOUNCES = 10;
-const float PHI = 1.618034;
 
-// Face normals of the solids, one of each opposite pair: cube 0..2, octahedron 3..6,
+// Face normals of the solids (unit length), one of each opposite pair: cube 0..2, octahedron 3..6,
 // dodecahedron 7..12, icosahedron 13..22.
 const vec3 NORMALS[23] = vec3[23](
     vec3(1.0, 0.0, 0.0), vec3(0.0, 1.0, 0.0), vec3(0.0, 0.0, 1.0),
-    vec3(1.0, 1.0, 1.0), vec3(-1.0, 1.0, 1.0), vec3(1.0, -1.0, 1.0), vec3(1.0, 1.0, -1.0),
-    vec3(0.0, 1.0, PHI), vec3(0.0, -1.0, PHI), vec3(1.0, PHI, 0.0), vec3(-1.0, PHI, 0.0),
-    vec3(PHI, 0.0, 1.0), vec3(-PHI, 0.0, 1.0),
-    vec3(1.0, 1.0, 1.0), vec3(-1.0, 1.0, 1.0), vec3(1.0, -1.0, 1.0), vec3(1.0, 1.0, -1.0),
-    vec3(0.0, 1.0 / PHI, PHI), vec3(0.0, -1.0 / PHI, PHI), vec3(1.0 / PHI, PHI, 0.0),
-    vec3(-1.0 / PHI, PHI, 0.0), vec3(PHI, 0.0, 1.0 / PHI), vec3(-PHI, 0.0, 1.0 / PHI));
+    vec3(0.5773503, 0.5773503, 0.5773503), vec3(-0.5773503, 0.5773503, 0.5773503),
+    vec3(0.5773503, -0.5773503, 0.5773503), vec3(0.5773503, 0.5773503, -0.5773503),
+    vec3(0.0, 0.5257311, 0.8506508), vec3(0.0, -0.5257311, 0.8506508), vec3(0.5257311, 0.8506508, 0.0),
+    vec3(-0.5257311, 0.8506508, 0.0), vec3(0.8506508, 0.0, 0.5257311), vec3(-0.8506508, 0.0, 0.5257311),
+    vec3(0.5773503, 0.5773503, 0.5773503), vec3(-0.5773503, 0.5773503, 0.5773503),
+    vec3(0.5773503, -0.5773503, 0.5773503), vec3(0.5773503, 0.5773503, -0.5773503),
+    vec3(0.0, 0.3568221, 0.9341724), vec3(0.0, -0.3568221, 0.9341724), vec3(0.3568221, 0.9341724, 0.0),
+    vec3(-0.3568221, 0.9341724, 0.0), vec3(0.9341724, 0.0, 0.3568221), vec3(-0.9341724, 0.0, 0.3568221));
 
 int firstNormal;
 int normalCount;
 
 vec3 environment(vec3 d) {
-    float bands = smoothstep(0.85, 1.0, sin(d.y * 9.0 + time * 0.5)) + smoothstep(0.92, 1.0, sin(atan(d.z, d.x) * 5.0));
+    // sin(5 * atan(z, x)) straight from the direction: the imaginary part of (x + iz)^5.
+    vec2 h = d.xz * inversesqrt(max(dot(d.xz, d.xz), 1e-8));
+    float c2 = h.x * h.x;
+    float s2 = h.y * h.y;
+    float around = h.y * (5.0 * c2 * c2 - 10.0 * c2 * s2 + s2 * s2);
+    float bands = smoothstep(0.85, 1.0, sin(d.y * 9.0 + time * 0.5)) + smoothstep(0.92, 1.0, around);
     vec3 sky = mix(vec3(0.02, 0.02, 0.06), vec3(0.1, 0.05, 0.2), d.y * 0.5 + 0.5);
-    vec3 lamp = vec3(1.0, 0.9, 0.8) * pow(max(dot(d, normalize(vec3(0.5, 0.8, -0.3))), 0.0), 40.0) * 3.0;
+    float l = max(dot(d, vec3(0.5050763, 0.8081220, -0.3030458)), 0.0);
+    l *= l;
+    l *= l * l;
+    float l8 = l * l;
+    l = l8 * l8;
+    l *= l * l8;  // ^40
+    vec3 lamp = vec3(1.0, 0.9, 0.8) * l * 3.0;
     return sky + bands * mix(vec3(0.2, 0.6, 1.0), vec3(1.0, 0.3, 0.6), d.x * 0.5 + 0.5) + lamp;
 }
 
@@ -54,7 +66,7 @@ vec2 traceSolid(vec3 ro, vec3 rd, out vec3 enterNormal, out vec3 exitNormal) {
         if (i >= normalCount) {
             break;
         }
-        vec3 n = normalize(NORMALS[firstNormal + i]);
+        vec3 n = NORMALS[firstNormal + i];
         float o = dot(ro, n);
         float d = dot(rd, n);
         float s = abs(d) < 1e-6 ? 1e-6 : d;
@@ -156,7 +168,7 @@ void main() {
             if (i >= normalCount) {
                 break;
             }
-            float o = abs(dot(entry, normalize(NORMALS[firstNormal + i])));
+            float o = abs(dot(entry, NORMALS[firstNormal + i]));
             edgeCount += smoothstep(0.97, 1.0, o);
         }
         color += vec3(0.8, 0.9, 1.0) * smoothstep(1.5, 2.0, edgeCount) * 0.5;

@@ -39,10 +39,16 @@ vec2 hash2(vec2 p) {
     return vec2(n, hash(p + n * 17.0));
 }
 
-// The knot of cell id, wandering inside its cell.
-vec2 knot(vec2 id, float t) {
-    vec2 n = hash2(id) * t * 6.2831853;
-    return sin(n) * 0.4;
+// sin(x) by a parabola per half wave: close enough for wandering and pulsing, far cheaper.
+vec2 wave(vec2 x) {
+    vec2 u = fract(x * 0.15915494 + 0.5) - 0.5;
+    return 8.0 * u - 16.0 * u * abs(u);
+}
+
+// The knot of cell id, wandering inside its cell (xy), and the phase of its flashes (z).
+vec3 knot(vec2 id, float t) {
+    vec2 n = hash2(id);
+    return vec3(wave(n * t * 6.2831853) * 0.4, n.x * 40.0);
 }
 
 float segmentDistance(vec2 p, vec2 a, vec2 b) {
@@ -57,12 +63,16 @@ vec2 netLayer(vec2 p, float t, float pixel) {
     vec2 id = floor(p);
     vec2 f = fract(p) - 0.5;
     vec2 knots[9];
+    float phases[9];
     for (int j = 0; j < 3; j++) {
         for (int i = 0; i < 3; i++) {
             vec2 o = vec2(float(i - 1), float(j - 1));
-            knots[j * 3 + i] = o + knot(id + o, t);
+            vec3 k = knot(id + o, t);
+            knots[j * 3 + i] = o + k.xy;
+            phases[j * 3 + i] = k.z;
         }
     }
+    float pulse = t * pulseFrequency * 8.0;
     float width = 0.012 * lineThickness + pixel;
     float strands = 0.0;
     float sparkle = 0.0;
@@ -74,8 +84,9 @@ vec2 netLayer(vec2 p, float t, float pixel) {
             strands += smoothstep(width, width * 0.3, d) * smoothstep(1.2, 0.6, len);
         }
         vec2 k = knots[i] - f;
-        float flash = sin(t * pulseFrequency * 8.0 + hash(id + knots[i]) * 40.0) * 0.5 + 0.5;
-        sparkle += 0.001 / (dot(k, k) + 0.0005) * pow(flash, 4.0);
+        float flash = wave(vec2(pulse + phases[i])).x * 0.5 + 0.5;
+        flash *= flash;
+        sparkle += 0.001 / (dot(k, k) + 0.0005) * flash * flash;
     }
     // The strands between side neighbours cross this cell too.
     for (int i = 0; i < 4; i++) {
