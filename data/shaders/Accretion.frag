@@ -19,13 +19,20 @@ float hash(vec3 p) {
     return fract((p.x + p.y) * p.z);
 }
 
+// sin(x) by a parabola per half wave, bent once more towards the sine.
+vec3 wave(vec3 x) {
+    vec3 u = fract(x * 0.15915494 + 0.5) - 0.5;
+    vec3 y = 8.0 * u - 16.0 * u * abs(u);
+    return 0.225 * (y * abs(y) - y) + y;
+}
+
 // The disk's emission at a point of its plane: hot near the inner edge, in swirling bands.
 vec3 diskLight(vec2 h, vec2 heading) {
     float r = max(length(h), 1.0);
     float a = atan(h.y, h.x);
     float swirl = a + time * 3.2 / (r * sqrt(r));
-    float bands = 0.55 + 0.25 * sin(r * 5.0 + swirl * 3.0) + 0.2 * sin(r * 13.0 - swirl * 5.0 + 1.3);
-    bands *= 0.7 + 0.3 * sin(swirl * 2.0 + r * 3.0);
+    vec3 w = wave(vec3(r * 5.0 + swirl * 3.0, r * 13.0 - swirl * 5.0 + 1.3, swirl * 2.0 + r * 3.0));
+    float bands = (0.55 + 0.25 * w.x + 0.2 * w.y) * (0.7 + 0.3 * w.z);
     float x = 1.6 / r;
     float heat = x * x * sqrt(sqrt(x));
     float edge = smoothstep(1.6, 1.9, r) * smoothstep(6.5, 4.5, r);

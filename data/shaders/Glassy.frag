@@ -30,7 +30,7 @@ vec3 wave(vec3 x) {
 float map(vec3 p) {
     p += distortion * 0.08 * wave(p.yzx * 1.7 + time * vec3(0.7, 0.9, 0.6));
     float cell = max(repetitionScale, 0.1);
-    vec3 q = mod(p + 0.5 * cell, cell) - 0.5 * cell;
+    vec3 q = (fract(p / cell + 0.5) - 0.5) * cell;
     float size = shapeSize * cell * 1.6;
     float sphere = length(q) - size;
     vec3 b = abs(q) - vec3(size * 0.75);
@@ -47,7 +47,7 @@ vec3 normalAt(vec3 p) {
 // The neon surroundings the glass shows: a violet-to-cyan gradient with bands of light.
 vec3 environment(vec3 d) {
     vec3 base = mix(vec3(0.05, 0.02, 0.12), vec3(0.1, 0.4, 0.6), 0.5 + 0.5 * d.y);
-    vec2 w = 0.5 + 0.5 * sin(vec2(d.x * 6.0 + d.z * 3.0 + time * 0.5, d.y * 9.0 - time * 0.7));
+    vec2 w = 0.5 + 0.5 * wave(vec3(d.x * 6.0 + d.z * 3.0 + time * 0.5, d.y * 9.0 - time * 0.7, 0.0)).xy;
     w *= w;
     w *= w;
     w *= w;
