@@ -107,7 +107,7 @@ void main() {
     vec3 rd = normalize(forward + uv.x * right + uv.y * up);
     rd.xy = rotation(sin(time * 0.2) * 0.15) * rd.xy;
 
-    int count = int(clamp(steps * 0.35, 8.0, float(kMaxSteps)));
+    int count = int(clamp(steps * 0.3, 8.0, float(kMaxSteps)));
 
     float pool = -0.6 + poolHeight;
     float breath = 0.12 * bass;
@@ -127,7 +127,7 @@ void main() {
             hit = true;
             break;
         }
-        float stepLength = d * 0.8;
+        float stepLength = d * 0.85;
         vec3 next = p + dir * stepLength;
         // The pool: a ray that reaches the water continues as its mirror image.
         if (next.y < pool && dir.y < 0.0) {
