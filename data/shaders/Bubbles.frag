@@ -83,7 +83,8 @@ void main() {
         vec2 seed = hash22(cell + float(i) * 13.0);
         if (seed.x > 0.4) continue;  // most cells are empty
         vec2 centre = cell + 0.5 + (seed - 0.5) * 0.4;
-        centre.x += 0.12 * wave(vec3((time * 1.3 + seed.y * 20.0 + p.y) * 0.15915494)).x;
+        float u = fract((time * 1.3 + seed.y * 20.0 + p.y) * 0.15915494 + 0.5) - 0.5;
+        centre.x += 0.12 * (8.0 * u - 16.0 * u * abs(u));  // a parabola sine: a sway needs no better
         float r = radius * (0.6 + 0.5 * seed.y);
         vec2 q = p - centre;
         float d = length(q) / r;

@@ -53,15 +53,15 @@ void main() {
     float hit = 0.0;
     vec3 cellId = vec3(0.0);
     int steps = 0;
-    for (int i = 0; i < 34; i++) {
+    for (int i = 0; i < 28; i++) {
         float d = sceneDistance(ro + rd * t, cellId);
         if (d < 0.002 * t + 0.001) {
             hit = 1.0;
             break;
         }
-        t += d * 0.8;
+        t += d * 0.85;
         steps = i;
-        if (t > 16.0) {
+        if (t > 14.0) {
             break;
         }
     }
@@ -83,7 +83,7 @@ void main() {
     float fog = exp(-t * 0.16);
     vec3 deep = vec3(0.05, 0.02, 0.12) + vec3(0.3, 0.1, 0.4) * exp(-length(uv) * 3.0);
     color = mix(deep, color, fog * hit);
-    color += base * float(steps) / 34.0 * 0.25;
+    color += base * float(steps) / 28.0 * 0.25;
     color *= mix(vec3(1.0), texture(tex, coord).rgb, 0.08);
     outputColor = vec4(clamp(color, 0.0, 1.0), 1.0);
 }
