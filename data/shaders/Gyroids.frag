@@ -30,7 +30,9 @@ vec3 wave(vec3 x) {
 
 // The camera's path through the sponge.
 vec2 path(float z) {
-    return wave(vec3(z * 0.3, z * 0.25 + 1.5707963, 0.0)).xy * 0.3;
+    vec2 u = fract(vec2(z * 0.3, z * 0.25 + 1.5707963) * 0.15915494 + 0.5) - 0.5;
+    vec2 y = 8.0 * u - 16.0 * u * abs(u);
+    return (0.225 * (y * abs(y) - y) + y) * 0.3;
 }
 
 float sceneDistance(vec3 p) {

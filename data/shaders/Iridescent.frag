@@ -71,6 +71,7 @@ void main() {
     int layers = int(clamp(layerCount, 1.0, float(kMaxLayers)));
     float n = float(layers);
     float width = max(thickness, 0.0005);
+    float falloff = 1.442695 / width;  // exp(-d / width) as exp2(-d * falloff)
     // Turbulence: a cheap wandering offset shared by all layers.
     float rough = (sin(uv.x * 23.0 + t * 1.7) * 0.5 + sin(uv.x * 41.0 - t * 2.3) * 0.3 + sin(uv.x * 67.0 + t * 3.1) * 0.2) * turbulence * 0.08;
 
@@ -91,7 +92,7 @@ void main() {
         float y = center + w * amp + rough;
         float d = abs(uv.y - y);
         float line = width / (d + width * 0.5);
-        line = line * line * 0.25 + exp(-d / width) * 0.6;
+        line = line * line * 0.25 + exp2(-d * falloff) * 0.6;
         vec3 c = hue(fract(hueShift + uv.x * colorSpread * 0.3 + k * layerHueOffset + t * colorCycleSpeed * 0.05));
         color += c * line * layerWeight;
     }
