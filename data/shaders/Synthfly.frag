@@ -22,11 +22,13 @@ in vec2 coord;
 
 out vec4 outputColor;
 
-// A hash of arithmetic only: the slices need many of them, and sines are dear.
+// A hash of arithmetic only, of a lattice point folded to one number: the slices need many, and
+// sines are dear.
 float hash(vec2 p) {
-    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
-    p3 += dot(p3, p3.yzx + 33.33);
-    return fract((p3.x + p3.y) * p3.z);
+    float n = fract((p.x + p.y * 57.0) * 0.1031);
+    n *= n + 33.33;
+    n *= n + n;
+    return fract(n);
 }
 
 float noise(vec2 p) {
