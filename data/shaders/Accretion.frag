@@ -26,13 +26,24 @@ vec3 wave(vec3 x) {
     return 0.225 * (y * abs(y) - y) + y;
 }
 
+// The disk turns faster near the hole, so its bands wind tighter as time runs: after a minute they
+// would blur into moire. Two layers whose winding restarts in turn, each faded out as it restarts,
+// keep the bands between freshly wound and WindPeriod seconds of winding.
+const float WindPeriod = 20.0;
+
+float bandsAt(float r, float a, float t) {
+    float swirl = a + t * 3.2 / (r * sqrt(r));
+    vec3 w = wave(vec3(r * 5.0 + swirl * 3.0, r * 13.0 - swirl * 5.0 + 1.3, swirl * 2.0 + r * 3.0));
+    return (0.55 + 0.25 * w.x + 0.2 * w.y) * (0.7 + 0.3 * w.z);
+}
+
 // The disk's emission at a point of its plane: hot near the inner edge, in swirling bands.
 vec3 diskLight(vec2 h, vec2 heading) {
     float r = max(length(h), 1.0);
     float a = atan(h.y, h.x);
-    float swirl = a + time * 3.2 / (r * sqrt(r));
-    vec3 w = wave(vec3(r * 5.0 + swirl * 3.0, r * 13.0 - swirl * 5.0 + 1.3, swirl * 2.0 + r * 3.0));
-    float bands = (0.55 + 0.25 * w.x + 0.2 * w.y) * (0.7 + 0.3 * w.z);
+    float phase = fract(time / WindPeriod);
+    float bands = mix(bandsAt(r, a, fract(phase + 0.5) * WindPeriod), bandsAt(r, a, phase * WindPeriod),
+                      1.0 - abs(2.0 * phase - 1.0));
     float x = 1.6 / r;
     float heat = x * x * sqrt(sqrt(x));
     float edge = smoothstep(1.6, 1.9, r) * smoothstep(6.5, 4.5, r);
