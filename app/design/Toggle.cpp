@@ -48,6 +48,8 @@ void DSToggle(bool& isOn, const std::optional<std::string>& label, DSToggleStyle
     const float width = control.x + gap + labelSize.x;
 
     ImGui::PushID(&isOn);
+    ImGui::PushID(label ? label->c_str() : "");
+    ImGui::PushID(int(style));
     const ImVec2 min = ImGui::GetCursorScreenPos();
     const ImVec2 max(min.x + width, min.y + height);
     bool hovered = false;
@@ -104,5 +106,7 @@ void DSToggle(bool& isOn, const std::optional<std::string>& label, DSToggleStyle
     ds::recordControl(min, max, label.value_or(std::string()), enabled, isOn);
     ImGui::SetCursorScreenPos(min);
     ImGui::Dummy(ImVec2(width, height));
+    ImGui::PopID();
+    ImGui::PopID();
     ImGui::PopID();
 }

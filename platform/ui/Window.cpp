@@ -223,13 +223,15 @@ void UiWindow::frame() {
     glfwSwapBuffers(w);
 }
 
-bool UiWindow::screenshot(const std::string& path) {
+std::vector<unsigned char> UiWindow::readPixels(int* width, int* height) {
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
     int fbWidth = 0, fbHeight = 0;
     glfwGetFramebufferSize(w, &fbWidth, &fbHeight);
-    if (fbWidth <= 0 || fbHeight <= 0) return false;
-    // The last frame is still in the back buffer's copy: draw it again and read before swapping.
+    *width = fbWidth;
+    *height = fbHeight;
+    if (fbWidth <= 0 || fbHeight <= 0) return {};
+    // The swapped frame is gone from the back buffer: draw the last draw data again and read it.
     {
         Context::Scope scope(*context_);
         glViewport(0, 0, fbWidth, fbHeight);
@@ -241,13 +243,20 @@ bool UiWindow::screenshot(const std::string& path) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, fbWidth, fbHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    // Rows come bottom-up; the PNG is top-down and opaque.
+    // Rows come bottom-up; the picture is top-down and opaque.
     std::vector<unsigned char> flipped(pixels.size());
     const size_t row = size_t(fbWidth) * 4;
     for (int y = 0; y < fbHeight; ++y)
         std::copy_n(&pixels[size_t(fbHeight - 1 - y) * row], row, &flipped[size_t(y) * row]);
     for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-    return stbi_write_png(path.c_str(), fbWidth, fbHeight, 4, flipped.data(), int(row)) != 0;
+    return flipped;
+}
+
+bool UiWindow::screenshot(const std::string& path) {
+    int width = 0, height = 0;
+    const std::vector<unsigned char> pixels = readPixels(&width, &height);
+    if (pixels.empty()) return false;
+    return stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4) != 0;
 }
 
 UiApp& UiApp::shared() {

@@ -61,7 +61,9 @@ public:
 
     // One frame: input state, NewFrame, draw, render, swap.
     void frame();
-    // Reads the default frame buffer of the last frame as a PNG file. False when it cannot.
+    // The last frame as RGBA pixels, row 0 at the top (empty when there is none).
+    std::vector<unsigned char> readPixels(int* width, int* height);
+    // Writes the last frame as a PNG file. False when it cannot.
     bool screenshot(const std::string& path);
     bool visible() const;
     void show();
