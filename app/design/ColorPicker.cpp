@@ -162,14 +162,18 @@ void DSColorPicker(Color& color, const DSColorChange& onChange) {
             ui::draw::strokeCircleInside(pop, padThumb, ThumbSize / 2, IM_COL32_WHITE, 2);
             y += PadHeight + 8;
 
+            // A bar's drag sets its component from the pointer's fraction of the full width.
+            auto barDrag = [&](const char* name, ImVec2 at, double& component) {
+                if (auto p = dragArea(name, at, ImVec2(W, BarHeight)))
+                    if (auto fr = DSColorMath::barFraction(p->x, W)) {
+                        component = *fr;
+                        apply(color, onChange, hsb);
+                    }
+            };
+
             // Hue bar.
             const ImVec2 hmin(x, y), hmax(x + W, y + BarHeight);
-            if (auto p = dragArea("##hue", hmin, ImVec2(W, BarHeight))) {
-                if (auto fr = DSColorMath::barFraction(p->x, W)) {
-                    hsb.hue = *fr;
-                    apply(color, onChange, hsb);
-                }
-            }
+            barDrag("##hue", hmin, hsb.hue);
             std::vector<ui::draw::Stop> hues;
             for (int k = 0; k <= 6; ++k) hues.push_back({k / 6.f, ds::u32(DSColorMath::fromHsb(k / 6.0, 1, 1, 1))});
             ui::draw::linearGradient(pop, hmin, hmax, BarHeight / 2, hmin, ImVec2(hmax.x, hmin.y), hues);
@@ -179,12 +183,7 @@ void DSColorPicker(Color& color, const DSColorChange& onChange) {
 
             // Alpha bar over a checkerboard.
             const ImVec2 amin(x, y), amax(x + W, y + BarHeight);
-            if (auto p = dragArea("##alpha", amin, ImVec2(W, BarHeight))) {
-                if (auto fr = DSColorMath::barFraction(p->x, W)) {
-                    hsb.alpha = *fr;
-                    apply(color, onChange, hsb);
-                }
-            }
+            barDrag("##alpha", amin, hsb.alpha);
             pop->PushClipRect(amin, amax, true);
             const Color solid = DSColorMath::fromHsb(hsb.hue, hsb.saturation, hsb.brightness, 1);
             const int columns = int(std::ceil(W / 4)), rows = int(std::ceil(BarHeight / 4));

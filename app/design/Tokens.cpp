@@ -76,24 +76,17 @@ ui::FontSpec Font::spec() const {
     return ui::FontSpec{family, weight, float(size)};
 }
 
+namespace {
 // Each set is built on first use; C++ makes the first use safe across threads.
-const DesignTokens& DesignTokens::midnight() {
-    static const DesignTokens set = build(Midnight, "Midnight", "Deep, precise, and focused");
+template <Set S>
+const DesignTokens& cached(const char* name, const char* description) {
+    static const DesignTokens set = build(S, name, description);
     return set;
 }
-const DesignTokens& DesignTokens::daylight() {
-    static const DesignTokens set = build(Daylight, "Daylight", "Clean, spacious, and approachable");
-    return set;
-}
-const DesignTokens& DesignTokens::ember() {
-    static const DesignTokens set = build(Ember, "Ember", "Warm, bold, and expressive");
-    return set;
-}
-const DesignTokens& DesignTokens::arctic() {
-    static const DesignTokens set = build(Arctic, "Arctic", "Airy, modern, and serene");
-    return set;
-}
-const DesignTokens& DesignTokens::forest() {
-    static const DesignTokens set = build(Forest, "Forest", "Organic, calm, and grounded");
-    return set;
-}
+}  // namespace
+
+const DesignTokens& DesignTokens::midnight() { return cached<Midnight>("Midnight", "Deep, precise, and focused"); }
+const DesignTokens& DesignTokens::daylight() { return cached<Daylight>("Daylight", "Clean, spacious, and approachable"); }
+const DesignTokens& DesignTokens::ember() { return cached<Ember>("Ember", "Warm, bold, and expressive"); }
+const DesignTokens& DesignTokens::arctic() { return cached<Arctic>("Arctic", "Airy, modern, and serene"); }
+const DesignTokens& DesignTokens::forest() { return cached<Forest>("Forest", "Organic, calm, and grounded"); }
