@@ -21,6 +21,8 @@ target_link_libraries(veloran_freeimage INTERFACE ${FREEIMAGE_LIBRARY})
 target_include_directories(veloran_freeimage INTERFACE ${FREEIMAGE_INCLUDE_DIR})
 
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+find_package(X11 REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavformat libavcodec libavutil libswscale libswresample libavdevice)
