@@ -29,6 +29,17 @@ bool readInt(std::string_view piece, int& out) {
     return error == std::errc() && rest == end && begin != end;
 }
 
+// Closes and drops the first port of the list with that port name (after `release`); nothing
+// without one.
+template <class Port, class Release>
+void closeFirstNamed(std::vector<std::unique_ptr<Port>>& ports, const std::string& name, Release release) {
+    auto it = std::find_if(ports.begin(), ports.end(), [&](const auto& port) { return port->getName() == name; });
+    if (it == ports.end()) return;
+    (*it)->closePort();
+    release(**it);
+    ports.erase(it);
+}
+
 }  // namespace
 
 MidiService* MidiService::getInstance() {
@@ -55,7 +66,13 @@ void MidiService::ensureSetup() {
         portsOpened = true;
         return;
     }
-    if (watcher) watcher->poll(ofGetElapsedTimef());
+    if (!watcher) return;
+    // A port that cannot be made (the interface went away) must not end the engine's tick.
+    try {
+        watcher->poll(ofGetElapsedTimef());
+    } catch (const std::exception& e) {
+        ofLogError(Module) << "MIDI port change failed: " << e.what();
+    }
 }
 
 void MidiService::setup() {
@@ -116,11 +133,7 @@ void MidiService::onInputAdded(std::string name, bool) {
 }
 
 void MidiService::onInputRemoved(std::string name, bool) {
-    auto it = std::find_if(inputs.begin(), inputs.end(), [&](const auto& input) { return input->getName() == name; });
-    if (it == inputs.end()) return;
-    (*it)->closePort();
-    (*it)->removeListener(this);
-    inputs.erase(it);
+    closeFirstNamed(inputs, name, [this](ofxMidiIn& input) { input.removeListener(this); });
 }
 
 void MidiService::onOutputAdded(std::string name, bool) {
@@ -131,10 +144,7 @@ void MidiService::onOutputAdded(std::string name, bool) {
 }
 
 void MidiService::onOutputRemoved(std::string name, bool) {
-    auto it = std::find_if(outputs.begin(), outputs.end(), [&](const auto& output) { return output->getName() == name; });
-    if (it == outputs.end()) return;
-    (*it)->closePort();
-    outputs.erase(it);
+    closeFirstNamed(outputs, name, [](ofxMidiOut&) {});
 }
 
 std::vector<MidiService::InputInfo> MidiService::inputInfos() {

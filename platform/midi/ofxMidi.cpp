@@ -201,11 +201,13 @@ void listPorts(RtMidi& port, const char* what) {
     for (size_t i = 0; i < names.size(); ++i) ofLogNotice(Module) << i << ": " << names[i];
 }
 
-// The index of the name in the current list; -1 when it is not there.
-int indexOfPort(RtMidi& port, const std::string& name) {
+// The index of the name in the current list; -1, logged, when it is not there.
+int indexOfPort(RtMidi& port, const std::string& name, const char* what) {
     const auto names = portNames(port);
     auto it = std::find(names.begin(), names.end(), name);
-    return it == names.end() ? -1 : static_cast<int>(it - names.begin());
+    if (it != names.end()) return static_cast<int>(it - names.begin());
+    ofLogError(Module) << "Could not open " << what << " port \"" << name << "\": no such port";
+    return -1;
 }
 
 // What an open port is connected to, shared by the port and (for inputs) the MIDI thread.
@@ -286,12 +288,8 @@ bool ofxMidiIn::openPort(unsigned int portNumber) {
 }
 
 bool ofxMidiIn::openPort(const std::string& portName) {
-    const int index = indexOfPort(*impl->midi, portName);
-    if (index < 0) {
-        ofLogError(Module) << "Could not open input port \"" << portName << "\": no such port";
-        return false;
-    }
-    return openPort(static_cast<unsigned int>(index));
+    const int index = indexOfPort(*impl->midi, portName, "input");
+    return index >= 0 && openPort(static_cast<unsigned int>(index));
 }
 
 void ofxMidiIn::closePort() {
@@ -348,12 +346,8 @@ bool ofxMidiOut::openPort(unsigned int portNumber) {
 }
 
 bool ofxMidiOut::openPort(const std::string& portName) {
-    const int index = indexOfPort(*impl->midi, portName);
-    if (index < 0) {
-        ofLogError(Module) << "Could not open output port \"" << portName << "\": no such port";
-        return false;
-    }
-    return openPort(static_cast<unsigned int>(index));
+    const int index = indexOfPort(*impl->midi, portName, "output");
+    return index >= 0 && openPort(static_cast<unsigned int>(index));
 }
 
 void ofxMidiOut::closePort() {

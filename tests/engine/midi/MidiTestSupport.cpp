@@ -47,6 +47,7 @@ void MidiEngineTest::SetUp() {
     EngineLoop::getInstance()->stop();
     EngineLoop::getInstance()->makeContextCurrent();
     MidiService::getInstance()->closePorts();
+    EngineLoop::getInstance()->drainQueue();  // messages of earlier tests still queued
 }
 
 void MidiEngineTest::TearDown() {
@@ -55,6 +56,7 @@ void MidiEngineTest::TearDown() {
     vlr_register_midi_learned_callback(nullptr);
     vlr_stop_midi_learning();
     MidiService::getInstance()->closePorts();
+    EngineLoop::getInstance()->drainQueue();
     setenv("VLR_MIDI_API", "jack", 1);
 }
 
