@@ -39,6 +39,8 @@ void isolateFolders() {
     setenv("TMPDIR", (base / "tmp").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (base / "runtime").c_str(), 1);
     setenv("VELORAN_TEST_ROOT", base.c_str(), 1);
+    // Engines under test open no MIDI port unless their test asks for an interface.
+    setenv("VLR_MIDI_API", "none", 0);
 }
 
 }  // namespace
