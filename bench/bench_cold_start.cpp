@@ -6,7 +6,8 @@
 //                  (the dynamic loader maps its libraries), initialises it (hidden OpenGL window,
 //                  services, configuration, strings), adds an Isofractal generator source and
 //                  ticks until that source has rendered a frame (glFinish). Time: from just before
-//                  the child is started to that frame. Counters: rss_mb (resident memory of the
+//                  the child is started to that frame. Counters: load_ms (start to main: the
+//                  dynamic loader), init_ms (vlr_initialize), rss_mb (resident memory of the
 //                  child at that frame), libraries (shared libraries mapped then).
 // The child shares the parent's temporary home and data folders.
 #include <benchmark/benchmark.h>
@@ -37,6 +38,7 @@ extern char** environ;
 namespace {
 
 constexpr const char* ChildFlag = "--cold-start-child";
+constexpr int ResultDescriptor = 3;  // where the child writes its result (its log goes to stdout)
 
 long residentKilobytes() {
     std::ifstream status("/proc/self/status");
@@ -57,9 +59,17 @@ size_t mappedLibraries() {
     return libraries.size();
 }
 
-// The child: prints "<steady clock ns at the first frame> <RSS kB> <libraries>" and exits.
+long long steadyNanoseconds() {
+    return static_cast<long long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+// The child: writes "<steady clock ns at main> <ns once initialised> <ns at the first frame>
+// <RSS kB> <libraries>" to the result descriptor and exits.
 int runChild() {
+    const long long atMain = steadyNanoseconds();
     if (!vlr_initialize()) return 1;
+    const long long initialised = steadyNanoseconds();
     char* id = vlr_add_shader_video_source(ShaderSourceTypeIsoFract);
     if (!id) return 2;
     auto source = VideoSourceService::getInstance()->videoSourceForId(id);
@@ -68,10 +78,10 @@ int runChild() {
     const auto before = source->frameCounter;
     for (int tick = 0; tick < 100 && source->frameCounter == before; ++tick) EngineLoop::getInstance()->tick();
     glFinish();
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    std::printf("%lld %ld %zu\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
-                residentKilobytes(), mappedLibraries());
+    const long long frame = steadyNanoseconds();
     std::fflush(stdout);
+    dprintf(ResultDescriptor, "%lld %lld %lld %ld %zu\n", atMain, initialised, frame, residentKilobytes(),
+            mappedLibraries());
     std::_Exit(source->frameCounter == before ? 4 : 0);  // the measurement is taken: skip the teardown
 }
 
@@ -83,7 +93,7 @@ void BM_ColdStart(benchmark::State& state) {
         return;
     }
     self.resize(static_cast<size_t>(length));
-    double rssMb = 0, libraries = 0;
+    double rssMb = 0, libraries = 0, loadMs = 0, initMs = 0;
     for (auto _ : state) {
         int out[2];
         if (pipe(out) != 0) {
@@ -92,8 +102,8 @@ void BM_ColdStart(benchmark::State& state) {
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);  // first: it may be the result descriptor
+        posix_spawn_file_actions_adddup2(&actions, out[1], ResultDescriptor);
         char* argv[] = {self.data(), const_cast<char*>(ChildFlag), nullptr};
         pid_t child = 0;
         const auto start = std::chrono::steady_clock::now();
@@ -106,19 +116,25 @@ void BM_ColdStart(benchmark::State& state) {
         close(out[0]);
         int status = 0;
         if (spawned == 0) waitpid(child, &status, 0);
-        long long frameNs = 0;
+        long long mainNs = 0, initialisedNs = 0, frameNs = 0;
         long rss = 0;
         size_t mapped = 0;
         if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            std::sscanf(text.c_str(), "%lld %ld %zu", &frameNs, &rss, &mapped) != 3) {
+            std::sscanf(text.c_str(), "%lld %lld %lld %ld %zu", &mainNs, &initialisedNs, &frameNs, &rss, &mapped) != 5) {
             state.SkipWithError("the child did not render a frame (run under xvfb-run -a)");
             return;
         }
         const auto frame = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(frameNs));
         state.SetIterationTime(std::chrono::duration<double>(frame - start).count());
+        const long long startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+        loadMs += static_cast<double>(mainNs - startNs) / 1e6;
+        initMs += static_cast<double>(initialisedNs - mainNs) / 1e6;
         rssMb = static_cast<double>(rss) / 1024.0;
         libraries = static_cast<double>(mapped);
     }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["load_ms"] = loadMs / runs;
+    state.counters["init_ms"] = initMs / runs;
     state.counters["rss_mb"] = rssMb;
     state.counters["libraries"] = libraries;
 }
