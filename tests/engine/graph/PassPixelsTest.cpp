@@ -163,12 +163,14 @@ TEST_F(PassPixelsTest, EveryProgramKindDrawsWhatItsProgramGivesOverItsClearedCan
     const auto kinds = programKinds();
     ASSERT_GT(kinds.size(), 1u);
     for (const ProgramKind& kind : kinds) {
+        reset();
+        auto source = addSource();
+        auto node = chainer().addShaderByType(kind.type);
+        if (!node || !node->shader.isLoaded()) continue;  // a kind without its program here
+        connect(source, node);
         for (const Rgba& input : {Inputs[0], Inputs[1], Inputs[3]}) {
-            reset();
-            auto source = addSource(input);
-            auto node = chainer().addShaderByType(kind.type);
-            if (!node || !node->shader.isLoaded()) continue;  // a kind without its program here
-            connect(source, node);
+            source->color = input;
+            source->update();
             const std::string label = shaderTypeName(kind.type) + ", input " + text(input);
             for (int frame = 0; frame < 2; ++frame) {
                 chainer().processFrame();
