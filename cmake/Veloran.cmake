@@ -32,6 +32,11 @@ if(VELORAN_TSAN)
   target_link_options(veloran_options INTERFACE -fsanitize=thread)
 endif()
 
+# The start of every test and benchmark program: its home, data, configuration and temporary
+# folders in a fresh temporary folder (tests/support/IsolatedFolders.h).
+add_library(veloran_isolated_folders STATIC ${PROJECT_SOURCE_DIR}/tests/support/IsolatedFolders.cpp)
+target_link_libraries(veloran_isolated_folders PUBLIC veloran_options)
+
 # The data root: <build>/data merges the repository's data/ with the fonts and icons that the build
 # places (tools/datagen); every executable gets a "data" link to it.
 set(VELORAN_SOURCE_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
