@@ -20,6 +20,13 @@ std::string lower(std::string text) {
     return text;
 }
 
+// True when the file's extension is one of the types (any file when there are none).
+bool hasType(const fs::path& file, const std::vector<std::string>& extensions) {
+    const std::string extension = lower(file.extension().string());
+    return extensions.empty() || std::any_of(extensions.begin(), extensions.end(),
+                                             [&](const std::string& e) { return extension == "." + lower(e); });
+}
+
 void recordItem(const std::string& id, const std::string& text, bool enabled = true, bool selected = false) {
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
     ControlTable::shared().record(id, Rect{min.x, min.y, max.x - min.x, max.y - min.y}, text, enabled, selected);
@@ -59,12 +66,7 @@ std::vector<FileDialog::Entry> FileDialog::list(const fs::path& folder, FileDial
         entry.readable = !kind && fs::exists(status);
         entry.folder = entry.readable && fs::is_directory(status);
         if (entry.readable && !entry.folder) {
-            if (mode == FileDialogMode::folder) continue;
-            const std::string extension = lower(it->path().extension().string());
-            const bool typed = extensions.empty() || std::any_of(extensions.begin(), extensions.end(), [&](const auto& e) {
-                                   return extension == "." + lower(e);
-                               });
-            if (!typed) continue;
+            if (mode == FileDialogMode::folder || !hasType(it->path(), extensions)) continue;
         }
         entries.push_back(std::move(entry));
     }
@@ -98,22 +100,15 @@ void FileDialog::cancel() {
 
 void FileDialog::enter(const fs::path& folder) {
     std::error_code error;
-    fs::path absolute = fs::absolute(folder, error).lexically_normal();
-    if (absolute.has_filename() == false && absolute != absolute.root_path()) absolute = absolute.parent_path();
-    directory_ = absolute;
+    directory_ = fs::absolute(folder, error).lexically_normal();
+    // "/a/b/" names the folder "/a/b".
+    if (!directory_.has_filename() && directory_ != directory_.root_path()) directory_ = directory_.parent_path();
     entries_ = list(directory_, options_.mode, options_.extensions);
     selected_ = -1;
     problem_.clear();
     replacing_.reset();
     fs::directory_iterator probe(directory_, error);
     if (error) problem_ = "This folder cannot be read.";
-}
-
-bool FileDialog::allowed(const std::string& name) const {
-    const std::string extension = lower(fs::path(name).extension().string());
-    return options_.extensions.empty() ||
-           std::any_of(options_.extensions.begin(), options_.extensions.end(),
-                       [&](const std::string& e) { return extension == "." + lower(e); });
 }
 
 void FileDialog::finish(std::optional<fs::path> result) {
@@ -152,7 +147,7 @@ void FileDialog::confirm() {
         problem_ = "A name cannot contain \"/\".";
         return;
     }
-    const std::string name = allowed(name_) ? name_ : name_ + "." + options_.extensions.front();
+    const std::string name = hasType(name_, options_.extensions) ? name_ : name_ + "." + options_.extensions.front();
     const fs::path target = directory_ / name;
     std::error_code error;
     const fs::file_status status = fs::symlink_status(target, error);

@@ -57,7 +57,6 @@ private:
     void enter(const std::filesystem::path& folder);
     void confirm();
     void finish(std::optional<std::filesystem::path> result);
-    bool allowed(const std::string& name) const;
 
     FileDialogOptions options_;
     Completion completion_;
