@@ -3,6 +3,7 @@
 // arguments it is given; a private session bus with dbus-monitor shows the file manager call.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,16 +65,18 @@ private:
 class Child {
 public:
     Child(const std::vector<std::string>& args, const fs::path& output) {
+        // Everything the child needs is made before the fork: other threads may hold locks.
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         pid_ = fork();
         if (pid_ == 0) {
-            FILE* out = std::fopen(output.c_str(), "w");
-            if (out) dup2(fileno(out), 1);
-            std::vector<char*> argv;
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
+            if (out >= 0) dup2(out, 1);
             execvp(argv[0], argv.data());
             _exit(127);
         }
+        if (out >= 0) close(out);
     }
     ~Child() {
         if (pid_ <= 0) return;
