@@ -6,6 +6,7 @@
 #include <imgui_freetype.h>
 
 #include "app/design/Controls.h"
+#include "bench/BenchMain.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/Fonts.h"
 #include "tests/app/design/DesignGallery.h"
@@ -52,3 +53,5 @@ static void BM_AtlasBuild(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AtlasBuild)->Unit(benchmark::kMillisecond);
+
+VELORAN_BENCHMARK_MAIN()
