@@ -18,8 +18,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/ShaderChainerService.h"
-#include "engine/midi/MidiService.h"
-#include "engine/midi/MidiSmoothingService.h"
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
@@ -208,7 +206,7 @@ void EngineLoop::tick() {
         OscillationService::getInstance()->update();
         ParameterLinkService::getInstance()->update();
         ParameterService::getInstance()->update();
-        MidiSmoothingService::getInstance()->update();
+        // The MIDI smoothing step joins here with the MIDI input.
     }
 
     VideoSourceService::getInstance()->update();
@@ -221,8 +219,7 @@ void EngineLoop::tick() {
     autosaveCheck(now);
 
     // The audio sources' update joins here with the audio analysis.
-    // Last: the MIDI ports open on the first tick; later ticks look for port changes.
-    MidiService::getInstance()->ensureSetup();
+    // The MIDI service opens its ports here on the first tick, with the MIDI input.
 }
 
 void EngineLoop::autosaveCheck(double now) {
