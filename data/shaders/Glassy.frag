@@ -83,9 +83,9 @@ void main() {
         vec3 reflected = environment(reflect(rd, n));
         vec3 refracted = environment(refract(rd, n, 0.7)) * vec3(0.7, 0.85, 1.0);
         vec3 light = normalize(vec3(0.6, 0.8, -0.4));
-        float spec = pow(max(dot(reflect(rd, n), light), 0.0), specularPower);
+        float specular = pow(max(dot(reflect(rd, n), light), 0.0), specularPower);
         vec3 glass = mix(refracted, reflected, clamp(fresnel * reflectivity + 0.1 * reflectivity, 0.0, 1.0));
-        glass += vec3(1.0) * spec * (0.4 + reflectivity);
+        glass += vec3(1.0) * specular * (0.4 + reflectivity);
         color = mix(glass, color, 1.0 - exp(-t * 0.12));
     }
     color += texture(tex, coord).rgb * 0.03;

@@ -97,13 +97,13 @@ void main() {
         ao = clamp(1.0 - ao / 2.0 * aoIntensity, 0.0, 1.0);
         vec3 light = normalize(vec3(0.3, 0.6, -0.4));
         float diffuse = max(dot(n, light), 0.0);
-        float spec = max(dot(reflect(rd, n), light), 0.0);
-        spec *= spec;
-        spec *= spec * spec;
-        spec *= spec;  // ^24
+        float specular = max(dot(reflect(rd, n), light), 0.0);
+        specular *= specular;
+        specular *= specular * specular;
+        specular *= specular;  // ^24
         float fresnel = pow(1.0 - abs(dot(n, rd)), 3.0);
         vec3 base = sponge(dot(p, vec3(0.05, 0.08, 0.12)) + dot(n, vec3(0.15)) + time * 0.02);
-        color = base * (0.15 + 0.85 * diffuse) * ao + spec * 0.5 * ao + fresnelColor * fresnel;
+        color = base * (0.15 + 0.85 * diffuse) * ao + specular * 0.5 * ao + fresnelColor * fresnel;
         // The lamp the camera carries.
         color *= 1.3 * exp(-t * 0.12);
         color = mix(fogColor, color, exp(-t * 0.25));

@@ -165,8 +165,8 @@ void main() {
         // Translucency: light passing through thin stone shows its colour from inside.
         float thin = clamp(1.0 + cave(p - n * 0.25, breath, 1.0) * 3.0, 0.0, 1.0);
         color = marble * lamp * 1.6 + tint * rim * 0.35 + tint * thin * gain * 0.15;
-        float spec = pow(max(dot(reflect(dir, n), toLamp), 0.0), 30.0);
-        color += vec3(spec) * 0.6 / (1.0 + travelled * 0.2);
+        float specular = pow(max(dot(reflect(dir, n), toLamp), 0.0), 30.0);
+        color += vec3(specular) * 0.6 / (1.0 + travelled * 0.2);
         color = mix(color, fogColor, 1.0 - exp(-travelled * 0.07));
     }
     color *= mirror < 0.999 ? mix(0.35, 1.0, mirror) : 1.0;

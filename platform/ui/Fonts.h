@@ -32,12 +32,12 @@ public:
     static FontAtlas& shared();
 
     ImFontAtlas* atlas() const { return atlas_; }
-    // The font for the spec; while it is not baked yet, the closest baked font (and the spec is
+    // The font for this family, weight and size; while it is not baked yet, the closest baked font (it is
     // baked at the next rebuildIfNeeded).
     ImFont* font(const FontSpec& spec);
-    // The baked font for exactly this spec, or null.
+    // The baked font for exactly this family, weight and size, or null.
     ImFont* baked(const FontSpec& spec) const;
-    // The spec a font was baked for (none for a font of another atlas).
+    // The family, weight and size a font was baked for (none for a font of another atlas).
     std::optional<FontSpec> specOf(const ImFont* font) const;
     // The font every window starts with: the system face, regular, 13 points.
     ImFont* defaultFont();
