@@ -906,6 +906,159 @@ static void testPreviews(void) {
     vlr_free_string(generator);
 }
 
+
+/* ------------------------------------------------------------------------------------------ */
+/* Strands, community and library calls (no service is configured: nothing is contacted)      */
+
+static atomic_int strandUpdates = 0;
+static void onStrandsUpdated(void) { ++strandUpdates; }
+
+static atomic_int communityCalls = 0;
+static int lastOk = -1;
+static char lastText[512];
+static void onTextResult(int ok, char* text) {
+    lastOk = ok;
+    snprintf(lastText, sizeof lastText, "%s", text ? text : "(null)");
+    vlr_free_string(text);
+    ++communityCalls;
+}
+static void onFeed(int ok, VLRSharedStrandInfo* infos, int count, int totalPages) {
+    lastOk = ok + (infos == NULL && count == 0 && totalPages == 0 ? 0 : 10);
+    vlr_free_shared_strand_infos(infos, count);
+    ++communityCalls;
+}
+static void onVote(int ok, int up, int down, int score, char* userVote) {
+    lastOk = ok + (up || down || score || !same(userVote, "") ? 10 : 0);
+    vlr_free_string(userVote);
+    ++communityCalls;
+}
+static void waitForCommunity(int expected) {
+    int i;
+    for (i = 0; i < 500 && communityCalls < expected; ++i) sleepMs(10);
+}
+
+static void testStrandsAndCommunity(void) {
+    char path[600];
+    int count = -1, i, found = 0;
+    char* strandsFolder = vlr_get_strands_directory();
+    char* generator = vlr_add_shader_video_source(SourceTypeIsoFract);
+    VLRStrandInfo* strands;
+    char** ids;
+
+    vlr_register_strands_updated_callback(onStrandsUpdated);
+    CHECK(strandsFolder != NULL);
+    snprintf(path, sizeof path, "%sGlow.json", strandsFolder);
+    CHECK(!vlr_save_strand_from_node("no-such-node", path, "Glow"));
+    CHECK(vlr_save_strand_from_node(generator, path, "Glow"));
+    CHECK(strandUpdates > 0);
+    strands = vlr_get_strands(&count);
+    for (i = 0; i < count; ++i)
+        if (same(strands[i].name, "Glow") && same(strands[i].imagePath, "")) found = i + 1;
+    CHECK(found > 0);
+    if (found) {
+        char* id = strdup(strands[found - 1].id);
+        int loaded = 0;
+        ids = vlr_load_strand(id, &loaded);
+        CHECK(ids != NULL && loaded >= 1);
+        vlr_free_string_array(ids, loaded);
+        vlr_rename_strand(id, "Glow 2");
+        vlr_delete_strand(id);
+        free(id);
+    }
+    vlr_free_strand_infos(strands, count);
+    CHECK(vlr_load_strand("unknown", &count) == NULL && count == 0);
+    CHECK(vlr_load_strand_from_json("not json", &count) == NULL && count == 0);
+    /* A fetched document's file source is never opened. */
+    CHECK(vlr_load_strand_from_json("{\"sources\":[{\"id\":\"f\",\"videoSourceType\":1,\"path\":\"/etc/passwd\","
+                                    "\"sourceName\":\"x\"}]}", &count) == NULL && count == 0);
+
+    communityCalls = 0;
+    vlr_share_strand("no-such-node", "t", NULL, NULL, NULL, 0, onTextResult);
+    CHECK(communityCalls == 1 && lastOk == 0 && same(lastText, "Failed to serialize strand"));
+    vlr_share_strand(generator, "t", NULL, NULL, NULL, 0, NULL);
+    vlr_fetch_shared_strand(NULL, onTextResult);
+    vlr_vote_strand("abc", NULL, "up", onVote);
+    vlr_fetch_strand_feed(1, 20, NULL, NULL);
+    sleepMs(50);
+    CHECK(communityCalls == 1);
+    vlr_share_strand(generator, "t", "d", NULL, "PNG", 3, onTextResult);
+    waitForCommunity(2);
+    CHECK(communityCalls == 2 && lastOk == 0 && strstr(lastText, "not configured") != NULL);
+    vlr_fetch_shared_strand("abc", onTextResult);
+    waitForCommunity(3);
+    CHECK(lastOk == 0 && strstr(lastText, "not configured") != NULL);
+    vlr_fetch_strand_feed(1, 20, NULL, onFeed);
+    waitForCommunity(4);
+    CHECK(lastOk == 0);
+    vlr_vote_strand("abc", "voter", "up", onVote);
+    waitForCommunity(5);
+    CHECK(lastOk == 0);
+    vlr_register_strands_updated_callback(NULL);
+    vlr_free_string(strandsFolder);
+    vlr_free_string(generator);
+    emptyGraph();
+}
+
+static atomic_int libraryUpdates = 0;
+static void onLibraryUpdated(void) { ++libraryUpdates; }
+
+static void testLibraryAndSourceControls(void) {
+    int count = -1, i;
+    VLRLibraryFileInfo* files;
+    VLRLibrarySourceState library;
+    VLRFileSourceState file;
+    VLRTextSourceState text;
+    VLRIconSourceState icon;
+    char* textId = vlr_add_text_video_source("Hello");
+    char* iconId = vlr_add_icon_video_source(NULL);
+
+    vlr_register_library_updated_callback(onLibraryUpdated);
+    vlr_refresh_library();
+    for (i = 0; i < 500 && libraryUpdates == 0; ++i) sleepMs(10);
+    CHECK(libraryUpdates == 1); /* the refresh failed at once and still reported */
+    files = vlr_get_library_files(&count);
+    CHECK(files == NULL && count == 0);
+    vlr_free_library_file_infos(files, count);
+    CHECK(vlr_add_library_video_source("unknown-clip") == NULL);
+    vlr_register_library_updated_callback(NULL);
+
+    library = vlr_get_library_source_state(textId);
+    CHECK(library.state == 2 && library.progress == 0.0f && !library.isPaused && library.libraryFileId == NULL);
+    file = vlr_get_file_source_state(textId);
+    CHECK(file.isFileSource == 0 && file.volume == 0.0f);
+
+    text = vlr_get_text_source_state(textId);
+    CHECK(text.isTextSource == 1);
+    vlr_set_text_source_text(textId, "World");
+    vlr_set_text_source_font_size(textId, 40);
+    vlr_set_text_source_position(textId, 0.25f, 0.75f);
+    vlr_set_text_source_font_index(textId, text.fontCount); /* out of range: nothing */
+    free(text.text);
+    for (i = 0; i < text.fontCount; ++i) free(text.fontNames[i]);
+    free(text.fontNames);
+    text = vlr_get_text_source_state(textId);
+    CHECK(same(text.text, "World") && text.fontSize == 40 && near(text.xPosition, 0.25f) && near(text.yPosition, 0.75f));
+    free(text.text);
+    for (i = 0; i < text.fontCount; ++i) free(text.fontNames[i]);
+    free(text.fontNames);
+    CHECK(vlr_get_text_source_state(iconId).isTextSource == 0);
+
+    icon = vlr_get_icon_source_state(iconId);
+    CHECK(icon.isIconSource == 1 && icon.iconCount >= 0);
+    if (icon.iconCount > 1) {
+        vlr_set_icon_source_icon(iconId, 1);
+        vlr_free_icon_source_state(&icon);
+        icon = vlr_get_icon_source_state(iconId);
+        CHECK(icon.selectedIndex == 1 && icon.iconPaths[1][0] == '/');
+    }
+    vlr_set_icon_source_icon(iconId, -1);
+    vlr_free_icon_source_state(&icon);
+    vlr_free_icon_source_state(NULL);
+    vlr_free_string(textId);
+    vlr_free_string(iconId);
+    emptyGraph();
+}
+
 int main(void) {
     isolateFolders();
     if (!vlr_initialize()) {
@@ -925,6 +1078,8 @@ int main(void) {
     testWorkspaces();
     testResolution();
     testPreviews();
+    testStrandsAndCommunity();
+    testLibraryAndSourceControls();
 
     vlr_clear_graph();
     vlr_register_graph_changed_callback(NULL);
