@@ -26,10 +26,6 @@ const char* const ClipTexts[] = {"id", "name", "filename", "url", "thumbnailUrl"
 
 void errorLine(const std::string& text) { std::cerr << text << std::endl; }
 
-std::string describe(const net::Response& response) {
-    return response.error + " (" + std::to_string(response.errorCode) + ")";
-}
-
 // The library's base URL split, or empty with the reason logged.
 std::optional<net::HttpsUrl> libraryBase() {
     const std::string base = WebServiceSettings::getInstance()->libraryBaseUrl();
