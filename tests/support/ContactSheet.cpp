@@ -31,10 +31,13 @@ float ContactSheet::cellX(int cell) const { return static_cast<float>(cell % per
 float ContactSheet::cellY(int cell) const { return static_cast<float>(cell / perRow_ * cellHeight_); }
 
 void ContactSheet::place(int cell, int tile, const ofTexture& picture) {
+    const float x = cellX(cell) + Gap + static_cast<float>(tile * (tileWidth_ + Gap));
+    const float y = cellY(cell) + LabelHeight;
     sheet_.begin();
+    ofSetColor(60);  // grey shows through transparent pixels
+    ofDrawRectangle(x, y, static_cast<float>(tileWidth_), static_cast<float>(tileHeight_));
     ofSetColor(255);
-    picture.draw(cellX(cell) + Gap + static_cast<float>(tile * (tileWidth_ + Gap)), cellY(cell) + LabelHeight,
-                 static_cast<float>(tileWidth_), static_cast<float>(tileHeight_));
+    picture.draw(x, y, static_cast<float>(tileWidth_), static_cast<float>(tileHeight_));
     sheet_.end();
 }
 

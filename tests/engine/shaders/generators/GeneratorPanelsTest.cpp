@@ -88,7 +88,7 @@ TEST_F(GeneratorPanelsTest, EveryKindPreviewsAsASource) {
     previews->destroyAll();
 }
 
-// Every kind at two moments, labelled, in one picture: generator_contact_sheet.png beside the test
+// Every kind of both halves at two moments, labelled, in one picture: generator_contact_sheet.png beside the test
 // program in the build folder.
 TEST_F(GeneratorPanelsTest, ContactSheetOfEveryKindAtTwoMoments) {
     struct Entry {
@@ -96,8 +96,14 @@ TEST_F(GeneratorPanelsTest, ContactSheetOfEveryKindAtTwoMoments) {
         std::shared_ptr<Shader> shader;
     };
     std::vector<Entry> entries;
-    for (const Expected& e : Kinds)
-        entries.push_back({std::to_string(e.type) + " " + e.name + (hasProgram(e.stem) ? "" : " (no program)"), make(e.type)});
+    for (const auto* list : {&Kinds, &OlderKinds})
+        for (const Expected& e : *list)
+            entries.push_back(
+                {std::to_string(e.type) + " " + e.name + (hasProgram(e.stem) ? "" : " (no program)"), make(e.type)});
+    // The kinds drawn with the kit rather than a program of their own.
+    const std::pair<int, const char*> drawn[] = {
+        {163, "Flocking"}, {155, "Audio Graph"}, {126, "Simple Bars"}, {123, "Simple Shape"}, {79, "Full House"}};
+    for (const auto& [type, name] : drawn) entries.push_back({std::to_string(type) + " " + name, make(type)});
     entries.push_back({"0 Select Shader (empty)", makeSourceGenerator(ShaderSourceTypeEmpty)});
 
     veloran::test::ContactSheet sheet(static_cast<int>(entries.size()), 2);
