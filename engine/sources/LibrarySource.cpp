@@ -43,11 +43,9 @@ void LibrarySource::setup() {
     startDownload();
 }
 
-void LibrarySource::startDownload() {
-    state = Downloading;
-    libraryFile->isPaused = false;  // a pause of an earlier source of the clip does not stop this one
+std::function<void()> LibrarySource::continuation() {
     std::weak_ptr<Connectable> weak = weak_from_this();
-    LibraryService::getInstance()->startDownload(libraryFile, [weak] {
+    return [weak] {
         auto self = std::static_pointer_cast<LibrarySource>(weak.lock());
         if (!self) return;
         logFormatted("Download complete, setting up FileSource");
@@ -56,23 +54,20 @@ void LibrarySource::startDownload() {
         EngineLoop::getInstance()->post([weak] {
             if (auto source = std::static_pointer_cast<LibrarySource>(weak.lock())) source->loadMovie();
         });
-    });
+    };
+}
+
+void LibrarySource::startDownload() {
+    state = Downloading;
+    libraryFile->isPaused = false;  // a pause of an earlier source of the clip does not stop this one
+    LibraryService::getInstance()->startDownload(libraryFile, continuation());
 }
 
 void LibrarySource::resumeDownload() {
     if (!libraryFile || !libraryFile->isPaused) return;
-    libraryFile->isPaused = false;
     state = Downloading;
-    std::weak_ptr<Connectable> weak = weak_from_this();
-    LibraryService::getInstance()->resumeDownload(libraryFile, [weak] {
-        auto self = std::static_pointer_cast<LibrarySource>(weak.lock());
-        if (!self) return;
-        logFormatted("Download complete after resume");
-        self->state = Ready;
-        EngineLoop::getInstance()->post([weak] {
-            if (auto source = std::static_pointer_cast<LibrarySource>(weak.lock())) source->loadMovie();
-        });
-    });
+    // The service clears the pause; it resumes only a paused clip.
+    LibraryService::getInstance()->resumeDownload(libraryFile, continuation());
 }
 
 void LibrarySource::update() {

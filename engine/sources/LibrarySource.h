@@ -2,6 +2,7 @@
 // A clip of the online library in the graph: a file source whose movie is the clip's copy in the
 // videos folder. Until that copy is complete the source downloads it (LibraryService) and shows an
 // empty frame; the download's continuation, run on the engine thread, loads the movie.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,9 @@ public:
 
 private:
     void startDownload();
+    // What a complete download runs on the engine thread: the source is ready and loads its movie
+    // on the next tick. Holds the source weakly.
+    std::function<void()> continuation();
     // Loads the movie of the complete copy; true when it plays.
     bool loadMovie();
 

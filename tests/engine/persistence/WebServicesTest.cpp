@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 
 #include "engine/graph/Connectable.h"
 #include "engine/graph/ShaderCatalogue.h"
@@ -212,21 +213,38 @@ TEST_F(WebServicesTest, MisbehavingClipServersNeverLeaveAFileUnderTheClipsName) 
 
 TEST_F(WebServicesTest, TwoDownloadsOfOneClipShareOneTransfer) {
     auto file = indexOneClip();
-    server.on("GET", "/clips/a.mp4", [this](const Request& r) {
-        Reply reply = testnet::rangeReply(r, clip, "video/mp4");
-        reply.delayMs = 300;
-        return reply;
+    // The clip's reply waits until the test lets it go (the time-outs are longer for this test).
+    net::setTimeoutLimit(std::chrono::milliseconds(10000));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    server.on("GET", "/clips/a.mp4", [this, released](const Request& r) {
+        released.wait_for(std::chrono::seconds(8));
+        return testnet::rangeReply(r, clip, "video/mp4");
     });
     int completions = 0;
     library->startDownload(file, [&] { ++completions; });
-    while (!library->isTransferRunning("a")) std::this_thread::yield();
+    while (server.requestsTo("/clips/a.mp4").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     library->startDownload(file, [&] { ++completions; });
+
+    // While the transfer runs: a refresh keeps its record (and so its progress) in the index, and
+    // the clip cannot be deleted; its part file stays.
+    writeFile(file->videoPath(), "an older copy");
+    EXPECT_TRUE(library->fetchLibraryFiles());
+    EXPECT_EQ(library->getLibraryFile("a"), file);
+    EXPECT_FALSE(library->deleteClipFile(file));
+    EXPECT_TRUE(fs::exists(file->videoPath()));
+    fs::remove(file->videoPath());
+
+    release.set_value();
     library->waitForJobs();
+    net::setTimeoutLimit(std::chrono::milliseconds(800));
     EngineLoop::getInstance()->drainQueue();
     EXPECT_EQ(server.requestsTo("/clips/a.mp4").size(), 1u);
     EXPECT_EQ(completions, 2);
+    EXPECT_EQ(readFile(file->videoPath()), clip);
     EXPECT_FALSE(library->deleteClipFile(std::make_shared<LibraryFile>()));
     EXPECT_TRUE(library->deleteClipFile(file));
+    EXPECT_EQ(videosFolder(), std::vector<std::string>{"a.png"});
 }
 
 TEST_F(WebServicesTest, ADocumentsClipRecordNeverRedirectsTheIndexedClip) {
