@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -118,10 +119,10 @@ TEST_F(LibrarySourceTest, ADownloadedClipPlaysAsALibrarySource) {
 }
 
 TEST_F(LibrarySourceTest, APausedClipResumesFromItsPartFileAndThenPlays) {
-    // The first reply breaks off part way; the source's download fails with the part file kept.
+    // The first reply comes in small slow pieces, so the pause lands in the middle of it.
     server.on("GET", "/clips/counting.mp4", [this](const Request& r) {
         Reply reply = testnet::rangeReply(r, clip, "video/mp4");
-        if (r.header("Range").empty()) reply.truncateAt = static_cast<long>(clip.size() / 2);
+        if (r.header("Range").empty()) reply.pieceDelayMs = 100;
         return reply;
     });
     ASSERT_TRUE(library().fetchLibraryFiles());
@@ -129,20 +130,27 @@ TEST_F(LibrarySourceTest, APausedClipResumesFromItsPartFileAndThenPlays) {
     ASSERT_TRUE(file);
     auto source = addSource(file);
     ASSERT_TRUE(source);
+    for (int i = 0; i < 5000 && !(file->isDownloading && file->bytesDownloaded > 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    library().pauseDownload(file);
     library().waitForJobs();
     EngineLoop::getInstance()->drainQueue();
+    EXPECT_TRUE(file->isPaused);
     EXPECT_FALSE(source->player.isLoaded());
     EXPECT_FALSE(library().isFileDownloaded(file));
-    EXPECT_EQ(std::filesystem::file_size(file->partPath()), clip.size() / 2);
+    const uintmax_t kept = std::filesystem::file_size(file->partPath());
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, clip.size());
 
-    file->isPaused = true;
     source->resumeDownload();
     runEngineUntilLoaded(*source);
     const auto requests = server.requestsTo("/clips/counting.mp4");
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].header("Range"), "bytes=" + std::to_string(clip.size() / 2) + "-");
+    EXPECT_EQ(requests[1].header("Range"), "bytes=" + std::to_string(kept) + "-");
+    EXPECT_FALSE(file->isPaused);
     ASSERT_TRUE(source->player.isLoaded());
     EXPECT_EQ(fileBytes(file->videoPath()), clip);
+    EXPECT_FALSE(std::filesystem::exists(file->partPath()));
     EXPECT_EQ(step(*source, 0.26), 6);
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/https/HttpsTestServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -164,6 +165,15 @@ struct HttpsTestServer::Impl {
                                           [body = reply.body, sent](size_t offset, size_t, httplib::DataSink& sink) {
                                               if (offset < sent) sink.write(body.data() + offset, sent - offset);
                                               return false;
+                                          });
+            return;
+        }
+        if (reply.pieceDelayMs > 0) {
+            response.set_content_provider(reply.body.size(), reply.contentType.c_str(),
+                                          [body = reply.body, pause = reply.pieceDelayMs](size_t offset, size_t,
+                                                                                          httplib::DataSink& sink) {
+                                              if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                                              return sink.write(body.data() + offset, std::min<size_t>(512, body.size() - offset));
                                           });
             return;
         }

@@ -44,6 +44,7 @@ struct Reply {
     // Announce the whole body but send only this many bytes, then drop the connection.
     long truncateAt = -1;
     int delayMs = 0;  // wait before answering
+    int pieceDelayMs = 0;  // send the body in small pieces with this pause before each but the first
 };
 
 using Handler = std::function<Reply(const Request&)>;
