@@ -101,13 +101,7 @@ void LibrarySource::deserialize(const nlohmann::json& j) {
         return;
     }
     if (libraryFile) path = libraryFile->videoPath();
-    sourceId = memberOrNull(j, "id").get<std::string>();
-    sourceName = memberOrNull(j, "sourceName").get<std::string>();
-    muteParameter->boolValue = memberOrNull(j, "mute").get<bool>();
-    volumeParameter->value = memberOrNull(j, "volume").get<float>();
-    videoSourceSettings->deserialize(memberOrNull(j, "settings"));
-    boomerangParameter->boolValue = memberOrNull(j, "boomerang").get<bool>();
-    applyRanges();
+    deserializePlayback(j);
 }
 
 void LibrarySource::drawSettings() {

@@ -916,7 +916,7 @@ static void onStrandsUpdated(void) { ++strandUpdates; }
 
 static atomic_int communityCalls = 0;
 static int lastOk = -1;
-static char lastText[512];
+static char lastText[8192];
 static void onTextResult(int ok, char* text) {
     lastOk = ok;
     snprintf(lastText, sizeof lastText, "%s", text ? text : "(null)");
@@ -1096,14 +1096,6 @@ static void onVoteCounts(int ok, int up, int down, int score, char* userVote) {
     vlr_free_string(userVote);
     ++communityCalls;
 }
-static char fetchedStrand[8192];
-static void onFetched(int ok, char* text) {
-    lastOk = ok;
-    snprintf(fetchedStrand, sizeof fetchedStrand, "%s", text ? text : "(null)");
-    vlr_free_string(text);
-    ++communityCalls;
-}
-
 static void testCommunityService(void) {
     char* generator;
     char** ids;
@@ -1147,11 +1139,11 @@ static void testCommunityService(void) {
     CHECK(service_request_total() == before);
 
     /* fetch: the shared document comes back and loads into the graph */
-    vlr_fetch_shared_strand(SERVICE_SHARED_SLUG, onFetched);
+    vlr_fetch_shared_strand(SERVICE_SHARED_SLUG, onTextResult);
     waitForCommunity(5);
-    CHECK(lastOk == 1 && strstr(fetchedStrand, generator) != NULL);
+    CHECK(lastOk == 1 && strstr(lastText, generator) != NULL);
     emptyGraph();
-    ids = vlr_load_strand_from_json(fetchedStrand, &count);
+    ids = vlr_load_strand_from_json(lastText, &count);
     CHECK(ids != NULL && count == 1);
     vlr_free_string_array(ids, count);
     vlr_fetch_shared_strand("missing", onTextResult);

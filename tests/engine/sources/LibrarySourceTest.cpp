@@ -13,10 +13,8 @@
 #include "engine/persistence/WebServiceSettings.h"
 #include "engine/runtime/EngineLoop.h"
 #include "engine/sources/LibrarySource.h"
-#include "platform/media/MediaClock.h"
 #include "platform/net/HttpsClient.h"
-#include "tests/engine/sources/SourceTestSupport.h"
-#include "tests/platform/media/MovieFixtures.h"
+#include "tests/engine/sources/MovieSourceTestSupport.h"
 #include "tests/support/https/HttpsTestServer.h"
 
 namespace {
@@ -30,13 +28,12 @@ std::string fileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class LibrarySourceTest : public SourceTest {
+class LibrarySourceTest : public MovieSourceTest {
 protected:
     static void SetUpTestSuite() { testnet::trustTestAuthority(); }
 
     void SetUp() override {
-        SourceTest::SetUp();
-        media::setClock([this] { return clock; });
+        MovieSourceTest::SetUp();
         const std::string movie = movietest::indexMovie("index48.mp4");
         ASSERT_TRUE(std::filesystem::exists(movie)) << "the ffmpeg tool is needed";
         clip = fileBytes(movie);
@@ -55,10 +52,9 @@ protected:
     void TearDown() override {
         library().waitForJobs();
         EngineLoop::getInstance()->drainQueue();
-        SourceTest::TearDown();
+        MovieSourceTest::TearDown();
         WebServiceSettings::getInstance()->setLibraryBaseUrl("");
         std::filesystem::remove_all(ConfigService::libraryFolderPath());
-        media::setClock(nullptr);
     }
     static LibraryService& library() { return *LibraryService::getInstance(); }
 
@@ -67,19 +63,6 @@ protected:
         if (!made) return nullptr;
         sources().addVideoSource(made, "library", nlohmann::json(0));
         return std::dynamic_pointer_cast<LibrarySource>(made);
-    }
-
-    // The tick of the source after the clock moved; the decoder is given the time to queue the
-    // frame due.
-    int step(LibrarySource& source, double seconds) {
-        clock += seconds;
-        source.update();
-        if (!source.cachedMode() || !source.cacheAvailable()) {
-            source.player.waitForDecoder(5.0);
-            source.lastTextureUpdateTime = 0.0;
-            source.update();
-        }
-        return movietest::indexAt(read(*source.outputFbo));
     }
 
     // Runs the engine's queue until the source's movie is loaded (the download's continuation posts
@@ -91,7 +74,6 @@ protected:
 
     testnet::HttpsTestServer server;
     std::string clip;
-    double clock = 50.0;
 };
 
 TEST_F(LibrarySourceTest, ADownloadedClipPlaysAsALibrarySource) {
