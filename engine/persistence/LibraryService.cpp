@@ -545,7 +545,7 @@ void LibraryService::fetchSharedStrand(const std::string& slug, StrandCompletion
             }
         } catch (const std::exception& error) {
             logFormatted("Failed to parse shared strand response: %s", error.what());
-            return deliver(false, "", "", "Failed to parse strand data");
+            return deliver(false, strand, "", "Failed to parse strand data");  // the strand when the title failed
         }
         deliver(true, std::move(strand), std::move(title), "");
     }));

@@ -304,6 +304,74 @@ TEST_F(WebServicesTest, CommunityRequestsAreTheProtocolsOwn) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(WebServicesTest, EveryCommunityReplyGivesItsResultAndText) {
+    const Reply slow = [] {
+        Reply reply(200, "{}");
+        reply.delayMs = 1500;  // past the read time-out: no response
+        return reply;
+    }();
+    const std::string strand = R"({"shaders":[]})";
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* path;
+        Reply reply;
+        std::function<void(const std::function<void(bool, const std::string&)>&)> call;
+        bool ok;
+        std::string text;
+    };
+    const auto share = [](const auto& done) { StrandCommunityClient::shareStrand("T", "{}", "", "", "", done); };
+    const auto fetch = [](const auto& done) { StrandCommunityClient::fetchSharedStrand("abc", done); };
+    // The engine's own fetch of a shared strand, its (success, strand, title, error) as text.
+    const auto libraryFetch = [this](const auto& done) {
+        std::string result;
+        library->fetchSharedStrand("abc", [&](bool ok, std::string strand, std::string title, std::string error) {
+            result = ok ? strand + "|" + title : error;
+            done(ok, result);
+        });
+        library->waitForJobs();
+        EngineLoop::getInstance()->drainQueue();
+    };
+    const std::vector<Case> cases = {
+        {"share 201 with a slug", "POST", "/api/strands/share", Reply(201, R"({"slug":"s-1"})"), share, true, "s-1"},
+        {"share 201 with a url", "POST", "/api/strands/share", Reply(201, R"({"url":"https://x/s"})"), share, true, "https://x/s"},
+        {"share 201 unreadable", "POST", "/api/strands/share", Reply(201, "not json"), share, true, ""},
+        {"share 200", "POST", "/api/strands/share", Reply(200, R"({"slug":"s-1"})"), share, false, "Server returned status 200"},
+        {"share 429", "POST", "/api/strands/share", Reply(429, ""), share, false, "Too many shares. Please wait."},
+        {"share no response", "POST", "/api/strands/share", slow, share, false, "Network error"},
+        {"fetch 200", "GET", "/api/strands/shared/abc", Reply(200, json{{"strand", strand}}.dump()), fetch, true, strand},
+        {"fetch 200 without strand", "GET", "/api/strands/shared/abc", Reply(200, "{}"), fetch, true, ""},
+        {"fetch strand not text", "GET", "/api/strands/shared/abc", Reply(200, R"({"strand":{}})"), fetch, false, "Failed to parse strand data"},
+        {"fetch 404", "GET", "/api/strands/shared/abc", Reply(404, ""), fetch, false, "Strand not found"},
+        {"fetch 503", "GET", "/api/strands/shared/abc", Reply(503, ""), fetch, false, "Server returned status 503"},
+        {"fetch no response", "GET", "/api/strands/shared/abc", slow, fetch, false, "Network error"},
+        {"engine fetch 200", "GET", "/api/strands/shared/abc", Reply(200, json{{"strand", strand}, {"title", "T"}}.dump()),
+         libraryFetch, true, strand + "|T"},
+        {"engine fetch array", "GET", "/api/strands/shared/abc", Reply(200, "[1]"), libraryFetch, true, "|"},
+        {"engine fetch title not text", "GET", "/api/strands/shared/abc", Reply(200, R"({"strand":"s","title":3})"),
+         libraryFetch, false, "Failed to parse strand data"},
+        {"engine fetch 404", "GET", "/api/strands/shared/abc", Reply(404, ""), libraryFetch, false, "Strand not found"},
+        {"engine fetch 503", "GET", "/api/strands/shared/abc", Reply(503, ""), libraryFetch, false, "Server returned status 503"},
+        {"engine fetch no response", "GET", "/api/strands/shared/abc", slow, libraryFetch, false,
+         "Network error - please check your connection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.on(c.method, c.path, [reply = c.reply](const Request&) { return reply; });
+        int calls = 0;
+        bool ok = !c.ok;
+        std::string text = "(none)";
+        c.call([&](bool success, const std::string& result) {
+            ++calls;
+            ok = success;
+            text = result;
+        });
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
 TEST_F(WebServicesTest, StrandLinksLoadIntoTheGraphAndHostileLinksAreRefused) {
     auto* chainer = ShaderChainerService::getInstance();
     chainer->clear();
