@@ -20,9 +20,10 @@ std::shared_ptr<ofFbo> renderCataloguePreview(int shaderType, const std::shared_
 // A new, cleared 426 x 240 RGBA frame (transparent black); empty without an OpenGL context.
 std::shared_ptr<ofFbo> makeCataloguePreviewFrame();
 
-// Catalogue previews wait in a queue and are rendered a few per engine tick, after the graph, so
-// that start-up and the first frame do not wait for every kind's program to be compiled. Engine
-// thread only. A queued job should hold its entry weakly: a catalogue built again drops the old one.
+// Catalogue previews wait in a queue until the engine renders them (once its services are made, or
+// a caller that needs them now), so that building a catalogue allocates no frame buffers and
+// compiles no programs. Engine thread only. A queued job should hold its entry weakly: a catalogue
+// built again drops the old one.
 void queueCataloguePreview(std::function<void()> render);
 // Renders queued previews until `budget` has passed (at least one when any waits); true while some
 // still wait.
