@@ -69,9 +69,7 @@ void AvailableShader::renderPreview() {
 std::shared_ptr<AvailableShader> makeAvailableShader(ShaderType type, std::string name,
                                                      std::shared_ptr<ofFbo> sampleFrame) {
     auto entry = std::make_shared<AvailableShader>(type, std::move(name), std::move(sampleFrame));
-    queueCataloguePreview([weak = std::weak_ptr<AvailableShader>(entry)] {
-        if (auto kept = weak.lock()) kept->renderPreview();
-    });
+    entry->renderPreview();
     return entry;
 }
 

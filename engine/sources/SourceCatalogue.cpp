@@ -80,9 +80,7 @@ void VideoSourceService::buildCatalogue() {
     for (int type : offeredShaderSourceTypes()) {
         auto entry = std::make_shared<AvailableVideoSourceShader>(shaderSourceTypeName(type),
                                                                   shaderSourceTypeCategory(type), type);
-        queueCataloguePreview([weak = std::weak_ptr<AvailableVideoSourceShader>(entry)] {
-            if (auto kept = weak.lock()) kept->preparePreview();
-        });
+        entry->preparePreview();
         store(entry);
         generatorEntries.push_back(entry);
     }
