@@ -70,17 +70,20 @@ TEST_F(RecorderTest, RecordsKnownFramesInEachCodec) {
         const char* tag;
         int width, height;  // input size
         int outWidth, outHeight;
+        int frames;  // counts whose last picture comes out of reordering alone, or is the only one
     } cases[] = {
-        {"h264", "h264", "avc1", 66, 38, 66, 38},
-        {"hevc", "hevc", "hvc1", 64, 36, 64, 36},
-        {"prores", "prores", "apcn", 64, 36, 64, 36},
-        {"prores4444", "prores", "ap4h", 64, 36, 64, 36},
-        {"h264", "h264", "avc1", 1000, 1080, 666, 720},  // the height limit
-        {"h264", "h264", "avc1", 65, 35, 64, 34},        // odd sides are made even
+        {"h264", "h264", "avc1", 66, 38, 66, 38, 10},
+        {"h264", "h264", "avc1", 64, 36, 64, 36, 1},
+        {"hevc", "hevc", "hvc1", 64, 36, 64, 36, 13},
+        {"prores", "prores", "apcn", 64, 36, 64, 36, 12},
+        {"prores4444", "prores", "ap4h", 64, 36, 64, 36, 12},
+        {"h264", "h264", "avc1", 1000, 1080, 666, 720, 12},  // the height limit
+        {"h264", "h264", "avc1", 65, 35, 64, 34, 12},        // odd sides are made even
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.codec) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
-        const std::string path = movietest::folder() + "/rec-" + c.codec + "-" + std::to_string(c.width) + ".mov";
+        const std::string path = movietest::folder() + "/rec-" + c.codec + "-" + std::to_string(c.width) + "-" +
+                                 std::to_string(c.frames) + ".mov";
         AVFRecorderWrapper wrapper;
         ASSERT_TRUE(wrapper.setup(path, c.width, c.height, c.codec, 30.0f));
         EXPECT_EQ(wrapper.outputWidth, c.outWidth);
@@ -88,21 +91,21 @@ TEST_F(RecorderTest, RecordsKnownFramesInEachCodec) {
         ASSERT_TRUE(wrapper.start());
         ofFbo frame;
         frame.allocate(c.width, c.height, GL_RGBA);
-        const int added = record(wrapper, frame, 12);
+        const int added = record(wrapper, frame, c.frames);
         ASSERT_TRUE(stop(wrapper));
         const uint64_t dropped = wrapper.droppedFrames();
-        EXPECT_EQ(uint64_t(added) + dropped, 12u);
+        EXPECT_EQ(uint64_t(added) + dropped, uint64_t(c.frames));
         EXPECT_EQ(probe(path, "codec_name,codec_tag_string,width,height,nb_read_frames"),
                   std::string(c.name) + "," + c.tag + "," + std::to_string(c.outWidth) + "," +
                       std::to_string(c.outHeight) + "," + std::to_string(added));
-        // Every frame's grey level, read back at one pixel: the last one written is 16 + 8 x 11.
+        // Every frame's grey level, read back at one pixel: the last one written is 16 + 8 x (frames - 1).
         if (dropped == 0) {
             std::istringstream levels(output("ffmpeg -v error -i \"" + path +
                                              "\" -vf scale=1:1 -f rawvideo -pix_fmt gray - | od -An -tu1 -v"));
             std::vector<int> read;
             for (int level = 0; levels >> level;) read.push_back(level);
-            ASSERT_EQ(read.size(), 12u);
-            EXPECT_NEAR(read.back(), 16 + 8 * 11, 6);
+            ASSERT_EQ(read.size(), size_t(c.frames));
+            EXPECT_NEAR(read.back(), 16 + 8 * (c.frames - 1), 6);
         }
     }
 }
