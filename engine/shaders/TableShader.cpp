@@ -41,6 +41,7 @@ enum class Value : uint8_t {
     floatParam,
     intTruncated,
     intValue,
+    integerReading,
     color3,
     color4,
     vec2Params,
@@ -90,6 +91,7 @@ constexpr PrefixedValue PrefixedValues[] = {
     {"lib:", Value::library},
     {"i:", Value::intTruncated},
     {"n:", Value::intValue},
+    {"r:", Value::integerReading},
     {"c3:", Value::color3},
     {"c4:", Value::color4},
     {"v2:", Value::vec2Params},
@@ -325,7 +327,7 @@ float sentValue(const Parameter& p) { return p.type == ParameterType::int_ ? p.c
 int sentIntValue(const Parameter& p, Value value) {
     if (value == Value::intTruncated) return static_cast<int>(p.clampedValue());
     const int low = static_cast<int>(std::ceil(p.min)), high = static_cast<int>(std::floor(p.max));
-    return std::clamp(p.intValue.load(), low, std::max(low, high));
+    return std::clamp(value == Value::integerReading ? integerReading(p) : p.intValue.load(), low, std::max(low, high));
 }
 
 float convertParameter(const Uniform& u, const Parameter& p) {
@@ -415,6 +417,7 @@ std::vector<TableUniform> tableUniforms(const TableKind& kind) {
             case Value::colorWithAlpha: t.type = UniformType::vec4; break;
             case Value::intTruncated:
             case Value::intValue:
+            case Value::integerReading:
             case Value::boolInt:
             case Value::constInt: t.type = UniformType::int1; break;
             case Value::audio: t.arraySize = u.count; break;
@@ -578,13 +581,7 @@ std::shared_ptr<Texture> TableShader::libraryPicture() const {
     return nullptr;
 }
 
-std::shared_ptr<ofFbo> TableShader::secondInput() {
-    const auto it = inputs.find(1);
-    if (it == inputs.end() || !it->second || !it->second->start) return nullptr;
-    auto second = it->second->start->frame();
-    if (!second || !second->isAllocated() || second->getTexture().getId() == 0) return nullptr;
-    return second;
-}
+std::shared_ptr<ofFbo> TableShader::secondInput() { return drawableInputFrame(1); }
 
 float TableShader::advanceTime(float globalTime) {
     const float scale = clockParameter ? clockParameter->value.load() : 1.0f;
@@ -702,7 +699,8 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
             case Value::audio: shader.setUniform1fv(u.name, array, u.count); break;
             case Value::floatParam: shader.setUniform1f(u.name, convertParameter(u, *step.parameter)); break;
             case Value::intTruncated:
-            case Value::intValue: shader.setUniform1i(u.name, sentIntValue(*step.parameter, u.value)); break;
+            case Value::intValue:
+            case Value::integerReading: shader.setUniform1i(u.name, sentIntValue(*step.parameter, u.value)); break;
             case Value::boolInt: shader.setUniform1i(u.name, step.parameter->boolValue.load() ? 1 : 0); break;
             case Value::color3: {
                 const auto c = step.parameter->getColor();
