@@ -46,10 +46,10 @@ vec4 sampleSlot(int slot) {
 }
 
 void main() {
-    int active[10] = int[10](tex1_active, tex2_active, tex3_active, tex4_active, tex5_active, tex6_active,
+    int isOn[10] = int[10](tex1_active, tex2_active, tex3_active, tex4_active, tex5_active, tex6_active,
                              tex7_active, tex8_active, tex9_active, tex10_active);
     int count = 0;
-    for (int i = 0; i < 10; ++i) count += active[i] != 0 ? 1 : 0;
+    for (int i = 0; i < 10; ++i) count += isOn[i] != 0 ? 1 : 0;
     if (count == 0) {
         outputColor = vec4(0.0);
         return;
@@ -61,7 +61,7 @@ void main() {
     int seen = 0;
     int slot = 0;
     for (int i = 0; i < 10; ++i) {
-        if (active[i] == 0) continue;
+        if (isOn[i] == 0) continue;
         if (seen == slice) {
             slot = i;
             break;
