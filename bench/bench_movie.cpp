@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "bench/BenchMain.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/kit/ofGLUtils.h"
 #include "platform/media/IOSurfaceVideoPlayer.h"
@@ -118,6 +119,7 @@ void printTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    veloran::support::isolateFolders("veloran-bench");
     benchmark::Initialize(&argc, argv);
     folder() = fs::temp_directory_path() / ("veloran-bench-movie-" + std::to_string(::getpid()));
     fs::create_directories(folder());

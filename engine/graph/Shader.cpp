@@ -108,14 +108,12 @@ void Shader::allocateFbos() {
 }
 
 void Shader::clearOutput() {
+    // Transparent black: one clear sets every pixel, whatever was drawn before.
     output->begin();
-    ofSetColor(0, 0, 0, 255);
-    ofDrawRectangle(0, 0, output->getWidth(), output->getHeight());
-    ofClear(0, 0, 0, 255);
     ofClear(0, 0, 0, 0);
+    output->end();
     // Pictures drawn later are tinted by the drawing colour: leave it white.
     ofSetColor(255, 255, 255, 255);
-    output->end();
     ++frameCounter;
 }
 
