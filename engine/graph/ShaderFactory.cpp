@@ -104,7 +104,7 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /*  38 */ {"HalfToneShader", "HalfToneSettings", nullptr, nullptr},
     /*  39 */ {"CrosshatchShader", "CrosshatchSettings", nullptr, nullptr},
     /*  40 */ {"MaskShader", "MaskSettings", nullptr, &makeLookedUp<40, MaskShader>},
-    /*  41 */ {"LumaMaskMakerShader", "LumaMaskMakerSettings", nullptr, nullptr},
+    /*  41 */ {"LumaMaskMakerShader", "LumaMaskMakerSettings", "LumaMaskMaker", nullptr},
     /*  42 */ {"DancingSquaresShader", "DancingSquaresSettings", nullptr, nullptr},
     /*  43 */ {"PlasmaTwoShader", "PlasmaTwoSettings", nullptr, nullptr},
     /*  44 */ {"CurlySquaresShader", "CurlySquaresSettings", nullptr, nullptr},
