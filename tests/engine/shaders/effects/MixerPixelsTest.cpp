@@ -174,6 +174,38 @@ TEST_F(MixerPixelsTest, BlendLayersSwapStrengthsAndHiddenFlags) {
     EXPECT_TRUE(parameterOf(*blend, "Main Input Strength")->hiddenFromNode.load());
 }
 
+TEST_F(MixerPixelsTest, BlendStrengthsShowForTheLayersConnectedNow) {
+    auto blend = makeNode(80);
+    auto flags = [&] {
+        std::string shown = parameterOf(*blend, "Main Input Strength")->hiddenFromNode.load() ? "-" : "M";
+        for (int k = 2; k <= 9; ++k)
+            shown += parameterOf(*blend, "Input " + std::to_string(k) + " Strength")->hiddenFromNode.load() ? "-" : "+";
+        return shown;
+    };
+    render(*blend, 1.0f);
+    EXPECT_EQ(flags(), "---------") << "nothing connected";
+    struct Step {
+        std::vector<int> plug, unplug;
+        const char* shown;  // the main strength, then Input 2 .. 9 Strength
+    };
+    const Step steps[] = {
+        {{0}, {}, "M--------"},
+        {{1}, {}, "M+-------"},
+        {{5, 8}, {}, "M+++-----"},
+        {{2, 3, 4, 6, 7}, {}, "M++++++++"},
+        {{9}, {}, "M++++++++"},  // a tenth cable is never drawn
+        {{}, {1, 5}, "M++++++--"},
+        {{}, {0}, "-++++++--"},
+        {{}, {2, 3, 4, 6, 7, 8, 9}, "---------"},
+    };
+    for (const Step& step : steps) {
+        for (int slot : step.plug) connect(slot == 0 ? inputNode() : solidNode(0, 0, 255), blend, slot);
+        for (int slot : step.unplug) blend->inputs.erase(slot);
+        render(*blend, 1.0f);
+        EXPECT_EQ(flags(), step.shown);
+    }
+}
+
 TEST_F(MixerPixelsTest, BlendPreviewsRefreshOnlyWhileSelected) {
     auto blend = makeNode(80);
     auto* node = dynamic_cast<BlendShader*>(blend.get());
@@ -345,6 +377,30 @@ TEST_F(SwitcherTest, HardCutsAndBeats) {
     const int before = parameterOf(*switcher, "Output")->intValue.load();
     at(100.0);
     EXPECT_EQ(parameterOf(*switcher, "Output")->intValue.load(), (before + 1) % 3);
+}
+
+TEST_F(SwitcherTest, AFadeCutShortByBeatModeEndsWhenTimeModeReturns) {
+    // A crossfade runs from 4 s to 5 s; beat mode, switched on halfway, leaves it running to its
+    // end and then holds it there: only the incoming input shows.
+    EXPECT_TRUE(near(at(4.5), (Rgba{128, 128, 0, 255}), 1));
+    auto audio = std::make_shared<AudioSource>();
+    AudioSourceService::getInstance()->selectAudioSource(audio);
+    parameterOf(*switcher, "Beat Mode")->setValue(1.0f);
+    EXPECT_TRUE(near(at(4.75), (Rgba{64, 191, 0, 255}), 1));
+    EXPECT_EQ(at(5.5), (Rgba{0, 255, 0, 255}));
+    AudioAnalysisFrame frame;
+    frame.beatPulse = 1.0f;
+    audio->publish(frame);
+    EXPECT_EQ(at(5.6), (Rgba{0, 0, 255, 255})) << "a beat switches without a fade";
+    EXPECT_EQ(activeFlags(), (std::array<bool, 3>{false, true, true})) << "the fade still holds the outgoing input";
+    // Back in time mode the held fade ends at once and the timer starts again from there.
+    parameterOf(*switcher, "Beat Mode")->setValue(0.0f);
+    EXPECT_EQ(at(6.0), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(activeFlags(), (std::array<bool, 3>{false, false, true}));
+    EXPECT_EQ(at(9.9), (Rgba{0, 0, 255, 255}));
+    EXPECT_TRUE(near(at(10.5), (Rgba{128, 0, 128, 255}), 1)) << "the next fade, 4 s after time mode took over";
+    EXPECT_EQ(activeFlags(), (std::array<bool, 3>{true, false, true}));
+    EXPECT_EQ(at(11.0), (Rgba{255, 0, 0, 255}));
 }
 
 TEST_F(SwitcherTest, SourcesRunAgainOnceUnpluggedOrRemoved) {
