@@ -1,8 +1,9 @@
 #version 150
 
 // Pie Split: the connected inputs as equal slices of a pie about the centre, in slot order,
-// the first slice starting at "rotation" degrees (counter-clockwise from the right, on a round
-// pie: the angle is measured in pixels of "dimensions"). An input whose "texN_active" is 0 takes
+// the first slice starting at "rotation" degrees from the right, slices and rotation going
+// clockwise as the picture is seen (its rows run downwards); the pie is round: the angle is
+// measured in pixels of "dimensions". An input whose "texN_active" is 0 takes
 // no slice. Each slice shows its own input at that place; with no input the picture is
 // transparent.
 uniform sampler2D tex1;

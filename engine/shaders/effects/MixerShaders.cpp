@@ -92,6 +92,10 @@ void BlendShader::drawMain(const std::shared_ptr<ofFbo>& frame, const std::share
 int BlendShader::layerPasses(std::shared_ptr<ofFbo> source, std::shared_ptr<ofFbo> target, int mode, bool needTextureId) {
     const std::shared_ptr<ofFbo> base = source, work = target;
     const bool swap = settings && settings->swapInputs->boolValue.load();
+    // The program composes base and layer itself, and each target starts empty: its picture is
+    // stored as it is. Blended, a translucent result would lose alpha and colour on every pass.
+    ofPushStyle();
+    ofDisableAlphaBlending();
     int passes = 0;
     for (int slot = 1; slot <= BlendLayerSlots; ++slot) {
         if (!inputs.count(slot)) continue;
@@ -125,6 +129,7 @@ int BlendShader::layerPasses(std::shared_ptr<ofFbo> source, std::shared_ptr<ofFb
         work->draw(0, 0);
         base->end();
     }
+    ofPopStyle();
     return passes;
 }
 

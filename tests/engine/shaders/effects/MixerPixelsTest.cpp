@@ -2,8 +2,11 @@
 // Multi-Mix's shares over ten inputs and its re-balancing; Pie Split's slices and spin; the
 // Switcher on the test clock and on a driven beat, with its sources' active flags; Stage's
 // placement; CircleMix; the Masker, Texture Masker, Luma Mask and Color Mask with its auxiliary
-// strand; every mixer with a second input that is missing, empty or connected.
+// strand; every mixer with a second input that is missing, empty or connected; and a contact sheet
+// of them all.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
@@ -16,6 +19,7 @@
 #include "platform/kit/ofLog.h"
 #include "platform/kit/ofUtils.h"
 #include "tests/engine/shaders/effects/EffectTestSupport.h"
+#include "tests/support/ContactSheet.h"
 
 namespace {
 
@@ -172,6 +176,20 @@ TEST_F(MixerPixelsTest, BlendLayersSwapStrengthsAndHiddenFlags) {
     blend->inputs.erase(0);
     render(*blend, 1.0f);
     EXPECT_TRUE(parameterOf(*blend, "Main Input Strength")->hiddenFromNode.load());
+}
+
+TEST_F(MixerPixelsTest, BlendKeepsATranslucentResultThroughEveryPass) {
+    // Over a transparent main input a half-opaque blue layer gives half-opaque blue; empty layers
+    // after it add nothing, however many passes they take.
+    fillColor(*input, 0, 0, 0, 0);
+    auto blend = makeNode(80);
+    parameterOf(*blend, "Mode")->setIntValue(0);
+    connect(inputNode(), blend, 0);
+    connect(solidNode(0, 0, 255, 128), blend, 1);
+    for (int layers = 1; layers <= 4; ++layers) {
+        if (layers > 1) connect(solidNode(0, 0, 0, 0), blend, layers);
+        EXPECT_TRUE(near(rgba(render(*blend, 1.0f), 50, 50), (Rgba{0, 0, 255, 128}), 1)) << layers << " layers";
+    }
 }
 
 TEST_F(MixerPixelsTest, BlendStrengthsShowForTheLayersConnectedNow) {
@@ -643,6 +661,177 @@ TEST_F(MixerPixelsTest, ASourceChainWithColorMaskAndLumaMaskKeysItsPicture) {
     ASSERT_GT(luminance(bright), 140);
     EXPECT_EQ(rgba(out, 5, 5)[3], 0);
     EXPECT_TRUE(near(rgba(out, Width - 5, Height / 2 - 5), bright, 1));
+}
+
+// ---- Contact sheet -------------------------------------------------------------------------------
+
+// Every mixer and mask kind on two test pictures, labelled: mixer_contact_sheet.png beside the test
+// program. The first picture is the fixture's (gradients, a grid, a transparent band); the second
+// orange and navy rings.
+TEST_F(MixerPixelsTest, ContactSheetOfTheMixersAndMasks) {
+    ofSetCircleResolution(64);
+    auto drawn = [&](const std::function<void()>& draw) {
+        auto node = solidNode(0, 0, 0, 0);
+        node->output->begin();
+        draw();
+        ofSetColor(255);
+        node->output->end();
+        return node;
+    };
+    auto first = inputNode();
+    auto rings = drawn([] {
+        for (int ring = 0; ring < 8; ++ring) {
+            if (ring % 2) ofSetColor(30, 40, 110);
+            else ofSetColor(250, 140, 30);
+            ofDrawCircle(Width / 2.0f, Height / 2.0f, Width * 0.6f - ring * 22.0f);
+        }
+    });
+    auto disc = drawn([] {
+        ofSetColor(255);
+        ofDrawCircle(Width / 2.0f, Height / 2.0f, Height * 0.4f);
+    });
+    // Ten inputs: a flat colour each, and a vertical band each on a transparent picture.
+    auto hue = [](int k) { return ofColor::fromHsb(static_cast<float>(k) * 25.0f, 220, 255); };
+    std::vector<std::shared_ptr<Shader>> flats, bands;
+    for (int k = 0; k < 10; ++k) {
+        const ofColor c = hue(k);
+        flats.push_back(solidNode(c.r, c.g, c.b));
+        bands.push_back(drawn([&] {
+            ofSetColor(c);
+            ofDrawRectangle(k * Width / 10.0f, 0, Width / 10.0f, Height);
+        }));
+    }
+    // Eight translucent horizontal bars, one per layer.
+    std::vector<std::shared_ptr<Shader>> bars;
+    for (int k = 0; k < 8; ++k)
+        bars.push_back(drawn([&] {
+            const ofColor c = hue(k + 1);
+            ofSetColor(c.r, c.g, c.b, 190);
+            ofDrawRectangle(0, (k + 0.5f) * Height / 9.0f, Width, Height / 18.0f);
+        }));
+
+    struct Cell {
+        std::string label;
+        std::function<std::shared_ptr<Shader>()> make;  // a node ready to shade
+        std::shared_ptr<Shader> over = nullptr;         // the node whose picture it shades; the first's when none
+    };
+    auto with = [&](int type, const std::vector<std::pair<const char*, float>>& values) {
+        auto node = makeNode(type);
+        for (const auto& [name, value] : values) parameterOf(*node, name)->setValue(value);
+        return node;
+    };
+    auto blendOf = [&](int mode, const std::vector<std::shared_ptr<Shader>>& layers) {
+        auto node = with(80, {});
+        parameterOf(*node, "Mode")->setIntValue(mode);
+        connect(first, node, 0);
+        for (size_t k = 0; k < layers.size(); ++k) connect(layers[k], node, static_cast<int>(k) + 1);
+        return node;
+    };
+    auto fed = [&](int type, const std::vector<std::shared_ptr<Shader>>& inputs) {
+        auto node = makeNode(type);
+        for (size_t k = 0; k < inputs.size(); ++k) connect(inputs[k], node, static_cast<int>(k));
+        return node;
+    };
+    auto orangeKey = [&](const std::vector<std::pair<const char*, float>>& values) {
+        auto node = with(45, values);
+        parameterOf(*node, "Color")->setColor({250 / 255.0f, 140 / 255.0f, 30 / 255.0f, 1.0f});
+        parameterOf(*node, "Tolerance")->setValue(0.1f);
+        return node;
+    };
+    std::shared_ptr<Shader> strand;  // the Color Mask's auxiliary strand, unhooked at the end
+    const std::vector<Cell> cells = {
+        {"first picture", [&] { return first; }},
+        {"second picture", [&] { return rings; }},
+        {"80 Blend, Multiply", [&] { return blendOf(1, {rings}); }},
+        {"80 Blend, Screen", [&] { return blendOf(2, {rings}); }},
+        {"80 Blend, Difference", [&] { return blendOf(5, {rings}); }},
+        {"80 Blend, Mix: 8 translucent bars", [&] { return blendOf(0, bars); }},
+        {"74 Multi-Mix, both at 0.5", [&] {
+             auto node = fed(74, {first, rings});
+             render(*node, 1.0f);  // balances the weights
+             return node;
+         }},
+        {"74 Multi-Mix, 10 bands at weight 1", [&] {
+             auto node = fed(74, bands);
+             render(*node, 1.0f);
+             for (int k = 1; k <= 10; ++k) parameterOf(*node, "Mix " + std::to_string(k))->setValue(1.0f);
+             return node;
+         }},
+        {"78 Pie Split, 10 colours", [&] { return fed(78, flats); }},
+        {"78 Pie Split, both, Rotation 45", [&] {
+             auto node = fed(78, {first, rings});
+             parameterOf(*node, "Rotation")->setValue(45.0f);
+             return node;
+         }},
+        {"76 Switcher, halfway from first to second", [&] {
+             ofSetElapsedTimeForTesting(0);
+             auto node = fed(76, {first, rings});
+             ofSetElapsedTimeForTesting(4.5);
+             return node;
+         }},
+        {"156 Stage, second at .7,.35 x.4 turned", [&] {
+             auto node = with(156, {{"X", 0.7f}, {"Y", 0.35f}, {"Scale", 0.4f}, {"Rotation", 0.5f}, {"Alpha", 0.85f}});
+             connect(rings, node, 1);
+             return node;
+         }},
+        {"151 CircleMix, second in the circle", [&] {
+             auto node = with(151, {{"radius", 0.9f}});
+             connect(rings, node, 1);
+             return node;
+         }},
+        {"40 Masker, first through a disc", [&] {
+             auto node = makeNode(40);
+             connect(disc, node, 1);
+             return node;
+         }},
+        {"40 Masker, Swap: second where first is bright", [&] {
+             auto node = with(40, {{"Swap", 1.0f}});
+             connect(rings, node, 1);
+             return node;
+         }},
+        {"63 Texture Masker, Rust through the first", [&] {
+             auto node = makeNode(63);
+             const auto names = parameterOf(*node, "texture")->getOptions();
+             const auto rust = std::find(names.begin(), names.end(), "Rust");
+             EXPECT_NE(rust, names.end());
+             parameterOf(*node, "texture")->setValue(static_cast<float>(rust - names.begin()));
+             return node;
+         }},
+        {"41 Luma Mask 0.5-1, Draw Input", [&] { return with(41, {{"Lower", 0.5f}, {"Draw Input", 1.0f}}); }},
+        {"41 Luma Mask 0.5-1, the mask", [&] {
+             auto node = with(41, {{"Lower", 0.5f}, {"Draw Input", 0.0f}});
+             parameterOf(*node, "Draw Input")->setIntValue(0);
+             return node;
+         }},
+        {"45 Color Mask on the second, orange kept", [&] { return orangeKey({}); }, rings},
+        {"45 Color Mask, orange out, Draw Miss", [&] { return orangeKey({{"Draw Match", 0.0f}, {"Draw Miss", 1.0f}}); },
+         rings},
+        {"45 Color Mask, orange from its strand (HSB)", [&] {
+             auto node = orangeKey({{"Draw Miss", 1.0f}});
+             strand = with(1, {{"Hue", 0.5f}});
+             connect(node, strand, 0, AuxOutputSlot);
+             return node;
+         },
+         rings},
+    };
+
+    veloran::test::ContactSheet sheet(static_cast<int>(cells.size()), 1, 4, 288, 162);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        auto node = cells[i].make();
+        if (node == first || node == rings) {
+            sheet.place(static_cast<int>(i), 0, node->output->getTexture());
+        } else {
+            time()->setValue(1.0f);
+            canvas->begin();
+            ofClear(0, 0, 0, 0);
+            canvas->end();
+            node->shade(cells[i].over ? cells[i].over->output : input, canvas);
+            sheet.place(static_cast<int>(i), 0, canvas->getTexture());
+        }
+        sheet.label(static_cast<int>(i), cells[i].label);
+    }
+    if (strand) strand->inputs.clear();
+    EXPECT_FALSE(sheet.save("mixer_contact_sheet.png").empty());
 }
 
 }  // namespace
