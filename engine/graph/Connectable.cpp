@@ -47,11 +47,14 @@ std::shared_ptr<Connectable> Connectable::inputSource(int slot) const {
     return it != inputs.end() && it->second ? it->second->start : nullptr;
 }
 
+bool drawableFrame(const std::shared_ptr<ofFbo>& fbo) {
+    return fbo && fbo->isAllocated() && fbo->getTexture().getId() != 0;
+}
+
 std::shared_ptr<ofFbo> Connectable::drawableInputFrame(int slot) const {
     auto start = inputSource(slot);
     auto frame = start ? start->frame() : nullptr;
-    if (!frame || !frame->isAllocated() || frame->getTexture().getId() == 0) return nullptr;
-    return frame;
+    return drawableFrame(frame) ? frame : nullptr;
 }
 
 std::shared_ptr<Connectable> Connectable::lastAlongFirstOutputs(const Connectable* avoid, bool& looped, int maxSteps) {

@@ -24,6 +24,9 @@ enum ConnectableType : int {
 // The auxiliary output slot (feedback and mask effects); ordinary cables leave slot 0.
 inline constexpr int AuxOutputSlot = 10;
 
+// A frame buffer that is present, allocated and has a texture: one that can be drawn or bound.
+bool drawableFrame(const std::shared_ptr<ofFbo>& fbo);
+
 class Connectable : public std::enable_shared_from_this<Connectable> {
 public:
     using VisitedSet = std::set<std::shared_ptr<Connectable>>;
@@ -54,7 +57,7 @@ public:
     std::shared_ptr<Connectable> firstOutputTarget(int slot) const;
     // The start node of the cable into an input slot; empty when the slot has none.
     std::shared_ptr<Connectable> inputSource(int slot) const;
-    // That start node's output when it is allocated and has a texture; empty otherwise.
+    // That start node's output when it is drawable (below); empty otherwise.
     std::shared_ptr<ofFbo> drawableInputFrame(int slot) const;
 
     // The node an auxiliary strand starting at this node ends at: from node to node, the first

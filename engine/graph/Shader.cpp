@@ -225,14 +225,6 @@ void Shader::loadOptionalShaders(const std::vector<std::shared_ptr<Shader>>& lis
     }
 }
 
-namespace {
-
-bool drawable(const std::shared_ptr<ofFbo>& fbo) {
-    return fbo && fbo->isAllocated() && fbo->getTexture().getId() != 0;
-}
-
-}  // namespace
-
 void Shader::traverseFrame(const std::shared_ptr<ofFbo>& frame) {
     if (!active.load(std::memory_order_relaxed)) return;
     // Chains are trees, but a strand rendered from inside a node (an auxiliary strand) may lead
@@ -248,7 +240,7 @@ void Shader::traverseFrame(const std::shared_ptr<ofFbo>& frame) {
         explicit Deeper(int& d) : d(d) { ++d; }
         ~Deeper() { --d; }
     } deeper(depth);
-    if (!drawable(frame) || !drawable(output)) return;
+    if (!drawableFrame(frame) || !drawableFrame(output)) return;
     clearOutput();
     if (shaderSettings) {
         auto* parameters = ParameterService::getInstance();

@@ -19,6 +19,7 @@
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/Oscillator.h"
 #include "engine/model/Parameter.h"
+#include "engine/shaders/KindSupport.h"
 #include "engine/shaders/effects/TextureLibrary.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
 #include "engine/shaders/settings/SettingsFactory.h"
@@ -368,16 +369,9 @@ bool isLibrary(const Uniform& u) { return u.value == Value::library; }
 // A library entry named "tex" stands in for the input on its unit; any other is a second picture.
 int libraryUnit(const Uniform& u) { return u.name == "tex" ? 4 : 8; }
 
-// A 1x1 opaque mid grey, bound where a library picture is missing so that the sampler never shows
-// whatever another node left on its unit. Made on first use, with the engine's context current.
-const ofTexture& neutralTexture() {
-    static ofTexture texture;
-    if (!texture.isAllocated()) {
-        const uint8_t grey[4] = {128, 128, 128, 255};
-        texture.loadData(grey, 1, 1, GL_RGBA);
-    }
-    return texture;
-}
+// An opaque mid grey, bound where a library picture is missing so that the sampler never shows
+// whatever another node left on its unit.
+const ofTexture& neutralTexture() { return onePixelTexture(128, 128, 128, 255); }
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/model/GlobalTimeParameters.h"
+#include "engine/shaders/KindSupport.h"
 #include "engine/model/Parameter.h"
 #include "engine/shaders/TableShader.h"
 #include "engine/shaders/effects/TextureLibrary.h"
@@ -15,38 +15,11 @@
 
 namespace {
 
-std::shared_ptr<Parameter> required(ShaderSettings* settings, const char* name) {
-    auto p = settings ? settings->findParameter(name) : nullptr;
-    return p ? p : std::make_shared<Parameter>(name, 0.0f, 0.0f, 1.0f);
-}
+// Opaque white: the mask of a Masker without a mask input, which keeps the whole picture.
+const ofTexture& keepAllMask() { return onePixelTexture(255, 255, 255, 255); }
 
-std::shared_ptr<WaveformOscillator> oscillatorOf(ShaderSettings* settings, const std::shared_ptr<Parameter>& p) {
-    auto* catalogue = dynamic_cast<CatalogueSettings*>(settings);
-    return catalogue ? catalogue->tableOscillator(p->name) : nullptr;
-}
-
-float globalTime() { return GlobalTimeParameters::getInstance()->time->value.load(); }
-
-// A 1x1 opaque white: the mask of a Masker without a mask input, which keeps the whole picture.
-// Made on first use, with the engine's context current.
-const ofTexture& keepAllMask() {
-    static ofTexture texture;
-    if (!texture.isAllocated()) {
-        const uint8_t white[4] = {255, 255, 255, 255};
-        texture.loadData(white, 1, 1, GL_RGBA);
-    }
-    return texture;
-}
-
-// A 1x1 transparent black: the picture of a swapped Masker without a second input.
-const ofTexture& nothing() {
-    static ofTexture texture;
-    if (!texture.isAllocated()) {
-        const uint8_t clear[4] = {0, 0, 0, 0};
-        texture.loadData(clear, 1, 1, GL_RGBA);
-    }
-    return texture;
-}
+// Transparent black: the picture of a swapped Masker without a second input.
+const ofTexture& nothing() { return onePixelTexture(0, 0, 0, 0); }
 
 void clearTransparent() {
     ofClear(0, 0, 0, 255);
@@ -58,7 +31,7 @@ void clearTransparent() {
 // ---- Masker --------------------------------------------------------------------------------------
 
 MaskShader::MaskShader(ShaderSettings* settings)
-    : Shader(settings), blend(required(settings, "Blend")), swap(required(settings, "Swap")) {}
+    : Shader(settings), blend(requiredParameter(settings, "Blend")), swap(requiredParameter(settings, "Swap")) {}
 
 void MaskShader::setup() { shader.load(shaderPath()); }
 
@@ -79,7 +52,7 @@ void MaskShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canv
         shader.setUniformTexture("tex2", frame->getTexture(), 4);
         shader.setUniformTexture("maskTex", second ? second->getTexture() : keepAllMask(), 12);
     }
-    shader.setUniform1f("time", globalTime());
+    shader.setUniform1f("time", globalTimeValue());
     shader.setUniform2f("dimensions", frame->getWidth(), frame->getHeight());
     shader.setUniform1f("blend", blend->value.load());
     frame->draw(0, 0);
@@ -88,14 +61,14 @@ void MaskShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canv
 }
 
 void MaskShader::drawSettings() {
-    CommonViews::ParameterSlider(blend, oscillatorOf(shaderSettings.get(), blend));
+    CommonViews::ParameterSlider(blend, tableOscillatorOf(shaderSettings.get(), blend));
     CommonViews::Checkbox(swap);
 }
 
 // ---- Texture Masker ------------------------------------------------------------------------------
 
 TextureMaskShader::TextureMaskShader(ShaderSettings* settings)
-    : Shader(settings), texture(required(settings, "texture")), blend(required(settings, "blend")) {
+    : Shader(settings), texture(requiredParameter(settings, "texture")), blend(requiredParameter(settings, "blend")) {
     auto* typed = dynamic_cast<TextureMaskSettings*>(settings);
     textureNames = typed ? &typed->textureNames : &ownNames;
 }
@@ -131,7 +104,7 @@ void TextureMaskShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFb
     const bool picture = selectedTexture && selectedTexture->fbo.isAllocated();
     shader.setUniformTexture("tex2", picture ? selectedTexture->fbo.getTexture() : frame->getTexture(), 4);
     shader.setUniformTexture("maskTex", frame->getTexture(), 12);
-    shader.setUniform1f("time", globalTime());
+    shader.setUniform1f("time", globalTimeValue());
     shader.setUniform1f("blend", blend->value.load());
     shader.setUniform2f("dimensions", frame->getWidth(), frame->getHeight());
     frame->draw(0, 0);
@@ -141,18 +114,18 @@ void TextureMaskShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFb
 
 void TextureMaskShader::drawSettings() {
     if (CommonViews::ParameterDropdown(texture, *textureNames, true)) selectTexture();
-    CommonViews::ParameterSlider(blend, oscillatorOf(shaderSettings.get(), blend));
+    CommonViews::ParameterSlider(blend, tableOscillatorOf(shaderSettings.get(), blend));
 }
 
 // ---- Color Mask ----------------------------------------------------------------------------------
 
 ColorKeyMaskMakerShader::ColorKeyMaskMakerShader(ShaderSettings* settings)
     : Shader(settings),
-      invert(required(settings, "Invert")),
-      drawMiss(required(settings, "Draw Miss")),
-      tolerance(required(settings, "Tolerance")),
-      color(required(settings, "Color")),
-      drawMatch(required(settings, "Draw Match")) {}
+      invert(requiredParameter(settings, "Invert")),
+      drawMiss(requiredParameter(settings, "Draw Miss")),
+      tolerance(requiredParameter(settings, "Tolerance")),
+      color(requiredParameter(settings, "Color")),
+      drawMatch(requiredParameter(settings, "Draw Match")) {}
 
 void ColorKeyMaskMakerShader::setup() { shader.load(shaderPath()); }
 
@@ -185,7 +158,7 @@ void ColorKeyMaskMakerShader::shade(std::shared_ptr<ofFbo> frame, std::shared_pt
     shader.setUniform1i("drawTex", integerReading(*drawMiss));
     shader.setUniform1i("drawBackground", integerReading(*drawMatch));
     shader.setUniform1i("invert", invert->intValue.load());
-    shader.setUniform1f("time", globalTime());
+    shader.setUniform1f("time", globalTimeValue());
     shader.setUniform2f("dimensions", frame->getWidth(), frame->getHeight());
     const auto c = color->getColor();
     shader.setUniform4f("chromaKey", c[0], c[1], c[2], 1.0f);
@@ -195,7 +168,7 @@ void ColorKeyMaskMakerShader::shade(std::shared_ptr<ofFbo> frame, std::shared_pt
 }
 
 void ColorKeyMaskMakerShader::drawSettings() {
-    CommonViews::ParameterSlider(tolerance, oscillatorOf(shaderSettings.get(), tolerance));
+    CommonViews::ParameterSlider(tolerance, tableOscillatorOf(shaderSettings.get(), tolerance));
     CommonViews::Checkbox(drawMatch);
     CommonViews::Checkbox(drawMiss);
     CommonViews::ColorPicker(color);

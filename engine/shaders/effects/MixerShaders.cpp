@@ -8,7 +8,7 @@
 #include "engine/graph/Connection.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Constants.h"
-#include "engine/model/GlobalTimeParameters.h"
+#include "engine/shaders/KindSupport.h"
 #include "engine/model/Parameter.h"
 #include "engine/shaders/TableShader.h"
 #include "engine/shaders/settings/MixerSettings.h"
@@ -20,23 +20,6 @@
 #include "platform/kit/ofUtils.h"
 
 namespace {
-
-bool drawable(const std::shared_ptr<ofFbo>& fbo) {
-    return fbo && fbo->isAllocated() && fbo->getTexture().getId() != 0;
-}
-
-// A parameter the kind reads; a stand-in when the settings lack it, so a shade never fails.
-std::shared_ptr<Parameter> required(ShaderSettings* settings, const char* name) {
-    auto p = settings ? settings->findParameter(name) : nullptr;
-    return p ? p : std::make_shared<Parameter>(name, 0.0f, 0.0f, 1.0f);
-}
-
-std::shared_ptr<WaveformOscillator> oscillatorOf(ShaderSettings* settings, const std::shared_ptr<Parameter>& p) {
-    auto* catalogue = dynamic_cast<CatalogueSettings*>(settings);
-    return catalogue ? catalogue->tableOscillator(p->name) : nullptr;
-}
-
-float globalTime() { return GlobalTimeParameters::getInstance()->time->value.load(); }
 
 // The opacity byte of a 0..1 strength.
 int alphaByte(float strength) { return static_cast<uint8_t>(static_cast<int>(strength * 255.0f)); }
@@ -155,7 +138,7 @@ void BlendShader::renderPreviews(const std::shared_ptr<ofFbo>& frame) {
 
 void BlendShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) {
     updateStrengthVisibility();
-    if (!drawable(frame) || !drawable(canvas) || !scratch || !scratch->isAllocated()) return;
+    if (!drawableFrame(frame) || !drawableFrame(canvas) || !scratch || !scratch->isAllocated()) return;
     const int width = static_cast<int>(frame->getWidth());
     if (!previewsAllocated || (!previewFbos.empty() && static_cast<int>(previewFbos.begin()->second->getWidth()) != width) ||
         !previewScratchFbo || static_cast<int>(previewScratchFbo->getWidth()) != width)
@@ -242,7 +225,7 @@ void MultiMixShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> 
             if (weight) weight->value = activeSlots.count(slot) && n > 0 ? 1.0f / static_cast<float>(n) : 0.0f;
         lastActiveCount = n;
     }
-    shader.setUniform1f("time", globalTime());
+    shader.setUniform1f("time", globalTimeValue());
     shader.setUniform2f("dimensions", frame->getWidth(), frame->getHeight());
     frame->draw(0, 0);
     shader.end();
@@ -269,7 +252,7 @@ void MultiMixShader::drawSettings() {
 }
 
 PieSplitShader::PieSplitShader(ShaderSettings* settings)
-    : Shader(settings), rotation(required(settings, "Rotation")), autoRotate(required(settings, "Auto-Rotate")) {}
+    : Shader(settings), rotation(requiredParameter(settings, "Rotation")), autoRotate(requiredParameter(settings, "Auto-Rotate")) {}
 
 void PieSplitShader::setup() { shader.load(shaderPath()); }
 
@@ -294,7 +277,7 @@ void PieSplitShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> 
         }
         shader.setUniform1i(name + "_active", input ? 1 : 0);
     }
-    shader.setUniform1f("time", globalTime());
+    shader.setUniform1f("time", globalTimeValue());
     shader.setUniform2f("dimensions", frame->getWidth(), frame->getHeight());
     shader.setUniform1f("rotation", rotationAt(ofGetElapsedTimef()));
     frame->draw(0, 0);
@@ -303,19 +286,19 @@ void PieSplitShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> 
 }
 
 void PieSplitShader::drawSettings() {
-    CommonViews::ParameterSlider(rotation, oscillatorOf(shaderSettings.get(), rotation));
-    CommonViews::ParameterSlider(autoRotate, oscillatorOf(shaderSettings.get(), autoRotate));
+    CommonViews::ParameterSlider(rotation, tableOscillatorOf(shaderSettings.get(), rotation));
+    CommonViews::ParameterSlider(autoRotate, tableOscillatorOf(shaderSettings.get(), autoRotate));
 }
 
 // ---- Switcher ------------------------------------------------------------------------------------
 
 SwitcherShader::SwitcherShader(ShaderSettings* settings)
     : Shader(settings),
-      outputParameter(required(settings, "Output")),
-      length(required(settings, "Length")),
-      transitionDuration(required(settings, "Transition Duration")),
-      beatMode(required(settings, "Beat Mode")),
-      beatsPerSwitch(required(settings, "Beats Per Switch")) {}
+      outputParameter(requiredParameter(settings, "Output")),
+      length(requiredParameter(settings, "Length")),
+      transitionDuration(requiredParameter(settings, "Transition Duration")),
+      beatMode(requiredParameter(settings, "Beat Mode")),
+      beatsPerSwitch(requiredParameter(settings, "Beats Per Switch")) {}
 
 SwitcherShader::~SwitcherShader() { releaseSources(true); }
 
@@ -433,10 +416,10 @@ void SwitcherShader::shade(std::shared_ptr<ofFbo> /*frame*/, std::shared_ptr<ofF
 
     auto current = outputOf(output());
     activateInputs(at(output()), transitioning ? at(output() + n - 1) : nullptr);
-    if (transitioning && fade >= 0.01 && drawable(previousFrame) && drawable(current)) {
+    if (transitioning && fade >= 0.01 && drawableFrame(previousFrame) && drawableFrame(current)) {
         transitionProgress = static_cast<float>(std::clamp((elapsed - len) / fade, 0.0, 1.0));
         drawCrossfade(previousFrame, current, transitionProgress);
-    } else if (drawable(current)) {
+    } else if (drawableFrame(current)) {
         current->draw(0, 0);
     }
     canvas->end();
@@ -458,11 +441,11 @@ void SwitcherShader::drawSettings() {
 
 StageShader::StageShader(ShaderSettings* settings)
     : Shader(settings),
-      x(required(settings, "X")),
-      y(required(settings, "Y")),
-      scale(required(settings, "Scale")),
-      rotation(required(settings, "Rotation")),
-      alpha(required(settings, "Alpha")) {}
+      x(requiredParameter(settings, "X")),
+      y(requiredParameter(settings, "Y")),
+      scale(requiredParameter(settings, "Scale")),
+      rotation(requiredParameter(settings, "Rotation")),
+      alpha(requiredParameter(settings, "Alpha")) {}
 
 void StageShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) {
     if (!frame || !canvas) return;
@@ -491,15 +474,15 @@ void StageShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
 void StageShader::drawSettings() {
     ShaderSettings* s = shaderSettings.get();
     CommonViews::Title("Stage", true);
-    CommonViews::Position2D("Position", "Position##" + shaderId, x, y, oscillatorOf(s, x), oscillatorOf(s, y), 0.5625f);
-    for (const auto& p : {scale, rotation, alpha}) CommonViews::ParameterSlider(p, oscillatorOf(s, p));
+    CommonViews::Position2D("Position", "Position##" + shaderId, x, y, tableOscillatorOf(s, x), tableOscillatorOf(s, y), 0.5625f);
+    for (const auto& p : {scale, rotation, alpha}) CommonViews::ParameterSlider(p, tableOscillatorOf(s, p));
 }
 
 CircleMixShader::CircleMixShader(ShaderSettings* settings)
     : Shader(settings),
-      radius(required(settings, "radius")),
-      warp(required(settings, "warp")),
-      feather(required(settings, "feather")) {}
+      radius(requiredParameter(settings, "radius")),
+      warp(requiredParameter(settings, "warp")),
+      feather(requiredParameter(settings, "feather")) {}
 
 void CircleMixShader::setup() { shader.load(shaderPath()); }
 
@@ -514,7 +497,7 @@ void CircleMixShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo>
     shader.setUniform1f("radius", radius->value.load());
     shader.setUniform1f("warp", warp->value.load());
     shader.setUniform1f("feather", feather->value.load());
-    shader.setUniform1f("time", globalTime());
+    shader.setUniform1f("time", globalTimeValue());
     shader.setUniform2f("dimensions", frame->getWidth(), frame->getHeight());
     frame->draw(0, 0);
     shader.end();
@@ -524,5 +507,5 @@ void CircleMixShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo>
 void CircleMixShader::drawSettings() {
     ShaderSettings* s = shaderSettings.get();
     CommonViews::Title("CircleMix", true);
-    for (const auto& p : {radius, warp, feather}) CommonViews::ParameterSlider(p, oscillatorOf(s, p));
+    for (const auto& p : {radius, warp, feather}) CommonViews::ParameterSlider(p, tableOscillatorOf(s, p));
 }
