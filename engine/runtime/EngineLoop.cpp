@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/graph/CataloguePreview.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/OscillationService.h"
@@ -44,6 +45,9 @@ constexpr const char* Module = "EngineLoop";
 // Frame pacing: a coarse sleep up to this point of the frame, then a spin to the frame's end.
 constexpr std::chrono::nanoseconds SleepUntil{14'667'000};
 constexpr std::chrono::nanoseconds FramePeriod{16'667'000};
+// The catalogues' preview pictures rendered per tick after start-up: one at least, more while they
+// take less than this.
+constexpr std::chrono::milliseconds CataloguePreviewBudget{4};
 
 std::shared_ptr<ofAppBaseWindow>& windowSlot() {
     static auto* window = new std::shared_ptr<ofAppBaseWindow>();  // lives until the process ends
@@ -212,6 +216,7 @@ void EngineLoop::tick() {
     VideoSourceService::getInstance()->update();
     ShaderChainerService::getInstance()->processFrame();
     BrowserPreviews::getInstance()->render();  // before the shared frames are published
+    renderQueuedCataloguePreviews(CataloguePreviewBudget);
     SharedTextureRegistry::getInstance()->publishAll();
 
     GlobalTimeParameters::getInstance()->advance();
