@@ -1,12 +1,14 @@
-// Every table-made generator's and effect's pass at 640 x 360 and 1280 x 720, against a trivial
-// full-screen pass (the empty generator: one texture read per pixel) at the same size. The input is
-// a test picture: colour gradients, a grid and a transparent band.
+// Every table-made generator's and effect's pass at 640 x 360 and 1280 x 720, and the mixers' and
+// masks' with their inputs connected, against a trivial full-screen pass (the empty generator: one
+// texture read per pixel) at the same size. The input is a test picture: colour gradients, a grid
+// and a transparent band; every connected input shows it too.
 // Run by hand under a display: xvfb-run -a build/bench/bench_generators
 //
 //   BM_Trivial/W/H         the trivial pass
 //   BM_Generator/T/W/H     one pass of the generator or effect of ShaderType T
+//   BM_Mixer/T/N/W/H       one pass of the mixer or mask of ShaderType T with N inputs connected
 // Every iteration ends with glFinish, so llvmpipe's work is counted. After the runs a table gives
-// each generator's milliseconds per frame and its ratio to the trivial pass, slowest first.
+// each kind's milliseconds per frame and its ratio to the trivial pass, slowest first.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
@@ -21,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/graph/Connection.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
@@ -32,6 +35,7 @@
 #include "platform/kit/ofGLRenderer.h"
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofTexture.h"
+#include "platform/kit/ofUtils.h"
 
 namespace {
 
@@ -77,14 +81,27 @@ std::vector<TableKind> tableKinds() {
     return kinds;
 }
 
-// Milliseconds per frame by (type, width); type -1 is the trivial pass.
-std::map<std::pair<int, int>, double>& results() {
-    static std::map<std::pair<int, int>, double> table;
+// The mixers and masks, by type and connected inputs: Blend with two and with nine, Multi-Mix and
+// Pie Split with ten, the Switcher in the middle of a crossfade. (Luma Mask is a table row.)
+struct Mixer {
+    int type;
+    int inputs;
+};
+constexpr Mixer Mixers[] = {{80, 2}, {80, 9}, {74, 10}, {78, 10}, {76, 2}, {156, 2},
+                            {151, 2}, {40, 2}, {63, 1}, {45, 1}};
+
+// A table row's name: the kind's, with the inputs of a mixer row.
+std::string rowName(int type, int inputs) {
+    return shaderTypeName(type) + (inputs > 0 ? " x" + std::to_string(inputs) : "");
+}
+
+// Milliseconds per frame by (row, width); the row "" is the trivial pass.
+std::map<std::pair<std::string, int>, double>& results() {
+    static std::map<std::pair<std::string, int>, double> table;
     return table;
 }
 
-void runPasses(benchmark::State& state, Shader& shader, int width, int height, int key) {
-    Frames frames(width, height);
+void runPasses(benchmark::State& state, Shader& shader, const Frames& frames, int width, const std::string& key) {
     auto time = GlobalTimeParameters::getInstance()->time;
     float t = 1.0f;
     shader.shade(frames.input, frames.canvas);  // first pass: uniform locations and the program's warm-up
@@ -101,11 +118,15 @@ void runPasses(benchmark::State& state, Shader& shader, int width, int height, i
     results()[{key, width}] = msPerFrame;
 }
 
+void runPasses(benchmark::State& state, Shader& shader, int width, int height, const std::string& key) {
+    runPasses(state, shader, Frames(width, height), width, key);
+}
+
 void BM_Trivial(benchmark::State& state) {
     if (!engineReady()) return state.SkipWithError("no OpenGL context");
     auto empty = makeSourceGenerator(ShaderSourceTypeEmpty);
     if (!empty || !empty->shader.isLoaded()) return state.SkipWithError("no empty program");
-    runPasses(state, *empty, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), -1);
+    runPasses(state, *empty, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), "");
 }
 
 void BM_Generator(benchmark::State& state) {
@@ -113,23 +134,55 @@ void BM_Generator(benchmark::State& state) {
     const int type = static_cast<int>(state.range(0));
     auto shader = ShaderChainerService::getInstance()->makeShader(type, "bench", nlohmann::json(0));
     if (!shader || !shader->shader.isLoaded()) return state.SkipWithError("program missing");
-    runPasses(state, *shader, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)), type);
+    runPasses(state, *shader, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)), rowName(type, 0));
+}
+
+void BM_Mixer(benchmark::State& state) {
+    if (!engineReady()) return state.SkipWithError("no OpenGL context");
+    const int type = static_cast<int>(state.range(0)), count = static_cast<int>(state.range(1));
+    const int width = static_cast<int>(state.range(2)), height = static_cast<int>(state.range(3));
+    ofSetElapsedTimeForTesting(0);  // the Switcher's timer starts at its setup
+    auto mixer = ShaderChainerService::getInstance()->makeShader(type, "bench", nlohmann::json(0));
+    if (!mixer || (!mixer->shader.isLoaded() && !mixer->shaderFileName().empty())) {
+        ofReleaseElapsedTimeForTesting();
+        return state.SkipWithError("program missing");
+    }
+    Frames frames(width, height);
+    mixer->scratch = std::make_shared<ofFbo>();
+    mixer->scratch->allocate(width, height, GL_RGBA);
+    // Every input is a node showing the test picture, cabled into slots 0, 1, ...
+    std::vector<std::shared_ptr<Shader>> inputs;
+    for (int slot = 0; slot < count; ++slot) {
+        auto node = ShaderChainerService::getInstance()->makeShader(1, "bench-input", nlohmann::json(0));
+        if (!node) break;
+        node->output = frames.input;
+        mixer->inputs[slot] = std::make_shared<Connection>(node, mixer, 0, 0, slot);
+        inputs.push_back(node);
+    }
+    ofSetElapsedTimeForTesting(4.5);  // halfway through the Switcher's first crossfade
+    runPasses(state, *mixer, frames, width, rowName(type, count));
+    ofReleaseElapsedTimeForTesting();
+    mixer->inputs.clear();
 }
 
 void printTable() {
     const auto& r = results();
     struct Row {
         int type;
+        std::string name;
         double ms[2];
         double ratio[2];
     };
+    std::vector<std::pair<int, int>> kinds;  // type and connected inputs (0 for the table rows)
+    for (const TableKind& kind : tableKinds()) kinds.push_back({kind.type, 0});
+    for (const Mixer& mixer : Mixers) kinds.push_back({mixer.type, mixer.inputs});
     std::vector<Row> rows;
-    for (const TableKind& kind : tableKinds()) {
-        Row row{kind.type, {0, 0}, {0, 0}};
+    for (const auto& [type, inputs] : kinds) {
+        Row row{type, rowName(type, inputs), {0, 0}, {0, 0}};
         bool any = false;
         for (int s = 0; s < 2; ++s) {
-            const auto it = r.find({kind.type, Sizes[s][0]});
-            const auto base = r.find({-1, Sizes[s][0]});
+            const auto it = r.find({row.name, Sizes[s][0]});
+            const auto base = r.find({"", Sizes[s][0]});
             if (it == r.end()) continue;
             any = true;
             row.ms[s] = it->second;
@@ -140,12 +193,12 @@ void printTable() {
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.ms[1] > b.ms[1]; });
     std::printf("\n%-4s %-20s %12s %8s %12s %8s\n", "type", "kind", "640x360 ms", "ratio", "1280x720 ms", "ratio");
     for (int s = 0; s < 2; ++s) {
-        const auto base = r.find({-1, Sizes[s][0]});
+        const auto base = r.find({"", Sizes[s][0]});
         if (base != r.end())
             std::printf("%-4s %-20s %s %.3f ms at %dx%d\n", "-", "trivial pass", "", base->second, Sizes[s][0], Sizes[s][1]);
     }
     for (const Row& row : rows)
-        std::printf("%-4d %-20s %12.3f %8.1f %12.3f %8.1f\n", row.type, shaderTypeName(row.type).c_str(), row.ms[0],
+        std::printf("%-4d %-20s %12.3f %8.1f %12.3f %8.1f\n", row.type, row.name.c_str(), row.ms[0],
                     row.ratio[0], row.ms[1], row.ratio[1]);
 }
 
@@ -156,6 +209,12 @@ void registerAll() {
         for (const auto& size : Sizes)
             benchmark::RegisterBenchmark("BM_Generator", BM_Generator)
                 ->Args({kind.type, size[0], size[1]})
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2);
+    for (const Mixer& mixer : Mixers)
+        for (const auto& size : Sizes)
+            benchmark::RegisterBenchmark("BM_Mixer", BM_Mixer)
+                ->Args({mixer.type, mixer.inputs, size[0], size[1]})
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.2);
 }

@@ -24,6 +24,9 @@ enum ConnectableType : int {
 // The auxiliary output slot (feedback and mask effects); ordinary cables leave slot 0.
 inline constexpr int AuxOutputSlot = 10;
 
+// A frame buffer that is present, allocated and has a texture: one that can be drawn or bound.
+bool drawableFrame(const std::shared_ptr<ofFbo>& fbo);
+
 class Connectable : public std::enable_shared_from_this<Connectable> {
 public:
     using VisitedSet = std::set<std::shared_ptr<Connectable>>;
@@ -50,6 +53,17 @@ public:
 
     // True when the output slot has at least one cable.
     bool hasOutputConnections(int slot) const;
+    // The end node of the first cable of an output slot; empty when the slot has none.
+    std::shared_ptr<Connectable> firstOutputTarget(int slot) const;
+    // The start node of the cable into an input slot; empty when the slot has none.
+    std::shared_ptr<Connectable> inputSource(int slot) const;
+    // That start node's output when it is drawable (below); empty otherwise.
+    std::shared_ptr<ofFbo> drawableInputFrame(int slot) const;
+
+    // The node an auxiliary strand starting at this node ends at: from node to node, the first
+    // cable of the lowest output slot that has cables, until a node without any. The walk stops
+    // before a node it met already or `avoid`, and after `maxSteps` nodes; `looped` then tells.
+    std::shared_ptr<Connectable> lastAlongFirstOutputs(const Connectable* avoid, bool& looped, int maxSteps = 256);
 
     // Input connections by ascending slot, then output connections by ascending slot, each slot's
     // cables in the order they were made.

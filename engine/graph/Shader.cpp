@@ -19,6 +19,7 @@
 #include "engine/tilebrowser/UiLayoutState.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
+#include "platform/kit/ofLog.h"
 
 int nodeColorIndex(const std::string& settingsName) {
     int32_t sum = 0;
@@ -226,17 +227,22 @@ void Shader::loadOptionalShaders(const std::vector<std::shared_ptr<Shader>>& lis
     }
 }
 
-namespace {
-
-bool drawable(const std::shared_ptr<ofFbo>& fbo) {
-    return fbo && fbo->isAllocated() && fbo->getTexture().getId() != 0;
-}
-
-}  // namespace
-
 void Shader::traverseFrame(const std::shared_ptr<ofFbo>& frame) {
     if (!active.load(std::memory_order_relaxed)) return;
-    if (!drawable(frame) || !drawable(output)) return;
+    // Chains are trees, but a strand rendered from inside a node (an auxiliary strand) may lead
+    // back into a chain that is being drawn: the walk never goes deeper than any real graph.
+    static thread_local int depth = 0;
+    constexpr int MaxDepth = 512;
+    if (depth >= MaxDepth) {
+        ofLogWarning("Shader") << "The chain below " << shaderId << " loops; it is drawn only " << MaxDepth << " deep";
+        return;
+    }
+    struct Deeper {
+        int& d;
+        explicit Deeper(int& d) : d(d) { ++d; }
+        ~Deeper() { --d; }
+    } deeper(depth);
+    if (!drawableFrame(frame) || !drawableFrame(output)) return;
     clearOutput();
     if (shaderSettings) {
         auto* parameters = ParameterService::getInstance();

@@ -46,6 +46,9 @@ public:
     // name answer their own.
     virtual std::string shaderFileName() { return name(); }
     virtual bool alwaysShade() { return false; }
+    // Called after a cable into one of the node's inputs was removed (also while the node itself
+    // is removed with its cables).
+    virtual void inputDisconnected() {}
     virtual int type() { return 0; }
     virtual void drawPreview(float scale);
     virtual void drawPreviewSized(float width, float height);

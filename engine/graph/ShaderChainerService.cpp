@@ -247,6 +247,7 @@ void ShaderChainerService::removeConnection(const std::string& id) {
         auto shader = std::dynamic_pointer_cast<Shader>(end);
         if (shader && shader->output && shader->output->isAllocated()) shader->clearOutput();
     }
+    if (auto shader = std::dynamic_pointer_cast<Shader>(end)) shader->inputDisconnected();
     ConfigService::getInstance()->saveConfig();
 }
 

@@ -13,7 +13,9 @@
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/shaders/effects/FeedbackShader.h"
+#include "engine/shaders/effects/MaskShaders.h"
 #include "engine/shaders/effects/MirrorShader.h"
+#include "engine/shaders/effects/MixerShaders.h"
 #include "engine/shaders/generators/AudioGraphShader.h"
 #include "engine/shaders/generators/FlockingShader.h"
 #include "engine/shaders/generators/FullHouseShader.h"
@@ -22,6 +24,7 @@
 #include "engine/shaders/generators/SimpleShapeShader.h"
 #include "engine/shaders/settings/FeedbackSettings.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
+#include "engine/shaders/settings/SettingsFactory.h"
 #include "engine/shaders/TableShader.h"
 #include "engine/shaders/settings/IsoFractSettings.h"
 
@@ -39,6 +42,19 @@ std::shared_ptr<Shader> makeNamed(const std::string& id, const nlohmann::json& d
 template <class ShaderKind, class SettingsKind>
 std::shared_ptr<Shader> makeSelfNamed(const std::string& id, const nlohmann::json& document) {
     auto shader = std::make_shared<ShaderKind>(new SettingsKind(id, document));
+    shader->setup();
+    return shader;
+}
+
+// Kinds whose settings the settings lookup builds from the type's row (class name and settings
+// name), handed to the kind as plain ShaderSettings.
+template <int Type, class ShaderKind>
+std::shared_ptr<Shader> makeLookedUp(const std::string& id, const nlohmann::json& document) {
+    const ShaderKindRow* row = shaderKindRow(Type);
+    const ShaderSettingsMaker makeSettings = row ? findShaderSettingsMaker(row->settingsClass) : nullptr;
+    if (!makeSettings) return nullptr;
+    auto shader = std::make_shared<ShaderKind>(
+        makeSettings(id, document, row->settingsName ? row->settingsName : shaderTypeName(Type)).release());
     shader->setup();
     return shader;
 }
@@ -87,12 +103,12 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /*  37 */ {"TissueShader", "TissueSettings", nullptr, nullptr},
     /*  38 */ {"HalfToneShader", "HalfToneSettings", nullptr, nullptr},
     /*  39 */ {"CrosshatchShader", "CrosshatchSettings", nullptr, nullptr},
-    /*  40 */ {"MaskShader", "MaskSettings", nullptr, nullptr},
-    /*  41 */ {"LumaMaskMakerShader", "LumaMaskMakerSettings", nullptr, nullptr},
+    /*  40 */ {"MaskShader", "MaskSettings", nullptr, &makeLookedUp<40, MaskShader>},
+    /*  41 */ {"LumaMaskMakerShader", "LumaMaskMakerSettings", "LumaMaskMaker", nullptr},
     /*  42 */ {"DancingSquaresShader", "DancingSquaresSettings", nullptr, nullptr},
     /*  43 */ {"PlasmaTwoShader", "PlasmaTwoSettings", nullptr, nullptr},
     /*  44 */ {"CurlySquaresShader", "CurlySquaresSettings", nullptr, nullptr},
-    /*  45 */ {"ColorKeyMaskMakerShader", "ColorKeyMaskMakerSettings", nullptr, nullptr},
+    /*  45 */ {"ColorKeyMaskMakerShader", "ColorKeyMaskMakerSettings", nullptr, &makeLookedUp<45, ColorKeyMaskMakerShader>},
     /*  46 */ {"FrequencyVisualizerShader", "FrequencyVisualizerSettings", nullptr, nullptr},
     /*  47 */ {"WarpShader", "WarpSettings", nullptr, nullptr},
     /*  48 */ {"HilbertShader", "HilbertSettings", nullptr, nullptr},
@@ -110,7 +126,7 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /*  60 */ {"VHSShader", "VHSSettings", nullptr, nullptr},
     /*  61 */ {"CannyShader", "CannySettings", nullptr, nullptr},
     /*  62 */ {"SnowfallShader", "SnowfallSettings", nullptr, nullptr},
-    /*  63 */ {"TextureMaskShader", "TextureMaskSettings", nullptr, nullptr},
+    /*  63 */ {"TextureMaskShader", "TextureMaskSettings", nullptr, &makeLookedUp<63, TextureMaskShader>},
     /*  64 */ {"LimboShader", "LimboSettings", nullptr, nullptr},
     /*  65 */ None,
     /*  66 */ {"SmokeRingShader", "SmokeRingSettings", nullptr, nullptr},
@@ -121,13 +137,13 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /*  71 */ {"ColorSwapShader", "ColorSwapSettings", nullptr, nullptr},
     /*  72 */ {"GridRunShader", "GridRunSettings", nullptr, nullptr},
     /*  73 */ {"ColorStepperShader", "ColorStepperSettings", "ColorStepper", nullptr},
-    /*  74 */ {"MultiMixShader", "MultiMixSettings", "MultiMix", nullptr},
+    /*  74 */ {"MultiMixShader", "MultiMixSettings", "MultiMix", &makeLookedUp<74, MultiMixShader>},
     /*  75 */ {"RotateShader", "RotateSettings", "Rotate", nullptr},
-    /*  76 */ {"SwitcherShader", "SwitcherSettings", "Switcher", nullptr},
+    /*  76 */ {"SwitcherShader", "SwitcherSettings", "Switcher", &makeLookedUp<76, SwitcherShader>},
     /*  77 */ {"OverlayShader", "OverlaySettings", "Overlay", nullptr},
-    /*  78 */ {"PieSplitShader", "PieSplitSettings", "PieSplit", nullptr},
+    /*  78 */ {"PieSplitShader", "PieSplitSettings", "PieSplit", &makeLookedUp<78, PieSplitShader>},
     /*  79 */ {"FullHouseShader", "FullHouseSettings", "FullHouse", &makeSelfNamed<FullHouseShader, FullHouseSettings>},
-    /*  80 */ {"BlendShader", "BlendSettings", "Blend", nullptr},
+    /*  80 */ {"BlendShader", "BlendSettings", "Blend", &makeLookedUp<80, BlendShader>},
     /*  81 */ {"ReflectorShader", "ReflectorSettings", "Reflector", nullptr},
     /*  82 */ {"WarpspeedShader", "WarpspeedSettings", "Warpspeed", nullptr},
     /*  83 */ {"CoreShader", "CoreSettings", "Core", nullptr},
@@ -198,12 +214,12 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /* 148 */ {"BubblesShader", "BubblesSettings", "Bubbles", nullptr},
     /* 149 */ {"DiffusionShader", "DiffusionSettings", "Diffusion", nullptr},
     /* 150 */ {"AudioBallShader", "AudioBallSettings", "AudioBall", nullptr},
-    /* 151 */ {"CircleMixShader", "CircleMixSettings", "CircleMix", nullptr},
+    /* 151 */ {"CircleMixShader", "CircleMixSettings", "CircleMix", &makeLookedUp<151, CircleMixShader>},
     /* 152 */ {"AudioGlowBarsShader", "AudioGlowBarsSettings", "AudioGlowBars", nullptr},
     /* 153 */ {"LavaShader", "LavaSettings", "Lava", nullptr},
     /* 154 */ {"AudioOscillatorShader", "AudioOscillatorSettings", "AudioOscillator", nullptr},
     /* 155 */ {"AudioGraphShader", "AudioGraphSettings", "AudioGraph", &makeSelfNamed<AudioGraphShader, AudioGraphSettings>},
-    /* 156 */ {"StageShader", "StageSettings", "Stage", nullptr},
+    /* 156 */ {"StageShader", "StageSettings", "Stage", &makeLookedUp<156, StageShader>},
     /* 157 */ {"RetroPCShader", "RetroPCSettings", "RetroPC", nullptr},
     /* 158 */ {"CircleBlurShader", "CircleBlurSettings", "CircleBlur", nullptr},
     /* 159 */ {"WindowsShader", "WindowsSettings", "Windows", nullptr},

@@ -19,6 +19,7 @@
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/Oscillator.h"
 #include "engine/model/Parameter.h"
+#include "engine/shaders/KindSupport.h"
 #include "engine/shaders/effects/TextureLibrary.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
 #include "engine/shaders/settings/SettingsFactory.h"
@@ -41,6 +42,7 @@ enum class Value : uint8_t {
     floatParam,
     intTruncated,
     intValue,
+    integerReading,
     color3,
     color4,
     vec2Params,
@@ -90,6 +92,7 @@ constexpr PrefixedValue PrefixedValues[] = {
     {"lib:", Value::library},
     {"i:", Value::intTruncated},
     {"n:", Value::intValue},
+    {"r:", Value::integerReading},
     {"c3:", Value::color3},
     {"c4:", Value::color4},
     {"v2:", Value::vec2Params},
@@ -325,7 +328,7 @@ float sentValue(const Parameter& p) { return p.type == ParameterType::int_ ? p.c
 int sentIntValue(const Parameter& p, Value value) {
     if (value == Value::intTruncated) return static_cast<int>(p.clampedValue());
     const int low = static_cast<int>(std::ceil(p.min)), high = static_cast<int>(std::floor(p.max));
-    return std::clamp(p.intValue.load(), low, std::max(low, high));
+    return std::clamp(value == Value::integerReading ? integerReading(p) : p.intValue.load(), low, std::max(low, high));
 }
 
 float convertParameter(const Uniform& u, const Parameter& p) {
@@ -366,16 +369,9 @@ bool isLibrary(const Uniform& u) { return u.value == Value::library; }
 // A library entry named "tex" stands in for the input on its unit; any other is a second picture.
 int libraryUnit(const Uniform& u) { return u.name == "tex" ? 4 : 8; }
 
-// A 1x1 opaque mid grey, bound where a library picture is missing so that the sampler never shows
-// whatever another node left on its unit. Made on first use, with the engine's context current.
-const ofTexture& neutralTexture() {
-    static ofTexture texture;
-    if (!texture.isAllocated()) {
-        const uint8_t grey[4] = {128, 128, 128, 255};
-        texture.loadData(grey, 1, 1, GL_RGBA);
-    }
-    return texture;
-}
+// An opaque mid grey, bound where a library picture is missing so that the sampler never shows
+// whatever another node left on its unit.
+const ofTexture& neutralTexture() { return onePixelTexture(128, 128, 128, 255); }
 
 }  // namespace
 
@@ -415,6 +411,7 @@ std::vector<TableUniform> tableUniforms(const TableKind& kind) {
             case Value::colorWithAlpha: t.type = UniformType::vec4; break;
             case Value::intTruncated:
             case Value::intValue:
+            case Value::integerReading:
             case Value::boolInt:
             case Value::constInt: t.type = UniformType::int1; break;
             case Value::audio: t.arraySize = u.count; break;
@@ -578,13 +575,7 @@ std::shared_ptr<Texture> TableShader::libraryPicture() const {
     return nullptr;
 }
 
-std::shared_ptr<ofFbo> TableShader::secondInput() {
-    const auto it = inputs.find(1);
-    if (it == inputs.end() || !it->second || !it->second->start) return nullptr;
-    auto second = it->second->start->frame();
-    if (!second || !second->isAllocated() || second->getTexture().getId() == 0) return nullptr;
-    return second;
-}
+std::shared_ptr<ofFbo> TableShader::secondInput() { return drawableInputFrame(1); }
 
 float TableShader::advanceTime(float globalTime) {
     const float scale = clockParameter ? clockParameter->value.load() : 1.0f;
@@ -702,7 +693,8 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
             case Value::audio: shader.setUniform1fv(u.name, array, u.count); break;
             case Value::floatParam: shader.setUniform1f(u.name, convertParameter(u, *step.parameter)); break;
             case Value::intTruncated:
-            case Value::intValue: shader.setUniform1i(u.name, sentIntValue(*step.parameter, u.value)); break;
+            case Value::intValue:
+            case Value::integerReading: shader.setUniform1i(u.name, sentIntValue(*step.parameter, u.value)); break;
             case Value::boolInt: shader.setUniform1i(u.name, step.parameter->boolValue.load() ? 1 : 0); break;
             case Value::color3: {
                 const auto c = step.parameter->getColor();

@@ -17,6 +17,7 @@
 //                       spectrumList (only when the analysis list holds n values); the buffers are
 //                       zero past the analysis list, so mel/14 pads the mel bands with zeros
 //   name=f:Param        1f with the float value        name=i:Param   1i with the value truncated
+//   name=r:Param        1i with the parameter's integer reading (integerReading below)
 //   name=n:Param        1i with intValue               name=c3:Param  3f colour   name=c4:Param 4f colour
 //   name=v2:ParamX,ParamY  2f of two float values      name=k:1.5     1f constant  name=ki:2  1i constant
 //   name=v3:A,B,C       3f of three float values       name=ca:Colour,Alpha  4f: a colour's red, green and

@@ -74,6 +74,7 @@ void ImageTexture::renderMasked() {
         ofSetColor(255);
         maskShader.begin();
         maskShader.setUniformTexture("tex", texture->fbo.getTexture(), 4);
+        maskShader.setUniformTexture("tex2", texture->fbo.getTexture(), 4);
         maskShader.setUniformTexture("maskTex", image.getTexture(), 8);
         maskShader.setUniform1f("blend", 1.0f);
         image.getTexture().draw(0, 0, Size, Size);

@@ -1,5 +1,6 @@
 #include "platform/kit/ofShader.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -206,7 +207,7 @@ void ofShader::begin() const {
         const glm::mat4 mvp = s.projection() * s.modelView;
         glUniformMatrix4fv(s.activeMvpLocation, 1, GL_FALSE, glm::value_ptr(mvp));
     }
-    boundUnits_ = 0;
+    boundUnits_.clear();
     begun_ = true;
 }
 
@@ -216,13 +217,12 @@ void ofShader::end() const {
     ofkit::RenderState& s = ofkit::state();
     if (!s.context) return;
     s.flush();
-    for (unsigned unit = 0; unit < 32; ++unit) {
-        if (!((boundUnits_ >> unit) & 1u)) continue;
+    for (const GLuint unit : boundUnits_) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     glActiveTexture(GL_TEXTURE0);
-    boundUnits_ = 0;
+    boundUnits_.clear();
     s.activeProgram = previousProgram_;
     s.activeMvpLocation = previousMvpLocation_;
     glUseProgram(previousProgram_);
@@ -305,12 +305,24 @@ void ofShader::setUniformTexture(const std::string& name, const ofBaseHasTexture
 }
 
 void ofShader::setUniformTexture(const std::string& name, GLenum target, GLuint textureId, int textureUnit) const {
-    if (textureUnit < 0 || textureUnit >= 32) return;
+    // Every unit the context offers (192 combined units on llvmpipe); beyond it a bind is refused.
+    static const int unitLimit = [] {
+        GLint units = 0;
+        glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+        return units > 0 ? units : 16;
+    }();
+    if (textureUnit < 0 || textureUnit >= unitLimit) {
+        ofLogWarning("ofShader") << "texture unit " << textureUnit << " for \"" << name << "\" is beyond the "
+                                 << unitLimit << " units of this context";
+        return;
+    }
     withUniform(name, [&](GLint l) {
         glActiveTexture(GL_TEXTURE0 + GLenum(textureUnit));
         glBindTexture(target, textureId);
         glActiveTexture(GL_TEXTURE0);
         glUniform1i(l, textureUnit);
-        if (begun_) boundUnits_ |= 1u << textureUnit;
+        const auto unit = static_cast<GLuint>(textureUnit);
+        if (begun_ && std::find(boundUnits_.begin(), boundUnits_.end(), unit) == boundUnits_.end())
+            boundUnits_.push_back(unit);
     });
 }

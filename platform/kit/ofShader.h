@@ -10,6 +10,7 @@
 // `modelViewProjectionMatrix` from the kit's matrices when the program has it. The uniform setters
 // act on this program whether or not it is begun.
 #include <string>
+#include <vector>
 #include <unordered_map>
 
 #include <glm/mat4x4.hpp>
@@ -90,6 +91,6 @@ private:
     GLint mvpLocation_ = -1;  // modelViewProjectionMatrix, looked up once at link
     mutable GLuint previousProgram_ = 0;
     mutable GLint previousMvpLocation_ = -1;
-    mutable unsigned boundUnits_ = 0;  // texture units bound by setUniformTexture while begun
+    mutable std::vector<GLuint> boundUnits_;  // texture units bound by setUniformTexture while begun
     mutable bool begun_ = false;
 };

@@ -19,7 +19,15 @@ std::atomic<int64_t>& clockStart() {
     return start;
 }
 
+// A test's fixed clock, in nanoseconds; negative while the real clock runs.
+std::atomic<int64_t>& fixedElapsed() {
+    static std::atomic<int64_t> fixed{-1};
+    return fixed;
+}
+
 Clock::duration sinceStart() {
+    if (const int64_t fixed = fixedElapsed().load(); fixed >= 0)
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(fixed));
     return Clock::now().time_since_epoch() - Clock::duration(clockStart().load());
 }
 
@@ -53,6 +61,12 @@ uint64_t ofGetElapsedTimeMicros() {
 }
 
 void ofResetElapsedTimeCounter() { clockStart() = Clock::now().time_since_epoch().count(); }
+
+void ofSetElapsedTimeForTesting(double seconds) {
+    fixedElapsed() = static_cast<int64_t>(std::max(0.0, seconds) * 1e9 + 0.5);
+}
+
+void ofReleaseElapsedTimeForTesting() { fixedElapsed() = -1; }
 
 uint64_t ofGetSystemTimeMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(

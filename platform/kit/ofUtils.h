@@ -8,6 +8,9 @@ float ofGetElapsedTimef();
 uint64_t ofGetElapsedTimeMillis();
 uint64_t ofGetElapsedTimeMicros();
 void ofResetElapsedTimeCounter();
+// Tests: the elapsed-time calls report `seconds` from now on, until the clock is released.
+void ofSetElapsedTimeForTesting(double seconds);
+void ofReleaseElapsedTimeForTesting();
 uint64_t ofGetSystemTimeMillis();
 
 // Uniform random floats: [0, max) and [min, max). Each thread has its own generator.

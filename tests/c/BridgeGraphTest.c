@@ -23,6 +23,7 @@
 enum {
     ShaderTypeFeedback = 7,
     ShaderTypeBlend = 80,
+    ShaderTypeMaskEngine = 182, /* a kind not built yet */
     ShaderTypeIsoFract = 91,
     SourceTypeIsoFract = 39,
 };
@@ -233,6 +234,7 @@ static void testBlend(const char* sourceId, const char* shaderId) {
     int shadersBefore = shaderCount();
     char* blend = vlr_create_blend_between(sourceId, shaderId);
     CHECK(graphChanges == before + 1);
+    CHECK(blend != NULL);
     if (blend) {
         /* a Blend node with the source's cable (type 1) in input 0 and the shader's (type 0) in 1 */
         VLRConnectableInfo info;
@@ -243,11 +245,6 @@ static void testBlend(const char* sourceId, const char* shaderId) {
         vlr_undo();
         vlr_undo();
         CHECK(shaderCount() == shadersBefore);
-    } else {
-        /* the Blend kind is not built yet: the call reports that no blend was made */
-        printf("note: the Blend kind is not built yet; vlr_create_blend_between returned NULL\n");
-        CHECK(shaderCount() == shadersBefore);
-        vlr_undo(); /* the recorded add, which made nothing */
     }
     vlr_free_string(blend);
 
@@ -312,7 +309,7 @@ static void testEditing(void) {
     CHECK(findShader(fractal, &info) && near(info.posX, -5.0f) && near(info.posY, 20000.0f));
 
     /* replacing: a new node takes the cables; an unbuildable type leaves the node */
-    replaced = vlr_replace_shader(feedback, ShaderTypeBlend);
+    replaced = vlr_replace_shader(feedback, ShaderTypeMaskEngine);
     CHECK(replaced == NULL);
     CHECK(findShader(feedback, &info));
     replaced = vlr_replace_shader(feedback, ShaderTypeIsoFract);
@@ -864,7 +861,7 @@ static void testPreviews(void) {
     first = vlr_create_preview(7, false);
     second = vlr_create_preview(7, false);
     CHECK(same(first, "preview_1") && same(second, "preview_2"));
-    none = vlr_create_preview(80, false); /* no effect of that kind: NULL, the count moves on */
+    none = vlr_create_preview(ShaderTypeMaskEngine, false); /* no effect of that kind: NULL, the count moves on */
     CHECK(none == NULL);
     source = vlr_create_preview(39, true);
     CHECK(same(source, "preview_4"));

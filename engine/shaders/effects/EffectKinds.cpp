@@ -145,6 +145,11 @@ constexpr TableKind Kinds[] = {
      "levels=n:Levels; ditherAmount=f:Dither Amount; pixelGrid=f:Pixel Grid",
      "check:Color; Scale; list:Texture; color:Tint Color; int:Levels; Dither Amount; Pixel Grid", nullptr, Clears},
     {49, "16bit", nullptr, global, nullptr, 1, "tex; pixelFactor=f:Pixel Factor; time; dimensions"},
+
+    // ---- Mask makers (the Color Mask, with its auxiliary strand, is a class) ----
+    {41, "LumaMaskMaker", nullptr, global, nullptr, 1,
+     "tex; time; lower=f:Lower; drawTex=r:Draw Input; upper=f:Upper; flip=b:Invert; dimensions",
+     "Lower; Upper; check:Draw Input; check:Invert", nullptr, ClearOpaqueFirst | ClearTransparentFirst},
 };
 // clang-format on
 

@@ -79,21 +79,9 @@ ofTexture FeedbackShader::feedbackTexture() {
     const auto& first = outputs[AuxOutputSlot].front();
     auto head = first ? std::dynamic_pointer_cast<Shader>(first->end) : nullptr;
     if (!head) return source->getTexture(frames);
-    // The last node of the auxiliary chain: follow the first cable of the lowest output slot that
-    // has cables until a node without any (or one already met).
-    std::shared_ptr<Connectable> last = head;
-    std::set<Connectable*> met{last.get()};
-    while (true) {
-        std::shared_ptr<Connectable> next;
-        for (const auto& [slot, list] : last->outputs) {
-            if (!list.empty()) {
-                if (list.front()) next = list.front()->end;
-                break;
-            }
-        }
-        if (!next || !met.insert(next.get()).second) break;
-        last = next;
-    }
+    // The last node of the auxiliary chain (a chain that loops ends before the loop closes).
+    bool looped = false;
+    std::shared_ptr<Connectable> last = head->lastAlongFirstOutputs(nullptr, looped);
     head->traverseFrame(source->getFbo(frames));
     auto lastFrame = last->frame();
     if (!lastFrame) return ofTexture();

@@ -4,6 +4,7 @@
 
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/model/Parameter.h"
+#include "engine/shaders/KindSupport.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/tilebrowser/CommonViews.h"
@@ -25,18 +26,13 @@ constexpr std::array<ModeUniforms, 4> Modes = {{
     {0, 1, Axis::zero, Axis::offsetY},     // Y Only
 }};
 
-std::shared_ptr<Parameter> required(ShaderSettings* settings, const char* name) {
-    auto p = settings ? settings->findParameter(name) : nullptr;
-    return p ? p : std::make_shared<Parameter>(name, 0.0f, 0.0f, 1.0f);
-}
-
 }  // namespace
 
 MirrorShader::MirrorShader(ShaderSettings* settings)
     : TableShader(*findTableKind(ShaderTypeMirror), settings),
-      mirrorType(required(settings, "Mirror Type")),
-      offsetX(required(settings, "Offset X")),
-      offsetY(required(settings, "Offset Y")) {}
+      mirrorType(requiredParameter(settings, "Mirror Type")),
+      offsetX(requiredParameter(settings, "Offset X")),
+      offsetY(requiredParameter(settings, "Offset Y")) {}
 
 int MirrorShader::mode() const { return integerReading(*mirrorType); }
 

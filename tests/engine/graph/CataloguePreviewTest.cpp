@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "engine/graph/CataloguePreview.h"
 #include "engine/graph/ShaderCatalogue.h"
@@ -47,6 +48,9 @@ protected:
     }
     static size_t registeredParameters() { return ParameterService::getInstance()->parameters.size(); }
     static size_t registeredOscillators() { return OscillationService::getInstance()->oscillators.size(); }
+
+    // Multi-Mix, Switcher and Pie Split.
+    inline static const std::set<int> CabledOnlyMixers = {74, 76, 78};
 };
 
 TEST_F(CataloguePreviewTest, EveryEntryTheFactoryMakesShowsItsKindDarkenedAndOthersStayEmpty) {
@@ -63,8 +67,14 @@ TEST_F(CataloguePreviewTest, EveryEntryTheFactoryMakesShowsItsKindDarkenedAndOth
         EXPECT_EQ(entry->preview->getWidth(), CataloguePreviewWidth);
         EXPECT_EQ(entry->preview->getHeight(), CataloguePreviewHeight);
         const auto [spread, brightest] = spreadAndBrightest(pixelsOf(*entry->preview));
-        EXPECT_GT(spread, 8) << "a flat preview";
         EXPECT_LE(brightest, 128) << "not darkened by half";
+        // The mixers that draw only the pictures of their cabled inputs have none here: they
+        // show the empty canvas.
+        if (CabledOnlyMixers.count(entry->shaderType)) {
+            EXPECT_EQ(spread, 0) << "a mixer without cables draws a picture";
+            continue;
+        }
+        EXPECT_GT(spread, 8) << "a flat preview";
     }
 }
 
