@@ -48,7 +48,12 @@ function(veloran_test name dir)
   target_link_libraries(${name} PRIVATE ${T_LIBS} veloran_test_support GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM veloran_test_support)
   veloran_link_data(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+  # Audio tests play into the one sound server of the run: they take turns.
+  set(lock)
+  if(name MATCHES "audio")
+    set(lock RESOURCE_LOCK sound_server)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${lock}
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
 endfunction()
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSourceService.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/OscillationService.h"
@@ -63,9 +65,11 @@ void setIfPresent(const std::shared_ptr<Parameter>& parameter, float value) {
 }
 
 // The analysis values of the current audio source that can drive a parameter: "BPM",
-// "Loudness", "Highs", "Mids" and "Lows". Empty while no audio source is current; audio sources
-// come with the audio analysis, which makes its current source's values known here.
-std::vector<std::shared_ptr<Parameter>> currentAudioDrivers() { return {}; }
+// "Loudness", "Highs", "Mids" and "Lows". Empty while no audio source is current.
+std::vector<std::shared_ptr<Parameter>> currentAudioDrivers() {
+    auto source = AudioSourceService::getInstance()->currentSource();
+    return source ? source->analysis.driverParameters : std::vector<std::shared_ptr<Parameter>>{};
+}
 
 }  // namespace
 
