@@ -145,9 +145,17 @@ BeatTracker::BeatTracker(int hop, float rate)
     : sampleRate(rate),
       hopSize(static_cast<uint64_t>(hop)),
       window(2 * static_cast<std::size_t>(hop), 0.0f),
-      tracker(std::make_unique<BTrack>(hop, static_cast<int>(rate))),
       frameOfDoubles(2 * static_cast<std::size_t>(hop), 0.0) {
+    restart();
+}
+
+void BeatTracker::restart() {
+    tracker = std::make_unique<BTrack>(static_cast<int>(hopSize), static_cast<int>(sampleRate));
+    std::fill(window.begin(), window.end(), 0.0f);
+    windowFill = 0;
+    beatNow = false;
     // Warm-up: ten frames of silence.
+    std::fill(frameOfDoubles.begin(), frameOfDoubles.end(), 0.0);
     for (int i = 0; i < 10; ++i) tracker->processAudioFrame(frameOfDoubles.data());
 }
 
@@ -229,6 +237,11 @@ void AudioSource::stop() { active.store(false); }
 std::string AudioSource::lastError() const {
     std::lock_guard<std::mutex> guard(errorLock);
     return error;
+}
+
+void AudioSource::beginStream() {
+    pendingSamples.clear();
+    beatTracker.restart();
 }
 
 void AudioSource::setLastError(const std::string& text) {

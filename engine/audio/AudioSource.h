@@ -149,6 +149,9 @@ public:
     static constexpr float HopSeconds = 0.011609977f;
     // Clears the process-wide tempo state (tests).
     static void resetSharedState();
+    // Forgets the audio of an earlier stream: a new tracker (warmed up) and an empty window. The
+    // tempo reported so far (`currentBpm`) stays until new beats replace it.
+    void restart();
 
     float currentBpm = 120.0f;
     bool beatNow = false;
@@ -211,6 +214,10 @@ public:
 
 protected:
     void setLastError(const std::string& error);
+    // Called by a kind before it opens a new stream (its audio thread not running): samples and beat
+    // tracking of the earlier stream are dropped, so the tracker follows the new audio from its
+    // start. Levels, tempo and counters keep their values.
+    void beginStream();
     // Runs the analysis of one 512-sample frame (features, bands, waveform, beats).
     void analyzeFrame(const std::vector<float>& frame);
 

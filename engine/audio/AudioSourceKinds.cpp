@@ -35,6 +35,7 @@ void FileAudioSource::setup() {
     }
     // The analysis converts the track's rate to its own; its frame stays 512 samples.
     gist.setAudioFrameSize(bufferSize);
+    beginStream();
     {
         std::lock_guard<std::mutex> guard(playbackMutex);
         playPosition = 0;
@@ -149,6 +150,7 @@ void MicrophoneAudioSource::setup() {
     settings.inCallback = [this](ofSoundBuffer& in) { audioIn(in); };
     gist.setAudioFrameSize(FrameSize);
     gist.setSamplingFrequency(AnalysisRate);
+    beginStream();
     analysis.beatPhaseOriginMs.store(steadyNowMs());
     if (!soundStream.setup(settings)) {
         active.store(false);
@@ -188,6 +190,7 @@ void SystemAudioSource::setup() {
     }
     gist.setAudioFrameSize(bufferFrameSize);
     gist.setSamplingFrequency(AnalysisRate);
+    beginStream();
     ofSoundStreamSettings settings;
     settings.inDevice.pulseName = monitorName;
     settings.sampleRate = sampleRate;
