@@ -66,7 +66,17 @@ public:
         };
         EXPECT_TRUE(stream.setup(settings)) << stream.getLastError();
     }
-    std::vector<float> take() {
+    // What was recorded once at least `count` samples are in, or after `seconds` (a loaded machine
+    // may start the monitor's stream late: the test waits for the audio, not for a fixed time).
+    std::vector<float> takeAtLeast(std::size_t count, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (samples.size() >= count) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         std::lock_guard<std::mutex> guard(lock);
         return std::move(samples);
     }
@@ -178,8 +188,7 @@ TEST(AudioDeviceTest, TheSampleTrackPlaysTheMonoMixTimesTheVolumeAndLoops) {
     vlr_set_file_audio_volume(0.5f);
     sleepMs(300);
     Recorder recorder;
-    sleepMs(1200);
-    const auto heard = recorder.take();
+    const auto heard = recorder.takeAtLeast(2 * 44100 + 2048, 10.0);
     // Left 0.4 and right 0 mix to 0.2; at volume 0.5 both channels carry 0.1. The 0.25 s track loops
     // without a gap: no block of the second played is quieter.
     ASSERT_GT(heard.size(), 2u * 44100u);
