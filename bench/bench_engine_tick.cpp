@@ -18,6 +18,7 @@
 
 #include "engine/graph/CommandService.h"
 #include "engine/graph/Shader.h"
+#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/Identifiers.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-constexpr int IsofractalType = 91;
 constexpr int Width = 640;
 constexpr int Height = 360;
 
@@ -76,7 +76,7 @@ std::vector<std::string> buildChain(int count) {
     auto* chainer = ShaderChainerService::getInstance();
     std::shared_ptr<Connectable> previous = source;
     for (int i = 0; i < count; ++i) {
-        auto shader = chainer->makeShader(IsofractalType, generateUUID(), nlohmann::json(0));
+        auto shader = chainer->makeShader(ShaderTypeIsoFract, generateUUID(), nlohmann::json(0));
         chainer->addShader(shader);
         chainer->makeConnection(previous, shader, previous == source ? 1 : 0, 0, 0, false);
         ids.push_back(shader->shaderId);

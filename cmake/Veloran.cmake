@@ -6,6 +6,13 @@ target_compile_options(veloran_options INTERFACE
   $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wno-unused-parameter>)
 target_include_directories(veloran_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(veloran_options INTERFACE VELORAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# Programs load only the shared libraries whose symbols they use: a test of one folder does not
+# start FFmpeg's device stack because the engine's camera source links it.
+target_link_options(veloran_options INTERFACE LINKER:--as-needed)
+# Only Veloran's targets link veloran_options, so third-party code never sees -Werror.
+if(VELORAN_WERROR)
+  target_compile_options(veloran_options INTERFACE -Werror)
+endif()
 
 if(VELORAN_SANITIZE)
   target_compile_options(veloran_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
@@ -45,7 +52,10 @@ function(veloran_test name dir)
     return()
   endif()
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} veloran_test_support GTest::gtest GTest::gmock)
+  # GoogleTest's archives use std::string members that C++20 code instantiates in every object:
+  # naming the shared libstdc++ right after them keeps the linker from taking those from the
+  # first engine object that has them, which would drag in the whole engine and its libraries.
+  target_link_libraries(${name} PRIVATE ${T_LIBS} veloran_test_support GTest::gtest GTest::gmock stdc++)
   target_precompile_headers(${name} REUSE_FROM veloran_test_support)
   veloran_link_data(${name})
   # Audio tests play into the one sound server of the run: they take turns.

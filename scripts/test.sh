@@ -2,9 +2,10 @@
 # Installs what Veloran needs, builds it with its tests and runs every test. GL tests need a display:
 # the whole run goes under xvfb-run with Mesa's software renderer. First the loaders of outside
 # input are fuzzed for about a minute each (scripts/fuzz.sh, its own clang build in build-fuzz;
-# VELORAN_SKIP_FUZZ=1 leaves it out), then the bridge stress test and the audio hand-over test run
-# under ThreadSanitizer, from a second build ($VELORAN_TSAN_BUILD_DIR, default build-tsan) that
-# compiles only what those tests need (VELORAN_SKIP_TSAN=1 leaves it out).
+# VELORAN_SKIP_FUZZ=1 leaves it out), then the tests of races (the bridge under stress, the audio
+# hand-over, the log channel, the change notifications) run under ThreadSanitizer, from a second
+# build ($VELORAN_TSAN_BUILD_DIR, default build-tsan) that compiles only what they need
+# (VELORAN_SKIP_TSAN=1 leaves it out). Warnings in Veloran's own code fail the build.
 #
 # The audio tests need a sound server: a private PulseAudio with a null sink as the default output
 # and a remap of its monitor as the default microphone, on an anonymous socket of its own, so that
@@ -13,7 +14,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELORAN_BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" -DVELORAN_TESTS=ON
+# Line tables only (-g1) instead of full debug information: about a third less compile time for
+# the same optimised code, and failures still name files and lines.
+"$root/scripts/build.sh" -DVELORAN_TESTS=ON -DVELORAN_WERROR=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 export LIBGL_ALWAYS_SOFTWARE=1
 
 pulse_dir=$(mktemp -d)
@@ -36,19 +40,17 @@ fi
 
 if [[ "${VELORAN_SKIP_TSAN:-0}" != 1 ]]; then
     tsan_build=${VELORAN_TSAN_BUILD_DIR:-$root/build-tsan}
-    echo "Bridge stress test under ThreadSanitizer ($tsan_build)"
+    echo "Tests of races under ThreadSanitizer ($tsan_build)"
     # -O1 with line tables only: about a third less compile time than the default flags, and
     # reports still name files and lines.
     cmake -S "$root" -B "$tsan_build" -G Ninja -DVELORAN_TSAN=ON -DVELORAN_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
-    cmake --build "$tsan_build" -j "$(nproc)" --target test_bridge_stress test_audio_snapshot
+    cmake --build "$tsan_build" -j "$(nproc)" --target test_races
     # Races inside Mesa's own threads do not count (see the suppressions file); any other report
     # ends the run with a failure.
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt" \
-        xvfb-run -a -s "-screen 0 1280x1024x24" "$tsan_build/tests/test_bridge_stress"
-    TSAN_OPTIONS="halt_on_error=1 suppressions=$root/scripts/tsan-suppressions.txt" \
-        "$tsan_build/tests/test_audio_snapshot"
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$tsan_build/tests/test_races"
 fi
 
 # The full suite runs last, so the run closes with CTest's summary.

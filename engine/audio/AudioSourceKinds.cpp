@@ -184,7 +184,7 @@ void SystemAudioSource::setup() {
     std::string cause;
     monitorName = pulse::defaultSinkMonitor(&cause);
     if (monitorName.empty()) {
-        logFormatted("Failed to create system audio tap: %s", cause);
+        logFormatted("Failed to create system audio tap: %s", cause.c_str());
         setLastError("Failed to create system audio tap: " + cause);
         return;
     }
@@ -198,7 +198,7 @@ void SystemAudioSource::setup() {
     settings.bufferSize = bufferFrameSize;
     settings.inCallback = [this](ofSoundBuffer& in) { audioIn(in); };
     if (!soundStream.setup(settings)) {
-        logFormatted("Failed to start audio device: %s", soundStream.getLastError());
+        logFormatted("Failed to start audio device: %s", soundStream.getLastError().c_str());
         setLastError("Failed to start audio device: " + soundStream.getLastError());
         return;
     }

@@ -185,7 +185,7 @@ std::shared_ptr<AudioSource> AudioSourceService::getAudioSource(const std::strin
         std::lock_guard<std::mutex> guard(lock);
         if (auto found = audioSources.find(id); found != audioSources.end()) return found->second;
     }
-    logFormatted("Tried to get AudioSource %s, but it doesn't exist", id);
+    logFormatted("Tried to get AudioSource %s, but it doesn't exist", id.c_str());
     return nullptr;
 }
 

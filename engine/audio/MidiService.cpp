@@ -1,8 +1,8 @@
 #include "engine/audio/MidiService.h"
 
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/Parameter.h"
-#include "engine/persistence/ConfigService.h"
 
 MidiService* MidiService::getInstance() {
     static MidiService* instance = [] {
@@ -21,7 +21,7 @@ void MidiService::reset() {
 
 void MidiService::bindParameter(std::shared_ptr<Parameter> parameter, const std::string& descriptor) {
     if (!parameter) return;
-    logFormatted("Saving %s for %s", parameter->name, descriptor);
+    logFormatted("Saving %s for %s", parameter->name.c_str(), descriptor.c_str());
     parameter->midiDescriptor = descriptor;
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -30,7 +30,7 @@ void MidiService::bindParameter(std::shared_ptr<Parameter> parameter, const std:
         bindingsByParamId[parameter->paramId] = binding;
     }
     // Outside the lock: saving reads this service's bindings back.
-    ConfigService::getInstance()->saveConfig();
+    configurationChanged().notify();
     std::function<void(const std::string&, const std::string&)> callback;
     {
         std::lock_guard<std::mutex> guard(lock);

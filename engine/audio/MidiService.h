@@ -22,8 +22,8 @@ public:
 
     void reset();
     // Prints "Saving <name> for <descriptor>", stores the descriptor on the parameter, records the
-    // binding under both keys (a control drives one parameter), saves the configuration, tells
-    // learnedCallback, and ends any learning in progress.
+    // binding under both keys (a control drives one parameter), announces a configuration change
+    // (which autosaves), tells learnedCallback, and ends any learning in progress.
     void bindParameter(std::shared_ptr<Parameter> parameter, const std::string& descriptor);
     bool hasBinding(const std::string& paramId);
     // The binding of a parameter; empty fields when it has none.

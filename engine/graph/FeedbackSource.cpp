@@ -105,7 +105,7 @@ void FeedbackSourceService::setup() {
 
 void FeedbackSourceService::registerFeedbackSource(const std::shared_ptr<FeedbackSource>& source) {
     if (!source) return;
-    if (registry.count(source->id)) logFormatted("Reregistering FeedbackSource %s", source->id);
+    if (registry.count(source->id)) logFormatted("Reregistering FeedbackSource %s", source->id.c_str());
     registry[source->id] = source;
 }
 
@@ -117,7 +117,7 @@ std::shared_ptr<FeedbackSource> FeedbackSourceService::getFeedbackSource(const s
 void FeedbackSourceService::removeFeedbackSource(const std::string& id) {
     auto it = registry.find(id);
     if (it == registry.end()) {
-        logFormatted("Tried to remove FeedbackSource %s, but it doesn't exist", id);
+        logFormatted("Tried to remove FeedbackSource %s, but it doesn't exist", id.c_str());
         return;
     }
     auto ring = it->second;

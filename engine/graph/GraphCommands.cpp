@@ -1,5 +1,7 @@
 #include "engine/graph/GraphCommands.h"
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/CommandService.h"
@@ -7,7 +9,11 @@
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Identifiers.h"
+#include "engine/model/OscillationService.h"
+#include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
+#include "engine/shaders/settings/ShaderSettings.h"
+#include "engine/sources/ShaderSource.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
 #include "engine/tilebrowser/UiLayoutState.h"
@@ -25,31 +31,67 @@ void remakeConnections(const std::vector<std::shared_ptr<Connection>>& connectio
 
 }  // namespace
 
-void registerRestoredNodeValues(const std::shared_ptr<Connectable>& node) {
+namespace {
+
+// Every settings object of a node: a shader's and, depth first, those of its optional effects; a
+// source's own, its kind's (a text's display settings, a generator's shader) and those of its
+// optional effects. The same settings that releasing the node reaches.
+void forEachSettings(const std::shared_ptr<Connectable>& node, const std::function<void(Settings&)>& visit) {
     if (!node) return;
-    if (auto source = std::dynamic_pointer_cast<VideoSource>(node)) {
-        if (source->videoSourceSettings) source->videoSourceSettings->registerParameters();
-        if (source->settings() && source->settings() != source->videoSourceSettings) source->settings()->registerParameters();
-        return;
-    }
-    if (auto settings = node->settings()) settings->registerParameters();
+    auto visitShader = [&](const std::shared_ptr<Shader>& shader, auto& self) -> void {
+        if (!shader) return;
+        if (shader->shaderSettings) visit(*shader->shaderSettings);
+        for (const auto& optional : shader->optionalShaders) self(optional, self);
+    };
+    if (auto shader = std::dynamic_pointer_cast<Shader>(node)) return visitShader(shader, visitShader);
+    auto source = std::dynamic_pointer_cast<VideoSource>(node);
+    if (!source) return;
+    if (source->videoSourceSettings) visit(*source->videoSourceSettings);
+    auto own = source->settings();
+    if (auto generator = std::dynamic_pointer_cast<ShaderSource>(source); generator && generator->shader)
+        visitShader(generator->shader, visitShader);
+    else if (own && own != source->videoSourceSettings)
+        visit(*own);
+    for (const auto& optional : source->optionalShaders) visitShader(optional, visitShader);
+}
+
+}  // namespace
+
+NodeValues::NodeValues(const std::shared_ptr<Connectable>& node) : node_(node) {
+    forEachSettings(node, [this](Settings& settings) {
+        for (const auto& oscillator : settings.oscillators)
+            if (oscillator && oscillator->enabled && oscillator->enabled->boolValue.load()) running_.push_back(oscillator);
+        for (const auto& parameter : settings.parameters)
+            if (parameter && parameter->favorited.load()) favourites_.push_back(parameter);
+    });
+}
+
+void NodeValues::restore() const {
+    forEachSettings(node_, [](Settings& settings) { settings.registerParameters(); });
+    for (const auto& oscillator : running_) OscillationService::getInstance()->setOscillatorEnabled(oscillator, true);
+    for (const auto& parameter : favourites_) ParameterService::getInstance()->addFavoriteParameter(parameter);
 }
 
 void AddShaderCommand::execute() {
     auto* chainer = ShaderChainerService::getInstance();
-    if (!shader)
+    if (!shader) {
         shader = chainer->addShaderByType(shaderType);
-    else
+    } else {
         chainer->addShader(shader);
+        values.restore();
+    }
 }
 
 void AddShaderCommand::undo() {
-    if (shader) ShaderChainerService::getInstance()->removeShader(shader, true);
+    if (!shader) return;
+    values = NodeValues(shader);
+    ShaderChainerService::getInstance()->removeShader(shader, true);
 }
 
 void RemoveShaderCommand::execute() {
     if (!shader) return;
     connections = shader->connections();
+    values = NodeValues(shader);
     UiLayoutState::getInstance()->forgetNode(shader);
     ShaderChainerService::getInstance()->removeShader(shader, true);
 }
@@ -57,7 +99,7 @@ void RemoveShaderCommand::execute() {
 void RemoveShaderCommand::undo() {
     if (!shader) return;
     ShaderChainerService::getInstance()->addShader(shader);
-    registerRestoredNodeValues(shader);
+    values.restore();
     remakeConnections(connections);
 }
 
@@ -100,6 +142,7 @@ RemoveVideoSourceCommand::RemoveVideoSourceCommand(std::shared_ptr<VideoSource> 
 void RemoveVideoSourceCommand::execute() {
     if (!videoSource) return;
     connections = videoSource->connections();
+    values = NodeValues(videoSource);
     UiLayoutState::getInstance()->forgetNode(videoSource);
     VideoSourceService::getInstance()->removeVideoSource(videoSourceId);
 }
@@ -107,7 +150,7 @@ void RemoveVideoSourceCommand::execute() {
 void RemoveVideoSourceCommand::undo() {
     if (!videoSource) return;
     VideoSourceService::getInstance()->addVideoSource(videoSource, videoSourceId, nlohmann::json(0));
-    registerRestoredNodeValues(videoSource);
+    values.restore();
     remakeConnections(connections);
 }
 
@@ -119,15 +162,19 @@ void CopyCommand::execute() {
 
 void AddVideoSourceCommand::execute() {
     auto* sources = VideoSourceService::getInstance();
-    if (!videoSource) {
+    const bool redo = videoSource != nullptr;
+    if (!redo) {
         videoSource = makeSource(generateUUID());
         if (!videoSource) return;
     }
     sources->addVideoSource(videoSource, videoSource->id(), nlohmann::json(0));
+    if (redo) values.restore();
 }
 
 void AddVideoSourceCommand::undo() {
-    if (videoSource) VideoSourceService::getInstance()->removeVideoSource(videoSource->id());
+    if (!videoSource) return;
+    values = NodeValues(videoSource);
+    VideoSourceService::getInstance()->removeVideoSource(videoSource->id());
 }
 
 std::shared_ptr<VideoSource> AddImageVideoSourceCommand::makeSource(const std::string& id) {

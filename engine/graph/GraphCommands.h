@@ -14,9 +14,25 @@ class LibraryFile;
 class Shader;
 class VideoSource;
 
-// Removing a node releases its parameters and oscillators from their services; a node that an
-// undo puts back registers them again, so its controls, oscillators and saving reach it.
-void registerRestoredNodeValues(const std::shared_ptr<Connectable>& node);
+class Oscillator;
+class Parameter;
+
+// Removing a node releases its parameters and oscillators from their services, switches its
+// oscillators off and drops its favourites. A command records the node's values before it takes
+// the node out; when an undo or a redo puts the node back, restore() registers its parameters and
+// oscillators again, switches on the oscillators that were running and marks the favourites
+// again, so its controls, its oscillators, the "osc" section and the favourites list reach it.
+class NodeValues {
+public:
+    NodeValues() = default;
+    explicit NodeValues(const std::shared_ptr<Connectable>& node);
+    void restore() const;
+
+private:
+    std::shared_ptr<Connectable> node_;
+    std::vector<std::shared_ptr<Oscillator>> running_;
+    std::vector<std::shared_ptr<Parameter>> favourites_;
+};
 
 // The fields of a cable, enough to make it again after it left the graph.
 struct ConnectionRecord {
@@ -35,6 +51,7 @@ public:
 
     int shaderType;
     std::shared_ptr<Shader> shader;
+    NodeValues values;  // recorded by undo, restored by a redo
 };
 
 class RemoveShaderCommand : public Command {
@@ -45,6 +62,7 @@ public:
 
     std::shared_ptr<Shader> shader;
     std::vector<std::shared_ptr<Connection>> connections;
+    NodeValues values;
 };
 
 class MakeConnectionCommand : public Command {
@@ -90,6 +108,7 @@ public:
     std::shared_ptr<VideoSource> videoSource;
     std::string videoSourceId;
     std::vector<std::shared_ptr<Connection>> connections;
+    NodeValues values;
 };
 
 // The add-source family. The first execute makes the source through the kind's factory (a fresh
@@ -102,6 +121,7 @@ public:
     void undo() override;
 
     std::shared_ptr<VideoSource> videoSource;
+    NodeValues values;  // recorded by undo, restored by a redo
 
 protected:
     virtual std::shared_ptr<VideoSource> makeSource(const std::string& id) = 0;

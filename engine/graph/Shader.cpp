@@ -59,7 +59,7 @@ bool Shader::supportsAuxOutput() {
     return t == ShaderTypeFeedback || t == ShaderTypeColorMask || t == ShaderTypeLumaMask;
 }
 
-std::string Shader::imguiLabel() { return formatString("%s##%s", name(), shaderId); }
+std::string Shader::imguiLabel() { return formatString("%s##%s", name().c_str(), shaderId.c_str()); }
 
 void Shader::drawOptionalSettings() { drawOptionalShaders(optionalShaders); }
 
@@ -132,7 +132,7 @@ void Shader::rebuild() {
     // setup reloaded the program from its files: apply the user's edited source again.
     const std::string edited = customFragmentSource;
     if (!setFragmentSource(edited)) {
-        logFormatted("Edited source of %s no longer compiles; using the program from its files", imguiLabel());
+        logFormatted("Edited source of %s no longer compiles; using the program from its files", imguiLabel().c_str());
         customFragmentSource.clear();
     }
 }

@@ -41,7 +41,9 @@ public:
     virtual void setup() {}
     virtual void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) {}
     virtual void clear() {}
-    // The stem of the kind's program under "shaders/"; empty for kinds that draw without one.
+    // The program's stem under "shaders/" (what setup loads and live editing reads and reloads);
+    // "" for a kind that draws without a program. Kinds whose stem differs from their display
+    // name answer their own.
     virtual std::string shaderFileName() { return name(); }
     virtual bool alwaysShade() { return false; }
     virtual int type() { return 0; }

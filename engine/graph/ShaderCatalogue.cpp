@@ -1,6 +1,12 @@
 #include "engine/graph/ShaderCatalogue.h"
 
+#include "engine/graph/CataloguePreview.h"
+#include "platform/kit/ofFbo.h"
+#include "platform/kit/ofTexture.h"
+
 namespace {
+
+constexpr ShaderType OctahedronShaderType = 29;
 
 constexpr std::array<const char*, ShaderTypeCount> ShaderTypeNames = {
     "Select Shader", "HSB", "Retro Blur", "Pixelate", "Glitch", "Mirror", "Transform", "Feedback",
@@ -52,17 +58,35 @@ std::string shaderTypeName(int type) {
     return ShaderTypeNames[static_cast<size_t>(type)];
 }
 
-std::shared_ptr<AvailableShader> makeAvailableShader(ShaderType type, std::string name) {
-    return std::make_shared<AvailableShader>(type, std::move(name));
+AvailableShader::AvailableShader(ShaderType type, std::string name, std::shared_ptr<ofFbo> sampleFrame)
+    : shaderType(type), name(std::move(name)), preview(std::make_shared<ofTexture>()), sampleFrame(std::move(sampleFrame)) {}
+
+void AvailableShader::renderPreview() {
+    if (auto canvas = renderCataloguePreview(shaderType, sampleFrame, true))
+        preview = std::make_shared<ofTexture>(canvas->getTexture());
+}
+
+std::shared_ptr<AvailableShader> makeAvailableShader(ShaderType type, std::string name,
+                                                     std::shared_ptr<ofFbo> sampleFrame) {
+    auto entry = std::make_shared<AvailableShader>(type, std::move(name), std::move(sampleFrame));
+    entry->renderPreview();
+    return entry;
+}
+
+std::shared_ptr<ofFbo> makeShaderPreviewSample() {
+    auto blank = makeCataloguePreviewFrame();
+    return blank ? renderCataloguePreview(OctahedronShaderType, blank, false) : nullptr;
 }
 
 std::span<const ShaderCategoryTable> shaderCategoryTables() { return CategoryTables; }
 
 AvailableShaderLists buildAvailableShaderLists() {
     AvailableShaderLists lists;
+    // Every entry is applied to the same picture, which no preview changes.
+    const auto sample = makeShaderPreviewSample();
     for (const auto& table : CategoryTables) {
         for (ShaderType type : table.types) {
-            auto entry = makeAvailableShader(type, shaderTypeName(type));
+            auto entry = makeAvailableShader(type, shaderTypeName(type), sample);
             lists[table.category].push_back(entry);
             lists[ShaderCategory_All].push_back(entry);
         }

@@ -43,14 +43,29 @@ enum ShaderCategory : int {
 };
 inline constexpr int ShaderCategoryCount = 7;
 
+class ofFbo;
+class ofTexture;
+
 // One catalogue entry; immutable once made.
 struct AvailableShader {
-    AvailableShader(ShaderType type, std::string name) : shaderType(type), name(std::move(name)) {}
+    AvailableShader(ShaderType type, std::string name, std::shared_ptr<ofFbo> sampleFrame);
+    // Renders `preview`: the kind applied to the sample frame, darkened by half; left empty for a
+    // kind the factory does not make, without an OpenGL context, or when the kind fails.
+    void renderPreview();
+
     const ShaderType shaderType;
     const std::string name;
+    std::shared_ptr<ofTexture> preview;   // 426 x 240 RGBA once rendered; never null
+    std::shared_ptr<ofFbo> sampleFrame;   // the picture the kind was applied to (may be shared)
 };
 
-std::shared_ptr<AvailableShader> makeAvailableShader(ShaderType type, std::string name);
+// An entry with its preview rendered from `sampleFrame` (when there is one).
+std::shared_ptr<AvailableShader> makeAvailableShader(ShaderType type, std::string name,
+                                                     std::shared_ptr<ofFbo> sampleFrame);
+
+// The picture the shader previews are applied to: one frame of the Octahedron generator at 426 x 240;
+// empty without an OpenGL context.
+std::shared_ptr<ofFbo> makeShaderPreviewSample();
 
 // The six category tables, in the order the "all" list joins them: basic, mix, filter, transform,
 // mask, glitch. The same tables decide the per-type shader folders made at start-up.
@@ -60,6 +75,7 @@ struct ShaderCategoryTable {
 };
 std::span<const ShaderCategoryTable> shaderCategoryTables();
 
-// The catalogue lists, one per category, indexed by ShaderCategory.
+// The catalogue lists, one per category, indexed by ShaderCategory. Building them renders each
+// entry's preview (one shared sample frame), so it runs where the engine's context is current.
 using AvailableShaderLists = std::array<std::vector<std::shared_ptr<AvailableShader>>, ShaderCategoryCount>;
 AvailableShaderLists buildAvailableShaderLists();

@@ -136,19 +136,22 @@ std::vector<std::string> ShaderChainerService::loadShaders(const nlohmann::json&
                 renamedNodeIds[key] = id;
             }
             shader = makeShader(type, id, entry);
-            if (!shader) return;
+            if (!shader) {
+                logFormatted("Shader %s has the type %d, which this version cannot build; it was not loaded", key.c_str(), type);
+                return;
+            }
             addShader(shader);
             result.push_back(shader->shaderId);
             shader->loadOptionalShaders(entry);
             const auto x = entry.find("x");
             const auto y = entry.find("y");
             if (x != entry.end() && y != entry.end() && x->is_number() && y->is_number() && shader->shaderSettings) {
-                shader->shaderSettings->x->value = x->get<float>();
-                shader->shaderSettings->y->value = y->get<float>();
+                readFinite(*x, shader->shaderSettings->x->value);
+                readFinite(*y, shader->shaderSettings->y->value);
             }
             if (shader->shaderSettings) shader->shaderSettings->deserialize(entry);
         } catch (const std::exception& e) {
-            logFormatted("Skipping malformed shader entry %s: %s", key, e.what());
+            logFormatted("Skipping malformed shader entry %s: %s", key.c_str(), e.what());
         }
     });
     return result;
@@ -190,7 +193,7 @@ void ShaderChainerService::loadConnections(const nlohmann::json& section) {
                                 entry.at("outputSlot").get<int>()};
             if (!tryMake(p)) retry.push_back(std::move(p));
         } catch (const std::exception& e) {
-            logFormatted("Skipping malformed connection entry %s: %s", key, e.what());
+            logFormatted("Skipping malformed connection entry %s: %s", key.c_str(), e.what());
         }
     });
     if (retry.empty()) return;
@@ -207,7 +210,7 @@ void ShaderChainerService::loadConnections(const nlohmann::json& section) {
     for (const auto& p : failed) {
         const bool startExists = findStart(p.type, p.startId) != nullptr;
         const bool endExists = shaderForId(p.endId) != nullptr;
-        logFormatted("  - %s -> %s (start: %s, end: %s)", p.startId, p.endId, startExists ? "exists" : "MISSING",
-                     endExists ? "exists" : "MISSING");
+        logFormatted("  - %s -> %s (start: %s, end: %s)", p.startId.c_str(), p.endId.c_str(),
+                     startExists ? "exists" : "MISSING", endExists ? "exists" : "MISSING");
     }
 }

@@ -19,11 +19,11 @@
 #include "platform/kit/ofFbo.h"
 
 ShaderChainerService* ShaderChainerService::getInstance() {
-    static ShaderChainerService* instance = [] {
-        auto* service = new ShaderChainerService();
-        service->setup();
-        return service;
-    }();
+    static auto* instance = new ShaderChainerService();
+    // Set up once, after the instance exists: the catalogue's previews make shaders, and a kind
+    // may ask for the service while it is made or shaded.
+    static std::atomic<bool> setupStarted{false};
+    if (!setupStarted.exchange(true)) instance->setup();
     return instance;
 }
 
@@ -41,7 +41,7 @@ void ShaderChainerService::addShader(std::shared_ptr<Shader> shader) {
         return;
     }
     const std::string id = shader->shaderId;
-    if (shaders.count(id)) logFormatted("Reregistering Shader %s", id);
+    if (shaders.count(id)) logFormatted("Reregistering Shader %s", id.c_str());
 
     auto ringSettings = std::make_shared<VideoSourceSettings>(generateUUID(), nlohmann::json(0));
     auto ring = std::make_shared<FeedbackSource>(id, ringSettings);
@@ -66,25 +66,20 @@ void ShaderChainerService::addShader(std::shared_ptr<Shader> shader) {
     ConfigService::getInstance()->saveConfig();
 }
 
-namespace {
-
-// Unregisters the parameters and oscillators of a node and, depth first, of its optional effects.
-void releaseValues(Shader& shader) {
+void releaseShaderValues(Shader& shader) {
     if (!shader.shaderSettings) return;
     const auto& list = shader.shaderSettings->parameters;
     OscillationService::getInstance()->removeOscillators(list);
     ParameterService::getInstance()->removeParameters(list);
     for (const auto& optional : shader.optionalShaders)
-        if (optional) releaseValues(*optional);
+        if (optional) releaseShaderValues(*optional);
 }
-
-}  // namespace
 
 void ShaderChainerService::removeShader(std::shared_ptr<Shader> shader, bool removeFromMap) {
     if (!shader) return;
     const std::string id = shader->shaderId;
     if (!shaders.count(id)) {
-        logFormatted("Tried to remove Shader %s, but it doesn't exist", id);
+        logFormatted("Tried to remove Shader %s, but it doesn't exist", id.c_str());
         return;
     }
     shader->resolutionSubscription.unsubscribe();
@@ -96,9 +91,9 @@ void ShaderChainerService::removeShader(std::shared_ptr<Shader> shader, bool rem
         shader->feedbackDestination.reset();
     } else {
         logFormatted("Warning: Shader %s (%s) did not have a feedbackDestination pointer during removal.",
-                     shader->name(), id);
+                     shader->name().c_str(), id.c_str());
     }
-    releaseValues(*shader);
+    releaseShaderValues(*shader);
     removeConnectionsForConnectable(shader);
     auto* parameters = ParameterService::getInstance();
     if (shader->shaderSettings)
@@ -183,7 +178,7 @@ void ShaderChainerService::processFrame() {
             continue;
         }
         if (!connection->start || !connection->end) {
-            logFormatted("Bad connection found, deleting - %s", connection->id);
+            logFormatted("Bad connection found, deleting - %s", connection->id.c_str());
             bad.push_back(key);
         }
         if (connection->type == ConnectionType_Source) sourceConnections.push_back(connection);
@@ -230,7 +225,7 @@ void ShaderChainerService::removeConnection(const std::string& id) {
         std::lock_guard<std::mutex> lock(stateMutex);
         auto it = connections.find(id);
         if (it == connections.end()) {
-            logFormatted("Connection %s not found", id);
+            logFormatted("Connection %s not found", id.c_str());
             return;
         }
         if (!it->second) {

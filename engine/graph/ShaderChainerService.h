@@ -109,6 +109,10 @@ private:
     std::shared_ptr<Connectable> selectedConnectable;
 };
 
+// Unregisters the parameters and oscillators of a node's settings and, depth first, of its optional
+// effects, as removing the node does.
+void releaseShaderValues(Shader& shader);
+
 // Copies parameter values between two settings of the same kind, matched by position: the three
 // value views, the MIDI descriptor text, the favourite flag and the colour components.
 void copyParameterValues(Settings& destination, const Settings& source);

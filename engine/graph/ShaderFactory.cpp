@@ -1,7 +1,8 @@
 // The shader factory: one row per ShaderType. Each row names the kind's two classes and how its
 // settings get their name; a row whose classes are built carries the function that makes the
-// node. The values 0, 51, 65, 70, 130 and 145 have no kind; rows without a maker make nothing, the
-// same way, until their kind is built.
+// node, and a row without one is made from its kind's table row (TableShader.h) when a table has
+// the type. The values 0, 51, 65, 70, 130 and 145 have no kind; other rows without either make
+// nothing, the same way, until their kind is built.
 #include "engine/graph/ShaderFactory.h"
 
 #include <array>
@@ -14,10 +15,12 @@
 #include "engine/shaders/effects/FeedbackShader.h"
 #include "engine/shaders/generators/AudioGraphShader.h"
 #include "engine/shaders/generators/FlockingShader.h"
+#include "engine/shaders/generators/FullHouseShader.h"
 #include "engine/shaders/generators/IsoFractShader.h"
 #include "engine/shaders/generators/SimpleBarsShader.h"
 #include "engine/shaders/generators/SimpleShapeShader.h"
 #include "engine/shaders/settings/FeedbackSettings.h"
+#include "engine/shaders/TableShader.h"
 #include "engine/shaders/settings/IsoFractSettings.h"
 
 namespace {
@@ -121,7 +124,7 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /*  76 */ {"SwitcherShader", "SwitcherSettings", "Switcher", nullptr},
     /*  77 */ {"OverlayShader", "OverlaySettings", "Overlay", nullptr},
     /*  78 */ {"PieSplitShader", "PieSplitSettings", "PieSplit", nullptr},
-    /*  79 */ {"FullHouseShader", "FullHouseSettings", "FullHouse", nullptr},
+    /*  79 */ {"FullHouseShader", "FullHouseSettings", "FullHouse", &makeSelfNamed<FullHouseShader, FullHouseSettings>},
     /*  80 */ {"BlendShader", "BlendSettings", "Blend", nullptr},
     /*  81 */ {"ReflectorShader", "ReflectorSettings", "Reflector", nullptr},
     /*  82 */ {"WarpspeedShader", "WarpspeedSettings", "Warpspeed", nullptr},
@@ -237,11 +240,14 @@ const ShaderKindRow* shaderKindRow(int shaderType) {
 }
 
 bool ShaderChainerService::canMakeShader(int shaderType) {
-    return static_cast<unsigned>(shaderType) < Kinds.size() && Kinds[static_cast<size_t>(shaderType)].make != nullptr;
+    const ShaderKindRow* row = shaderKindRow(shaderType);
+    return row && row->shaderClass && (row->make || findTableKind(shaderType));
 }
 
 std::shared_ptr<Shader> ShaderChainerService::makeShader(int shaderType, const std::string& id,
                                                          const nlohmann::json& settings) {
     if (!canMakeShader(shaderType)) return nullptr;
-    return Kinds[static_cast<size_t>(shaderType)].make(id, settings);
+    const ShaderKindRow& row = Kinds[static_cast<size_t>(shaderType)];
+    if (row.make) return row.make(id, settings);
+    return makeTableShader(shaderType, id, settings, row.settingsName ? row.settingsName : shaderTypeName(shaderType));
 }

@@ -105,6 +105,7 @@ int errorLineIn(const std::string& log) {
 }  // namespace
 
 std::string Shader::fragmentSource() {
+    if (shaderFileName().empty()) return "";
     if (!customFragmentSource.empty()) return customFragmentSource;
     return readDataFile(shaderPath() + ".frag");
 }
@@ -112,6 +113,10 @@ std::string Shader::fragmentSource() {
 bool Shader::setFragmentSource(const std::string& fragment) {
     compileErrorLog.clear();
     compileErrorLine = 0;
+    if (shaderFileName().empty()) {
+        compileErrorLog = "This node draws without a program.";
+        return false;
+    }
     std::string vertex = readDataFile(shaderPath() + ".vert");
     if (vertex.empty()) vertex = EngineVertexSource;
 
@@ -142,6 +147,7 @@ void Shader::revertSource() {
     customFragmentSource.clear();
     compileErrorLog.clear();
     compileErrorLine = 0;
+    if (shaderFileName().empty()) return;
     shader.unload();
     shader.load(shaderPath());
 }

@@ -62,6 +62,11 @@ inline const std::array<std::string, 14> BlendModeNames = {
     "Mix",     "Multiply",   "Screen",     "Darken",     "Lighten",      "Difference", "Exclusion",
     "Overlay", "Hard Light", "Soft Light", "Color Dodge", "Linear Dodge", "Burn",       "Linear Burn"};
 
+// Where a picture goes in its frame: the "Mode" choices of image sources and of transform blocks,
+// by value, and their labels in the same order. Any other value places as Standard.
+enum PlacementMode : int { PlacementStandard = 0, PlacementFill = 1, PlacementFit = 2, PlacementFillAspect = 3 };
+inline const std::array<std::string, 4> PlacementModeNames = {"Standard", "Fill", "Fit", "Fill + Aspect"};
+
 // Output resolution presets, by index; the engine starts at preset 3.
 struct ResolutionPreset {
     const char* name;

@@ -1,8 +1,12 @@
 #include "engine/model/Identifiers.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 int randomByte() {
     // A generator per call: no state is shared, so ids can be made on any thread without a lock.
@@ -35,4 +39,43 @@ std::string generateUUID() {
 void writeLogLine(const std::string& line) {
     std::cout << line << '\n';
     std::cout.flush();
+}
+
+namespace {
+
+// The text of a printf-style format and its arguments; nothing when it cannot be rendered.
+std::optional<std::string> render(const char* format, va_list args) {
+    va_list measure;
+    va_copy(measure, args);
+    const int n = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (n < 0) return std::nullopt;
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+std::string renderedOrThrow(std::optional<std::string> text) {
+    if (!text) throw std::runtime_error("Error during formatting.");
+    return std::move(*text);
+}
+
+}  // namespace
+
+// Each ends its argument list before anything is thrown.
+std::string formatString(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::optional<std::string> text = render(format, args);
+    va_end(args);
+    return renderedOrThrow(std::move(text));
+}
+
+void logFormatted(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::optional<std::string> text = render(format, args);
+    va_end(args);
+    writeLogLine(renderedOrThrow(std::move(text)));
 }

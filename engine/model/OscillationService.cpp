@@ -4,14 +4,27 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/ParameterService.h"
-#include "engine/persistence/ConfigService.h"
-#include "engine/persistence/LayoutStateService.h"
+
+namespace {
+
+// A sub-value as the section writes it: one that is not finite is written as its default.
+double writtenValue(const Parameter& parameter) {
+    return static_cast<double>(finiteOr(parameter.value.load(), finiteOr(parameter.defaultValue, 0.0f)));
+}
+
+}  // namespace
 
 OscillationService* OscillationService::getInstance() {
     static OscillationService* instance = new OscillationService();  // lives until the process ends
     return instance;
+}
+
+std::atomic<bool>& OscillationService::oscillationSwitch() {
+    static std::atomic<bool> enabled{true};
+    return enabled;
 }
 
 void OscillationService::activate(const std::shared_ptr<Oscillator>& oscillator) {
@@ -35,7 +48,7 @@ void OscillationService::rekeyOscillator(const std::string& previousId, const st
 }
 
 void OscillationService::update() {
-    if (!LayoutStateService::getInstance()->oscillationEnabled.load()) return;
+    if (!oscillationSwitch().load()) return;
     for (const auto& oscillator : activeOscillators) oscillator->tick();
 }
 
@@ -62,7 +75,7 @@ void OscillationService::selectOscillator(const std::shared_ptr<Oscillator>& osc
         oscillator->enabled->boolValue = true;
         activate(oscillator);
     }
-    ConfigService::getInstance()->saveConfig();
+    configurationChanged().notify();
 }
 
 std::shared_ptr<Oscillator> OscillationService::getOscillator(const std::shared_ptr<Parameter>& parameter) const {
@@ -94,9 +107,9 @@ nlohmann::json OscillationService::config() {
             continue;
         const auto& waveform = static_cast<const WaveformOscillator&>(*oscillator);
         section[oscillator->parameter->paramId] = {
-            {"freq", static_cast<double>(waveform.frequency->value.load())},
-            {"minOutput", static_cast<double>(waveform.minOutput->value.load())},
-            {"maxOutput", static_cast<double>(waveform.maxOutput->value.load())},
+            {"freq", writtenValue(*waveform.frequency)},
+            {"minOutput", writtenValue(*waveform.minOutput)},
+            {"maxOutput", writtenValue(*waveform.maxOutput)},
             {"waveShape", waveform.waveShape->intValue.load()},
         };
     }
@@ -105,14 +118,19 @@ nlohmann::json OscillationService::config() {
 
 void OscillationService::loadConfig(const nlohmann::json& section) {
     if (!section.is_object()) return;
-    const auto entries = section.get<std::map<std::string, std::map<std::string, float>>>();
+    // Null and non-finite numbers count as missing values (finiteFloat); every entry is read
+    // before any is applied.
+    std::map<std::string, std::map<std::string, float>> entries;
+    for (const auto& [id, stored] : section.get<std::map<std::string, std::map<std::string, nlohmann::json>>>())
+        for (auto& values = entries[id]; const auto& [key, value] : stored)
+            if (auto number = finiteFloat(value)) values[key] = *number;
     for (const auto& entry : entries) {
         // Named apart, not as a structured binding: clang 14 cannot capture those in a lambda.
         const std::string& id = entry.first;
         const auto& values = entry.second;
         auto it = oscillators.find(id);
         if (it == oscillators.end()) {
-            logFormatted("Couldn't find %s", id);
+            logFormatted("Couldn't find %s", id.c_str());
             continue;
         }
         const auto& oscillator = it->second;

@@ -1,7 +1,9 @@
 #pragma once
 // The registry of oscillators, each kept under the paramId of the parameter it drives; ticks the
-// switched-on ones once per frame (gated by the layout's "oscillationEnabled") and owns the "osc"
-// section of the configuration. Engine thread only; no lock.
+// switched-on ones once per frame (gated by the process-wide oscillation switch, which the layout
+// keeps as its "oscillationEnabled") and owns the "osc" section of the configuration. Engine
+// thread only, apart from the switch; no lock.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,6 +21,10 @@ public:
     static OscillationService* getInstance();
     OscillationService() = default;
 
+    // The switch that lets oscillators move at all, shared by every instance; on at start-up.
+    // Readable and writable from any thread.
+    static std::atomic<bool>& oscillationSwitch();
+
     // Stores the oscillator under its target's current paramId (replacing what was there) and
     // lists it as active when it is switched on.
     void addOscillator(const std::shared_ptr<Oscillator>& oscillator);
@@ -29,7 +35,8 @@ public:
     void update();
     // Sets "enabled"'s boolValue only, and adds to or removes from the active list.
     void setOscillatorEnabled(const std::shared_ptr<Oscillator>& oscillator, bool isEnabled);
-    // The tile browser's selection toggle: selecting switches the oscillator on and saves.
+    // The tile browser's selection toggle: selecting switches the oscillator on; announces a
+    // configuration change (which autosaves).
     void selectOscillator(const std::shared_ptr<Oscillator>& oscillator, const std::shared_ptr<Parameter>& parameter);
     std::shared_ptr<Oscillator> getOscillator(const std::shared_ptr<Parameter>& parameter) const;
     // Switches off and forgets the oscillators of the listed parameters.

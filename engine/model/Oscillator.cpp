@@ -65,7 +65,7 @@ Oscillator::Oscillator(std::shared_ptr<Parameter> target)
       parameter(std::move(target)),
       parameters{enabled},
       paramId(parameter->paramId),
-      name(formatString("%s - %s", parameter->settingsName, parameter->name)),
+      name(formatString("%s - %s", parameter->settingsName.c_str(), parameter->name.c_str())),
       plotXRange{0.0f, 10.0f},
       plotYRange{parameter->min, parameter->max} {}
 

@@ -21,13 +21,30 @@ int truncateToInt(double v) {
 
 bool boolView(float v) { return static_cast<double>(v) > 0.0001; }
 
-// A member read as a float; a missing member reads as null and raises the library's type error.
-float floatMember(const nlohmann::json& j, const char* key) {
+// A colour channel: a missing member raises the library's type error; null or a non-finite
+// number keeps the current channel.
+float channelMember(const nlohmann::json& j, const char* key, float current) {
     auto it = j.find(key);
-    return it == j.end() ? nlohmann::json().get<float>() : it->get<float>();
+    if (it == j.end()) return nlohmann::json().get<float>();
+    return finiteFloat(*it).value_or(current);
 }
 
 }  // namespace
+
+std::optional<float> finiteFloat(const nlohmann::json& j) {
+    if (j.is_null()) return std::nullopt;
+    if (j.is_boolean()) return j.get<bool>() ? 1.0f : 0.0f;  // as get<float>() reads it
+    const double v = j.get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return static_cast<float>(v);
+}
+
+void readFinite(const nlohmann::json& j, std::atomic<float>& target) {
+    if (auto v = finiteFloat(j)) target = *v;
+}
+
+float finiteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
 
 Parameter::Parameter(const std::string& name, ParameterType type) : Parameter(name, 0.0f, type) {}
 
@@ -128,7 +145,7 @@ nlohmann::json Parameter::serialize() const {
     j["name"] = name;
     j["paramId"] = paramId;
     j["midiDescriptor"] = midiDescriptor;
-    j["value"] = static_cast<double>(value.load());
+    j["value"] = static_cast<double>(finiteOr(value.load(), finiteOr(defaultValue, 0.0f)));
     j["intValue"] = intValue.load();
     j["boolValue"] = boolValue.load();
     j["favorited"] = favorited.load();
@@ -136,29 +153,38 @@ nlohmann::json Parameter::serialize() const {
     if (!stringValue.empty()) j["stringValue"] = stringValue;
     const bool allZero = color[0] == 0.0f && color[1] == 0.0f && color[2] == 0.0f && color[3] == 0.0f;
     if (!allZero) {
-        j["r"] = static_cast<double>(color[0]);
-        j["g"] = static_cast<double>(color[1]);
-        j["b"] = static_cast<double>(color[2]);
-        j["a"] = static_cast<double>(color[3]);
+        j["r"] = static_cast<double>(finiteOr(color[0], 0.0f));
+        j["g"] = static_cast<double>(finiteOr(color[1], 0.0f));
+        j["b"] = static_cast<double>(finiteOr(color[2], 0.0f));
+        j["a"] = static_cast<double>(finiteOr(color[3], 0.0f));
     }
     return j;
 }
 
 void Parameter::deserialize(const nlohmann::json& j) {
     if (j.is_number()) {
-        setValue(j.get<float>());
+        if (auto v = finiteFloat(j)) setValue(*v);
         return;
     }
     if (!j.is_object()) return;
-    if (auto it = j.find("value"); it != j.end()) setValue(it->get<float>());
-    if (auto it = j.find("intValue"); it != j.end()) intValue = truncateToInt(it->get<double>());
+    if (auto it = j.find("value"); it != j.end())
+        if (auto v = finiteFloat(*it)) setValue(*v);
+    if (auto it = j.find("intValue"); it != j.end() && !it->is_null()) intValue = truncateToInt(it->get<double>());
     if (auto it = j.find("boolValue"); it != j.end()) boolValue = it->get<bool>();
     if (auto it = j.find("stringValue"); it != j.end()) setStringValue(it->get<std::string>());
     if (auto it = j.find("midiDescriptor"); it != j.end()) midiDescriptor = it->get<std::string>();
     if (auto it = j.find("paramId"); it != j.end()) paramId = it->get<std::string>();
     if (j.contains("r")) {
-        std::array<float, 4> rgba{floatMember(j, "r"), floatMember(j, "g"), floatMember(j, "b"), floatMember(j, "a")};
+        const std::array<float, 4> current = getColor();
+        std::array<float, 4> rgba{channelMember(j, "r", current[0]), channelMember(j, "g", current[1]),
+                                  channelMember(j, "b", current[2]), channelMember(j, "a", current[3])};
         setColor(rgba);
     }
     if (auto it = j.find("favorited"); it != j.end()) favorited = it->get<bool>();
+}
+
+float Parameter::clampedValue() const {
+    const float v = value.load();
+    if (std::isnan(v)) return min;
+    return v < min ? min : (v > max ? max : v);
 }

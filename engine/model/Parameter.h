@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,16 @@ enum class ParameterType : int {
     hidden = 4,    // internal value, no control (oscillator sub-values)
     text = 5,      // text in the parameter's string value
 };
+
+// Numbers of a document read into float values. Null, NaN and numbers that no float holds (the
+// infinities and anything beyond the float range) give nothing, so the reader keeps the current
+// value and one bad number never costs its node. Other types raise the JSON library's type error,
+// as get<float>() does.
+std::optional<float> finiteFloat(const nlohmann::json& j);
+// Stores the document's number in the target when finiteFloat gives one.
+void readFinite(const nlohmann::json& j, std::atomic<float>& target);
+// A float as documents carry it: never a NaN or an infinity (the fallback stands in for those).
+float finiteOr(float value, float fallback);
 
 class Parameter : public std::enable_shared_from_this<Parameter> {
 public:
@@ -49,6 +60,9 @@ public:
     void setIntValue(int i);
     void setBoolValue(bool b);
     void resetToDefault();
+    // The float value kept inside min..max, NaN as min: the form in which counts (steps, layers,
+    // boids, bars) are used, so a document or the bridge cannot ask for 1e9 of them.
+    float clampedValue() const;
 
     std::string getStringValue() const;
     void setStringValue(const std::string& text);
@@ -66,9 +80,11 @@ public:
 
     // {"name", "paramId", "midiDescriptor", "value", "intValue", "boolValue", "favorited",
     //  "stringValue" (only when not empty), "r", "g", "b", "a" (left out when all four are 0)}.
+    // A value that is not finite is written as the default value, a colour channel as 0.
     nlohmann::json serialize() const;
-    // Reads the form above (each key only when present) or a bare number. A wrongly typed field
-    // raises the JSON library's type error; fields read before it keep their new values.
+    // Reads the form above (each key only when present) or a bare number. A null or non-finite
+    // number (see finiteFloat) keeps the current value. A wrongly typed field raises the JSON
+    // library's type error; fields read before it keep their new values.
     void deserialize(const nlohmann::json& j);
 
     std::string name;

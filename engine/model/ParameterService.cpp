@@ -6,7 +6,7 @@
 
 #include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
-#include "engine/persistence/ConfigService.h"
+#include "engine/model/ConfigurationChanged.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ std::shared_ptr<Parameter> ParameterService::getParameter(const std::string& id)
 
 void ParameterService::addParameter(std::shared_ptr<Parameter> parameter) {
     if (!parameter) {
-        logFormatted(NullParameterMessage);
+        writeLogLine(NullParameterMessage);
         return;
     }
     parameters[parameter->paramId] = parameter;
@@ -73,7 +73,7 @@ void ParameterService::addParameter(std::shared_ptr<Parameter> parameter) {
 
 void ParameterService::reregisterParameter(const std::string& previousId, const std::shared_ptr<Parameter>& parameter) {
     if (!parameter) {
-        logFormatted(NullParameterMessage);
+        writeLogLine(NullParameterMessage);
         return;
     }
     if (previousId != parameter->paramId) {
@@ -117,7 +117,7 @@ void ParameterService::update() {
 
 std::shared_ptr<FavoriteParameter> ParameterService::addFavoriteParameter(const std::shared_ptr<Parameter>& parameter) {
     if (!parameter) {
-        logFormatted(NullParameterMessage);
+        writeLogLine(NullParameterMessage);
         return nullptr;
     }
     parameter->favorited = true;
@@ -128,7 +128,7 @@ std::shared_ptr<FavoriteParameter> ParameterService::addFavoriteParameter(const 
 
 bool ParameterService::isFavoriteParameter(const std::shared_ptr<Parameter>& parameter) const {
     if (!parameter) {
-        logFormatted(NullParameterMessage);
+        writeLogLine(NullParameterMessage);
         return false;
     }
     return favoriteParameters.count(parameter->paramId) > 0;
@@ -136,7 +136,7 @@ bool ParameterService::isFavoriteParameter(const std::shared_ptr<Parameter>& par
 
 void ParameterService::removeFavoriteParameter(const std::shared_ptr<Parameter>& parameter) {
     if (!parameter) {
-        logFormatted(NullParameterMessage);
+        writeLogLine(NullParameterMessage);
         return;
     }
     parameter->favorited = false;
@@ -150,7 +150,7 @@ void ParameterService::toggle(Set& set, const Value& value) {
         set.erase(it);
     else
         set.insert(value);
-    ConfigService::getInstance()->saveConfig();
+    configurationChanged().notify();
     subject.notify();
 }
 

@@ -56,7 +56,8 @@ public:
     // Per frame: clears the in-use marks, then applies every driver in list order.
     void update();
 
-    // Favourites.
+    // Favourites. The toggles announce a configuration change (which autosaves), then notify
+    // `subject`.
     std::shared_ptr<FavoriteParameter> addFavoriteParameter(const std::shared_ptr<Parameter>& parameter);
     bool isFavoriteParameter(const std::shared_ptr<Parameter>& parameter) const;
     void removeFavoriteParameter(const std::shared_ptr<Parameter>& parameter);

@@ -48,24 +48,32 @@ void Settings::deserialize(const nlohmann::json& j) {
     for (const auto& [key, stored] : P.items()) {
         auto p = findParameter(key);
         if (!p) continue;
-        const std::string previousId = p->paramId;
-        p->deserialize(stored);
-        if (p->paramId != previousId) {
-            ParameterService::getInstance()->reregisterParameter(previousId, p);
-            for (const auto& o : oscillators) {
-                if (!o || o->parameter != p) continue;
-                OscillationService::getInstance()->rekeyOscillator(previousId, o);
-                o->paramId = p->paramId;
-            }
-        }
+        readParameter(p, stored);
         if (!p->midiDescriptor.empty()) MidiService::getInstance()->bindParameter(p, p->midiDescriptor);
         auto storedOsc = O.find(p->name);
         if (storedOsc != O.end() && storedOsc->is_object()) {
             if (auto o = findOscillator(p->name)) {
                 o->deserialize(*storedOsc);
                 o->enabled->setValue(1.0f);
+                // Settings registered before the document was applied: the oscillator runs now.
+                // Others start running when their settings register.
+                auto* oscillation = OscillationService::getInstance();
+                if (oscillation->getOscillator(p) == o) oscillation->setOscillatorEnabled(o, true);
             }
         }
+    }
+}
+
+void Settings::readParameter(const std::shared_ptr<Parameter>& p, const nlohmann::json& stored) {
+    if (!p) return;
+    const std::string previousId = p->paramId;
+    p->deserialize(stored);
+    if (p->paramId == previousId) return;
+    ParameterService::getInstance()->reregisterParameter(previousId, p);
+    for (const auto& o : oscillators) {
+        if (!o || o->parameter != p) continue;
+        OscillationService::getInstance()->rekeyOscillator(previousId, o);
+        o->paramId = p->paramId;
     }
 }
 

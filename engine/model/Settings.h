@@ -32,9 +32,15 @@ public:
     // Reads the form above. A parameter whose stored "paramId" differs from its own is registered
     // again under the stored id (its entry under the old id is dropped and its oscillator is moved
     // to the new id); a stored MIDI descriptor is bound again; an "osc" entry switches that
-    // oscillator on. A JSON value that is not an object changes nothing; an object without the
-    // two members logs "Invalid JSON format for Settings".
+    // oscillator on, and it runs at once when these settings are registered already. A JSON value
+    // that is not an object changes nothing; an object without the two members logs "Invalid JSON
+    // format for Settings".
     void deserialize(const nlohmann::json& j) override;
+
+    // Reads one parameter's stored form (Parameter::deserialize). When the stored "paramId"
+    // differs from the parameter's own, the parameter is registered again under the stored id
+    // (its entry under the old id is dropped) and its oscillator is moved to the new id.
+    void readParameter(const std::shared_ptr<Parameter>& parameter, const nlohmann::json& stored);
 
     // The first listed parameter with exactly this name; empty when none.
     std::shared_ptr<Parameter> findParameter(const std::string& parameterName) const;

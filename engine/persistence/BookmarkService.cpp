@@ -52,13 +52,13 @@ std::shared_ptr<std::string> BookmarkService::bookmarkDataForPath(const std::str
 std::string BookmarkService::resolveForAccess(const std::string& path, const char* missingMessage) {
     std::shared_ptr<std::string> bookmark = bookmarkDataForPath(path);
     if (!bookmark || bookmark->empty()) {
-        logFormatted(missingMessage);
+        writeLogLine(missingMessage);
         return {};
     }
     std::string error;
     std::optional<std::string> resolved = platformfiles::resolveBookmark(*bookmark, &error);
     if (!resolved) {
-        logFormatted("Failed to resolve bookmark data for path: %s", path);
+        logFormatted("Failed to resolve bookmark data for path: %s", path.c_str());
         logFormatted("Bookmark Resolution Error");
         return {};
     }
@@ -70,7 +70,7 @@ void BookmarkService::startAccessingPath(const std::string& path) {
     std::string resolved = resolveForAccess(path, "Failed to create or retrieve bookmark for path");
     if (resolved.empty()) return;
     if (!platformfiles::startAccessing(resolved))
-        logFormatted("Failed to access security-scoped resource for URL: %s", path);
+        logFormatted("Failed to access security-scoped resource for URL: %s", path.c_str());
 }
 
 void BookmarkService::stopAccessingPath(const std::string& path) {

@@ -2,9 +2,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/Strand.h"
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
 #include "engine/persistence/BookmarkService.h"
@@ -50,18 +52,6 @@ const std::array<StrandSection, 4> StrandSections = {{
     {ParametersJsonKey, nullptr},
 }};
 
-// The shader types whose folders the start-up makes: the effect categories basic, mix, transform
-// and filter, then mask and glitch (Glitch stands in two of them, so its folder comes twice).
-constexpr int ShaderFolderTypes[] = {
-    1,  50, 101, 2,   3,   5,   49,  55,  73,  92,  102,                                         // basic
-    80, 78, 77,  76,  71,  11,  74,  52,  53,  7,   151, 156, 162,                               // mix
-    62, 6,  75,  58,  59,  13,  56,  35,  10,  9,   166, 167, 14,  31,  90,  159,                // transform
-    68, 61, 129, 131, 125, 54,  4,   143, 22,  12,  8,   21,  33,  34,  38,  39,  158, 60, 86,  // filter
-    157, 87, 160, 161, 170, 171,                                                                 //
-    40, 63, 41,  45,  181, 182,                                                                  // mask
-    4,  95, 89,  94,  100, 128, 118, 120,                                                        // glitch
-};
-
 // Turns an array of entries into an object keyed by each entry's own id, moving the entries out of
 // the array; entries without a string id are dropped, and a later entry with the same id replaces
 // an earlier one.
@@ -76,6 +66,22 @@ json keyedByMember(json& array, const char* member) {
         }
     }
     return keyed;
+}
+
+// The JSON text of a NaN or an infinity is null, which readers take as "no value": documents
+// carry 0 in their place. The services write their own stand-ins where they know better ones.
+// Walks with a list of its own, so a deep document cannot exhaust the stack.
+void replaceNonFiniteNumbers(json& document) {
+    std::vector<json*> pending{&document};
+    while (!pending.empty()) {
+        json& value = *pending.back();
+        pending.pop_back();
+        if (value.is_number_float() && !std::isfinite(value.get<double>())) {
+            value = 0.0;
+        } else if (value.is_structured()) {
+            for (json& member : value) pending.push_back(&member);
+        }
+    }
 }
 
 void reportSectionError(const std::string& displayName, const std::exception& error) {
@@ -108,7 +114,9 @@ ConfigService* ConfigService::getInstance() {
     return instance;
 }
 
-ConfigService::ConfigService() : sections(defaultConfigSections()), lastSavedConfig_(std::make_unique<json>(0)) {}
+ConfigService::ConfigService() : sections(defaultConfigSections()), lastSavedConfig_(std::make_unique<json>(0)) {
+    configurationChangedSubscription_ = configurationChanged().subscribe([this] { saveConfig(); });
+}
 
 ConfigService::~ConfigService() = default;
 
@@ -126,7 +134,7 @@ std::string ConfigService::appFolderPath() { return containerPath() + "/veloran"
 std::string ConfigService::libraryFolderPath() { return appFolderPath() + "/videos/"; }
 std::string ConfigService::strandsFolderPath() { return appFolderPath() + "/strands/"; }
 std::string ConfigService::templatesFolderPath() { return "misc/templates"; }
-std::string ConfigService::defaultConfigPath() { return formatString("%s/config.json", containerPath()); }
+std::string ConfigService::defaultConfigPath() { return formatString("%s/config.json", containerPath().c_str()); }
 
 std::string ConfigService::libraryItemPath(const std::string& fileName) {
     std::string name = std::filesystem::path(fileName).filename().string();
@@ -146,12 +154,15 @@ std::string ConfigService::strandText(const json& document) {
 }
 
 std::string ConfigService::shaderFolderPath(int shaderType) {
-    return appFolderPath() + formatString("/shaders/%s", shaderTypeName(shaderType));
+    return appFolderPath() + formatString("/shaders/%s", shaderTypeName(shaderType).c_str());
 }
 
 std::vector<std::string> ConfigService::shaderFolderPaths() {
     std::vector<std::string> paths;
-    for (int type : ShaderFolderTypes) paths.push_back(shaderFolderPath(type));
+    // One folder per entry of the effect catalogue's category tables (a type listed in two
+    // categories comes twice; making it again does nothing).
+    for (const ShaderCategoryTable& table : shaderCategoryTables())
+        for (ShaderType type : table.types) paths.push_back(shaderFolderPath(type));
     return paths;
 }
 
@@ -161,6 +172,7 @@ json ConfigService::currentConfig() {
         if (const ConfigSection* row = section(*key); row && row->write) document[*key] = row->write();
     if (auto workspace = currentWorkspace()) document[WorkspaceJsonKey] = workspace->toJson();
     document[ConfigTypeJsonKey] = FullConfigType;
+    replaceNonFiniteNumbers(document);
     return document;
 }
 
@@ -187,19 +199,48 @@ json ConfigService::lastSavedConfig() const {
 
 void ConfigService::loadConfig() {
     BookmarkService::getInstance()->startAccessingPath(defaultConfigPath());
-    loadConfigFromPath(defaultConfigPath());
+    // Saves cut short by a crash leave their hidden temporary files beside the files they replace.
+    for (const std::string& folder : {containerPath(), strandsFolderPath(), platformfiles::preferencesFolderPath()})
+        for (const std::string& removed : platformfiles::removeStaleTemporaryFiles(folder))
+            ofLogNotice("ConfigService") << "Removed " << removed << " left by an interrupted save";
+
+    const std::string path = defaultConfigPath();
+    if (loadConfigFromPath(path) == ConfigFileState::unreadable) setAsideUnreadableConfig(path);
 }
 
-void ConfigService::loadConfigFromPath(const std::string& path) {
-    json document;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            if (in.peek() == std::ifstream::traits_type::eof()) return;  // an empty file: nothing to load
-            if (parseJsonInput(in, document, path) != JsonInputStatus::ok) return;
-        }
+void ConfigService::setAsideUnreadableConfig(const std::string& path) {
+    // The file is kept for the user: the next autosave would replace it with the defaults.
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".unreadable-" + stamp;
+    std::string aside = base;
+    std::error_code ec;
+    for (int attempt = 1; attempt < 100 && std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++attempt)
+        aside = base + "-" + std::to_string(attempt);
+    std::string error;
+    if (!platformfiles::renameNoReplace(path, aside, &error)) {
+        ofLogError("ConfigService") << "Could not read " << path << " and could not move it aside to " << aside
+                                    << ": " << error;
+        return;
     }
-    loadConfigDocument(document);
+    ofLogError("ConfigService") << "Could not read " << path << "; moved it to " << aside
+                                << " and started with the default configuration";
+}
+
+ConfigService::ConfigFileState ConfigService::loadConfigFromPath(const std::string& path) {
+    json document;
+    std::string text;
+    int openError = 0;
+    if (platformfiles::readRegularFile(path, text, &openError)) {
+        if (text.empty()) return ConfigFileState::empty;  // nothing to load
+        if (parseJsonInput(text, document, path) != JsonInputStatus::ok) return ConfigFileState::unreadable;
+    } else if (openError != ENOENT) {
+        return ConfigFileState::unreadable;  // a folder, a FIFO, a file we may not read
+    }
+    if (loadConfigDocument(document)) return ConfigFileState::loaded;
+    return document.is_null() ? ConfigFileState::missing : ConfigFileState::unreadable;
 }
 
 bool ConfigService::loadConfigDocument(const json& document) {
@@ -266,7 +307,10 @@ json strandToJson(const Strand& strand) {
             sources.push_back(source->serialize());
         }
     }
-    return makeSharedStrandDocument(strand.name, std::move(connections), std::move(shaders), std::move(sources));
+    json document =
+        makeSharedStrandDocument(strand.name, std::move(connections), std::move(shaders), std::move(sources));
+    replaceNonFiniteNumbers(document);
+    return document;
 }
 
 bool ConfigService::saveStrand(const Strand& strand, const std::string& filePath, const std::string& previewPath) {
@@ -281,16 +325,17 @@ bool ConfigService::saveStrand(const std::string& strandName, const std::string&
     document[ConfigTypeJsonKey] = StrandConfigType;
     document[PreviewJsonKey] = previewPath;
     document[ResolutionJsonKey] = LayoutStateService::getInstance()->resolution();
+    replaceNonFiniteNumbers(document);
 
     std::string text = strandText(document);
     std::cout << text << std::endl;
     std::string error;
     if (!platformfiles::writeFileAtomically(filePath, text, &error)) {
         logFormatted("Problem saving config.");
-        logFormatted("%s: %s", filePath, error);
+        logFormatted("%s: %s", filePath.c_str(), error.c_str());
         return false;
     }
-    StrandService::getInstance()->addStrand(std::make_shared<AvailableStrand>(strandName, filePath, previewPath));
+    StrandService::getInstance()->addSavedStrand(strandName, filePath, previewPath);
     subject.notify();
     return true;
 }
@@ -320,17 +365,18 @@ std::vector<std::string> ConfigService::loadStrandDocument(json& document, bool 
 }
 
 std::vector<std::string> ConfigService::loadStrandFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    int openError = errno;
+    std::string text;
+    int openError = 0;
+    const bool read = platformfiles::readRegularFile(path, text, &openError);
     BookmarkService::getInstance()->startAccessingPath(path);
-    if (!in) {
+    if (!read) {
         std::cerr << "Error opening file: " << path << std::endl;
         std::cerr << "Error code: " << openError << " (" << std::strerror(openError) << ")" << std::endl;
         return {};
     }
     json document;
-    if (parseJsonInput(in, document, path) != JsonInputStatus::ok) {
-        logFormatted("Could not load chainer file for %s.", path);
+    if (parseJsonInput(text, document, path) != JsonInputStatus::ok) {
+        logFormatted("Could not load chainer file for %s.", path.c_str());
         return {};
     }
     return loadStrandDocument(document, false);
@@ -341,7 +387,7 @@ std::vector<std::string> ConfigService::loadStrandFromJson(const std::string& te
     std::string error;
     if (parseJsonInput(text, document, fetched ? "a fetched strand document" : "a strand document", &error) !=
         JsonInputStatus::ok) {
-        logFormatted("Could not parse strand JSON: %s", error);
+        logFormatted("Could not parse strand JSON: %s", error.c_str());
         return {};
     }
     return loadStrandDocument(document, true, fetched);

@@ -34,10 +34,10 @@ struct ConfigSection {
     std::function<void(const nlohmann::json& section)> load;
     // Adds a strand's entries to the graph without clearing it, appending the id of each node it
     // adds as soon as it is added. Empty for sections that strand files do not carry.
-    std::function<void(const nlohmann::json& section, std::vector<std::string>& addedIds)> loadStrand;
+    std::function<void(const nlohmann::json& section, std::vector<std::string>& addedIds)> loadStrand{};
     // As loadStrand for a document fetched from the community service, which is outside input;
     // empty for sections that read such documents as any other.
-    std::function<void(const nlohmann::json& section, std::vector<std::string>& addedIds)> loadFetchedStrand;
+    std::function<void(const nlohmann::json& section, std::vector<std::string>& addedIds)> loadFetchedStrand{};
 };
 
 // The sections of every service that exists in this build.
@@ -61,17 +61,24 @@ public:
 
     // The whole document from the live services (also the form of a workspace file).
     nlohmann::json currentConfig();
-    // Writes currentConfig() to config.json.
+    // Writes currentConfig() to config.json. Also runs whenever the model announces a
+    // configuration change (configurationChanged()), from the moment the service exists.
     void saveConfig();
     // Writes currentConfig() to the path through a temporary file renamed over it; a failure is
     // logged and leaves the old file and lastSavedConfig() as they were. Does nothing (false)
     // while a load runs.
     bool saveConfigToPath(const std::string& path);
-    // The start-up load of config.json.
+    // What reading a configuration file found.
+    enum class ConfigFileState { loaded, missing, empty, unreadable };
+
+    // The start-up load of config.json. It first removes the temporary files of saves that were
+    // cut short; a config.json that cannot be read as a configuration document is moved aside to
+    // "config.json.unreadable-<time>" (both paths are logged), so the defaults it starts with do
+    // not replace it.
     void loadConfig();
     // Hands each object section of the document to its service; a section that fails is reported
-    // on the standard error stream and the others still load.
-    void loadConfigFromPath(const std::string& path);
+    // on the standard error stream and the others still load. Only regular files are read.
+    ConfigFileState loadConfigFromPath(const std::string& path);
     // The same for a document already read; false (and nothing loaded) when it is not an object.
     bool loadConfigDocument(const nlohmann::json& document);
     bool isLoadingConfig() const { return loading_.load(); }
@@ -105,7 +112,8 @@ public:
     // result always lies inside the folder.
     static std::string libraryItemPath(const std::string& fileName);
     // The folder of a shader type below the application folder, named after the type's display
-    // name ("Unknown Shader" for a type without one), and the folders made at start-up.
+    // name ("Unknown Shader" for a type without one), and the folders made at start-up: one per
+    // entry of the catalogue's category tables, in their order.
     static std::string shaderFolderPath(int shaderType);
     static std::vector<std::string> shaderFolderPaths();
 
@@ -118,10 +126,12 @@ private:
     ConfigService();
     ~ConfigService();
     const ConfigSection* section(const std::string& key) const;
+    void setAsideUnreadableConfig(const std::string& path);
     std::vector<std::string> loadStrandDocument(nlohmann::json& document, bool acceptArrays, bool fetched = false);
 
     std::atomic<bool> loading_{false};
     mutable std::mutex mutex_;  // guards the two fields below
     std::shared_ptr<const Workspace> currentWorkspace_;
     std::unique_ptr<nlohmann::json> lastSavedConfig_;
+    observable::unique_subscription configurationChangedSubscription_;
 };

@@ -14,7 +14,7 @@ void FontService::loadEditorFonts() {
     directory.listDir();
     std::vector<std::pair<std::string, std::string>> fonts;
     for (const ofFile& file : directory.getFiles()) {
-        if (file.isDirectory()) continue;
+        if (!file.isFile()) continue;
         std::string fileName = file.getFileName();
         size_t dot = fileName.rfind('.');
         fonts.emplace_back(dot == std::string::npos ? fileName : fileName.substr(0, dot), file.getAbsolutePath());

@@ -20,3 +20,7 @@ JsonInputStatus parseJsonInput(std::string_view text, nlohmann::json& document, 
                                std::string* error = nullptr);
 JsonInputStatus parseJsonInput(std::istream& in, nlohmann::json& document, const std::string& origin,
                                std::string* error = nullptr);
+// Parses the first JSON value of the text and leaves whatever follows it unread (strand files are
+// read this way), with the same bound on nesting.
+JsonInputStatus parseFirstJsonValue(std::string_view text, nlohmann::json& document, const std::string& origin,
+                                    std::string* error = nullptr);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/model/Constants.h"
+#include "engine/model/Parameter.h"
 #include "engine/persistence/BookmarkService.h"
 #include "engine/persistence/ConfigService.h"
 
@@ -132,9 +133,11 @@ void LayoutStateService::loadConfig(const json& section) {
     for (const FlagKey& f : beforeHistory) strictFlag(f.key, this->*f.flag);
 
     std::vector<Color> history;
-    for (const json& entry : section.at(ColorHistoryJsonKey).get_ref<const json::array_t&>())
-        history.push_back({entry.at(0).get<float>(), entry.at(1).get<float>(), entry.at(2).get<float>(),
-                           entry.at(3).get<float>()});
+    for (const json& entry : section.at(ColorHistoryJsonKey).get_ref<const json::array_t&>()) {
+        const auto r = finiteFloat(entry.at(0)), g = finiteFloat(entry.at(1)), b = finiteFloat(entry.at(2)),
+                   a = finiteFloat(entry.at(3));
+        if (r && g && b && a) history.push_back({*r, *g, *b, *a});  // a colour with a null channel is dropped
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         colorHistory_ = std::move(history);

@@ -13,6 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/model/ConfigurableService.h"
+#include "engine/model/OscillationService.h"
 #include "platform/observable/observable.h"
 
 class LayoutStateService : public ConfigurableService {
@@ -24,7 +25,8 @@ public:
     // Flags, read and written from any thread.
     std::atomic<bool> showAudioSettings{false};
     std::atomic<bool> midiEnabled{false};
-    std::atomic<bool> oscillationEnabled{true};
+    // The oscillation service's own switch: oscillators move only while it is on.
+    std::atomic<bool>& oscillationEnabled = OscillationService::oscillationSwitch();
     std::atomic<bool> stageModeEnabled{false};
     std::atomic<bool> allParametersInStageMode{true};
     std::atomic<bool> helpEnabled{true};

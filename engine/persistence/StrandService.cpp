@@ -1,7 +1,7 @@
 #include "engine/persistence/StrandService.h"
 
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -26,12 +26,13 @@ std::string nameOfFile(const std::string& fileName) {
 
 enum class Reading { document, empty, unreadable };
 
-// Reads the JSON document of a file; a file that cannot be opened reads as null.
+// Reads the first JSON value of a file (what follows it is not read); a file that cannot be
+// opened, or that is not a regular file, reads as null.
 Reading readDocument(const std::string& path, json& document) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Reading::document;
-    if (in.peek() == std::ifstream::traits_type::eof()) return Reading::empty;
-    return parseJsonInput(in, document, path) == JsonInputStatus::ok ? Reading::document : Reading::unreadable;
+    std::string text;
+    if (!platformfiles::readRegularFile(path, text)) return Reading::document;
+    if (text.empty()) return Reading::empty;
+    return parseFirstJsonValue(text, document, path) == JsonInputStatus::ok ? Reading::document : Reading::unreadable;
 }
 
 bool isStrandDocument(const json& document) {
@@ -44,6 +45,13 @@ bool isStrandDocument(const json& document) {
 bool samePath(const std::string& a, const std::string& b) {
     auto x = platformfiles::canonicalPath(a), y = platformfiles::canonicalPath(b);
     return x && y && *x == *y;
+}
+
+// The record of the map whose file is the one at the path.
+std::shared_ptr<AvailableStrand> recordOfFile(const StrandService::StrandMap& map, const std::string& path) {
+    for (const auto& [id, strand] : map)
+        if (samePath(strand->path, path)) return strand;
+    return nullptr;
 }
 
 }  // namespace
@@ -80,7 +88,7 @@ void StrandService::scanFolder(const std::string& folderPath, StrandMap& target)
         logFormatted("Couldn't read Strands directory");
     }
     for (const ofFile& file : directory.getFiles()) {
-        if (file.isDirectory()) continue;
+        if (!file.isFile()) continue;  // folders, FIFOs and devices are not strands
         const std::string fileName = file.getFileName();
         if (fileName.find(".json") == std::string::npos) continue;
         const std::string path = file.getAbsolutePath();
@@ -88,10 +96,10 @@ void StrandService::scanFolder(const std::string& folderPath, StrandMap& target)
         json document;
         switch (readDocument(path, document)) {
             case Reading::empty:
-                logFormatted("JSON file for %s is empty.", path);
+                logFormatted("JSON file for %s is empty.", path.c_str());
                 continue;
             case Reading::unreadable:
-                logFormatted("Could not load JSON file for %s.", path);
+                logFormatted("Could not load JSON file for %s.", path.c_str());
                 continue;
             case Reading::document:
                 break;
@@ -99,6 +107,10 @@ void StrandService::scanFolder(const std::string& folderPath, StrandMap& target)
         if (!isStrandDocument(document)) continue;
         auto preview = document.find(PreviewJsonKey);
         std::string imagePath = (preview != document.end() && preview->is_string()) ? preview->get<std::string>() : "";
+        // A strand that ships with its picture names it beside itself ("Name.png"): hand out the
+        // picture's full path.
+        if (!imagePath.empty() && std::filesystem::path(imagePath).is_relative())
+            imagePath = (std::filesystem::path(path).parent_path() / imagePath).string();
         auto strand = std::make_shared<AvailableStrand>(nameOfFile(fileName), path, imagePath);
 
         {
@@ -109,7 +121,7 @@ void StrandService::scanFolder(const std::string& folderPath, StrandMap& target)
                 if (samePath(existing->path, path)) registered = true;
             if (registered) continue;
             if (strandNames.count(strand->name)) {
-                logFormatted("Adding Strand %s which already exists", strand->name);
+                logFormatted("Adding Strand %s which already exists", strand->name.c_str());
                 continue;
             }
             strandNames.insert(strand->name);
@@ -156,7 +168,7 @@ void StrandService::addStrand(std::shared_ptr<AvailableStrand> strand) {
     if (!strand) return;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex);
-        if (registeredStrands.count(strand->id)) logFormatted("Reregistering Strand %s", strand->id);
+        if (registeredStrands.count(strand->id)) logFormatted("Reregistering Strand %s", strand->id.c_str());
         // A file that a scan listed and that is now registered is listed under the registered id.
         for (auto it = savedStrands.begin(); it != savedStrands.end();)
             it = samePath(it->second->path, strand->path) ? savedStrands.erase(it) : std::next(it);
@@ -165,12 +177,24 @@ void StrandService::addStrand(std::shared_ptr<AvailableStrand> strand) {
     subject.notify();
 }
 
+void StrandService::addSavedStrand(const std::string& name, const std::string& path, const std::string& imagePath) {
+    auto existing = strandAtPath(path);
+    addStrand(existing ? std::make_shared<AvailableStrand>(name, path, imagePath, existing->id)
+                       : std::make_shared<AvailableStrand>(name, path, imagePath));
+}
+
+std::shared_ptr<AvailableStrand> StrandService::strandAtPath(const std::string& path) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    auto registered = recordOfFile(registeredStrands, path);
+    return registered ? registered : recordOfFile(savedStrands, path);
+}
+
 void StrandService::removeStrand(const std::string& id) {
     {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         StrandMap* map = mapHolding(id);
         if (!map) {
-            logFormatted("Tried to remove Strand %s, but it doesn't exist", id);
+            logFormatted("Tried to remove Strand %s, but it doesn't exist", id.c_str());
             return;
         }
         map->erase(id);
@@ -186,10 +210,10 @@ void StrandService::replaceRecord(const std::shared_ptr<AvailableStrand>& update
 void StrandService::renameStrand(const std::string& id, const std::string& newName) {
     std::shared_ptr<AvailableStrand> strand = getStrand(id);
     if (!strand) {
-        logFormatted("Tried to rename Strand %s, but it doesn't exist", id);
+        logFormatted("Tried to rename Strand %s, but it doesn't exist", id.c_str());
         return;
     }
-    auto refuse = [](const std::string& why) { logFormatted("Failed to rename Strand file: %s", why); };
+    auto refuse = [](const std::string& why) { logFormatted("Failed to rename Strand file: %s", why.c_str()); };
     if (!platformfiles::isPlainFileName(newName)) return refuse("\"" + newName + "\" is not a valid strand name");
     if (isTemplate(id)) return refuse("template strands cannot be renamed");
 
@@ -214,7 +238,7 @@ void StrandService::deleteStrand(const std::string& id) {
     std::shared_ptr<AvailableStrand> strand = getStrand(id);
     if (!strand) return;
     if (isTemplate(id)) {
-        logFormatted("Template strand %s cannot be deleted", strand->name);
+        logFormatted("Template strand %s cannot be deleted", strand->name.c_str());
         return;
     }
     const std::string folder = ConfigService::strandsFolderPath();
@@ -223,10 +247,11 @@ void StrandService::deleteStrand(const std::string& id) {
         auto canonical = platformfiles::canonicalPath(path);
         std::error_code ec;
         if (!canonical || !platformfiles::isInsideFolder(*canonical, folder) || !fs::is_regular_file(*canonical, ec)) {
-            logFormatted("Not deleting %s: it is not a file in the strands folder", path);
+            logFormatted("Not deleting %s: it is not a file in the strands folder", path.c_str());
             continue;
         }
-        if (!fs::remove(*canonical, ec) && ec) logFormatted("Failed to delete %s: %s", path, ec.message());
+        if (!fs::remove(*canonical, ec) && ec)
+            logFormatted("Failed to delete %s: %s", path.c_str(), ec.message().c_str());
     }
     removeStrand(id);
 }
@@ -249,10 +274,19 @@ void StrandService::loadConfig(const json& section) {
         std::string id = entry.at("id").get<std::string>();
         std::string imagePath = entry.at("imagePath").get<std::string>();
         if (!ofFile::doesFileExist(path)) {
-            logFormatted("Strand file %s does not exist", path);
+            logFormatted("Strand file %s does not exist", path.c_str());
             continue;
         }
         std::string name = entry.at("name").get<std::string>();
+        // Earlier versions added a record each time a strand was saved again to its file.
+        {
+            std::lock_guard<std::recursive_mutex> lock(mutex);
+            auto registered = recordOfFile(registeredStrands, path);
+            if (registered && registered->id != id) {
+                logFormatted("Strand file %s is already registered", path.c_str());
+                continue;
+            }
+        }
         addStrand(std::make_shared<AvailableStrand>(name, path, imagePath, id));
     }
 }

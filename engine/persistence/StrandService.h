@@ -48,6 +48,11 @@ public:
     bool isTemplate(const std::string& id) const;
 
     void addStrand(std::shared_ptr<AvailableStrand> strand);
+    // Registers the strand file just written at the path. A registered or scanned record of the
+    // same file (by canonical path) keeps its id, so saving a strand again never adds a copy.
+    void addSavedStrand(const std::string& name, const std::string& path, const std::string& imagePath);
+    // The registered or scanned record of the file at the path, if any (compared by canonical path).
+    std::shared_ptr<AvailableStrand> strandAtPath(const std::string& path) const;
     void removeStrand(const std::string& id);
     // Renames the strand's file within its folder (never over an existing file) and its record.
     // Template strands and names that are not a single plain file name are refused.
@@ -61,7 +66,8 @@ public:
 
     // The "strands" section: the registered strands keyed by id, or null when there are none.
     nlohmann::json config() override;
-    // Registers each entry whose file exists; the entries' keys are not used.
+    // Registers each entry whose file exists and is not registered already under another entry;
+    // the entries' keys are not used.
     void loadConfig(const nlohmann::json& section) override;
 
     bool isLoaded() const { return loaded_; }

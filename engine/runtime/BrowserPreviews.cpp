@@ -35,8 +35,8 @@ void resizeToPreview(const std::shared_ptr<ofFbo>& fbo) {
     if (fbo) fbo->allocate(BrowserPreviews::Width, BrowserPreviews::Height, GL_RGBA, 0);
 }
 
-// Loads the program again while attempts are left; true when it is loaded, or when the kind
-// draws without one.
+// Loads the program again while attempts are left; true when it is loaded, or when the kind draws
+// without one.
 bool ensureLoaded(Shader& shader, int* loadAttempts) {
     if (shader.shader.isLoaded() || shader.shaderFileName().empty()) return true;
     if (loadAttempts && *loadAttempts < BrowserPreviews::MaxLoadAttempts) {

@@ -11,6 +11,7 @@ std::vector<std::string> editorFontFileNames() {
     directory.listDir();
     std::vector<std::string> names;
     for (const ofFile& file : directory.getFiles()) {
+        if (!file.isFile()) continue;
         std::string fileName = file.getFileName();
         const size_t dot = fileName.rfind('.');
         names.push_back(dot == std::string::npos ? fileName : fileName.substr(0, dot));

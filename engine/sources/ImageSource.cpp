@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/Parameter.h"
 #include "engine/model/Settings.h"
@@ -10,12 +11,6 @@
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
-
-namespace {
-
-enum PlacementMode : int { Standard = 0, Fill = 1, Fit = 2, FillAspect = 3 };
-
-}  // namespace
 
 ImageSource::ImageSource(std::string id, std::string name, std::string path)
     : VideoSource(std::move(id), std::move(name), VideoSource_Image),
@@ -27,7 +22,7 @@ ImageSource::ImageSource(std::string id, std::string name, std::string path)
       center(std::make_shared<Parameter>("Center", ParameterType::bool_)),
       verticalFlip(std::make_shared<Parameter>("Vertical Flip", 0.0f, 0.0f, 1.0f, ParameterType::bool_)),
       horizontalFlip(std::make_shared<Parameter>("Horizontal Flip", 0.0f, 0.0f, 1.0f, ParameterType::bool_)) {
-    mode->setOptions({"Standard", "Fill", "Fit", "Fill + Aspect"});
+    mode->setOptions({PlacementModeNames.begin(), PlacementModeNames.end()});
 }
 
 ImageSource::~ImageSource() = default;
@@ -45,11 +40,11 @@ ofRectangle ImageSource::placement(float iw, float ih, float fw, float fh) const
     const float a = iw / ih;
     const float frameAspect = fw / fh;
     switch (mode->intValue.load()) {
-        case Fill:
+        case PlacementFill:
             return {0.0f, 0.0f, fw, fh};
-        case Fit:
+        case PlacementFit:
             return a > frameAspect ? ofRectangle(0.0f, 0.0f, fw, fw / a) : ofRectangle(0.0f, 0.0f, a * fh, fh);
-        case FillAspect:
+        case PlacementFillAspect:
             return a > frameAspect ? ofRectangle(0.0f, 0.0f, a * fh, fh) : ofRectangle(0.0f, 0.0f, fw, fw / a);
         default: {
             const float w = scale->value * iw;
@@ -119,9 +114,9 @@ void ImageSource::deserialize(const nlohmann::json& j) {
     sourceName = memberOrNull(j, "sourceName").get<std::string>();
     if (auto it = j.find("settings"); it != j.end()) videoSourceSettings->deserialize(*it);
     if (auto it = j.find("mode"); it != j.end()) mode->intValue = it->get<int>();
-    if (auto it = j.find("scale"); it != j.end()) scale->value = it->get<float>();
-    if (auto it = j.find("translateX"); it != j.end()) translateX->value = it->get<float>();
-    if (auto it = j.find("translateY"); it != j.end()) translateY->value = it->get<float>();
+    if (auto it = j.find("scale"); it != j.end()) readFinite(*it, scale->value);
+    if (auto it = j.find("translateX"); it != j.end()) readFinite(*it, translateX->value);
+    if (auto it = j.find("translateY"); it != j.end()) readFinite(*it, translateY->value);
     if (auto it = j.find("center"); it != j.end()) center->boolValue = it->get<bool>();
     if (auto it = j.find("verticalFlip"); it != j.end()) verticalFlip->boolValue = it->get<bool>();
     if (auto it = j.find("horizontalFlip"); it != j.end()) horizontalFlip->boolValue = it->get<bool>();

@@ -99,8 +99,8 @@ nlohmann::json ScrollingTextSource::serialize() {
 void ScrollingTextSource::deserialize(const nlohmann::json& j) {
     TextSource::deserialize(j);
     if (!j.is_object()) return;
-    if (auto it = j.find("speed"); it != j.end()) speed->value = it->get<float>();
+    if (auto it = j.find("speed"); it != j.end()) readFinite(*it, speed->value);
     if (auto it = j.find("vertical"); it != j.end()) vertical->boolValue = it->get<bool>();
-    if (auto it = j.find("delay"); it != j.end()) delay->value = it->get<float>();
+    if (auto it = j.find("delay"); it != j.end()) readFinite(*it, delay->value);
     if (auto it = j.find("reverse"); it != j.end()) reverse->boolValue = it->get<bool>();
 }

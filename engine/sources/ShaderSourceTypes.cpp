@@ -9,6 +9,7 @@
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Identifiers.h"
+#include "engine/shaders/TableShader.h"
 #include "engine/shaders/generators/EmptyShader.h"
 
 namespace {
@@ -179,8 +180,8 @@ std::shared_ptr<Shader> makeSourceGenerator(int shaderSourceType) {
             return ShaderChainerService::getInstance()->makeShader(row->shaderType, generateUUID(), nlohmann::json(0));
         case Generator::ownName:
             // Cyber Warehouse: its settings are named "CyberWarehouse" here, where the graph's factory
-            // names them "Cyber Warehouse". Made once its classes are built.
-            return nullptr;
+            // names them "Cyber Warehouse".
+            return makeTableShader(row->shaderType, generateUUID(), nlohmann::json(0), "CyberWarehouse");
     }
     return nullptr;
 }

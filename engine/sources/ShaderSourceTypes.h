@@ -12,6 +12,8 @@ class Shader;
 inline constexpr int ShaderSourceTypeCount = 99;
 // The placeholder generator, shown while no generator is chosen; never saved.
 inline constexpr int ShaderSourceTypeEmpty = 11;
+// The Isofractal generator (ShaderType 91).
+inline constexpr int ShaderSourceTypeIsoFract = 39;
 
 // The ShaderType of a source type; 0 ("Select Shader") outside 0..98.
 int shaderTypeForSourceType(int shaderSourceType);

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/graph/CataloguePreview.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Identifiers.h"
@@ -15,26 +16,12 @@
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofVideoGrabber.h"
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-
 namespace {
 
-constexpr int PreviewWidth = 426;
-constexpr int PreviewHeight = 240;
-constexpr int OctahedronShaderType = 29;
-
-// One frame of the generator of a ShaderType on a new canvas; empty when the kind is not built or
-// no GL context is current.
-std::shared_ptr<ofFbo> renderGeneratorFrame(int shaderType) {
-    if (!glfwGetCurrentContext()) return nullptr;
-    auto canvas = std::make_shared<ofFbo>();
-    canvas->allocate(PreviewWidth, PreviewHeight, GL_RGBA);
-    auto input = std::make_shared<ofFbo>();
-    input->allocate(PreviewWidth, PreviewHeight, GL_RGBA);
-    auto shader = ShaderChainerService::getInstance()->makeShader(shaderType, generateUUID(), nlohmann::json(0));
-    if (shader) shader->shade(input, canvas);  // the factory has set it up
-    return canvas;
+// One frame of the generator of a ShaderType over a blank input, darkened by half.
+std::shared_ptr<ofFbo> renderGeneratorPreview(int shaderType) {
+    auto input = makeCataloguePreviewFrame();
+    return input ? renderCataloguePreview(shaderType, input, true) : nullptr;
 }
 
 }  // namespace
@@ -64,15 +51,8 @@ AvailableVideoSourceShader::AvailableVideoSourceShader(std::string name, std::st
       shaderSourceType(shaderSourceType) {}
 
 void AvailableVideoSourceShader::preparePreview() {
-    const int shaderType = shaderTypeForSourceType(shaderSourceType);
-    if (!ShaderChainerService::canMakeShader(shaderType)) return;
-    auto canvas = renderGeneratorFrame(shaderType);
+    auto canvas = renderGeneratorPreview(shaderTypeForSourceType(shaderSourceType));
     if (!canvas) return;
-    canvas->begin();
-    ofSetColor(0, 0, 0, 128);
-    ofDrawRectangle(0, 0, PreviewWidth, PreviewHeight);
-    canvas->end();
-    ofSetColor(255);
     preview = std::make_shared<ofTexture>(canvas->getTexture());
     previewReady = true;
 }
@@ -86,7 +66,7 @@ AvailableVideoSourceTypewriter::AvailableVideoSourceTypewriter(std::string name)
 AvailableVideoSourceScrollingText::AvailableVideoSourceScrollingText(std::string name)
     : AvailableVideoSource(std::move(name), "Text", VideoSource_ScrollingText) {}
 
-std::shared_ptr<ofFbo> makePlaceholderPreview() { return renderGeneratorFrame(OctahedronShaderType); }
+std::shared_ptr<ofFbo> makePlaceholderPreview() { return makeShaderPreviewSample(); }
 
 void VideoSourceService::buildCatalogue() {
     catalogue.clear();

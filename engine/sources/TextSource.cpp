@@ -223,23 +223,24 @@ void TextSource::deserialize(const nlohmann::json& j) {
     if (auto* v = read("text")) d.setText(v->get<std::string>());
     if (auto* v = read("fontSize")) d.setFontSize(v->get<int>());
     if (auto* v = read("fontSelector")) {
-        d.font->deserialize(*v);
+        d.readParameter(d.font, *v);
         const auto& fonts = FontService::getInstance()->editorFonts;
         const int index = d.font->intValue;
         if (index >= 0 && static_cast<size_t>(index) < fonts.size())
             d.setFont(fonts[static_cast<size_t>(index)].first, fonts[static_cast<size_t>(index)].second);
     }
     if (auto* v = read("fontName")) d.setFontName(v->get<std::string>());
-    if (auto* v = read("color")) d.color->deserialize(*v);
-    if (auto* v = read("strokeColor")) d.strokeColor->deserialize(*v);
-    if (auto* v = read("displayX")) d.xPosition->value = v->get<float>();
-    if (auto* v = read("displayY")) d.yPosition->value = v->get<float>();
+    // These four are stored on their own too: each is registered again under its stored id.
+    if (auto* v = read("color")) d.readParameter(d.color, *v);
+    if (auto* v = read("strokeColor")) d.readParameter(d.strokeColor, *v);
+    if (auto* v = read("displayX")) readFinite(*v, d.xPosition->value);
+    if (auto* v = read("displayY")) readFinite(*v, d.yPosition->value);
     if (auto* v = read("settings")) videoSourceSettings->deserialize(*v);
     if (auto* v = read("strokeEnabled")) d.stroke->setBoolValue(v->get<bool>());
-    if (auto* v = read("backgroundColor")) d.backgroundColor->deserialize(*v);
+    if (auto* v = read("backgroundColor")) d.readParameter(d.backgroundColor, *v);
     if (auto* v = read("backgroundEnabled")) d.background->setBoolValue(v->get<bool>());
-    if (auto* v = read("edgeSoftness")) d.edgeSmoothing->value = v->get<float>();
-    if (auto* v = read("textSmoothing")) d.textAntialiasing->value = v->get<float>();
+    if (auto* v = read("edgeSoftness")) readFinite(*v, d.edgeSmoothing->value);
+    if (auto* v = read("textSmoothing")) readFinite(*v, d.textAntialiasing->value);
     if (auto* v = read("cropToText")) d.cropToText->setBoolValue(v->get<bool>());
     if (auto* v = read("displayTextSettings")) displayText->deserialize(*v);
     restoreLayoutPosition(j);

@@ -98,6 +98,6 @@ nlohmann::json TypewriterTextSource::serialize() {
 void TypewriterTextSource::deserialize(const nlohmann::json& j) {
     TextSource::deserialize(j);
     if (!j.is_object()) return;
-    if (auto it = j.find("speed"); it != j.end()) speed->value = it->get<float>();
-    if (auto it = j.find("hold"); it != j.end()) hold->value = it->get<float>();
+    if (auto it = j.find("speed"); it != j.end()) readFinite(*it, speed->value);
+    if (auto it = j.find("hold"); it != j.end()) readFinite(*it, hold->value);
 }

@@ -59,8 +59,8 @@ std::pair<float, float> VideoSource::savedPosition() const {
 void VideoSource::restoreLayoutPosition(const nlohmann::json& j) const {
     auto layout = UiLayoutState::getInstance()->nodeLayoutForId(sourceId);
     if (!layout || !j.is_object()) return;
-    if (auto it = j.find("x"); it != j.end() && it->is_number()) layout->x = it->get<float>();
-    if (auto it = j.find("y"); it != j.end() && it->is_number()) layout->y = it->get<float>();
+    if (auto it = j.find("x"); it != j.end() && it->is_number()) layout->x = finiteFloat(*it).value_or(layout->x);
+    if (auto it = j.find("y"); it != j.end() && it->is_number()) layout->y = finiteFloat(*it).value_or(layout->y);
 }
 
 std::pair<int, int> outputPixelSize() {

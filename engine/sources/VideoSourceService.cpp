@@ -17,6 +17,7 @@
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/DisplayText.h"
+#include "engine/sources/FileSource.h"
 #include "engine/sources/IconSource.h"
 #include "engine/sources/ImageSource.h"
 #include "engine/sources/ScrollingTextSource.h"
@@ -34,10 +35,10 @@ using json = nlohmann::json;
 
 namespace {
 
-// A number member, or 0 when it is missing or not a number.
+// A number member, or 0 when it is missing, not a number or not a finite float.
 float numberOrZero(const json& entry, const char* key) {
     auto it = entry.find(key);
-    return it != entry.end() && it->is_number() ? it->get<float>() : 0.0f;
+    return it != entry.end() && it->is_number() ? finiteFloat(*it).value_or(0.0f) : 0.0f;
 }
 
 // Drops every stored parameter id below the value, so that loaded parameters keep their own.
@@ -155,7 +156,7 @@ void VideoSourceService::removeVideoSource(const std::string& sourceId) {
             std::lock_guard<std::mutex> lock(sourcesMutex);
             sources.erase(id);
         }
-        logFormatted("removeVideoSource(%s): source.use_count=%ld (anything > 1 is held by undo or copies)", id,
+        logFormatted("removeVideoSource(%s): source.use_count=%ld (anything > 1 is held by undo or copies)", id.c_str(),
                      static_cast<long>(source.use_count()));
     } else {
         std::lock_guard<std::mutex> lock(sourcesMutex);
@@ -205,18 +206,18 @@ std::shared_ptr<VideoSourceSettings> VideoSourceService::defaultSourceSettings()
 bool VideoSourceService::startAccessingPath(const std::string& path) {
     std::shared_ptr<std::string> bookmark = BookmarkService::getInstance()->bookmarkDataForPath(path);
     if (!bookmark || bookmark->empty()) {
-        logFormatted("Failed to create or retrieve bookmark for path: %s", path);
+        logFormatted("Failed to create or retrieve bookmark for path: %s", path.c_str());
         return false;
     }
     std::string error;
     std::optional<std::string> resolved = platformfiles::resolveBookmark(*bookmark, &error);
     if (!resolved) {
-        logFormatted("Failed to resolve bookmark data for path: %s", path);
+        logFormatted("Failed to resolve bookmark data for path: %s", path.c_str());
         logFormatted("Bookmark Resolution Error");
         return false;
     }
     if (!platformfiles::startAccessing(*resolved)) {
-        logFormatted("Failed to access security-scoped resource for URL: %s", path);
+        logFormatted("Failed to access security-scoped resource for URL: %s", path.c_str());
         return false;
     }
     return true;
@@ -234,9 +235,22 @@ std::shared_ptr<VideoSource> VideoSourceService::makeWebcamSource(const std::str
 }
 
 std::shared_ptr<VideoSource> VideoSourceService::makeFileSource(const std::string& name, const std::string& path,
-                                                                const std::string& id, const json&, CanvasPosition) {
-    logFormatted("Movie file sources are not available yet; %s (%s, %s) was not added", name, path, id);
-    return nullptr;
+                                                                const std::string& id, const json& settings,
+                                                                CanvasPosition position) {
+    if (path.empty()) {
+        auto source = std::make_shared<FileSource>(id, "Empty", path);
+        source->x = position.x;
+        source->y = position.y;
+        return source;
+    }
+    if (!startAccessingPath(path)) return nullptr;
+    // The display name is the file name up to its last dot.
+    const size_t dot = name.rfind('.');
+    auto source = std::make_shared<FileSource>(id, dot == std::string::npos ? name : name.substr(0, dot), path);
+    if (settings.is_object()) source->deserialize(settings);
+    source->x = position.x;
+    source->y = position.y;
+    return source;
 }
 
 std::shared_ptr<VideoSource> VideoSourceService::makeImageSource(const std::string& name, const std::string& path,
@@ -302,7 +316,7 @@ std::shared_ptr<VideoSource> VideoSourceService::makeScrollingTextSource(const s
 std::shared_ptr<VideoSource> VideoSourceService::makeLibrarySource(const std::shared_ptr<LibraryFile>&,
                                                                    const std::string& id, const json&,
                                                                    CanvasPosition) {
-    logFormatted("Library clip sources are not available yet; %s was not added", id);
+    logFormatted("Library clip sources are not available yet; %s was not added", id.c_str());
     return nullptr;
 }
 
@@ -343,7 +357,7 @@ std::vector<std::string> VideoSourceService::loadVideoSources(const json& sectio
             loadVideoSource(*entry, origin);
             ids.push_back(loadedAs);
         } catch (const std::exception& error) {
-            logFormatted("Error loading source %s: %s", key, error.what());
+            logFormatted("Error loading source %s: %s", key.c_str(), error.what());
         }
     }
     return ids;
@@ -403,6 +417,7 @@ bool VideoSourceService::loadVideoSource(const json& entry, DocumentOrigin origi
             source = makeLibrarySource(nullptr, id, entry, position);
             break;
         default:
+            logFormatted("Source %s has the type %d, which this version cannot build; it was not loaded", id.c_str(), type);
             break;
     }
     if (!source) return false;

@@ -72,7 +72,8 @@ public:
     // the JSON number 0). `settings` restores the source when it is a JSON object.
     std::shared_ptr<VideoSource> makeWebcamSource(const std::string& name, int deviceIndex, const std::string& id,
                                                   const nlohmann::json& settings, CanvasPosition position);
-    // Movie files come with the file source kind; until then nothing is made.
+    // A file source named after the file (up to its last dot); an empty path makes one named "Empty"
+    // that is not restored. Empty when access to the path cannot be had.
     std::shared_ptr<VideoSource> makeFileSource(const std::string& name, const std::string& path, const std::string& id,
                                                 const nlohmann::json& settings, CanvasPosition position);
     // Empty when access to the path cannot be had.

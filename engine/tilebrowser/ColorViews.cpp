@@ -41,16 +41,16 @@ void ColorPicker(const std::shared_ptr<Parameter>& parameter) {
     ImGui::SameLine();
     ImGui::SetNextItemWidth(200);
     std::array<float, 4> colour = parameter->getColor();
-    if (ImGui::ColorEdit4(formatString("##%s", parameter->paramId).c_str(), colour.data(), 0))
+    if (ImGui::ColorEdit4(formatString("##%s", parameter->paramId.c_str()).c_str(), colour.data(), 0))
         parameter->setColor(colour);
     LayoutStateService* layout = LayoutStateService::getInstance();
-    if (GlyphButton(SaveGlyph, formatString("##%ssaveColor", parameter->paramId))) layout->addColorToHistory(colour);
+    if (GlyphButton(SaveGlyph, "##" + parameter->paramId + "saveColor")) layout->addColorToHistory(colour);
     ImGui::SameLine(0, 20);
 
     const std::vector<LayoutStateService::Color> history = layout->colorHistory();
     const std::string preview =
         formatString("R: %.2f G: %.2f B: %.2f, A: %.2f", colour[0], colour[1], colour[2], colour[3]);
-    if (ImGui::BeginCombo(formatString("Color History##%sColorHistory", parameter->paramId).c_str(),
+    if (ImGui::BeginCombo(formatString("Color History##%sColorHistory", parameter->paramId.c_str()).c_str(),
                           preview.c_str(), 0)) {
         for (size_t i = 0; i < history.size(); ++i) {
             const auto& entry = history[i];

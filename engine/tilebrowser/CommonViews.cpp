@@ -106,7 +106,7 @@ bool storedStateButton(const std::string& label, const ImVec2& size, ImU32 face,
 
 bool ResetButton(const std::string& id, const std::shared_ptr<Parameter>& parameter, const ImVec2& size,
                  const ImVec2& padding) {
-    const std::string label = formatString("%s-reset", id);
+    const std::string label = formatString("%s-reset", id.c_str());
     const bool pressed = storedStateButton(label, size, faceColor(storedState(label)), "undo.png", padding,
                                            size - padding * 2.0f);
     if (pressed) parameter->setValue(parameter->defaultValue);
@@ -114,13 +114,13 @@ bool ResetButton(const std::string& id, const std::shared_ptr<Parameter>& parame
 }
 
 bool ExpandButton(const std::shared_ptr<Parameter>& parameter) {
-    const std::string label = formatString("%s-dd", parameter->paramId);
+    const std::string label = formatString("%s-dd", parameter->paramId.c_str());
     return storedStateButton(label, ImVec2(30, 30), faceColor(storedState(label)),
                              parameter->expanded ? "up.png" : "down.png", ImVec2(10, 10), ImVec2(10, 10));
 }
 
 bool FlipButton(const std::string& id, const std::shared_ptr<Parameter>& parameter, const ImVec2& size) {
-    const std::string label = formatString("##%s", id);
+    const std::string label = formatString("##%s", id.c_str());
     const int state = storedState(label);
     const ImU32 face = state != 0 ? faceColor(state)
                                   : ImGui::ColorConvertFloat4ToU32(parameter->boolValue ? Colors::Secondary200
@@ -134,7 +134,7 @@ bool FlipButton(const std::string& id, const std::shared_ptr<Parameter>& paramet
 bool PlayPauseButton(const std::string& id, bool playing, const ImVec2& size, const ImVec2& padding) {
     const ImVec2 cursor = ImGui::GetCursorPos();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const bool pressed = ImGui::InvisibleButton(formatString("##%s", id).c_str(), size);
+    const bool pressed = ImGui::InvisibleButton(formatString("##%s", id.c_str()).c_str(), size);
     const ImU32 face = faceColor(liveState());
     ImGui::SameLine();
     const ImVec2 next = ImGui::GetCursorPos();
@@ -148,7 +148,7 @@ bool PlayPauseButton(const std::string& id, bool playing, const ImVec2& size, co
 bool TextButton(const std::shared_ptr<Parameter>& parameter, const std::string& label, const ImVec2& size) {
     const ImVec2 cursor = ImGui::GetCursorPos();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const bool pressed = ImGui::InvisibleButton(formatString("##%s%s", parameter->paramId, label).c_str(), size);
+    const bool pressed = ImGui::InvisibleButton(("##" + parameter->paramId + label).c_str(), size);
     const ImU32 face = faceColor(liveState());
     ImGui::SetCursorPos(cursor);
     fillFace(origin, size, face);
@@ -163,7 +163,7 @@ bool TextButton(const std::shared_ptr<Parameter>& parameter, const std::string& 
 bool IconButton(const std::string& id, const std::string& iconName, const ImVec2& size, const ImVec2& divisor) {
     const ImVec2 cursor = ImGui::GetCursorPos();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const bool pressed = ImGui::InvisibleButton(formatString("##%s%s", id, iconName).c_str(), size);
+    const bool pressed = ImGui::InvisibleButton(formatString("##%s%s", id.c_str(), iconName.c_str()).c_str(), size);
     const ImU32 face = ImGui::ColorConvertFloat4ToU32(
         ImGui::IsItemActive() || ImGui::IsItemHovered() ? Colors::Secondary200 : Colors::SecondaryDark);
     ImGui::SetCursorPos(cursor);
@@ -179,7 +179,7 @@ bool IconButton(const std::string& id, const std::string& iconName, const ImVec2
 }
 
 bool GlyphButton(const std::string& glyph, const std::string& id) {
-    const std::string label = formatString("%s##%s", glyph, id);
+    const std::string label = formatString("%s##%s", glyph.c_str(), id.c_str());
     ImGui::PushFont(UiFonts::current().icon);
     ImGui::PushStyleColor(ImGuiCol_Text, Colors::White10);
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));

@@ -84,8 +84,8 @@ void OscillatorButton(const std::string& id, const std::shared_ptr<WaveformOscil
     ImGui::PushFont(UiFonts::current().icon);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
     const bool running = oscillator->enabled && oscillator->enabled->boolValue;
-    if (IconButton(formatString("##%s_osc_button", id), running ? "pause.png" : "sine.png", size, divisor)) {
-        const std::string popup = formatString("%s Oscillator##osc_popup", parameter->name);
+    if (IconButton(formatString("##%s_osc_button", id.c_str()), running ? "pause.png" : "sine.png", size, divisor)) {
+        const std::string popup = formatString("%s Oscillator##osc_popup", parameter->name.c_str());
         if (ImGui::IsPopupOpen(popup.c_str()))
             ImGui::CloseCurrentPopup();
         else
@@ -110,12 +110,12 @@ void AudioDriverButton(const std::shared_ptr<Parameter>& parameter, const ImVec2
             parameter->removeDriver();
             return;
         }
-        const std::pair<const char*, std::shared_ptr<Parameter>> subs[] = {{"Shift##%s", parameter->shift},
-                                                                          {"Scale##%s", parameter->scale}};
-        for (const auto& [format, sub] : subs) {
+        const std::pair<const char*, std::shared_ptr<Parameter>> subs[] = {{"Shift##", parameter->shift},
+                                                                          {"Scale##", parameter->scale}};
+        for (const auto& [label, sub] : subs) {
             if (!sub) continue;
             float value = sub->value;
-            if (ImGui::SliderFloat(formatString(format, parameter->paramId).c_str(), &value, sub->min, sub->max,
+            if (ImGui::SliderFloat((label + parameter->paramId).c_str(), &value, sub->min, sub->max,
                                    "%.3f", ImGuiSliderFlags_Logarithmic))
                 sub->setValue(value);
         }
@@ -124,7 +124,7 @@ void AudioDriverButton(const std::shared_ptr<Parameter>& parameter, const ImVec2
 
     const bool pressed = IconButton(parameter->paramId, "music.png", size, ImVec2(3, 2));
     // Keyed by paramId: parameters of one name on several nodes each have their own popup.
-    const std::string popup = formatString("##%s_audio_popup", parameter->paramId);
+    const std::string popup = formatString("##%s_audio_popup", parameter->paramId.c_str());
     if (pressed) ImGui::OpenPopup(popup.c_str());
     if (ImGui::BeginPopup(popup.c_str())) {
         ImGui::Text("Select Audio Parameter to Follow");

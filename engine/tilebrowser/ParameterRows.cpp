@@ -49,7 +49,7 @@ void rowButtons(const std::shared_ptr<Parameter>& parameter) {
 bool Slider(const std::string& id, const std::shared_ptr<Parameter>& parameter, float width) {
     ImGui::SetNextItemWidth(width);
     float value = parameter->value;
-    const bool changed = ImGui::SliderFloat(formatString("##%sslider", id).c_str(), &value, parameter->min,
+    const bool changed = ImGui::SliderFloat(formatString("##%sslider", id.c_str()).c_str(), &value, parameter->min,
                                             parameter->max, "%.3f", 0);
     if (changed) parameter->setValue(value);
     return changed;
@@ -59,7 +59,7 @@ bool IntSlider(const std::string& id, const std::shared_ptr<Parameter>& paramete
     ImGui::SetNextItemWidth(width);
     int value = parameter->intValue;
     const bool changed =
-        ImGui::SliderInt(formatString("##%ssliderInt", id).c_str(), &value, static_cast<int>(parameter->min),
+        ImGui::SliderInt(formatString("##%ssliderInt", id.c_str()).c_str(), &value, static_cast<int>(parameter->min),
                          static_cast<int>(parameter->max), "%d", 0);
     if (changed) parameter->setIntValue(value);
     return changed;
@@ -164,7 +164,7 @@ bool LabeledDropdown(const std::shared_ptr<Parameter>& parameter, const std::vec
     ImGui::SameLine();
     ImGui::PushItemWidth(width);  // stays in force for the rest of the window
     int index = parameter->intValue;
-    const bool changed = combo(formatString("##%s", parameter->paramId).c_str(), &index, options);
+    const bool changed = combo(formatString("##%s", parameter->paramId.c_str()).c_str(), &index, options);
     if (changed) parameter->intValue = index;
     return changed;
 }
@@ -175,7 +175,7 @@ bool CompactSlider(const std::shared_ptr<Parameter>& parameter, bool sameLine, I
     ImGui::PushItemWidth(70);  // stays in force for the rest of the window
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, 1));
     float value = parameter->value;
-    const bool changed = ImGui::SliderFloat(formatString("##%s", parameter->paramId).c_str(), &value,
+    const bool changed = ImGui::SliderFloat(formatString("##%s", parameter->paramId.c_str()).c_str(), &value,
                                             parameter->min, parameter->max, "%.2f", flags);
     ImGui::PopStyleVar();
     if (changed) parameter->value = value;

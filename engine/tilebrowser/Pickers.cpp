@@ -52,7 +52,7 @@ bool pickerWindow(std::map<std::string, bool>& windows, const std::shared_ptr<Pa
         ImGui::SameLine();
         ImGui::SetNextWindowPos(ImGui::GetCursorScreenPos(), ImGuiCond_Always, ImVec2(0, 0));
         // One window per parameter, even where parameters of one name sit on several nodes.
-        const std::string window = formatString("##%s_%s", parameter->name, parameter->paramId);
+        const std::string window = formatString("##%s_%s", parameter->name.c_str(), parameter->paramId.c_str());
         const bool visible = ImGui::Begin(window.c_str(), nullptr, flags);
         if (visible || drawWhenHidden) picked = PickerGrid(items, parameter, false);
         ImGui::End();

@@ -66,17 +66,17 @@ bool RangeSlider(const std::shared_ptr<Parameter>& low, const std::shared_ptr<Pa
 bool TimeRangeSlider(const std::shared_ptr<Parameter>& low, const std::shared_ptr<Parameter>& high,
                      bool highlight, float duration) {
     const std::string text =
-        formatString("%s : %s", formatTime(low->value * duration), formatTime(duration * high->value));
+        formatString("%s : %s", formatTime(low->value * duration).c_str(), formatTime(duration * high->value).c_str());
     return RangeSlider(low, high, text, highlight);
 }
 
 bool TimeSlider(const std::shared_ptr<Parameter>& parameter, float duration, float width) {
     ImGui::SetNextItemWidth(width);
     const std::string text =
-        formatString("%s : %s", formatTime(parameter->value * duration), formatTime(duration));
+        formatString("%s : %s", formatTime(parameter->value * duration).c_str(), formatTime(duration).c_str());
     float value = parameter->value;
-    const bool changed = ImGui::SliderFloat(formatString("##%s", parameter->paramId).c_str(), &value, 0.0f, 1.0f,
-                                            text.c_str(), 0);
+    const bool changed =
+        ImGui::SliderFloat(("##" + parameter->paramId).c_str(), &value, 0.0f, 1.0f, text.c_str(), 0);
     ImGui::SameLine(0, 20);
     if (changed) {
         parameter->value = value;

@@ -134,8 +134,8 @@ void TileBrowserView::drawCategory(const std::string& category) {
 
 void TileBrowserView::drawTile(const std::shared_ptr<TileItem>& tile) {
     const ImVec2 size(tileWidth_, tileHeight_);
-    const std::string label = formatString("##tile_%s_%s", tile->name, id);
-    const std::string buttonLabel = formatString("%s##%s", tile->title, tile->name);
+    const std::string label = formatString("##tile_%s_%s", tile->name.c_str(), id.c_str());
+    const std::string buttonLabel = formatString("%s##%s", tile->title.c_str(), tile->name.c_str());
     if (tile->texture) {
         const ImVec2 p = ImGui::GetCursorScreenPos();
         ImGui::BeginChild(label.c_str(), size, false, TileWindowFlags);
@@ -161,13 +161,13 @@ void TileBrowserView::drawTile(const std::shared_ptr<TileItem>& tile) {
         const std::shared_ptr<const CommunityCredit> credit =
             inputs.communityCredit ? inputs.communityCredit(tile->shaderType) : nullptr;
         if (credit) {
-            const std::string popup = formatString("##%s_tilepopup", tile->name);
+            const std::string popup = formatString("##%s_tilepopup", tile->name.c_str());
             drawCommunityCreditPopup(popup, credit);
             ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 1, 1, 0.5f));
             if (CommonViews::GlyphButton(CreditGlyph, tile->name)) ImGui::OpenPopup(popup.c_str());
             ImGui::PopStyleColor();
         } else {
-            CommonViews::InvisibleIcon(formatString("##%s_invisible_icon", tile->name));
+            CommonViews::InvisibleIcon(formatString("##%s_invisible_icon", tile->name.c_str()));
         }
 
         if (tile->kind == TileItem::ShaderTile) {
@@ -182,7 +182,7 @@ void TileBrowserView::drawTile(const std::shared_ptr<TileItem>& tile) {
         }
         ImGui::EndChild();
     } else {
-        ImGui::BeginChild(formatString("##tile_%s_%s_no_texture", tile->name, id).c_str(), size, false,
+        ImGui::BeginChild(formatString("##tile_%s_%s_no_texture", tile->name.c_str(), id.c_str()).c_str(), size, false,
                           TileWindowFlags);
         const bool longTitle = tile->title.size() > 10;
         if (longTitle) ImGui::PushFont(UiFonts::current().small);

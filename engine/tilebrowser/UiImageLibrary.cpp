@@ -29,6 +29,7 @@ int UiImageLibrary::loadFolder(const std::string& folder) {
     dir.listDir();
     int loaded = 0;
     for (const ofFile& file : dir.getFiles()) {
+        if (!file.isFile()) continue;
         ofPixels pixels;
         if (!ofLoadImage(pixels, file.path())) {
             ofLogWarning("UiImageLibrary", "Cannot load interface image %s", file.path().c_str());

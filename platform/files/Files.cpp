@@ -1,6 +1,8 @@
 #include "platform/files/Files.h"
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,20 @@ std::string homeDirectory() {
 }
 
 std::string describe(const char* step, int error) { return std::string(step) + ": " + std::strerror(error); }
+
+// The temporary file of an atomic write of "name" is ".name.XXXXXX" (mkstemp's six characters).
+constexpr const char* TemporaryPrefix = ".";
+constexpr std::string_view TemporaryMarker = "XXXXXX";
+
+bool isTemporaryFileName(std::string_view name) {
+    const size_t prefix = std::string_view(TemporaryPrefix).size();
+    const size_t tail = TemporaryMarker.size() + 1;  // ".XXXXXX"
+    if (name.size() <= prefix + tail || name.substr(0, prefix) != TemporaryPrefix) return false;
+    if (name[name.size() - tail] != '.') return false;
+    for (char c : name.substr(name.size() - TemporaryMarker.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
 
 bool writeAll(int fd, std::string_view data) {
     const char* p = data.data();
@@ -68,7 +84,7 @@ bool replaceFile(const std::string& path, std::string_view data, std::string* er
     std::string name = fs::path(path).filename().string();
     if (name.empty()) return fail("not a file path");
 
-    std::string pattern = folder + "/." + name + ".XXXXXX";
+    std::string pattern = folder + "/" + TemporaryPrefix + name + "." + std::string(TemporaryMarker);
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return fail(describe("create temporary file", errno));
     const std::string temp = pattern;
@@ -125,6 +141,53 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
     return replaceFile(target, data, error);
 }
 
+bool readRegularFile(const std::string& path, std::string& text, int* errorNumber) {
+    auto fail = [&](int error) {
+        if (errorNumber) *errorNumber = error;
+        return false;
+    };
+    // Opening a FIFO without O_NONBLOCK waits for a writer; the check after opening sees what was
+    // actually opened.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return fail(error);
+    }
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            return fail(error);
+        }
+        if (n == 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    text = std::move(data);
+    return true;
+}
+
+std::vector<std::string> removeStaleTemporaryFiles(const std::string& folder, int minimumAge) {
+    std::vector<std::string> removed;
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (!isTemporaryFileName(it->path().filename().string()) || it->symlink_status(entryError).type() != fs::file_type::regular)
+            continue;
+        const auto changed = fs::last_write_time(it->path(), entryError);
+        if (entryError || now - changed < std::chrono::seconds(minimumAge)) continue;
+        if (fs::remove(it->path(), entryError)) removed.push_back(it->path().string());
+    }
+    return removed;
+}
 
 bool renameNoReplace(const std::string& from, const std::string& to, std::string* error) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -191,7 +254,7 @@ bool isInsideFolder(const std::string& path, const std::string& folder) {
 }
 
 bool isPlainFileName(std::string_view name) {
-    return !name.empty() && name.find('/') == std::string_view::npos &&
+    return !name.empty() && name != "." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos && name.find("..") == std::string_view::npos;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platformfiles {
 
@@ -18,6 +19,17 @@ std::string preferencesFolderPath();
 // An existing file keeps its permission bits; a new one gets 0644. On failure the old file is
 // untouched, the temporary file is removed and `error` (when given) names the failing step.
 bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
+
+// Reads the whole file into `text` when `path` names a regular file (through links). Anything
+// else is refused without blocking: a folder with EISDIR, a FIFO, socket or device with EINVAL.
+// `errorNumber` (when given) gets the reason as a system error number.
+bool readRegularFile(const std::string& path, std::string& text, int* errorNumber = nullptr);
+
+// Removes the temporary files that writeFileAtomically left in the folder when a save was cut
+// short (a crash, a power cut): regular files named as its temporary files are, last changed at
+// least `minimumAge` seconds ago (so a save in progress elsewhere keeps its file). Returns the
+// paths removed.
+std::vector<std::string> removeStaleTemporaryFiles(const std::string& folder, int minimumAge = 60);
 
 // Renames `from` to `to` unless something exists at `to` (then fails with "File exists"), in one
 // step where the file system allows it.

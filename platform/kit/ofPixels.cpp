@@ -4,21 +4,36 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/kit/ofLog.h"
+
 namespace {
 
 bool validChannels(size_t channels) { return channels == 1 || channels == 3 || channels == 4; }
 
 }  // namespace
 
+size_t ofPixels::totalBytesFor(size_t width, size_t height, size_t channels) {
+    size_t pixels = 0, bytes = 0;
+    if (__builtin_mul_overflow(width, height, &pixels) || __builtin_mul_overflow(pixels, channels, &bytes)) return 0;
+    return bytes <= MaxTotalBytes ? bytes : 0;
+}
+
 void ofPixels::allocate(size_t width, size_t height, size_t channels) {
     if (!validChannels(channels) || width == 0 || height == 0) {
+        clear();
+        return;
+    }
+    const size_t bytes = totalBytesFor(width, height, channels);
+    if (bytes == 0) {
+        ofLogError("ofPixels", "allocate(): refusing a %zux%zu picture of %zu channels (more than %zu bytes)", width,
+                   height, channels, MaxTotalBytes);
         clear();
         return;
     }
     width_ = width;
     height_ = height;
     channels_ = channels;
-    data_.assign(width * height * channels, 0);
+    data_.assign(bytes, 0);
 }
 
 void ofPixels::setFromPixels(const uint8_t* data, size_t width, size_t height, size_t channels) {
@@ -68,6 +83,7 @@ void ofPixels::setNumChannels(size_t channels) {
     }
     ofPixels converted;
     converted.allocate(width_, height_, channels);
+    if (!converted.isAllocated()) return;  // too large with the new channels: left as it was
     for (size_t y = 0; y < height_; ++y)
         for (size_t x = 0; x < width_; ++x) converted.setColor(x, y, getColor(x, y));
     *this = std::move(converted);
@@ -99,6 +115,7 @@ bool ofPixels::resize(size_t width, size_t height) {
     if (width == width_ && height == height_) return true;
     ofPixels result;
     result.allocate(width, height, channels_);
+    if (!result.isAllocated()) return false;
     const float sx = float(width_) / float(width);
     const float sy = float(height_) / float(height);
     for (size_t y = 0; y < height; ++y) {

@@ -14,7 +14,14 @@ class ofPixels {
 public:
     ofPixels() = default;
 
-    // Allocates zeroed storage of the size and channel count (1, 3 or 4).
+    // The largest picture held in memory, in bytes: a 16384 x 16384 RGBA picture. Larger sizes
+    // come from damaged files or broken arithmetic and are refused.
+    static constexpr size_t MaxTotalBytes = size_t(1) << 30;
+    // width * height * channels, or 0 when the product overflows or exceeds MaxTotalBytes.
+    static size_t totalBytesFor(size_t width, size_t height, size_t channels);
+
+    // Allocates zeroed storage of the size and channel count (1, 3 or 4). A size whose bytes
+    // exceed MaxTotalBytes (or overflow) is logged and leaves the pixels empty.
     void allocate(size_t width, size_t height, size_t channels);
     void allocate(size_t width, size_t height, ofPixelFormat format) { allocate(width, height, size_t(format)); }
     void allocate(size_t width, size_t height, ofImageType type) { allocate(width, height, size_t(type)); }
@@ -50,7 +57,8 @@ public:
     // Keeps the part of the picture inside the rectangle (clipped to the picture).
     void crop(size_t x, size_t y, size_t width, size_t height);
     void cropTo(ofPixels& target, size_t x, size_t y, size_t width, size_t height) const;
-    // Scales to the new size with bilinear filtering.
+    // Scales to the new size with bilinear filtering; false (unchanged) when the new size is
+    // refused.
     bool resize(size_t width, size_t height);
     void mirror(bool vertically, bool horizontally);
 

@@ -38,6 +38,19 @@ const ofPixels& asRgba(const ofPixels& pixels, ofPixels& scratch) {
     return scratch;
 }
 
+// The largest side the current context takes for a 2D texture.
+GLint maxTextureSize() {
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size;
+}
+
+// Drops pending GL errors; bounded, as a lost context may report an error on every call.
+void clearGlErrors() {
+    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 }  // namespace
 
 void ofDisableArbTex() { arbTexWanted = false; }
@@ -52,43 +65,62 @@ struct ofTexture::Object {
     }
 };
 
-void ofTexture::allocate(int width, int height, GLint internalFormat) {
+bool ofTexture::allocate(int width, int height, GLint internalFormat) {
     const FormatInfo* info = formatInfo(internalFormat);
     if (!info) {
         ofLogError("ofTexture") << "allocate(): unsupported internal format " << internalFormat;
         clear();
-        return;
+        return false;
     }
     if (width <= 0 || height <= 0) {
         ofLogError("ofTexture") << "allocate(): invalid size " << width << "x" << height;
         clear();
-        return;
+        return false;
     }
     ofkit::RenderState& s = ofkit::state();
     if (!s.context) {
         ofLogError("ofTexture") << "allocate(): no OpenGL context is current";
         clear();
-        return;
+        return false;
     }
+    const GLint maxSize = maxTextureSize();
+    if (width > maxSize || height > maxSize) {
+        ofLogError("ofTexture") << "allocate(): " << width << "x" << height
+                                << " is larger than the renderer's largest texture side, " << maxSize;
+        clear();
+        return false;
+    }
+    // Errors left by earlier calls would be taken for this allocation's.
+    clearGlErrors();
     auto object = std::make_shared<Object>();
     ofTextureData& d = object->data;
     glGenTextures(1, &d.textureID);
     glBindTexture(GL_TEXTURE_2D, d.textureID);
     glTexImage2D(GL_TEXTURE_2D, 0, info->internal, width, height, 0, info->format, info->type, nullptr);
+    const GLenum error = glGetError();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, d.minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, d.magFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, d.wrapModeHorizontal);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, d.wrapModeVertical);
     glBindTexture(GL_TEXTURE_2D, 0);
+    if (error != GL_NO_ERROR) {
+        // Out of memory, typically: the texture has no storage, so it is dropped (the object
+        // deletes its name).
+        ofLogError("ofTexture", "allocate(): OpenGL could not make a %dx%d texture (error 0x%04x)", width, height,
+                   static_cast<unsigned>(error));
+        clear();
+        return false;
+    }
     d.glInternalFormat = info->internal;
     d.width = float(width);
     d.height = float(height);
     d.bAllocated = true;
     object_ = std::move(object);
+    return true;
 }
 
-void ofTexture::allocate(const ofPixels& pixels) {
-    allocate(int(pixels.getWidth()), int(pixels.getHeight()), GL_RGBA);
+bool ofTexture::allocate(const ofPixels& pixels) {
+    return allocate(int(pixels.getWidth()), int(pixels.getHeight()), GL_RGBA);
 }
 
 void ofTexture::loadData(const ofPixels& pixels) {

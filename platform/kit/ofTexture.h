@@ -30,9 +30,11 @@ public:
     ofTexture() = default;
 
     // Makes a new, undefined texture of the size (needs a current GL context). The internal format
-    // is GL_RGBA (stored as GL_RGBA8), GL_RGB, GL_RGBA16F/32F or GL_R8.
-    void allocate(int width, int height, GLint internalFormat = GL_RGBA);
-    void allocate(const ofPixels& pixels);
+    // is GL_RGBA (stored as GL_RGBA8), GL_RGB, GL_RGBA16F/32F or GL_R8. A side beyond the
+    // renderer's GL_MAX_TEXTURE_SIZE, a size or format it refuses, or a GL error while making the
+    // storage (out of memory) is logged and leaves the texture unallocated; returns isAllocated().
+    bool allocate(int width, int height, GLint internalFormat = GL_RGBA);
+    bool allocate(const ofPixels& pixels);
     // Uploads a picture of the texture's size (allocating or reallocating to fit when needed).
     void loadData(const ofPixels& pixels);
     // Tightly packed rows, top row first; format GL_RGBA, GL_RGB or GL_RED, 8-bit channels.

@@ -7,6 +7,7 @@
 #include <ftw.h>
 #include <math.h>
 #include <pthread.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,6 +16,15 @@
 #include <unistd.h>
 
 #include "engine/runtime/bridge/veloran_bridge.h"
+
+/* The kinds the program adds, by their numbers in the engine's tables: effect kinds (shader
+ * types) and a generator offered as a source (shader source type). */
+enum {
+    ShaderTypeFeedback = 7,
+    ShaderTypeBlend = 80,
+    ShaderTypeIsoFract = 91,
+    SourceTypeIsoFract = 39,
+};
 
 static int failures = 0;
 static int checks = 0;
@@ -207,7 +217,7 @@ static void testUnbuildableTypes(void) {
 static void testNullArguments(void) {
     int before = graphChanges;
     CHECK(vlr_create_blend_between(NULL, "x") == NULL);
-    CHECK(vlr_replace_shader(NULL, 7) == NULL);
+    CHECK(vlr_replace_shader(NULL, ShaderTypeFeedback) == NULL);
     CHECK(vlr_make_connection("x", NULL, 0, 0, 0) == NULL);
     vlr_remove_connectable(NULL);
     vlr_remove_shader(NULL);
@@ -225,7 +235,7 @@ static void testBlend(const char* sourceId, const char* shaderId) {
     if (blend) {
         /* a Blend node with the source's cable (type 1) in input 0 and the shader's (type 0) in 1 */
         VLRConnectableInfo info;
-        CHECK(findShader(blend, &info) && info.shaderTypeRaw == 80);
+        CHECK(findShader(blend, &info) && info.shaderTypeRaw == ShaderTypeBlend);
         CHECK(hasConnection(sourceId, blend, 1, 0, 0));
         CHECK(hasConnection(shaderId, blend, 0, 0, 1));
         vlr_undo();
@@ -252,12 +262,12 @@ static void testEditing(void) {
     int count = 0, before;
 
     emptyGraph();
-    feedback = vlr_add_shader(7);
-    fractal = vlr_add_shader(91);
-    generator = vlr_add_shader_video_source(39);
+    feedback = vlr_add_shader(ShaderTypeFeedback);
+    fractal = vlr_add_shader(ShaderTypeIsoFract);
+    generator = vlr_add_shader_video_source(SourceTypeIsoFract);
     text = vlr_add_text_video_source(NULL);
     CHECK(feedback && fractal && generator && text);
-    CHECK(findShader(feedback, &info) && info.shaderTypeRaw == 7 && info.connectableType == 1);
+    CHECK(findShader(feedback, &info) && info.shaderTypeRaw == ShaderTypeFeedback && info.connectableType == 1);
     CHECK(near(info.posX, 0.0f) && near(info.posY, 0.0f));
 
     testBlend(generator, feedback);
@@ -301,10 +311,10 @@ static void testEditing(void) {
     CHECK(findShader(fractal, &info) && near(info.posX, -5.0f) && near(info.posY, 20000.0f));
 
     /* replacing: a new node takes the cables; an unbuildable type leaves the node */
-    replaced = vlr_replace_shader(feedback, 80);
+    replaced = vlr_replace_shader(feedback, ShaderTypeBlend);
     CHECK(replaced == NULL);
     CHECK(findShader(feedback, &info));
-    replaced = vlr_replace_shader(feedback, 91);
+    replaced = vlr_replace_shader(feedback, ShaderTypeIsoFract);
     CHECK(replaced != NULL && !same(replaced, feedback));
     CHECK(!findShader(feedback, &info));
     CHECK(hasConnection(generator, replaced, 1, 0, 0));
@@ -366,7 +376,7 @@ static void testCopyAndPaste(void) {
     /* the count pointer may be NULL */
     CHECK(vlr_paste_connectables(NULL) == NULL);
 
-    shader = vlr_add_shader(91);
+    shader = vlr_add_shader(ShaderTypeIsoFract);
     vlr_set_connectable_position(shader, 100.0f, 200.0f);
     ids[0] = "unknown";
     ids[1] = NULL;
@@ -383,7 +393,7 @@ static void testCopyAndPaste(void) {
         CHECK(findShader(again[0], &info) && near(info.posX, 140.0f) && near(info.posY, 240.0f));
     }
     CHECK(findShader(shader, &info) && near(info.posX, 100.0f) && near(info.posY, 200.0f));
-    CHECK(countShadersOfType(91) == 3);
+    CHECK(countShadersOfType(ShaderTypeIsoFract) == 3);
     vlr_free_string_array(pasted, count);
     vlr_free_string_array(again, 1);
 
@@ -414,8 +424,8 @@ static void testRecords(void) {
     VLRAudioDriverOption* drivers;
 
     emptyGraph();
-    shader = vlr_add_shader(7);
-    generator = vlr_add_shader_video_source(39);
+    shader = vlr_add_shader(ShaderTypeFeedback);
+    generator = vlr_add_shader_video_source(SourceTypeIsoFract);
     text = vlr_add_text_video_source("Hello");
     cable = vlr_make_connection(generator, shader, 1, 0, 0);
 
@@ -475,7 +485,7 @@ static void testRecords(void) {
     CHECK(effects != NULL && count > 0);
     for (i = 0; effects && i < count; ++i) {
         CHECK(effects[i].category == NULL);
-        CHECK(effects[i].shaderTypeRaw != 91); /* generators are in the source browser only */
+        CHECK(effects[i].shaderTypeRaw != ShaderTypeIsoFract); /* generators are in the source browser only */
     }
     vlr_free_available_shader_infos(effects, count);
     CHECK(vlr_get_available_shaders(7, &count) == NULL && count == 0);
@@ -509,12 +519,13 @@ static void testRecords(void) {
     vlr_free_available_shader_infos(generators, count);
     vlr_toggle_favorite_source_type(1003);
     vlr_toggle_favorite_source_type(3);
-    vlr_toggle_favorite_shader_type(7);
+    vlr_toggle_favorite_shader_type(ShaderTypeFeedback);
     effects = vlr_get_available_shaders(0, &count);
     for (i = 0; effects && i < count; ++i)
-        if (effects[i].shaderTypeRaw == 7) CHECK(effects[i].isFavorited == 1 && same(effects[i].id, "7"));
+        if (effects[i].shaderTypeRaw == ShaderTypeFeedback)
+            CHECK(effects[i].isFavorited == 1 && same(effects[i].id, "7"));
     vlr_free_available_shader_infos(effects, count);
-    vlr_toggle_favorite_shader_type(7);
+    vlr_toggle_favorite_shader_type(ShaderTypeFeedback);
 
     /* no audio source: no drivers to offer */
     drivers = vlr_get_audio_source_entries(&count);
@@ -550,7 +561,7 @@ static void testParameters(void) {
     char *alpha, *mix, *blendMode;
 
     emptyGraph();
-    shader = vlr_add_shader(7);
+    shader = vlr_add_shader(ShaderTypeFeedback);
     alpha = parameterId(shader, "Feedback Alpha");
     mix = parameterId(shader, "Main Alpha");
     blendMode = parameterId(shader, "Blend Mode");
@@ -650,8 +661,8 @@ static void testShaderSource(void) {
     char *shader, *generator, *original, *fileText, *text, *path;
 
     emptyGraph();
-    shader = vlr_add_shader(91);
-    generator = vlr_add_shader_video_source(39);
+    shader = vlr_add_shader(ShaderTypeIsoFract);
+    generator = vlr_add_shader_video_source(SourceTypeIsoFract);
     fileText = vlr_get_shader_fragment_source(shader);
     CHECK(fileText != NULL);
     CHECK(!vlr_shader_has_custom_source(shader));
@@ -737,8 +748,8 @@ static void testWorkspaces(void) {
     snprintf(otherPath, sizeof otherPath, "%s/Show.live.json", folder);
 
     emptyGraph();
-    shader = vlr_add_shader(7);
-    generator = vlr_add_shader_video_source(39);
+    shader = vlr_add_shader(ShaderTypeFeedback);
+    generator = vlr_add_shader_video_source(SourceTypeIsoFract);
     vlr_free_string(vlr_make_connection(generator, shader, 1, 0, 0));
 
     CHECK(vlr_save_workspace_to_path(setPath, "Set"));
@@ -756,7 +767,7 @@ static void testWorkspaces(void) {
     count = graphChanges;
     CHECK(vlr_load_workspace(setPath));
     CHECK(graphChanges == count);
-    CHECK(countShadersOfType(7) == 1 && connectionCount() == 1);
+    CHECK(countShadersOfType(ShaderTypeFeedback) == 1 && connectionCount() == 1);
     {
         VLRVideoSourceInfo* sources = vlr_get_video_sources(&count);
         CHECK(count == 1);
@@ -792,7 +803,7 @@ static void testWorkspaces(void) {
     CHECK(same(name, "Set") && same(current, setPath));
     vlr_free_string(name);
     vlr_free_string(current);
-    CHECK(countShadersOfType(7) == 1);
+    CHECK(countShadersOfType(ShaderTypeFeedback) == 1);
     CHECK(filesStartingWith(tmpFolder, "vlr_load_") == 0);
 
     vlr_free_string(shader);
@@ -833,14 +844,14 @@ static int sharedSizeBecomes(const char* id, int width, int height) {
     return 0;
 }
 
-static volatile int stopChoosing = 0;
+static atomic_int stopChoosing = 0;
 
 /* Keeps changing the previews' input source while the engine renders them. */
 static void* chooseSources(void* unused) {
     static const char* ids[] = {"a-source-that-is-not-there", NULL, "another-id-of-some-length-for-the-copy"};
     unsigned i = 0;
     (void)unused;
-    while (!stopChoosing) vlr_set_preview_source_id(ids[i++ % 3]);
+    while (!atomic_load(&stopChoosing)) vlr_set_preview_source_id(ids[i++ % 3]);
     return NULL;
 }
 
@@ -867,7 +878,7 @@ static void testPreviews(void) {
     generator = vlr_add_shader_video_source(39);
     if (pthread_create(&chooser, NULL, chooseSources, NULL) == 0) {
         sleepMs(400);
-        stopChoosing = 1;
+        atomic_store(&stopChoosing, 1);
         pthread_join(chooser, NULL);
     }
     vlr_set_preview_source_id(generator);
@@ -880,8 +891,8 @@ static void testPreviews(void) {
     vlr_destroy_preview(NULL);
     vlr_destroy_all_previews();
     CHECK(vlr_get_shared_texture_width(second) == 0);
-    third = vlr_create_preview(91, false);
-    CHECK(third == NULL || same(third, "preview_1"));
+    third = vlr_create_preview(91, false); /* Isofractal: the count starts again after destroying all */
+    CHECK(same(third, "preview_1"));
     vlr_free_string(third);
     vlr_destroy_all_previews();
     third = vlr_create_preview(7, false);

@@ -1,7 +1,9 @@
 // The bridge's graph edits: adding, replacing and removing nodes, cables, the history and the
 // clipboard, positions, flags and the selection. The edits run on the engine thread; the flag and
 // selection calls touch atomics or the graph service's guarded selection from the caller's thread.
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -48,13 +50,26 @@ int connectionTypeFrom(const std::shared_ptr<Connectable>& node) {
 }
 
 // A canvas move: a source's own position, a shader's "x" and "y" (float writes, not clamped).
+// A move to a position that is not finite (NaN or infinite input, or an offset that overflows)
+// is ignored, so the node keeps a position that can be saved.
 void moveNode(const std::shared_ptr<Connectable>& node, float x, float y, bool relative) {
+    auto target = [&](float currentX, float currentY) {
+        return relative ? std::pair{currentX + x, currentY + y} : std::pair{x, y};
+    };
+    auto finite = [](std::pair<float, float> p) { return std::isfinite(p.first) && std::isfinite(p.second); };
     if (auto source = std::dynamic_pointer_cast<VideoSource>(node)) {
-        source->x = relative ? source->x.load() + x : x;
-        source->y = relative ? source->y.load() + y : y;
+        const auto [nx, ny] = target(source->x.load(), source->y.load());
+        if (!finite({nx, ny})) return;
+        source->x = nx;
+        source->y = ny;
     } else if (auto shader = std::dynamic_pointer_cast<Shader>(node); shader && shader->shaderSettings) {
-        if (const auto& px = shader->shaderSettings->x) px->setValue(relative ? px->value.load() + x : x);
-        if (const auto& py = shader->shaderSettings->y) py->setValue(relative ? py->value.load() + y : y);
+        const auto& px = shader->shaderSettings->x;
+        const auto& py = shader->shaderSettings->y;
+        if (!px || !py) return;
+        const auto [nx, ny] = target(px->value.load(), py->value.load());
+        if (!finite({nx, ny})) return;
+        px->setValue(nx);
+        py->setValue(ny);
     }
 }
 

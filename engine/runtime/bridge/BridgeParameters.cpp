@@ -3,6 +3,8 @@
 // parameter was found under the engine-state lock. Oscillators, drivers and favourites change the
 // services' lists, so that work runs on the engine thread.
 #include <array>
+#include <cmath>
+#include <initializer_list>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -60,8 +62,16 @@ void changeWaveform(const char* paramId, Change change) {
     });
 }
 
+// Values from the front end that are not finite (NaN, infinities) are ignored: a parameter
+// holding one would be saved without its value.
 void setIfPresent(const std::shared_ptr<Parameter>& parameter, float value) {
-    if (parameter) parameter->setValue(value);
+    if (parameter && std::isfinite(value)) parameter->setValue(value);
+}
+
+bool allFinite(std::initializer_list<float> values) {
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
 }
 
 // The analysis values of the current audio source that can drive a parameter: "BPM",
@@ -79,6 +89,7 @@ extern "C" {
 // Values (direct)
 
 void vlr_set_parameter_value(const char* paramId, float value) {
+    if (!std::isfinite(value)) return;
     changeParameter(paramId, [&](Parameter& p) { p.setValue(value); });
 }
 
@@ -96,7 +107,7 @@ void vlr_set_parameter_string_value(const char* paramId, const char* text) {
 }
 
 void vlr_set_parameter_color(const char* paramId, float r, float g, float b, float a) {
-    if (!paramId) return;
+    if (!paramId || !allFinite({r, g, b, a})) return;
     bridge::EngineStateLock lock;
     auto parameter = registeredParameter(paramId);
     if (!parameter) parameter = listedParameter(VideoSourceService::getInstance()->allVideoSources(), paramId);
@@ -148,14 +159,17 @@ void vlr_set_oscillator_enabled(const char* paramId, bool enabled) {
 }
 
 void vlr_set_oscillator_frequency(const char* paramId, float value) {
+    if (!std::isfinite(value)) return;
     changeWaveform(paramId, [&](WaveformOscillator& w) { setIfPresent(w.frequency, value); });
 }
 
 void vlr_set_oscillator_min_output(const char* paramId, float value) {
+    if (!std::isfinite(value)) return;
     changeWaveform(paramId, [&](WaveformOscillator& w) { setIfPresent(w.minOutput, value); });
 }
 
 void vlr_set_oscillator_max_output(const char* paramId, float value) {
+    if (!std::isfinite(value)) return;
     changeWaveform(paramId, [&](WaveformOscillator& w) { setIfPresent(w.maxOutput, value); });
 }
 
@@ -185,14 +199,14 @@ void vlr_remove_parameter_driver(const char* paramId) {
 }
 
 void vlr_set_parameter_driver_shift(const char* paramId, float value) {
-    if (!paramId) return;
+    if (!paramId || !std::isfinite(value)) return;
     bridge::runOnEngineThread([&] {
         if (auto parameter = registeredParameter(paramId)) setIfPresent(parameter->shift, value);
     });
 }
 
 void vlr_set_parameter_driver_scale(const char* paramId, float value) {
-    if (!paramId) return;
+    if (!paramId || !std::isfinite(value)) return;
     bridge::runOnEngineThread([&] {
         if (auto parameter = registeredParameter(paramId)) setIfPresent(parameter->scale, value);
     });

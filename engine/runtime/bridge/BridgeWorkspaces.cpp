@@ -71,6 +71,9 @@ public:
         shaders = graph->allShaders();
         sources = sourceService->allVideoSources();
         connections = graph->allConnections();
+        values.clear();
+        for (const auto& source : sources) values.emplace_back(source);
+        for (const auto& shader : shaders) values.emplace_back(shader);
         sourceService->clear();
         graph->clear();
         ConfigService::getInstance()->clearWorkspace();
@@ -79,14 +82,9 @@ public:
     void undo() override {
         auto* graph = ShaderChainerService::getInstance();
         auto* sourceService = VideoSourceService::getInstance();
-        for (const auto& source : sources) {
-            sourceService->addVideoSource(source, source->id(), json(0));
-            registerRestoredNodeValues(source);
-        }
-        for (const auto& shader : shaders) {
-            graph->addShader(shader);
-            registerRestoredNodeValues(shader);
-        }
+        for (const auto& source : sources) sourceService->addVideoSource(source, source->id(), json(0));
+        for (const auto& shader : shaders) graph->addShader(shader);
+        for (const auto& node : values) node.restore();
         for (const auto& connection : connections)
             if (connection->start && connection->end)
                 graph->makeConnection(connection->start, connection->end, connection->type, connection->outputSlot,
@@ -96,6 +94,7 @@ public:
     std::vector<std::shared_ptr<Shader>> shaders;
     std::vector<std::shared_ptr<VideoSource>> sources;
     std::vector<std::shared_ptr<Connection>> connections;
+    std::vector<NodeValues> values;  // of the sources, then of the shaders
 };
 
 }  // namespace

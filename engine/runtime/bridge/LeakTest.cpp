@@ -108,7 +108,7 @@ char* runLeakTest(int cycles) {
     const LeakTestSteps steps = currentSteps();
 
     const double baseline = residentMegabytes();
-    logFormatted("LEAK_TEST_BASELINE: rss=%.1f MB %s", baseline, leakReportJson());
+    logFormatted("LEAK_TEST_BASELINE: rss=%.1f MB %s", baseline, leakReportJson().c_str());
 
     for (int c = 0; c < cycles; ++c) {
         char* sourceText = steps.addShaderVideoSource(PlasmaSourceType);
@@ -136,19 +136,20 @@ char* runLeakTest(int cycles) {
 
         const double rss = residentMegabytes();
         logFormatted("LEAK_TEST_CYCLE %d: rss=%.1f MB (\xCE\x94%.1f) %s", c + 1, rss, rss - baseline,
-                     leakLiveSummary(false));
+                     leakLiveSummary(false).c_str());
     }
 
     double rss = residentMegabytes();
     logFormatted("LEAK_TEST_FINAL_BEFORE_UNDO_CLEAR: rss=%.1f MB (\xCE\x94%.1f) %s", rss, rss - baseline,
-                 leakReportJson());
+                 leakReportJson().c_str());
 
     bridge::runOnEngineThread([] { CommandService::getInstance().clear(); });
     sleepMs(500);
 
     const std::string document = leakReportJson();
     rss = residentMegabytes();
-    logFormatted("LEAK_TEST_FINAL_AFTER_UNDO_CLEAR: rss=%.1f MB (\xCE\x94%.1f) %s", rss, rss - baseline, document);
+    logFormatted("LEAK_TEST_FINAL_AFTER_UNDO_CLEAR: rss=%.1f MB (\xCE\x94%.1f) %s", rss, rss - baseline,
+                 document.c_str());
 
     size_t oscillators = 0, parameters = 0;
     {

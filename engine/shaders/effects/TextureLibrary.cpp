@@ -30,7 +30,7 @@ void TextureLibrary::load() {
     std::vector<std::shared_ptr<Texture>> loadedList;
     for (size_t i = 0; i < directory.size(); ++i) {
         const ofFile& file = directory.getFile(i);
-        if (file.isDirectory()) continue;
+        if (!file.isFile()) continue;
         std::string name = directory.getName(i);
         if (name.size() >= 4) name.resize(name.size() - 4);
         loadedList.push_back(std::make_shared<Texture>(std::move(name), directory.getPath(i)));

@@ -21,6 +21,7 @@ public:
     explicit EmptyShader(EmptySettings* settings) : Shader(settings) {}
 
     int inputCount() override { return 0; }
+    std::string shaderFileName() override { return "empty"; }
     void setup() override;
     // Draws the input frame at its own size into the canvas through the program; clears nothing.
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;

@@ -1,5 +1,7 @@
 #include "engine/shaders/settings/TransformParameters.h"
 
+#include "engine/model/Constants.h"
+
 namespace {
 
 std::shared_ptr<Parameter> make(const char* name, float value, float min, float max,
@@ -33,7 +35,7 @@ TransformParameters::TransformParameters(const std::string& ownerId)
       scaleOscillator(std::make_shared<WaveformOscillator>(scale)),
       ownerId(ownerId) {
     backgroundColor->setColor({0.0f, 0.0f, 0.0f, 1.0f});
-    mode->setOptions({"Standard", "Fill", "Fit", "Fill + Aspect"});
+    mode->setOptions({PlacementModeNames.begin(), PlacementModeNames.end()});
 }
 
 TransformParameters::~TransformParameters() = default;

@@ -2,6 +2,7 @@
 // that buffer onto the canvas where the mode puts it.
 #include "engine/shaders/settings/TransformParameters.h"
 
+#include "engine/model/Constants.h"
 #include "engine/runtime/SharedTextureRegistry.h"
 
 #include "platform/kit/ofFbo.h"
@@ -43,15 +44,15 @@ void TransformParameters::apply(const ofTexture& input, const std::shared_ptr<of
     float h = s * cropHeight;
     bool centred = true;
     switch (mode->intValue.load()) {
-        case 1:
+        case PlacementFill:
             w = s * cw;
             h = s * ch;
             break;
-        case 2:
+        case PlacementFit:
             w = a > c ? s * cw : s * ch * a;
             h = a > c ? s * cw / a : s * ch;
             break;
-        case 3:
+        case PlacementFillAspect:
             w = a > c ? s * ch * a : s * cw;
             h = a > c ? s * ch : s * cw / a;
             break;

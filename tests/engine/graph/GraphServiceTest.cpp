@@ -2,14 +2,18 @@
 // loading, strands, copy and paste, the undo history and the faults mended in them.
 #include <cxxabi.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <typeinfo>
 
 #include "engine/graph/GraphCommands.h"
+#include "engine/sources/VideoSource.h"
 #include "engine/graph/ShaderFactory.h"
 #include "engine/graph/Strand.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
+#include "engine/shaders/TableShader.h"
 #include "engine/shaders/effects/FeedbackShader.h"
 #include "engine/shaders/generators/IsoFractShader.h"
 #include "tests/engine/graph/GraphTestSupport.h"
@@ -17,6 +21,9 @@
 using namespace graphtest;
 
 namespace {
+
+// A number inside the type range that names no kind ("Unknown Shader" in the name table).
+constexpr ShaderType TypeWithoutKind = 51;
 
 std::string className(const Shader& shader) {
     int status = 0;
@@ -36,12 +43,12 @@ std::vector<int> types(const std::vector<std::shared_ptr<AvailableShader>>& list
 
 TEST(ShaderCatalogueTest, NamesAndCategoryLists) {
     EXPECT_EQ(shaderTypeName(0), "Select Shader");
-    EXPECT_EQ(shaderTypeName(184), "Unknown Shader");
+    EXPECT_EQ(shaderTypeName(ShaderTypeCount), "Unknown Shader");
     EXPECT_EQ(shaderTypeName(-1), "Unknown Shader");
-    EXPECT_EQ(shaderTypeName(51), "Unknown Shader");
+    EXPECT_EQ(shaderTypeName(TypeWithoutKind), "Unknown Shader");
     EXPECT_EQ(shaderTypeName(130), "SpiralWhirlpool");
     EXPECT_EQ(shaderTypeName(18), shaderTypeName(20));
-    EXPECT_EQ(shaderTypeName(91), "Isofractal");
+    EXPECT_EQ(shaderTypeName(ShaderTypeIsoFract), "Isofractal");
     EXPECT_EQ(shaderTypeName(183), "RisoColumns");
 
     const auto& lists = ShaderChainerService::getInstance()->availableShaders;
@@ -81,16 +88,20 @@ TEST_F(ShaderFactoryTest, EveryTypeMakesItsOwnKindOrNothing) {
         if (type < 0 || type > 183 || withoutKind.count(type)) {
             EXPECT_FALSE(shader) << type;
             EXPECT_EQ(parameters->parameters.size(), before) << type;
-            if (row) EXPECT_EQ(row->shaderClass, nullptr) << type;
+            if (row) {
+                EXPECT_EQ(row->shaderClass, nullptr) << type;
+            }
             continue;
         }
         ASSERT_TRUE(row);
         ASSERT_NE(row->shaderClass, nullptr) << type;
-        EXPECT_EQ(static_cast<bool>(shader), row->make != nullptr) << type;
+        // A kind is made by its row's maker or, for a kind that is a table row, as a TableShader.
+        const bool tableKind = findTableKind(type) != nullptr;
+        EXPECT_EQ(static_cast<bool>(shader), row->make != nullptr || tableKind) << type;
         if (!shader) continue;
         ++built;
         EXPECT_EQ(shader->type(), type);
-        EXPECT_EQ(className(*shader), row->shaderClass);
+        EXPECT_EQ(className(*shader), row->make ? std::string(row->shaderClass) : "TableShader") << type;
         EXPECT_EQ(shader->id(), "factory-node");
         EXPECT_EQ(shader->shaderSettings->name, row->settingsName ? row->settingsName : shaderTypeName(type));
         // Kinds drawn on the processor need no program.
@@ -107,8 +118,8 @@ TEST_F(ShaderFactoryTest, EveryTypeMakesItsOwnKindOrNothing) {
 
 TEST_F(ShaderFactoryTest, UnknownTypeAddsNothingAndSavesNothing) {
     StdoutCapture out;
-    EXPECT_FALSE(chainer().addShaderByType(51));
-    EXPECT_FALSE(chainer().addShaderByType(184));
+    EXPECT_FALSE(chainer().addShaderByType(TypeWithoutKind));
+    EXPECT_FALSE(chainer().addShaderByType(ShaderTypeCount));
     EXPECT_TRUE(chainer().shaders.empty());
     EXPECT_NE(out.text().find("Tried to add a null Shader"), std::string::npos);
 }
@@ -136,7 +147,7 @@ TEST_F(GraphSectionsTest, SaveAndLoadRestoresNodesAndCablesUnderNewConnectionIds
     const auto shadersSection = chainer().config();
     const auto connectionsSection = chainer().connectionsConfig();
     ASSERT_TRUE(shadersSection.is_object());
-    EXPECT_EQ(shadersSection[iso->id()]["shaderType"], 91);
+    EXPECT_EQ(shadersSection[iso->id()]["shaderType"], ShaderTypeIsoFract);
     EXPECT_EQ(shadersSection[iso->id()]["x"], 120.5);
     EXPECT_EQ(connectionsSection[cable->id]["id"], cable->id);
 
@@ -157,9 +168,15 @@ TEST_F(GraphSectionsTest, SaveAndLoadRestoresNodesAndCablesUnderNewConnectionIds
 }
 
 TEST_F(GraphSectionsTest, LoadShadersInKeyOrderSkippingUnknownTypes) {
-    nlohmann::json section = {{"b", {{"shaderType", 7}}}, {"a", {{"shaderType", 7}, {"x", 100}}}, {"c", {{"shaderType", 51}}}};
+    nlohmann::json section = {{"b", {{"shaderType", ShaderTypeFeedback}}},
+                                  {"a", {{"shaderType", ShaderTypeFeedback}, {"x", 100}}},
+                                  {"c", {{"shaderType", TypeWithoutKind}}}};
+    StdoutCapture out;
     auto ids = chainer().loadShaders(section);
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "b"}));
+    // The skipped node is named in the log with its type.
+    EXPECT_NE(out.text().find("Shader c has the type 51, which this version cannot build"), std::string::npos)
+        << out.text();
     EXPECT_FLOAT_EQ(chainer().shaderForId("a")->shaderSettings->x->value, 0.0f);  // "y" missing: not set
 }
 
@@ -205,9 +222,13 @@ TEST_F(GraphSectionsTest, MalformedEntriesAreSkippedAndTheRestLoads) {
     nlohmann::json shaders = {
         {"k1", {{"shaderType", "seven"}}},
         {"k2", 42},
-        {"k3", {{"shaderType", 91}, {"optionalShaders", nlohmann::json::array({{{"enabled", "yes"}}})}}},
-        {"k4", {{"shaderType", 91}, {"param", {{"alpha", {{"value", "high"}}}}}, {"osc", nlohmann::json::object()}}},
-        {"k5", {{"shaderType", 91}}},
+        {"k3",
+         {{"shaderType", ShaderTypeIsoFract}, {"optionalShaders", nlohmann::json::array({{{"enabled", "yes"}}})}}},
+        {"k4",
+         {{"shaderType", ShaderTypeIsoFract},
+          {"param", {{"alpha", {{"value", "high"}}}}},
+          {"osc", nlohmann::json::object()}}},
+        {"k5", {{"shaderType", ShaderTypeIsoFract}}},
     };
     std::vector<std::string> ids;
     EXPECT_NO_THROW(ids = chainer().loadShaders(shaders));
@@ -396,6 +417,56 @@ TEST_F(HistoryTest, UndoingARemovalRegistersTheNodesValuesAgain) {
     history.undo();  // the shader
     EXPECT_EQ(parameters->getParameter(alpha->paramId), alpha);
     EXPECT_EQ(parameters->getParameter(width->paramId), width);
+}
+
+TEST_F(HistoryTest, NodesPutBackByUndoOrRedoRunTheirOscillatorsAndKeepTheirFavourites) {
+    constexpr int IsofractalSource = 39;
+    auto& history = CommandService::getInstance();
+    auto* oscillators = OscillationService::getInstance();
+    auto* parameters = ParameterService::getInstance();
+    auto removeThenUndo = [&](const std::shared_ptr<Connectable>& node) {
+        if (auto shader = std::dynamic_pointer_cast<Shader>(node))
+            history.removeShader(shader);
+        else
+            history.removeVideoSource(std::dynamic_pointer_cast<VideoSource>(node));
+        history.undo();
+    };
+    auto undoThenRedo = [&](const std::shared_ptr<Connectable>&) {
+        history.undo();
+        history.redo();
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<Connectable>()> add;
+        std::function<void(const std::shared_ptr<Connectable>&)> outAndBack;
+    };
+    const Case cases[] = {
+        {"removed shader", [&] { return history.addShader(ShaderTypeIsoFract); }, removeThenUndo},
+        {"added shader", [&] { return history.addShader(ShaderTypeIsoFract); }, undoThenRedo},
+        {"removed generator source", [&] { return history.addShaderVideoSource(IsofractalSource); }, removeThenUndo},
+        {"added generator source", [&] { return history.addShaderVideoSource(IsofractalSource); }, undoThenRedo},
+    };
+    for (const Case& c : cases) {
+        auto node = c.add();
+        ASSERT_TRUE(node && node->settings()) << c.name;
+        auto alpha = node->settings()->findParameter("alpha");
+        auto oscillator = node->settings()->findOscillator("alpha");
+        ASSERT_TRUE(alpha && oscillator) << c.name;
+        oscillators->setOscillatorEnabled(oscillator, true);
+        parameters->addFavoriteParameter(alpha);
+
+        c.outAndBack(node);
+        EXPECT_EQ(parameters->getParameter(alpha->paramId), alpha) << c.name;
+        EXPECT_TRUE(oscillator->enabled->boolValue.load()) << c.name;
+        const auto& running = oscillators->activeOscillators;
+        EXPECT_NE(std::find(running.begin(), running.end(), oscillator), running.end()) << c.name;
+        EXPECT_TRUE(oscillators->config().contains(alpha->paramId)) << c.name;
+        EXPECT_TRUE(parameters->isFavoriteParameter(alpha)) << c.name;
+        EXPECT_TRUE(alpha->favorited.load()) << c.name;
+
+        oscillators->setOscillatorEnabled(oscillator, false);
+        parameters->removeFavoriteParameter(alpha);
+    }
 }
 
 TEST_F(HistoryTest, RemovingAShaderAndUndoingRestoresItsCables) {

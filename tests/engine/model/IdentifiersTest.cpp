@@ -36,9 +36,9 @@ TEST(Identifiers, RandomHexBytesGivesTwoLowerDigitsPerByte) {
 
 TEST(Identifiers, FormatStringCases) {
     EXPECT_EQ(formatString("Invalid JSON format for Settings"), "Invalid JSON format for Settings");
-    EXPECT_EQ(formatString(""), "");
+    EXPECT_EQ(formatString("%s", ""), "");
     EXPECT_EQ(formatString("%s - %s", "", "Speed"), " - Speed");
-    EXPECT_EQ(formatString("%d:%s:%.1f", 7, std::string("x"), 2.5f), "7:x:2.5");
+    EXPECT_EQ(formatString("%d:%s:%.1f", 7, std::string("x").c_str(), 2.5f), "7:x:2.5");
     EXPECT_EQ(formatString("100%%"), "100%");
     const std::string longText(5000, 'a');
     EXPECT_EQ(formatString("%s!", longText.c_str()), longText + "!");

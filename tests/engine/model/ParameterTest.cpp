@@ -155,6 +155,50 @@ TEST(Parameter, DeserializeStopsAtWronglyTypedField) {
     EXPECT_THROW(p.deserialize(json{{"paramId", 5}}), json::type_error);
 }
 
+TEST(Parameter, NonFiniteNumbersAreNeverWrittenAndReadAsKeepTheCurrentValue) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float bad : {nan, inf, -inf}) {
+        Parameter p("Speed", 0.5f, 0.0f, 2.0f);
+        p.setValue(bad);
+        p.setColor({bad, 0.2f, 0.3f, bad});
+        const json j = p.serialize();
+        EXPECT_EQ(j["value"], 0.5) << bad;  // the default value stands in
+        EXPECT_EQ(j["r"], 0.0) << bad;
+        EXPECT_EQ(j["a"], 0.0) << bad;
+        EXPECT_EQ(j.dump().find("null"), std::string::npos) << j.dump();
+    }
+
+    // Null (what a NaN used to be written as) and numbers beyond the float range keep the
+    // current value; the fields after them are still read.
+    struct Case {
+        const char* name;
+        json document;
+    };
+    const Case cases[] = {
+        {"null value", json{{"value", nullptr}, {"boolValue", false}}},
+        {"value beyond float", json{{"value", 1e300}, {"boolValue", false}}},
+        {"negative value beyond float", json{{"value", -3.5e38}, {"boolValue", false}}},
+        {"bare number beyond float", json(1e39)},
+        {"null int value", json{{"intValue", nullptr}, {"boolValue", false}}},
+        {"null colour channels", json{{"r", nullptr}, {"g", 0.25}, {"b", 1e300}, {"a", 0.5}, {"boolValue", false}}},
+        {"parsed beyond float", json::parse(R"({"value": 4e38, "boolValue": false})")},
+    };
+    for (const Case& c : cases) {
+        Parameter p("Speed", 0.5f, 0.0f, 2.0f);
+        p.setValue(1.5f);
+        p.setColor({0.1f, 0.2f, 0.3f, 0.4f});
+        ASSERT_NO_THROW(p.deserialize(c.document)) << c.name;
+        EXPECT_EQ(p.value.load(), 1.5f) << c.name;
+        EXPECT_EQ(p.intValue.load(), 1) << c.name;
+        EXPECT_EQ(p.boolValue.load(), !c.document.is_object()) << c.name;  // read after the bad field
+        const auto color = p.getColor();
+        EXPECT_EQ(color[0], 0.1f) << c.name;
+        EXPECT_EQ(color[2], 0.3f) << c.name;
+        EXPECT_EQ(color[1], c.document.contains("g") ? 0.25f : 0.2f) << c.name;
+    }
+}
+
 TEST(Parameter, DriverFormula) {
     struct Case {
         float min, max, shift, scale, driver, expected;

@@ -125,6 +125,31 @@ TEST(Settings, LoadedIdReplacesTheOldRegistrations) {
     EXPECT_FALSE(oscillation->config().contains("Speed-5e77ed01"));
 }
 
+// An oscillator that a document switches on runs, whether its settings registered before the
+// document was applied (kinds that register when they are made) or register after it.
+TEST(Settings, OscillatorsSwitchedOnByADocumentRun) {
+    auto* oscillation = OscillationService::getInstance();
+    const json document{{"param", {{"Speed", {{"value", 0.4}}}}}, {"osc", {{"Speed", json::object()}}}};
+    auto running = [&](const std::shared_ptr<Oscillator>& o) {
+        return std::count(oscillation->activeOscillators.begin(), oscillation->activeOscillators.end(), o);
+    };
+    struct Case {
+        const char* name;
+        bool registerFirst;
+    };
+    for (const Case c : {Case{"registered before", true}, Case{"registered after", false}}) {
+        SpeedSettings settings;
+        if (c.registerFirst) settings.registerParameters();
+        settings.deserialize(document);
+        if (!c.registerFirst) {
+            EXPECT_EQ(running(settings.speedOscillator), 0) << c.name;  // unregistered settings never run
+            settings.registerParameters();
+        }
+        EXPECT_EQ(running(settings.speedOscillator), 1) << c.name;
+        EXPECT_TRUE(oscillation->config().contains(settings.speed->paramId)) << c.name;
+    }
+}
+
 TEST(Settings, OldIdHeldByAnotherParameterStays) {
     auto* parameters = ParameterService::getInstance();
     SpeedSettings settings;

@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/audio/MidiService.h"
+#include "engine/graph/ShaderCatalogue.h"
 #include "engine/model/Constants.h"
+#include "engine/model/OscillationService.h"
+#include "engine/model/ParameterService.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "platform/files/Files.h"
 #include "tests/engine/persistence/PersistenceTestSupport.h"
 
 using namespace persistence_test;
@@ -90,6 +95,45 @@ TEST_F(ConfigServiceTest, DocumentCarriesTheSectionsOfTheServicesBuiltSoFar) {
     for (const ConfigSection& row : defaultConfigSections()) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
 }
 
+// The model announces its changes without knowing who listens; each one reaches config.json.
+TEST_F(ConfigServiceTest, ChangesAnnouncedByTheModelAreSavedToConfigJson) {
+    const fs::path file = ConfigService::defaultConfigPath();
+    auto* parameters = ParameterService::getInstance();
+    auto* oscillation = OscillationService::getInstance();
+    auto oscillator = std::make_shared<WaveformOscillator>(std::make_shared<Parameter>("Speed", 0.5f, 0.0f, 1.0f));
+    oscillation->addOscillator(oscillator);
+    auto bound = std::make_shared<Parameter>("Level", 0.5f, 0.0f, 1.0f);
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool(const json& saved)> isSaved;
+    };
+    const Change changes[] = {
+        {"favourite shader", [&] { parameters->toggleFavoriteShader(ShaderTypeFeedback); },
+         [](const json& saved) {
+             return saved["parameters"]["favoriteShaders"] == json::array({ShaderTypeFeedback});
+         }},
+        {"selected oscillator", [&] { oscillation->selectOscillator(oscillator, oscillator->parameter); },
+         [&](const json& saved) { return saved["osc"].contains(oscillator->parameter->paramId); }},
+        {"MIDI binding", [&] { MidiService::getInstance()->bindParameter(bound, "CC 7 / 1"); },
+         [&](const json& saved) { return saved == config->lastSavedConfig(); }},
+    };
+    for (const Change& change : changes) {
+        fs::remove(file);
+        change.make();
+        ASSERT_TRUE(fs::exists(file)) << change.what;
+        EXPECT_TRUE(change.isSaved(json::parse(readFile(file)))) << change.what;
+    }
+
+    parameters->favoriteShaders.clear();
+    parameters->selectedParameter.reset();
+    oscillation->selectedOscillator.reset();
+    oscillation->removeOscillators({oscillator->parameter});
+    std::lock_guard<std::mutex> guard(MidiService::getInstance()->lock);
+    MidiService::getInstance()->bindingsByDescriptor.clear();
+    MidiService::getInstance()->bindingsByParamId.clear();
+}
+
 TEST_F(ConfigServiceTest, TextSkipsInvalidUtf8AndKeepsOtherCharactersRaw) {
     config->sections = {{"layout", "Layout", [] { return json{{"name", "caf\xc3\xa9 \xff!"}}; }, nullptr, nullptr}};
     fs::path path = folder / "config.json";
@@ -163,6 +207,108 @@ TEST_F(ConfigServiceTest, DocumentsThatAreNotObjectsLoadNothing) {
         EXPECT_TRUE(calls.loaded.empty()) << c.name;
         EXPECT_FALSE(config->isLoadingConfig()) << c.name;
     }
+}
+
+TEST_F(ConfigServiceTest, UnreadableConfigurationIsMovedAsideAndTheDefaultsStay) {
+    useRecordingRows();
+    const fs::path path = ConfigService::defaultConfigPath();
+    const fs::path container = ConfigService::containerPath();
+    auto asideFiles = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(container))
+            if (entry.path().filename().string().rfind("config.json.unreadable-", 0) == 0) found.push_back(entry.path());
+        return found;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"truncated", R"({"layout": {"portrait": tr)"},
+        {"invalid UTF-8", "{\"layout\": {\"name\": \"bad \xff\"}}"},
+        {"trailing bytes", R"({"layout": {}} trailing)"},
+        {"not an object", R"([{"layout": {}}])"},
+    };
+    for (const Case& c : cases) {
+        writeFile(path, c.text);
+        channel->lines.clear();
+        testing::internal::CaptureStdout();
+        config->loadConfig();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(calls.loaded.empty()) << c.name;
+        EXPECT_FALSE(fs::exists(path)) << c.name;
+        auto aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        EXPECT_EQ(readFile(aside[0]), c.text) << c.name;
+        bool logged = false;
+        for (const auto& line : channel->lines)
+            logged |= line.find(path.string()) != std::string::npos && line.find(aside[0].string()) != std::string::npos;
+        EXPECT_TRUE(logged) << c.name;
+        fs::remove(aside[0]);
+    }
+
+    // A FIFO in its place neither hangs the start-up nor stays where the autosave writes.
+    {
+        Fifo fifo(path);
+        testing::internal::CaptureStdout();
+        config->loadConfig();
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(fifo.rescued());
+        auto aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        fs::remove(aside[0]);
+    }
+
+    // A readable, missing or empty file is left where it is.
+    for (const char* text : {R"({"layout": {}})", ""}) {
+        writeFile(path, text);
+        config->loadConfig();
+        EXPECT_EQ(readFile(path), text);
+    }
+    fs::remove(path);
+    testing::internal::CaptureStdout();
+    config->loadConfig();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(asideFiles().empty());
+}
+
+TEST_F(ConfigServiceTest, StartUpRemovesTheTemporaryFilesOfInterruptedSaves) {
+    useRecordingRows();
+    const fs::path container = ConfigService::containerPath();
+    const fs::path strandsFolder = ConfigService::strandsFolderPath();
+    const fs::path preferences = platformfiles::preferencesFolderPath();
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Case {
+        fs::path path;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {container / ".config.json.Ab12Cd", true, true},
+        {strandsFolder / ".Glow chain.json.x1Y2z3", true, true},
+        {preferences / ".bookmarks.json.000aaa", true, true},
+        {container / ".config.json.Qw12Er", false, false},  // a save in progress
+        {container / ".config.json.ab", true, false},
+        {container / ".notes", true, false},
+        {container / "config.json.Ab12Cd", true, false},
+        {strandsFolder / ".Glow.json.a-b_cd", true, false},
+    };
+    for (const Case& c : cases) {
+        writeFile(c.path, "partial");
+        if (c.old) fs::last_write_time(c.path, longAgo);
+    }
+    fs::create_directories(container / ".folder.json.Zz99Zz");
+    fs::last_write_time(container / ".folder.json.Zz99Zz", longAgo);
+
+    testing::internal::CaptureStdout();
+    config->loadConfig();
+    testing::internal::GetCapturedStdout();
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(c.path), !c.removed) << c.path;
+        fs::remove(c.path);
+    }
+    EXPECT_TRUE(fs::is_directory(container / ".folder.json.Zz99Zz"));
+    fs::remove(container / ".folder.json.Zz99Zz");
 }
 
 TEST_F(ConfigServiceTest, SaveRequestedDuringALoadWritesNothing) {

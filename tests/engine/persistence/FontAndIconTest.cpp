@@ -7,6 +7,9 @@
 #include "tests/engine/persistence/PersistenceTestSupport.h"
 #include "tests/support/GlTestContext.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #include <stb/stb_image.h>
@@ -79,11 +82,28 @@ TEST(DataFolderTest, HoldsTheEditorFontsAndThePreviewShader) {
     fonts.loadEditorFonts();
     for (const char* name : {"Roboto", "windows"}) EXPECT_NE(fonts.fontPathForName(name), "") << name;
     EXPECT_EQ(fonts.fontNames.size(), fonts.editorFonts.size());
-    for (const char* licence : {"DejaVu.txt", "NotoMono.txt", "MaterialIcons.txt"})
+    for (const char* licence : {"DejaVu.txt", "NotoMono.txt", "Roboto.txt", "MaterialIcons.txt"})
         EXPECT_TRUE(fs::exists(ofToDataPath(std::string("fonts/licences/") + licence))) << licence;
     EXPECT_TRUE(fs::exists(ofToDataPath("fonts/MaterialIcons-Regular.ttf")));
     EXPECT_TRUE(fs::exists(ofToDataPath("shaders/SolidColor.vert")));
     EXPECT_TRUE(fs::exists(ofToDataPath("shaders/SolidColor.frag")));
+}
+
+// Each editor font is the family it is named after (not another font under its name).
+TEST(DataFolderTest, EditorFontsAreTheFamiliesTheyAreNamedAfter) {
+    FontService fonts;
+    fonts.loadEditorFonts();
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"Roboto", "Roboto"}, {"DejaVu Sans", "DejaVu Sans"}, {"Noto Mono", "Noto Mono"}};
+    for (const auto& [name, family] : cases) {
+        FT_Face face = nullptr;
+        ASSERT_EQ(FT_New_Face(library, fonts.fontPathForName(name).c_str(), 0, &face), 0) << name;
+        EXPECT_STREQ(face->family_name, family) << name;
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
 }
 
 TEST_F(DataFolderIconsTest, CatalogueHasCategoriesOfWhiteGlyphsWithTheirPreviews) {

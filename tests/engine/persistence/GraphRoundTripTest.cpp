@@ -1,10 +1,14 @@
 // The configuration document and strand files with a real graph: nodes keep their ids through a
 // save and a load, a configuration load replaces the graph, and a strand adds to it.
+#include <cmath>
+#include <limits>
+
 #include "engine/graph/Connection.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/shaders/settings/ShaderSettings.h"
 #include "tests/engine/persistence/PersistenceTestSupport.h"
 #include "tests/support/GlTestContext.h"
 
@@ -64,6 +68,39 @@ TEST_F(GraphRoundTripTest, ConfigurationLoadReplacesTheGraphWithTheSavedOne) {
     auto kept = chainer->addShaderByType(ShaderTypeIsoFract);
     config->loadConfigFromPath(path.string());
     EXPECT_THAT(shaderIds(), UnorderedElementsAre(kept->shaderId));
+}
+
+TEST_F(GraphRoundTripTest, NodesWithNonFiniteOrNullValuesKeepTheirPlaceAndCables) {
+    auto generator = chainer->addShaderByType(ShaderTypeIsoFract);
+    auto feedback = chainer->addShaderByType(ShaderTypeFeedback);
+    ASSERT_TRUE(generator && feedback);
+    ASSERT_TRUE(chainer->makeConnection(generator, feedback, ConnectionType_Shader, 0, 0, false));
+    const auto alpha = generator->shaderSettings->findParameter("alpha");
+    ASSERT_TRUE(alpha);
+    alpha->setValue(std::numeric_limits<float>::quiet_NaN());
+    generator->shaderSettings->x->setValue(std::numeric_limits<float>::infinity());
+    fs::path path = folder / "non-finite.json";
+    ASSERT_TRUE(config->saveConfigToPath(path.string()));
+    const std::string text = readFile(path);
+    const std::string shadersText = json::parse(text)["shaders"].dump();
+    EXPECT_EQ(shadersText.find("null"), std::string::npos) << "a non-finite number was written: " << shadersText;
+
+    // Documents written before carry null, or numbers beyond the float range, in their place.
+    json document = json::parse(text);
+    json& param = document["shaders"][generator->shaderId]["param"];
+    param["alpha"]["value"] = nullptr;
+    param["beta"]["value"] = 1e300;
+    document["shaders"][generator->shaderId]["x"] = nullptr;
+    for (const json& saved : {json::parse(text), document}) {
+        writeFile(path, saved.dump());
+        chainer->clear();
+        config->loadConfigFromPath(path.string());
+        EXPECT_THAT(shaderIds(), UnorderedElementsAre(generator->shaderId, feedback->shaderId));
+        EXPECT_EQ(chainer->connections.size(), 1u);
+        auto loaded = chainer->shaderForId(generator->shaderId);
+        ASSERT_TRUE(loaded);
+        for (const auto& p : loaded->shaderSettings->parameters) EXPECT_TRUE(std::isfinite(p->value.load())) << p->name;
+    }
 }
 
 TEST_F(GraphRoundTripTest, StrandFileAddsItsNodesToTheGraph) {

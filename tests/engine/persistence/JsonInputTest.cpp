@@ -47,6 +47,13 @@ TEST(JsonInputTest, NestingIsBoundedAtMaxJsonDepthLevels) {
     std::istringstream stream("{\"a\": [1, 2]} trailing");
     EXPECT_EQ(parseJsonInput(stream, document, "stream", &error), JsonInputStatus::invalid);
     EXPECT_THAT(error, HasSubstr("parse_error"));
+
+    // A number beyond a double's range is refused as invalid, not thrown past the caller.
+    for (const char* text : {"[1e999]", "{\"x\": -1e400}"}) {
+        EXPECT_EQ(parseJsonInput(std::string_view(text), document, "range", &error), JsonInputStatus::invalid) << text;
+        EXPECT_TRUE(document.is_discarded());
+        EXPECT_THAT(error, HasSubstr("out_of_range"));
+    }
 }
 
 class DeepDocumentTest : public ConfigFixture {

@@ -11,7 +11,15 @@
 #include <mutex>
 #include <optional>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -45,6 +53,50 @@ inline fs::path freshFolder(const std::string& name) {
     fs::create_directories(folder);
     return folder;
 }
+
+// A FIFO at the path. Should a reader block on it, a writer opens it after a few seconds, so the
+// reader sees the end of the file and the test fails instead of hanging the run.
+class Fifo {
+public:
+    explicit Fifo(fs::path path) : path_(std::move(path)) {
+        fs::create_directories(path_.parent_path());
+        fs::remove(path_);
+        if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+        rescuer_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (stopped_.wait_for(lock, std::chrono::seconds(5), [this] { return stop_; })) return;
+            while (!stop_) {
+                int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                    rescued_ = true;
+                    return;
+                }
+                stopped_.wait_for(lock, std::chrono::milliseconds(10), [this] { return stop_; });
+            }
+        });
+    }
+    ~Fifo() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        stopped_.notify_all();
+        rescuer_.join();
+        fs::remove(path_);
+    }
+    const fs::path& path() const { return path_; }
+    // True when a reader had blocked on the FIFO.
+    bool rescued() const { return rescued_; }
+
+private:
+    fs::path path_;
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stop_ = false;
+    std::atomic<bool> rescued_{false};
+    std::thread rescuer_;
+};
 
 class CaptureChannel : public ofBaseLoggerChannel {
 public:

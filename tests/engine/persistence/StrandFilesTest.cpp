@@ -3,6 +3,7 @@
 #include "engine/graph/Strand.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
+#include "platform/files/Files.h"
 #include "tests/engine/persistence/PersistenceTestSupport.h"
 
 using namespace persistence_test;
@@ -70,6 +71,29 @@ TEST_F(StrandFilesTest, SaveWritesTheWholeGraphAndRegistersTheStrand) {
     EXPECT_TRUE(registered);
 }
 
+TEST_F(StrandFilesTest, SavingAgainToTheSameFileKeepsOneRecordUnderItsId) {
+    fs::path path = folder / "Again.json";
+    auto recordsOfFile = [&] {
+        std::vector<std::shared_ptr<AvailableStrand>> found;
+        for (auto& strand : StrandService::getInstance()->availableStrands())
+            if (platformfiles::canonicalPath(strand->path) == platformfiles::canonicalPath(path.string()))
+                found.push_back(strand);
+        return found;
+    };
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(config->saveStrand("Again", path.string(), ""));
+    const std::string firstId = recordsOfFile().at(0)->id;
+    ASSERT_TRUE(config->saveStrand("Again renamed", (folder / "." / "Again.json").string(), "/p.png"));
+    testing::internal::GetCapturedStdout();
+
+    auto records = recordsOfFile();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->id, firstId);
+    EXPECT_EQ(records[0]->name, "Again renamed");
+    EXPECT_EQ(records[0]->imagePath, "/p.png");
+    StrandService::getInstance()->removeStrand(firstId);
+}
+
 TEST_F(StrandFilesTest, SaveReplacesInvalidUtf8InsteadOfThrowing) {
     config->sections[0].write = [] { return json{{"s1", {{"name", "bad \xff text"}}}}; };
     fs::path path = folder / "Utf.json";
@@ -130,6 +154,14 @@ TEST_F(StrandFilesTest, UnreadableFilesLoadNothing) {
     EXPECT_THAT(config->loadStrandFile(missing), IsEmpty());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error opening file: " + missing + "\nError code: 2 (No such file or directory)\n");
+
+    {
+        Fifo fifo(folder / "fifo.json");
+        testing::internal::CaptureStderr();
+        EXPECT_THAT(config->loadStrandFile(fifo.path().string()), IsEmpty());
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Error opening file: " + fifo.path().string()));
+        EXPECT_FALSE(fifo.rescued());
+    }
 
     fs::path empty = folder / "empty.json";
     writeFile(empty, "");

@@ -59,10 +59,12 @@ TEST_F(StrandServiceTest, ScanListsStrandAndConfigurationFilesAndSkipsEverything
     writeFile(folder / "s1-g.json", R"([{"configType": "strand"}])");
     writeFile(folder / "s1-h.json", StrandDocument + " trailing text is not read");
     fs::create_directories(folder / "s1-i.json");
+    Fifo fifo(folder / "s1-j.json");  // opening it for reading would wait for a writer
 
     testing::internal::CaptureStdout();
     strands->scanFolder(folder.string(), strands->savedStrands);
     std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(fifo.rescued());
 
     // One unreadable or empty file does not hide the files after it.
     EXPECT_THAT(printed, HasSubstr("JSON file for " + (folder / "s1-e.json").string() + " is empty.\n"));
@@ -76,7 +78,7 @@ TEST_F(StrandServiceTest, ScanListsStrandAndConfigurationFilesAndSkipsEverything
         {"s1-a.json", "s1-a", "/p/a.png"}, {"s1-a.json.bak", "s1-a.json", ""}, {"s1-b.JSON", nullptr, ""},
         {"s1-c.json", nullptr, ""},        {"s1-d.json", "s1-d", ""},          {"s1-e.json", nullptr, ""},
         {"s1-f.json", nullptr, ""},        {"s1-g.json", nullptr, ""},         {"s1-h.json", "s1-h", ""},
-        {"s1-i.json", nullptr, ""},
+        {"s1-i.json", nullptr, ""},        {"s1-j.json", nullptr, ""},
     };
     int listedCount = 0;
     for (const Expected& e : expected) {
@@ -127,13 +129,15 @@ TEST_F(StrandServiceTest, RegisteredStrandsFileIsListedOnceUnderItsRegisteredId)
 
 TEST_F(StrandServiceTest, SectionIsKeyedByIdSoStrandsOfTheSameNameSurviveARestart) {
     auto first = registered("s4-same");
-    auto second = std::make_shared<AvailableStrand>("s4-same", first->path, "/img.png");
+    fs::path otherFile = strandsFolder / "elsewhere" / "s4-same.json";
+    writeFile(otherFile, StrandDocument);
+    auto second = std::make_shared<AvailableStrand>("s4-same", otherFile.string(), "/img.png");
     strands->addStrand(second);
     json section = strands->config();
     ASSERT_TRUE(section.contains(first->id));
     ASSERT_TRUE(section.contains(second->id));
     EXPECT_EQ(section[second->id],
-              (json{{"name", "s4-same"}, {"path", first->path}, {"id", second->id}, {"imagePath", "/img.png"}}));
+              (json{{"name", "s4-same"}, {"path", otherFile.string()}, {"id", second->id}, {"imagePath", "/img.png"}}));
 
     strands->removeStrand(first->id);
     strands->removeStrand(second->id);
@@ -144,6 +148,25 @@ TEST_F(StrandServiceTest, SectionIsKeyedByIdSoStrandsOfTheSameNameSurviveARestar
     strands->loadConfig(old);
     EXPECT_EQ(strands->getStrand(first->id)->name, "s4-same");
     EXPECT_EQ(strands->getStrand(second->id)->imagePath, "/img.png");
+}
+
+TEST_F(StrandServiceTest, SectionLoadRegistersEachFileOnce) {
+    fs::path path = strandsFolder / "s9-twice.json";
+    writeFile(path, StrandDocument);
+    // The same file under two entries, once through a path with a parent reference.
+    json section = json::object();
+    section["a"] = {{"name", "twice"}, {"path", path.string()}, {"id", "id-first"}, {"imagePath", ""}};
+    section["b"] = {{"name", "twice"},
+                    {"path", (strandsFolder / "elsewhere" / ".." / "s9-twice.json").string()},
+                    {"id", "id-second"},
+                    {"imagePath", ""}};
+    fs::create_directories(strandsFolder / "elsewhere");
+    testing::internal::CaptureStdout();
+    strands->loadConfig(section);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(strands->getStrand("id-first"));
+    EXPECT_FALSE(strands->getStrand("id-second"));
+    strands->removeStrand("id-first");
 }
 
 TEST_F(StrandServiceTest, SectionLoadSkipsMissingFilesAndStopsAtAMalformedEntry) {
@@ -178,7 +201,7 @@ TEST_F(StrandServiceTest, RemovedScannedStrandIsNotListedAgainByARescan) {
 
 TEST_F(StrandServiceTest, RenameRefusesNamesThatAreNotOnePlainFileName) {
     auto strand = registered("s6-keep");
-    const std::string names[] = {"", "a/b", "..", "../escape", "x..y", std::string("nul\0byte", 8), "/abs"};
+    const std::string names[] = {"", "a/b", ".", "..", "../escape", "x..y", std::string("nul\0byte", 8), "/abs"};
     for (const std::string& name : names) {
         notifications = 0;
         testing::internal::CaptureStdout();

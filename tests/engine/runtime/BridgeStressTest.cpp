@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/graph/CommandService.h"
+#include "engine/graph/ShaderCatalogue.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 
 namespace runtimetest {
@@ -16,7 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int IsofractalType = 91;
 constexpr int Cycles = 8;
 
 class BridgeStressTest : public EngineTest {};
@@ -88,7 +88,7 @@ TEST_F(BridgeStressTest, DirectCallsFromAnotherThreadWhileTheEngineTicksAndTheGr
     std::vector<std::string> everyId;
     for (int i = 0; i < Cycles; ++i) {
         const std::string sourceId = addCountingSource();
-        char* shaderText = vlr_add_shader(IsofractalType);
+        char* shaderText = vlr_add_shader(ShaderTypeIsoFract);
         const std::string shaderId = shaderText ? shaderText : "";
         vlr_free_string(shaderText);
         ASSERT_FALSE(sourceId.empty());

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/graph/ShaderCatalogue.h"
 #include "engine/sources/VideoSourceService.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int IsofractalType = 91;
 
 class EngineIntegrationTest : public EngineTest {};
 
@@ -26,7 +26,7 @@ TEST_F(EngineIntegrationTest, SharedFramesReachAnotherContextFreshEveryTimeWhile
     consumer.makeCurrent();
 
     const std::string sourceId = addCountingSource();
-    const std::string fractalId = addShaderOfType(IsofractalType);
+    const std::string fractalId = addShaderOfType(ShaderTypeIsoFract);
     ASSERT_FALSE(sourceId.empty());
     ASSERT_FALSE(fractalId.empty());
     ASSERT_TRUE(connect(sourceId, fractalId));

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/graph/ShaderCatalogue.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/runtime/bridge/LeakTest.h"
 #include "platform/kit/ofLog.h"
@@ -21,7 +22,6 @@
 namespace runtimetest {
 namespace {
 
-constexpr int IsofractalType = 91;
 
 // The cycle with the kinds this build has: a counting source and an Isofractal effect.
 LeakTestSteps stepsWithBuiltKinds() {
@@ -30,7 +30,7 @@ LeakTestSteps stepsWithBuiltKinds() {
         const std::string id = EngineTest::addCountingSource();
         return id.empty() ? nullptr : strdup(id.c_str());
     };
-    steps.addShader = [](int) { return vlr_add_shader(IsofractalType); };
+    steps.addShader = [](int) { return vlr_add_shader(ShaderTypeIsoFract); };
     return steps;
 }
 

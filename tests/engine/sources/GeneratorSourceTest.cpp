@@ -1,17 +1,18 @@
 // Generator sources: the generator's settings as the node's, its JSON form, types without a
 // generator, the placeholder generator, replacing and pasting.
 #include "engine/graph/Connection.h"
+#include "engine/graph/ShaderCatalogue.h"
 #include "engine/model/ParameterService.h"
 #include "engine/shaders/generators/EmptyShader.h"
 #include "engine/shaders/settings/IsoFractSettings.h"
 #include "engine/sources/ShaderSource.h"
+#include "engine/sources/ShaderSourceTypes.h"
 #include "tests/engine/sources/SourceTestSupport.h"
 
 namespace {
 
 using namespace sourcetest;
 
-constexpr int IsofractalSource = 39;
 
 class GeneratorSourceTest : public SourceTest {
 protected:
@@ -27,7 +28,7 @@ protected:
 };
 
 TEST_F(GeneratorSourceTest, RendersItsGeneratorAndShowsItsSettings) {
-    auto source = addGenerator(IsofractalSource, "isofractal");
+    auto source = addGenerator(ShaderSourceTypeIsoFract, "isofractal");
     ASSERT_TRUE(source->shader);
     EXPECT_EQ(source->name(), "Isofractal");
     EXPECT_EQ(source->type, VideoSource_Shader);
@@ -43,13 +44,13 @@ TEST_F(GeneratorSourceTest, RendersItsGeneratorAndShowsItsSettings) {
 }
 
 TEST_F(GeneratorSourceTest, JsonRoundTripCarriesTheGeneratorsValues) {
-    auto source = addGenerator(IsofractalSource, "isofractal-json");
+    auto source = addGenerator(ShaderSourceTypeIsoFract, "isofractal-json");
     isofractal(*source).alpha->setValue(3.5f);
     source->x = 40.0f;
     const nlohmann::json saved = source->serialize();
     EXPECT_EQ(keysOf(saved), (std::vector<std::string>{"id", "shader", "shaderSourceType", "videoSourceType", "x", "y"}));
     EXPECT_EQ(saved["videoSourceType"], 4);
-    EXPECT_EQ(saved["shaderSourceType"], IsofractalSource);
+    EXPECT_EQ(saved["shaderSourceType"], ShaderSourceTypeIsoFract);
     EXPECT_TRUE(saved["shader"].contains("param"));
 
     reset();
@@ -95,7 +96,7 @@ TEST_F(GeneratorSourceTest, ThePlaceholderGeneratorIsNeverSaved) {
     EXPECT_EQ(placeholder->name(), "Select Shader");
     sources().update();
     EXPECT_TRUE(sources().config().is_null());
-    addGenerator(IsofractalSource, "kept");
+    addGenerator(ShaderSourceTypeIsoFract, "kept");
     const nlohmann::json saved = sources().config();
     EXPECT_EQ(keysOf(saved), (std::vector<std::string>{"kept"}));
 }
@@ -104,11 +105,11 @@ TEST_F(GeneratorSourceTest, ReplacingKeepsIdPositionAndCables) {
     auto old = addGenerator(11, "replaced");
     old->x = 15.0f;
     old->y = 25.0f;
-    auto downstream = ShaderChainerService::getInstance()->addShaderByType(7);  // Feedback
+    auto downstream = ShaderChainerService::getInstance()->addShaderByType(ShaderTypeFeedback);
     ASSERT_TRUE(downstream);
     ShaderChainerService::getInstance()->makeConnection(old, downstream, 1, 0, 0, false);
 
-    auto replacement = sources().replaceShaderSource(old, IsofractalSource);
+    auto replacement = sources().replaceShaderSource(old, ShaderSourceTypeIsoFract);
     ASSERT_TRUE(replacement);
     EXPECT_EQ(sources().videoSourceForId("replaced"), replacement);
     EXPECT_EQ(replacement->name(), "Isofractal");
@@ -120,7 +121,7 @@ TEST_F(GeneratorSourceTest, ReplacingKeepsIdPositionAndCables) {
 }
 
 TEST_F(GeneratorSourceTest, APastedGeneratorKeepsItsValues) {
-    auto original = addGenerator(IsofractalSource, "original");
+    auto original = addGenerator(ShaderSourceTypeIsoFract, "original");
     isofractal(*original).beta->setValue(-1.25f);
     original->videoSourceSettings->width->setValue(640.0f);
     original->x = 10.0f;
@@ -143,7 +144,7 @@ TEST_F(GeneratorSourceTest, APastedGeneratorKeepsItsValues) {
 
 TEST_F(GeneratorSourceTest, AddCommandsPutBackTheSameSource) {
     auto& history = CommandService::getInstance();
-    auto added = history.addShaderVideoSource(IsofractalSource);
+    auto added = history.addShaderVideoSource(ShaderSourceTypeIsoFract);
     ASSERT_TRUE(added);
     const std::string id = added->id();
     EXPECT_EQ(sources().videoSourceForId(id), added);

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "engine/model/Constants.h"
 #include "engine/persistence/BookmarkService.h"
 #include "engine/sources/ImageSource.h"
 #include "platform/kit/ofImage.h"
@@ -37,7 +38,7 @@ protected:
 struct PlacementCase {
     const char* what;
     float iw, ih;
-    int mode;
+    PlacementMode mode;
     float scale, x, y;
     bool center;
     ofRectangle expected;
@@ -46,14 +47,14 @@ struct PlacementCase {
 TEST_F(ImageSourceTest, PlacementModesOfAPictureInA1280By720Frame) {
     ImageSource source("placement", "p", "");
     const PlacementCase cases[] = {
-        {"fill", 1000, 500, 1, 1, 0, 0, false, {0, 0, 1280, 720}},
-        {"fit, wide", 1000, 500, 2, 1, 0, 0, false, {0, 0, 1280, 640}},
-        {"fill + aspect, wide", 1000, 500, 3, 1, 0, 0, false, {0, 0, 1440, 720}},
-        {"standard, centred", 1000, 500, 0, 1, 0, 0, true, {140, 110, 1000, 500}},
-        {"standard, placed", 1000, 500, 0, 0.5f, 0.25f, 0.5f, false, {320, 360, 500, 250}},
-        {"fit, tall", 500, 1000, 2, 1, 0, 0, false, {0, 0, 360, 720}},
-        {"fill + aspect, tall", 500, 1000, 3, 1, 0, 0, false, {0, 0, 1280, 2560}},
-        {"unknown mode is standard", 1000, 500, 7, 1, 0, 0, true, {140, 110, 1000, 500}},
+        {"fill", 1000, 500, PlacementFill, 1, 0, 0, false, {0, 0, 1280, 720}},
+        {"fit, wide", 1000, 500, PlacementFit, 1, 0, 0, false, {0, 0, 1280, 640}},
+        {"fill + aspect, wide", 1000, 500, PlacementFillAspect, 1, 0, 0, false, {0, 0, 1440, 720}},
+        {"standard, centred", 1000, 500, PlacementStandard, 1, 0, 0, true, {140, 110, 1000, 500}},
+        {"standard, placed", 1000, 500, PlacementStandard, 0.5f, 0.25f, 0.5f, false, {320, 360, 500, 250}},
+        {"fit, tall", 500, 1000, PlacementFit, 1, 0, 0, false, {0, 0, 360, 720}},
+        {"fill + aspect, tall", 500, 1000, PlacementFillAspect, 1, 0, 0, false, {0, 0, 1280, 2560}},
+        {"unknown mode is standard", 1000, 500, PlacementMode(7), 1, 0, 0, true, {140, 110, 1000, 500}},
     };
     for (const PlacementCase& c : cases) {
         setMode(source, c.mode);
@@ -75,18 +76,18 @@ TEST_F(ImageSourceTest, EachModeCoversTheExpectedPixels) {
     ASSERT_TRUE(source);
     struct DrawCase {
         const char* what;
-        int mode;
+        PlacementMode mode;
         float scale, x, y;
         bool center, verticalFlip;
         std::array<int, 4> box;  // red pixels: x0, y0, x1, y1
     };
     const DrawCase cases[] = {
-        {"fill", 1, 1, 0, 0, false, false, {0, 0, 128, 72}},
-        {"fit", 2, 1, 0, 0, false, false, {0, 0, 128, 64}},
-        {"fill + aspect", 3, 1, 0, 0, false, false, {0, 0, 128, 72}},
-        {"standard, centred", 0, 1, 0, 0, true, false, {14, 11, 114, 61}},
-        {"standard, placed", 0, 0.5f, 0.25f, 0.5f, false, false, {32, 36, 82, 61}},
-        {"fit, flipped upside down", 2, 1, 0, 0, false, true, {0, 8, 128, 72}},
+        {"fill", PlacementFill, 1, 0, 0, false, false, {0, 0, 128, 72}},
+        {"fit", PlacementFit, 1, 0, 0, false, false, {0, 0, 128, 64}},
+        {"fill + aspect", PlacementFillAspect, 1, 0, 0, false, false, {0, 0, 128, 72}},
+        {"standard, centred", PlacementStandard, 1, 0, 0, true, false, {14, 11, 114, 61}},
+        {"standard, placed", PlacementStandard, 0.5f, 0.25f, 0.5f, false, false, {32, 36, 82, 61}},
+        {"fit, flipped upside down", PlacementFit, 1, 0, 0, false, true, {0, 8, 128, 72}},
     };
     for (const DrawCase& c : cases) {
         setMode(*source, c.mode);
@@ -141,7 +142,7 @@ TEST_F(ImageSourceTest, JsonRoundTripKeepsPlacementWithTheExactKeys) {
     const std::string path = redPicture("round-trip.png", 20, 10);
     auto source = addImage(path);
     ASSERT_TRUE(source);
-    setMode(*source, 2);
+    setMode(*source, PlacementFit);
     source->scale->setValue(0.75f);
     source->translateX->setValue(0.2f);
     source->translateY->setValue(0.3f);
@@ -154,7 +155,7 @@ TEST_F(ImageSourceTest, JsonRoundTripKeepsPlacementWithTheExactKeys) {
                                                        "settings", "sourceName", "translateX", "translateY",
                                                        "verticalFlip", "videoSourceType", "x", "y"}));
     EXPECT_EQ(saved["videoSourceType"], 2);
-    EXPECT_EQ(saved["mode"], 2);
+    EXPECT_EQ(saved["mode"], int(PlacementFit));
     EXPECT_EQ(saved["x"], 12.0f);
 
     reset();
@@ -163,7 +164,7 @@ TEST_F(ImageSourceTest, JsonRoundTripKeepsPlacementWithTheExactKeys) {
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->path, path);
     EXPECT_EQ(loaded->sourceName, "picture.png");
-    EXPECT_EQ(loaded->mode->intValue.load(), 2);
+    EXPECT_EQ(loaded->mode->intValue.load(), PlacementFit);
     EXPECT_FLOAT_EQ(loaded->scale->value, 0.75f);
     EXPECT_FLOAT_EQ(loaded->translateX->value, 0.2f);
     EXPECT_FLOAT_EQ(loaded->translateY->value, 0.3f);

@@ -4,6 +4,7 @@
 
 #include "engine/graph/Connection.h"
 #include "engine/graph/FeedbackSource.h"
+#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/Strand.h"
 #include "engine/sources/OptionalSourceShaders.h"
 #include "engine/sources/ShaderSource.h"
@@ -28,7 +29,7 @@ TEST_F(SourceServiceTest, AMalformedEntryDropsOnlyItself) {
         {"d", 17},                                           // not an object
         {"e", {{"videoSourceType", 5}, {"id", "e"}, {"cropToText", 1}}},  // a kind's own field
         {"f", textEntry("f", "last")},
-        {"g", {{"videoSourceType", 9}, {"id", "g"}}},        // no such kind: nothing, no error
+        {"g", {{"videoSourceType", 9}, {"id", "g"}}},        // no such kind: logged, nothing added
     };
     testing::internal::CaptureStdout();
     const auto ids = sources().loadVideoSources(section);
@@ -39,6 +40,7 @@ TEST_F(SourceServiceTest, AMalformedEntryDropsOnlyItself) {
     EXPECT_EQ(loaded, (std::vector<std::string>{"a", "f"}));
     for (const char* key : {"b", "c", "d", "e"})
         EXPECT_NE(printed.find(std::string("Error loading source ") + key + ":"), std::string::npos) << key;
+    EXPECT_NE(printed.find("Source g has the type 9, which this version cannot build"), std::string::npos) << printed;
 
     // Through the configuration document, the next save keeps every good entry.
     const std::string path = scratchPath("config-with-bad-entry.json");
@@ -92,7 +94,7 @@ TEST_F(SourceServiceTest, AnInactiveSourceIsNotStepped) {
 TEST_F(SourceServiceTest, AStrandLoadedTwiceGetsFreshIdsAndItsCables) {
     sources().loadVideoSources({{"strand-text", textEntry("strand-text", "strand")}});
     auto source = sources().videoSourceForId("strand-text");
-    auto effect = ShaderChainerService::getInstance()->addShaderByType(7);
+    auto effect = ShaderChainerService::getInstance()->addShaderByType(ShaderTypeFeedback);
     ASSERT_TRUE(source && effect);
     ShaderChainerService::getInstance()->makeConnection(source, effect, 1, 0, 0, false);
     const std::string document = strandToJson(ShaderChainerService::getInstance()->strandForConnectable(source)).dump();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "engine/model/ParameterService.h"
 #include "engine/sources/DisplayText.h"
 #include "engine/sources/ScrollingTextSource.h"
 #include "engine/sources/TextSource.h"
@@ -239,6 +240,32 @@ TEST_F(TextSourceTest, JsonRoundTripsOfTheThreeKindsWithTheExactKeys) {
     EXPECT_THROW(loadedText->deserialize({{"cropToText", 1}}), nlohmann::json::type_error);
     loadedText->deserialize(nlohmann::json::array());  // not an object: ignored
     EXPECT_EQ(loadedText->displayText->getText(), "Hello");
+}
+
+TEST_F(TextSourceTest, LoadedSettingsAreRegisteredUnderTheirStoredIds) {
+    auto text = addText("stored-ids", "Hello");
+    const nlohmann::json saved = sources().config();
+    using Member = std::shared_ptr<Parameter> DisplayText::*;
+    const std::pair<const char*, Member> members[] = {
+        {"Color", &DisplayText::color},
+        {"Background Color", &DisplayText::backgroundColor},
+        {"Stroke Color", &DisplayText::strokeColor},
+        {"Font", &DisplayText::font},
+        {"X", &DisplayText::xPosition},
+    };
+    std::vector<std::string> storedIds;
+    for (const auto& [name, member] : members) storedIds.push_back(((*text->displayText).*member)->paramId);
+
+    reset();
+    sources().loadConfig(saved);
+    auto loaded = std::dynamic_pointer_cast<TextSource>(sources().videoSourceForId("stored-ids"));
+    ASSERT_TRUE(loaded);
+    auto* parameters = ParameterService::getInstance();
+    for (size_t i = 0; i < std::size(members); ++i) {
+        const auto& parameter = (*loaded->displayText).*members[i].second;
+        EXPECT_EQ(parameter->paramId, storedIds[i]) << members[i].first;
+        EXPECT_EQ(parameters->getParameter(storedIds[i]), parameter) << members[i].first;
+    }
 }
 
 TEST_F(TextSourceTest, TheTypewriterRevealsWholeCharacters) {

@@ -1,5 +1,6 @@
 // The camera source, fed by a test frame source: frames through the transform block, reopening on
 // a device change, failing cleanly without a camera, and its JSON form.
+#include "engine/model/Constants.h"
 #include "engine/runtime/SharedTextureRegistry.h"
 #include "engine/sources/WebcamSource.h"
 #include "tests/engine/sources/SourceTestSupport.h"
@@ -138,7 +139,7 @@ TEST_F(WebcamSourceTest, SettingsAndJsonRoundTrip) {
     EXPECT_EQ(source->settings(), source->webcamSettings);
     EXPECT_EQ(source->webcamSettings->device->intValue.load(), 1);
 
-    source->webcamSettings->transform->mode->setIntValue(2);
+    source->webcamSettings->transform->mode->setIntValue(PlacementFit);
     const nlohmann::json saved = source->serialize();
     EXPECT_EQ(keysOf(saved), (std::vector<std::string>{"id", "settings", "sourceName", "videoSourceType", "x", "y"}));
     EXPECT_EQ(saved["videoSourceType"], 0);
@@ -146,7 +147,7 @@ TEST_F(WebcamSourceTest, SettingsAndJsonRoundTrip) {
     ASSERT_TRUE(sources().loadVideoSource(saved));
     auto loaded = std::dynamic_pointer_cast<WebcamSource>(sources().videoSourceForId("camera"));
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->webcamSettings->transform->mode->intValue.load(), 2);
+    EXPECT_EQ(loaded->webcamSettings->transform->mode->intValue.load(), PlacementFit);
     EXPECT_EQ(loaded->webcamSettings->device->intValue.load(), 1);
 
     WebcamSource bare("bare", "Webcam");

@@ -79,7 +79,9 @@ TEST_F(BlendModeComboTest, OffersTheFlipButtonForModesWithASecondInput) {
         mode->setIntValue(c.mode);
         harness.frame();
         EXPECT_EQ(shows("flip.png"), c.flip) << c.mode;
-        if (*c.name) EXPECT_TRUE(harness.showsText(c.name)) << c.mode;
+        if (*c.name) {
+            EXPECT_TRUE(harness.showsText(c.name)) << c.mode;
+        }
     }
 }
 

@@ -146,7 +146,7 @@ TEST(FilesTest, InsideFolderLooksThroughLinksAndParentReferences) {
 
 TEST(FilesTest, PlainFileNames) {
     for (const char* name : {"Glow", "my strand", "a.b", ".hidden"}) EXPECT_TRUE(isPlainFileName(name)) << name;
-    for (std::string name : {std::string(), std::string("a/b"), std::string(".."), std::string("a..b"),
+    for (std::string name : {std::string(), std::string("a/b"), std::string("."), std::string(".."), std::string("a..b"),
                              std::string("nul\0x", 5), std::string("/")})
         EXPECT_FALSE(isPlainFileName(name)) << name;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
+#include "platform/kit/ofLog.h"
 #include "platform/kit/ofMesh.h"
 #include "platform/kit/ofPolyline.h"
 #include "platform/kit/ofTexture.h"
@@ -259,6 +260,44 @@ TEST_F(GraphicsTest, TextureCopiesShareThePictureAndOutliveTheFrameBuffer) {
     ofPixels p;
     ASSERT_TRUE(copy.readToPixels(p));
     EXPECT_EQ(p.getColor(3, 3), ofColor(0, 0, 255));
+}
+
+// A side beyond the renderer's GL_MAX_TEXTURE_SIZE is refused before GL sees it: logged, false,
+// and the texture (or frame buffer) stays unallocated. An error left over by an earlier GL call is
+// not taken for the allocation's.
+TEST_F(GraphicsTest, TexturesBeyondTheLargestSizeAreRefused) {
+    class Keep : public ofBaseLoggerChannel {
+    public:
+        void log(ofLogLevel, const std::string& module, const std::string& message) override {
+            lines.push_back(module + ": " + message);
+        }
+        std::vector<std::string> lines;
+    };
+    auto keep = std::make_shared<Keep>();
+    auto previous = ofGetLoggerChannel();
+    ofSetLoggerChannel(keep);
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    ASSERT_GT(largest, 0);
+
+    ofTexture texture;
+    ASSERT_TRUE(texture.allocate(8, 8));
+    const std::pair<int, int> refused[] = {{largest + 1, 1}, {1, largest + 1}, {largest * 2, largest * 2}};
+    for (const auto& [w, h] : refused) {
+        EXPECT_FALSE(texture.allocate(w, h, GL_RGBA)) << w << "x" << h;
+        EXPECT_FALSE(texture.isAllocated()) << w << "x" << h;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << w << "x" << h;
+    }
+    ofFbo tooTall;
+    tooTall.allocate(4, largest + 1, GL_RGBA);
+    EXPECT_FALSE(tooTall.isAllocated());
+    EXPECT_EQ(keep->lines.size(), 4u);
+    for (const auto& line : keep->lines) EXPECT_NE(line.find("ofTexture: allocate(): "), std::string::npos) << line;
+
+    glBindTexture(GL_TEXTURE_2D, 0x7fffffff);  // not a texture name: GL_INVALID_OPERATION stays pending
+    EXPECT_TRUE(texture.allocate(largest, 1, GL_R8));
+    EXPECT_TRUE(texture.isAllocated());
+    ofSetLoggerChannel(previous);
 }
 
 TEST_F(GraphicsTest, MeshesDrawEveryPrimitiveModeWithVertexColours) {

@@ -26,6 +26,13 @@ ofPixels gradient(size_t channels, bool varyAlpha) {
     return p;
 }
 
+// Keeps the module of every message it is given.
+class ModuleLog : public ofBaseLoggerChannel {
+public:
+    void log(ofLogLevel, const std::string& module, const std::string&) override { modules.push_back(module); }
+    std::vector<std::string> modules;
+};
+
 std::string tempFile(const std::string& name) { return (fs::temp_directory_path() / name).string(); }
 
 TEST(ImageTest, PngRoundTripsKeepEveryPixel) {
@@ -66,12 +73,7 @@ TEST(ImageTest, JpegRoundTripIsCloseAndOpaque) {
 }
 
 TEST(ImageTest, UnreadableFilesFailWithALogLine) {
-    class Count : public ofBaseLoggerChannel {
-    public:
-        void log(ofLogLevel, const std::string& module, const std::string&) override { modules.push_back(module); }
-        std::vector<std::string> modules;
-    };
-    auto count = std::make_shared<Count>();
+    auto count = std::make_shared<ModuleLog>();
     auto previous = ofGetLoggerChannel();
     ofSetLoggerChannel(count);
     {
@@ -118,6 +120,46 @@ TEST(PixelsTest, CropResizeMirrorAndChannelChanges) {
     solid.setColor(ofColor(10, 20, 30));
     ASSERT_TRUE(solid.resize(9, 2));
     EXPECT_EQ(solid.getColor(8, 1), ofColor(10, 20, 30));
+}
+
+// Byte counts that overflow size_t (wrapping to zero or to a small number) or pass the in-memory
+// limit are refused with a log line: the picture stays empty and nothing is written past it.
+TEST(PixelsTest, AbsurdSizesAreRefusedWithoutOverflow) {
+    auto keep = std::make_shared<ModuleLog>();
+    auto previous = ofGetLoggerChannel();
+    ofSetLoggerChannel(keep);
+    struct Case {
+        const char* what;
+        size_t width, height, channels;
+    };
+    const Case cases[] = {
+        {"product wraps to zero", size_t(1) << 33, size_t(1) << 31, 4},
+        {"product wraps to four bytes", (size_t(1) << 62) + 1, 4, 1},
+        {"channels push it over", SIZE_MAX / 2 + 1, 1, 3},
+        {"one row past the limit", 16384, 16385, 4},
+    };
+    const uint8_t source[16] = {};
+    for (const Case& c : cases) {
+        ofPixels pixels;
+        pixels.allocate(c.width, c.height, c.channels);
+        EXPECT_FALSE(pixels.isAllocated()) << c.what;
+        EXPECT_EQ(pixels.getWidth(), 0u) << c.what;
+        EXPECT_EQ(pixels.getTotalBytes(), 0u) << c.what;
+        pixels.setFromPixels(source, c.width, c.height, c.channels);
+        EXPECT_FALSE(pixels.isAllocated()) << c.what;
+        EXPECT_EQ(ofPixels::totalBytesFor(c.width, c.height, c.channels), 0u) << c.what;
+    }
+    EXPECT_EQ(ofPixels::totalBytesFor(16384, 16384, 4), ofPixels::MaxTotalBytes);
+
+    // A refused resize leaves the picture as it was.
+    ofPixels small = gradient(4, true);
+    EXPECT_FALSE(small.resize(SIZE_MAX / 2, 3));
+    EXPECT_EQ(small.getWidth(), 7u);
+    EXPECT_EQ(small.getColor(6, 4), gradient(4, true).getColor(6, 4));
+
+    ofSetLoggerChannel(previous);
+    ASSERT_FALSE(keep->modules.empty());
+    for (const auto& module : keep->modules) EXPECT_EQ(module, "ofPixels");
 }
 
 class ImageDrawTest : public GlTest {};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/kit/ofLog.h"
@@ -57,19 +59,41 @@ TEST_F(LogTest, DropsMessagesBelowTheLevel) {
     EXPECT_EQ(channel->lines[0].level, OF_LOG_FATAL_ERROR);
 }
 
+// Counts the lines that are not the writer's "tick", whichever channel they reach.
+class TickChannel : public ofBaseLoggerChannel {
+public:
+    explicit TickChannel(std::atomic<int>& foreign, std::atomic<int>& received)
+        : foreign_(foreign), received_(received) {}
+    void log(ofLogLevel level, const std::string& module, const std::string& message) override {
+        if (level != OF_LOG_NOTICE || module != "Worker" || message != "tick") ++foreign_;
+        ++received_;
+    }
+
+private:
+    std::atomic<int>& foreign_;
+    std::atomic<int>& received_;
+};
+
 TEST_F(LogTest, ChannelCanBeSwappedWhileOtherThreadsLog) {
+    std::atomic<int> foreign{0}, swappedOut{0}, kept{0};
+    auto keptChannel = std::make_shared<TickChannel>(foreign, kept);
     std::atomic<bool> stop{false};
     std::thread writer([&] {
         while (!stop) ofLogNotice("Worker", "tick");
     });
+    // Each swapped-out channel is released here while the writer may still be using it.
     for (int i = 0; i < 200; ++i) {
-        auto other = std::make_shared<CaptureChannel>();
-        ofSetLoggerChannel(other);
-        ofSetLoggerChannel(channel);
+        ofSetLoggerChannel(std::make_shared<TickChannel>(foreign, swappedOut));
+        ofSetLoggerChannel(keptChannel);
     }
+    // The channel left in place goes on receiving the writer's lines.
+    const int before = kept;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (kept == before && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     stop = true;
     writer.join();
-    SUCCEED();
+    EXPECT_GT(kept.load(), before);
+    EXPECT_EQ(foreign.load(), 0);
 }
 
 }  // namespace

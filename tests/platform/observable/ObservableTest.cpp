@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,14 +56,20 @@ TEST(Observable, CallbackRemovedDuringNotificationIsSkipped) {
     EXPECT_EQ(laterCalls, 0);
 }
 
-TEST(Observable, SubscriptionOutlivingItsSubjectIsHarmless) {
-    observable::unique_subscription handle;
-    {
-        observable::subject<void()> subject;
-        handle = subject.subscribe([] {});
-    }
+TEST(Observable, SubscriptionOutlivingItsSubjectLeavesTheNextSubjectAlone) {
+    // The next subject takes the same storage, so a handle that still pointed at its old subject
+    // would remove the new subject's callback.
+    std::optional<observable::subject<void()>> subject;
+    subject.emplace();
+    observable::unique_subscription handle = subject->subscribe([] {});
+    subject.reset();
+    subject.emplace();
+    int calls = 0;
+    auto kept = subject->subscribe([&] { ++calls; });
     handle.unsubscribe();
-    SUCCEED();
+    EXPECT_FALSE(handle.valid());
+    subject->notify();
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

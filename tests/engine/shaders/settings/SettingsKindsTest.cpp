@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/Constants.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/shaders/settings/FeedbackSettings.h"
@@ -182,10 +183,10 @@ TEST(SettingsKindsTest, TransformBlockAppendsAfterWhatAListHoldsAndLoadsWithoutC
     EXPECT_FALSE(block.cropFbo);
 
     nlohmann::json document = documentOf({});
-    document["param"]["Mode"] = {{"value", 3.0}, {"intValue", 3}};
+    document["param"]["Mode"] = {{"value", 3.0}, {"intValue", int(PlacementFillAspect)}};
     TransformSettings transform("t", document, "Transform");
-    EXPECT_EQ(transform.transformParameters.mode->intValue.load(), 3);
-    EXPECT_EQ(transform.transformParameters.mode->getOptions().at(3), "Fill + Aspect");
+    EXPECT_EQ(transform.transformParameters.mode->intValue.load(), PlacementFillAspect);
+    EXPECT_EQ(transform.transformParameters.mode->getOptions().at(PlacementFillAspect), "Fill + Aspect");
     EXPECT_EQ(transform.transformParameters.ownerId, "t");
     forget(transform);
 }

@@ -27,12 +27,16 @@ void forget(ShaderSettings& settings) {
 void expectRegisteredOnlyUnderCurrentIds(const ShaderSettings& settings) {
     for (const auto& [key, p] : ParameterService::getInstance()->parameters) {
         for (const auto& mine : settings.parameters) {
-            if (p == mine) EXPECT_EQ(key, mine->paramId) << mine->name << " still registered under " << key;
+            if (p == mine) {
+                EXPECT_EQ(key, mine->paramId) << mine->name << " still registered under " << key;
+            }
         }
     }
     for (const auto& [key, o] : OscillationService::getInstance()->oscillators) {
         for (const auto& mine : settings.oscillators) {
-            if (o == mine) EXPECT_EQ(key, mine->parameter->paramId) << "oscillator still registered under " << key;
+            if (o == mine) {
+                EXPECT_EQ(key, mine->parameter->paramId) << "oscillator still registered under " << key;
+            }
         }
     }
     for (const auto& p : settings.parameters) EXPECT_EQ(ParameterService::getInstance()->getParameter(p->paramId), p);

@@ -1,0 +1,51 @@
+// The start-up cost of the two catalogues whose entries render a preview of their kind: the
+// shader catalogue (every entry the factory makes, applied to the Octahedron sample) and the
+// source catalogue's generator entries. Each iteration builds the whole catalogue again.
+// Run by hand under a display: xvfb-run -a build/bench/bench_catalogues
+//
+//   BM_ShaderCatalogue   ms per build; "previews": entries with a picture (one program each)
+//   BM_SourceCatalogue   the same for the generator entries of the source catalogue
+#include <benchmark/benchmark.h>
+
+#include "engine/graph/ShaderCatalogue.h"
+#include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/sources/SourceCatalogue.h"
+#include "engine/sources/VideoSourceService.h"
+#include "platform/kit/ofGLRenderer.h"
+#include "platform/kit/ofTexture.h"
+
+namespace {
+
+bool engineReady() {
+    static const bool ready = vlr_initialize();
+    return ready;
+}
+
+void BM_ShaderCatalogue(benchmark::State& state) {
+    if (!engineReady()) return state.SkipWithError("no OpenGL context");
+    size_t previews = 0;
+    for (auto _ : state) {
+        const auto lists = buildAvailableShaderLists();
+        glFinish();
+        previews = 0;
+        for (const auto& entry : lists[ShaderCategory_All]) previews += entry->preview->isAllocated() ? 1 : 0;
+    }
+    state.counters["previews"] = static_cast<double>(previews);
+}
+BENCHMARK(BM_ShaderCatalogue)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SourceCatalogue(benchmark::State& state) {
+    if (!engineReady()) return state.SkipWithError("no OpenGL context");
+    auto* sources = VideoSourceService::getInstance();
+    size_t previews = 0;
+    for (auto _ : state) {
+        sources->buildCatalogue();
+        glFinish();
+        previews = 0;
+        for (const auto& entry : sources->generatorEntries) previews += entry->previewReady ? 1 : 0;
+    }
+    state.counters["previews"] = static_cast<double>(previews);
+}
+BENCHMARK(BM_SourceCatalogue)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Every table-made generator's pass at 640 x 360 and 1280 x 720, against a trivial full-screen
+// pass (the empty generator: one texture read per pixel) at the same size.
+// Run by hand under a display: xvfb-run -a build/bench/bench_generators
+//
+//   BM_Trivial/W/H         the trivial pass
+//   BM_Generator/T/W/H     one pass of the generator of ShaderType T
+// Every iteration ends with glFinish, so llvmpipe's work is counted. After the runs a table gives
+// each generator's milliseconds per frame and its ratio to the trivial pass, slowest first.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/graph/Shader.h"
+#include "engine/graph/ShaderCatalogue.h"
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/model/GlobalTimeParameters.h"
+#include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/TableShader.h"
+#include "engine/sources/ShaderSourceTypes.h"
+#include "platform/kit/ofFbo.h"
+#include "platform/kit/ofGLRenderer.h"
+#include "platform/kit/ofGraphics.h"
+
+namespace {
+
+constexpr int Sizes[2][2] = {{640, 360}, {1280, 720}};
+
+bool engineReady() {
+    static const bool ready = vlr_initialize();
+    return ready;
+}
+
+struct Frames {
+    std::shared_ptr<ofFbo> input = std::make_shared<ofFbo>();
+    std::shared_ptr<ofFbo> canvas = std::make_shared<ofFbo>();
+    Frames(int width, int height) {
+        input->allocate(width, height, GL_RGBA);
+        canvas->allocate(width, height, GL_RGBA);
+        input->begin();
+        ofClear(60, 90, 140, 255);
+        input->end();
+    }
+};
+
+// Milliseconds per frame by (type, width); type -1 is the trivial pass.
+std::map<std::pair<int, int>, double>& results() {
+    static std::map<std::pair<int, int>, double> table;
+    return table;
+}
+
+void runPasses(benchmark::State& state, Shader& shader, int width, int height, int key) {
+    Frames frames(width, height);
+    auto time = GlobalTimeParameters::getInstance()->time;
+    float t = 1.0f;
+    shader.shade(frames.input, frames.canvas);  // first pass: uniform locations and the program's warm-up
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        time->setValue(t += 1.0f / 60.0f);
+        shader.shade(frames.input, frames.canvas);
+        glFinish();
+    }
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    const double msPerFrame = state.iterations() > 0 ? spent.count() / static_cast<double>(state.iterations()) : 0;
+    state.counters["ms_per_frame"] = msPerFrame;
+    results()[{key, width}] = msPerFrame;
+}
+
+void BM_Trivial(benchmark::State& state) {
+    if (!engineReady()) return state.SkipWithError("no OpenGL context");
+    auto empty = makeSourceGenerator(ShaderSourceTypeEmpty);
+    if (!empty || !empty->shader.isLoaded()) return state.SkipWithError("no empty program");
+    runPasses(state, *empty, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), -1);
+}
+
+void BM_Generator(benchmark::State& state) {
+    if (!engineReady()) return state.SkipWithError("no OpenGL context");
+    const int type = static_cast<int>(state.range(0));
+    auto shader = ShaderChainerService::getInstance()->makeShader(type, "bench", nlohmann::json(0));
+    if (!shader || !shader->shader.isLoaded()) return state.SkipWithError("program missing");
+    runPasses(state, *shader, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)), type);
+}
+
+void printTable() {
+    const auto& r = results();
+    struct Row {
+        int type;
+        double ms[2];
+        double ratio[2];
+    };
+    std::vector<Row> rows;
+    for (const TableKind& kind : generatorTableKinds()) {
+        Row row{kind.type, {0, 0}, {0, 0}};
+        bool any = false;
+        for (int s = 0; s < 2; ++s) {
+            const auto it = r.find({kind.type, Sizes[s][0]});
+            const auto base = r.find({-1, Sizes[s][0]});
+            if (it == r.end()) continue;
+            any = true;
+            row.ms[s] = it->second;
+            row.ratio[s] = base != r.end() && base->second > 0 ? it->second / base->second : 0;
+        }
+        if (any) rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.ms[1] > b.ms[1]; });
+    std::printf("\n%-4s %-20s %12s %8s %12s %8s\n", "type", "generator", "640x360 ms", "ratio", "1280x720 ms", "ratio");
+    for (int s = 0; s < 2; ++s) {
+        const auto base = r.find({-1, Sizes[s][0]});
+        if (base != r.end())
+            std::printf("%-4s %-20s %s %.3f ms at %dx%d\n", "-", "trivial pass", "", base->second, Sizes[s][0], Sizes[s][1]);
+    }
+    for (const Row& row : rows)
+        std::printf("%-4d %-20s %12.3f %8.1f %12.3f %8.1f\n", row.type, shaderTypeName(row.type).c_str(), row.ms[0],
+                    row.ratio[0], row.ms[1], row.ratio[1]);
+}
+
+void registerAll() {
+    for (const auto& size : Sizes)
+        benchmark::RegisterBenchmark("BM_Trivial", BM_Trivial)->Args({size[0], size[1]})->Unit(benchmark::kMillisecond);
+    for (const TableKind& kind : generatorTableKinds())
+        for (const auto& size : Sizes)
+            benchmark::RegisterBenchmark("BM_Generator", BM_Generator)
+                ->Args({kind.type, size[0], size[1]})
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printTable();
+    return 0;
+}

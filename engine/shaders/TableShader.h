@@ -1,0 +1,167 @@
+#pragma once
+// Shader kinds made from one row of a table. A kind whose whole work is to bind its parameters to
+// the uniforms of its program, on its clock, and to show the usual panel is a `TableKind` row and a
+// GLSL file: `TableShader` is the one class that every such kind is made of.
+//
+// A row names the ShaderType (the graph factory takes the kind's classes and the settings name from
+// its own row of that type and builds the settings through the settings lookup), the program stem,
+// the panel title, the clock, the input count, the uniforms in the order they are set, the panel
+// when it is not the usual one, and a few drawing flags.
+//
+// The uniform list: entries separated by ';', each `[uniform=]value[|conversion][?on][!fallback]`.
+//   tex                 the input frame's texture as "tex" on unit 4
+//   time                the kind's time (row clock) as "time"; `v_time=time` renames it
+//   dimensions          the input frame's width and height (vec2) as "dimensions"
+//   audio[:array][/n]   n floats (256 by default) of the current audio source's analysis as "audio",
+//                       set only while there is a source; array: spectrum (default), mel, wave, or
+//                       spectrumList (only when the analysis list holds n values); the buffers are
+//                       zero past the analysis list, so mel/14 pads the mel bands with zeros
+//   name=f:Param        1f with the float value        name=i:Param   1i with the value truncated
+//   name=n:Param        1i with intValue               name=c3:Param  3f colour   name=c4:Param 4f colour
+//   name=v2:ParamX,ParamY  2f of two float values      name=k:1.5     1f constant  name=ki:2  1i constant
+//   name=v3:A,B,C       3f of three float values       name=ca:Colour,Alpha  4f: a colour's red, green and
+//                       blue with the float value of the second parameter as the fourth component
+//   name=library:Param  a picture of the shader texture library as a sampler on unit 4, chosen by the
+//                       parameter: 0 the row's `texture`, n the library's name n; a neutral 1x1
+//                       grey when the library has no such picture
+//   name=lows / highs   the current source's low or high band level, 1f, only while there is a source
+// Conversions (float, v2 and v3 sends; in double precision): |rad degrees to radians, |xpi times pi,
+// |1- one minus, |x<number> times the number, |+<number> plus the number.
+// `?on` sends the entry only while audio is on: a source exists and the row's `audioSwitch` (a bool
+// parameter, when the row names one) is on; `!<number>` sends that number instead while it is off
+// (for an audio entry: the whole array filled with it).
+// Int-kind parameters (counts) are sent clamped to their range, NaN as the minimum
+// (`Parameter::clampedValue`), so a document cannot ask a program for 1e9 steps.
+//
+// The panel list (when the row gives one instead of one row per listed parameter in list order):
+// entries separated by ';': `Param Name` (a widget by the parameter's kind: slider with its
+// oscillator, int slider, checkbox or colour picker; unlisted parameters may be named), `sub:Text`
+// (a subtitle with separators), `pad:Title:ParamX,ParamY` (a 2-D pad, aspect 0.5625),
+// `options:Param` (a drop-down of the parameter's option names), `texture:Param` (a drop-down of
+// the texture library's names, the first standing for the row's default), and a `?Switch` suffix
+// to show the entry only while that bool parameter is on.
+//
+// Adding a kind: a row in a table (generators in engine/shaders/generators/GeneratorKinds.cpp) and
+// the program "data/shaders/<stem>.frag"; the ShaderType's factory row must name a settings class
+// that the settings lookup knows. A new table (effects) is one more function returning its rows,
+// listed in `findTableKind` (TableShader.cpp). A new kind of uniform value is one more `Value` in
+// TableShader.cpp with its parse and send case.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/graph/Shader.h"
+
+class Parameter;
+class ofTexture;
+struct Texture;
+class WaveformOscillator;
+
+// Where a kind's "time" comes from.
+enum class ShaderClock : uint8_t {
+    none,          // no time uniform
+    global,        // the "Time" parameter of the global time block
+    privateClock,  // a per-node clock advanced from global time, scaled by the clock parameter
+    elapsed,       // the kit's elapsed seconds
+    scaledGlobal,  // global time times the clock parameter, taken afresh every pass
+};
+
+namespace TableFlag {
+enum : uint16_t {
+    ClearOpaqueFirst = 1 << 0,       // the canvas is cleared to opaque black right after it is begun
+    ClearTransparentFirst = 1 << 1,  // ... to transparent black
+    ClearOpaqueBeforeDraw = 1 << 2,  // ... to opaque black after the uniforms, before the frame is drawn
+    RepeatWrap = 1 << 3,             // the input's and the canvas's textures repeat (set before the pass)
+    LoadOnConstruction = 1 << 4,     // the constructor loads the program; setup does not reload it
+    BlankPassFirst = 1 << 5,         // the program first runs once over a frame-sized transparent
+                                     // rectangle with the uniforms of the previous pass
+    MirrorLeftHalf = 1 << 6,         // draws the frame's left half in place and mirrored onto the right
+    UpsideDown = 1 << 7,             // draws the frame upside down
+};
+}
+
+struct TableKind {
+    int type;                           // the ShaderType the kind reports and is built for
+    const char* stem;                   // the program under "shaders/"
+    const char* title;                  // the panel's title; nullptr: no title line
+    ShaderClock clock;
+    const char* clockParameter;         // private and scaled clocks: the parameter scaling time
+    int inputs;                         // input pins: 1, or 0 for kinds without an input
+    const char* uniforms;               // the uniform list (above)
+    const char* panel = nullptr;        // the panel list; nullptr: every listed parameter in list order
+    const char* audioSwitch = nullptr;  // the bool parameter that switches audio on, for `?on`
+    uint16_t flags = 0;                 // TableFlag bits
+    const char* texture = nullptr;      // `library:` entries: the library picture of choice 0
+};
+
+// The row of a ShaderType over every table; nullptr when no table has it.
+const TableKind* findTableKind(int shaderType);
+// The generator rows (GeneratorKinds.cpp).
+std::span<const TableKind> generatorTableKinds();
+
+// A uniform of a row as the program must declare it.
+enum class UniformType : uint8_t { float1, int1, vec2, vec3, vec4, sampler2D };
+struct TableUniform {
+    std::string name;
+    UniformType type;
+    int arraySize;  // 1 unless an array
+};
+// The uniforms of a row, in the order they are set (each name once). Throws std::invalid_argument
+// naming the entry when the row's list cannot be read.
+std::vector<TableUniform> tableUniforms(const TableKind& kind);
+// Checks a row's uniform and panel lists against its settings; "" when they are sound, else what
+// is wrong.
+std::string checkTableKind(const TableKind& kind, ShaderSettings& settings);
+
+class TableShader : public Shader {
+public:
+    // Takes ownership of the settings (the Shader base's) and binds the row's parameters.
+    TableShader(const TableKind& kind, ShaderSettings* settings);
+
+    int type() override { return kind.type; }
+    int inputCount() override { return kind.inputs; }
+    std::string shaderFileName() override { return kind.stem; }
+    void setup() override;
+    // Binds the canvas and the program, sets the row's uniforms in order and draws the input frame.
+    void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
+    void drawSettings() override;
+
+    // The time the next pass would send for a clock read at `globalTime`; advances the private clock.
+    float advanceTime(float globalTime);
+    // The texture a `library:` entry binds at this moment: the library's picture chosen by the
+    // parameter's value, or the neutral texture when there is none.
+    const ofTexture& chosenTexture();
+
+    const TableKind& kind;
+    ShaderSettings* typedSettings;  // the settings the base owns
+    // Rows with a `library:` entry: the library picture the last pass bound; empty when none (the
+    // neutral texture was bound).
+    std::shared_ptr<Texture> currentTexture;
+    // The private clock (privateClock rows only).
+    float clockTime = 0;
+    float lastGlobalTime = 0;
+    bool hasLastGlobalTime = false;
+
+private:
+    struct Step;
+    struct PanelRow;
+    std::vector<Step> steps;
+    std::vector<PanelRow> panelRows;
+    std::shared_ptr<Parameter> clockParameter;
+    std::shared_ptr<Parameter> textureParameter;  // the parameter of a `library:` entry
+    std::shared_ptr<Parameter> audioSwitch;
+    bool readsAudio = false;
+
+public:
+    ~TableShader() override;
+};
+
+// Builds the kind of a table row: the settings through the settings lookup under the class name of
+// the type's factory row, named `settingsName`, then the shader, and runs its setup. Empty when the
+// type has no table row or its settings class is unknown.
+std::shared_ptr<Shader> makeTableShader(int shaderType, const std::string& id, const nlohmann::json& document,
+                                        const std::string& settingsName);

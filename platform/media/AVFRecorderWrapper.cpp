@@ -1,0 +1,227 @@
+#include "platform/media/AVFRecorderWrapper.h"
+
+#include <algorithm>
+
+#include "platform/kit/ofFbo.h"
+#include "platform/kit/ofGLRenderer.h"
+#include "platform/kit/ofLog.h"
+
+namespace {
+
+constexpr const char* kModule = "AVFRecorderWrapper";
+constexpr int kMaxHeight = 720;
+
+struct CodecName {
+    const char* text;
+    RecorderCodec codec;
+};
+constexpr CodecName kCodecNames[] = {
+    {"h264", RecorderCodec::h264},         {"hevc", RecorderCodec::hevc},
+    {"prores", RecorderCodec::prores422},  {"prores422", RecorderCodec::prores422},
+    {"prores4444", RecorderCodec::prores4444},
+};
+
+}  // namespace
+
+// Picture buffers of the input size, reused once the writer is done with them.
+struct AVFRecorderWrapper::Pool {
+    int width = 0;
+    int height = 0;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<RecorderPixelBuffer>> free;
+
+    static std::shared_ptr<const RecorderPixelBuffer> take(const std::shared_ptr<Pool>& pool,
+                                                           std::unique_ptr<RecorderPixelBuffer>& out) {
+        {
+            std::lock_guard<std::mutex> lock(pool->mutex);
+            if (!pool->free.empty()) {
+                out = std::move(pool->free.back());
+                pool->free.pop_back();
+            }
+        }
+        if (!out) {
+            out = std::make_unique<RecorderPixelBuffer>();
+            out->width = pool->width;
+            out->height = pool->height;
+            out->pixels.resize(size_t(pool->width) * size_t(pool->height) * 4u);
+        }
+        std::weak_ptr<Pool> home = pool;
+        RecorderPixelBuffer* raw = out.release();
+        return std::shared_ptr<const RecorderPixelBuffer>(raw, [home](const RecorderPixelBuffer* buffer) {
+            auto owned = std::unique_ptr<RecorderPixelBuffer>(const_cast<RecorderPixelBuffer*>(buffer));
+            if (auto pool = home.lock()) {
+                std::lock_guard<std::mutex> lock(pool->mutex);
+                if (pool->free.size() < AVFRecorder::kQueueBound + 2) pool->free.push_back(std::move(owned));
+            }
+        });
+    }
+};
+
+AVFRecorderWrapper::AVFRecorderWrapper() = default;
+
+AVFRecorderWrapper::~AVFRecorderWrapper() = default;
+
+RecorderCodec AVFRecorderWrapper::codecForString(const std::string& codec) {
+    for (const CodecName& entry : kCodecNames)
+        if (codec == entry.text) return entry.codec;
+    ofLogWarning(kModule) << "Unsupported codec string: '" << codec << "'. Defaulting to H.264.";
+    return RecorderCodec::h264;
+}
+
+void AVFRecorderWrapper::releasePixelBufferPool() {
+    if (!pool_) return;
+    pool_.reset();
+    ofLogVerbose(kModule) << "Released CVPixelBufferPool.";
+}
+
+bool AVFRecorderWrapper::setup(const std::string& path, int width, int height, const std::string& codec, float fps) {
+    if (recorder_ && recorder_->isRecording()) {
+        ofLogError(kModule) << "Cannot setup while recording.";
+        return false;
+    }
+    recorder_.reset();
+    releasePixelBufferPool();
+    if (width < 1 || height < 1 || !(fps > 0.0f)) {
+        ofLogError(kModule) << "Cannot record " << width << "x" << height << " at " << fps << "fps.";
+        return false;
+    }
+    outputWidth = width;
+    outputHeight = height;
+    if (height > kMaxHeight) {
+        outputHeight = kMaxHeight;
+        outputWidth = static_cast<int>(float(width) * (float(kMaxHeight) / float(height)));
+        ofLogNotice(kModule) << "Scaling from " << width << "x" << height << " to " << (outputWidth & ~1) << "x"
+                             << kMaxHeight;
+    }
+    // 4:2:0 encoders take even sizes only: both sides are made even (never below 2).
+    outputWidth = std::max(2, outputWidth & ~1);
+    outputHeight = std::max(2, outputHeight & ~1);
+    inputWidth = width;
+    inputHeight = height;
+    frameDuration = 1.0f / fps;
+    framesPerSecond = static_cast<int32_t>(fps);
+    frameCounter = 0;
+    audioFrameCounter = 0;
+    droppedAtStop_ = 0;
+    outputPath = path;
+
+    recorder_ = std::make_shared<AVFRecorder>(path, outputWidth, outputHeight, std::max(1, framesPerSecond));
+    pool_ = std::make_shared<Pool>();
+    pool_->width = inputWidth;
+    pool_->height = inputHeight;
+    ofLogVerbose(kModule) << "Created CVPixelBufferPool.";
+
+    RecorderVideoSettings settings;
+    settings.codec = codecForString(codec);
+    settings.width = outputWidth;
+    settings.height = outputHeight;
+    settings.averageBitRate = std::clamp<int64_t>(int64_t(outputWidth) * outputHeight * 4, 1000000, 4000000);
+    settings.maxKeyFrameInterval = 30;
+    settings.expectedFrameRate = fps;
+    RecorderError error;
+    if (!recorder_->setupVideoInput(settings, &error)) {
+        ofLogError(kModule) << "AVFRecorder setupVideoInput failed: " << error.description;
+        recorder_.reset();
+        releasePixelBufferPool();
+        return false;
+    }
+    ofLogNotice(kModule) << "Setup complete for file: " << path << " (" << inputWidth << "x" << inputHeight << " @ "
+                         << fps << "fps, codec: " << codec << ")";
+    return true;
+}
+
+bool AVFRecorderWrapper::setupAudio(double sampleRate, int channels) {
+    if (!recorder_) return false;
+    RecorderError error;
+    if (!recorder_->setupAudioInput(sampleRate, channels, &error)) {
+        ofLogError(kModule) << "AVFRecorder setupAudioInput failed: " << error.description;
+        return false;
+    }
+    audioSampleRate_ = sampleRate;
+    return true;
+}
+
+bool AVFRecorderWrapper::start() {
+    if (!recorder_) {
+        ofLogError(kModule) << "Cannot start, not set up.";
+        return false;
+    }
+    if (recorder_->isRecording()) {
+        ofLogWarning(kModule) << "Already recording.";
+        return false;
+    }
+    RecorderError error;
+    if (!recorder_->startRecording(&error)) {
+        ofLogError(kModule) << "AVFRecorder startRecording failed: "
+                            << (error.description.empty() ? "Unknown error" : error.description);
+        return false;
+    }
+    ofLogNotice(kModule) << "Recording started.";
+    frameCounter = 0;
+    audioFrameCounter = 0;
+    startTime = std::chrono::steady_clock::now();
+    return true;
+}
+
+void AVFRecorderWrapper::stop(std::function<void(bool)> callback) {
+    if (!recorder_) {
+        ofLogWarning(kModule) << "Cannot stop, not initialized.";
+        if (callback) callback(false);
+        return;
+    }
+    if (!recorder_->isRecording()) {
+        ofLogWarning(kModule) << "Cannot stop, not recording.";
+        if (callback) callback(true);
+        return;
+    }
+    ofLogNotice(kModule) << "Stopping recording...";
+    // The recorder and the pool stay alive in the completion until the file is finished.
+    droppedAtStop_ = recorder_->droppedFrames();
+    std::shared_ptr<AVFRecorder> recorder = std::move(recorder_);
+    std::shared_ptr<Pool> pool = std::move(pool_);
+    recorder->finishRecording([recorder, pool, callback](std::optional<RecorderError> error) mutable {
+        if (error)
+            ofLogError(kModule) << "Recording failed to finalize: "
+                                << (error->description.empty() ? "Unknown error" : error->description);
+        else
+            ofLogNotice(kModule) << "Recording finished successfully.";
+        pool.reset();
+        recorder.reset();
+        if (callback) callback(!error);
+    });
+}
+
+bool AVFRecorderWrapper::isRecording() const { return recorder_ && recorder_->isRecording(); }
+
+bool AVFRecorderWrapper::addFrame(const ofFbo& frame) {
+    if (!recorder_ || !recorder_->isRecording() || !pool_ || !frame.isAllocated()) return false;
+    if (int(frame.getWidth()) != inputWidth || int(frame.getHeight()) != inputHeight) {
+        ofLogWarning(kModule) << "Frame of " << frame.getWidth() << "x" << frame.getHeight()
+                              << " does not match the recording's " << inputWidth << "x" << inputHeight;
+        return false;
+    }
+    std::unique_ptr<RecorderPixelBuffer> buffer;
+    auto shared = Pool::take(pool_, buffer);
+    // Read back into the pooled buffer (row 0 = top, as the kit's frame buffers hold it).
+    ofkit::flush();
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame.getIdDrawBuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, inputWidth, inputHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                 const_cast<uint8_t*>(shared->pixels.data()));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+    const RecorderTime time{frameCounter, std::max(1, framesPerSecond)};
+    ++frameCounter;
+    return recorder_->addPixelBuffer(std::move(shared), time);
+}
+
+bool AVFRecorderWrapper::addAudioSamples(const float* samples, int numFrames) {
+    if (!recorder_ || audioSampleRate_ <= 0.0) return false;
+    const RecorderTime time{audioFrameCounter, int32_t(audioSampleRate_)};
+    audioFrameCounter += numFrames;
+    return recorder_->addAudioSamples(samples, numFrames, time);
+}
+
+uint64_t AVFRecorderWrapper::droppedFrames() const { return recorder_ ? recorder_->droppedFrames() : droppedAtStop_; }

@@ -1,0 +1,119 @@
+// The preview pictures of the shader catalogue and of the source catalogue's generators, and what
+// rendering them leaves behind.
+#include "platform/kit/ofGLRenderer.h"  // GLEW before any GL header
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/graph/CataloguePreview.h"
+#include "engine/graph/ShaderCatalogue.h"
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/model/OscillationService.h"
+#include "engine/model/ParameterService.h"
+#include "engine/sources/ShaderSourceTypes.h"
+#include "engine/sources/SourceCatalogue.h"
+#include "engine/sources/VideoSourceService.h"
+#include "platform/kit/ofFbo.h"
+#include "platform/kit/ofGraphics.h"
+#include "platform/kit/ofTexture.h"
+#include "tests/support/GlTestContext.h"
+
+namespace {
+
+class CataloguePreviewTest : public veloran::test::GlTest {
+protected:
+    // The texture's picture, read through a frame buffer.
+    static ofPixels pixelsOf(const ofTexture& texture) {
+        ofFbo fbo;
+        fbo.allocate(static_cast<int>(texture.getWidth()), static_cast<int>(texture.getHeight()), GL_RGBA);
+        fbo.begin();
+        ofClear(0, 0, 0, 0);
+        texture.draw(0, 0);
+        fbo.end();
+        return read(fbo);
+    }
+    // The largest spread of a colour channel, and the brightest colour channel.
+    static std::pair<int, int> spreadAndBrightest(const ofPixels& pixels) {
+        int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (i % 4 == 3) continue;
+            lo[i % 4] = std::min(lo[i % 4], int(pixels[i]));
+            hi[i % 4] = std::max(hi[i % 4], int(pixels[i]));
+        }
+        int spread = 0, brightest = 0;
+        for (int c = 0; c < 3; ++c) spread = std::max(spread, hi[c] - lo[c]), brightest = std::max(brightest, hi[c]);
+        return {spread, brightest};
+    }
+    static size_t registeredParameters() { return ParameterService::getInstance()->parameters.size(); }
+    static size_t registeredOscillators() { return OscillationService::getInstance()->oscillators.size(); }
+};
+
+TEST_F(CataloguePreviewTest, EveryEntryTheFactoryMakesShowsItsKindDarkenedAndOthersStayEmpty) {
+    const auto lists = buildAvailableShaderLists();
+    ASSERT_FALSE(lists[ShaderCategory_All].empty());
+    for (const auto& entry : lists[ShaderCategory_All]) {
+        SCOPED_TRACE(entry->name);
+        ASSERT_TRUE(entry->preview);
+        if (!ShaderChainerService::canMakeShader(entry->shaderType)) {
+            EXPECT_FALSE(entry->preview->isAllocated());
+            continue;
+        }
+        ASSERT_TRUE(entry->preview->isAllocated());
+        EXPECT_EQ(entry->preview->getWidth(), CataloguePreviewWidth);
+        EXPECT_EQ(entry->preview->getHeight(), CataloguePreviewHeight);
+        const auto [spread, brightest] = spreadAndBrightest(pixelsOf(*entry->preview));
+        EXPECT_GT(spread, 8) << "a flat preview";
+        EXPECT_LE(brightest, 128) << "not darkened by half";
+    }
+}
+
+TEST_F(CataloguePreviewTest, TheSampleFrameIsARealGeneratorPicture) {
+    auto sample = makeShaderPreviewSample();
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->getWidth(), CataloguePreviewWidth);
+    EXPECT_GT(spreadAndBrightest(read(*sample)).first, 16);
+}
+
+TEST_F(CataloguePreviewTest, GeneratorEntriesAllHavePreviews) {
+    auto* sources = VideoSourceService::getInstance();
+    sources->buildCatalogue();
+    ASSERT_FALSE(sources->generatorEntries.empty());
+    for (const auto& entry : sources->generatorEntries) {
+        SCOPED_TRACE(entry->name);
+        if (!ShaderChainerService::canMakeShader(shaderTypeForSourceType(entry->shaderSourceType))) continue;
+        ASSERT_TRUE(entry->previewReady);
+        const auto [spread, brightest] = spreadAndBrightest(pixelsOf(*entry->preview));
+        // Over the empty input, a colour overlay is one colour and the audio graph without a
+        // source draws nothing: every other generator draws a picture of its own.
+        if (entry->name != "Color Overlay" && entry->name != "AudioGraph") {
+            EXPECT_GT(spread, 8);
+        }
+        EXPECT_LE(brightest, 128);
+    }
+}
+
+// The preview nodes never join the graph: nothing of theirs stays registered, and the drawing
+// colour is left as it was.
+TEST_F(CataloguePreviewTest, BuildingBothCataloguesLeavesNoParameterOscillatorOrColourBehind) {
+    auto* sources = VideoSourceService::getInstance();
+    ShaderChainerService::getInstance();
+    ofSetColor(255, 255, 255, 255);
+    const size_t parameters = registeredParameters();
+    const size_t oscillators = registeredOscillators();
+    const auto lists = buildAvailableShaderLists();
+    sources->buildCatalogue();
+    EXPECT_EQ(registeredParameters(), parameters);
+    EXPECT_EQ(registeredOscillators(), oscillators);
+    const ofFloatColor colour = ofGetColor();
+    EXPECT_EQ(std::vector<float>({colour.r, colour.g, colour.b, colour.a}), std::vector<float>({1, 1, 1, 1}));
+}
+
+TEST_F(CataloguePreviewTest, ATypeTheFactoryDoesNotMakeGivesNoPicture) {
+    auto input = makeCataloguePreviewFrame();
+    ASSERT_TRUE(input);
+    EXPECT_FALSE(renderCataloguePreview(0, input, true));
+    EXPECT_FALSE(renderCataloguePreview(51, input, true));
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+#pragma once
+// Shared pieces of the generator tests: the table of kinds as the catalogue gives them, a GL
+// fixture with a 320 x 180 patterned input and a canvas, rendering at a chosen global time, probe
+// programs that declare a row's uniforms, and reading uniform values back from a linked program.
+#include "platform/kit/ofGLRenderer.h"  // GLEW before any GL header
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/graph/Shader.h"
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/model/GlobalTimeParameters.h"
+#include "engine/shaders/TableShader.h"
+#include "platform/kit/ofFbo.h"
+#include "platform/kit/ofGraphics.h"
+#include "platform/kit/ofUtils.h"
+#include "tests/support/GlTestContext.h"
+
+namespace gentest {
+
+constexpr int Width = 320;
+constexpr int Height = 180;
+
+// One generator kind as the catalogue describes it.
+struct Expected {
+    int type;
+    const char* name;          // display name
+    const char* stem;          // program under shaders/
+    const char* settingsName;  // as the graph's factory names the settings
+    ShaderClock clock;
+    int inputs;
+    int sourceType;  // its ShaderSourceType
+};
+
+using enum ShaderClock;
+
+// clang-format off
+inline const std::vector<Expected> Kinds = {
+    {183, "RisoColumns", "RisoColumns", "RisoColumns", privateClock, 1, 98},
+    {180, "Ferro", "Ferro", "Ferro", privateClock, 1, 97},
+    {179, "MarbleFlow", "MarbleFlow", "MarbleFlow", privateClock, 1, 96},
+    {178, "Gemfield", "Gemfield", "Gemfield", privateClock, 1, 95},
+    {177, "Silk", "Silk", "Silk", privateClock, 1, 94},
+    {176, "MarbleCaves", "MarbleCaves", "MarbleCaves", global, 1, 93},
+    {175, "DiscoSun", "DiscoSun", "DiscoSun", global, 1, 92},
+    {174, "Iridescent", "Iridescent", "Iridescent", privateClock, 1, 91},
+    {169, "Audio Pulse Grid", "AudioPulseGrid", "AudioPulseGrid", global, 1, 90},
+    {168, "Audio Aurora", "AudioAurora", "AudioAurora", global, 1, 89},
+    {167, "Cyber Warehouse", "CyberWarehouse", "Cyber Warehouse", global, 0, 88},
+    {165, "Aurora", "Aurora", "Aurora", global, 1, 87},
+    {164, "Audio Cymatics", "AudioCymatics", "AudioCymatics", global, 1, 86},
+    {154, "AudioOscillator", "AudioOscillator", "AudioOscillator", global, 1, 83},
+    {153, "Lava", "Lava", "Lava", global, 1, 82},
+    {152, "AudioGlowBars", "AudioGlowBars", "AudioGlowBars", global, 1, 81},
+    {150, "AudioBall", "AudioBall", "AudioBall", global, 1, 80},
+    {148, "Bubbles", "Bubbles", "Bubbles", global, 1, 79},
+    {147, "ElectricEels", "ElectricEels", "ElectricEels", global, 1, 78},
+    {146, "Synthfly", "Synthfly", "Synthfly", global, 1, 77},
+    {144, "Glassy", "Glassy", "Glassy", global, 1, 75},
+    {141, "Synthwave", "Synthwave", "Synthwave", global, 1, 74},
+    {140, "GlowBeat", "GlowBeat", "GlowBeat", global, 1, 73},
+    {139, "Flaming", "Flaming", "Flaming", global, 1, 72},
+    {138, "Accretion", "Accretion", "Accretion", global, 1, 71},
+    {136, "Fireflies", "Fireflies", "Fireflies", elapsed, 1, 70},
+    {135, "CloudyTunnel", "CloudyTunnel", "CloudyTunnel", elapsed, 1, 69},
+    {134, "PixelAudioParty", "PixelAudioParty", "PixelAudioParty", elapsed, 1, 68},
+    {132, "Companions", "Companions", "Companions", elapsed, 1, 67},
+    {127, "Spiral", "Spiral", "Spiral", scaledGlobal, 1, 66},
+    {122, "Colored Drops", "ColoredDrops", "Colored Drops", scaledGlobal, 1, 63},
+    {121, "Plasmor", "Plasmor", "Plasmor", global, 1, 62},
+    {112, "ColorWheel", "ColorWheel", "ColorWheel", scaledGlobal, 1, 55},
+    {111, "Disco Audio", "Disco Audio", "DiscoAudio", global, 1, 54},
+    {110, "Flicker Audio", "Flicker Audio", "FlickerAudio", global, 1, 53},
+    {109, "Fractal", "FractalAudio", "FractalAudio", global, 1, 52},
+    {105, "Blocks", "AudioBlocks", "AudioBlocks", global, 1, 48},
+    {28, "Melter", "Melt", "Melter", global, 0, 16},
+    {27, "Clouds", "clouds", "Clouds", scaledGlobal, 0, 15},
+    {26, "Fractal", "Fractal", "Fractal", global, 0, 13},
+    {25, "Fuji", "fuji", "Fuji", scaledGlobal, 0, 14},
+    {24, "Plasma", "Plasma", "Plasma", global, 0, 12},
+};
+// clang-format on
+
+inline bool hasProgram(const std::string& stem) {
+    return std::filesystem::exists(ofToDataPath("shaders/" + stem + ".frag", true));
+}
+
+inline std::string glslType(const TableUniform& u) {
+    switch (u.type) {
+        case UniformType::float1: return "float";
+        case UniformType::int1: return "int";
+        case UniformType::vec2: return "vec2";
+        case UniformType::vec3: return "vec3";
+        case UniformType::vec4: return "vec4";
+        case UniformType::sampler2D: return "sampler2D";
+    }
+    return "float";
+}
+
+// A fragment program that declares every uniform of the row and uses each of them.
+inline std::string probeSource(const TableKind& kind) {
+    std::string declarations;
+    std::string body = "    float s = 0.0;\n";
+    for (const TableUniform& u : tableUniforms(kind)) {
+        declarations += "uniform " + glslType(u) + " " + u.name;
+        if (u.arraySize > 1) declarations += "[" + std::to_string(u.arraySize) + "]";
+        declarations += ";\n";
+        std::string term;
+        switch (u.type) {
+            case UniformType::float1: term = u.name; break;
+            case UniformType::int1: term = "float(" + u.name + ")"; break;
+            case UniformType::vec2: term = u.name + ".x + " + u.name + ".y"; break;
+            case UniformType::vec3: term = "dot(" + u.name + ", vec3(1.0))"; break;
+            case UniformType::vec4: term = "dot(" + u.name + ", vec4(1.0))"; break;
+            case UniformType::sampler2D: term = "texture(" + u.name + ", coord).r"; break;
+        }
+        if (u.arraySize > 1)
+            body += "    for (int i = 0; i < " + std::to_string(u.arraySize) + "; ++i) s += " + u.name + "[i];\n";
+        else
+            body += "    s += " + term + ";\n";
+    }
+    return "#version 150\n" + declarations + "in vec2 coord;\nout vec4 outputColor;\nvoid main() {\n" + body +
+           "    outputColor = vec4(fract(s * 0.001 + coord.x), coord.y, 0.5, 1.0);\n}\n";
+}
+
+// The GL fixture: a patterned input frame, a canvas, and global time under the test's control.
+class GeneratorTest : public veloran::test::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        input = std::make_shared<ofFbo>();
+        canvas = std::make_shared<ofFbo>();
+        input->allocate(Width, Height, GL_RGBA);
+        canvas->allocate(Width, Height, GL_RGBA);
+        drawPattern(*input);
+        savedTime = time()->value.load();
+    }
+    void TearDown() override {
+        time()->setValue(savedTime);
+        GlTest::TearDown();
+    }
+
+    static std::shared_ptr<Parameter> time() { return GlobalTimeParameters::getInstance()->time; }
+
+    // Four coloured quarters and a white bar, opaque.
+    static void drawPattern(ofFbo& fbo) {
+        const float w = fbo.getWidth(), h = fbo.getHeight();
+        fbo.begin();
+        ofClear(0, 0, 0, 255);
+        ofSetColor(220, 40, 40);
+        ofDrawRectangle(0, 0, w / 2, h / 2);
+        ofSetColor(40, 200, 60);
+        ofDrawRectangle(w / 2, 0, w / 2, h / 2);
+        ofSetColor(50, 70, 230);
+        ofDrawRectangle(0, h / 2, w / 2, h / 2);
+        ofSetColor(255, 255, 255);
+        ofDrawRectangle(w / 2, h * 0.6f, w / 2, h * 0.1f);
+        fbo.end();
+    }
+
+    static std::shared_ptr<Shader> make(int type) {
+        return ShaderChainerService::getInstance()->makeShader(type, "gen-" + std::to_string(type), nlohmann::json(0));
+    }
+
+    // One pass at the global time, into a cleared canvas.
+    ofPixels render(Shader& shader, float globalTime) {
+        time()->setValue(globalTime);
+        canvas->begin();
+        ofClear(0, 0, 0, 0);
+        canvas->end();
+        shader.shade(input, canvas);
+        return read(*canvas);
+    }
+
+    static std::vector<float> uniformFloats(Shader& shader, const std::string& name, int count = 1) {
+        std::vector<float> values(static_cast<size_t>(count), -12345.0f);
+        const GLuint program = shader.shader.getProgram();
+        const GLint location = glGetUniformLocation(program, name.c_str());
+        if (location < 0) return {};
+        glGetUniformfv(program, location, values.data());
+        return values;
+    }
+    static std::vector<float> uniformArray(Shader& shader, const std::string& name, int count) {
+        std::vector<float> values;
+        const GLuint program = shader.shader.getProgram();
+        for (int i = 0; i < count; ++i) {
+            float v = -12345.0f;
+            const GLint location = glGetUniformLocation(program, (name + "[" + std::to_string(i) + "]").c_str());
+            if (location < 0) return {};
+            glGetUniformfv(program, location, &v);
+            values.push_back(v);
+        }
+        return values;
+    }
+    static int uniformInt(Shader& shader, const std::string& name) {
+        int v = -12345;
+        const GLuint program = shader.shader.getProgram();
+        glGetUniformiv(program, glGetUniformLocation(program, name.c_str()), &v);
+        return v;
+    }
+
+    // Makes the kind of `type` drawing with a probe program of its row's uniforms.
+    std::shared_ptr<Shader> probe(int type) {
+        auto shader = make(type);
+        if (!shader) return nullptr;
+        const TableKind* kind = findTableKind(type);
+        if (!kind || !shader->setFragmentSource(probeSource(*kind))) {
+            ADD_FAILURE() << "probe of " << type << ": " << shader->compileErrorLog;
+            return nullptr;
+        }
+        return shader;
+    }
+
+    std::shared_ptr<ofFbo> input;
+    std::shared_ptr<ofFbo> canvas;
+    float savedTime = 0;
+};
+
+inline std::array<int, 4> rgba(const ofPixels& pixels, int x, int y) {
+    const auto c = pixels.getColor(static_cast<size_t>(x), static_cast<size_t>(y));
+    return {c.r, c.g, c.b, c.a};
+}
+
+// The largest difference of any channel between two pictures of one size.
+inline int largestDifference(const ofPixels& a, const ofPixels& b) {
+    int largest = 0;
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    return largest;
+}
+
+// The largest spread of any channel over a picture.
+inline int spread(const ofPixels& pixels) {
+    int lo[4] = {255, 255, 255, 255}, hi[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        lo[i % 4] = std::min(lo[i % 4], int(pixels[i]));
+        hi[i % 4] = std::max(hi[i % 4], int(pixels[i]));
+    }
+    int largest = 0;
+    for (int c = 0; c < 4; ++c) largest = std::max(largest, hi[c] - lo[c]);
+    return largest;
+}
+
+}  // namespace gentest

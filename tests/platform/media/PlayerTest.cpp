@@ -1,0 +1,254 @@
+// The movie player and the frame extractor on tiny movies, with the test driving the play clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+
+#include "platform/kit/ofFbo.h"
+#include "platform/media/IOSurfaceVideoPlayer.h"
+#include "platform/media/MediaClock.h"
+#include "tests/platform/media/MovieFixtures.h"
+#include "tests/support/GlTestContext.h"
+
+namespace {
+
+class PlayerTest : public veloran::test::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        media::setClock([this] { return clock; });
+        movie = movietest::indexMovie("index48.mp4");
+        ASSERT_TRUE(std::filesystem::exists(movie)) << "the ffmpeg tool is needed";
+    }
+    void TearDown() override {
+        media::setClock(nullptr);
+        GlTest::TearDown();
+    }
+
+    // Steps the clock, lets the decoder catch up and pulls the frame due; the index shown.
+    int shownAfter(IOSurfaceVideoPlayer& player, double seconds) {
+        clock += seconds;
+        player.getPosition();
+        EXPECT_TRUE(player.waitForDecoder(5.0));
+        player.updateTexture();
+        return shown(player);
+    }
+    int shown(IOSurfaceVideoPlayer& player) {
+        ofPixels pixels;
+        player.getTexture().readToPixels(pixels);
+        return pixels.isAllocated() ? movietest::indexAt(pixels) : -1;
+    }
+
+    double clock = 100.0;
+    std::string movie;
+};
+
+TEST_F(PlayerTest, ReadsTheMovieMetadata) {
+    IOSurfaceVideoPlayer player;
+    ASSERT_TRUE(player.load(movie));
+    EXPECT_EQ(player.getWidth(), 64.0f);
+    EXPECT_EQ(player.getHeight(), 36.0f);
+    EXPECT_NEAR(player.getDuration(), 2.0f, 0.01f);
+    EXPECT_EQ(player.getTotalNumFrames(), 48);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.getSpeed(), 0.0f);
+}
+
+TEST_F(PlayerTest, SeeksExactlyToTheFrameAtEachPosition) {
+    IOSurfaceVideoPlayer player;
+    ASSERT_TRUE(player.load(movie));
+    // Position (fraction of 2 s) -> frame shown (24 frames per second).
+    const struct {
+        float position;
+        int frame;
+    } cases[] = {{0.0f, 0}, {0.26f, 12}, {0.51f, 24}, {0.99f, 47}, {1.0f, 47}, {1.5f, 47}, {-1.0f, 0}, {0.13f, 6}};
+    for (const auto& c : cases) {
+        player.setPosition(c.position);
+        EXPECT_EQ(shownAfter(player, 0.0), c.frame) << "position " << c.position;
+        EXPECT_TRUE(player.isFrameNew());
+    }
+}
+
+TEST_F(PlayerTest, PlaysAtItsRateForwardAndBackward) {
+    IOSurfaceVideoPlayer player;
+    ASSERT_TRUE(player.load(movie));
+    // Each row: the rate set, then the clock step, then the frame expected.
+    const struct {
+        float rate;
+        double step;
+        int frame;
+    } steps[] = {{1.0f, 0.51, 12}, {1.0f, 0.25, 18}, {2.0f, 0.25, 30}, {-1.0f, 0.25, 24}, {-2.0f, 0.5, 0},
+                 {0.5f, 0.5, 6},   {0.0f, 1.0, 6}};
+    for (const auto& s : steps) {
+        player.setSpeed(s.rate);
+        EXPECT_EQ(shownAfter(player, s.step), s.frame) << "rate " << s.rate;
+    }
+}
+
+TEST_F(PlayerTest, EndFlagAndLoopStates) {
+    IOSurfaceVideoPlayer player;
+    ASSERT_TRUE(player.load(movie));
+    player.setLoopState(1);
+    player.play();
+    clock += 2.5;
+    EXPECT_TRUE(player.getIsMovieDone());
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_FLOAT_EQ(player.getPosition(), 1.0f);
+    // Loop state 1: updateTexture only clears the flag.
+    player.updateTexture();
+    EXPECT_FALSE(player.getIsMovieDone());
+    EXPECT_FALSE(player.isPlaying());
+
+    player.setLoopState(3);
+    player.play();  // at the end: the flag comes again
+    EXPECT_TRUE(player.getIsMovieDone());
+    player.updateTexture();
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_EQ(shownAfter(player, 0.26), 6);
+}
+
+TEST_F(PlayerTest, BackwardPlayReachesTheStartAndLoopsFromTheEnd) {
+    IOSurfaceVideoPlayer player;
+    ASSERT_TRUE(player.load(movie));
+    player.setPosition(0.25f);
+    player.setSpeed(-1.0f);
+    EXPECT_EQ(shownAfter(player, 0.49), 0);
+    clock += 0.1;
+    EXPECT_TRUE(player.getIsMovieDone());
+    player.updateTexture();  // loop state 3: starts over from the end, still backward
+    EXPECT_EQ(shownAfter(player, 0.26), 41);
+}
+
+TEST_F(PlayerTest, LoadingTheSamePathKeepsThePlayer) {
+    IOSurfaceVideoPlayer player;
+    ASSERT_TRUE(player.load(movie));
+    player.setPosition(0.5f);
+    EXPECT_EQ(shownAfter(player, 0.0), 24);
+    ASSERT_TRUE(player.load(movie));
+    EXPECT_NEAR(player.getPosition(), 0.5f, 1e-4);
+    EXPECT_TRUE(player.getTexture().isAllocated());
+}
+
+TEST_F(PlayerTest, SizeChangeInTheMiddleRespecifiesTheTexture) {
+    const std::string folder = movietest::folder();
+    const std::string first = movietest::indexMovie("part1.ts", 12, 24, 64, 36, "-c:v libx264 -qp 0 -bsf:v h264_mp4toannexb");
+    const std::string second = movietest::indexMovie("part2.ts", 12, 24, 32, 18,
+                                                     "-c:v libx264 -qp 0 -bsf:v h264_mp4toannexb -output_ts_offset 0.5");
+    const std::string joined = folder + "/sizes.ts";
+    ASSERT_TRUE(movietest::run("ffmpeg -v error -y -i \"concat:" + first + "|" + second + "\" -c copy \"" + joined + "\""));
+    IOSurfaceVideoPlayer player;
+    ASSERT_TRUE(player.load(joined));
+    EXPECT_EQ(player.getWidth(), 64.0f);
+    player.play();
+    EXPECT_EQ(shownAfter(player, 0.8), 7);
+    EXPECT_EQ(player.getWidth(), 32.0f);
+    EXPECT_EQ(player.getHeight(), 18.0f);
+    EXPECT_EQ(player.getTexture().getWidth(), 32.0f);
+}
+
+TEST_F(PlayerTest, RefusesWhatIsNoMovieWithoutBlocking) {
+    const std::string folder = movietest::folder();
+    const std::string empty = folder + "/empty.mp4";
+    std::ofstream(empty).close();
+    const std::string text = folder + "/text.mp4";
+    std::ofstream(text) << "this is no movie\n";
+    const std::string truncatedHeader = folder + "/header.mp4";
+    {
+        std::ifstream in(movie, std::ios::binary);
+        std::string bytes(200, '\0');
+        in.read(bytes.data(), 200);
+        std::ofstream(truncatedHeader, std::ios::binary) << bytes;
+    }
+    const std::string sound = folder + "/sound.m4a";
+    movietest::run("ffmpeg -v error -y -f lavfi -i sine=d=0.5 -c:a aac \"" + sound + "\"");
+    const std::string fifo = folder + "/fifo.mp4";
+    ::mkfifo(fifo.c_str(), 0600);
+    const std::string cases[] = {"", folder + "/missing.mp4", empty, text, truncatedHeader, sound, folder, fifo,
+                                 "pipe:0", "http://127.0.0.1:9/x.mp4"};
+    for (const std::string& path : cases) {
+        IOSurfaceVideoPlayer player;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(player.load(path)) << path;
+        EXPECT_FALSE(player.isLoaded());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << path;
+        player.updateTexture();
+        EXPECT_FALSE(player.isFrameNew());
+    }
+}
+
+TEST_F(PlayerTest, ATruncatedMovieStreamsWhatDecodes) {
+    const std::string cut = movietest::folder() + "/cut.ts";
+    const std::string whole = movietest::indexMovie("whole.ts", 48, 24, 64, 36, "-c:v libx264 -qp 0 -g 12");
+    const auto size = std::filesystem::file_size(whole);
+    std::filesystem::copy_file(whole, cut, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(cut, size / 2);
+    IOSurfaceVideoPlayer player;
+    ASSERT_TRUE(player.load(cut));
+    player.setPosition(0.0f);
+    EXPECT_EQ(shownAfter(player, 0.0), 0);
+    FrameExtraction frames = extractFrames(cut, 1);
+    EXPECT_TRUE(frames.ok);
+    EXPECT_GT(frames.sourceFrameCount, 0);
+    EXPECT_LT(frames.sourceFrameCount, 48);
+}
+
+TEST_F(PlayerTest, ExtractsEveryFrameOrEveryStrideth) {
+    FrameExtraction all = extractFrames(movie, 1);
+    ASSERT_TRUE(all.ok) << all.error;
+    ASSERT_EQ(all.frames.size(), 48u);
+    EXPECT_EQ(all.width, 64);
+    for (int index : {0, 17, 47}) {
+        ofPixels pixels;
+        all.frames[size_t(index)]->readToPixels(pixels);
+        EXPECT_EQ(movietest::indexAt(pixels), index);
+    }
+    FrameExtraction halves = extractFrames(movie, 2);
+    EXPECT_EQ(halves.frames.size(), 24u);
+    EXPECT_EQ(halves.sourceFrameCount, 48);
+    ofPixels pixels;
+    halves.frames[5]->readToPixels(pixels);
+    EXPECT_EQ(movietest::indexAt(pixels), 10);
+
+    // Decoding stops at the admitted size.
+    FrameExtraction bounded = extractFrames(movie, 1, 64ull * 36 * 4 * 10);
+    EXPECT_FALSE(bounded.ok);
+    EXPECT_LE(bounded.frames.size(), 10u);
+    EXPECT_NE(bounded.error.find("larger than admitted"), std::string::npos);
+
+    EXPECT_EQ(extractFrames("", 1).error, "invalid path");
+    EXPECT_EQ(extractFrames(movietest::folder(), 1).error, "no video track");
+}
+
+TEST_F(PlayerTest, ConvertsWithTheFramesMatrixAndRange) {
+    // Full-range BT.601 and studio-range BT.709 10-bit ProRes of the same red picture.
+    const std::string folder = movietest::folder();
+    const struct {
+        const char* name;
+        const char* encoder;
+    } cases[] = {
+        {"red601.mkv", "-vf scale=out_color_matrix=bt601:out_range=pc,format=yuvj444p -c:v libx264 -qp 0 -pix_fmt yuvj444p "
+                       "-colorspace bt470bg -color_range pc"},
+        {"red709.mov", "-vf scale=out_color_matrix=bt709:out_range=tv,format=yuv422p10le,setparams=colorspace=bt709:range=tv -c:v prores_ks -profile:v 2 "
+                       "-colorspace bt709 -color_range tv"},
+        {"red.mkv", "-c:v ffv1 -pix_fmt bgr0"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder + "/" + c.name;
+        ASSERT_TRUE(movietest::run("ffmpeg -v error -y -f lavfi -i color=c=0xC83214:s=32x16:r=10 -frames:v 2 " +
+                                   std::string(c.encoder) + " \"" + path + "\""));
+        FrameExtraction frames = extractFrames(path, 1);
+        ASSERT_TRUE(frames.ok) << c.name << ": " << frames.error;
+        ofPixels pixels;
+        frames.frames[0]->readToPixels(pixels);
+        const ofColor colour = pixels.getColor(4, 4);
+        EXPECT_NEAR(colour.r, 0xC8, 6) << c.name;
+        EXPECT_NEAR(colour.g, 0x32, 6) << c.name;
+        EXPECT_NEAR(colour.b, 0x14, 6) << c.name;
+    }
+}
+
+}  // namespace
