@@ -180,6 +180,12 @@ std::vector<std::shared_ptr<AudioSource>> AudioSourceService::getAudioSources() 
     return sources;
 }
 
+std::optional<std::vector<std::shared_ptr<Parameter>>> AudioSourceService::driverParameters() const {
+    const auto source = currentSource();
+    if (!source) return std::nullopt;
+    return source->analysis.driverParameters;
+}
+
 std::shared_ptr<AudioSource> AudioSourceService::getAudioSource(const std::string& id) const {
     {
         std::lock_guard<std::mutex> guard(lock);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,13 @@ public:
     std::shared_ptr<AudioSource> selectedSource() const { return currentSource(); }
     // Stops the current source, makes `source` current (empty: none) and starts it.
     void selectAudioSource(std::shared_ptr<AudioSource> source);
+    // Holds off any change of the current source through the service (and the start or stop that
+    // comes with it) for the lock's life; the engine thread may take it again.
+    std::unique_lock<std::recursive_mutex> holdSelection() { return std::unique_lock<std::recursive_mutex>(switchLock); }
     std::vector<std::shared_ptr<AudioSource>> getAudioSources() const;
+    // The analysis values of the current source that can drive a parameter ("BPM", "Loudness",
+    // "Highs", "Mids", "Lows"); nullopt while no source is current. Safe from any thread.
+    std::optional<std::vector<std::shared_ptr<Parameter>>> driverParameters() const;
     std::shared_ptr<AudioSource> getAudioSource(const std::string& id) const;
     // Adds a source under its id (replacing one of the same id).
     void addAudioSource(const std::shared_ptr<AudioSource>& source);

@@ -77,8 +77,7 @@ bool allFinite(std::initializer_list<float> values) {
 // The analysis values of the current audio source that can drive a parameter: "BPM",
 // "Loudness", "Highs", "Mids" and "Lows". Empty while no audio source is current.
 std::vector<std::shared_ptr<Parameter>> currentAudioDrivers() {
-    auto source = AudioSourceService::getInstance()->currentSource();
-    return source ? source->analysis.driverParameters : std::vector<std::shared_ptr<Parameter>>{};
+    return AudioSourceService::getInstance()->driverParameters().value_or(std::vector<std::shared_ptr<Parameter>>{});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceKinds.h"
 #include "engine/audio/AudioSourceService.h"
+#include "engine/audio/SyntheticBeat.h"
 #include "engine/model/Parameter.h"
 #include "engine/persistence/ConfigService.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
@@ -198,4 +199,46 @@ TEST_F(AudioBridgeTest, TheAudioSectionRoundTripsAndAMistypedKeyKeepsEarlierKeys
     EXPECT_EQ(source->analysis.frequencyRelease->value.load(), 1.0f);
     EXPECT_EQ(source->analysis.bpmNudge->value.load(), -0.25f);
     EXPECT_EQ(source->analysis.smoothingMode.load(), 3);
+}
+
+// The previews' stand-in beat: at kit time 0 it is on the beat; a quarter second later the pulse has
+// decayed to exp(-3).
+TEST(SyntheticBeatTest, TheStandInBeatAtItsKnownTimes) {
+    const AudioAnalysisFrame start = syntheticBeatFrame(0.0);
+    EXPECT_FLOAT_EQ(start.beatPulse, 1.0f);
+    EXPECT_FLOAT_EQ(start.lows, 0.95f);
+    EXPECT_FLOAT_EQ(start.mids, 0.525f);
+    EXPECT_NEAR(start.highs, 0.4657f, 1e-3);
+    EXPECT_NEAR(start.loudness, 0.6648f, 1e-3);
+    ASSERT_EQ(start.spectrumValues.size(), 256u);
+    EXPECT_EQ(start.melValues, start.spectrumValues);
+    EXPECT_EQ(start.spectrumValues.back(), 0.0f);  // the spectrum falls to nothing at the top bin
+    EXPECT_NEAR(syntheticBeatFrame(0.25).beatPulse, std::exp(-3.0f), 1e-5);
+}
+
+// The stand-in beat replaces the analysis only while the current source is off, and gives the real
+// values back when the render is over.
+TEST_F(AudioBridgeTest, PreviewsBeatSyntheticallyOnlyWhileTheSourceIsOff) {
+    AudioAnalysisFrame real;
+    real.loudness = 0.125f;
+    real.melValues = {0.5f, 0.25f};
+    source->publish(real);
+    source->analysis.loudness->value.store(0.125f);
+    {
+        const SyntheticBeat beat(0.0);  // the source runs: the real analysis stays
+        EXPECT_FALSE(beat.applied());
+        EXPECT_EQ(source->snapshot()->loudness, 0.125f);
+    }
+    source->stop();
+    {
+        const SyntheticBeat beat(0.0);
+        EXPECT_TRUE(beat.applied());
+        EXPECT_FLOAT_EQ(source->analysis.lows->value.load(), 0.95f);
+        EXPECT_FLOAT_EQ(source->analysis.beatPulse->value.load(), 1.0f);
+        EXPECT_EQ(source->snapshot()->melValues.size(), 256u);
+        EXPECT_EQ(source->analysis.melSpectrum.size(), 256u);
+    }
+    EXPECT_EQ(source->analysis.loudness->value.load(), 0.125f);
+    EXPECT_EQ(source->snapshot()->melValues, real.melValues);
+    EXPECT_TRUE(source->analysis.melSpectrum.empty());
 }

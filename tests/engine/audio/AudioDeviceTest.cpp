@@ -4,6 +4,7 @@
 // (PULSE_SERVER unset and none running) these tests skip; with PULSE_SERVER set they never do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -47,10 +48,12 @@ public:
         started = stream.setup(settings);
         EXPECT_TRUE(started) << stream.getLastError();
     }
-    ofSoundStream stream;
+    // The stream's thread reads the samples: it ends before they go.
+    ~Player() { stream.close(); }
     std::vector<float> samples;
     std::size_t at = 0;
     bool started = false;
+    ofSoundStream stream;  // last: made after, and destroyed before, what its callback uses
 };
 
 // Records the default sink's monitor into a buffer.
@@ -80,9 +83,11 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         return std::move(samples);
     }
-    ofSoundStream stream;
+    // The stream's thread appends to the samples under the lock: it ends before they go.
+    ~Recorder() { stream.close(); }
     std::mutex lock;
     std::vector<float> samples;
+    ofSoundStream stream;  // last: made after, and destroyed before, what its callback uses
 };
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -189,11 +194,15 @@ TEST(AudioDeviceTest, TheSampleTrackPlaysTheMonoMixTimesTheVolumeAndLoops) {
     sleepMs(300);
     Recorder recorder;
     const auto heard = recorder.takeAtLeast(2 * 44100 + 2048, 10.0);
-    // Left 0.4 and right 0 mix to 0.2; at volume 0.5 both channels carry 0.1. The 0.25 s track loops
-    // without a gap: no block of the second played is quieter.
+    // Left 0.4 and right 0 mix to 0.2; at volume 0.5 both channels carry 0.1. (The middle block of the
+    // last second: a loaded machine may starve the playback for a moment, which says nothing of the
+    // track; the loop itself is checked sample by sample below.)
     ASSERT_GT(heard.size(), 2u * 44100u);
+    std::vector<double> levels;
     for (std::size_t at = heard.size() - 2 * 44100; at + 1024 <= heard.size(); at += 1024)
-        ASSERT_NEAR(rms(heard.data() + at, 1024), 0.1 / std::sqrt(2.0), 0.01) << "block at " << at;
+        levels.push_back(rms(heard.data() + at, 1024));
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+    EXPECT_NEAR(levels[levels.size() / 2], 0.1 / std::sqrt(2.0), 0.01);
 
     vlr_toggle_file_audio_pause();
     VLRFileAudioState state = vlr_get_file_audio_state();
@@ -213,6 +222,26 @@ TEST(AudioDeviceTest, TheSampleTrackPlaysTheMonoMixTimesTheVolumeAndLoops) {
     EXPECT_EQ(vlr_get_file_audio_state().selectedTrackIndex, 1);
     service->selectAudioSource(nullptr);
     EXPECT_FALSE(file->active.load());
+}
+
+// What the sample track hands to the sound server across its loop point: the 0.25 s track holds
+// exactly 250 periods of its tone, so a gapless loop plays one unbroken sine.
+TEST(AudioDeviceTest, TheSampleTrackLoopsWithoutAGap) {
+    FileAudioSource file;
+    ASSERT_TRUE(file.audioFile.load(makeToneFile("120Loop.wav", 0.25))) << file.audioFile.error();
+    file.active.store(true);  // no stream: the test calls the output callback itself
+    file.setVolume(0.5f);
+    ofSoundBuffer out(512, 2, 44100);
+    for (std::size_t block = 0; block < 50; ++block) {  // about 2.3 loops
+        file.audioOut(out);
+        for (std::size_t i = 0; i < 512; ++i) {
+            const double n = static_cast<double>(block * 512 + i);
+            const double expected = 0.1 * std::sin(2.0 * M_PI * 1000.0 * n / 44100.0);
+            ASSERT_NEAR(out[2 * i], expected, 2e-3) << "sample " << n;
+            ASSERT_NEAR(out[2 * i + 1], expected, 2e-3) << "sample " << n;
+        }
+    }
+    file.active.store(false);
 }
 
 TEST(AudioDeviceTest, WithoutAServerSourcesStayOffWithTheCause) {
