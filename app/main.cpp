@@ -1,19 +1,22 @@
-// Veloran's entry point. The editor's windows are not built yet: for now the program starts the
-// engine in its hidden OpenGL window, lets the engine thread tick for a few seconds (or until
-// Ctrl-C), reports the frame rate once a second and stops the engine.
+// Veloran's entry point: opens the main window "main" on the theme's background, starts the engine
+// in its hidden OpenGL window (sharing objects with the main window), runs the interface loop on
+// the main thread and stops the engine when the last window closes or the process is asked to end
+// (SIGTERM, SIGINT).
 //
-//   veloran                 runs 5 seconds
-//   veloran --seconds N     runs N seconds; 0 runs until Ctrl-C
+// VLR_UI_DUMP=<file> writes the control table as JSON once a second; VLR_UI_SCREENSHOT=<file>
+// writes a PNG of the main window once its first frames are shown.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
+#include <string>
 
+#include "app/design/Environment.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "platform/kit/ofAppGLFWWindow.h"
+#include "platform/ui/MainQueue.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -21,58 +24,68 @@ std::atomic<bool> interrupted{false};
 
 void onSignal(int) { interrupted = true; }
 
+void paintBackground(ui::UiWindow& window, const ThemeManager& theme) {
+    const Color& background = theme.colors().background;
+    window.clearColor[0] = float(background.red);
+    window.clearColor[1] = float(background.green);
+    window.clearColor[2] = float(background.blue);
+    window.clearColor[3] = 1.f;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-    double seconds = 5.0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            const double value = std::strtod(argv[++i], &end);
-            if (end == argv[i] || *end != '\0' || value < 0) {
-                std::fprintf(stderr, "veloran: --seconds needs a number of seconds (0: until Ctrl-C)\n");
-                return 2;
-            }
-            seconds = value;
-        }
-    }
-
+int main() {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    std::printf("Veloran: the editor is not built yet; starting the engine alone.\n");
-    std::fflush(stdout);
+    ThemeManager themeManager;
+    DSThemeScope themeScope(themeManager);
+
+    // The main window first: it is the root of the share group the engine's window joins.
+    auto mainWindow = ui::UiWindow::create({"main", "Veloran", 1280, 800});
+    if (!mainWindow) {
+        std::fprintf(stderr, "Veloran: could not open the main window (no display?)\n");
+        return 1;
+    }
+    paintBackground(*mainWindow, themeManager);
+    ui::UiApp& app = ui::UiApp::shared();
+    app.add(mainWindow);
+    app.turn();  // shows the window while the engine starts
+
+    // The engine makes its own context (sharing with the main window) when none is current.
+    ofAppGLFWWindow::clearCurrent();
     if (!vlr_initialize()) {
         std::fprintf(stderr, "Veloran: Failed to initialize engine (see the log above).\n");
         return 1;
     }
-    std::printf("Veloran: engine initialised (hidden OpenGL window, services, configuration, strings).\n");
     vlr_start_engine_thread();
-    if (seconds > 0)
-        std::printf("Veloran: engine thread running for %.0f s; Ctrl-C stops it earlier.\n", seconds);
-    else
-        std::printf("Veloran: engine thread running; Ctrl-C stops it.\n");
+    std::printf("Veloran: engine running\n");
     std::fflush(stdout);
 
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto lastReport = start;
-    while (!interrupted) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const auto now = Clock::now();
-        if (seconds > 0 && std::chrono::duration<double>(now - start).count() >= seconds) break;
-        if (now - lastReport >= std::chrono::seconds(1)) {
-            lastReport = now;
-            std::printf("Veloran: engine at %.1f frames per second\n", vlr_get_engine_fps());
-            std::fflush(stdout);
-        }
+    auto themeWatch = themeManager.observe([&] { paintBackground(*mainWindow, themeManager); });
+    auto signalWatch = ui::MainQueue::shared().schedule(0.05, true, [&](ui::Timer& timer) {
+        if (!interrupted) return;
+        timer.cancel();
+        app.quit();
+    });
+    if (const char* shot = std::getenv("VLR_UI_SCREENSHOT"); shot && *shot) {
+        const std::string path = shot;
+        ui::MainQueue::shared().postAfter(0.5, [mainWindow, path] {
+            if (!mainWindow->screenshot(path)) std::fprintf(stderr, "Veloran: could not write %s\n", path.c_str());
+        });
     }
+
+    app.run();
+    // The windows go before the engine's context and before the process's statics.
+    for (const auto& window : app.windows()) app.remove(window);
+    ui::MainQueue::shared().clear();
 
     std::printf("Veloran: stopping the engine\n");
     std::fflush(stdout);
     vlr_stop_engine_thread();
     std::printf("Veloran: engine stopped\n");
+    mainWindow.reset();
     return 0;
 }

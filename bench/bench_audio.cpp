@@ -7,6 +7,7 @@
 
 #include <kissfft/kiss_fftr.h>
 
+#include "bench/BenchMain.h"
 #include "engine/audio/AudioSource.h"
 #include "platform/audio/Gist.h"
 
@@ -66,3 +67,5 @@ void BM_BareFft(benchmark::State& state) {
 BENCHMARK(BM_BareFft);
 
 }  // namespace
+
+VELORAN_BENCHMARK_MAIN()

@@ -7,6 +7,8 @@
 //   BM_SourceCatalogue   the same for the generator entries of the source catalogue
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
+
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/sources/SourceCatalogue.h"
@@ -49,3 +51,5 @@ void BM_SourceCatalogue(benchmark::State& state) {
 BENCHMARK(BM_SourceCatalogue)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+VELORAN_BENCHMARK_MAIN()

@@ -1,17 +1,33 @@
-// The engine tick against the same GL passes run bare, and the cost of publishing shared frames.
-// Run by hand under a display: xvfb-run -a build/bench/bench_engine_tick
+// The engine tick against the same passes in bare OpenGL, measured in pairs, and the cost of
+// publishing shared frames. Run by hand under a display:
+//   LP_NUM_THREADS=8 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_engine_tick
 //
-//   BM_EngineTick/N          one engine tick rendering a source and a chain of N Isofractal nodes
-//   BM_BarePasses/N          the same N program passes (clear, program, uniforms, quad) in raw GL
-//   BM_EngineTickShared/N    the tick of BM_EngineTick with every node shared with the front end
-//   BM_PublishSharedFrames/N the per-tick publish alone: N new frames blitted into shared surfaces
-// Every iteration ends with glFinish, so the GPU's (llvmpipe's) work is counted. The engine's own
-// overhead per tick is BM_EngineTick/0, and BM_EngineTick/N - BM_BarePasses/N for N nodes.
+//   BM_TickVsBare/W/H/N       one pair per iteration: an engine tick rendering a source and a chain
+//                             of N Isofractal nodes, and a bare GL chain of the same program, both
+//                             ended with glFinish, in alternating order. Time: the engine tick.
+//                             Counters: engine_ms and bare_ms (medians), ratio_med and ratio_p90 (of
+//                             each pair's engine / bare), node_ms (median of each pair's
+//                             (engine - bare) / N: what the engine adds per node).
+//   BM_EngineTickShared/N     the tick with every node shared with the front end (640 x 360)
+//   BM_PublishSharedFrames/N  the publish step alone: N + 1 new frames blitted into shared surfaces
+//
+// The bare chain is what a hand-written GL program needs for the same pictures: per node, bind the
+// node's frame buffer, clear it once, use the program, set its uniforms at locations looked up once,
+// bind the input's texture and draw one quad, with the blending the kit's context keeps (source
+// alpha, one minus source alpha) so that translucent pictures compose as they do in the engine.
+// Pairs run interleaved frame by frame, so load on the machine weighs on both sides alike. After
+// the runs a table gives every size and N.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
-#include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -26,38 +42,39 @@
 #include "engine/runtime/EngineLoop.h"
 #include "engine/runtime/SharedTextureRegistry.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/generators/IsoFractShader.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofFbo.h"
+#include "platform/kit/ofGLRenderer.h"
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofShader.h"
 
 namespace {
 
-constexpr int Width = 640;
-constexpr int Height = 360;
+// The source's colour, components 0..255.
+constexpr float SourceColor[4] = {40, 80, 120, 255};
 
-// A source that clears its frame to a colour every tick.
+// A source that clears its frame to one colour every tick.
 class SolidSource : public VideoSource {
 public:
     explicit SolidSource(const std::string& id) : VideoSource(id, "Solid", VideoSource_Icon) {}
     void setup() override {
-        outputFbo->allocate(Width, Height, GL_RGBA);
-        scratchFbo->allocate(Width, Height, GL_RGBA);
+        auto* layout = LayoutStateService::getInstance();
+        const int width = static_cast<int>(layout->outputWidth());
+        const int height = static_cast<int>(layout->outputHeight());
+        outputFbo->allocate(width, height, GL_RGBA);
+        scratchFbo->allocate(width, height, GL_RGBA);
     }
     void update() override {
         outputFbo->begin();
-        ofClear(40, 80, 120, 255);
+        ofClear(SourceColor[0], SourceColor[1], SourceColor[2], SourceColor[3]);
         outputFbo->end();
     }
 };
 
 bool engineReady() {
-    static const bool ready = [] {
-        if (!vlr_initialize()) return false;
-        LayoutStateService::getInstance()->setCustomResolution(Width, Height);
-        return true;
-    }();
+    static const bool ready = vlr_initialize();
     return ready;
 }
 
@@ -67,9 +84,10 @@ void resetGraph() {
     VideoSourceService::getInstance()->clear();
 }
 
-// A source and a chain of `count` Isofractal nodes below it; returns every node's id.
-std::vector<std::string> buildChain(int count) {
+// A source and a chain of `count` Isofractal nodes below it at the size; returns every node's id.
+std::vector<std::string> buildChain(int count, int width, int height) {
     resetGraph();
+    LayoutStateService::getInstance()->setCustomResolution(static_cast<float>(width), static_cast<float>(height));
     auto source = std::make_shared<SolidSource>(generateUUID());
     VideoSourceService::getInstance()->addVideoSource(source, source->id(), nlohmann::json(0));
     std::vector<std::string> ids{source->id()};
@@ -85,14 +103,181 @@ std::vector<std::string> buildChain(int count) {
     return ids;
 }
 
-void runTicks(benchmark::State& state, bool shared) {
+// The Isofractal chain in bare OpenGL: the program the node loads, its own quad and frame buffers.
+class BareChain {
+public:
+    BareChain(int count, int width, int height, const IsoFractSettings& settings)
+        : count_(count), width_(width), height_(height), settings_(settings) {
+        program_.load("shaders/Isofractal");
+        const GLuint id = program_.getProgram();
+        for (int i = 0; i <= count; ++i) {
+            frames_.push_back(std::make_unique<ofFbo>());
+            frames_.back()->allocate(width, height, GL_RGBA);
+        }
+        ofkit::flush();
+        // A full-frame quad in clip space: position at 0, texcoord at 3 (the kit's locations).
+        const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+        glGenVertexArrays(1, &vao_);
+        glGenBuffers(1, &vbo_);
+        glBindVertexArray(vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(ofkit::POSITION_ATTRIBUTE);
+        glVertexAttribPointer(ofkit::POSITION_ATTRIBUTE, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(ofkit::TEXCOORD_ATTRIBUTE);
+        glVertexAttribPointer(ofkit::TEXCOORD_ATTRIBUTE, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                              reinterpret_cast<void*>(2 * sizeof(float)));
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        mvp_ = glGetUniformLocation(id, "modelViewProjectionMatrix");
+        time_ = glGetUniformLocation(id, "time");
+        dimensions_ = glGetUniformLocation(id, "dimensions");
+        alpha_ = glGetUniformLocation(id, "alpha");
+        beta_ = glGetUniformLocation(id, "beta");
+        gamma_ = glGetUniformLocation(id, "gamma");
+        delta_ = glGetUniformLocation(id, "delta");
+    }
+    ~BareChain() {
+        glDeleteBuffers(1, &vbo_);
+        glDeleteVertexArrays(1, &vao_);
+    }
+
+    // One frame: the source's clear, then every node's pass, then glFinish.
+    void frame() {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glViewport(0, 0, width_, height_);
+        glBindFramebuffer(GL_FRAMEBUFFER, frames_[0]->getId());
+        glClearColor(SourceColor[0] / 255.f, SourceColor[1] / 255.f, SourceColor[2] / 255.f, SourceColor[3] / 255.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const GLuint id = program_.getProgram();
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const float time = GlobalTimeParameters::getInstance()->time->value;
+        glUseProgram(id);
+        glBindVertexArray(vao_);
+        glUniformMatrix4fv(mvp_, 1, GL_FALSE, identity);
+        glClearColor(0, 0, 0, 0);
+        for (int i = 1; i <= count_; ++i) {
+            glBindFramebuffer(GL_FRAMEBUFFER, frames_[static_cast<size_t>(i)]->getId());
+            glClear(GL_COLOR_BUFFER_BIT);
+            glUniform1f(time_, time);
+            glUniform2f(dimensions_, static_cast<float>(width_), static_cast<float>(height_));
+            glUniform1f(alpha_, settings_.alpha->value);
+            glUniform1f(beta_, settings_.beta->value);
+            glUniform1f(gamma_, settings_.gamma->value);
+            glUniform1f(delta_, settings_.delta->value);
+            glBindTexture(GL_TEXTURE_2D, frames_[static_cast<size_t>(i - 1)]->getTexture().getId());
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+        // What the kit expects of a context between its own draws.
+        glBindVertexArray(0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glUseProgram(0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFinish();
+    }
+
+private:
+    int count_, width_, height_;
+    const IsoFractSettings& settings_;
+    ofShader program_;
+    std::vector<std::unique_ptr<ofFbo>> frames_;
+    GLuint vao_ = 0, vbo_ = 0;
+    GLint mvp_ = -1, time_ = -1, dimensions_ = -1, alpha_ = -1, beta_ = -1, gamma_ = -1, delta_ = -1;
+};
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The value below which the fraction `q` of the samples lie (nearest rank).
+double quantile(std::vector<double> values, double q) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t rank = static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(rank, values.size() - 1)];
+}
+
+struct PairResult {
+    double engineMs, bareMs, ratioMedian, ratioP90, nodeMs;
+};
+std::map<std::tuple<int, int, int>, PairResult> results;  // by width, height, N
+
+void BM_TickVsBare(benchmark::State& state) {
     if (!engineReady()) {
         state.SkipWithError("no OpenGL context: run under xvfb-run -a");
         return;
     }
-    const auto ids = buildChain(static_cast<int>(state.range(0)));
-    if (shared)
-        for (const auto& id : ids) vlr_register_shared_texture(id.c_str());
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const int count = static_cast<int>(state.range(2));
+    const auto ids = buildChain(count, width, height);
+    auto node = std::dynamic_pointer_cast<IsoFractShader>(ShaderChainerService::getInstance()->shaderForId(ids[1]));
+    BareChain bare(count, width, height, *node->isoFractSettings);
+    auto* loop = EngineLoop::getInstance();
+    auto tick = [&] {
+        loop->tick();
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) {  // programs, buffers and caches warmed up on both sides
+        tick();
+        bare.frame();
+    }
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> engine, plain, ratios, perNode;
+    bool engineFirst = true;
+    for (auto _ : state) {
+        Clock::duration engineTime{}, bareTime{};
+        for (int side = 0; side < 2; ++side) {
+            const bool runEngine = (side == 0) == engineFirst;
+            const auto start = Clock::now();
+            if (runEngine) {
+                tick();
+                engineTime = Clock::now() - start;
+            } else {
+                bare.frame();
+                bareTime = Clock::now() - start;
+            }
+        }
+        engineFirst = !engineFirst;
+        state.SetIterationTime(seconds(engineTime));
+        engine.push_back(seconds(engineTime) * 1e3);
+        plain.push_back(seconds(bareTime) * 1e3);
+        ratios.push_back(seconds(engineTime) / std::max(seconds(bareTime), 1e-9));
+        perNode.push_back((engine.back() - plain.back()) / count);
+    }
+    resetGraph();
+    loop->tick();
+    const PairResult result{quantile(engine, 0.5), quantile(plain, 0.5), quantile(ratios, 0.5), quantile(ratios, 0.9),
+                            quantile(perNode, 0.5)};
+    results[{width, height, count}] = result;
+    state.counters["engine_ms"] = result.engineMs;
+    state.counters["bare_ms"] = result.bareMs;
+    state.counters["ratio_med"] = result.ratioMedian;
+    state.counters["ratio_p90"] = result.ratioP90;
+    state.counters["node_ms"] = result.nodeMs;
+}
+
+void printTable() {
+    if (results.empty()) return;
+    std::printf("\n| size | N | engine ms | bare ms | ratio median | ratio p90 | overhead ms per node |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const auto& [key, r] : results) {
+        const auto& [width, height, count] = key;
+        std::printf("| %dx%d | %d | %.2f | %.2f | %.3f | %.3f | %.3f |\n", width, height, count, r.engineMs, r.bareMs,
+                    r.ratioMedian, r.ratioP90, r.nodeMs);
+    }
+}
+
+constexpr int SharedWidth = 640;
+constexpr int SharedHeight = 360;
+
+void BM_EngineTickShared(benchmark::State& state) {
+    if (!engineReady()) {
+        state.SkipWithError("no OpenGL context: run under xvfb-run -a");
+        return;
+    }
+    const auto ids = buildChain(static_cast<int>(state.range(0)), SharedWidth, SharedHeight);
+    for (const auto& id : ids) vlr_register_shared_texture(id.c_str());
     auto* loop = EngineLoop::getInstance();
     for (int i = 0; i < 3; ++i) loop->tick();  // surfaces and programs warmed up
     glFinish();
@@ -106,107 +291,13 @@ void runTicks(benchmark::State& state, bool shared) {
     state.counters["nodes"] = static_cast<double>(state.range(0));
 }
 
-void BM_EngineTick(benchmark::State& state) { runTicks(state, false); }
-void BM_EngineTickShared(benchmark::State& state) { runTicks(state, true); }
-
-// The passes an Isofractal chain makes, without the engine: per node, bind its frame buffer, clear
-// its output as the node does (a black quad, then two clears), then draw one quad with the program
-// and the node's uniforms, sampling the previous picture.
-GLuint solidProgram() {
-    const char* vertex = "#version 150\nin vec4 position;\nvoid main() { gl_Position = position; }\n";
-    const char* fragment = "#version 150\nout vec4 color;\nvoid main() { color = vec4(0.0, 0.0, 0.0, 1.0); }\n";
-    GLuint program = glCreateProgram();
-    for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
-        GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glBindAttribLocation(program, 0, "position");
-    glLinkProgram(program);
-    return program;
-}
-
-void BM_BarePasses(benchmark::State& state) {
-    if (!engineReady()) {
-        state.SkipWithError("no OpenGL context: run under xvfb-run -a");
-        return;
-    }
-    const int count = static_cast<int>(state.range(0));
-    ofShader program;
-    program.load("shaders/Isofractal");
-    const GLuint id = program.getProgram();
-    std::vector<std::unique_ptr<ofFbo>> frames;
-    for (int i = 0; i <= count; ++i) {
-        frames.push_back(std::make_unique<ofFbo>());
-        frames.back()->allocate(Width, Height, GL_RGBA);
-    }
-    GLint keptVao = 0, keptTexture = 0;  // the kit's own bindings, given back afterwards
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &keptVao);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &keptTexture);
-    const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
-    GLuint vao = 0, vbo = 0;
-    glGenVertexArrays(1, &vao);
-    glGenBuffers(1, &vbo);
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    const GLint mvp = glGetUniformLocation(id, "modelViewProjectionMatrix");
-    const GLint uniforms[] = {glGetUniformLocation(id, "time"), glGetUniformLocation(id, "alpha"),
-                              glGetUniformLocation(id, "beta"), glGetUniformLocation(id, "gamma"),
-                              glGetUniformLocation(id, "delta")};
-    const GLint dimensions = glGetUniformLocation(id, "dimensions");
-    const float time = GlobalTimeParameters::getInstance()->time->value;
-    const GLuint solid = solidProgram();
-
-    auto frame = [&] {
-        glBindFramebuffer(GL_FRAMEBUFFER, frames[0]->getId());
-        glViewport(0, 0, Width, Height);
-        glClearColor(0.15f, 0.3f, 0.45f, 1.f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        for (int i = 1; i <= count; ++i) {
-            glBindFramebuffer(GL_FRAMEBUFFER, frames[i]->getId());
-            glUseProgram(solid);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glClearColor(0, 0, 0, 0);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glUseProgram(id);
-            glUniformMatrix4fv(mvp, 1, GL_FALSE, identity);
-            glUniform2f(dimensions, Width, Height);
-            glBindTexture(GL_TEXTURE_2D, frames[i - 1]->getTexture().getId());
-            glUniform1f(uniforms[0], time);
-            for (int u = 1; u < 5; ++u) glUniform1f(uniforms[u], 0.5f);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        }
-        glUseProgram(0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glFinish();
-    };
-    for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
-    glDeleteProgram(solid);
-    glBindVertexArray(static_cast<GLuint>(keptVao));
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(keptTexture));
-    glDeleteBuffers(1, &vbo);
-    glDeleteVertexArrays(1, &vao);
-    state.counters["nodes"] = count;
-}
-
 // The publish step alone: every shared node has a new frame each iteration.
 void BM_PublishSharedFrames(benchmark::State& state) {
     if (!engineReady()) {
         state.SkipWithError("no OpenGL context: run under xvfb-run -a");
         return;
     }
-    const auto ids = buildChain(static_cast<int>(state.range(0)));
+    const auto ids = buildChain(static_cast<int>(state.range(0)), SharedWidth, SharedHeight);
     std::vector<std::shared_ptr<Connectable>> nodes;
     for (const auto& id : ids) {
         std::shared_ptr<Connectable> node = VideoSourceService::getInstance()->videoSourceForId(id);
@@ -231,9 +322,15 @@ void BM_PublishSharedFrames(benchmark::State& state) {
                                                                   benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_EngineTick)->Arg(0)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarePasses)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineTickShared)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PublishSharedFrames)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+void pairArguments(benchmark::internal::Benchmark* b) {
+    for (auto [width, height] : {std::pair{640, 360}, std::pair{1280, 720}})
+        for (int count : {1, 5, 10}) b->Args({width, height, count});
+}
+
+BENCHMARK(BM_TickVsBare)->Apply(pairArguments)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineTickShared)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PublishSharedFrames)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) { return veloran::bench::runBenchmarks(argc, argv, printTable); }

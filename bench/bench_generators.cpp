@@ -1,12 +1,15 @@
-// Every table-made generator's pass at 640 x 360 and 1280 x 720, against a trivial full-screen
-// pass (the empty generator: one texture read per pixel) at the same size.
+// Every table-made generator's and effect's pass at 640 x 360 and 1280 x 720, against a trivial
+// full-screen pass (the empty generator: one texture read per pixel) at the same size. The input is
+// a test picture: colour gradients, a grid and a transparent band.
 // Run by hand under a display: xvfb-run -a build/bench/bench_generators
 //
 //   BM_Trivial/W/H         the trivial pass
-//   BM_Generator/T/W/H     one pass of the generator of ShaderType T
+//   BM_Generator/T/W/H     one pass of the generator or effect of ShaderType T
 // Every iteration ends with glFinish, so llvmpipe's work is counted. After the runs a table gives
 // each generator's milliseconds per frame and its ratio to the trivial pass, slowest first.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchMain.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +31,7 @@
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGLRenderer.h"
 #include "platform/kit/ofGraphics.h"
+#include "platform/kit/ofTexture.h"
 
 namespace {
 
@@ -44,11 +48,34 @@ struct Frames {
     Frames(int width, int height) {
         input->allocate(width, height, GL_RGBA);
         canvas->allocate(width, height, GL_RGBA);
+        ofPixels pixels;
+        pixels.allocate(static_cast<size_t>(width), static_cast<size_t>(height), 4);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool grid = x % 40 == 0 || y % 40 == 0;
+                const bool band = y >= height * 2 / 3 && y < height * 2 / 3 + height / 9;
+                const ofColor c = band ? ofColor(0, 0, 0, 0)
+                                  : grid ? ofColor(255, 255, 255, 255)
+                                         : ofColor(static_cast<unsigned char>(x * 255 / width),
+                                                   static_cast<unsigned char>(y * 255 / height), 90, 255);
+                pixels.setColor(static_cast<size_t>(x), static_cast<size_t>(y), c);
+            }
+        ofTexture picture;
+        picture.allocate(pixels);
+        picture.loadData(pixels);
         input->begin();
-        ofClear(60, 90, 140, 255);
+        ofClear(0, 0, 0, 0);
+        picture.draw(0, 0);
         input->end();
     }
 };
+
+// The generator rows, then the effect rows.
+std::vector<TableKind> tableKinds() {
+    std::vector<TableKind> kinds(generatorTableKinds().begin(), generatorTableKinds().end());
+    kinds.insert(kinds.end(), effectTableKinds().begin(), effectTableKinds().end());
+    return kinds;
+}
 
 // Milliseconds per frame by (type, width); type -1 is the trivial pass.
 std::map<std::pair<int, int>, double>& results() {
@@ -97,7 +124,7 @@ void printTable() {
         double ratio[2];
     };
     std::vector<Row> rows;
-    for (const TableKind& kind : generatorTableKinds()) {
+    for (const TableKind& kind : tableKinds()) {
         Row row{kind.type, {0, 0}, {0, 0}};
         bool any = false;
         for (int s = 0; s < 2; ++s) {
@@ -111,7 +138,7 @@ void printTable() {
         if (any) rows.push_back(row);
     }
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.ms[1] > b.ms[1]; });
-    std::printf("\n%-4s %-20s %12s %8s %12s %8s\n", "type", "generator", "640x360 ms", "ratio", "1280x720 ms", "ratio");
+    std::printf("\n%-4s %-20s %12s %8s %12s %8s\n", "type", "kind", "640x360 ms", "ratio", "1280x720 ms", "ratio");
     for (int s = 0; s < 2; ++s) {
         const auto base = r.find({-1, Sizes[s][0]});
         if (base != r.end())
@@ -125,7 +152,7 @@ void printTable() {
 void registerAll() {
     for (const auto& size : Sizes)
         benchmark::RegisterBenchmark("BM_Trivial", BM_Trivial)->Args({size[0], size[1]})->Unit(benchmark::kMillisecond);
-    for (const TableKind& kind : generatorTableKinds())
+    for (const TableKind& kind : tableKinds())
         for (const auto& size : Sizes)
             benchmark::RegisterBenchmark("BM_Generator", BM_Generator)
                 ->Args({kind.type, size[0], size[1]})
@@ -137,10 +164,5 @@ void registerAll() {
 
 int main(int argc, char** argv) {
     registerAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printTable();
-    return 0;
+    return veloran::bench::runBenchmarks(argc, argv, printTable);
 }

@@ -21,9 +21,15 @@ target_link_libraries(veloran_freeimage INTERFACE ${FREEIMAGE_LIBRARY})
 target_include_directories(veloran_freeimage INTERFACE ${FREEIMAGE_INCLUDE_DIR})
 
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+find_package(X11 REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# libavdevice (cameras) is not linked: the kit opens it when the first camera is set up, so that
+# start-up does not map it and the libraries it brings (SDL2, JACK, X11 capture...). Its headers
+# sit beside the other FFmpeg headers.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
-  libavformat libavcodec libavutil libswscale libswresample libavdevice)
+  libavformat libavcodec libavutil libswscale libswresample)
+pkg_check_modules(AVDEVICE REQUIRED libavdevice)
 pkg_check_modules(RTAUDIO REQUIRED IMPORTED_TARGET rtaudio)
 pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
 pkg_check_modules(AUBIO REQUIRED IMPORTED_TARGET aubio)

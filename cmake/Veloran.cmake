@@ -32,6 +32,11 @@ if(VELORAN_TSAN)
   target_link_options(veloran_options INTERFACE -fsanitize=thread)
 endif()
 
+# The start of every test and benchmark program: its home, data, configuration and temporary
+# folders in a fresh temporary folder (tests/support/IsolatedFolders.h).
+add_library(veloran_isolated_folders STATIC ${PROJECT_SOURCE_DIR}/tests/support/IsolatedFolders.cpp)
+target_link_libraries(veloran_isolated_folders PUBLIC veloran_options)
+
 # The data root: <build>/data merges the repository's data/ with the fonts and icons that the build
 # places (tools/datagen); every executable gets a "data" link to it.
 set(VELORAN_SOURCE_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
@@ -44,9 +49,10 @@ function(veloran_glob_library target dir)
   target_link_libraries(${target} PUBLIC veloran_options ${ARGN})
 endfunction()
 
-# veloran_test(<name> <dir> LIBS ...): one GoogleTest executable of every *.cpp under <dir>.
+# veloran_test(<name> <dir> LIBS ... [PROPERTIES ...]): one GoogleTest executable of every *.cpp
+# under <dir>; PROPERTIES are added to each of its tests.
 function(veloran_test name dir)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   if(NOT srcs)
     return()
@@ -58,12 +64,7 @@ function(veloran_test name dir)
   target_link_libraries(${name} PRIVATE ${T_LIBS} veloran_test_support GTest::gtest GTest::gmock stdc++)
   target_precompile_headers(${name} REUSE_FROM veloran_test_support)
   veloran_link_data(${name})
-  # Audio tests play into the one sound server of the run: they take turns.
-  set(lock)
-  if(name MATCHES "audio")
-    set(lock RESOURCE_LOCK sound_server)
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${lock}
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${T_PROPERTIES}
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
 endfunction()
 

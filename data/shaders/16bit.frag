@@ -3,8 +3,8 @@
 // 16bit: the picture as a 16-bit games console drew it: low resolution with square pixels,
 // colours cut to 16 bits (5 bits of red, 6 of green, 5 of blue) with ordered dithering between
 // the steps, a little extra colour, and dark gaps between the pixel rows of the television.
-// pixelFactor is the number of pixel rows down the picture (more rows, finer pixels); the rows'
-// gaps shimmer faintly over time.
+// pixelFactor sets the console's resolution: 0.4 pixel rows per unit down the picture (150 gives
+// 60 rows; more, finer pixels); the rows' gaps shimmer faintly over time.
 uniform sampler2D tex;
 uniform float time;
 uniform vec2 dimensions;
@@ -24,7 +24,7 @@ float bayer4(vec2 a) {
 }
 
 void main() {
-    float rows = clamp(pixelFactor, 8.0, max(dimensions.y, 8.0));
+    float rows = clamp(pixelFactor * 0.4, 8.0, max(dimensions.y, 8.0));
     float cellSize = max(dimensions.y, 1.0) / rows;
     vec2 px = coord * dimensions;
     vec2 cell = floor(px / cellSize);

@@ -19,19 +19,37 @@ float hash(vec3 p) {
     return fract((p.x + p.y) * p.z);
 }
 
+// sin(x) by a parabola per half wave, bent once more towards the sine.
+vec3 wave(vec3 x) {
+    vec3 u = fract(x * 0.15915494 + 0.5) - 0.5;
+    vec3 y = 8.0 * u - 16.0 * u * abs(u);
+    return 0.225 * (y * abs(y) - y) + y;
+}
+
+// The disk turns faster near the hole, so its bands wind tighter as time runs: after a minute they
+// would blur into moire. Two layers whose winding restarts in turn, each faded out as it restarts,
+// keep the bands between freshly wound and WindPeriod seconds of winding.
+const float WindPeriod = 20.0;
+
+float bandsAt(float r, float a, float t) {
+    float swirl = a + t * 3.2 / (r * sqrt(r));
+    vec3 w = wave(vec3(r * 5.0 + swirl * 3.0, r * 13.0 - swirl * 5.0 + 1.3, swirl * 2.0 + r * 3.0));
+    return (0.55 + 0.25 * w.x + 0.2 * w.y) * (0.7 + 0.3 * w.z);
+}
+
 // The disk's emission at a point of its plane: hot near the inner edge, in swirling bands.
-vec3 diskLight(vec2 h, vec3 rd) {
-    float r = length(h);
-    if (r < 1.6 || r > 6.5) return vec3(0.0);
+vec3 diskLight(vec2 h, vec2 heading) {
+    float r = max(length(h), 1.0);
     float a = atan(h.y, h.x);
-    float swirl = a + time * 1.6 / pow(r, 1.5) * 2.0;
-    float bands = 0.55 + 0.25 * sin(r * 5.0 + swirl * 3.0) + 0.2 * sin(r * 13.0 - swirl * 5.0 + 1.3);
-    bands *= 0.7 + 0.3 * sin(swirl * 2.0 + r * 3.0);
-    float heat = pow(1.6 / r, 2.2);
+    float phase = fract(time / WindPeriod);
+    float bands = mix(bandsAt(r, a, fract(phase + 0.5) * WindPeriod), bandsAt(r, a, phase * WindPeriod),
+                      1.0 - abs(2.0 * phase - 1.0));
+    float x = 1.6 / r;
+    float heat = x * x * sqrt(sqrt(x));
     float edge = smoothstep(1.6, 1.9, r) * smoothstep(6.5, 4.5, r);
     // Doppler: the side moving towards the viewer is brighter.
-    vec3 velocity = normalize(vec3(-h.y, 0.0, h.x));
-    float doppler = 1.0 + 0.7 * dot(velocity, -rd);
+    vec2 velocity = vec2(-h.y, h.x) / r;
+    float doppler = 1.0 + 0.7 * dot(velocity, -heading);
     vec3 color = mix(vec3(1.0, 0.35, 0.08), vec3(1.0, 0.85, 0.6), heat);
     return color * heat * bands * edge * doppler * 4.5;
 }
@@ -49,30 +67,57 @@ void main() {
     vec3 up = cross(forward, right);
     vec3 rd = normalize(forward * 1.6 + right * uv.x + up * uv.y);
 
+    // March the bent ray; the points where it pierces the disk's plane are kept (the nearest
+    // three: in front, behind the hole and the thin ring of light that circles it once) and lit
+    // after the march.
     vec3 pos = ro;
     vec3 dir = rd;
-    vec3 light = vec3(0.0);
-    float cover = 0.0;
+    vec2 hit1 = vec2(0.0), hit2 = vec2(0.0), hit3 = vec2(0.0);  // where, in the disk's plane
+    vec2 dir1 = vec2(0.0), dir2 = vec2(0.0), dir3 = vec2(0.0);  // the ray's heading there
+    int crossings = 0;
     bool swallowed = false;
-    for (int i = 0; i < 40; i++) {
+    for (int i = 0; i < 28; i++) {
         float r = length(pos);
         if (r < 1.0) {
             swallowed = true;
             break;
         }
-        if ((r > 12.0 && dot(pos, dir) > 0.0) || cover > 0.97) break;
-        float stepLen = clamp((r - 1.0) * 0.4, 0.06, 1.6);
+        // Leaving, and beyond the disk's rim: nothing more to meet, and the little bending left
+        // does not show in the stars.
+        if (r > 6.6 && dot(pos, dir) > 0.0) break;
+        float stepLen = clamp((r - 1.0) * 0.5, 0.1, 2.2);
         // Bend the ray towards the hole.
         dir = normalize(dir - pos / (r * r * r) * 1.1 * stepLen);
         vec3 next = pos + dir * stepLen;
         if (pos.y * next.y < 0.0) {
-            vec3 hit = mix(pos, next, pos.y / (pos.y - next.y));
-            vec3 e = diskLight(hit.xz, dir);
-            light += (1.0 - cover) * e;
-            cover += (1.0 - cover) * clamp(length(e) * 0.6, 0.0, 0.9);
+            vec2 h = mix(pos.xz, next.xz, pos.y / (pos.y - next.y));
+            if (crossings == 0) {
+                hit1 = h;
+                dir1 = dir.xz;
+            } else if (crossings == 1) {
+                hit2 = h;
+                dir2 = dir.xz;
+            } else if (crossings == 2) {
+                hit3 = h;
+                dir3 = dir.xz;
+            }
+            crossings++;
         }
         pos = next;
     }
+
+    // Nearer crossings cover the farther ones.
+    vec3 light = vec3(0.0);
+    float cover = 0.0;
+    vec3 e = crossings > 0 ? diskLight(hit1, dir1) : vec3(0.0);
+    light += e;
+    cover += clamp(length(e) * 0.6, 0.0, 0.9);
+    e = crossings > 1 ? diskLight(hit2, dir2) : vec3(0.0);
+    light += (1.0 - cover) * e;
+    cover += (1.0 - cover) * clamp(length(e) * 0.6, 0.0, 0.9);
+    e = crossings > 2 ? diskLight(hit3, dir3) : vec3(0.0);
+    light += (1.0 - cover) * e;
+    cover += (1.0 - cover) * clamp(length(e) * 0.6, 0.0, 0.9);
 
     vec3 color = light * brightness / 400.0;
     if (!swallowed) {

@@ -30,8 +30,34 @@ vec2 hash22(vec2 p) {
     return fract((p3.xx + p3.yz) * p3.zy);
 }
 
+// sin(2 pi x) by a parabola per half wave, bent once more towards the sine: the layers need many,
+// and true sines are dear.
+vec3 wave(vec3 x) {
+    vec3 u = fract(x + 0.5) - 0.5;
+    vec3 y = 8.0 * u - 16.0 * u * abs(u);
+    return 0.225 * (y * abs(y) - y) + y;
+}
+
 vec3 film(float x) {
-    return 0.5 + 0.5 * cos(6.2831853 * (x + vec3(0.0, 0.33, 0.67)));
+    return 0.5 + 0.5 * wave(x + vec3(0.25, 0.58, 0.92));
+}
+
+// A soft round spot: a cheap stand-in for exp(-x * k) near its peak.
+float spotOf(vec2 q, float k) {
+    float f = max(1.0 - dot(q, q) * k * 0.25, 0.0);
+    f *= f;
+    return f * f;
+}
+
+// The angle of v round the origin, in turns (-0.5 .. 0.5), to within a few thousandths.
+float angleTurns(vec2 v) {
+    vec2 a = abs(v);
+    float r = min(a.x, a.y) / max(max(a.x, a.y), 1e-8);
+    float s = r * r;
+    float t = r * (0.1591549 - s * (0.0491 - s * 0.0124));  // atan(r) / (2 pi), r in 0..1
+    t = a.y > a.x ? 0.25 - t : t;
+    t = v.x < 0.0 ? 0.5 - t : t;
+    return v.y < 0.0 ? -t : t;
 }
 
 void main() {
@@ -57,19 +83,20 @@ void main() {
         vec2 seed = hash22(cell + float(i) * 13.0);
         if (seed.x > 0.4) continue;  // most cells are empty
         vec2 centre = cell + 0.5 + (seed - 0.5) * 0.4;
-        centre.x += 0.12 * sin(time * 1.3 + seed.y * 20.0 + p.y);
+        float u = fract((time * 1.3 + seed.y * 20.0 + p.y) * 0.15915494 + 0.5) - 0.5;
+        centre.x += 0.12 * (8.0 * u - 16.0 * u * abs(u));  // a parabola sine: a sway needs no better
         float r = radius * (0.6 + 0.5 * seed.y);
         vec2 q = p - centre;
         float d = length(q) / r;
         if (d > 1.05) continue;
         float rim = smoothstep(0.7, 1.0, d) * smoothstep(1.05, 0.98, d);
         float body = smoothstep(1.02, 0.96, d);
-        vec3 tint = film(d * 1.5 + atan(q.y, q.x) * 0.15 + time * 0.1 + seed.x * 3.0);
+        vec3 tint = film(d * 1.5 + angleTurns(q) * 0.9424778 + time * 0.1 + seed.x * 3.0);
         tint = mix(vec3(0.8, 0.9, 1.0), tint, clamp(colorIntensity / 3.0, 0.0, 1.0));
         vec3 filmColor = tint * (0.2 + rim * colorIntensity * 0.6);
         // Highlight: a window of light on the upper left shoulder, and a faint one opposite.
-        float spot = exp(-dot(q / r - vec2(-0.38, 0.42), q / r - vec2(-0.38, 0.42)) * 40.0);
-        float spot2 = exp(-dot(q / r - vec2(0.45, -0.5), q / r - vec2(0.45, -0.5)) * 60.0) * 0.4;
+        float spot = spotOf(q / r - vec2(-0.38, 0.42), 40.0);
+        float spot2 = spotOf(q / r - vec2(0.45, -0.5), 60.0) * 0.4;
         vec3 highlight = vec3(1.0) * (spot + spot2) * lightIntensity * 0.5;
         float alpha = clamp(bubbleOpacity, 0.0, 1.0) * fade * body * (0.15 + rim * 0.85);
         color = mix(color, filmColor, alpha);

@@ -31,24 +31,29 @@ void main() {
         float fl = float(layer);
         vec2 p = uv * max(zoom, 0.05) * (4.0 + fl * 2.5) + fl * 17.3;
         vec2 cell = floor(p);
-        for (int j = -1; j <= 1; j++) {
-            for (int i = -1; i <= 1; i++) {
-                vec2 id = cell + vec2(float(i), float(j));
-                vec3 h = hash3(id + fl * 31.0);
-                float cycle = time * (0.25 + 0.2 * h.z) + h.x * 7.0;
-                float age = fract(cycle);
-                // Each drop lands somewhere new in its cell every cycle.
-                vec3 spot = fract(h.yzx + floor(cycle) * vec3(0.7548776, 0.5698403, 0.4142136));
-                vec2 center = id + 0.2 + 0.6 * spot.xy;
-                float d = length(p - center);
-                float radius = age * 0.95;
-                float fade = (1.0 - age) * (1.0 - age) * smoothstep(1.0, 0.7, d);
-                float rings = exp(-abs(d - radius) * 28.0) + 0.5 * exp(-abs(d - radius * 0.6) * 36.0);
-                float splash = exp(-d * 30.0) * exp(-age * 10.0) * 3.0;
-                vec3 tint = mix(color1, color2, spot.z);
-                light += tint * (rings * fade + splash) * (1.0 - 0.35 * fl);
-                ripple += sin((d - radius) * 40.0) * exp(-abs(d - radius) * 8.0) * fade;
-            }
+        // A drop lands in the middle of its cell and its rings die out within 0.8 of it: only
+        // the cell under the pixel and the three nearest to it can reach the pixel.
+        vec2 side = step(0.5, p - cell) * 2.0 - 1.0;
+        for (int n = 0; n < 4; n++) {
+            vec2 id = cell + side * vec2(float(n & 1), float(n >> 1));
+            vec3 h = hash3(id + fl * 31.0);
+            float cycle = time * (0.25 + 0.2 * h.z) + h.x * 7.0;
+            float age = fract(cycle);
+            // Each drop lands somewhere new in its cell every cycle.
+            vec3 spot = fract(h.yzx + floor(cycle) * vec3(0.7548776, 0.5698403, 0.4142136));
+            vec2 center = id + 0.3 + 0.4 * spot.xy;
+            float d = length(p - center);
+            float radius = age * 0.8;
+            float fade = (1.0 - age) * (1.0 - age) * smoothstep(0.8, 0.55, d);
+            float off = abs(d - radius);
+            float rings = exp2(-off * 40.4) + 0.5 * exp2(-abs(d - radius * 0.6) * 51.9);
+            float splash = exp2(-(d * 30.0 + age * 10.0) * 1.442695) * 3.0;
+            vec3 tint = mix(color1, color2, spot.z);
+            light += tint * (rings * fade + splash) * (1.0 - 0.35 * fl);
+            // The ripple's swell: sin by a parabola per half wave, fading out round the ring.
+            float u = fract((d - radius) * 6.3661977 + 0.5) - 0.5;
+            float swell = 1.0 / (1.0 + off * 8.0);
+            ripple += (8.0 * u - 16.0 * u * abs(u)) * swell * swell * fade;
         }
     }
 

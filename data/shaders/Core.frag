@@ -40,23 +40,39 @@ void main() {
     float spread = 0.1 + shapeDistance * 0.35;
     vec3 offsets = vec3(u_colorOffsetR, u_colorOffsetG, u_colorOffsetB);
 
-    vec3 color = vec3(0.0);
+    // Every shell turns, pulses and changes colour a fixed step further than the one inside it:
+    // the sines and cosines of those steps are taken once and the shells walk them outwards.
+    float stepAngle = t / fcount + u_rotationOffset * 60.0;
+    mat2 turnStep = mat2(cos(stepAngle), -sin(stepAngle), sin(stepAngle), cos(stepAngle));
+    float firstAngle = t * (1.0 + 1.0 / fcount);
+    vec2 p = mat2(cos(firstAngle), -sin(firstAngle), sin(firstAngle), cos(firstAngle)) * uv;
+    const vec2 pulseStep = vec2(0.8253356, -0.5646425);   // cos, sin of -0.6
+    vec2 pulse = vec2(cos(time * u_rate), sin(time * u_rate));
+    // The shells' colours: 0.5 + 0.5 cos(offsets + time * rate / 4 + 0.35 i). The light is summed
+    // once as it is and once weighed by the cosine and sine of 0.35 i, and coloured after.
+    const vec2 tintStep = vec2(0.9393727, 0.3428978);  // cos, sin of 0.35
+    vec2 tint = vec2(1.0, 0.0);
+    float weight = 20.0 / max(fcount, 20.0);
+
+    float glow = 0.0;
+    vec2 turnedGlow = vec2(0.0);
     for (int i = 0; i < MAX_SHELLS; i++) {
         if (i >= count) {
             break;
         }
-        float fi = float(i);
-        float k = (fi + 1.0) / fcount;
-        float angle = t * (1.0 + k) + fi * u_rotationOffset * 60.0;
-        float c = cos(angle);
-        float s = sin(angle);
-        vec2 p = mat2(c, -s, s, c) * uv;
-        float pulse = 1.0 + 0.08 * sin(time * u_rate - fi * 0.6);
-        float radius = spread * k * pulse * 3.4;
+        float k = (float(i) + 1.0) / fcount;
+        float radius = spread * k * (1.0 + 0.08 * pulse.y) * 3.4;
         float d = hexOutline(p, radius);
-        vec3 tint = 0.5 + 0.5 * cos(offsets + fi * 0.35 + time * u_rate * 0.25);
-        color += tint * (0.004 / (d + 0.005)) * (1.3 - 0.6 * k) * (20.0 / max(fcount, 20.0));
+        float w = (0.004 / (d + 0.005)) * (1.3 - 0.6 * k);
+        glow += w;
+        turnedGlow += w * tint;
+        // On to the next shell.
+        p = turnStep * p;
+        pulse = vec2(pulse.x * pulseStep.x - pulse.y * pulseStep.y, pulse.y * pulseStep.x + pulse.x * pulseStep.y);
+        tint = vec2(tint.x * tintStep.x - tint.y * tintStep.y, tint.y * tintStep.x + tint.x * tintStep.y);
     }
+    vec3 tintPhase = offsets + time * u_rate * 0.25;
+    vec3 color = (0.5 * glow + 0.5 * (turnedGlow.x * cos(tintPhase) - turnedGlow.y * sin(tintPhase))) * weight;
     // The hot centre.
     float r = length(uv);
     color += vec3(1.0, 0.9, 0.75) * 0.015 / (r * r + 0.012) * (0.8 + 0.2 * sin(time * u_rate));

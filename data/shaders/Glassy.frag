@@ -19,10 +19,18 @@ in vec2 coord;
 
 out vec4 outputColor;
 
+// sin(x) by a parabola per half wave, bent once more towards the sine: a smooth wobble at a
+// fraction of the cost.
+vec3 wave(vec3 x) {
+    vec3 u = fract(x * 0.15915494 + 0.5) - 0.5;
+    vec3 y = 8.0 * u - 16.0 * u * abs(u);
+    return 0.225 * (y * abs(y) - y) + y;
+}
+
 float map(vec3 p) {
-    p += distortion * 0.08 * sin(p.yzx * 1.7 + time * vec3(0.7, 0.9, 0.6));
+    p += distortion * 0.08 * wave(p.yzx * 1.7 + time * vec3(0.7, 0.9, 0.6));
     float cell = max(repetitionScale, 0.1);
-    vec3 q = mod(p + 0.5 * cell, cell) - 0.5 * cell;
+    vec3 q = (fract(p / cell + 0.5) - 0.5) * cell;
     float size = shapeSize * cell * 1.6;
     float sphere = length(q) - size;
     vec3 b = abs(q) - vec3(size * 0.75);
@@ -39,8 +47,12 @@ vec3 normalAt(vec3 p) {
 // The neon surroundings the glass shows: a violet-to-cyan gradient with bands of light.
 vec3 environment(vec3 d) {
     vec3 base = mix(vec3(0.05, 0.02, 0.12), vec3(0.1, 0.4, 0.6), 0.5 + 0.5 * d.y);
-    float bands = pow(0.5 + 0.5 * sin(d.x * 6.0 + d.z * 3.0 + time * 0.5), 16.0);
-    float rings = pow(0.5 + 0.5 * sin(d.y * 9.0 - time * 0.7), 24.0);
+    vec2 w = 0.5 + 0.5 * wave(vec3(d.x * 6.0 + d.z * 3.0 + time * 0.5, d.y * 9.0 - time * 0.7, 0.0)).xy;
+    w *= w;
+    w *= w;
+    w *= w;
+    float bands = w.x * w.x;      // ^16
+    float rings = w.y * w.y * w.y;  // ^24
     return base + vec3(1.0, 0.3, 0.7) * bands * 0.8 + vec3(0.3, 0.9, 1.0) * rings * 0.6;
 }
 
@@ -56,23 +68,24 @@ void main() {
 
     float t = 0.0;
     float d = 1.0;
-    for (int i = 0; i < 48; i++) {
+    // Far glass melts into the haze: the march stops there, and its surfaces need less care.
+    for (int i = 0; i < 30; i++) {
         d = map(ro + rd * t);
-        if (d < 0.002 || t > 12.0) break;
-        t += d * 0.9;
+        if (d < 0.002 * (1.0 + t) || t > 10.0) break;
+        t += d * 0.95;
     }
 
     vec3 color = environment(rd) * 0.6;
-    if (d < 0.01) {
+    if (d < 0.01 * (1.0 + t)) {
         vec3 p = ro + rd * t;
         vec3 n = normalAt(p);
         float fresnel = pow(1.0 - max(dot(n, -rd), 0.0), 3.0);
         vec3 reflected = environment(reflect(rd, n));
         vec3 refracted = environment(refract(rd, n, 0.7)) * vec3(0.7, 0.85, 1.0);
         vec3 light = normalize(vec3(0.6, 0.8, -0.4));
-        float spec = pow(max(dot(reflect(rd, n), light), 0.0), specularPower);
+        float specular = pow(max(dot(reflect(rd, n), light), 0.0), specularPower);
         vec3 glass = mix(refracted, reflected, clamp(fresnel * reflectivity + 0.1 * reflectivity, 0.0, 1.0));
-        glass += vec3(1.0) * spec * (0.4 + reflectivity);
+        glass += vec3(1.0) * specular * (0.4 + reflectivity);
         color = mix(glass, color, 1.0 - exp(-t * 0.12));
     }
     color += texture(tex, coord).rgb * 0.03;

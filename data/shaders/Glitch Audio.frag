@@ -66,9 +66,11 @@ void main() {
     vec2 field = vec2(coord.x * scale * 0.35, mix(coord.y, stripY, 0.85) * scale * 6.0)
                + vec2(noiseXOffset, noiseYOffset) + vec2(0.0, floor(time * 12.0) * 0.173);
 
-    vec2 uvR = coord + vec2(shift(field, noiseOffsetR) * gate, 0.0);
-    vec2 uvG = coord + vec2(shift(field, noiseOffsetG) * gate, 0.0);
-    vec2 uvB = coord + vec2(shift(field, noiseOffsetB) * gate, 0.0);
+    // Shifts move whole pixels, as a broken signal does.
+    float width = max(dimensions.x, 1.0);
+    vec2 uvR = coord + vec2(floor(shift(field, noiseOffsetR) * gate * width) / width, 0.0);
+    vec2 uvG = coord + vec2(floor(shift(field, noiseOffsetG) * gate * width) / width, 0.0);
+    vec2 uvB = coord + vec2(floor(shift(field, noiseOffsetB) * gate * width) / width, 0.0);
 
     vec4 r = texture(tex, fract(uvR));
     vec4 g = texture(tex, fract(uvG));

@@ -31,15 +31,15 @@ void main() {
     for (int i = 0; i < Samples; ++i) {
         vec4 s = texture(tex, uv);
         float luma = dot(s.rgb, vec3(0.299, 0.587, 0.114));
-        float bright = smoothstep(0.68, 0.95, luma);
-        rays += s.rgb * bright * bright * s.a * falloff;
+        float bright = smoothstep(0.45, 0.9, luma);
+        rays += s.rgb * bright * s.a * falloff;
         falloff *= 0.95;
         uv += stride;
     }
-    rays *= 1.8 / float(Samples);
+    rays *= 4.0 / float(Samples);
 
     vec2 aspect = vec2(dimensions.x / max(dimensions.y, 1.0), 1.0);
-    float nearLight = exp(-length((coord - light) * aspect) * 4.0) * 0.25;
+    float nearLight = exp(-length((coord - light) * aspect) * 3.0) * 0.5;
     vec3 warm = vec3(1.0, 0.9, 0.7);
     vec3 rgb = 1.0 - (1.0 - color.rgb) * (1.0 - clamp((rays + nearLight) * warm, 0.0, 1.0));
     float alpha = max(color.a, clamp(dot(rays, vec3(0.333)) * 1.5, 0.0, 1.0));

@@ -35,8 +35,23 @@ out vec4 outputColor;
 
 const int kMaxSteps = 64;
 
+// sin(x) by a parabola per half wave, bent once more towards the sine: smooth enough for winding
+// caves and carving, and far cheaper than the true sine in the march.
+vec2 wave(vec2 x) {
+    vec2 u = fract(x * 0.15915494 + 0.5) - 0.5;
+    vec2 y = 8.0 * u - 16.0 * u * abs(u);
+    return 0.225 * (y * abs(y) - y) + y;
+}
+
+vec3 wave(vec3 x) {
+    vec3 u = fract(x * 0.15915494 + 0.5) - 0.5;
+    vec3 y = 8.0 * u - 16.0 * u * abs(u);
+    return 0.225 * (y * abs(y) - y) + y;
+}
+
 vec2 cavePath(float z) {
-    return vec2(sin(z * 0.23) * 1.4 + sin(z * 0.11) * 0.8, cos(z * 0.17) * 0.5);
+    vec3 w = wave(vec3(z * 0.23, z * 0.11, z * 0.17 + 1.5707963));
+    return vec2(w.x * 1.4 + w.y * 0.8, w.z * 0.5);
 }
 
 mat2 rotation(float a) {
@@ -46,16 +61,18 @@ mat2 rotation(float a) {
 }
 
 float gyroid(vec3 p) {
-    return dot(sin(p), cos(p.yzx));
+    return dot(wave(p), wave(p.yzx + 1.5707963));
 }
 
-// Distance to the cave walls (positive in the open cave).
-float cave(vec3 p, float breath) {
+// Distance to the cave walls (positive in the open cave). The march leaves out the fine carving
+// (fine 0): it is too shallow to move the walls, and the shading puts it back.
+float cave(vec3 p, float breath, float fine) {
     vec2 c = p.xy - cavePath(p.z);
-    c = rotation(p.z * 0.15 * twist) * c;
+    vec2 turn = wave(p.z * 0.15 * twist + vec2(1.5707963, 0.0));  // cos, sin
+    c = mat2(turn.x, turn.y, -turn.y, turn.x) * c;
     float tunnel = 1.5 + breath - length(c * vec2(0.8, 1.1));
     float carveA = gyroid(p * detailA * 0.1) * 0.35;
-    float carveB = gyroid(p.zxy * detailB * 0.1) * 0.07;
+    float carveB = fine > 0.0 ? gyroid(p.zxy * detailB * 0.1) * 0.07 : 0.0;
     return tunnel + carveA + carveB;
 }
 
@@ -90,7 +107,7 @@ void main() {
     vec3 rd = normalize(forward + uv.x * right + uv.y * up);
     rd.xy = rotation(sin(time * 0.2) * 0.15) * rd.xy;
 
-    int count = int(clamp(steps * 0.5, 8.0, float(kMaxSteps)));
+    int count = int(clamp(steps * 0.3, 8.0, float(kMaxSteps)));
 
     float pool = -0.6 + poolHeight;
     float breath = 0.12 * bass;
@@ -103,14 +120,14 @@ void main() {
     bool hit = false;
     for (int i = 0; i < kMaxSteps; i++) {
         if (i >= count) break;
-        float d = cave(p, breath);
+        float d = cave(p, breath, 0.0);
         // Light seeping out of the stone gathers as the ray grazes the walls.
-        glow += exp(-max(d, 0.0) * density * 3.0) * mirror;
+        glow += exp2(-max(d, 0.0) * density * 4.3280851) * mirror;
         if (d < 0.002 * (1.0 + travelled)) {
             hit = true;
             break;
         }
-        float stepLength = d * 0.7;
+        float stepLength = d * 0.85;
         vec3 next = p + dir * stepLength;
         // The pool: a ray that reaches the water continues as its mirror image.
         if (next.y < pool && dir.y < 0.0) {
@@ -132,8 +149,9 @@ void main() {
     if (hit) {
         const vec2 k = vec2(1.0, -1.0);
         float e = 0.01;
-        vec3 n = normalize(k.xyy * cave(p + k.xyy * e, breath) + k.yyx * cave(p + k.yyx * e, breath) +
-                           k.yxy * cave(p + k.yxy * e, breath) + k.xxx * cave(p + k.xxx * e, breath));
+        vec3 n = normalize(k.xyy * cave(p + k.xyy * e, breath, 1.0) + k.yyx * cave(p + k.yyx * e, breath, 1.0) +
+                           k.yxy * cave(p + k.yxy * e, breath, 1.0) +
+                           k.xxx * cave(p + k.xxx * e, breath, 1.0));
         float vein = 0.5 + 0.5 * sin(gyroid(p * detailB * 0.06) * 5.0 + p.z * 0.4);
         float fineVein = pow(abs(sin(gyroid(p * detailA * 0.3) * 3.0)), 12.0);
         vec3 tint = palette(p.z * 0.015 * colorSpeed + colorPhase);
@@ -145,10 +163,10 @@ void main() {
         float lamp = max(dot(n, toLamp), 0.0) / (1.0 + travelled * travelled * 0.08);
         float rim = pow(1.0 - max(dot(n, -dir), 0.0), 3.0);
         // Translucency: light passing through thin stone shows its colour from inside.
-        float thin = clamp(1.0 + cave(p - n * 0.25, breath) * 3.0, 0.0, 1.0);
+        float thin = clamp(1.0 + cave(p - n * 0.25, breath, 1.0) * 3.0, 0.0, 1.0);
         color = marble * lamp * 1.6 + tint * rim * 0.35 + tint * thin * gain * 0.15;
-        float spec = pow(max(dot(reflect(dir, n), toLamp), 0.0), 30.0);
-        color += vec3(spec) * 0.6 / (1.0 + travelled * 0.2);
+        float specular = pow(max(dot(reflect(dir, n), toLamp), 0.0), 30.0);
+        color += vec3(specular) * 0.6 / (1.0 + travelled * 0.2);
         color = mix(color, fogColor, 1.0 - exp(-travelled * 0.07));
     }
     color *= mirror < 0.999 ? mix(0.35, 1.0, mirror) : 1.0;

@@ -32,9 +32,10 @@ void main() {
     float coverage = mix(text.a, (text.a + around) / 5.0, softness * 0.5);
     if (maxThresh > minThresh) coverage = smoothstep(minThresh, maxThresh, coverage);
 
-    // The outline: the largest coverage within `weight` pixels, searched on two rings.
+    // The outline: the largest coverage within `weight` pixels, searched on two rings. Where the
+    // picture itself is opaque the outline cannot show, so the search is skipped.
     float reach = 0.0;
-    int directions = int(clamp(fineness, 4.0, float(MaxDirections)));
+    int directions = coverage < 0.999 ? int(clamp(fineness, 4.0, float(MaxDirections))) : 0;
     for (int i = 0; i < MaxDirections; ++i) {
         if (i >= directions) break;
         float angle = 6.2831853 * float(i) / float(directions);

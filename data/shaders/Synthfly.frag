@@ -22,8 +22,13 @@ in vec2 coord;
 
 out vec4 outputColor;
 
+// A hash of arithmetic only, of a lattice point folded to one number: the slices need many, and
+// sines are dear.
 float hash(vec2 p) {
-    return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);
+    float n = fract((p.x + p.y * 57.0) * 0.1031);
+    n *= n + 33.33;
+    n *= n + n;
+    return fract(n);
 }
 
 float noise(vec2 p) {
@@ -82,11 +87,11 @@ void main() {
         float h = ridge(x, worldZ);
         float ys = horizon + (h - camHeight) * focal / z;
         float fade = 1.0 - smoothstep(fadeStart, max(maxPlanes, fadeStart + 0.01), fi);
-        float rimWidth = max(channelHeight, 0.0005) / sqrt(z);
-        float rim = exp(-abs(uv.y - ys) / rimWidth);
+        float rimWidth = max(channelHeight, 0.0005) * inversesqrt(z);
+        float rim = exp2(-abs(uv.y - ys) / rimWidth * 1.442695);
         vec3 rimColor = mix(vec3(0.1, 0.9, 1.0), vec3(1.0, 0.2, 0.8), clamp(z * 0.12, 0.0, 1.0));
         float cover = uv.y < ys ? 0.55 : 0.0;
-        vec3 fill = vec3(0.06, 0.0, 0.12) + rimColor * 0.08 * exp(-(ys - uv.y) * 30.0);
+        vec3 fill = vec3(0.06, 0.0, 0.12) + rimColor * 0.08 * exp2(-(ys - uv.y) * 43.28085);
         vec3 layer = fill * cover + rimColor * rim * 0.9;
         float a = max(cover, rim * 0.5) * fade;
         sum += (1.0 - alpha) * layer * fade;

@@ -18,6 +18,12 @@ out vec4 outputColor;
 
 const int MAX_CYCLES = 64;
 
+// sin(x) by a parabola per half wave: the folds keep their soft shapes at a fraction of the cost.
+vec2 wave(vec2 x) {
+    vec2 u = fract(x * 0.15915494 + 0.5) - 0.5;
+    return 8.0 * u - 16.0 * u * abs(u);
+}
+
 void main() {
     float aspect = dimensions.y > 0.0 ? dimensions.x / dimensions.y : 1.0;
     vec2 uv = (vec2(coord.x, 1.0 - coord.y) - 0.5) * vec2(aspect, 1.0) * 6.0;
@@ -32,10 +38,11 @@ void main() {
         }
         float fi = float(i) + 1.0;
         // Each round folds the plane a little with a wave crossing it.
-        vec2 wave = sin(p.yx * (0.7 + 0.02 * fi) * distortionAmount + vec2(t, -t) + fi * 0.9);
-        p += wave * 0.35 / sqrt(fi) + waveIntensity * 0.05 * cos(p.yx * 1.3 + t * 0.7);
-        membrane += abs(sin(p.x + p.y)) / float(rounds);
+        vec2 fold = wave(p.yx * (0.7 + 0.02 * fi) * distortionAmount + vec2(t, -t) + fi * 0.9);
+        p += fold * 0.35 * inversesqrt(fi) + waveIntensity * 0.05 * wave(p.yx * 1.3 + t * 0.7 + 1.5707963);
+        membrane += abs(wave(vec2(p.x + p.y)).x);
     }
+    membrane /= float(rounds);
     // Cells: the folded plane's lattice; their walls are the membranes.
     vec2 cell = fract(p * 0.5) - 0.5;
     float wall = 1.0 - smoothstep(0.0, 0.35, min(abs(cell.x), abs(cell.y)));

@@ -13,19 +13,28 @@ in vec2 coord;
 
 out vec4 outputColor;
 
-mat2 rot(float a) {
-    float c = cos(a);
-    float s = sin(a);
-    return mat2(c, -s, s, c);
+// sin(x) by a parabola per half wave, bent once more towards the sine: the turns of the march
+// at a fraction of the cost of true sines and cosines.
+vec2 wave(vec2 x) {
+    vec2 u = fract(x * 0.15915494 + 0.5) - 0.5;
+    vec2 y = 8.0 * u - 16.0 * u * abs(u);
+    return 0.225 * (y * abs(y) - y) + y;
+}
+
+// Turns v by the angle whose cosine and sine are cs.
+vec2 turn(vec2 v, vec2 cs) {
+    return vec2(v.x * cs.x - v.y * cs.y, v.x * cs.y + v.y * cs.x);
 }
 
 float sceneDistance(vec3 p, out vec3 cellId) {
     // The vortex: the lattice turns more the further it lies.
-    p.xy *= rot(p.z * 0.12 + time * 0.2);
+    vec2 vortex = wave(vec2(p.z * 0.12 + time * 0.2) + vec2(1.5707963, 0.0));
+    p.xy = turn(p.xy, vortex);
     p.z += time * 1.5;
     cellId = floor(p + 0.5);
     vec3 q = fract(p + 0.5) - 0.5;
-    q.xy *= rot(time * 0.7 + cellId.z * 0.5);
+    vec2 spin = wave(vec2(time * 0.7 + cellId.z * 0.5) + vec2(1.5707963, 0.0));
+    q.xy = turn(q.xy, spin);
     float half_ = clamp(0.5 - spacing, 0.02, 0.49);
     float round_ = half_ * (1.0 - clamp(shape, 0.5, 1.0)) * 1.8;
     vec3 d = abs(q) - (half_ - round_);
@@ -44,15 +53,15 @@ void main() {
     float hit = 0.0;
     vec3 cellId = vec3(0.0);
     int steps = 0;
-    for (int i = 0; i < 44; i++) {
+    for (int i = 0; i < 28; i++) {
         float d = sceneDistance(ro + rd * t, cellId);
         if (d < 0.002 * t + 0.001) {
             hit = 1.0;
             break;
         }
-        t += d * 0.75;
+        t += d * 0.85;
         steps = i;
-        if (t > 16.0) {
+        if (t > 14.0) {
             break;
         }
     }
@@ -74,7 +83,7 @@ void main() {
     float fog = exp(-t * 0.16);
     vec3 deep = vec3(0.05, 0.02, 0.12) + vec3(0.3, 0.1, 0.4) * exp(-length(uv) * 3.0);
     color = mix(deep, color, fog * hit);
-    color += base * float(steps) / 44.0 * 0.25;
+    color += base * float(steps) / 28.0 * 0.25;
     color *= mix(vec3(1.0), texture(tex, coord).rgb, 0.08);
     outputColor = vec4(clamp(color, 0.0, 1.0), 1.0);
 }

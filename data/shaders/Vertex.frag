@@ -28,28 +28,34 @@ out vec4 outputColor;
 
 const int MAX_LAYERS = 12;
 
-float hash(vec2 p) {
-    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
-    p3 += dot(p3, p3.yzx + 33.33);
-    return fract((p3.x + p3.y) * p3.z);
-}
-
 vec2 hash2(vec2 p) {
-    float n = hash(p);
-    return vec2(n, hash(p + n * 17.0));
+    vec3 p3 = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.xx + p3.yz) * p3.zy);
 }
 
-// The knot of cell id, wandering inside its cell.
-vec2 knot(vec2 id, float t) {
-    vec2 n = hash2(id) * t * 6.2831853;
-    return sin(n) * 0.4;
+// sin(x) by a parabola per half wave: close enough for wandering and pulsing, far cheaper.
+vec2 wave(vec2 x) {
+    vec2 u = fract(x * 0.15915494 + 0.5) - 0.5;
+    return 8.0 * u - 16.0 * u * abs(u);
 }
 
-float segmentDistance(vec2 p, vec2 a, vec2 b) {
+// The knot of cell id, wandering inside its cell (xy), and the phase of its flashes (z).
+vec3 knot(vec2 id, float t) {
+    vec2 n = hash2(id);
+    return vec3(wave(n * t * 6.2831853) * 0.4, n.x * 40.0);
+}
+
+// The light of the strand from a to b at p: a line `width` wide with a soft edge (softness is
+// 1 / the edge's width). Long strands fade: the net only ties near knots together.
+float strand(vec2 p, vec2 a, vec2 b, float width, float softness) {
     vec2 pa = p - a;
     vec2 ba = b - a;
-    float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
-    return length(pa - ba * h);
+    float bb = dot(ba, ba);
+    vec2 off = pa - ba * clamp(dot(pa, ba) / bb, 0.0, 1.0);
+    float line = clamp((width - sqrt(dot(off, off))) * softness, 0.0, 1.0);
+    float tie = clamp((1.44 - bb) * 0.9259259, 0.0, 1.0);  // from 1.2 long to 0.6
+    return line * line * tie;
 }
 
 // One layer of the net at p: the strands' light and the sparkle at the knots.
@@ -57,46 +63,46 @@ vec2 netLayer(vec2 p, float t, float pixel) {
     vec2 id = floor(p);
     vec2 f = fract(p) - 0.5;
     vec2 knots[9];
+    float phases[9];
     for (int j = 0; j < 3; j++) {
         for (int i = 0; i < 3; i++) {
             vec2 o = vec2(float(i - 1), float(j - 1));
-            knots[j * 3 + i] = o + knot(id + o, t);
+            vec3 k = knot(id + o, t);
+            knots[j * 3 + i] = o + k.xy;
+            phases[j * 3 + i] = k.z;
         }
     }
+    float pulse = t * pulseFrequency * 8.0;
     float width = 0.012 * lineThickness + pixel;
+    float softness = 1.0 / (0.7 * width);
     float strands = 0.0;
     float sparkle = 0.0;
     for (int i = 0; i < 9; i++) {
         if (i != 4) {
-            float d = segmentDistance(f, knots[4], knots[i]);
-            float len = length(knots[4] - knots[i]);
-            // Long strands fade: the net only ties near knots together.
-            strands += smoothstep(width, width * 0.3, d) * smoothstep(1.2, 0.6, len);
+            strands += strand(f, knots[4], knots[i], width, softness);
         }
         vec2 k = knots[i] - f;
-        float flash = sin(t * pulseFrequency * 8.0 + hash(id + knots[i]) * 40.0) * 0.5 + 0.5;
-        sparkle += 0.001 / (dot(k, k) + 0.0005) * pow(flash, 4.0);
+        float flash = wave(vec2(pulse + phases[i])).x * 0.5 + 0.5;
+        flash *= flash;
+        sparkle += 0.001 / (dot(k, k) + 0.0005) * flash * flash;
     }
     // The strands between side neighbours cross this cell too.
     for (int i = 0; i < 4; i++) {
         vec2 a = knots[i < 2 ? 1 : 7];
         vec2 b = knots[(i == 0 || i == 2) ? 3 : 5];
-        float d = segmentDistance(f, a, b);
-        strands += smoothstep(width, width * 0.3, d) * smoothstep(1.2, 0.6, length(a - b));
+        strands += strand(f, a, b, width, softness);
     }
     return vec2(strands, sparkle);
 }
 
 vec3 layerTint(float fi, float total) {
-    vec3 rainbow = 0.5 + 0.5 * cos(6.2831853 * (fi / max(total, 1.0) + vec3(0.0, 0.33, 0.67)));
-    vec3 cycling = 0.5 + 0.5 * cos(6.2831853 * (time * 0.05 + fi * 0.08 + vec3(0.6, 0.45, 0.3)));
-    if (colorMode == 1) {
-        return mix(rainbow, color, 0.3);
+    if (colorMode != 1 && colorMode != 2) {
+        return color;
     }
-    if (colorMode == 2) {
-        return mix(cycling, color, 0.3);
-    }
-    return color;
+    // 1: a rainbow across the layers; 2: a palette cycling with time. One palette is worked out.
+    vec3 phase = colorMode == 1 ? fi / max(total, 1.0) + vec3(0.0, 0.33, 0.67)
+                                : time * 0.05 + fi * 0.08 + vec3(0.6, 0.45, 0.3);
+    return mix(0.5 + 0.5 * cos(6.2831853 * phase), color, 0.3);
 }
 
 void main() {

@@ -107,14 +107,12 @@ void Shader::allocateFbos() {
 }
 
 void Shader::clearOutput() {
+    // Transparent black: one clear sets every pixel, whatever was drawn before.
     output->begin();
-    ofSetColor(0, 0, 0, 255);
-    ofDrawRectangle(0, 0, output->getWidth(), output->getHeight());
-    ofClear(0, 0, 0, 255);
     ofClear(0, 0, 0, 0);
+    output->end();
     // Pictures drawn later are tinted by the drawing colour: leave it white.
     ofSetColor(255, 255, 255, 255);
-    output->end();
     ++frameCounter;
 }
 
@@ -204,12 +202,25 @@ void Shader::loadOptionalShaders(const std::vector<std::shared_ptr<Shader>>& lis
     auto it = nodeJson.find("optionalShaders");
     if (it == nodeJson.end() || !it->is_array()) return;
     const auto& array = *it;
-    for (size_t i = 0; i < array.size() && i < list.size(); ++i) {
+    // An element names its effect by "type" (chains leave out kinds that are not built, so
+    // positions differ between builds); an element without a type is taken by position.
+    std::vector<bool> taken(list.size(), false);
+    for (size_t i = 0; i < array.size(); ++i) {
         const auto& element = array[i];
-        if (!element.is_object() || !list[i]) continue;
-        if (element.contains("enabled")) list[i]->optionalEnabled = element.at("enabled").get<bool>();
-        if (element.contains("settings") && list[i]->shaderSettings)
-            list[i]->shaderSettings->deserialize(element.at("settings"));
+        if (!element.is_object()) continue;
+        size_t target = list.size();
+        const auto type = element.find("type");
+        if (type != element.end() && type->is_number()) {
+            for (size_t k = 0; k < list.size() && target == list.size(); ++k)
+                if (list[k] && !taken[k] && list[k]->type() == type->get<int>()) target = k;
+        } else if (i < list.size()) {
+            target = i;
+        }
+        if (target == list.size() || !list[target]) continue;
+        taken[target] = true;
+        const auto& effect = list[target];
+        if (element.contains("enabled")) effect->optionalEnabled = element.at("enabled").get<bool>();
+        if (element.contains("settings") && effect->shaderSettings) effect->shaderSettings->deserialize(element.at("settings"));
     }
 }
 

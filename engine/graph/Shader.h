@@ -54,6 +54,7 @@ public:
 
     // Buffers.
     void allocateFbos();
+    // Clears the output to transparent black, leaves the drawing colour white and counts a frame.
     void clearOutput();
     void releaseFbos();
     // Allocates the buffers again at the output size, runs setup (reloading the program from its

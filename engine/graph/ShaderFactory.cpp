@@ -13,6 +13,7 @@
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/shaders/effects/FeedbackShader.h"
+#include "engine/shaders/effects/MirrorShader.h"
 #include "engine/shaders/generators/AudioGraphShader.h"
 #include "engine/shaders/generators/FlockingShader.h"
 #include "engine/shaders/generators/FullHouseShader.h"
@@ -20,6 +21,7 @@
 #include "engine/shaders/generators/SimpleBarsShader.h"
 #include "engine/shaders/generators/SimpleShapeShader.h"
 #include "engine/shaders/settings/FeedbackSettings.h"
+#include "engine/shaders/settings/SettingsCatalogue.h"
 #include "engine/shaders/TableShader.h"
 #include "engine/shaders/settings/IsoFractSettings.h"
 
@@ -50,7 +52,7 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /*   2 */ {"BlurShader", "BlurSettings", nullptr, nullptr},
     /*   3 */ {"PixelShader", "PixelSettings", nullptr, nullptr},
     /*   4 */ {"GlitchShader", "GlitchSettings", nullptr, nullptr},
-    /*   5 */ {"MirrorShader", "MirrorSettings", nullptr, nullptr},
+    /*   5 */ {"MirrorShader", "MirrorSettings", nullptr, &makeNamed<5, MirrorShader, MirrorSettings>},
     /*   6 */ {"TransformShader", "TransformSettings", nullptr, nullptr},
     /*   7 */ {"FeedbackShader", "FeedbackSettings", nullptr, &makeNamed<7, FeedbackShader, FeedbackSettings>},
     /*   8 */ {"AsciiShader", "AsciiSettings", nullptr, nullptr},

@@ -99,7 +99,7 @@ public:
     std::atomic<bool> favorited{false};
     bool expanded = false;
     bool inUse = false;  // per-frame mark, owned by ParameterService
-    bool hiddenFromNode = false;
+    std::atomic<bool> hiddenFromNode{false};  // written by the engine each pass, read by bridge lists
     std::shared_ptr<Parameter> driver;
     std::shared_ptr<Parameter> shift;
     std::shared_ptr<Parameter> scale;

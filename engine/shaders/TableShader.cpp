@@ -1,6 +1,6 @@
 #include "engine/shaders/TableShader.h"
 
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -13,6 +13,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
+#include "engine/graph/Connection.h"
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderFactory.h"
 #include "engine/model/GlobalTimeParameters.h"
@@ -45,15 +46,19 @@ enum class Value : uint8_t {
     vec2Params,
     vec3Params,
     colorWithAlpha,
-    libraryTexture,
     constFloat,
     constInt,
     lows,
     highs,
+    boolInt,
+    color4Opaque,
+    secondInput,
+    repeatTexture,
+    library,
 };
 
 enum class AudioArray : uint8_t { spectrum, mel, wave, spectrumList, waveList };
-enum class Conversion : uint8_t { none, degreesToRadians, timesPi, oneMinus, times, plus };
+enum class Conversion : uint8_t { none, degreesToRadians, timesPi, oneMinus, times, plus, maxMinus };
 
 struct Uniform {
     std::string name;
@@ -61,6 +66,9 @@ struct Uniform {
     std::string parameter;   // the parameter read, or the first of two
     std::string parameter2;  // vec2Params, vec3Params, colorWithAlpha: the second
     std::string parameter3;  // vec3Params: the third
+    std::string defaultName;  // library: the picture a new kind starts on
+    bool zeroIsDefault = false;  // library: choice 0 always stands for defaultName
+    bool noneFirst = false;      // library: "No Texture" is choice 0, the library's names follow
     AudioArray array = AudioArray::spectrum;
     int count = 256;
     Conversion conversion = Conversion::none;
@@ -75,8 +83,11 @@ struct PrefixedValue {
     std::string_view prefix;
     Value value;
 };
-constexpr std::array<PrefixedValue, 11> PrefixedValues = {{
+constexpr PrefixedValue PrefixedValues[] = {
     {"f:", Value::floatParam},
+    {"b:", Value::boolInt},
+    {"c4o:", Value::color4Opaque},
+    {"lib:", Value::library},
     {"i:", Value::intTruncated},
     {"n:", Value::intValue},
     {"c3:", Value::color3},
@@ -84,10 +95,9 @@ constexpr std::array<PrefixedValue, 11> PrefixedValues = {{
     {"v2:", Value::vec2Params},
     {"v3:", Value::vec3Params},
     {"ca:", Value::colorWithAlpha},
-    {"library:", Value::libraryTexture},
     {"k:", Value::constFloat},
     {"ki:", Value::constInt},
-}};
+};
 
 // Values written as a word, with the uniform name they take when the entry names none.
 struct WordValue {
@@ -95,36 +105,39 @@ struct WordValue {
     Value value;
     const char* defaultName;
 };
-constexpr std::array<WordValue, 6> WordValues = {{
+constexpr WordValue WordValues[] = {
     {"tex", Value::texture, "tex"},
+    {"tex0", Value::repeatTexture, "tex"},
+    {"input2", Value::secondInput, "tex2"},
     {"time", Value::time, "time"},
     {"dimensions", Value::dimensions, "dimensions"},
     {"audio", Value::audio, "audio"},
     {"lows", Value::lows, nullptr},
     {"highs", Value::highs, nullptr},
-}};
+};
 
 struct NamedArray {
     std::string_view name;
     AudioArray array;
 };
-constexpr std::array<NamedArray, 5> AudioArrays = {{
+constexpr NamedArray AudioArrays[] = {
     {"spectrum", AudioArray::spectrum},
     {"mel", AudioArray::mel},
     {"wave", AudioArray::wave},
     {"spectrumList", AudioArray::spectrumList},
     {"waveList", AudioArray::waveList},
-}};
+};
 
 struct NamedConversion {
     std::string_view name;
     Conversion conversion;
 };
-constexpr std::array<NamedConversion, 3> Conversions = {{
+constexpr NamedConversion Conversions[] = {
+    {"max-", Conversion::maxMinus},
     {"rad", Conversion::degreesToRadians},
     {"xpi", Conversion::timesPi},
     {"1-", Conversion::oneMinus},
-}};
+};
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -209,6 +222,22 @@ Uniform parseEntry(std::string_view entry) {
             u.parameter = std::string(names[0]);
             u.parameter2 = std::string(names[1]);
             if (names.size() == 3) u.parameter3 = std::string(names[2]);
+        } else if (u.value == Value::library) {
+            const auto parts = split(argument, ',');
+            u.parameter = std::string(parts.front());
+            for (size_t i = 1; i < parts.size(); ++i) {
+                if (parts[i] == "+always") {
+                    u.zeroIsDefault = true;
+                } else if (parts[i] == "+none") {
+                    u.noneFirst = true;
+                } else if (i == 1 && !parts[i].starts_with('+')) {
+                    u.defaultName = std::string(parts[i]);
+                } else {
+                    fail(entry, "a library entry takes a parameter, a default picture, +always and +none");
+                }
+            }
+            if (u.zeroIsDefault && u.defaultName.empty()) fail(entry, "+always needs a default picture");
+            if (u.noneFirst && !u.defaultName.empty()) fail(entry, "+none takes no default picture");
         } else {
             u.parameter = std::string(argument);
         }
@@ -249,6 +278,7 @@ Uniform parseEntry(std::string_view entry) {
     const bool floatSend = u.value == Value::floatParam || u.value == Value::constFloat ||
                            u.value == Value::vec2Params || u.value == Value::vec3Params;
     if (u.conversion != Conversion::none && !floatSend) fail(entry, "conversions apply to float sends only");
+    if (u.conversion == Conversion::maxMinus && u.value != Value::floatParam) fail(entry, "max- needs a parameter");
     return u;
 }
 
@@ -281,6 +311,7 @@ float convert(const Uniform& u, double v) {
         case Conversion::oneMinus: return static_cast<float>(1.0 - v);
         case Conversion::times: return static_cast<float>(v * u.operand);
         case Conversion::plus: return static_cast<float>(v + u.operand);
+        case Conversion::maxMinus: return static_cast<float>(v);  // needs the parameter: see convertParameter
     }
     return static_cast<float>(v);
 }
@@ -289,8 +320,17 @@ float convert(const Uniform& u, double v) {
 float sentValue(const Parameter& p) { return p.type == ParameterType::int_ ? p.clampedValue() : p.value.load(); }
 
 // Integers are counts, loop bounds or indexes in the programs: always sent inside the parameter's
-// range (NaN as the minimum), whatever its kind, so a document cannot ask for a billion steps.
-int sentIntValue(const Parameter& p) { return static_cast<int>(p.clampedValue()); }
+// range, whatever its kind, so a document cannot ask for a billion steps. `i:` truncates the float
+// value (NaN as the minimum), `n:` takes intValue.
+int sentIntValue(const Parameter& p, Value value) {
+    if (value == Value::intTruncated) return static_cast<int>(p.clampedValue());
+    const int low = static_cast<int>(std::ceil(p.min)), high = static_cast<int>(std::floor(p.max));
+    return std::clamp(p.intValue.load(), low, std::max(low, high));
+}
+
+float convertParameter(const Uniform& u, const Parameter& p) {
+    return u.conversion == Conversion::maxMinus ? p.max - sentValue(p) : convert(u, sentValue(p));
+}
 
 // ---- Settings access -------------------------------------------------------------------------
 
@@ -314,6 +354,18 @@ std::shared_ptr<WaveformOscillator> findOscillator(ShaderSettings& settings, con
     return nullptr;
 }
 
+// The names a library entry offers, in the order its parameter's intValue indexes them.
+std::vector<std::string> libraryChoices(const Uniform& u) {
+    std::vector<std::string> names = TextureLibrary::getInstance()->textureNames();
+    if (u.noneFirst) names.insert(names.begin(), "No Texture");
+    return names;
+}
+
+bool isLibrary(const Uniform& u) { return u.value == Value::library; }
+
+// A library entry named "tex" stands in for the input on its unit; any other is a second picture.
+int libraryUnit(const Uniform& u) { return u.name == "tex" ? 4 : 8; }
+
 // A 1x1 opaque mid grey, bound where a library picture is missing so that the sampler never shows
 // whatever another node left on its unit. Made on first use, with the engine's context current.
 const ofTexture& neutralTexture() {
@@ -327,11 +379,18 @@ const ofTexture& neutralTexture() {
 
 }  // namespace
 
+int integerReading(const Parameter& parameter) {
+    const int i = parameter.intValue.load();
+    if (i != 0 || parameter.boolValue.load()) return i;
+    const float v = parameter.value.load();
+    return std::isfinite(v) && std::fabs(v) < 2.0e9f ? static_cast<int>(v) : 0;
+}
+
 // ---- Rows ----------------------------------------------------------------------------------------
 
 const TableKind* findTableKind(int shaderType) {
     // Every table of kinds; a new table is one more line.
-    for (const std::span<const TableKind> table : {generatorTableKinds()}) {
+    for (const std::span<const TableKind> table : {generatorTableKinds(), effectTableKinds()}) {
         for (const auto& kind : table)
             if (kind.type == shaderType) return &kind;
     }
@@ -344,15 +403,19 @@ std::vector<TableUniform> tableUniforms(const TableKind& kind) {
         TableUniform t{u.name, UniformType::float1, 1};
         switch (u.value) {
             case Value::texture:
-            case Value::libraryTexture: t.type = UniformType::sampler2D; break;
+            case Value::repeatTexture:
+            case Value::secondInput:
+            case Value::library: t.type = UniformType::sampler2D; break;
             case Value::dimensions:
             case Value::vec2Params: t.type = UniformType::vec2; break;
             case Value::color3:
             case Value::vec3Params: t.type = UniformType::vec3; break;
             case Value::color4:
+            case Value::color4Opaque:
             case Value::colorWithAlpha: t.type = UniformType::vec4; break;
             case Value::intTruncated:
             case Value::intValue:
+            case Value::boolInt:
             case Value::constInt: t.type = UniformType::int1; break;
             case Value::audio: t.arraySize = u.count; break;
             default: break;
@@ -371,10 +434,13 @@ struct TableShader::Step {
     std::shared_ptr<Parameter> parameter;
     std::shared_ptr<Parameter> parameter2;
     std::shared_ptr<Parameter> parameter3;
+    // Library entries: the chosen picture and the parameter value it was chosen for.
+    std::shared_ptr<Texture> picture;
+    float chosenFor = 0;
 };
 
 struct TableShader::PanelRow {
-    enum class Widget : uint8_t { byKind, slider, intSlider, checkbox, color, subtitle, pad, options, texture };
+    enum class Widget : uint8_t { byKind, slider, intSlider, checkbox, color, subtitle, pad, options };
     Widget widget = Widget::byKind;
     std::string text;
     std::shared_ptr<Parameter> parameter;
@@ -382,6 +448,7 @@ struct TableShader::PanelRow {
     std::shared_ptr<WaveformOscillator> oscillator;
     std::shared_ptr<WaveformOscillator> oscillator2;
     std::shared_ptr<Parameter> shownWhile;
+    const Uniform* library = nullptr;  // options of a library entry's parameter: that entry
 };
 
 namespace {
@@ -403,14 +470,13 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
     };
     try {
         for (const Uniform& u : uniformsOf(kind)) {
-            Step step{&u, nullptr, nullptr, nullptr};
+            Step step{&u, nullptr, nullptr, nullptr, nullptr, 0};
             if (!u.parameter.empty() && u.value != Value::constFloat && u.value != Value::constInt) {
                 step.parameter = parameter(u.parameter);
                 if (!step.parameter) continue;
             }
             if (!u.parameter2.empty() && !(step.parameter2 = parameter(u.parameter2))) continue;
             if (!u.parameter3.empty() && !(step.parameter3 = parameter(u.parameter3))) continue;
-            if (u.value == Value::libraryTexture) textureParameter = step.parameter;
             readsAudio = readsAudio || readsAnalysis(u);
             steps.push_back(std::move(step));
         }
@@ -420,6 +486,7 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
     }
     if (kind.clockParameter) clockParameter = parameter(kind.clockParameter);
     if (kind.audioSwitch) audioSwitch = parameter(kind.audioSwitch);
+    if (kind.overlaySwitch) overlaySwitch = parameter(kind.overlaySwitch);
 
     using Widget = PanelRow::Widget;
     if (!kind.panel) {
@@ -428,7 +495,8 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
             panelRows.push_back({Widget::byKind, {}, p, nullptr, findOscillator(*settings, p->name), nullptr, nullptr});
         }
     } else {
-        static constexpr std::array<PanelPrefix, 8> prefixes = {{
+        static constexpr PanelPrefix prefixes[] = {
+            {"list:", static_cast<uint8_t>(Widget::options)},
             {"sub:", static_cast<uint8_t>(Widget::subtitle)},
             {"pad:", static_cast<uint8_t>(Widget::pad)},
             {"color:", static_cast<uint8_t>(Widget::color)},
@@ -436,8 +504,7 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
             {"slider:", static_cast<uint8_t>(Widget::slider)},
             {"check:", static_cast<uint8_t>(Widget::checkbox)},
             {"options:", static_cast<uint8_t>(Widget::options)},
-            {"texture:", static_cast<uint8_t>(Widget::texture)},
-        }};
+        };
         for (std::string_view entry : split(kind.panel, ';')) {
             PanelRow row;
             if (const std::string_view gate = cutSuffix(entry, '?'); !gate.empty())
@@ -467,6 +534,8 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
                 row.parameter = parameter(std::string(entry));
                 if (!row.parameter) continue;
                 row.oscillator = findOscillator(*settings, row.parameter->name);
+                for (const Step& step : steps)
+                    if (isLibrary(*step.uniform) && step.parameter == row.parameter) row.library = step.uniform;
             }
             panelRows.push_back(std::move(row));
         }
@@ -477,26 +546,44 @@ TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
 TableShader::~TableShader() = default;
 
 void TableShader::setup() {
-    // The front end offers the library's names as the texture parameter's choices.
-    if (textureParameter) textureParameter->setOptions(TextureLibrary::getInstance()->textureNames());
+    for (Step& step : steps) {
+        if (!isLibrary(*step.uniform)) continue;
+        step.parameter->setOptions(libraryChoices(*step.uniform));
+        choosePicture(step, true);
+    }
     if (kind.flags & TableFlag::LoadOnConstruction) return;
     shader.load(shaderPath());
 }
 
-const ofTexture& TableShader::chosenTexture() {
-    // Read from the parameter at every pass, so a choice from a document, the bridge, MIDI or an
-    // oscillator shows, and a new setup (a source resized) keeps it.
+void TableShader::choosePicture(Step& step, bool atSetup) {
+    const Uniform& u = *step.uniform;
     auto* library = TextureLibrary::getInstance();
-    const int choice = textureParameter ? static_cast<int>(textureParameter->clampedValue()) : 0;
-    currentTexture.reset();
-    if (choice <= 0) {
-        if (kind.texture) currentTexture = library->textureNamed(kind.texture);
-    } else if (const auto names = library->textureNames(); static_cast<size_t>(choice) < names.size()) {
-        currentTexture = library->textureNamed(names[static_cast<size_t>(choice)]);
+    const float value = step.parameter->value.load();
+    step.chosenFor = value;
+    step.picture = nullptr;
+    if (value == 0.0f) {
+        // A new kind (or a row whose choice 0 always means it) shows the default picture.
+        if ((atSetup || u.zeroIsDefault) && !u.defaultName.empty()) step.picture = library->textureNamed(u.defaultName);
+        return;
     }
-    if (currentTexture && currentTexture->fbo.isAllocated()) return currentTexture->fbo.getTexture();
-    currentTexture.reset();
-    return neutralTexture();
+    const std::vector<std::string> names = libraryChoices(u);
+    const int index = step.parameter->intValue.load();
+    if (index < 0 || static_cast<size_t>(index) >= names.size() || (u.noneFirst && index == 0)) return;
+    step.picture = library->textureNamed(names[static_cast<size_t>(index)]);
+}
+
+std::shared_ptr<Texture> TableShader::libraryPicture() const {
+    for (const Step& step : steps)
+        if (isLibrary(*step.uniform)) return step.picture;
+    return nullptr;
+}
+
+std::shared_ptr<ofFbo> TableShader::secondInput() {
+    const auto it = inputs.find(1);
+    if (it == inputs.end() || !it->second || !it->second->start) return nullptr;
+    auto second = it->second->start->frame();
+    if (!second || !second->isAllocated() || second->getTexture().getId() == 0) return nullptr;
+    return second;
 }
 
 float TableShader::advanceTime(float globalTime) {
@@ -520,6 +607,8 @@ float TableShader::advanceTime(float globalTime) {
 
 void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) {
     if (!frame || !canvas) return;
+    if (kind.flags & TableFlag::DrawsNothing) return;
+    beforeShade();
     const float time =
         kind.clock == ShaderClock::none ? 0.0f : advanceTime(GlobalTimeParameters::getInstance()->time->value.load());
     // One snapshot of the analysis for the whole pass, held with its source.
@@ -530,7 +619,19 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
         if (source) analysis = source->snapshot();
     }
     const bool audioOn = analysis && (!audioSwitch || audioSwitch->boolValue.load());
+    std::shared_ptr<ofFbo> second;
+    for (Step& step : steps) {
+        const Value value = step.uniform->value;
+        if (value == Value::secondInput && !second) second = secondInput();
+        if (value == Value::repeatTexture) frame->getTexture().setTextureWrap(GL_REPEAT, GL_REPEAT);
+        if (isLibrary(*step.uniform)) {
+            // A choice from the inspector, the bridge, MIDI or a loaded document shows at once.
+            const float chosen = step.parameter->value.load();
+            if (chosen != step.chosenFor && !(std::isnan(chosen) && std::isnan(step.chosenFor))) choosePicture(step, false);
+        }
+    }
 
+    if (kind.flags & TableFlag::AlphaBlending) ofEnableAlphaBlending();
     if (kind.flags & TableFlag::RepeatWrap) {
         frame->getTexture().setTextureWrap(GL_REPEAT, GL_REPEAT);
         canvas->getTexture().setTextureWrap(GL_REPEAT, GL_REPEAT);
@@ -538,6 +639,11 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
     canvas->begin();
     if (kind.flags & TableFlag::ClearOpaqueFirst) ofClear(0, 0, 0, 255);
     if (kind.flags & TableFlag::ClearTransparentFirst) ofClear(0, 0, 0, 0);
+    if ((kind.flags & TableFlag::PlainWithoutSecondInput) && !second) {
+        frame->draw(0, 0);
+        canvas->end();
+        return;
+    }
     shader.begin();
     if (kind.flags & TableFlag::BlankPassFirst) {
         ofPushStyle();
@@ -579,20 +685,34 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
         }
         switch (u.value) {
             case Value::texture: shader.setUniformTexture(u.name, frame->getTexture(), 4); break;
+            case Value::repeatTexture: shader.setUniformTexture(u.name, frame->getTexture(), 0); break;
+            case Value::secondInput:
+                if (second) shader.setUniformTexture(u.name, second->getTexture(), 8);
+                break;
+            case Value::library:
+                // Without a picture the neutral grey keeps the sampler off whatever another node
+                // left on the unit.
+                shader.setUniformTexture(u.name,
+                                         step.picture && step.picture->fbo.isAllocated() ? step.picture->fbo.getTexture()
+                                                                                         : neutralTexture(),
+                                         libraryUnit(u));
+                break;
             case Value::time: shader.setUniform1f(u.name, time); break;
             case Value::dimensions: shader.setUniform2f(u.name, frame->getWidth(), frame->getHeight()); break;
             case Value::audio: shader.setUniform1fv(u.name, array, u.count); break;
-            case Value::floatParam: shader.setUniform1f(u.name, convert(u, sentValue(*step.parameter))); break;
+            case Value::floatParam: shader.setUniform1f(u.name, convertParameter(u, *step.parameter)); break;
             case Value::intTruncated:
-            case Value::intValue: shader.setUniform1i(u.name, sentIntValue(*step.parameter)); break;
+            case Value::intValue: shader.setUniform1i(u.name, sentIntValue(*step.parameter, u.value)); break;
+            case Value::boolInt: shader.setUniform1i(u.name, step.parameter->boolValue.load() ? 1 : 0); break;
             case Value::color3: {
                 const auto c = step.parameter->getColor();
                 shader.setUniform3f(u.name, c[0], c[1], c[2]);
                 break;
             }
-            case Value::color4: {
+            case Value::color4:
+            case Value::color4Opaque: {
                 const auto c = step.parameter->getColor();
-                shader.setUniform4f(u.name, c[0], c[1], c[2], c[3]);
+                shader.setUniform4f(u.name, c[0], c[1], c[2], u.value == Value::color4Opaque ? 1.0f : c[3]);
                 break;
             }
             case Value::vec2Params:
@@ -607,13 +727,13 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
                 shader.setUniform4f(u.name, c[0], c[1], c[2], sentValue(*step.parameter2));
                 break;
             }
-            case Value::libraryTexture: shader.setUniformTexture(u.name, chosenTexture(), 4); break;
             case Value::constFloat: shader.setUniform1f(u.name, convert(u, u.operand)); break;
             case Value::constInt: shader.setUniform1i(u.name, static_cast<int>(u.operand)); break;
             case Value::lows: shader.setUniform1f(u.name, analysis->lows); break;
             case Value::highs: shader.setUniform1f(u.name, analysis->highs); break;
         }
     }
+    setKindUniforms();
     if (kind.flags & TableFlag::ClearOpaqueBeforeDraw) ofClear(0, 0, 0, 255);
     const float w = frame->getWidth(), h = frame->getHeight();
     if (kind.flags & TableFlag::MirrorLeftHalf) {
@@ -635,6 +755,7 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
         frame->draw(0, 0);
     }
     shader.end();
+    if (kind.overlaySwitch && overlaySwitch && overlaySwitch->boolValue.load()) frame->draw(0, 0);
     canvas->end();
 }
 
@@ -660,12 +781,13 @@ void TableShader::drawSettings() {
             case Widget::checkbox: CommonViews::Checkbox(row.parameter); break;
             case Widget::color: CommonViews::ColorPicker(row.parameter); break;
             case Widget::subtitle: CommonViews::Subtitle(row.text, true); break;
-            case Widget::options: CommonViews::ParameterDropdown(row.parameter, row.parameter->getOptions(), true); break;
-            case Widget::texture: {
-                // The first choice stands for the kind's own picture.
-                std::vector<std::string> names = TextureLibrary::getInstance()->textureNames();
-                if (!names.empty() && kind.texture) names.front() = std::string("Default (") + kind.texture + ")";
-                if (CommonViews::ParameterDropdown(row.parameter, names, true)) chosenTexture();
+            case Widget::options: {
+                // A library whose choice 0 always means the row's own picture offers it under that name;
+                // a library choice takes effect at the next pass.
+                std::vector<std::string> names = row.parameter->getOptions();
+                if (!names.empty() && row.library && row.library->zeroIsDefault)
+                    names.front() = "Default (" + row.library->defaultName + ")";
+                CommonViews::ParameterDropdown(row.parameter, names, true);
                 break;
             }
             case Widget::pad:
@@ -690,7 +812,7 @@ std::string checkTableKind(const TableKind& kind, ShaderSettings& settings) {
         problems += error.what();
         problems += "; ";
     }
-    for (const char* name : {kind.clockParameter, kind.audioSwitch})
+    for (const char* name : {kind.clockParameter, kind.audioSwitch, kind.overlaySwitch})
         if (name && !findParameter(settings, name)) problems += std::string("no parameter \"") + name + "\"; ";
     const bool clocked = kind.clock == ShaderClock::privateClock || kind.clock == ShaderClock::scaledGlobal;
     if (clocked != (kind.clockParameter != nullptr)) problems += "the clock and its parameter disagree; ";
@@ -705,7 +827,7 @@ std::string checkTableKind(const TableKind& kind, ShaderSettings& settings) {
                 names = split(colon == std::string_view::npos ? std::string_view{} : entry.substr(colon + 1), ',');
                 if (names.size() != 2) problems += "unreadable pad; ";
             } else {
-                for (std::string_view prefix : {"color:", "int:", "slider:", "check:", "options:", "texture:"})
+                for (std::string_view prefix : {"color:", "int:", "slider:", "check:", "list:", "options:"})
                     if (entry.starts_with(prefix)) entry.remove_prefix(prefix.size());
                 names.push_back(entry);
             }

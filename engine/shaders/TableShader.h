@@ -21,27 +21,47 @@
 //   name=v2:ParamX,ParamY  2f of two float values      name=k:1.5     1f constant  name=ki:2  1i constant
 //   name=v3:A,B,C       3f of three float values       name=ca:Colour,Alpha  4f: a colour's red, green and
 //                       blue with the float value of the second parameter as the fourth component
-//   name=library:Param  a picture of the shader texture library as a sampler on unit 4, chosen by the
-//                       parameter: 0 the row's `texture`, n the library's name n; a neutral 1x1
-//                       grey when the library has no such picture
 //   name=lows / highs   the current source's low or high band level, 1f, only while there is a source
+//   name=b:Param        1i: 1 while the parameter's boolValue is on, else 0
+//   name=c4o:Param      4f colour with alpha 1
+//   input2              the frame of the node feeding input slot 1 as "tex2" on unit 8, bound only
+//                       while that node has an allocated output (otherwise the kind has no second input)
+//   tex0                the input frame's texture as "tex" on unit 0; the input's texture is set to
+//                       repeat in both directions before the pass (and stays so)
+//   name=lib:Param[,Default][,+always][,+none]
+//                       a picture of the shader texture library, chosen by the parameter: on unit 4
+//                       when the uniform is "tex" (the picture stands in for the input), else on
+//                       unit 8. At setup the parameter's options become the library's names; a
+//                       value of 0 chooses none, another the name at its intValue. A new kind (value
+//                       0 at setup) starts on the picture named Default. The choice is made at setup
+//                       and again whenever the value changes (inspector, bridge, MIDI, a loaded
+//                       document). +always: 0 stands for Default at any time (the drop-down offers it
+//                       as "Default (<name>)" in place of the first name). +none: "No Texture" is
+//                       option 0 and the library's names follow from 1. While no picture is chosen
+//                       or found (out of range, a missing file), a neutral 1x1 grey is bound, so the
+//                       sampler never reads what another node left on its unit.
 // Conversions (float, v2 and v3 sends; in double precision): |rad degrees to radians, |xpi times pi,
-// |1- one minus, |x<number> times the number, |+<number> plus the number.
+// |1- one minus, |x<number> times the number, |+<number> plus the number, |max- the parameter's
+// maximum minus its value (float sends).
 // `?on` sends the entry only while audio is on: a source exists and the row's `audioSwitch` (a bool
 // parameter, when the row names one) is on; `!<number>` sends that number instead while it is off
 // (for an audio entry: the whole array filled with it).
-// Int-kind parameters (counts) are sent clamped to their range, NaN as the minimum
-// (`Parameter::clampedValue`), so a document cannot ask a program for 1e9 steps.
+// Int sends and float sends of int-kind parameters (counts) stay inside the parameter's range, so a
+// document cannot ask a program for 1e9 steps: `i:` (and the float send) clamps the float value,
+// NaN as the minimum (`Parameter::clampedValue`), before truncating it; `n:` clamps intValue to
+// the whole numbers of the range.
 //
 // The panel list (when the row gives one instead of one row per listed parameter in list order):
 // entries separated by ';': `Param Name` (a widget by the parameter's kind: slider with its
 // oscillator, int slider, checkbox or colour picker; unlisted parameters may be named), `sub:Text`
 // (a subtitle with separators), `pad:Title:ParamX,ParamY` (a 2-D pad, aspect 0.5625),
-// `options:Param` (a drop-down of the parameter's option names), `texture:Param` (a drop-down of
-// the texture library's names, the first standing for the row's default), and a `?Switch` suffix
-// to show the entry only while that bool parameter is on.
+// `options:Param` (a drop-down of the parameter's option names; for a library entry's parameter
+// the picture names), and a `?Switch` suffix to show the entry only while that bool parameter is on.
 //
-// Adding a kind: a row in a table (generators in engine/shaders/generators/GeneratorKinds.cpp) and
+// `list:Param` is another name for `options:Param`.
+//
+// Adding a kind: a row in a table (generators in engine/shaders/generators/GeneratorKinds.cpp,
+// effects in engine/shaders/effects/EffectKinds.cpp) and
 // the program "data/shaders/<stem>.frag"; the ShaderType's factory row must name a settings class
 // that the settings lookup knows. A new table (effects) is one more function returning its rows,
 // listed in `findTableKind` (TableShader.cpp). A new kind of uniform value is one more `Value` in
@@ -57,7 +77,6 @@
 #include "engine/graph/Shader.h"
 
 class Parameter;
-class ofTexture;
 struct Texture;
 class WaveformOscillator;
 
@@ -81,6 +100,9 @@ enum : uint16_t {
                                      // rectangle with the uniforms of the previous pass
     MirrorLeftHalf = 1 << 6,         // draws the frame's left half in place and mirrored onto the right
     UpsideDown = 1 << 7,             // draws the frame upside down
+    AlphaBlending = 1 << 8,          // alpha blending is switched on before the pass (and stays on)
+    PlainWithoutSecondInput = 1 << 9,  // without a second input the frame is drawn without the program
+    DrawsNothing = 1 << 10,          // the program is loaded, but the pass leaves the canvas as it is
 };
 }
 
@@ -95,13 +117,20 @@ struct TableKind {
     const char* panel = nullptr;        // the panel list; nullptr: every listed parameter in list order
     const char* audioSwitch = nullptr;  // the bool parameter that switches audio on, for `?on`
     uint16_t flags = 0;                 // TableFlag bits
-    const char* texture = nullptr;      // `library:` entries: the library picture of choice 0
+    const char* overlaySwitch = nullptr;  // a bool parameter: while on, the input is drawn again
+                                          // over the result, without the program
 };
 
 // The row of a ShaderType over every table; nullptr when no table has it.
 const TableKind* findTableKind(int shaderType);
 // The generator rows (GeneratorKinds.cpp).
 std::span<const TableKind> generatorTableKinds();
+// The effect rows (engine/shaders/effects/EffectKinds.cpp).
+std::span<const TableKind> effectTableKinds();
+
+// The integer reading of a mode, count or flag parameter: its intValue, or, when that is 0 and its
+// boolValue is off, its float value truncated towards zero.
+int integerReading(const Parameter& parameter);
 
 // A uniform of a row as the program must declare it.
 enum class UniformType : uint8_t { float1, int1, vec2, vec3, vec4, sampler2D };
@@ -132,28 +161,32 @@ public:
 
     // The time the next pass would send for a clock read at `globalTime`; advances the private clock.
     float advanceTime(float globalTime);
-    // The texture a `library:` entry binds at this moment: the library's picture chosen by the
-    // parameter's value, or the neutral texture when there is none.
-    const ofTexture& chosenTexture();
+    // The library picture the row's first `lib:` entry binds; empty while none is chosen or found.
+    std::shared_ptr<Texture> libraryPicture() const;
+    // The output of the node feeding input slot 1 when it is allocated; empty otherwise.
+    std::shared_ptr<ofFbo> secondInput();
 
     const TableKind& kind;
     ShaderSettings* typedSettings;  // the settings the base owns
-    // Rows with a `library:` entry: the library picture the last pass bound; empty when none (the
-    // neutral texture was bound).
-    std::shared_ptr<Texture> currentTexture;
     // The private clock (privateClock rows only).
     float clockTime = 0;
     float lastGlobalTime = 0;
     bool hasLastGlobalTime = false;
 
+protected:
+    // Kinds with logic of their own: run before the canvas is begun, and after the row's uniforms.
+    virtual void beforeShade() {}
+    virtual void setKindUniforms() {}
+
 private:
     struct Step;
     struct PanelRow;
+    void choosePicture(Step& step, bool atSetup);
     std::vector<Step> steps;
     std::vector<PanelRow> panelRows;
     std::shared_ptr<Parameter> clockParameter;
-    std::shared_ptr<Parameter> textureParameter;  // the parameter of a `library:` entry
     std::shared_ptr<Parameter> audioSwitch;
+    std::shared_ptr<Parameter> overlaySwitch;
     bool readsAudio = false;
 
 public:

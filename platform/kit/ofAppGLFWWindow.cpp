@@ -30,7 +30,16 @@ bool initGlfw() {
     return true;
 }
 
+std::weak_ptr<ofAppBaseWindow>& shareRootSlot() {
+    static std::weak_ptr<ofAppBaseWindow> root;
+    return root;
+}
+
 }  // namespace
+
+void ofSetShareRootWindow(std::shared_ptr<ofAppBaseWindow> window) { shareRootSlot() = window; }
+
+std::shared_ptr<ofAppBaseWindow> ofGetShareRootWindow() { return shareRootSlot().lock(); }
 
 bool ofkit::glfwReady() { return glfwInitialised.load(std::memory_order_acquire); }
 
@@ -103,8 +112,8 @@ std::shared_ptr<ofAppBaseWindow> ofCreateWindow(const ofGLFWWindowSettings& sett
         if (count > 0) monitor = monitors[settings.monitor >= 0 && settings.monitor < count ? settings.monitor : 0];
     }
     GLFWwindow* share = nullptr;
-    if (auto shared = std::dynamic_pointer_cast<ofAppGLFWWindow>(settings.shareContextWith))
-        share = shared->getGLFWWindow();
+    const auto shareWith = settings.shareContextWith ? settings.shareContextWith : ofGetShareRootWindow();
+    if (auto shared = std::dynamic_pointer_cast<ofAppGLFWWindow>(shareWith)) share = shared->getGLFWWindow();
 
     int width = settings.getWidth(), height = settings.getHeight();
     if (monitor && !settings.isSizeSet()) {

@@ -96,6 +96,13 @@ private:
     ofGLFWWindowSettings settings_;
 };
 
+// The window every later window shares its OpenGL objects with when its settings name none: the
+// front end's main window, made before the engine starts, so the engine's hidden window joins the
+// main window's share group. Empty by default (then a window without `shareContextWith` shares
+// with nobody).
+void ofSetShareRootWindow(std::shared_ptr<ofAppBaseWindow> window);
+std::shared_ptr<ofAppBaseWindow> ofGetShareRootWindow();
+
 // Creates the window (on the main thread) and makes its context current. Null, after an error in
 // the log under "ofAppGLFWWindow", when GLFW, the display or the context is not available.
 std::shared_ptr<ofAppBaseWindow> ofCreateWindow(const ofGLFWWindowSettings& settings);

@@ -24,7 +24,8 @@ namespace {
 // Batches larger than this are drawn at once, to bound memory.
 constexpr size_t kMaxBatchVertices = 1u << 18;
 
-// The kit's default program: per-vertex colour, optionally multiplied by the texture on unit 0.
+// The kit's default programs: per-vertex colour, multiplied by the texture on unit 0 in the
+// textured one.
 constexpr const char* kDefaultVertex = R"(#version 150
 uniform mat4 modelViewProjectionMatrix;
 in vec4 position;
@@ -39,14 +40,21 @@ void main() {
 }
 )";
 
-constexpr const char* kDefaultFragment = R"(#version 150
+constexpr const char* kTexturedFragment = R"(#version 150
 uniform sampler2D tex;
-uniform int usingTexture;
 in vec2 coord;
 in vec4 vertexColor;
 out vec4 fragColor;
 void main() {
-    fragColor = usingTexture != 0 ? vertexColor * texture(tex, coord) : vertexColor;
+    fragColor = vertexColor * texture(tex, coord);
+}
+)";
+
+constexpr const char* kUntexturedFragment = R"(#version 150
+in vec4 vertexColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vertexColor;
 }
 )";
 
@@ -92,13 +100,13 @@ GLuint compileStage(GLenum type, const char* source) {
     return shader;
 }
 
-GLuint makeDefaultProgram() {
+RenderState::DefaultProgram makeDefaultProgram(const char* fragment) {
     GLuint vs = compileStage(GL_VERTEX_SHADER, kDefaultVertex);
-    GLuint fs = compileStage(GL_FRAGMENT_SHADER, kDefaultFragment);
+    GLuint fs = compileStage(GL_FRAGMENT_SHADER, fragment);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         if (fs) glDeleteShader(fs);
-        return 0;
+        return {};
     }
     GLuint program = glCreateProgram();
     glAttachShader(program, vs);
@@ -119,9 +127,17 @@ GLuint makeDefaultProgram() {
         glGetProgramInfoLog(program, sizeof(log), nullptr, log);
         ofLogError("ofGLRenderer") << "default program failed to link\n" << log;
         glDeleteProgram(program);
-        return 0;
+        return {};
     }
-    return program;
+    // The sampler reads unit 0 for the program's life (the textured program's only uniform besides
+    // the matrix).
+    const GLint sampler = glGetUniformLocation(program, "tex");
+    if (sampler >= 0) {
+        glUseProgram(program);
+        glUniform1i(sampler, 0);
+        glUseProgram(0);
+    }
+    return {program, glGetUniformLocation(program, "modelViewProjectionMatrix")};
 }
 
 void drainOrphans() {
@@ -149,11 +165,14 @@ void initContextState(RenderState& s) {
 
 bool createObjects(RenderState& s) {
     if (s.vao) return true;
-    s.defaultProgram = makeDefaultProgram();
-    if (!s.defaultProgram) return false;
-    s.defaultMvpLocation = glGetUniformLocation(s.defaultProgram, "modelViewProjectionMatrix");
-    s.defaultUsingTextureLocation = glGetUniformLocation(s.defaultProgram, "usingTexture");
-    s.defaultSamplerLocation = glGetUniformLocation(s.defaultProgram, "tex");
+    s.texturedProgram = makeDefaultProgram(kTexturedFragment);
+    s.untexturedProgram = makeDefaultProgram(kUntexturedFragment);
+    if (!s.texturedProgram.id || !s.untexturedProgram.id) {
+        for (GLuint program : {s.texturedProgram.id, s.untexturedProgram.id})
+            if (program) glDeleteProgram(program);
+        s.texturedProgram = s.untexturedProgram = {};
+        return false;
+    }
     glGenVertexArrays(1, &s.vao);
     glGenBuffers(1, &s.vbo);
     glGenBuffers(1, &s.ibo);
@@ -241,7 +260,8 @@ void releaseContext(GLFWwindow* context) {
     if (released->vao) glDeleteVertexArrays(1, &released->vao);
     if (released->vbo) glDeleteBuffers(1, &released->vbo);
     if (released->ibo) glDeleteBuffers(1, &released->ibo);
-    if (released->defaultProgram) glDeleteProgram(released->defaultProgram);
+    for (GLuint program : {released->texturedProgram.id, released->untexturedProgram.id})
+        if (program) glDeleteProgram(program);
 }
 
 void deleteTexture(GLuint id) {
@@ -398,15 +418,11 @@ void RenderState::flush() {
         return;
     }
     const glm::mat4 proj = projection();
-    const GLuint program = activeProgram ? activeProgram : defaultProgram;
+    const DefaultProgram& fallback = batchTexture ? texturedProgram : untexturedProgram;
+    const GLuint program = activeProgram ? activeProgram : fallback.id;
+    const GLint mvpLocation = activeProgram ? activeMvpLocation : fallback.mvpLocation;
     glUseProgram(program);
-    if (activeProgram) {
-        if (activeMvpLocation >= 0) glUniformMatrix4fv(activeMvpLocation, 1, GL_FALSE, glm::value_ptr(proj));
-    } else {
-        glUniformMatrix4fv(defaultMvpLocation, 1, GL_FALSE, glm::value_ptr(proj));
-        glUniform1i(defaultUsingTextureLocation, batchTexture ? 1 : 0);
-        glUniform1i(defaultSamplerLocation, 0);
-    }
+    if (mvpLocation >= 0) glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, glm::value_ptr(proj));
     if (batchTexture) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, batchTexture);

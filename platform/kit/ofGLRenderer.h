@@ -76,10 +76,15 @@ struct RenderState {
     GLuint activeProgram = 0;
     GLint activeMvpLocation = -1;
 
-    // Per-context GL objects.
+    // Per-context GL objects. Draws without a program of their own use one of the kit's two default
+    // programs: the textured one multiplies the vertex colour by the texture on unit 0, the
+    // untextured one has no sampler, so untextured shapes read no texture at all.
+    struct DefaultProgram {
+        GLuint id = 0;
+        GLint mvpLocation = -1;
+    };
     GLuint vao = 0, vbo = 0, ibo = 0;
-    GLuint defaultProgram = 0;
-    GLint defaultMvpLocation = -1, defaultUsingTextureLocation = -1, defaultSamplerLocation = -1;
+    DefaultProgram texturedProgram, untexturedProgram;
 
     // The pending batch.
     std::vector<Vertex> vertices;

@@ -73,6 +73,7 @@ ofShader& ofShader::operator=(ofShader&& other) noexcept {
     loaded_ = std::exchange(other.loaded_, false);
     uniformLocations_ = std::move(other.uniformLocations_);
     other.uniformLocations_.clear();
+    mvpLocation_ = std::exchange(other.mvpLocation_, -1);
     return *this;
 }
 
@@ -167,6 +168,7 @@ bool ofShader::linkProgram() {
     releaseStages();
     uniformLocations_.clear();
     loaded_ = true;
+    mvpLocation_ = getUniformLocation("modelViewProjectionMatrix");
     return true;
 }
 
@@ -188,6 +190,7 @@ void ofShader::unload() {
     program_ = 0;
     loaded_ = false;
     uniformLocations_.clear();
+    mvpLocation_ = -1;
 }
 
 void ofShader::begin() const {
@@ -197,7 +200,7 @@ void ofShader::begin() const {
     previousProgram_ = s.activeProgram;
     previousMvpLocation_ = s.activeMvpLocation;
     s.activeProgram = program_;
-    s.activeMvpLocation = getUniformLocation("modelViewProjectionMatrix");
+    s.activeMvpLocation = mvpLocation_;
     glUseProgram(program_);
     if (s.activeMvpLocation >= 0) {
         const glm::mat4 mvp = s.projection() * s.modelView;
@@ -245,6 +248,10 @@ void ofShader::withUniform(const std::string& name, Setter&& set) const {
     const GLint location = getUniformLocation(name);
     if (location < 0) return;
     s.flush();  // geometry collected so far is drawn with the old value
+    if (begun_ && s.activeProgram == program_) {  // in use from begin() to end(), no other begun since
+        set(location);
+        return;
+    }
     GLint current = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     if (GLuint(current) != program_) glUseProgram(program_);

@@ -87,6 +87,7 @@ private:
     GLuint stages_[3] = {0, 0, 0};  // vertex, fragment, geometry objects until link
     bool loaded_ = false;
     mutable std::unordered_map<std::string, GLint> uniformLocations_;
+    GLint mvpLocation_ = -1;  // modelViewProjectionMatrix, looked up once at link
     mutable GLuint previousProgram_ = 0;
     mutable GLint previousMvpLocation_ = -1;
     mutable unsigned boundUnits_ = 0;  // texture units bound by setUniformTexture while begun

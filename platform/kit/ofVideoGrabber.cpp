@@ -8,11 +8,12 @@
 #include <mutex>
 #include <thread>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version_major.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
@@ -48,6 +49,11 @@ std::string readFirstLine(const fs::path& path) {
     return line;
 }
 
+#define VELORAN_STRINGIFY_(x) #x
+#define VELORAN_STRINGIFY(x) VELORAN_STRINGIFY_(x)
+// The device library of the FFmpeg the kit is built with.
+constexpr const char* DeviceLibrary = "libavdevice.so." VELORAN_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR);
+
 // Cameras of the Video4Linux2 subsystem, read through FFmpeg on a capture thread.
 class CameraGrabber : public ofBaseVideoGrabber {
 public:
@@ -78,8 +84,10 @@ public:
             ofLogError("ofVideoGrabber") << "No camera with device id " << deviceId;
             return false;
         }
-        static std::once_flag registered;
-        std::call_once(registered, [] { avdevice_register_all(); });
+        if (const std::string error = ofOpenCameraLibrary(); !error.empty()) {
+            ofLogError("ofVideoGrabber") << "Cameras are unavailable: " << error;
+            return false;
+        }
         const AVInputFormat* input = av_find_input_format("video4linux2");
         if (!input) {
             ofLogError("ofVideoGrabber") << "FFmpeg has no Video4Linux2 input";
@@ -194,6 +202,29 @@ private:
 };
 
 }  // namespace
+
+std::string ofOpenCameraLibrary(const std::string& fileName) {
+    static std::mutex mutex;
+    static bool opened = false;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (opened) return "";
+    const std::string name = fileName.empty() ? DeviceLibrary : fileName;
+    // Kept open for the process's life: FFmpeg keeps the inputs it registers.
+    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        return "FFmpeg's device library " + name + " could not be opened" + (why ? std::string(": ") + why : "");
+    }
+    using RegisterAll = void (*)();
+    auto registerAll = reinterpret_cast<RegisterAll>(dlsym(library, "avdevice_register_all"));
+    if (!registerAll) {
+        dlclose(library);
+        return name + " has no avdevice_register_all: not FFmpeg's device library";
+    }
+    registerAll();
+    opened = true;
+    return "";
+}
 
 std::shared_ptr<ofBaseVideoGrabber> ofMakeCameraGrabber() { return std::make_shared<CameraGrabber>(); }
 

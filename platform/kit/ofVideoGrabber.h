@@ -1,7 +1,7 @@
 #pragma once
 // Camera capture. An ofVideoGrabber reads frames from a frame source: by default the platform's
-// cameras (Video4Linux2 devices read through FFmpeg's libavdevice on a capture thread of their
-// own), or any other ofBaseVideoGrabber handed to setGrabber (tests use one that makes frames).
+// cameras (Video4Linux2 devices read through FFmpeg's libavdevice, opened on first use, on a
+// capture thread of their own), or any other ofBaseVideoGrabber handed to setGrabber (tests use one that makes frames).
 //
 // update() takes the newest captured frame, when there is one, into the grabber's pixels and its
 // texture (the texture needs a current GL context); isFrameNew() tells whether the last update
@@ -40,6 +40,13 @@ public:
 
 // The platform's cameras through FFmpeg's Video4Linux2 input.
 std::shared_ptr<ofBaseVideoGrabber> ofMakeCameraGrabber();
+
+// FFmpeg's device library (libavdevice), which only cameras need, is opened when the first camera
+// is set up, so that programs which open none never map it and the many libraries it brings.
+// Opens it (`fileName`, or the one FFmpeg was built with when empty) and registers its inputs;
+// returns "" once it is open, else why it could not be. After a success later calls return "" at
+// once; after a failure the next call tries again. Camera setup logs the reason and fails.
+std::string ofOpenCameraLibrary(const std::string& fileName = "");
 
 class ofVideoGrabber : public ofBaseDraws, public ofBaseHasTexture {
 public:

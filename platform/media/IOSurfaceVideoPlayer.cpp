@@ -187,10 +187,29 @@ private:
         }
     }
 
+    // Seeks so that decoding starts at or before `time`. Demuxers without an index (MPEG-TS) may
+    // land after it, or at the end: then it seeks again further back, down to the start. The first
+    // frame decoded is returned; false when none decodes.
+    bool seekBefore(double time, AVFrame* scratch, AVFrame*& frame, double& frameTime) {
+        double point = time;
+        double step = 1.0;
+        for (;;) {
+            input_->seek(point);
+            const bool decoded = next(scratch, frame, frameTime);
+            if (decoded && (frameTime <= time + kTimeTolerance || point <= 0.0)) return true;
+            if (decoded) freeFrame(frame);
+            if (point <= 0.0) return false;
+            point = std::max(0.0, point - step);
+            step *= 2.0;
+        }
+    }
+
     void run() {
         AVFrame* scratch = av_frame_alloc();
         AVFrame* held = nullptr;  // forward: the last frame at or before the target
         double heldTime = 0.0;
+        AVFrame* first = nullptr;  // forward: the frame the seek decoded, still to be looked at
+        double firstTime = 0.0;
         std::vector<QueuedFrame> chunk;  // backward: frames still to queue, the earliest first
         uint64_t current = 0;
         int direction = 1;
@@ -216,18 +235,24 @@ private:
             if (fresh) {
                 done = false;
                 freeFrame(held);
+                freeFrame(first);
                 for (QueuedFrame& entry : chunk) freeFrame(entry.frame);
                 chunk.clear();
-                if (direction > 0)
-                    input_->seek(target);
-                else
+                if (direction > 0) {
+                    if (!seekBefore(target, scratch, first, firstTime)) first = nullptr;
+                } else {
                     cursor = target + kTimeTolerance;
+                }
                 continue;
             }
             AVFrame* frame = nullptr;
             double time = 0.0;
             if (direction > 0) {
-                if (!next(scratch, frame, time)) {
+                if (first) {
+                    frame = first;
+                    time = firstTime;
+                    first = nullptr;
+                } else if (!next(scratch, frame, time)) {
                     if (held) push(current, held, heldTime);
                     held = nullptr;
                     finish(current);
@@ -257,6 +282,7 @@ private:
             push(current, last.frame, last.time);
         }
         freeFrame(held);
+        freeFrame(first);
         for (QueuedFrame& entry : chunk) freeFrame(entry.frame);
         av_frame_free(&scratch);
     }
@@ -266,11 +292,11 @@ private:
     bool decodeChunk(AVFrame* scratch, double& cursor, std::vector<QueuedFrame>& chunk) {
         while (cursor > kTimeTolerance / 2) {
             const double start = std::max(0.0, cursor - double(kReverseChunk) / std::max(frameRate_, 1.0));
-            input_->seek(start);
             std::deque<QueuedFrame> kept;
             AVFrame* frame = nullptr;
             double time = 0.0;
-            while (!requestChanged_ && next(scratch, frame, time)) {
+            for (bool decoded = seekBefore(start, scratch, frame, time); decoded;
+                 decoded = !requestChanged_ && next(scratch, frame, time)) {
                 if (time >= cursor) {
                     freeFrame(frame);
                     break;

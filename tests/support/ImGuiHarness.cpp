@@ -3,6 +3,11 @@
 
 #include <imgui_internal.h>
 
+#include "platform/ui/Context.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/MainQueue.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -12,9 +17,24 @@ namespace {
 ImTextureID const FontTexture = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(0xF0));
 }  // namespace
 
-ImGuiHarness::ImGuiHarness(ImVec2 windowSize, ImVec2 displaySize) : windowSize_(windowSize) {
-    ui_.setFontTexture(FontTexture);
-    UiContext::Scope scope(ui_);
+ImGuiHarness::ImGuiHarness(ImVec2 windowSize, ImVec2 displaySize)
+    : ui_(std::make_unique<UiContext>()), windowSize_(windowSize) {
+    ui_->setFontTexture(FontTexture);
+    setUp(displaySize);
+}
+
+ImGuiHarness::ImGuiHarness(FrontEnd, ImVec2 windowSize, ImVec2 displaySize)
+    : frontEnd_(std::make_unique<ui::Context>()), windowSize_(windowSize) {
+    // A window that showed before has uploaded the atlas; otherwise any handle serves.
+    if (!ui::FontAtlas::shared().atlas()->TexID) ui::FontAtlas::shared().atlas()->SetTexID(FontTexture);
+    lastTime_ = ui::UiClock::now();
+    setUp(displaySize);
+}
+
+ImGuiContext* ImGuiHarness::context() const { return ui_ ? ui_->context() : frontEnd_->imgui(); }
+
+void ImGuiHarness::setUp(ImVec2 displaySize) {
+    ui::Context::Scope scope(context());
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = displaySize;
     io.DeltaTime = 1.0f / 60.0f;
@@ -22,21 +42,32 @@ ImGuiHarness::ImGuiHarness(ImVec2 windowSize, ImVec2 displaySize) : windowSize_(
     // Frames are 1/60 s apart: without this, two clicks of one test would make a double click.
     io.MouseDoubleClickTime = 0.0f;
     for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
+    indexGlyphs();
+}
+
+void ImGuiHarness::indexGlyphs() {
     // Every glyph's top-left texture coordinate is unique in the atlas: it names the glyph.
-    for (const ImFont* font : io.Fonts->Fonts)
+    glyphsByUv_.clear();
+    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
         for (const ImFontGlyph& glyph : font->Glyphs)
             if (glyph.Visible) glyphsByUv_.emplace(std::make_pair(glyph.U0, glyph.V0), Glyph{font, &glyph});
+    glyphGeneration_ = ui::FontAtlas::shared().generation();
 }
 
 ImGuiHarness::~ImGuiHarness() = default;
 
 ImGuiIO& ImGuiHarness::io() {
-    UiContext::Scope scope(ui_);
+    ui::Context::Scope scope(context());
     return ImGui::GetIO();
 }
 
 void ImGuiHarness::frame() {
-    UiContext::Scope scope(ui_);
+    ui::Context::Scope scope(context());
+    if (frontEnd_) {
+        ui::prepareFrame(lastTime_);
+        if (glyphGeneration_ != ui::FontAtlas::shared().generation()) indexGlyphs();
+        ui::ControlTable::shared().beginFrame("harness", int(windowSize_.x), int(windowSize_.y));
+    }
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(windowSize_);
@@ -46,6 +77,7 @@ void ImGuiHarness::frame() {
     if (draw) draw();
     ImGui::End();
     ImGui::Render();
+    if (frontEnd_) ui::ControlTable::shared().endFrame();
     readBackText();
 }
 
@@ -118,7 +150,7 @@ void ImGuiHarness::frames(int count) {
 }
 
 void ImGuiHarness::withContext(const std::function<void()>& fn) {
-    UiContext::Scope scope(ui_);
+    ui::Context::Scope scope(context());
     fn();
 }
 
@@ -170,7 +202,7 @@ void ImGuiHarness::pressKey(ImGuiKey key) {
 }
 
 void ImGuiHarness::provideImages() {
-    ui_.inputs().imageNamed = [this](const std::string& name) -> void* { return imageTexture(name); };
+    ui_->inputs().imageNamed = [this](const std::string& name) -> void* { return imageTexture(name); };
 }
 
 ImTextureID ImGuiHarness::imageTexture(const std::string& name) {
@@ -186,7 +218,7 @@ bool ImGuiHarness::showsText(const std::string& text) const {
 }
 
 ImDrawData* ImGuiHarness::drawData() const {
-    UiContext::Scope scope(ui_);
+    ui::Context::Scope scope(context());
     return ImGui::GetDrawData();
 }
 
@@ -232,12 +264,12 @@ std::vector<ImVec4> ImGuiHarness::colorBounds(ImU32 color) const {
 }
 
 bool ImGuiHarness::popupOpen() const {
-    UiContext::Scope scope(ui_);
+    ui::Context::Scope scope(context());
     return GImGui->OpenPopupStack.Size > 0;
 }
 
 ImVec2 ImGuiHarness::popupItemCenter(int index) const {
-    UiContext::Scope scope(ui_);
+    ui::Context::Scope scope(context());
     ImGuiContext& g = *GImGui;
     if (g.OpenPopupStack.Size == 0 || !g.OpenPopupStack.back().Window) return ImVec2(-1, -1);
     const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
@@ -247,7 +279,7 @@ ImVec2 ImGuiHarness::popupItemCenter(int index) const {
 }
 
 std::vector<ImVec4> ImGuiHarness::windowRects(const std::string& nameContains) const {
-    UiContext::Scope scope(ui_);
+    ui::Context::Scope scope(context());
     std::vector<ImVec4> rects;
     for (const ImGuiWindow* window : GImGui->Windows) {
         if (!window->Active || std::string(window->Name).find(nameContains) == std::string::npos) continue;
@@ -257,6 +289,6 @@ std::vector<ImVec4> ImGuiHarness::windowRects(const std::string& nameContains) c
 }
 
 ImVec2 ImGuiHarness::contentOrigin() const {
-    UiContext::Scope scope(ui_);
+    ui::Context::Scope scope(context());
     return ImGui::GetStyle().WindowPadding;
 }

@@ -7,16 +7,26 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/tilebrowser/UiContext.h"
+
+namespace ui {
+class Context;
+}
 
 class ImGuiHarness {
 public:
     // The host window starts at the display's top left; its content region is the window size
     // less the style's window padding (8 on each side by default).
     explicit ImGuiHarness(ImVec2 windowSize = ImVec2(416, 900), ImVec2 displaySize = ImVec2(1600, 1200));
+    // Over the front end's own context (platform/ui): its shared font atlas, fonts baked between
+    // frames, frame times from the UI clock (a test drives it with UiClock::useManual), and the
+    // control table filled under the window name "harness". The host window has no padding.
+    struct FrontEnd {};
+    ImGuiHarness(FrontEnd, ImVec2 windowSize = ImVec2(800, 900), ImVec2 displaySize = ImVec2(1600, 1200));
     ~ImGuiHarness();
     ImGuiHarness(const ImGuiHarness&) = delete;
     ImGuiHarness& operator=(const ImGuiHarness&) = delete;
@@ -78,7 +88,8 @@ public:
     // Screen position where the host window's content starts.
     ImVec2 contentOrigin() const;
     ImGuiIO& io();
-    UiContext& ui() { return ui_; }
+    UiContext& ui() { return *ui_; }
+    ImGuiContext* context() const;
 
 private:
     struct Glyph {
@@ -86,8 +97,13 @@ private:
         const ImFontGlyph* glyph;
     };
     void readBackText();
+    void indexGlyphs();
+    void setUp(ImVec2 displaySize);
 
-    UiContext ui_;
+    std::unique_ptr<UiContext> ui_;
+    std::unique_ptr<ui::Context> frontEnd_;
+    double lastTime_ = 0;
+    uint64_t glyphGeneration_ = 0;
     std::map<std::pair<float, float>, Glyph> glyphsByUv_;
     ImVec2 windowSize_;
     std::string renderedText_;

@@ -18,7 +18,10 @@ struct Texture {
 
 class TextureLibrary {
 public:
+    // The engine's library.
     static TextureLibrary* getInstance();
+    // A library of its own, not loaded: it reads the data folder current at its first use.
+    TextureLibrary() = default;
 
     // Each loads the folder first when it has not been read yet.
     std::vector<std::shared_ptr<Texture>> textures();
@@ -28,8 +31,9 @@ public:
     // Reads the folder into the list, sorted by name; done once.
     void load();
 
+    bool isLoaded() const { return loaded; }
+
 private:
-    TextureLibrary() = default;
     void ensureLoaded();
 
     std::vector<std::shared_ptr<Texture>> list;

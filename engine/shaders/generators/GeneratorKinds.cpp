@@ -180,12 +180,12 @@ constexpr TableKind Kinds[] = {
      "tex; cycles=f:Cycles; palette=n:Palette; zoom=f:Zoom; ringFrequency=f:Ring Frequency; "
      "glowIntensity=f:Glow Intensity; glowSharpness=f:Glow Sharpness; speed=f:Speed; time; dimensions",
      "Cycles; Palette; Zoom; Ring Frequency; Glow Intensity; Glow Sharpness; Speed"},
-    {93, "MotionBlurTexture", nullptr, global, nullptr, 1, "tex=library:texture; time; dimensions",
-     "texture:texture", nullptr, 0, "bark1"},
+    {93, "MotionBlurTexture", nullptr, global, nullptr, 1, "tex=lib:texture,bark1,+always; time; dimensions",
+     "list:texture"},
     {88, "DirtyPlasma", nullptr, global, nullptr, 1,
-     "tex=library:Texture; time; speed=f:Speed; redMultiplier=f:Red Multiplier; greenMultiplier=f:Green Multiplier; "
+     "tex=lib:Texture,Granite,+always; time; speed=f:Speed; redMultiplier=f:Red Multiplier; greenMultiplier=f:Green Multiplier; "
      "blueMultiplier=f:Blue Multiplier; dimensions",
-     "texture:Texture; Speed; Red Multiplier; Green Multiplier; Blue Multiplier", nullptr, 0, "Granite"},
+     "list:Texture; Speed; Red Multiplier; Green Multiplier; Blue Multiplier"},
     {85, "TwistedTrip", nullptr, global, nullptr, 1,
      "tex; speed=f:Speed; patternDensity=f:Pattern Density; twistAmount=f:Twist Amount; colorShift=f:Color Shift; "
      "patternScale=f:Pattern Scale; time; dimensions"},

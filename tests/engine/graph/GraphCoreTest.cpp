@@ -119,7 +119,10 @@ TEST_F(ConnectableTest, NodeColourAndNameFollowTheTables) {
     auto probe = addProbe();
     EXPECT_EQ(probe->name(), "Select Shader");
     EXPECT_EQ(probe->imguiLabel(), "Select Shader##" + probe->id());
-    EXPECT_FALSE(probe->serialize().contains("optionalShaders"));
+    // The node carries the chain of post-effects (HSB first), saved with their types.
+    const auto saved = probe->serialize();
+    ASSERT_TRUE(saved.contains("optionalShaders"));
+    EXPECT_EQ(saved["optionalShaders"][0]["type"], 1);
 }
 
 using TraversalTest = GraphTest;

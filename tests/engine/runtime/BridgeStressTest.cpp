@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr int MirrorType = 5;  // writes its offsets' hidden flags every pass while the lists read them
 constexpr int Cycles = 8;
 
 class BridgeStressTest : public EngineTest {};
@@ -88,7 +89,7 @@ TEST_F(BridgeStressTest, DirectCallsFromAnotherThreadWhileTheEngineTicksAndTheGr
     std::vector<std::string> everyId;
     for (int i = 0; i < Cycles; ++i) {
         const std::string sourceId = addCountingSource();
-        char* shaderText = vlr_add_shader(ShaderTypeIsoFract);
+        char* shaderText = vlr_add_shader(i % 2 ? MirrorType : ShaderTypeIsoFract);
         const std::string shaderId = shaderText ? shaderText : "";
         vlr_free_string(shaderText);
         ASSERT_FALSE(sourceId.empty());

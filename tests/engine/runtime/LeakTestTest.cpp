@@ -99,6 +99,20 @@ TEST_F(LeakTestTest, ReportsEachCycleAndTheLiveCountsReturnToTheBaselineAfterThe
         EXPECT_TRUE(afterClear["constructed"].contains(tag)) << tag;
 }
 
+// The leak test's own steps: a Plasma source and an HSB effect, each with its optional chain.
+TEST_F(LeakTestTest, ItsOwnPlasmaAndHsbCycleSucceedsAndLeavesNothingBehind) {
+    setLeakTestSteps({});
+    vlr_start_engine_thread();
+    run(1);
+    const auto report = lines(run(2));
+    ASSERT_EQ(report.size(), 6u) << testing::PrintToString(report);
+    for (const std::string& line : report) EXPECT_EQ(line.find("failed"), std::string::npos) << line;
+    const auto baseline = documentOf(report[0])["live"];
+    const auto afterClear = documentOf(report[4]);
+    for (const auto& [tag, live] : afterClear["live"].items())
+        EXPECT_EQ(live.get<int>(), baseline.value(tag, 0)) << tag;
+}
+
 TEST_F(LeakTestTest, ZeroCyclesPrintOnlyTheBaselineAndTheFinalLines) {
     for (int cycles : {0, -4}) {
         const auto report = lines(run(cycles));

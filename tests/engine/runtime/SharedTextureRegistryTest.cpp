@@ -5,6 +5,10 @@
 
 #include <thread>
 
+#include "engine/graph/Shader.h"
+#include "engine/graph/ShaderCatalogue.h"
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/model/Identifiers.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/runtime/SharedTextureRegistry.h"
 #include "engine/sources/VideoSourceService.h"
@@ -70,6 +74,57 @@ TEST_F(SharedTextureRegistryTest, CopiesANodesFrameOnlyWhenItsSerialMoved) {
     EXPECT_EQ(vlr_shared_surface_generation(after), vlr_shared_surface_generation(before));
     vlr_release_shared_surface(before);
     vlr_release_shared_surface(after);
+}
+
+// A source that clears its frame to one colour on every update.
+class SolidSource : public VideoSource {
+public:
+    SolidSource(const std::string& id, std::array<int, 4> rgba) : VideoSource(id, "Solid", VideoSource_Icon), color(rgba) {}
+    void setup() override {
+        outputFbo->allocate(Width, Height, GL_RGBA);
+        scratchFbo->allocate(Width, Height, GL_RGBA);
+    }
+    void update() override {
+        outputFbo->begin();
+        ofClear(color[0], color[1], color[2], color[3]);
+        outputFbo->end();
+    }
+    std::array<int, 4> color;
+};
+
+// Opaque and translucent sources through a bypassed node and an Isofractal node: every shared
+// picture is its node's output pixel for pixel, and the bypass copy is the input drawn over a
+// transparent output with the kit's blending (source alpha, one minus source alpha).
+TEST_F(SharedTextureRegistryTest, SharedPicturesAreTheNodesOutputsPixelForPixel) {
+    for (const std::array<int, 4> input : {std::array<int, 4>{200, 40, 10, 255}, std::array<int, 4>{200, 100, 50, 128},
+                                           std::array<int, 4>{255, 255, 255, 64}}) {
+        resetGraph();
+        auto source = std::make_shared<SolidSource>(generateUUID(), input);
+        VideoSourceService::getInstance()->addVideoSource(source, source->id(), nlohmann::json(0));
+        const std::string bypassedId = addShaderOfType(ShaderTypeIsoFract);
+        const std::string isoId = addShaderOfType(ShaderTypeIsoFract);
+        ASSERT_TRUE(connect(source->id(), bypassedId));
+        ASSERT_TRUE(connect(bypassedId, isoId));
+        auto* chainer = ShaderChainerService::getInstance();
+        chainer->shaderForId(bypassedId)->bypassed = true;
+        const std::vector<std::pair<std::string, std::shared_ptr<ofFbo>>> nodes = {
+            {share(source->id()), source->outputFbo},
+            {share(bypassedId), chainer->shaderForId(bypassedId)->output},
+            {share(isoId), chainer->shaderForId(isoId)->output}};
+        for (int frame = 0; frame < 2; ++frame) {
+            loop().tick();
+            for (const auto& [id, fbo] : nodes) {
+                const auto picture = readShared(id);
+                EXPECT_EQ(picture, readTexture(fbo->getTexture().getId(), Width, Height)) << "frame " << frame;
+            }
+        }
+        const double a = input[3] / 255.0;
+        const auto copy = pixelOf(readShared(bypassedId), Width, Width / 2, Height / 2);
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(copy[i], input[i] * a, 1.0) << "channel " << i << ", alpha " << input[3];
+        for (const auto& [id, fbo] : nodes) vlr_unregister_shared_texture(id.c_str());
+        shared.clear();
+        SharedTextureRegistry::getInstance()->publishAll();
+    }
 }
 
 TEST_F(SharedTextureRegistryTest, IdsWithoutANodeOrWithoutAnIdGiveNothing) {

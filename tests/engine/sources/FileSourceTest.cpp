@@ -1,15 +1,19 @@
 // The file source on tiny index movies (a pixel tells the frame shown), in cached and streaming
 // mode, with the test driving the play clock.
 #include <fstream>
+#include <future>
 #include <functional>
 #include <sys/stat.h>
 
 #include "engine/model/Parameter.h"
 #include "engine/model/Settings.h"
 #include "engine/sources/FileSource.h"
+#include "platform/media/AVFRecorderWrapper.h"
+#include "platform/media/IOSurfaceVideoPlayer.h"
 #include "platform/media/MediaClock.h"
 #include "tests/engine/sources/SourceTestSupport.h"
 #include "tests/platform/media/MovieFixtures.h"
+#include "tests/support/ContactSheet.h"
 
 namespace {
 
@@ -216,6 +220,75 @@ TEST_F(FileSourceTest, TheSourcesEntryRoundTrips) {
     EXPECT_TRUE(restored->isMuted());  // set-up always mutes
     EXPECT_FLOAT_EQ(restored->x, 12.0f);
     EXPECT_EQ(step(*restored, 0.0), 12);
+}
+
+// A picture to record: a colour ramp with a white disc whose place tells the frame.
+void drawRecordedFrame(ofFbo& frame, int index) {
+    frame.begin();
+    for (int x = 0; x < 8; ++x) {
+        ofSetColor(x * 32, 255 - x * 32, 96 + x * 16);
+        ofDrawRectangle(x * frame.getWidth() / 8, 0, frame.getWidth() / 8 + 1, frame.getHeight());
+    }
+    ofSetColor(255);
+    ofDrawCircle(20.0f + index * 12.0f, frame.getHeight() / 2, 14.0f);
+    frame.end();
+}
+
+// What a file source shows, to be looked at: movie_contact_sheet.png beside the test program holds
+// frames at chosen positions, a boomerang run, and a frame of each recorder codec read back.
+TEST_F(FileSourceTest, ContactSheetOfPositionsABoomerangRunAndEachCodec) {
+    // The frame's number drawn large (grey levels alone when the ffmpeg tool cannot draw text).
+    std::string numbered = movietest::indexMovie("sheet.mp4", 48, 24, 192, 108,
+                                                 "-c:v libx264 -crf 18 -g 12 -pix_fmt yuv420p "
+                                                 "-vf drawtext=text=%{n}:fontsize=60:fontcolor=white:x=60:y=30");
+    if (!std::filesystem::exists(numbered)) numbered = movietest::indexMovie("sheet-grey.mp4", 48, 24, 192, 108);
+    veloran::test::ContactSheet sheet(3, 8, 1);
+
+    auto source = add(numbered);
+    ASSERT_TRUE(source);
+    const float positions[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+    for (int i = 0; i < 5; ++i) {
+        source->setPosition(positions[i]);
+        step(*source, 0.0);
+        sheet.place(0, i, source->outputFbo->getTexture());
+    }
+    sheet.label(0, "positions 0, 0.25, 0.5, 0.75, 1");
+
+    sources().removeVideoSource("movie");
+    source = add(numbered);
+    ASSERT_TRUE(source);
+    source->boomerangParameter->setValue(1.0f);
+    for (int i = 0; i < 8; ++i) {
+        step(*source, 0.5);
+        sheet.place(1, i, source->outputFbo->getTexture());
+    }
+    sheet.label(1, "boomerang from the start, every half second");
+    sources().removeVideoSource("movie");
+
+    const char* codecs[] = {"h264", "hevc", "prores", "prores4444"};
+    for (int c = 0; c < 4; ++c) {
+        const std::string path = movietest::folder() + "/sheet-" + codecs[c] + ".mov";
+        AVFRecorderWrapper recorder;
+        ASSERT_TRUE(recorder.setup(path, 192, 108, codecs[c], 24.0f));
+        ASSERT_TRUE(recorder.start());
+        ofFbo frame;
+        frame.allocate(192, 108, GL_RGBA);
+        for (int i = 0; i < 12; ++i) {
+            drawRecordedFrame(frame, i);
+            recorder.addFrame(frame);
+        }
+        std::promise<bool> done;
+        recorder.stop([&done](bool ok) { done.set_value(ok); });
+        ASSERT_TRUE(done.get_future().get()) << codecs[c];
+        IOSurfaceVideoPlayer recorded;
+        ASSERT_TRUE(recorded.load(path)) << codecs[c];
+        recorded.setPosition(0.5f);
+        recorded.waitForDecoder(5.0);
+        recorded.updateTexture();
+        sheet.place(2, c, recorded.getTexture());
+    }
+    sheet.label(2, "recorded h264, hevc, prores, prores4444, read back");
+    EXPECT_FALSE(sheet.save("movie_contact_sheet.png").empty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // stack, textures and their wrap modes, meshes and polylines.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofLog.h"
@@ -193,6 +195,57 @@ TEST_F(GraphicsTest, AlphaBlendingMixesWithWhatIsThere) {
     });
     EXPECT_NEAR(p.getColor(10, 10).r, 128, 2);
     EXPECT_EQ(p.getColor(40, 10), ofColor(255, 255, 255, 128));
+}
+
+// Untextured shapes and textured quads blend their colour (times the texel for a texture) over what
+// the target holds, with source alpha and one minus source alpha on all four channels; an untextured
+// shape never reads a texture, whatever is bound.
+TEST_F(GraphicsTest, DrawsBlendTheirColourOrTintedTexelOverTheTarget) {
+    struct Case {
+        std::array<int, 4> background, color, texel;  // texel {-1}: untextured
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, {255, 255, 255, 255}, {-1}},     {{0, 0, 0, 0}, {0, 0, 0, 255}, {-1}},
+        {{0, 0, 0, 0}, {200, 100, 50, 128}, {-1}},      {{20, 40, 60, 255}, {200, 100, 50, 128}, {-1}},
+        {{20, 40, 60, 255}, {255, 255, 255, 0}, {-1}},  {{0, 0, 0, 0}, {255, 255, 255, 255}, {200, 100, 50, 128}},
+        {{20, 40, 60, 255}, {255, 128, 255, 255}, {200, 100, 50, 255}},
+        {{20, 40, 60, 255}, {255, 255, 255, 128}, {200, 100, 50, 128}},
+    };
+    ofPixels bound;
+    bound.allocate(1, 1, OF_PIXELS_RGBA);
+    bound.setColor(0, 0, ofColor(9, 99, 199, 255));
+    ofTexture stray;
+    stray.loadData(bound);
+    for (const Case& c : cases) {
+        ofPixels texel;
+        texel.allocate(1, 1, OF_PIXELS_RGBA);
+        ofTexture texture;
+        if (c.texel[0] >= 0) {
+            texel.setColor(0, 0, ofColor(c.texel[0], c.texel[1], c.texel[2], c.texel[3]));
+            texture.loadData(texel);
+        }
+        fbo.begin();
+        ofClear(c.background[0], c.background[1], c.background[2], c.background[3]);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, stray.getId());
+        ofSetColor(c.color[0], c.color[1], c.color[2], c.color[3]);
+        if (texture.isAllocated()) {
+            texture.draw(0, 0, 64, 64);
+        } else {
+            ofDrawRectangle(0, 0, 64, 64);
+        }
+        ofSetColor(255);
+        fbo.end();
+        const ofColor got = read(fbo).getColor(32, 32);
+        std::array<double, 4> source{};
+        for (size_t i = 0; i < 4; ++i)
+            source[i] = c.color[i] / 255.0 * (c.texel[0] >= 0 ? c.texel[i] / 255.0 : 1.0);
+        const int channels[4] = {got.r, got.g, got.b, got.a};
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(channels[i], 255.0 * source[i] * source[3] + c.background[i] * (1.0 - source[3]), 1.0)
+                << "channel " << i << " of colour " << c.color[0] << "," << c.color[1] << "," << c.color[2] << ","
+                << c.color[3] << (c.texel[0] >= 0 ? " on a texel" : " untextured");
+    }
 }
 
 TEST_F(GraphicsTest, TextureDrawsUprightAndMirrorsWithNegativeScale) {

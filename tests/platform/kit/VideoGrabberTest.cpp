@@ -1,4 +1,5 @@
-// Camera capture without a camera: listing finds nothing to open and opening fails at once.
+// Camera capture without a camera: listing finds nothing to open and opening fails at once; the
+// device library that cameras need is opened on demand.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,4 +23,17 @@ TEST(VideoGrabberTest, AMissingCameraFailsAtOnce) {
     grabber.update();
     EXPECT_FALSE(grabber.isFrameNew());
     grabber.close();
+}
+
+// FFmpeg's device library is opened on demand: a missing file or a library that is not FFmpeg's
+// device library is refused with the reason, naming the file, and leaves the next attempt free to
+// open the real one.
+TEST(VideoGrabberTest, TheDeviceLibraryOpensOnDemandAndAFailureNamesTheFile) {
+    const std::string missing = ofOpenCameraLibrary("libveloran-no-such-device-library.so.1");
+    EXPECT_NE(missing.find("libveloran-no-such-device-library.so.1"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("could not be opened"), std::string::npos) << missing;
+    const std::string wrong = ofOpenCameraLibrary("libm.so.6");
+    EXPECT_NE(wrong.find("avdevice_register_all"), std::string::npos) << wrong;
+    EXPECT_EQ(ofOpenCameraLibrary(), "");
+    EXPECT_EQ(ofOpenCameraLibrary("libveloran-no-such-device-library.so.1"), "");  // open already
 }

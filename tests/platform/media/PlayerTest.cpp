@@ -59,17 +59,22 @@ TEST_F(PlayerTest, ReadsTheMovieMetadata) {
 }
 
 TEST_F(PlayerTest, SeeksExactlyToTheFrameAtEachPosition) {
-    IOSurfaceVideoPlayer player;
-    ASSERT_TRUE(player.load(movie));
+    // MPEG-TS starts its timestamps well above zero and Matroska keeps milliseconds: seeks land on
+    // the same frames in each container.
+    const std::string movies[] = {movie, movietest::indexMovie("index48.ts"), movietest::indexMovie("index48.mkv")};
     // Position (fraction of 2 s) -> frame shown (24 frames per second).
     const struct {
         float position;
         int frame;
     } cases[] = {{0.0f, 0}, {0.26f, 12}, {0.51f, 24}, {0.99f, 47}, {1.0f, 47}, {1.5f, 47}, {-1.0f, 0}, {0.13f, 6}};
-    for (const auto& c : cases) {
-        player.setPosition(c.position);
-        EXPECT_EQ(shownAfter(player, 0.0), c.frame) << "position " << c.position;
-        EXPECT_TRUE(player.isFrameNew());
+    for (const std::string& path : movies) {
+        IOSurfaceVideoPlayer player;
+        ASSERT_TRUE(player.load(path)) << path;
+        for (const auto& c : cases) {
+            player.setPosition(c.position);
+            EXPECT_EQ(shownAfter(player, 0.0), c.frame) << path << " at position " << c.position;
+            EXPECT_TRUE(player.isFrameNew());
+        }
     }
 }
 

@@ -108,6 +108,9 @@ TEST_F(GeneratorKindsTest, RowsThatCannotBeReadAreRejectedWithTheEntry) {
         {"audio/300", "count outside"},
         {"steps=n:Steps|x2", "float sends only"},
         {"k=k:abc", "not a number"},
+        {"tex=lib:texture,+always", "+always needs a default picture"},
+        {"tex2=lib:Texture,bark1,+none", "+none takes no default picture"},
+        {"tex2=lib:Texture,bark1,Granite", "a library entry takes"},
     };
     for (const auto& [list, why] : broken) {
         const TableKind kind{999, "Broken", nullptr, ShaderClock::global, nullptr, 1, list};
@@ -125,21 +128,7 @@ TEST_F(GeneratorKindsTest, ProgramsDeclareExactlyTheRowsUniforms) {
         SCOPED_TRACE(e.name);
         auto node = make(e.type);
         ASSERT_TRUE(node->shader.isLoaded()) << "shaders/" << e.stem << " is missing or does not link";
-        const GLuint program = node->shader.getProgram();
-        GLint count = 0;
-        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-        std::map<std::string, std::pair<GLenum, GLint>> active;
-        for (GLint i = 0; i < count; ++i) {
-            char name[256];
-            GLsizei length = 0;
-            GLint size = 0;
-            GLenum type = 0;
-            glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
-            std::string uniform(name, static_cast<size_t>(length));
-            if (uniform.ends_with("[0]")) uniform.resize(uniform.size() - 3);
-            if (uniform == "modelViewProjectionMatrix") continue;  // the kit's vertex stage
-            active[uniform] = {type, size};
-        }
+        const auto active = activeUniforms(node->shader.getProgram());
         static const std::map<UniformType, GLenum> glTypes = {
             {UniformType::float1, GL_FLOAT}, {UniformType::int1, GL_INT},          {UniformType::vec2, GL_FLOAT_VEC2},
             {UniformType::vec3, GL_FLOAT_VEC3}, {UniformType::vec4, GL_FLOAT_VEC4}, {UniformType::sampler2D, GL_SAMPLER_2D},

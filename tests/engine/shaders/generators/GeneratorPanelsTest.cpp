@@ -6,14 +6,12 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/persistence/FontService.h"
 #include "engine/runtime/BrowserPreviews.h"
 #include "engine/runtime/SharedTextureRegistry.h"
 #include "engine/shaders/generators/EmptyShader.h"
 #include "engine/sources/ShaderSourceTypes.h"
-#include "platform/kit/ofImage.h"
-#include "platform/kit/ofTrueTypeFont.h"
 #include "tests/engine/shaders/generators/GeneratorTestSupport.h"
+#include "tests/support/ContactSheet.h"
 #include "tests/support/ImGuiHarness.h"
 
 namespace {
@@ -90,36 +88,27 @@ TEST_F(GeneratorPanelsTest, EveryKindPreviewsAsASource) {
     previews->destroyAll();
 }
 
-// Every kind at two moments, labelled, in one picture: generator_contact_sheet.png beside the test
+// Every kind of both halves at two moments, labelled, in one picture: generator_contact_sheet.png beside the test
 // program in the build folder.
 TEST_F(GeneratorPanelsTest, ContactSheetOfEveryKindAtTwoMoments) {
-    constexpr int TileW = 192, TileH = 108, LabelH = 22, Gap = 6, PerRow = 4;
     struct Entry {
         std::string label;
         std::shared_ptr<Shader> shader;
     };
     std::vector<Entry> entries;
-    for (const Expected& e : Kinds)
-        entries.push_back({std::to_string(e.type) + " " + e.name + (hasProgram(e.stem) ? "" : " (no program)"), make(e.type)});
+    for (const auto* list : {&Kinds, &OlderKinds})
+        for (const Expected& e : *list)
+            entries.push_back(
+                {std::to_string(e.type) + " " + e.name + (hasProgram(e.stem) ? "" : " (no program)"), make(e.type)});
+    // The kinds drawn with the kit rather than a program of their own.
+    const std::pair<int, const char*> drawn[] = {
+        {163, "Flocking"}, {155, "Audio Graph"}, {126, "Simple Bars"}, {123, "Simple Shape"}, {79, "Full House"}};
+    for (const auto& [type, name] : drawn) entries.push_back({std::to_string(type) + " " + name, make(type)});
     entries.push_back({"0 Select Shader (empty)", makeSourceGenerator(ShaderSourceTypeEmpty)});
 
-    if (FontService::getInstance()->editorFonts.empty()) FontService::getInstance()->loadEditorFonts();
-    ofTrueTypeFont font;
-    const std::string fontPath = FontService::getInstance()->fontPathForName("Roboto");
-    ASSERT_FALSE(fontPath.empty());
-    ASSERT_TRUE(font.load(fontPath, 11));
-
-    const int rows = (static_cast<int>(entries.size()) + PerRow - 1) / PerRow;
-    const int cellW = 2 * TileW + 3 * Gap, cellH = TileH + LabelH + Gap;
-    ofFbo sheet;
-    sheet.allocate(PerRow * cellW, rows * cellH, GL_RGBA);
-    sheet.begin();
-    ofClear(24, 24, 28, 255);
-    sheet.end();
+    veloran::test::ContactSheet sheet(static_cast<int>(entries.size()), 2);
     const float moments[2] = {2.0f, 7.5f};
     for (size_t i = 0; i < entries.size(); ++i) {
-        const float x = static_cast<float>(static_cast<int>(i) % PerRow * cellW);
-        const float y = static_cast<float>(static_cast<int>(i) / PerRow * cellH);
         for (int m = 0; m < 2; ++m) {
             // A private clock skips jumps: walk it to the second moment in quarter seconds.
             auto* table = dynamic_cast<TableShader*>(entries[i].shader.get());
@@ -129,22 +118,13 @@ TEST_F(GeneratorPanelsTest, ContactSheetOfEveryKindAtTwoMoments) {
                 render(*entries[i].shader, moments[m]);
                 if (m == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            sheet.begin();
-            ofSetColor(255);
-            canvas->draw(x + Gap + m * (TileW + Gap), y + LabelH, TileW, TileH);
-            sheet.end();
+            sheet.place(static_cast<int>(i), m, canvas->getTexture());
         }
-        sheet.begin();
-        ofSetColor(230, 230, 235);
-        font.drawString(entries[i].label, x + Gap, y + LabelH - 6);
-        ofSetColor(255);
-        sheet.end();
+        sheet.label(static_cast<int>(i), entries[i].label);
     }
-    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    const auto path = folder / "generator_contact_sheet.png";
-    ASSERT_TRUE(ofSaveImage(read(sheet), path.string()));
+    const auto path = sheet.save("generator_contact_sheet.png");
+    ASSERT_FALSE(path.empty());
     EXPECT_GT(std::filesystem::file_size(path), 0u);
-    std::cout << "[ sheet ] " << path.string() << "\n";
 }
 
 }  // namespace

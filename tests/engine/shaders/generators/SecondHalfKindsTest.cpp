@@ -20,57 +20,6 @@ namespace {
 
 using namespace gentest;
 
-// clang-format off
-const std::vector<Expected> OlderKinds = {
-    {119, "Diffractor", "Diffractor", "Diffractor", global, 1, 61},
-    {117, "Aerogel", "Aerogel", "Aerogel", elapsed, 1, 60},
-    {116, "Breathe", "Breathe", "Breathe", global, 1, 59},
-    {115, "Heptagons", "Heptagons", "Heptagons", global, 1, 58},
-    {114, "Octagrams", "Octagrams", "Octagrams", global, 1, 57},
-    {113, "Perplexion", "Perplexion", "Perplexion", global, 1, 56},
-    {108, "Britpop", "UnknownPleasures", "UnknownPleasures", global, 1, 51},
-    {107, "Space Rings", "SpaceRings", "SpaceRings", global, 1, 50},
-    {106, "Cloudy Shapes", "CloudyShapes", "CloudyShapes", scaledGlobal, 1, 49},
-    {104, "Floating Sparks", "Floating Sparks", "Floating Sparks", global, 1, 47},
-    {103, "Cosmos", "Cosmos", "Cosmos", global, 1, 46},
-    {99, "Chrome Grill", "ChromeGrill", "ChromeGrill", global, 1, 44},
-    {98, "Fibers", "Fibers", "Fibers", global, 1, 43},
-    {97, "Mist", "Mist", "Mist", elapsed, 1, 42},
-    {96, "Glowing Rings", "WelcomeRings", "WelcomeRings", global, 1, 41},
-    {93, "Motion Blur", "MotionBlurTexture", "MotionBlurTexture", global, 1, 40},
-    {88, "DirtyPlasma", "DirtyPlasma", "DirtyPlasma", global, 1, 38},
-    {85, "Twister", "TwistedTrip", "TwistedTrip", global, 1, 37},
-    {84, "Vortex Cubes", "TwistedCubes", "TwistedCubes", global, 1, 36},
-    {83, "Core", "Core", "Core", global, 1, 35},
-    {82, "Warpspeed", "Warpspeed", "Warpspeed", global, 1, 34},
-    {81, "Reflector", "Reflector", "Reflector", global, 1, 33},
-    {72, "Cyber Run", "Cyber Run", "Cyber Run", global, 1, 31},
-    {69, "Gyroids", "Gyroids", "Gyroids", global, 1, 30},
-    {67, "Swirling Soul", "SwirlingSoul", "Swirling Soul", global, 1, 29},
-    {66, "Smoke Ring", "SmokeRing", "Smoke Ring", global, 1, 28},
-    {64, "Limbo", "Limbo", "Limbo", global, 1, 26},
-    {57, "Vertex", "Vertex", "Vertex", global, 1, 25},
-    {50, "Color Overlay", "SolidColor", "Color Overlay", global, 1, 24},
-    {48, "Hilbert", "Empty", "Hilbert", global, 1, 23},
-    {47, "Warp", "Warp", "Warp", global, 1, 22},
-    {44, "Curly", "CurlySquares", "Curly", global, 1, 1},
-    {43, "Plasma Two", "PlasmaTwo", "Plasma Two", global, 1, 2},
-    {37, "Tissue", "Tissue", "Tissue", global, 1, 4},
-    {36, "Psycurves", "Psycurves", "Psycurves", global, 1, 5},
-    {32, "Triangle Land", "TriangleMap", "Triangle Land", global, 1, 6},
-    {30, "Disco", "Disco", "Disco", global, 1, 7},
-    {29, "Octahedron", "Octahedron", "Octahedron", global, 1, 8},
-    {23, "Rubiks", "Rubiks", "Rubiks", global, 1, 9},
-    {20, "Mountains", "Mountains", "Mountains", global, 1, 10},
-    {19, "Galaxy", "Galaxy", "Galaxy", global, 1, 21},
-    {15, "Rings", "Rings", "Rings", global, 0, 17},
-    {46, "Frequency Visualizer", "Frequency Visualizer", "Frequency Visualizer", global, 1, 0},
-    {42, "Dancing Squares", "Dancing Squares", "Dancing Squares", global, 1, 3},
-    {18, "Mountains", "AudioMountains", "Mountains", none, 1, 20},
-    {17, "Bumper", "AudioBumper", "Bumper", none, 1, 19},
-    {16, "Waveform", "AudioWaveform", "Waveform", scaledGlobal, 1, 18},
-};
-// clang-format on
 
 std::shared_ptr<Parameter> parameterOf(Shader& shader, const std::string& name) {
     for (const auto& p : shader.shaderSettings->parameters)
@@ -96,24 +45,6 @@ public:
     }
     std::shared_ptr<AudioSource> source;
 };
-
-// The active uniforms of a linked program by name (arrays without "[0]"), less the kit's own.
-std::map<std::string, std::pair<GLenum, GLint>> activeUniforms(GLuint program) {
-    GLint count = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-    std::map<std::string, std::pair<GLenum, GLint>> active;
-    for (GLint i = 0; i < count; ++i) {
-        char name[256];
-        GLsizei length = 0;
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
-        std::string uniform(name, static_cast<size_t>(length));
-        if (uniform.ends_with("[0]")) uniform.resize(uniform.size() - 3);
-        if (uniform != "modelViewProjectionMatrix") active[uniform] = {type, size};
-    }
-    return active;
-}
 
 class OlderKindsTest : public GeneratorTest {};
 
@@ -379,8 +310,8 @@ protected:
         return -1;
     }
     static std::string shownName(Shader& shader) {
-        auto& table = static_cast<TableShader&>(shader);
-        return table.currentTexture ? table.currentTexture->name : std::string("neutral");
+        const auto picture = static_cast<TableShader&>(shader).libraryPicture();
+        return picture ? picture->name : std::string("neutral");
     }
 };
 

@@ -1,0 +1,62 @@
+#include "app/design/DSSupport.h"
+
+#include <imgui_internal.h>
+
+#include <set>
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Fonts.h"
+
+namespace ds {
+
+ImFont* font(const Font& font) { return ui::FontAtlas::shared().font(font.spec()); }
+
+ImFont* symbols(double size) {
+    return ui::FontAtlas::shared().font(ui::FontSpec{ui::FontFamily::symbols, ui::FontWeight::regular, float(size)});
+}
+
+ImVec2 textSize(ImFont* font, const std::string& text) {
+    if (!font || text.empty()) return ImVec2(0, font ? font->FontSize : 0);
+    return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.f, text.c_str(), text.c_str() + text.size());
+}
+
+void drawText(ImDrawList* list, ImFont* font, ImVec2 at, ImU32 color, const std::string& text) {
+    if (!font || text.empty()) return;
+    list->AddText(font, font->FontSize, ImVec2(std::round(at.x), std::round(at.y)), color, text.c_str(),
+                  text.c_str() + text.size());
+}
+
+bool cameOnScreen(ImGuiID id) {
+    struct Seen {
+        int frame = -10;
+    };
+    Seen& seen = stateFor<Seen>(id);
+    const int now = ImGui::GetFrameCount();
+    const bool fresh = seen.frame < now - 1;
+    seen.frame = now;
+    return fresh;
+}
+
+void recordControl(ImVec2 min, ImVec2 max, const std::string& text, bool enabled, bool selected) {
+    const std::string id = ui::takeNextControlId();
+    if (id.empty() && text.empty()) return;
+    ui::ControlTable::shared().record(id, ui::Rect{min.x, min.y, max.x - min.x, max.y - min.y}, text, enabled, selected);
+}
+
+bool hitArea(const char* id, ImVec2 min, ImVec2 max, bool enabled, bool* hovered, bool* held) {
+    ImGui::SetCursorScreenPos(min);
+    const ImVec2 size(std::fmax(1.f, max.x - min.x), std::fmax(1.f, max.y - min.y));
+    bool clicked = false;
+    if (enabled) {
+        clicked = ImGui::InvisibleButton(id, size);
+        *hovered = ImGui::IsItemHovered();
+        *held = ImGui::IsItemActive() && ImGui::IsMouseDown(0);
+    } else {
+        ImGui::Dummy(size);
+        *hovered = ImGui::IsItemHovered();
+        *held = false;
+    }
+    return clicked;
+}
+
+}  // namespace ds

@@ -1,0 +1,59 @@
+#pragma once
+// Shared pieces of the design system's control implementations (Dear ImGui side).
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "app/design/Environment.h"
+#include "platform/ui/Tween.h"
+
+namespace ds {
+
+inline ImU32 u32(const Color& c) {
+    auto byte = [](double v) { return ImU32(std::lround(std::fmin(1.0, std::fmax(0.0, v)) * 255.0)); };
+    return IM_COL32(byte(c.red), byte(c.green), byte(c.blue), byte(c.opacity));
+}
+inline ui::TweenColor tween(const Color& c) { return {c.red, c.green, c.blue, c.opacity}; }
+inline Color color(const ui::TweenColor& c) { return Color{c.r, c.g, c.b, c.a}; }
+inline ImU32 u32(const ui::TweenColor& c) { return u32(color(c)); }
+inline float f(double v) { return float(v); }
+
+ImFont* font(const Font& font);
+ImFont* symbols(double size);
+// Size of the text in the font.
+ImVec2 textSize(ImFont* font, const std::string& text);
+void drawText(ImDrawList* list, ImFont* font, ImVec2 at, ImU32 color, const std::string& text);
+
+// Per-control view state, kept across frames by the control's ImGui id in the current context.
+template <class State>
+State& stateFor(ImGuiID id) {
+    static std::map<std::pair<ImGuiContext*, ImGuiID>, State> states;
+    return states[{ImGui::GetCurrentContext(), id}];
+}
+
+// True when this id was not drawn in the previous frame (the control just came on screen); call
+// once per frame per control.
+bool cameOnScreen(ImGuiID id);
+
+// Records the control in the window's control table (with the identifier set for it, if any).
+void recordControl(ImVec2 min, ImVec2 max, const std::string& text, bool enabled, bool selected = false);
+
+// An invisible button over the rectangle that takes clicks only when enabled. Returns whether a
+// click completed (released inside) this frame; hovered and held report the pointer.
+bool hitArea(const char* id, ImVec2 min, ImVec2 max, bool enabled, bool* hovered, bool* held);
+
+// The press look of DSPressStyle: opacity and scale eased over 0.1 s while pressed.
+struct PressLook {
+    ui::Animated<float> opacity{1.f};
+    ui::Animated<float> scale{1.f};
+    void update(bool pressed) {
+        opacity.animateTo(pressed ? 0.75f : 1.f, ui::Animation::easeOut(0.1));
+        scale.animateTo(pressed ? 0.98f : 1.f, ui::Animation::easeOut(0.1));
+    }
+};
+
+}  // namespace ds

@@ -1,0 +1,212 @@
+// DSPin, DSNodeView, DSCable and DSCableView.
+#include <algorithm>
+#include <cmath>
+
+#include "app/design/Controls.h"
+#include "app/design/DSSupport.h"
+#include "platform/ui/Draw.h"
+#include "platform/ui/Symbols.h"
+
+namespace {
+
+DSPinPositionScope* currentScope = nullptr;
+
+struct PinLook {
+    Color ColorTokens::*ring;
+    double ringOpacity;
+    float ringWidth;
+    Color ColorTokens::*dot;  // none: no dot
+    bool halo;
+    float opacity;
+};
+
+// By DSPinState: disconnected, connected, snapped, validTarget, dimmed.
+const PinLook PinLooks[] = {
+    {&ColorTokens::textTertiary, 0.7, 1.f, nullptr, false, 1.f},
+    {&ColorTokens::accent, 0.5, 1.f, &ColorTokens::accent, false, 1.f},
+    {&ColorTokens::success, 0.6, 1.5f, &ColorTokens::success, true, 1.f},
+    {&ColorTokens::accent, 0.5, 1.5f, nullptr, false, 1.f},
+    {&ColorTokens::textTertiary, 0.7, 1.f, nullptr, false, 0.3f},
+};
+
+struct PinState {
+    ui::Animated<float> opacity{1.f};
+    ui::Animated<float> halo{0.f};
+    int last = -1;
+};
+
+}  // namespace
+
+DSPinPositionScope::DSPinPositionScope(ui::Vec2 origin) : origin_(origin), previous_(currentScope) {
+    currentScope = this;
+}
+
+DSPinPositionScope::~DSPinPositionScope() { currentScope = previous_; }
+
+void DSPinPositionScope::report(const std::string& pinId, ui::Vec2 screenCenter) {
+    if (!currentScope) return;
+    currentScope->positions_[pinId] = ui::Vec2{screenCenter.x - currentScope->origin_.x, screenCenter.y - currentScope->origin_.y};
+}
+
+void DSPin(ui::Vec2 center, DSPinState state, const std::optional<std::string>& label,
+           const std::optional<std::string>& pinId) {
+    const ColorTokens& colors = DSEnvironment::theme().colors();
+    const PinLook& look = PinLooks[int(state)];
+    const float s = DSPinSize;
+    float opacity = look.opacity, halo = look.halo ? 1.f : 0.f;
+    if (pinId) {
+        PinState& anim = ds::stateFor<PinState>(ImGui::GetID(pinId->c_str()));
+        if (ds::cameOnScreen(ImGui::GetID((*pinId + "#seen").c_str())) || anim.last < 0) {
+            anim.opacity.set(opacity);
+            anim.halo.set(halo);
+        } else if (anim.last != int(state)) {
+            anim.opacity.animateTo(opacity, ui::Animation::easeInOut(0.15));
+            anim.halo.animateTo(halo, ui::Animation::easeInOut(0.15));
+        }
+        anim.last = int(state);
+        opacity = anim.opacity.value();
+        halo = anim.halo.value();
+        DSPinPositionScope::report(*pinId, center);
+    }
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 c(center.x, center.y);
+    ui::draw::Group group(list);
+    if (halo > 0) ui::draw::fillCircle(list, c, (s + 10) / 2, ds::u32(colors.success.withOpacity(0.2 * halo)));
+    ui::draw::strokeCircleInside(list, c, (s + 4) / 2, ds::u32((colors.*look.ring).withOpacity(look.ringOpacity)),
+                                 look.ringWidth);
+    if (look.dot) {
+        const Color dot = colors.*look.dot;
+        ui::draw::softShadow(list, ImVec2(c.x - s / 4, c.y - s / 4), ImVec2(c.x + s / 4, c.y + s / 4), s / 4,
+                             ds::u32(dot.withOpacity(0.5)), 2, ImVec2(0, 0));
+        ui::draw::fillCircle(list, c, s / 4, ds::u32(dot));
+    }
+    if (label) {
+        ImFont* font = ds::font(Font::system(6, FontWeight::bold));
+        const ImVec2 ts = ds::textSize(font, *label);
+        ds::drawText(list, font, ImVec2(c.x - ts.x / 2, c.y - ts.y / 2), IM_COL32_WHITE, *label);
+    }
+    group.end(opacity, 1.f, c);
+}
+
+void DSNodeView::draw(ui::Vec2 at) const {
+    const ThemeManager& theme = DSEnvironment::theme();
+    const ColorTokens& colors = theme.colors();
+    const FontDesign design = theme.typography().fontDesign;
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 min(at.x, at.y), max(at.x + nodeWidth, at.y + nodeHeight);
+    const float r = cornerRadius;
+
+    ui::draw::softShadow(list, min, max, r, IM_COL32(0, 0, 0, 102), 8, ImVec2(0, 4));
+    if (isEmpty) {
+        ui::draw::fillRoundedRect(list, min, max, r, ds::u32(Color{0.08, 0.08, 0.08, 1}));
+        ImFont* iconFont = ds::symbols(22);
+        const std::string icon = ui::symbolText(nodeType == DSNodeType::source ? "video.fill" : "wand.and.stars");
+        const std::string caption = nodeType == DSNodeType::source ? "No signal" : "No input";
+        ImFont* captionFont = ds::font(Font::system(9, FontWeight::medium, design));
+        const ImVec2 is = ds::textSize(iconFont, icon), cs = ds::textSize(captionFont, caption);
+        const float stack = is.y + 6 + cs.y;
+        const float top = (min.y + max.y) * 0.5f - stack * 0.5f - 10;
+        ds::drawText(list, iconFont, ImVec2((min.x + max.x - is.x) * 0.5f, top), ds::u32(Color::white(0.15)), icon);
+        ds::drawText(list, captionFont, ImVec2((min.x + max.x - cs.x) * 0.5f, top + is.y + 6),
+                     ds::u32(Color::white(0.2)), caption);
+    } else {
+        std::vector<ui::draw::Stop> stops;
+        const float alpha = isActive ? 1.f : 0.3f;
+        for (size_t i = 0; i < previewColors.size(); ++i)
+            stops.push_back({previewColors.size() > 1 ? float(i) / float(previewColors.size() - 1) : 0.f,
+                             ui::draw::withOpacity(ds::u32(previewColors[i]), alpha)});
+        ui::draw::linearGradient(list, min, max, r, min, max, stops);
+        ui::draw::radialGradient(list, min, max, r, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f),
+                                 0.15f * nodeWidth, 0.65f * nodeWidth,
+                                 {{0, IM_COL32(0, 0, 0, 0)}, {1, IM_COL32(0, 0, 0, 51)}});
+        if (!isActive) {
+            ImFont* pause = ds::symbols(20);
+            const std::string glyph = ui::symbolText("pause.fill");
+            const ImVec2 gs = ds::textSize(pause, glyph);
+            ds::drawText(list, pause, ImVec2((min.x + max.x - gs.x) * 0.5f, (min.y + max.y - gs.y) * 0.5f),
+                         ds::u32(Color::white(0.4)), glyph);
+        }
+    }
+    // The title row along the bottom over its shade.
+    ImFont* titleFont = ds::font(Font::system(11, FontWeight::bold, design));
+    ImFont* small = ds::symbols(9);
+    const float rowHeight = titleFont->FontSize + 16 + 8;
+    const ImVec2 rmin(min.x, max.y - rowHeight);
+    const float shade = isEmpty ? 0.f : 1.f;
+    ui::draw::linearGradient(list, ImVec2(min.x, rmin.y), max, r, ImVec2(min.x, rmin.y), ImVec2(min.x, max.y),
+                             {{0, IM_COL32(0, 0, 0, 0)},
+                              {0.35f, IM_COL32(0, 0, 0, int(127 * shade))},
+                              {1, IM_COL32(0, 0, 0, int(191 * shade))}});
+    const ImVec2 titleAt(min.x + 10, max.y - 8 - titleFont->FontSize);
+    list->PushClipRect(min, max, true);
+    ds::drawText(list, titleFont, ImVec2(titleAt.x, titleAt.y + 1), ds::u32(Color::black(0.7)), title);
+    ds::drawText(list, titleFont, titleAt, IM_COL32_WHITE, title);
+    float x = max.x - 10;
+    const std::pair<const char*, Color> icons[] = {
+        {"trash", Color{1, 0, 0, 0.55}},
+        {"arrow.triangle.2.circlepath", Color::white(isEmpty ? 0.25 : 0.45)},
+        {"pause.fill", Color::white(isEmpty ? 0.25 : 0.45)},
+    };
+    for (const auto& [name, ink] : icons) {
+        const std::string glyph = ui::symbolText(name);
+        const ImVec2 gs = ds::textSize(small, glyph);
+        x -= gs.x;
+        ds::drawText(list, small, ImVec2(x, titleAt.y + (titleFont->FontSize - gs.y) * 0.5f), ds::u32(ink), glyph);
+        x -= 8;
+    }
+    list->PopClipRect();
+
+    ui::draw::strokeRoundedRectInside(list, min, max, r, ds::u32(Color::white(isEmpty ? 0.06 : 0.1)), 0.5f);
+    if (isSelected) {
+        ui::draw::softShadow(list, min, max, r, ds::u32(colors.accent.withOpacity(0.4)), 8, ImVec2(0, 0));
+        ui::draw::strokeRoundedRectInside(list, min, max, r, ds::u32(colors.accent), 2.5f);
+    }
+
+    // Pin columns, centred on the edges, sticking out by half of pinSize.
+    auto column = [&](const std::vector<DSPinState>& pins, float edgeX, const char* kind,
+                      const std::optional<std::string>& aux) {
+        const size_t count = pins.size() + (aux ? 1 : 0);
+        if (count == 0) return;
+        const float side = DSPinSize + 4, gap = 4;
+        const float total = float(count) * side + float(count - 1) * gap;
+        float y = (min.y + max.y) * 0.5f - total * 0.5f + side * 0.5f;
+        for (size_t i = 0; i < pins.size(); ++i, y += side + gap) {
+            std::optional<std::string> id;
+            if (nodeId) id = *nodeId + kind + std::to_string(i);
+            DSPin(ui::Vec2{edgeX, y}, pins[i], std::nullopt, id);
+        }
+        if (aux) {
+            std::optional<std::string> id;
+            if (nodeId) id = *nodeId + "-aux";
+            DSPin(ui::Vec2{edgeX, y}, DSPinState::disconnected, aux, id);
+        }
+    };
+    column(inputPins, min.x - pinSize / 2 + (DSPinSize + 4) / 2, "-in-", std::nullopt);
+    column(outputPins, max.x + pinSize / 2 - (DSPinSize + 4) / 2, "-out-", auxiliaryLabel);
+}
+
+std::pair<ui::Vec2, ui::Vec2> DSCable::controlPoints() const {
+    const float dx = std::abs(to.x - from.x) * 0.5f;
+    const float dy = std::abs(to.y - from.y) * 0.25f;
+    const float d = std::max(60.f, std::max(dx, dy));
+    return {ui::Vec2{from.x + d, from.y}, ui::Vec2{to.x - d, to.y}};
+}
+
+void DSCableView(ui::Vec2 from, ui::Vec2 to, DSCableStyle style) {
+    struct Look {
+        float glow, line;
+        bool dashed;
+    };
+    static const Look Looks[] = {{0.12f, 0.8f, false}, {0.05f, 0.3f, false}, {0.15f, 0.7f, true}};
+    const Look& look = Looks[int(style)];
+    const Color accent = DSEnvironment::theme().colors().accent;
+    const auto [c1, c2] = DSCable{from, to}.controlPoints();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 p0(from.x, from.y), p1(c1.x, c1.y), p2(c2.x, c2.y), p3(to.x, to.y);
+    // Drawn only: no item is submitted, so clicks reach whatever lies below.
+    list->AddBezierCubic(p0, p1, p2, p3, ds::u32(accent.withOpacity(look.glow)), 8.f, 48);
+    if (look.dashed)
+        ui::draw::dashedBezier(list, p0, p1, p2, p3, ds::u32(accent.withOpacity(look.line)), 2.5f, 6.f, 4.f);
+    else
+        list->AddBezierCubic(p0, p1, p2, p3, ds::u32(accent.withOpacity(look.line)), 2.5f, 48);
+}

@@ -1,0 +1,272 @@
+#include "platform/ui/Draw.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace ui::draw {
+
+namespace {
+
+ImVec2 operator+(ImVec2 a, ImVec2 b) { return {a.x + b.x, a.y + b.y}; }
+ImVec2 operator-(ImVec2 a, ImVec2 b) { return {a.x - b.x, a.y - b.y}; }
+ImVec2 operator*(ImVec2 a, float s) { return {a.x * s, a.y * s}; }
+
+float clampedRadius(ImVec2 min, ImVec2 max, float radius) {
+    return std::max(0.f, std::min(radius, std::min(max.x - min.x, max.y - min.y) * 0.5f));
+}
+
+// The outline of a rounded rectangle as a convex polygon, clockwise on screen.
+std::vector<ImVec2> roundedRectPath(ImVec2 min, ImVec2 max, float radius) {
+    radius = clampedRadius(min, max, radius);
+    std::vector<ImVec2> points;
+    if (radius <= 0.f) return {min, {max.x, min.y}, max, {min.x, max.y}};
+    const int steps = std::clamp(int(radius * 0.75f), 3, 24);
+    const ImVec2 centers[4] = {{max.x - radius, min.y + radius}, {max.x - radius, max.y - radius},
+                               {min.x + radius, max.y - radius}, {min.x + radius, min.y + radius}};
+    const float starts[4] = {-IM_PI / 2, 0, IM_PI / 2, IM_PI};
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i <= steps; ++i) {
+            const float a = starts[c] + (IM_PI / 2) * float(i) / float(steps);
+            points.push_back({centers[c].x + std::cos(a) * radius, centers[c].y + std::sin(a) * radius});
+        }
+    return points;
+}
+
+ImU32 lerpColor(ImU32 a, ImU32 b, float t) {
+    ImVec4 ca = ImGui::ColorConvertU32ToFloat4(a), cb = ImGui::ColorConvertU32ToFloat4(b);
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(ca.x + (cb.x - ca.x) * t, ca.y + (cb.y - ca.y) * t,
+                                                 ca.z + (cb.z - ca.z) * t, ca.w + (cb.w - ca.w) * t));
+}
+
+ImU32 colorAt(const std::vector<Stop>& stops, float t) {
+    if (stops.empty()) return 0;
+    if (t <= stops.front().location) return stops.front().color;
+    for (size_t i = 1; i < stops.size(); ++i) {
+        if (t <= stops[i].location) {
+            const float span = stops[i].location - stops[i - 1].location;
+            return lerpColor(stops[i - 1].color, stops[i].color, span > 0 ? (t - stops[i - 1].location) / span : 1.f);
+        }
+    }
+    return stops.back().color;
+}
+
+// Keeps the part of a convex polygon where dot(p, axis) lies within [lo, hi].
+std::vector<ImVec2> clipBand(const std::vector<ImVec2>& poly, ImVec2 origin, ImVec2 axis, float lo, float hi) {
+    auto clip = [&](const std::vector<ImVec2>& in, float bound, bool keepAbove) {
+        std::vector<ImVec2> out;
+        const size_t n = in.size();
+        for (size_t i = 0; i < n; ++i) {
+            const ImVec2 a = in[i], b = in[(i + 1) % n];
+            const float da = (a.x - origin.x) * axis.x + (a.y - origin.y) * axis.y - bound;
+            const float db = (b.x - origin.x) * axis.x + (b.y - origin.y) * axis.y - bound;
+            const bool ina = keepAbove ? da >= 0 : da <= 0;
+            const bool inb = keepAbove ? db >= 0 : db <= 0;
+            if (ina) out.push_back(a);
+            if (ina != inb) out.push_back(a + (b - a) * (da / (da - db)));
+        }
+        return out;
+    };
+    auto above = clip(poly, lo, true);
+    return above.size() < 3 ? std::vector<ImVec2>{} : clip(above, hi, false);
+}
+
+void fillConvex(ImDrawList* list, const std::vector<ImVec2>& poly, const std::function<ImU32(ImVec2)>& colorOf) {
+    if (poly.size() < 3) return;
+    const ImVec2 uv = list->_Data->TexUvWhitePixel;
+    const int count = int(poly.size());
+    list->PrimReserve((count - 2) * 3, count);
+    const ImDrawIdx base = ImDrawIdx(list->_VtxCurrentIdx);
+    for (const ImVec2& p : poly) list->PrimWriteVtx(p, uv, colorOf(p));
+    for (int i = 2; i < count; ++i) {
+        list->PrimWriteIdx(base);
+        list->PrimWriteIdx(ImDrawIdx(base + i - 1));
+        list->PrimWriteIdx(ImDrawIdx(base + i));
+    }
+}
+
+}  // namespace
+
+ImU32 withOpacity(ImU32 color, float opacity) {
+    const float alpha = float((color >> IM_COL32_A_SHIFT) & 0xFF) * std::clamp(opacity, 0.f, 1.f);
+    return (color & ~IM_COL32_A_MASK) | (ImU32(std::lround(alpha)) << IM_COL32_A_SHIFT);
+}
+
+void fillRoundedRect(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color) {
+    if ((color & IM_COL32_A_MASK) == 0 || max.x <= min.x || max.y <= min.y) return;
+    list->AddRectFilled(min, max, color, clampedRadius(min, max, radius));
+}
+
+void strokeRoundedRectInside(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color, float width) {
+    if ((color & IM_COL32_A_MASK) == 0 || width <= 0) return;
+    const float h = width * 0.5f;
+    const ImVec2 a{min.x + h, min.y + h}, b{max.x - h, max.y - h};
+    if (b.x <= a.x || b.y <= a.y) return;
+    list->AddRect(a, b, color, std::max(0.f, clampedRadius(min, max, radius) - h), 0, width);
+}
+
+void fillCircle(ImDrawList* list, ImVec2 center, float radius, ImU32 color) {
+    if ((color & IM_COL32_A_MASK) == 0 || radius <= 0) return;
+    list->AddCircleFilled(center, radius, color, std::clamp(int(radius * 2.f), 12, 64));
+}
+
+void strokeCircleInside(ImDrawList* list, ImVec2 center, float radius, ImU32 color, float width) {
+    if ((color & IM_COL32_A_MASK) == 0 || width <= 0 || radius - width * 0.5f <= 0) return;
+    list->AddCircle(center, radius - width * 0.5f, color, std::clamp(int(radius * 2.f), 12, 64), width);
+}
+
+void softShadow(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color, float blur, ImVec2 offset) {
+    const float alpha = float((color >> IM_COL32_A_SHIFT) & 0xFF) / 255.f;
+    if (alpha <= 0) return;
+    const int layers = std::clamp(int(blur), 1, 8);
+    // Stacked translucent copies, growing outwards: together they make the shadow's opacity at
+    // the shape and fade to nothing `blur` points beyond it.
+    const float each = 1.f - std::pow(1.f - alpha, 1.f / float(layers));
+    for (int i = layers; i >= 1; --i) {
+        const float grow = blur * float(i) / float(layers) - blur * 0.5f;
+        const ImVec2 a = min + offset - ImVec2{grow, grow}, b = max + offset + ImVec2{grow, grow};
+        fillRoundedRect(list, a, b, radius + grow, withOpacity(color | IM_COL32_A_MASK, each));
+    }
+}
+
+void linearGradient(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImVec2 from, ImVec2 to,
+                    const std::vector<Stop>& stops) {
+    if (stops.empty()) return;
+    const ImVec2 axis = to - from;
+    const float length2 = axis.x * axis.x + axis.y * axis.y;
+    const auto shape = roundedRectPath(min, max, radius);
+    if (length2 <= 0) {
+        fillConvex(list, shape, [&](ImVec2) { return stops.back().color; });
+        return;
+    }
+    const ImVec2 unit = axis * (1.f / std::sqrt(length2));
+    const float length = std::sqrt(length2);
+    auto locationOf = [&](ImVec2 p) { return ((p.x - from.x) * unit.x + (p.y - from.y) * unit.y) / length; };
+    // One band per stretch between stops: inside a band the colour is linear, so a fan is exact.
+    std::vector<float> edges = {-1e6f};
+    for (const Stop& s : stops) edges.push_back(s.location);
+    edges.push_back(1e6f);
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        if (edges[i + 1] <= edges[i]) continue;
+        auto band = clipBand(shape, from, unit, edges[i] * length, edges[i + 1] * length);
+        fillConvex(list, band, [&](ImVec2 p) { return colorAt(stops, locationOf(p)); });
+    }
+}
+
+void radialGradient(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImVec2 center, float startRadius,
+                    float endRadius, const std::vector<Stop>& stops) {
+    if (stops.empty()) return;
+    const auto shape = roundedRectPath(min, max, radius);
+    const float span = std::max(1e-3f, endRadius - startRadius);
+    auto colorOf = [&](ImVec2 p) {
+        const float d = std::sqrt((p.x - center.x) * (p.x - center.x) + (p.y - center.y) * (p.y - center.y));
+        return colorAt(stops, (d - startRadius) / span);
+    };
+    // Fans from the centre, each cut into rings so that the colour follows the distance.
+    constexpr int Rings = 24;
+    const ImVec2 uv = list->_Data->TexUvWhitePixel;
+    const size_t n = shape.size();
+    for (size_t i = 0; i < n; ++i) {
+        const ImVec2 a = shape[i], b = shape[(i + 1) % n];
+        list->PrimReserve(Rings * 6, (Rings + 1) * 2);
+        const ImDrawIdx base = ImDrawIdx(list->_VtxCurrentIdx);
+        for (int r = 0; r <= Rings; ++r) {
+            const float t = float(r) / Rings;
+            const ImVec2 pa = center + (a - center) * t, pb = center + (b - center) * t;
+            list->PrimWriteVtx(pa, uv, colorOf(pa));
+            list->PrimWriteVtx(pb, uv, colorOf(pb));
+        }
+        for (int r = 0; r < Rings; ++r) {
+            const ImDrawIdx k = ImDrawIdx(base + r * 2);
+            list->PrimWriteIdx(k);
+            list->PrimWriteIdx(ImDrawIdx(k + 1));
+            list->PrimWriteIdx(ImDrawIdx(k + 3));
+            list->PrimWriteIdx(k);
+            list->PrimWriteIdx(ImDrawIdx(k + 3));
+            list->PrimWriteIdx(ImDrawIdx(k + 2));
+        }
+    }
+}
+
+std::vector<ImVec2> bezierPoints(ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, int segments) {
+    std::vector<ImVec2> points;
+    points.reserve(size_t(segments) + 1);
+    for (int i = 0; i <= segments; ++i) {
+        const float t = float(i) / float(segments), u = 1.f - t;
+        const float w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+        points.push_back({w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x, w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y});
+    }
+    return points;
+}
+
+void dashedBezier(ImDrawList* list, ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, ImU32 color, float width, float on,
+                  float off) {
+    if (on <= 0 || off < 0) return;
+    const auto points = bezierPoints(p0, p1, p2, p3, 96);
+    std::vector<ImVec2> dash = {points.front()};
+    bool drawing = true;
+    float phase = 0;  // along the current dash or gap
+    auto flush = [&] {
+        if (dash.size() >= 2) list->AddPolyline(dash.data(), int(dash.size()), color, ImDrawFlags_None, width);
+        dash.clear();
+    };
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        ImVec2 a = points[i];
+        const ImVec2 b = points[i + 1];
+        float left = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        const ImVec2 dir = left > 0 ? (b - a) * (1.f / left) : ImVec2{0, 0};
+        while (left > 1e-5f) {
+            const float length = drawing ? on : off;
+            const float step = std::min(left, length - phase);
+            a = a + dir * step;
+            if (drawing) dash.push_back(a);
+            phase += step;
+            left -= step;
+            if (phase >= length - 1e-5f) {
+                if (drawing) flush();
+                drawing = !drawing;
+                phase = 0;
+                if (drawing) dash = {a};
+            }
+        }
+    }
+    if (drawing) flush();
+}
+
+Group::Group(ImDrawList* list) : list_(list), firstVertex_(list->VtxBuffer.Size) {}
+
+void Group::end(float opacity, float scale, ImVec2 about) {
+    if (opacity >= 1.f && scale == 1.f) return;
+    for (int i = firstVertex_; i < list_->VtxBuffer.Size; ++i) {
+        ImDrawVert& v = list_->VtxBuffer[i];
+        v.pos = about + (v.pos - about) * scale;
+        v.col = withOpacity(v.col, opacity);
+    }
+}
+
+void tooltip(const std::string& text, float delay) {
+    if (text.empty()) return;
+    if (ImGui::IsItemHovered() && GImGui->HoveredIdTimer >= delay) ImGui::SetTooltip("%s", text.c_str());
+}
+
+bool beginPopover(const char* id, ImVec2 anchorMin, ImVec2 anchorMax, float width, ImU32 background, ImU32 border,
+                  float radius) {
+    const float x = (anchorMin.x + anchorMax.x) * 0.5f - width * 0.5f;
+    ImGui::SetNextWindowPos(ImVec2(std::max(0.f, x), anchorMax.y));
+    ImGui::SetNextWindowSize(ImVec2(width, 0));
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, background);
+    ImGui::PushStyleColor(ImGuiCol_Border, border);
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, radius);
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 1.f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    const bool open = ImGui::BeginPopup(id, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor(2);
+    return open;
+}
+
+void endPopover() { ImGui::EndPopup(); }
+
+}  // namespace ui::draw

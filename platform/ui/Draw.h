@@ -1,0 +1,63 @@
+#pragma once
+// Drawing helpers over a Dear ImGui draw list: rounded rectangles and capsules, outlines stroked
+// inside the shape, soft shadows, linear and radial gradients with any number of stops clipped
+// to a rounded rectangle, dashed curves, and groups drawn at an opacity and a scale about a point
+// (a pressed control's look). Colours are ImU32 as Dear ImGui packs them. Include only in .cpp files.
+#include <imgui.h>
+
+#include <string>
+#include <vector>
+
+namespace ui::draw {
+
+struct Stop {
+    float location;  // 0..1
+    ImU32 color;
+};
+
+// A colour's opacity multiplied by `opacity` (0..1).
+ImU32 withOpacity(ImU32 color, float opacity);
+
+// A radius bigger than half the shorter side makes a capsule.
+void fillRoundedRect(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color);
+// The outline of width `width` lies wholly inside the rectangle.
+void strokeRoundedRectInside(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color, float width);
+void fillCircle(ImDrawList* list, ImVec2 center, float radius, ImU32 color);
+void strokeCircleInside(ImDrawList* list, ImVec2 center, float radius, ImU32 color, float width);
+// A blurred copy of the rounded rectangle, `blur` points soft, moved by offset.
+void softShadow(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color, float blur, ImVec2 offset);
+// Colours along the line from `from` to `to` (stops before 0 and after 1 extend), clipped to the
+// rounded rectangle.
+void linearGradient(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImVec2 from, ImVec2 to,
+                    const std::vector<Stop>& stops);
+// Colours by distance from the centre, from startRadius (location 0) to endRadius (location 1).
+void radialGradient(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImVec2 center, float startRadius,
+                    float endRadius, const std::vector<Stop>& stops);
+// A cubic Bézier in dashes of `on` points drawn and `off` points left out, from phase 0.
+void dashedBezier(ImDrawList* list, ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, ImU32 color, float width, float on,
+                  float off);
+// The points of a cubic Bézier, evenly sampled (segments + 1 points).
+std::vector<ImVec2> bezierPoints(ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, int segments);
+
+// Everything drawn between begin and end is shown at the opacity and scaled about the point.
+class Group {
+public:
+    explicit Group(ImDrawList* list);
+    void end(float opacity, float scale, ImVec2 about);
+
+private:
+    ImDrawList* list_;
+    int firstVertex_;
+};
+
+// A text tooltip after the pointer rested on the last item for `delay` seconds.
+void tooltip(const std::string& text, float delay = 0.5f);
+
+// A popover attached below the anchor rectangle, its top edge on the anchor's bottom edge, centred
+// horizontally. Open it with ImGui::OpenPopup(id); between begin (true) and endPopover draw its
+// content. Clicking outside closes it.
+bool beginPopover(const char* id, ImVec2 anchorMin, ImVec2 anchorMax, float width, ImU32 background, ImU32 border,
+                  float radius);
+void endPopover();
+
+}  // namespace ui::draw

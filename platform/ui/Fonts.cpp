@@ -1,0 +1,158 @@
+#include "platform/ui/Fonts.h"
+
+#include <imgui.h>
+#include <imgui_freetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/kit/ofLog.h"
+
+namespace ui {
+
+namespace {
+
+constexpr const char* Module = "FontAtlas";
+constexpr const char* FallbackPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* SymbolsPath = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+
+// Latin-1 and the punctuation, arrows and technical signs the interface's texts use.
+const ImWchar TextRanges[] = {0x0020, 0x00FF, 0x2010, 0x2044, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x25A0, 0x25FF, 0};
+// What DejaVu Sans adds where the face lacks it.
+const ImWchar FallbackRanges[] = {0x2010, 0x2044, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x25A0, 0x25FF, 0};
+const ImWchar SymbolRanges[] = {0xE000, 0xF8FF, 0};
+
+struct Face {
+    FontFamily family;
+    // Files by weight, light to heavy.
+    const char* files[6];
+};
+
+const Face Faces[] = {
+    {FontFamily::system,
+     {"/usr/share/fonts/opentype/inter/Inter-Light.otf", "/usr/share/fonts/opentype/inter/Inter-Regular.otf",
+      "/usr/share/fonts/opentype/inter/Inter-Medium.otf", "/usr/share/fonts/opentype/inter/Inter-SemiBold.otf",
+      "/usr/share/fonts/opentype/inter/Inter-Bold.otf", "/usr/share/fonts/opentype/inter/Inter-ExtraBold.otf"}},
+    {FontFamily::rounded,
+     {"/usr/share/fonts/truetype/quicksand/Quicksand-Light.ttf", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf",
+      "/usr/share/fonts/truetype/quicksand/Quicksand-Medium.ttf", "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf",
+      "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf"}},
+    {FontFamily::monospaced,
+     {"/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Light.ttf",
+      "/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Regular.ttf",
+      "/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Medium.ttf",
+      "/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-SemiBold.ttf",
+      "/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Bold.ttf",
+      "/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-ExtraBold.ttf"}},
+    {FontFamily::serif,
+     {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+      "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
+      "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf"}},
+    {FontFamily::symbols, {SymbolsPath, SymbolsPath, SymbolsPath, SymbolsPath, SymbolsPath, SymbolsPath}},
+};
+
+bool readable(const char* path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+// Sizes are baked to the quarter point, so nearly equal sizes share one font.
+float bakedSize(float size) { return std::max(4.f, std::round(size * 4.f) / 4.f); }
+
+}  // namespace
+
+const char* FontAtlas::fontPath(FontFamily family, FontWeight weight) {
+    for (const Face& face : Faces)
+        if (face.family == family) return face.files[int(weight)];
+    return FallbackPath;
+}
+
+FontAtlas& FontAtlas::shared() {
+    static FontAtlas* atlas = new FontAtlas();  // lives until the process ends, as the contexts do
+    return *atlas;
+}
+
+FontAtlas::FontAtlas() : atlas_(new ImFontAtlas()) {
+    atlas_->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas_->FontBuilderFlags = 0;
+    request(FontSpec{});
+    rebuildIfNeeded();
+}
+
+ImFont* FontAtlas::baked(const FontSpec& spec) const {
+    FontSpec key = spec;
+    key.size = bakedSize(spec.size);
+    for (const Entry& entry : entries_)
+        if (entry.spec == key) return entry.font;
+    return nullptr;
+}
+
+std::optional<FontSpec> FontAtlas::specOf(const ImFont* font) const {
+    for (const Entry& entry : entries_)
+        if (entry.font == font) return entry.spec;
+    return std::nullopt;
+}
+
+ImFont* FontAtlas::defaultFont() { return font(FontSpec{}); }
+
+void FontAtlas::request(const FontSpec& spec) {
+    FontSpec key = spec;
+    key.size = bakedSize(spec.size);
+    if (baked(key)) return;
+    if (std::find(pending_.begin(), pending_.end(), key) == pending_.end()) pending_.push_back(key);
+}
+
+ImFont* FontAtlas::font(const FontSpec& spec) {
+    if (ImFont* exact = baked(spec)) return exact;
+    request(spec);
+    // Meanwhile: the same family at the nearest size, else the first font.
+    ImFont* best = entries_.empty() ? nullptr : entries_.front().font;
+    float bestDistance = 1e9f;
+    for (const Entry& entry : entries_) {
+        if (entry.spec.family != spec.family) continue;
+        const float distance = std::abs(entry.spec.size - spec.size) + (entry.spec.weight == spec.weight ? 0.f : 0.5f);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = entry.font;
+        }
+    }
+    return best;
+}
+
+bool FontAtlas::rebuildIfNeeded() {
+    if (pending_.empty() && built_) return false;
+    if (atlas_->Locked) return false;  // inside a frame: wait for the next gap
+    for (const FontSpec& spec : pending_) {
+        const char* path = fontPath(spec.family, spec.weight);
+        ImFontConfig config;
+        config.PixelSnapH = true;
+        config.OversampleH = config.OversampleV = 1;
+        ImFont* font = nullptr;
+        if (spec.family == FontFamily::symbols) {
+            config.GlyphMinAdvanceX = spec.size;
+            if (readable(path)) font = atlas_->AddFontFromFileTTF(path, spec.size, &config, SymbolRanges);
+        } else {
+            if (readable(path)) font = atlas_->AddFontFromFileTTF(path, spec.size, &config, TextRanges);
+            if (font && readable(FallbackPath)) {
+                ImFontConfig merge = config;
+                merge.MergeMode = true;
+                atlas_->AddFontFromFileTTF(FallbackPath, spec.size, &merge, FallbackRanges);
+            }
+        }
+        if (!font) {
+            ofLogWarning(Module) << "font file missing, using the built-in font: " << path;
+            ImFontConfig fallback;
+            fallback.SizePixels = spec.size;
+            font = atlas_->AddFontDefault(&fallback);
+        }
+        entries_.push_back(Entry{spec, font});
+    }
+    pending_.clear();
+    atlas_->Build();
+    built_ = true;
+    ++generation_;
+    return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,68 @@
+#pragma once
+// The front end's fonts, baked into one Dear ImGui font atlas shared by every window.
+//
+// Text faces: Inter (the system face, light to heavy), Quicksand (the rounded design),
+// JetBrains Mono (monospaced) and DejaVu Serif; glyphs past Latin-1 that a face lacks (… — → ⌘ ⏎)
+// come from DejaVu Sans. Symbols are glyphs of the Material Icons font (see Symbols.h).
+//
+// A view asks for a font by family, weight and size while it draws. A font not baked yet is
+// baked between frames (rebuildIfNeeded, called by the window loop and the test harness); until
+// then the closest baked font stands in.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct ImFont;
+struct ImFontAtlas;
+
+namespace ui {
+
+enum class FontFamily { system, rounded, monospaced, serif, symbols };
+enum class FontWeight { light, regular, medium, semibold, bold, heavy };
+
+struct FontSpec {
+    FontFamily family = FontFamily::system;
+    FontWeight weight = FontWeight::regular;
+    float size = 13.f;
+    bool operator==(const FontSpec&) const = default;
+};
+
+class FontAtlas {
+public:
+    static FontAtlas& shared();
+
+    ImFontAtlas* atlas() const { return atlas_; }
+    // The font for this family, weight and size; while it is not baked yet, the closest baked font (it is
+    // baked at the next rebuildIfNeeded).
+    ImFont* font(const FontSpec& spec);
+    // The baked font for exactly this family, weight and size, or null.
+    ImFont* baked(const FontSpec& spec) const;
+    // The family, weight and size a font was baked for (none for a font of another atlas).
+    std::optional<FontSpec> specOf(const ImFont* font) const;
+    // The font every window starts with: the system face, regular, 13 points.
+    ImFont* defaultFont();
+
+    void request(const FontSpec& spec);
+    // Bakes the requested fonts (never during a frame). True when the atlas's pixels changed:
+    // every window's renderer uploads the texture again (see generation()).
+    bool rebuildIfNeeded();
+    // Counts rebuilds, so renderers know when their texture is stale.
+    uint64_t generation() const { return generation_; }
+
+    // The font file for a face and weight (the nearest weight the family ships).
+    static const char* fontPath(FontFamily family, FontWeight weight);
+
+private:
+    FontAtlas();
+    struct Entry {
+        FontSpec spec;
+        ImFont* font;
+    };
+    ImFontAtlas* atlas_ = nullptr;
+    std::vector<Entry> entries_;
+    std::vector<FontSpec> pending_;
+    uint64_t generation_ = 0;
+    bool built_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,27 @@
+#pragma once
+// Draws a window's Dear ImGui draw data with OpenGL 3.2 core in the current context. Colours
+// reach the frame buffer as they are (no sRGB conversion), so a fill shows its token's value
+// exactly. The font atlas's texture lives in the shared object group and is uploaded again when
+// the atlas was rebuilt.
+struct ImDrawData;
+
+namespace ui {
+
+class Renderer {
+public:
+    Renderer();  // needs the window's context current
+    ~Renderer();  // likewise
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    void render(ImDrawData* data, int framebufferWidth, int framebufferHeight);
+
+    // Uploads the atlas if it changed since the last upload and sets its texture on the atlas.
+    static void syncFontTexture();
+
+private:
+    unsigned program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0;
+    int projection_ = -1, texture_ = -1;
+};
+
+}  // namespace ui

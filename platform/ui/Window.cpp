@@ -1,0 +1,330 @@
+#include "platform/ui/Window.h"
+
+#include "platform/kit/ofGLRenderer.h"  // GLEW before GLFW
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/kit/ofAppGLFWWindow.h"
+#include "platform/kit/ofLog.h"
+#include "platform/ui/Context.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/MainQueue.h"
+#include "platform/ui/Renderer.h"
+
+namespace ui {
+
+namespace {
+
+constexpr const char* Module = "UiWindow";
+
+UiWindow* owner(GLFWwindow* window) { return static_cast<UiWindow*>(glfwGetWindowUserPointer(window)); }
+
+// GLFW keys for Dear ImGui's navigation and editing keys.
+const std::pair<ImGuiKey, int> KeyMap[] = {
+    {ImGuiKey_Tab, GLFW_KEY_TAB},         {ImGuiKey_LeftArrow, GLFW_KEY_LEFT},   {ImGuiKey_RightArrow, GLFW_KEY_RIGHT},
+    {ImGuiKey_UpArrow, GLFW_KEY_UP},      {ImGuiKey_DownArrow, GLFW_KEY_DOWN},   {ImGuiKey_PageUp, GLFW_KEY_PAGE_UP},
+    {ImGuiKey_PageDown, GLFW_KEY_PAGE_DOWN}, {ImGuiKey_Home, GLFW_KEY_HOME},     {ImGuiKey_End, GLFW_KEY_END},
+    {ImGuiKey_Insert, GLFW_KEY_INSERT},   {ImGuiKey_Delete, GLFW_KEY_DELETE},    {ImGuiKey_Backspace, GLFW_KEY_BACKSPACE},
+    {ImGuiKey_Space, GLFW_KEY_SPACE},     {ImGuiKey_Enter, GLFW_KEY_ENTER},      {ImGuiKey_Escape, GLFW_KEY_ESCAPE},
+    {ImGuiKey_KeyPadEnter, GLFW_KEY_KP_ENTER}, {ImGuiKey_A, GLFW_KEY_A},         {ImGuiKey_C, GLFW_KEY_C},
+    {ImGuiKey_V, GLFW_KEY_V},             {ImGuiKey_X, GLFW_KEY_X},              {ImGuiKey_Y, GLFW_KEY_Y},
+    {ImGuiKey_Z, GLFW_KEY_Z},
+};
+
+const char* clipboardText(void* user) { return glfwGetClipboardString(static_cast<GLFWwindow*>(user)); }
+void setClipboardText(void* user, const char* text) { glfwSetClipboardString(static_cast<GLFWwindow*>(user), text); }
+
+}  // namespace
+
+// GLFW's callbacks, each routed to the window's own context.
+struct WindowCallbacks {
+    static void mouseButton(GLFWwindow* w, int button, int action, int mods) {
+        UiWindow* window = owner(w);
+        if (!window || button < 0 || button >= 5) return;
+        Context::Scope scope(*window->context_);
+        ImGuiIO& io = ImGui::GetIO();
+        if (action == GLFW_PRESS) {
+            io.MouseDown[button] = true;
+            window->pressedThisFrame_[button] = true;
+            window->releaseLater_[button] = false;
+        } else if (action == GLFW_RELEASE) {
+            if (window->pressedThisFrame_[button])
+                window->releaseLater_[button] = true;
+            else
+                io.MouseDown[button] = false;
+        }
+    }
+    static void scroll(GLFWwindow* w, double dx, double dy) {
+        UiWindow* window = owner(w);
+        if (!window) return;
+        Context::Scope scope(*window->context_);
+        ImGui::GetIO().MouseWheelH += float(dx);
+        ImGui::GetIO().MouseWheel += float(dy);
+    }
+    static void key(GLFWwindow* w, int key, int, int action, int mods) {
+        UiWindow* window = owner(w);
+        if (!window || key < 0 || key >= 512) return;
+        if (action == GLFW_PRESS && UiApp::shared().dispatchKey(key, mods)) return;
+        Context::Scope scope(*window->context_);
+        ImGuiIO& io = ImGui::GetIO();
+        if (action == GLFW_PRESS) io.KeysDown[key] = true;
+        if (action == GLFW_RELEASE) io.KeysDown[key] = false;
+        io.KeyCtrl = (mods & GLFW_MOD_CONTROL) != 0;
+        io.KeyShift = (mods & GLFW_MOD_SHIFT) != 0;
+        io.KeyAlt = (mods & GLFW_MOD_ALT) != 0;
+        io.KeySuper = (mods & GLFW_MOD_SUPER) != 0;
+    }
+    static void character(GLFWwindow* w, unsigned int c) {
+        UiWindow* window = owner(w);
+        if (!window) return;
+        Context::Scope scope(*window->context_);
+        ImGui::GetIO().AddInputCharacter(c);
+    }
+    static void focus(GLFWwindow* w, int focused) {
+        UiWindow* window = owner(w);
+        if (!window) return;
+        Context::Scope scope(*window->context_);
+        ImGui::GetIO().AddFocusEvent(focused != 0);
+    }
+    static void drop(GLFWwindow* w, int count, const char** paths) {
+        UiWindow* window = owner(w);
+        if (!window || !window->onDrop) return;
+        std::vector<std::string> files(paths, paths + count);
+        window->onDrop(files);
+    }
+    static void close(GLFWwindow* w) {
+        UiWindow* window = owner(w);
+        if (!window) return;
+        const bool closes = !window->onCloseRequest || window->onCloseRequest();
+        glfwSetWindowShouldClose(w, GLFW_FALSE);
+        if (closes) window->closeRequested_ = true;
+    }
+};
+
+std::shared_ptr<UiWindow> UiWindow::create(const WindowOptions& options) {
+    ofGLFWWindowSettings settings;
+    settings.title = options.title;
+    settings.setSize(options.width, options.height);
+    settings.setGLVersion(3, 2);
+    settings.numSamples = 0;
+    settings.visible = options.visible;
+    settings.resizable = options.resizable;
+    settings.decorated = options.decorated;
+    GLFWwindow* previous = ofkit::glfwReady() ? glfwGetCurrentContext() : nullptr;
+    auto kit = ofCreateWindow(settings);
+    if (!kit) {
+        ofLogError(Module) << "could not open the window \"" << options.id << "\"";
+        return nullptr;
+    }
+    // The first window of the front end is the root of the share group.
+    if (!ofGetShareRootWindow()) ofSetShareRootWindow(kit);
+    std::shared_ptr<UiWindow> window(new UiWindow());
+    window->id_ = options.id;
+    window->kit_ = kit;
+    window->context_ = std::make_unique<Context>();
+    window->renderer_ = std::make_unique<Renderer>();
+    window->lastTime_ = UiClock::now();
+    GLFWwindow* w = window->glfw();
+    glfwSetWindowUserPointer(w, window.get());
+    glfwSetMouseButtonCallback(w, WindowCallbacks::mouseButton);
+    glfwSetScrollCallback(w, WindowCallbacks::scroll);
+    glfwSetKeyCallback(w, WindowCallbacks::key);
+    glfwSetCharCallback(w, WindowCallbacks::character);
+    glfwSetWindowFocusCallback(w, WindowCallbacks::focus);
+    glfwSetDropCallback(w, WindowCallbacks::drop);
+    glfwSetWindowCloseCallback(w, WindowCallbacks::close);
+    glfwSwapInterval(0);  // the loop paces itself
+    {
+        Context::Scope scope(*window->context_);
+        ImGuiIO& io = ImGui::GetIO();
+        for (const auto& [imguiKey, glfwKey] : KeyMap) io.KeyMap[imguiKey] = glfwKey;
+        io.ClipboardUserData = w;
+        io.GetClipboardTextFn = clipboardText;
+        io.SetClipboardTextFn = setClipboardText;
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    }
+    if (previous && previous != w) glfwMakeContextCurrent(previous);
+    return window;
+}
+
+UiWindow::~UiWindow() {
+    ControlTable::shared().removeWindow(id_);
+    if (!kit_) return;
+    GLFWwindow* w = glfw();
+    GLFWwindow* previous = glfwGetCurrentContext();
+    glfwMakeContextCurrent(w);
+    renderer_.reset();
+    glfwMakeContextCurrent(previous == w ? nullptr : previous);
+    glfwSetWindowUserPointer(w, nullptr);
+    if (ofGetShareRootWindow() == kit_) ofSetShareRootWindow(nullptr);
+}
+
+GLFWwindow* UiWindow::glfw() const { return std::static_pointer_cast<ofAppGLFWWindow>(kit_)->getGLFWWindow(); }
+ImGuiContext* UiWindow::imgui() const { return context_->imgui(); }
+int UiWindow::width() const { return kit_->getWidth(); }
+int UiWindow::height() const { return kit_->getHeight(); }
+bool UiWindow::visible() const { return glfwGetWindowAttrib(glfw(), GLFW_VISIBLE) != 0; }
+void UiWindow::show() { glfwShowWindow(glfw()); }
+void UiWindow::hide() { glfwHideWindow(glfw()); }
+void UiWindow::setTitle(const std::string& title) { glfwSetWindowTitle(glfw(), title.c_str()); }
+bool UiWindow::closeRequested() const { return closeRequested_; }
+void UiWindow::requestClose() { closeRequested_ = true; }
+void UiWindow::makeCurrent() const { glfwMakeContextCurrent(glfw()); }
+
+void UiWindow::frame() {
+    GLFWwindow* w = glfw();
+    glfwMakeContextCurrent(w);
+    Context::Scope scope(*context_);
+    ImGuiIO& io = ImGui::GetIO();
+    int width = 0, height = 0, fbWidth = 0, fbHeight = 0;
+    glfwGetWindowSize(w, &width, &height);
+    glfwGetFramebufferSize(w, &fbWidth, &fbHeight);
+    io.DisplaySize = ImVec2(float(width), float(height));
+    if (width > 0 && height > 0)
+        io.DisplayFramebufferScale = ImVec2(float(fbWidth) / float(width), float(fbHeight) / float(height));
+    double mx = 0, my = 0;
+    glfwGetCursorPos(w, &mx, &my);
+    const bool hovered = glfwGetWindowAttrib(w, GLFW_HOVERED) != 0;
+    io.MousePos = hovered || ImGui::IsAnyMouseDown() ? ImVec2(float(mx), float(my)) : ImVec2(-FLT_MAX, -FLT_MAX);
+    prepareFrame(lastTime_);
+
+    ControlTable::shared().beginFrame(id_, width, height, visible());
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
+    ImGui::Begin(("##content-" + id_).c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleColor();
+    if (draw) draw();
+    ImGui::End();
+    ImGui::Render();
+    ControlTable::shared().endFrame();
+
+    for (int b = 0; b < 5; ++b) {
+        if (releaseLater_[b]) io.MouseDown[b] = false;
+        releaseLater_[b] = false;
+        pressedThisFrame_[b] = false;
+    }
+    glViewport(0, 0, fbWidth, fbHeight);
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    renderer_->render(ImGui::GetDrawData(), fbWidth, fbHeight);
+    glFinish();
+    glfwSwapBuffers(w);
+}
+
+std::vector<unsigned char> UiWindow::readPixels(int* width, int* height) {
+    GLFWwindow* w = glfw();
+    glfwMakeContextCurrent(w);
+    int fbWidth = 0, fbHeight = 0;
+    glfwGetFramebufferSize(w, &fbWidth, &fbHeight);
+    *width = fbWidth;
+    *height = fbHeight;
+    if (fbWidth <= 0 || fbHeight <= 0) return {};
+    // The swapped frame is gone from the back buffer: draw the last draw data again and read it.
+    {
+        Context::Scope scope(*context_);
+        glViewport(0, 0, fbWidth, fbHeight);
+        glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer_->render(ImGui::GetDrawData(), fbWidth, fbHeight);
+    }
+    std::vector<unsigned char> pixels(size_t(fbWidth) * size_t(fbHeight) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, fbWidth, fbHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // Rows come bottom-up; the picture is top-down and opaque.
+    std::vector<unsigned char> flipped(pixels.size());
+    const size_t row = size_t(fbWidth) * 4;
+    for (int y = 0; y < fbHeight; ++y)
+        std::copy_n(&pixels[size_t(fbHeight - 1 - y) * row], row, &flipped[size_t(y) * row]);
+    for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+    return flipped;
+}
+
+bool UiWindow::screenshot(const std::string& path) {
+    int width = 0, height = 0;
+    const std::vector<unsigned char> pixels = readPixels(&width, &height);
+    if (pixels.empty()) return false;
+    return stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4) != 0;
+}
+
+UiApp& UiApp::shared() {
+    static UiApp app;
+    return app;
+}
+
+void UiApp::add(const std::shared_ptr<UiWindow>& window) {
+    if (window && std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
+}
+
+void UiApp::remove(const std::shared_ptr<UiWindow>& window) {
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+}
+
+std::shared_ptr<UiWindow> UiApp::window(const std::string& id) const {
+    for (const auto& window : windows_)
+        if (window->id() == id) return window;
+    return nullptr;
+}
+
+std::shared_ptr<void> UiApp::addKeyMonitor(KeyMonitor monitor) {
+    auto held = std::make_shared<KeyMonitor>(std::move(monitor));
+    monitors_.push_back(held);
+    return held;
+}
+
+bool UiApp::dispatchKey(int key, int mods) {
+    monitors_.erase(std::remove_if(monitors_.begin(), monitors_.end(), [](const auto& m) { return m.expired(); }),
+                    monitors_.end());
+    auto monitors = monitors_;
+    for (const auto& weak : monitors)
+        if (auto monitor = weak.lock())
+            if ((*monitor)(key, mods)) return true;
+    return false;
+}
+
+void UiApp::turn() {
+    MainQueue::shared().bindToCurrentThread();
+    glfwPollEvents();
+    MainQueue::shared().runDue();
+    auto windows = windows_;
+    for (const auto& window : windows) {
+        if (window->closeRequested()) {
+            remove(window);
+            continue;
+        }
+        if (window->visible()) window->frame();
+    }
+}
+
+void UiApp::run() {
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::microseconds(16667);
+    const char* dump = std::getenv("VLR_UI_DUMP");
+    double lastDump = -1;
+    while (!quit_ && !windows_.empty()) {
+        const auto start = Clock::now();
+        turn();
+        const double now = UiClock::now();
+        if (dump && *dump && now - lastDump >= 1.0) {
+            lastDump = now;
+            ControlTable::shared().writeJson(dump);
+        }
+        const auto next = start + period;
+        if (Clock::now() < next) std::this_thread::sleep_until(next);
+    }
+    if (dump && *dump) ControlTable::shared().writeJson(dump);
+}
+
+}  // namespace ui

@@ -1,0 +1,119 @@
+#pragma once
+// The front end's windows and its main-thread loop.
+//
+// A UiWindow is a GLFW window (through the kit, so it shares OpenGL objects with every other
+// window: the first window made becomes the share root) with its own Dear ImGui context and
+// renderer. Input is routed to the window's own context, whichever context is current. Each
+// frame the window's `draw` runs inside a borderless full-window ImGui window.
+//
+// UiApp runs the loop on the main thread: poll events, run the main queue's due work, give each
+// key event to the key monitors, build and show one frame per visible window, paced at 60 Hz.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+
+struct GLFWwindow;
+struct ImGuiContext;
+class ofAppBaseWindow;
+
+namespace ui {
+
+class Context;
+class Renderer;
+
+struct WindowOptions {
+    std::string id;     // the window's name in the control table ("main")
+    std::string title;
+    int width = 1280;
+    int height = 800;
+    bool visible = true;
+    bool resizable = true;
+    bool decorated = true;
+};
+
+class UiWindow {
+public:
+    // Null, after a message in the log, when no window can be made (no display).
+    static std::shared_ptr<UiWindow> create(const WindowOptions& options);
+    ~UiWindow();
+    UiWindow(const UiWindow&) = delete;
+    UiWindow& operator=(const UiWindow&) = delete;
+
+    const std::string& id() const { return id_; }
+    GLFWwindow* glfw() const;
+    std::shared_ptr<ofAppBaseWindow> kitWindow() const { return kit_; }
+    ImGuiContext* imgui() const;
+    // The window's size in points.
+    int width() const;
+    int height() const;
+
+    // The content, drawn every frame with the window's context current.
+    std::function<void()> draw;
+    // Files dropped on the window (absolute paths).
+    std::function<void(const std::vector<std::string>&)> onDrop;
+    // The user asked to close the window; return false to keep it open. Default: it closes.
+    std::function<bool()> onCloseRequest;
+    // The colour the frame is cleared to before the content (0..1 components).
+    float clearColor[4] = {0.f, 0.f, 0.f, 1.f};
+
+    // One frame: input state, NewFrame, draw, render, swap.
+    void frame();
+    // The last frame as RGBA pixels, row 0 at the top (empty when there is none).
+    std::vector<unsigned char> readPixels(int* width, int* height);
+    // Writes the last frame as a PNG file. False when it cannot.
+    bool screenshot(const std::string& path);
+    bool visible() const;
+    void show();
+    void hide();
+    void setTitle(const std::string& title);
+    bool closeRequested() const;
+    void requestClose();
+    void makeCurrent() const;
+
+private:
+    UiWindow() = default;
+    friend struct WindowCallbacks;
+    std::string id_;
+    std::shared_ptr<ofAppBaseWindow> kit_;
+    std::unique_ptr<Context> context_;
+    std::unique_ptr<Renderer> renderer_;
+    double lastTime_ = 0;
+    // Presses released before a frame saw them are held for one frame, so no click is lost.
+    bool pressedThisFrame_[5] = {};
+    bool releaseLater_[5] = {};
+    bool closeRequested_ = false;
+};
+
+class UiApp {
+public:
+    static UiApp& shared();
+
+    void add(const std::shared_ptr<UiWindow>& window);
+    void remove(const std::shared_ptr<UiWindow>& window);
+    std::vector<std::shared_ptr<UiWindow>> windows() const { return windows_; }
+    std::shared_ptr<UiWindow> window(const std::string& id) const;
+
+    // A key monitor sees every key press (GLFW key, modifiers) before the windows do; returning
+    // true swallows the key.
+    using KeyMonitor = std::function<bool(int key, int mods)>;
+    [[nodiscard]] std::shared_ptr<void> addKeyMonitor(KeyMonitor monitor);
+    bool dispatchKey(int key, int mods);
+
+    // One turn of the loop without waiting.
+    void turn();
+    // Runs turns at 60 Hz until quit() or until every window closed. Writes the control table to
+    // $VLR_UI_DUMP once a second when it is set.
+    void run();
+    void quit() { quit_ = true; }
+    bool quitting() const { return quit_; }
+
+private:
+    std::vector<std::shared_ptr<UiWindow>> windows_;
+    std::vector<std::weak_ptr<KeyMonitor>> monitors_;
+    bool quit_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ui/Defaults.h"
+
+namespace fs = std::filesystem;
+using ui::UserDefaults;
+
+namespace {
+
+fs::path freshFolder(const std::string& name) {
+    fs::path folder = fs::path(std::getenv("VELORAN_TEST_ROOT")) / "defaults" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(UserDefaultsTest, StandardFileLivesUnderTheConfigHome) {
+    EXPECT_EQ(UserDefaults::standardPath(), fs::path(std::getenv("XDG_CONFIG_HOME")) / "veloran" / "defaults.json");
+}
+
+TEST(UserDefaultsTest, MissingKeysAndWrongTypesReadAsTheCallersDefault) {
+    UserDefaults defaults(freshFolder("missing") / "defaults.json");
+    EXPECT_TRUE(defaults.boolForKey("showNodeHints", true));
+    EXPECT_DOUBLE_EQ(defaults.doubleForKey("outputWindowFadeDuration", 0.3), 0.3);
+    ASSERT_TRUE(defaults.setString("veloran.screenshotFormat", "png"));
+    EXPECT_FALSE(defaults.boolForKey("veloran.screenshotFormat", false));
+    EXPECT_FALSE(fs::exists(defaults.file().string() + ".writing"));
+}
+
+TEST(UserDefaultsTest, ValuesSurviveAReloadWithOddKeysAndTexts) {
+    const fs::path file = freshFolder("reload") / "defaults.json";
+    {
+        UserDefaults defaults(file);
+        ASSERT_TRUE(defaults.setBool("clearOnDisconnect", false));
+        ASSERT_TRUE(defaults.setDouble("outputWindowFadeDuration", 1.25));
+        ASSERT_TRUE(defaults.setString("a \"key\" $(rm -rf)", "-text with \"quotes\""));
+        ASSERT_TRUE(defaults.setJson("veloran.recentWorkspaces", R"([{"path":"/tmp/a b.json"}])"));
+        EXPECT_FALSE(defaults.setJson("broken", "{not json"));
+    }
+    UserDefaults reloaded(file);
+    EXPECT_FALSE(reloaded.boolForKey("clearOnDisconnect", true));
+    EXPECT_DOUBLE_EQ(reloaded.doubleForKey("outputWindowFadeDuration", 0), 1.25);
+    EXPECT_EQ(reloaded.stringForKey("a \"key\" $(rm -rf)", ""), "-text with \"quotes\"");
+    EXPECT_EQ(reloaded.jsonForKey("veloran.recentWorkspaces").value_or(""), R"([{"path":"/tmp/a b.json"}])");
+    EXPECT_FALSE(reloaded.has("broken"));
+}
+
+TEST(UserDefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& file);
+    };
+    const Case cases[] = {
+        {"garbage", [](const fs::path& f) { std::ofstream(f) << "{\"showNodeHints\": tru"; }},
+        {"not an object", [](const fs::path& f) { std::ofstream(f) << "[1, 2]"; }},
+        {"dangling symlink", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "nowhere", f); }},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = freshFolder(c.name) / "defaults.json";
+        c.make(file);
+        const bool wasLink = fs::is_symlink(fs::symlink_status(file));
+        const std::string before = wasLink ? std::string() : readAll(file);
+        UserDefaults defaults(file);
+        ASSERT_FALSE(defaults.setAside().empty()) << c.name;
+        EXPECT_TRUE(defaults.boolForKey("showNodeHints", true)) << c.name;
+        if (!wasLink) {
+            EXPECT_EQ(readAll(defaults.setAside()), before) << c.name;
+        }
+        ASSERT_TRUE(defaults.setBool("showNodeHints", false)) << c.name;
+        EXPECT_TRUE(fs::exists(defaults.setAside()) || fs::is_symlink(defaults.setAside())) << c.name;
+    }
+}
+
+TEST(UserDefaultsTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
+    const fs::path file = freshFolder("failed") / "defaults.json";
+    UserDefaults defaults(file);
+    ASSERT_TRUE(defaults.setBool("showNodeHints", false));
+    const std::string before = readAll(file);
+    // Something that is not a file stands where the new file is written (works as root too).
+    fs::create_directories(file.string() + ".writing/blocker");
+    EXPECT_FALSE(defaults.setBool("showNodeHints", true));
+    EXPECT_FALSE(defaults.lastError().empty());
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_FALSE(defaults.boolForKey("showNodeHints", true));  // memory agrees with the file
+}

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Symbols.h"
+
+using namespace ui;
+
+namespace {
+ImFont* bakedFont(const FontSpec& spec) {
+    FontAtlas& atlas = FontAtlas::shared();
+    atlas.request(spec);
+    atlas.rebuildIfNeeded();
+    return atlas.baked(spec);
+}
+}  // namespace
+
+TEST(SymbolsTest, EverySymbolOfTheTableIsARealGlyphOfTheIconFont) {
+    ImFont* icons = bakedFont({FontFamily::symbols, FontWeight::regular, 16});
+    ASSERT_NE(icons, nullptr);
+    ASSERT_GE(symbolTable().size(), 84u);
+    for (const auto& [name, codepoint] : symbolTable()) {
+        EXPECT_TRUE(isKnownSymbol(name));
+        const ImFontGlyph* glyph = icons->FindGlyphNoFallback(ImWchar(codepoint));
+        ASSERT_NE(glyph, nullptr) << name;
+        EXPECT_TRUE(glyph->Visible) << name;
+    }
+    EXPECT_NE(icons->FindGlyphNoFallback(ImWchar(placeholderSymbol())), nullptr);
+}
+
+TEST(SymbolsTest, UnknownNamesGiveThePlaceholder) {
+    EXPECT_EQ(symbolCodepoint("no.such.symbol"), placeholderSymbol());
+    EXPECT_EQ(symbolCodepoint("no.such.symbol"), placeholderSymbol());
+    EXPECT_EQ(symbolText("checkmark"), utf8FromCodepoint(symbolCodepoint("checkmark")));
+    EXPECT_EQ(utf8FromCodepoint(0x2318), "\xE2\x8C\x98");
+}
+
+TEST(FontsTest, EveryFaceCarriesTheInterfacesSignsBeyondLatin1) {
+    const FontFamily families[] = {FontFamily::system, FontFamily::rounded, FontFamily::monospaced, FontFamily::serif};
+    const ImWchar signs[] = {0x00E9, 0x2026, 0x2014, 0x2192, 0x2318, 0x23CE};  // é … — → ⌘ ⏎
+    for (FontFamily family : families) {
+        ImFont* font = bakedFont({family, FontWeight::regular, 13});
+        ASSERT_NE(font, nullptr) << int(family);
+        for (ImWchar sign : signs) EXPECT_NE(font->FindGlyphNoFallback(sign), nullptr) << int(family) << " " << sign;
+    }
+}
+
+TEST(FontsTest, FontsAreKnownByTheirSpecAndWeightsUseTheirOwnFiles) {
+    const FontSpec heavy{FontFamily::system, FontWeight::heavy, 28};
+    ImFont* font = bakedFont(heavy);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(FontAtlas::shared().specOf(font).value_or(FontSpec{}), heavy);
+    EXPECT_FLOAT_EQ(font->FontSize, 28.f);
+    EXPECT_STRNE(FontAtlas::fontPath(FontFamily::system, FontWeight::light),
+                 FontAtlas::fontPath(FontFamily::system, FontWeight::heavy));
+    EXPECT_NE(bakedFont({FontFamily::system, FontWeight::bold, 28}), font);
+}

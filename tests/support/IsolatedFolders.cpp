@@ -1,0 +1,47 @@
+#include "tests/support/IsolatedFolders.h"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace veloran::support {
+namespace {
+
+std::filesystem::path runRoot;
+pid_t runProcess = 0;
+
+// Registered with atexit before the program starts its work, so it runs after the destructors of
+// the statics made meanwhile (services that save on the way out write into the folders first).
+void removeFolders() {
+    if (runRoot.empty() || getpid() != runProcess) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(runRoot, ignored);
+}
+
+}  // namespace
+
+std::filesystem::path isolateFolders(const char* prefix) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path temp = fs::temp_directory_path(error);
+    if (error) temp = "/tmp";
+    std::string pattern = (temp / (std::string(prefix) + "-XXXXXX")).string();
+    char* root = mkdtemp(pattern.data());
+    if (!root) return {};
+    const fs::path base(root);
+    runRoot = base;
+    runProcess = getpid();
+    std::atexit(removeFolders);
+    for (const char* sub : {"home", "data", "config", "tmp", "runtime"}) fs::create_directories(base / sub, error);
+    fs::permissions(base / "runtime", fs::perms::owner_all, fs::perm_options::replace, error);
+    setenv("HOME", (base / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+    setenv("TMPDIR", (base / "tmp").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (base / "runtime").c_str(), 1);
+    setenv("VELORAN_TEST_ROOT", base.c_str(), 1);
+    return base;
+}
+
+}  // namespace veloran::support
