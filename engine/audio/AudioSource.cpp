@@ -45,10 +45,45 @@ std::vector<float> groupMeans(const std::vector<float>& values, std::size_t k) {
 struct TempoState {
     std::mutex lock;
     int32_t hopCounter = 0;
-    int32_t lastBeatHop = -1;
+    double lastBeatHop = -1.0;  // where the last beat fell, in hops of `hopCounter`; -1 before one
     std::vector<float> tempoHistory;
     int32_t statusCounter = 0;
 };
+
+// The median of a few values.
+float median(std::vector<float> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Keeps the tempo of one beat interval in the history (the latest 8). An interval that spans two to
+// four beats of the tempo heard so far (beats the tracker missed) counts as that many beats.
+void keepIntervalTempo(std::vector<float>& history, float tempo) {
+    if (!history.empty()) {
+        const float ratio = median(history) / tempo;
+        const float beats = std::round(ratio);
+        if (beats >= 2.0f && beats <= 4.0f && std::fabs(ratio - beats) < 0.1f * beats) tempo *= beats;
+    }
+    if (tempo < 40.0f || tempo > 200.0f) return;
+    history.push_back(tempo);
+    while (history.size() > 8) history.erase(history.begin());
+}
+
+// The tempo of the history: the mean of its values weighted 1 + 0.5 i from the oldest, leaving out
+// values more than 8 % away from their median (a beat the tracker put off the music, or its first
+// guesses while it settles).
+float historyTempo(const std::vector<float>& history) {
+    const float middle = median(history);
+    double weighted = 0.0, weights = 0.0;
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        if (std::fabs(history[i] - middle) > 0.08f * middle) continue;
+        const double w = 1.0 + 0.5 * static_cast<double>(i);
+        weighted += w * history[i];
+        weights += w;
+    }
+    return static_cast<float>(weighted / weights);
+}
 
 TempoState& tempoState() {
     static auto* state = new TempoState();  // lives until the process ends
@@ -146,10 +181,18 @@ BeatTracker::BeatTracker(int hop, float rate)
       hopSize(static_cast<uint64_t>(hop)),
       window(2 * static_cast<std::size_t>(hop), 0.0f),
       frameOfDoubles(2 * static_cast<std::size_t>(hop), 0.0) {
-    restart();
+    startTracker();
 }
 
 void BeatTracker::restart() {
+    startTracker();
+    // No beat interval spans the end of one stream and the start of the next.
+    TempoState& state = tempoState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.lastBeatHop = -1.0;
+}
+
+void BeatTracker::startTracker() {
     tracker = std::make_unique<BTrack>(static_cast<int>(hopSize), static_cast<int>(sampleRate));
     std::fill(window.begin(), window.end(), 0.0f);
     windowFill = 0;
@@ -163,7 +206,7 @@ void BeatTracker::resetSharedState() {
     TempoState& state = tempoState();
     std::lock_guard<std::mutex> guard(state.lock);
     state.hopCounter = 0;
-    state.lastBeatHop = -1;
+    state.lastBeatHop = -1.0;
     state.tempoHistory.clear();
     state.statusCounter = 0;
 }
@@ -185,22 +228,16 @@ BeatTracker::Result BeatTracker::process(const std::vector<float>& frame) {
     float tempo = currentBpm;
     TempoState& state = tempoState();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (beat) {
-        if (state.lastBeatHop >= 0) {
-            const float interval = 60.0f / (static_cast<float>(state.hopCounter - state.lastBeatHop) * HopSeconds);
-            if (interval >= 40.0f && interval <= 200.0f) {
-                state.tempoHistory.push_back(interval);
-                while (state.tempoHistory.size() > 8) state.tempoHistory.erase(state.tempoHistory.begin());
-                double weighted = 0.0, weights = 0.0;
-                for (std::size_t i = 0; i < state.tempoHistory.size(); ++i) {
-                    const double w = 1.0 + 0.5 * static_cast<double>(i);
-                    weighted += w * state.tempoHistory[i];
-                    weights += w;
-                }
-                tempo = static_cast<float>(weighted / weights);
-            }
+    // The tempo follows the beats as the tracker places them on their onsets, a few hops after
+    // their flags: where each fell, in (fractional) hops of the shared count.
+    double placed = 0.0;
+    while (tracker->settledBeat(placed)) {
+        const double at = state.hopCounter - static_cast<double>(tracker->hopsProcessed()) + placed;
+        if (state.lastBeatHop >= 0.0 && at > state.lastBeatHop) {
+            keepIntervalTempo(state.tempoHistory, 60.0f / (static_cast<float>(at - state.lastBeatHop) * HopSeconds));
+            if (!state.tempoHistory.empty()) tempo = historyTempo(state.tempoHistory);
         }
-        state.lastBeatHop = state.hopCounter;
+        state.lastBeatHop = at;
     }
     if (++state.statusCounter % 430 == 0) {
         std::cout << "[BPM Status] Current: " << tempo << " BPM, BTrack: " << trackerTempo

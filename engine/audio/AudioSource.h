@@ -133,8 +133,11 @@ public:
 };
 
 // Beat tracking over frames of one hop: keeps the last two hops as BTrack's frame and turns its
-// beats into a tempo from the intervals between them (the tempo state is shared by every tracker of
-// the process: only the current source runs).
+// beats into a tempo from the intervals between them, counted in hops of 512 / 44100 s (the tempo
+// state is shared by every tracker of the process: only the current source runs). The beat flag
+// comes with the hop the tracker predicts the beat in; the tempo follows the beats as the tracker
+// places them on their onsets, a few hops later, so that it holds within a beat per minute of a
+// steady beat.
 class BeatTracker {
 public:
     BeatTracker(int hopSize = 512, float sampleRate = 44100.0f);
@@ -149,8 +152,9 @@ public:
     static constexpr float HopSeconds = 0.011609977f;
     // Clears the process-wide tempo state (tests).
     static void resetSharedState();
-    // Forgets the audio of an earlier stream: a new tracker (warmed up) and an empty window. The
-    // tempo reported so far (`currentBpm`) stays until new beats replace it.
+    // Forgets the audio of an earlier stream: a new tracker (warmed up), an empty window and no last
+    // beat to measure the next interval from. The tempo reported so far (`currentBpm`) and the
+    // intervals behind it stay until new beats replace them.
     void restart();
 
     float currentBpm = 120.0f;
@@ -161,6 +165,8 @@ public:
     uint64_t windowFill = 0;
 
 private:
+    void startTracker();
+
     std::unique_ptr<BTrack> tracker;
     std::vector<double> frameOfDoubles;
 };

@@ -147,14 +147,45 @@ TEST(AudioAnalysisTest, ExponentialReleaseHalvesAfterTheHalfLife) {
     EXPECT_NEAR(source.snapshot()->spectrumValues[12], 0.5f, 0.08f);
 }
 
-// A click track: the tempo from the beat intervals within a beat per minute, in hops of
-// 512 / 44100 s.
+// Click tracks: after 8 s of audio the tempo is within a beat per minute of the clicks', whatever
+// the phase the track starts in and when a click is missing; after a change of tempo the tracker
+// takes some seconds to let go of the old one, and the tempo then follows.
 TEST(AudioAnalysisTest, ClickTracksGiveTheirTempo) {
-    for (double bpm : {120.0, 128.0}) {
+    struct Case {
+        const char* what;
+        double bpm;
+        double startSeconds;  // how much of the track's beginning is cut off
+        std::vector<float> (*make)(double bpm);
+    };
+    const auto steady = [](double bpm) { return clickTrack(bpm, 8.0); };
+    // The tenth click left out: 0.02 s of the hiss under it in its place.
+    const auto missingClick = [](double bpm) {
+        auto track = clickTrack(bpm, 8.0);
+        const auto hiss = clickTrack(1.0, 1.0);  // its one click lies at the start
+        const auto at = static_cast<std::size_t>(9 * 60.0 / bpm * Rate);
+        std::copy_n(hiss.end() - 882, 882, track.begin() + static_cast<std::ptrdiff_t>(at));
+        return track;
+    };
+    // 8 s at 100 BPM, then 12 s at the tempo asked for.
+    const auto change = [](double bpm) {
+        auto track = clickTrack(100.0, 8.0);
+        const auto after = clickTrack(bpm, 12.0);
+        track.insert(track.end(), after.begin(), after.end());
+        return track;
+    };
+    const Case cases[] = {
+        {"steady", 120, 0.0, steady},        {"steady", 128, 0.0, steady},       {"steady", 120, 0.19, steady},
+        {"steady", 128, 0.41, steady},       {"steady", 90, 0.0, steady},        {"steady", 100, 0.29, steady},
+        {"steady", 140, 0.13, steady},       {"steady", 160, 0.0, steady},       {"missing click", 120, 0.0, missingClick},
+        {"missing click", 128, 0.0, missingClick}, {"tempo change", 128, 0.0, change}, {"tempo change", 90, 0.0, change},
+    };
+    for (const Case& c : cases) {
         BeatTracker::resetSharedState();
         AudioSource source;
-        feed(source, clickTrack(bpm, 8.0));
-        EXPECT_NEAR(source.detectedBpm.load(), bpm, 1.0) << bpm;
+        auto track = c.make(c.bpm);
+        track.erase(track.begin(), track.begin() + static_cast<std::ptrdiff_t>(c.startSeconds * Rate));
+        feed(source, track);
+        EXPECT_NEAR(source.detectedBpm.load(), c.bpm, 1.0) << c.what << " at " << c.bpm << " from " << c.startSeconds << " s";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -36,22 +37,38 @@ bool needServer() {
 #define REQUIRE_SOUND_SERVER()                                                                     \
     if (!needServer()) GTEST_SKIP() << "No PulseAudio server here (scripts/test.sh starts one)"
 
-// Plays mono samples into the default sink, looping, until destroyed.
+// Plays mono samples into the default sink once, then silence, until destroyed. Its stream keeps
+// two seconds of audio at the server: a test thread starved for a while on a loaded machine leaves
+// no gap in what is played (a gap of silence is not analysed, which would shorten the beats around
+// it).
 class Player {
 public:
+    static constexpr int BlockFrames = 512;
+    static constexpr int BufferedBlocks = 2 * Rate / BlockFrames;
+
     explicit Player(std::vector<float> samples) : samples(std::move(samples)) {
         ofSoundStreamSettings settings;
         settings.numOutputChannels = 1;
+        settings.bufferSize = BlockFrames;
+        settings.numBuffers = BufferedBlocks;
         settings.outCallback = [this](ofSoundBuffer& out) {
-            for (std::size_t i = 0; i < out.size(); ++i) out[i] = this->samples[at++ % this->samples.size()];
+            const std::size_t from = handedOver.load();
+            for (std::size_t i = 0; i < out.size(); ++i)
+                out[i] = from + i < this->samples.size() ? this->samples[from + i] : 0.0f;
+            handedOver.store(from + out.size());
         };
         started = stream.setup(settings);
         EXPECT_TRUE(started) << stream.getLastError();
     }
     // The stream's thread reads the samples: it ends before they go.
     ~Player() { stream.close(); }
+    // Whether the server has played every sample: they and a whole buffer after them were handed over.
+    bool playedOut() const {
+        return handedOver.load() >= samples.size() + static_cast<std::size_t>(BufferedBlocks * BlockFrames);
+    }
+
     std::vector<float> samples;
-    std::size_t at = 0;
+    std::atomic<std::size_t> handedOver{0};
     bool started = false;
     ofSoundStream stream;  // last: made after, and destroyed before, what its callback uses
 };
@@ -92,13 +109,34 @@ public:
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Runs the service's tick for the given time.
-void tickFor(double seconds) {
+// Runs the service's tick until `done` holds (false when `seconds` passed first).
+template <typename Done>
+bool tickUntil(Done done, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
         AudioSourceService::getInstance()->update();
         sleepMs(16);
     }
+    AudioSourceService::getInstance()->update();
+    return true;
+}
+
+// Ticks until the source has analysed everything it was given: no frame published for half a
+// second (silence is not analysed).
+bool tickUntilAnalysed(const AudioSource& source, double seconds) {
+    auto last = source.snapshot();
+    auto lastChange = std::chrono::steady_clock::now();
+    return tickUntil(
+        [&] {
+            auto now = source.snapshot();
+            if (now != last) {
+                last = std::move(now);
+                lastChange = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - lastChange > std::chrono::milliseconds(500);
+        },
+        seconds);
 }
 
 std::shared_ptr<AudioSource> sourceOfType(AudioSourceType type) {
@@ -133,8 +171,12 @@ TEST(AudioDeviceTest, ClickTracksGiveTheirTempoThroughMicrophoneAndSystemAudio) 
         ASSERT_TRUE(vlr_get_audio_enabled()) << source->lastError();
         const uint32_t beatsBefore = source->analysis.beatCount.load();
         {
-            Player player(clickTrack(c.bpm, 60.0 / c.bpm * 16));
-            tickFor(8.5);
+            // 8 s of clicks, judged by the audio: the test waits until all of it was played and
+            // analysed, however late a loaded machine runs the threads.
+            Player player(clickTrack(c.bpm, 8.0));
+            ASSERT_TRUE(player.started);
+            ASSERT_TRUE(tickUntil([&] { return player.playedOut(); }, 60.0)) << "the track did not play out";
+            ASSERT_TRUE(tickUntilAnalysed(*source, 30.0)) << "the analysis did not settle";
         }
         EXPECT_NEAR(vlr_get_bpm(), c.bpm, 1.0) << source->name << " at " << c.bpm;
         EXPECT_GE(source->analysis.beatCount.load() - beatsBefore, 8u) << source->name << " at " << c.bpm;
