@@ -2,6 +2,7 @@
 // test clock, the per-tick beat, the "audio" configuration section, and the calls' guards.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -25,7 +26,9 @@ protected:
     void SetUp() override {
         service = AudioSourceService::getInstance();
         service->clockNs = [this] { return nowNs; };
+        service->tapTempo = BPM();  // a counter of its own, untapped for a minute
         service->tapTempo.clock = [this] { return static_cast<double>(nowNs) / 1e9; };
+        service->tapTempo.lastTapTime = static_cast<double>(nowNs) / 1e9 - 60.0;
         source = std::make_shared<AudioSource>();
         source->id = "fed";
         service->selectAudioSource(source);
@@ -33,6 +36,10 @@ protected:
     void TearDown() override {
         service->selectAudioSource(nullptr);
         service->clockNs = steadyNowNs;
+        // The test's clock goes with the test.
+        service->tapTempo.clock = [] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        };
     }
     // The beat phase the tick computes now.
     float phaseNow() {
