@@ -1,5 +1,6 @@
 #include "engine/graph/CataloguePreview.h"
 
+#include <deque>
 #include <exception>
 
 #include <nlohmann/json.hpp>
@@ -33,7 +34,7 @@ std::shared_ptr<ofFbo> renderCataloguePreview(int shaderType, const std::shared_
     try {
         shader = ShaderChainerService::getInstance()->makeShader(shaderType, generateUUID(), nlohmann::json(0));
         if (shader) {
-            shader->allocateFbos();
+            shader->allocateFbos(CataloguePreviewWidth, CataloguePreviewHeight);
             shader->setup();
             shader->shade(input, canvas);
             drawn = true;
@@ -58,4 +59,35 @@ std::shared_ptr<ofFbo> renderCataloguePreview(int shaderType, const std::shared_
         canvas->end();
     }
     return canvas;
+}
+
+namespace {
+
+std::deque<std::function<void()>>& queuedPreviews() {
+    static std::deque<std::function<void()>> queue;
+    return queue;
+}
+
+}  // namespace
+
+void queueCataloguePreview(std::function<void()> render) {
+    if (render) queuedPreviews().push_back(std::move(render));
+}
+
+bool renderQueuedCataloguePreviews(std::chrono::steady_clock::duration budget) {
+    auto& queue = queuedPreviews();
+    const auto until = std::chrono::steady_clock::now() + budget;
+    while (!queue.empty()) {
+        // Taken off first: a job that queues another, or throws, leaves the queue sound.
+        auto render = std::move(queue.front());
+        queue.pop_front();
+        render();
+        if (std::chrono::steady_clock::now() >= until) break;
+    }
+    return !queue.empty();
+}
+
+void renderAllQueuedCataloguePreviews() {
+    while (renderQueuedCataloguePreviews(std::chrono::hours(1))) {
+    }
 }

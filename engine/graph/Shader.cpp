@@ -100,8 +100,10 @@ void Shader::drawPreviewSized(float boxWidth, float boxHeight) {
 
 void Shader::allocateFbos() {
     auto* layout = LayoutStateService::getInstance();
-    const int width = static_cast<int>(layout->outputWidth());
-    const int height = static_cast<int>(layout->outputHeight());
+    allocateFbos(static_cast<int>(layout->outputWidth()), static_cast<int>(layout->outputHeight()));
+}
+
+void Shader::allocateFbos(int width, int height) {
     output->allocate(width, height, GL_RGBA);
     scratch->allocate(width, height, GL_RGBA);
 }
@@ -241,9 +243,14 @@ void Shader::traverseFrame(const std::shared_ptr<ofFbo>& frame) {
         for (const auto& parameter : shaderSettings->parameters) parameters->markParameterInUse(parameter);
     }
     if (bypassed.load(std::memory_order_relaxed)) {
+        // A bypassed node hands its input on as it is: copied, not blended over the cleared output
+        // (blending would multiply a translucent picture's colour by its alpha and square the alpha).
+        ofPushStyle();
+        ofDisableAlphaBlending();
         output->begin();
         frame->draw(0, 0);
         output->end();
+        ofPopStyle();
     } else if (!sourceInactive || alwaysShade()) {
         shade(frame, output);
     }

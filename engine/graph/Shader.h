@@ -52,8 +52,9 @@ public:
     virtual std::string imguiLabel();
     virtual bool supportsAuxOutput();
 
-    // Buffers.
+    // Buffers: at the output size, or at a given size (previews draw small).
     void allocateFbos();
+    void allocateFbos(int width, int height);
     // Clears the output to transparent black, leaves the drawing colour white and counts a frame.
     void clearOutput();
     void releaseFbos();

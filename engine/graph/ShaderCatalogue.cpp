@@ -69,7 +69,9 @@ void AvailableShader::renderPreview() {
 std::shared_ptr<AvailableShader> makeAvailableShader(ShaderType type, std::string name,
                                                      std::shared_ptr<ofFbo> sampleFrame) {
     auto entry = std::make_shared<AvailableShader>(type, std::move(name), std::move(sampleFrame));
-    entry->renderPreview();
+    queueCataloguePreview([weak = std::weak_ptr<AvailableShader>(entry)] {
+        if (auto kept = weak.lock()) kept->renderPreview();
+    });
     return entry;
 }
 

@@ -59,7 +59,8 @@ struct AvailableShader {
     std::shared_ptr<ofFbo> sampleFrame;   // the picture the kind was applied to (may be shared)
 };
 
-// An entry with its preview rendered from `sampleFrame` (when there is one).
+// An entry whose preview is rendered from `sampleFrame` (when there is one) once the queued
+// catalogue previews reach it.
 std::shared_ptr<AvailableShader> makeAvailableShader(ShaderType type, std::string name,
                                                      std::shared_ptr<ofFbo> sampleFrame);
 

@@ -84,5 +84,10 @@ inline constexpr std::array<ResolutionPreset, 7> ResolutionPresets = {{
 }};
 inline constexpr int DefaultResolutionPreset = 3;
 
-// The community web service and clip library: scheme and host only, no trailing slash.
-inline const std::string WebServiceBaseUrl = "https://veloran.app";
+// The base URLs of the clip library and the community service: the "webServices" section of
+// the configuration, each overridden by its environment variable when that is set and not empty.
+inline const std::string WebServicesJsonKey = "webServices";
+inline const std::string LibraryUrlJsonKey = "libraryUrl";
+inline const std::string CommunityUrlJsonKey = "communityUrl";
+inline const char* const LibraryUrlEnvironmentVariable = "VELORAN_LIBRARY_URL";
+inline const char* const CommunityUrlEnvironmentVariable = "VELORAN_COMMUNITY_URL";

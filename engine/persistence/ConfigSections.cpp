@@ -10,6 +10,7 @@
 #include "engine/persistence/ConfigService.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
+#include "engine/persistence/WebServiceSettings.h"
 #include "engine/sources/VideoSourceService.h"
 
 using json = nlohmann::json;
@@ -30,6 +31,7 @@ std::vector<ConfigSection> defaultConfigSections() {
         serviceSection<LayoutStateService>(LayoutJsonKey, "Layout"),
         serviceSection<OscillationService>(OscJsonKey, "OSC"),
         serviceSection<StrandService>(StrandsJsonKey, "Strands"),
+        serviceSection<WebServiceSettings>(WebServicesJsonKey, "Web Services"),
         {ParametersJsonKey, "Parameters", [] { return ParameterService::getInstance()->config(); },
          [](const json& section) {
              ParameterService::getInstance()->loadConfig(section, ParameterService::DocumentKind::full);

@@ -32,12 +32,13 @@ namespace {
 // The order in which the document's sections are built (each service is created on first use in
 // this order) and the order in which they are loaded: nodes exist before the connections between
 // them, and parameters are restored after the nodes that own them.
-const std::array<const std::string*, 10> BuildOrder = {
+const std::array<const std::string*, 11> BuildOrder = {
     &MidiJsonKey,   &MidiSmoothingJsonKey, &OscJsonKey,     &ShadersJsonKey,    &LayoutJsonKey,
-    &SourcesJsonKey, &ConnectionsJsonKey,  &StrandsJsonKey, &ParametersJsonKey, &AudioJsonKey};
-const std::array<const std::string*, 10> LoadOrder = {
-    &LayoutJsonKey,      &MidiJsonKey, &MidiSmoothingJsonKey, &SourcesJsonKey,    &ShadersJsonKey,
-    &ConnectionsJsonKey, &OscJsonKey,  &StrandsJsonKey,       &ParametersJsonKey, &AudioJsonKey};
+    &SourcesJsonKey, &ConnectionsJsonKey,  &StrandsJsonKey, &ParametersJsonKey, &AudioJsonKey,
+    &WebServicesJsonKey};
+const std::array<const std::string*, 11> LoadOrder = {
+    &WebServicesJsonKey, &LayoutJsonKey, &MidiJsonKey,     &MidiSmoothingJsonKey, &SourcesJsonKey, &ShadersJsonKey,
+    &ConnectionsJsonKey, &OscJsonKey,    &StrandsJsonKey,  &ParametersJsonKey,    &AudioJsonKey};
 
 // The sections a strand file carries, in loading order, with the member that keys an element when
 // the section comes as an array (the shared-strand document); none for object-only sections.

@@ -77,9 +77,7 @@ std::string BrowserPreviews::create(int type, bool isSource) {
     } else {
         auto shader = ShaderChainerService::getInstance()->makeShader(type, id, nlohmann::json(nullptr));
         if (!shader) return "";
-        shader->allocateFbos();
-        resizeToPreview(shader->output);
-        resizeToPreview(shader->scratch);
+        shader->allocateFbos(BrowserPreviews::Width, BrowserPreviews::Height);
         entry.shader = std::move(shader);
     }
     SharedTextureRegistry::getInstance()->registerId(id);

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioSourceService.h"
+#include "engine/graph/CataloguePreview.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/OscillationService.h"
@@ -131,6 +132,9 @@ bool EngineLoop::bootstrap() {
 
     if (!servicesReady) {
         if (!prepareServices()) return false;
+        // The catalogues' previews, queued as their entries were made, are rendered before the
+        // first tick: spread over the ticks, each program's compilation held up a frame.
+        renderAllQueuedCataloguePreviews();
         servicesReady = true;
     }
 

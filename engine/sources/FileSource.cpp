@@ -340,6 +340,10 @@ void FileSource::deserialize(const nlohmann::json& j) {
     }
     path = memberOrNull(j, "path").get<std::string>();
     VideoSourceService::getInstance()->startAccessingPath(path);
+    deserializePlayback(j);
+}
+
+void FileSource::deserializePlayback(const nlohmann::json& j) {
     sourceId = memberOrNull(j, "id").get<std::string>();
     sourceName = memberOrNull(j, "sourceName").get<std::string>();
     muteParameter->boolValue = memberOrNull(j, "mute").get<bool>();

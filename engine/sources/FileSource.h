@@ -30,6 +30,9 @@ public:
     // Reads those keys (the JSON library's error for a missing or mistyped one) and applies the range;
     // anything but an object is reported and ignored.
     void deserialize(const nlohmann::json& j) override;
+    // The keys other than "path": "id", "sourceName", "mute", "volume", "settings", "boomerang";
+    // then applies the range.
+    void deserializePlayback(const nlohmann::json& j);
     void teardown() override;
 
     // Takes the range from the settings and moves playback into it.

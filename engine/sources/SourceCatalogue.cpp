@@ -80,7 +80,9 @@ void VideoSourceService::buildCatalogue() {
     for (int type : offeredShaderSourceTypes()) {
         auto entry = std::make_shared<AvailableVideoSourceShader>(shaderSourceTypeName(type),
                                                                   shaderSourceTypeCategory(type), type);
-        entry->preparePreview();
+        queueCataloguePreview([weak = std::weak_ptr<AvailableVideoSourceShader>(entry)] {
+            if (auto kept = weak.lock()) kept->preparePreview();
+        });
         store(entry);
         generatorEntries.push_back(entry);
     }

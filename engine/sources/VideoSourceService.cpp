@@ -20,6 +20,8 @@
 #include "engine/sources/FileSource.h"
 #include "engine/sources/IconSource.h"
 #include "engine/sources/ImageSource.h"
+#include "engine/sources/LibrarySource.h"
+#include "engine/persistence/LibraryService.h"
 #include "engine/sources/ScrollingTextSource.h"
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/ShaderSourceTypes.h"
@@ -313,11 +315,15 @@ std::shared_ptr<VideoSource> VideoSourceService::makeScrollingTextSource(const s
     return makeTextKind<ScrollingTextSource>(name, id, settings, position);
 }
 
-std::shared_ptr<VideoSource> VideoSourceService::makeLibrarySource(const std::shared_ptr<LibraryFile>&,
-                                                                   const std::string& id, const json&,
-                                                                   CanvasPosition) {
-    logFormatted("Library clip sources are not available yet; %s was not added", id.c_str());
-    return nullptr;
+std::shared_ptr<VideoSource> VideoSourceService::makeLibrarySource(const std::shared_ptr<LibraryFile>& libraryFile,
+                                                                   const std::string& id, const json& settings,
+                                                                   CanvasPosition position) {
+    if (!libraryFile) return nullptr;
+    auto source = std::make_shared<LibrarySource>(id, libraryFile);
+    if (settings.is_object()) source->deserialize(settings);
+    source->x = position.x;
+    source->y = position.y;
+    return source;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -413,9 +419,16 @@ bool VideoSourceService::loadVideoSource(const json& entry, DocumentOrigin origi
         case VideoSource_ScrollingText:
             source = makeScrollingTextSource(sourceName(), id, entry, position);
             break;
-        case VideoSource_Library:
-            source = makeLibrarySource(nullptr, id, entry, position);
+        case VideoSource_Library: {
+            // The index's record of the clip wins over the document's; a document's own record is
+            // used only when it points into the clip library.
+            auto record = entry.find("libraryFile");
+            auto clip = LibraryService::getInstance()->clipForDocument(
+                memberOrNull(entry, "libraryFileId").get<std::string>(), record == entry.end() ? nullptr : &*record);
+            if (!clip) throw std::runtime_error("the library clip of the source cannot be used");
+            source = makeLibrarySource(clip, id, entry, position);
             break;
+        }
         default:
             logFormatted("Source %s has the type %d, which this version cannot build; it was not loaded", id.c_str(), type);
             break;

@@ -94,7 +94,7 @@ public:
                                                           const nlohmann::json& settings, CanvasPosition position);
     std::shared_ptr<VideoSource> makeScrollingTextSource(const std::string& name, const std::string& id,
                                                          const nlohmann::json& settings, CanvasPosition position);
-    // Library clips come with the library source kind; until then nothing is made.
+    // A library source for the clip; empty without a clip.
     std::shared_ptr<VideoSource> makeLibrarySource(const std::shared_ptr<LibraryFile>& libraryFile,
                                                    const std::string& id, const nlohmann::json& settings,
                                                    CanvasPosition position);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "tests/c/ServiceFixture.h"
 
 /* The kinds the program adds, by their numbers in the engine's tables: effect kinds (shader
  * types) and a generator offered as a source (shader source type). */
@@ -914,6 +915,342 @@ static void testPreviews(void) {
     vlr_free_string(generator);
 }
 
+
+/* ------------------------------------------------------------------------------------------ */
+/* Strands, community and library calls (no service is configured: nothing is contacted)      */
+
+static atomic_int strandUpdates = 0;
+static void onStrandsUpdated(void) { ++strandUpdates; }
+
+static atomic_int communityCalls = 0;
+static int lastOk = -1;
+static char lastText[8192];
+static void onTextResult(int ok, char* text) {
+    lastOk = ok;
+    snprintf(lastText, sizeof lastText, "%s", text ? text : "(null)");
+    vlr_free_string(text);
+    ++communityCalls;
+}
+static void onFeed(int ok, VLRSharedStrandInfo* infos, int count, int totalPages) {
+    lastOk = ok + (infos == NULL && count == 0 && totalPages == 0 ? 0 : 10);
+    vlr_free_shared_strand_infos(infos, count);
+    ++communityCalls;
+}
+static void onVote(int ok, int up, int down, int score, char* userVote) {
+    lastOk = ok + (up || down || score || !same(userVote, "") ? 10 : 0);
+    vlr_free_string(userVote);
+    ++communityCalls;
+}
+static void waitForCommunity(int expected) {
+    int i;
+    for (i = 0; i < 500 && communityCalls < expected; ++i) sleepMs(10);
+}
+
+static void testStrandsAndCommunity(void) {
+    char path[600];
+    int count = -1, i, found = 0;
+    char* strandsFolder = vlr_get_strands_directory();
+    char* generator = vlr_add_shader_video_source(SourceTypeIsoFract);
+    VLRStrandInfo* strands;
+    char** ids;
+
+    vlr_register_strands_updated_callback(onStrandsUpdated);
+    CHECK(strandsFolder != NULL);
+    snprintf(path, sizeof path, "%sGlow.json", strandsFolder);
+    CHECK(!vlr_save_strand_from_node("no-such-node", path, "Glow"));
+    CHECK(vlr_save_strand_from_node(generator, path, "Glow"));
+    CHECK(strandUpdates > 0);
+    strands = vlr_get_strands(&count);
+    for (i = 0; i < count; ++i)
+        if (same(strands[i].name, "Glow") && same(strands[i].imagePath, "")) found = i + 1;
+    CHECK(found > 0);
+    if (found) {
+        char* id = strdup(strands[found - 1].id);
+        int loaded = 0;
+        ids = vlr_load_strand(id, &loaded);
+        CHECK(ids != NULL && loaded >= 1);
+        vlr_free_string_array(ids, loaded);
+        vlr_rename_strand(id, "Glow 2");
+        vlr_delete_strand(id);
+        free(id);
+    }
+    vlr_free_strand_infos(strands, count);
+    CHECK(vlr_load_strand("unknown", &count) == NULL && count == 0);
+    CHECK(vlr_load_strand_from_json("not json", &count) == NULL && count == 0);
+    /* A fetched document's file source is never opened. */
+    CHECK(vlr_load_strand_from_json("{\"sources\":[{\"id\":\"f\",\"videoSourceType\":1,\"path\":\"/etc/passwd\","
+                                    "\"sourceName\":\"x\"}]}", &count) == NULL && count == 0);
+
+    communityCalls = 0;
+    vlr_share_strand("no-such-node", "t", NULL, NULL, NULL, 0, onTextResult);
+    CHECK(communityCalls == 1 && lastOk == 0 && same(lastText, "Failed to serialize strand"));
+    vlr_share_strand(generator, "t", NULL, NULL, NULL, 0, NULL);
+    vlr_fetch_shared_strand(NULL, onTextResult);
+    vlr_vote_strand("abc", NULL, "up", onVote);
+    vlr_fetch_strand_feed(1, 20, NULL, NULL);
+    sleepMs(50);
+    CHECK(communityCalls == 1);
+    vlr_share_strand(generator, "t", "d", NULL, "PNG", 3, onTextResult);
+    waitForCommunity(2);
+    CHECK(communityCalls == 2 && lastOk == 0 && strstr(lastText, "not configured") != NULL);
+    vlr_fetch_shared_strand("abc", onTextResult);
+    waitForCommunity(3);
+    CHECK(lastOk == 0 && strstr(lastText, "not configured") != NULL);
+    vlr_fetch_strand_feed(1, 20, NULL, onFeed);
+    waitForCommunity(4);
+    CHECK(lastOk == 0);
+    vlr_vote_strand("abc", "voter", "up", onVote);
+    waitForCommunity(5);
+    CHECK(lastOk == 0);
+    vlr_register_strands_updated_callback(NULL);
+    vlr_free_string(strandsFolder);
+    vlr_free_string(generator);
+    emptyGraph();
+}
+
+static atomic_int libraryUpdates = 0;
+static void onLibraryUpdated(void) { ++libraryUpdates; }
+
+static void testLibraryAndSourceControls(void) {
+    int count = -1, i;
+    VLRLibraryFileInfo* files;
+    VLRLibrarySourceState library;
+    VLRFileSourceState file;
+    VLRTextSourceState text;
+    VLRIconSourceState icon;
+    char* textId = vlr_add_text_video_source("Hello");
+    char* iconId = vlr_add_icon_video_source(NULL);
+
+    vlr_register_library_updated_callback(onLibraryUpdated);
+    vlr_refresh_library();
+    for (i = 0; i < 500 && libraryUpdates == 0; ++i) sleepMs(10);
+    CHECK(libraryUpdates == 1); /* the refresh failed at once and still reported */
+    files = vlr_get_library_files(&count);
+    CHECK(files == NULL && count == 0);
+    vlr_free_library_file_infos(files, count);
+    CHECK(vlr_add_library_video_source("unknown-clip") == NULL);
+    vlr_register_library_updated_callback(NULL);
+
+    library = vlr_get_library_source_state(textId);
+    CHECK(library.state == 2 && library.progress == 0.0f && !library.isPaused && library.libraryFileId == NULL);
+    file = vlr_get_file_source_state(textId);
+    CHECK(file.isFileSource == 0 && file.volume == 0.0f);
+
+    text = vlr_get_text_source_state(textId);
+    CHECK(text.isTextSource == 1);
+    vlr_set_text_source_text(textId, "World");
+    vlr_set_text_source_font_size(textId, 40);
+    vlr_set_text_source_position(textId, 0.25f, 0.75f);
+    vlr_set_text_source_font_index(textId, text.fontCount); /* out of range: nothing */
+    free(text.text);
+    for (i = 0; i < text.fontCount; ++i) free(text.fontNames[i]);
+    free(text.fontNames);
+    text = vlr_get_text_source_state(textId);
+    CHECK(same(text.text, "World") && text.fontSize == 40 && near(text.xPosition, 0.25f) && near(text.yPosition, 0.75f));
+    free(text.text);
+    for (i = 0; i < text.fontCount; ++i) free(text.fontNames[i]);
+    free(text.fontNames);
+    CHECK(vlr_get_text_source_state(iconId).isTextSource == 0);
+
+    icon = vlr_get_icon_source_state(iconId);
+    CHECK(icon.isIconSource == 1 && icon.iconCount >= 0);
+    if (icon.iconCount > 1) {
+        vlr_set_icon_source_icon(iconId, 1);
+        vlr_free_icon_source_state(&icon);
+        icon = vlr_get_icon_source_state(iconId);
+        CHECK(icon.selectedIndex == 1 && icon.iconPaths[1][0] == '/');
+    }
+    vlr_set_icon_source_icon(iconId, -1);
+    vlr_free_icon_source_state(&icon);
+    vlr_free_icon_source_state(NULL);
+    vlr_free_string(textId);
+    vlr_free_string(iconId);
+    emptyGraph();
+}
+
+/* ------------------------------------------------------------------------------------------ */
+/* The same calls against the local HTTPS server standing in for both services                */
+
+static int firstCounts[5];
+static char firstSlug[64], firstTitle[64], firstUserVote[16], secondTitle[16], secondUserVote[16];
+static int feedCount = -1, feedPages = -1;
+static void onFeedRecords(int ok, VLRSharedStrandInfo* infos, int count, int totalPages) {
+    lastOk = ok;
+    feedCount = count;
+    feedPages = totalPages;
+    if (ok && count == 2) {
+        firstCounts[0] = infos[0].upvotes;
+        firstCounts[1] = infos[0].downvotes;
+        firstCounts[2] = infos[0].score;
+        firstCounts[3] = infos[0].views;
+        firstCounts[4] = infos[0].opens;
+        snprintf(firstSlug, sizeof firstSlug, "%s", infos[0].slug);
+        snprintf(firstTitle, sizeof firstTitle, "%s", infos[0].title);
+        snprintf(firstUserVote, sizeof firstUserVote, "%s", infos[0].userVote);
+        snprintf(secondTitle, sizeof secondTitle, "%s", infos[1].title ? infos[1].title : "(null)");
+        snprintf(secondUserVote, sizeof secondUserVote, "%s", infos[1].userVote ? infos[1].userVote : "(null)");
+    }
+    vlr_free_shared_strand_infos(infos, count);
+    ++communityCalls;
+}
+static int votes[3];
+static char myVote[16];
+static void onVoteCounts(int ok, int up, int down, int score, char* userVote) {
+    lastOk = ok;
+    votes[0] = up;
+    votes[1] = down;
+    votes[2] = score;
+    snprintf(myVote, sizeof myVote, "%s", userVote ? userVote : "(null)");
+    vlr_free_string(userVote);
+    ++communityCalls;
+}
+static void testCommunityService(void) {
+    char* generator;
+    char** ids;
+    int count = 0, before;
+
+    emptyGraph();
+    generator = vlr_add_shader_video_source(SourceTypeIsoFract);
+    communityCalls = 0;
+
+    /* share: the slug comes back; the upload's fields are the protocol's own */
+    vlr_share_strand(generator, "Glow", "", "Ann", "PNG!", 4, onTextResult);
+    waitForCommunity(1);
+    CHECK(lastOk == 1 && same(lastText, SERVICE_SHARED_SLUG));
+    CHECK(same(service_last_header("/api/strands/share", "User-Agent"), "veloran-app/1.0"));
+    CHECK(same(service_last_form_field("/api/strands/share", "title"), "Glow"));
+    CHECK(same(service_last_form_field("/api/strands/share", "author"), "Ann"));
+    CHECK(same(service_last_form_field("/api/strands/share", "preview"), "PNG!"));
+    CHECK(same(service_last_form_file_name("/api/strands/share", "preview"), "preview.png"));
+    CHECK(strstr(service_last_form_field("/api/strands/share", "strand"), generator) != NULL);
+
+    /* feed: the page's records; the voter id is percent-encoded into the query */
+    vlr_fetch_strand_feed(2, 20, "voter 1&x", onFeedRecords);
+    waitForCommunity(2);
+    CHECK(lastOk == 1 && feedCount == 2 && feedPages == 4);
+    CHECK(same(service_last_target("/api/strands/feed"), "/api/strands/feed?page=2&limit=20&voter_id=voter%201%26x"));
+    CHECK(same(firstSlug, SERVICE_SHARED_SLUG) && same(firstTitle, "Glow") && same(firstUserVote, "up"));
+    /* a score of 2.9 reads as 2 */
+    CHECK(firstCounts[0] == 3 && firstCounts[1] == 1 && firstCounts[2] == 2 && firstCounts[3] == 10 &&
+          firstCounts[4] == 4);
+    CHECK(same(secondTitle, "") && same(secondUserVote, "")); /* missing and null texts come as "" */
+
+    /* vote: the counts and the voter's vote; a slug that is no slug makes no request */
+    vlr_vote_strand(SERVICE_SHARED_SLUG, "voter-1", "down", onVoteCounts);
+    waitForCommunity(3);
+    CHECK(lastOk == 1 && votes[0] == 3 && votes[1] == 2 && votes[2] == 1 && same(myVote, "down"));
+    CHECK(same(service_last_body("/api/strands/" SERVICE_SHARED_SLUG "/vote"), "{\"vote\":\"down\",\"voter_id\":\"voter-1\"}"));
+    before = service_request_total();
+    vlr_vote_strand("../admin", "voter-1", "up", onVoteCounts);
+    waitForCommunity(4);
+    CHECK(lastOk == 0 && votes[0] == 0 && same(myVote, ""));
+    CHECK(service_request_total() == before);
+
+    /* fetch: the shared document comes back and loads into the graph */
+    vlr_fetch_shared_strand(SERVICE_SHARED_SLUG, onTextResult);
+    waitForCommunity(5);
+    CHECK(lastOk == 1 && strstr(lastText, generator) != NULL);
+    emptyGraph();
+    ids = vlr_load_strand_from_json(lastText, &count);
+    CHECK(ids != NULL && count == 1);
+    vlr_free_string_array(ids, count);
+    vlr_fetch_shared_strand("missing", onTextResult);
+    waitForCommunity(6);
+    CHECK(lastOk == 0 && same(lastText, "Strand not found"));
+
+    vlr_free_string(generator);
+    emptyGraph();
+}
+
+static int fileExists(const char* path) {
+    struct stat info;
+    return path && stat(path, &info) == 0;
+}
+
+static void testLibraryService(void) {
+    int count = 0, i;
+    char thumbnail[600] = "";
+    char* source;
+    VLRLibraryFileInfo* files;
+    VLRLibrarySourceState state;
+    VLRFileSourceState playing;
+    float firstPosition;
+
+    emptyGraph();
+    libraryUpdates = 0;
+    vlr_register_library_updated_callback(onLibraryUpdated);
+    vlr_refresh_library();
+    for (i = 0; i < 1000 && libraryUpdates == 0; ++i) sleepMs(10);
+    CHECK(libraryUpdates == 1);
+    CHECK(same(service_last_header("/api/media", "User-Agent"), "moss_hill_on_downloader/1.0"));
+
+    /* the index lists the clip, not downloaded yet; its thumbnail arrives beside it */
+    files = vlr_get_library_files(&count);
+    CHECK(files != NULL && count == 1);
+    if (files && count == 1) {
+        CHECK(same(files[0].id, SERVICE_CLIP_ID) && same(files[0].name, SERVICE_CLIP_NAME) &&
+              same(files[0].category, "Test"));
+        CHECK(!files[0].isDownloaded && !files[0].isDownloading && !files[0].isPaused);
+        snprintf(thumbnail, sizeof thumbnail, "%s", files[0].thumbnailPath);
+    }
+    vlr_free_library_file_infos(files, count);
+    for (i = 0; i < 500 && !fileExists(thumbnail); ++i) sleepMs(10);
+    CHECK(fileExists(thumbnail));
+
+    /* a library source downloads the clip and turns into a playing movie */
+    source = vlr_add_library_video_source(SERVICE_CLIP_ID);
+    CHECK(source != NULL);
+    state = vlr_get_library_source_state(source);
+    CHECK(same(state.libraryFileId, SERVICE_CLIP_ID));
+    vlr_free_string(state.libraryFileId);
+    for (i = 0; i < 1000; ++i) {
+        state = vlr_get_library_source_state(source);
+        vlr_free_string(state.libraryFileId);
+        playing = vlr_get_file_source_state(source);
+        if (state.state == 2 && playing.duration > 0.0f) break;
+        sleepMs(10);
+    }
+    CHECK(state.state == 2 && near(state.progress, 1.0f) && !state.isPaused);
+    CHECK(playing.isFileSource == 1 && playing.isPlaying && fabsf(playing.duration - 2.0f) < 0.05f);
+    CHECK(same(service_last_header("/clips/" SERVICE_CLIP_FILE, "User-Agent"), "moss_hill_on_downloader/1.0"));
+    files = vlr_get_library_files(&count);
+    CHECK(files != NULL && count == 1 && files[0].isDownloaded && near(files[0].downloadProgress, 1.0f));
+    vlr_free_library_file_infos(files, count);
+
+    /* its frames move on with time */
+    firstPosition = vlr_get_file_source_state(source).position;
+    for (i = 0; i < 100 && vlr_get_file_source_state(source).position == firstPosition; ++i) sleepMs(10);
+    CHECK(vlr_get_file_source_state(source).position != firstPosition);
+
+    /* a second source of the clip finds it on disk: no new transfer */
+    count = service_request_count("/clips/" SERVICE_CLIP_FILE);
+    {
+        char* again = vlr_add_library_video_source(SERVICE_CLIP_ID);
+        state = vlr_get_library_source_state(again);
+        CHECK(state.state == 2);
+        vlr_free_string(state.libraryFileId);
+        vlr_free_string(again);
+    }
+    CHECK(service_request_count("/clips/" SERVICE_CLIP_FILE) == count);
+
+    vlr_register_library_updated_callback(NULL);
+    vlr_free_string(source);
+    emptyGraph();
+}
+
+static void testAgainstTheServices(void) {
+    const char* base = service_start();
+    CHECK(base != NULL); /* the local HTTPS server and its clip (the ffmpeg tool is needed) */
+    if (!base) return;
+    setenv("VELORAN_LIBRARY_URL", base, 1);
+    setenv("VELORAN_COMMUNITY_URL", base, 1);
+    testCommunityService();
+    testLibraryService();
+    unsetenv("VELORAN_LIBRARY_URL");
+    unsetenv("VELORAN_COMMUNITY_URL");
+    service_stop();
+}
+
 int main(void) {
     isolateFolders();
     if (!vlr_initialize()) {
@@ -933,6 +1270,9 @@ int main(void) {
     testWorkspaces();
     testResolution();
     testPreviews();
+    testStrandsAndCommunity();
+    testLibraryAndSourceControls();
+    testAgainstTheServices();
 
     vlr_clear_graph();
     vlr_register_graph_changed_callback(NULL);

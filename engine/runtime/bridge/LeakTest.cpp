@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/graph/CataloguePreview.h"
 #include "engine/graph/CommandService.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/Lifecycle.h"
@@ -106,6 +107,8 @@ namespace {
 
 char* runLeakTest(int cycles) {
     const LeakTestSteps steps = currentSteps();
+    // The catalogues' previews still waiting for their ticks would count as growth: render them first.
+    bridge::runOnEngineThread([] { renderAllQueuedCataloguePreviews(); });
 
     const double baseline = residentMegabytes();
     logFormatted("LEAK_TEST_BASELINE: rss=%.1f MB %s", baseline, leakReportJson().c_str());

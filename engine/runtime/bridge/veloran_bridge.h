@@ -472,7 +472,83 @@ void vlr_register_resolution_changed_callback(VLRResolutionChangedCallback callb
 
 /* ===========================================================================================
  * Strands and community
+ *
+ * A strand is the chain of nodes and cables connected to one node. The strand calls save it as a
+ * strand file, list the saved and template strands and add a strand's nodes to the graph. The
+ * community calls never wait for the network: each starts one worker thread, makes one request of
+ * the community service and calls its callback exactly once on that worker (hand the result to
+ * your own thread). When a required argument is NULL a community call returns at once with no
+ * request and no callback. Every char* a community callback receives is a new heap string for
+ * vlr_free_string; the records array is released with vlr_free_shared_strand_infos.
+ * Without a configured community service (VELORAN_COMMUNITY_URL or "communityUrl" of the
+ * "webServices" configuration section) the callbacks report failure at once and no host is
+ * contacted.
  * ======================================================================================== */
+
+/* One strand on disk. */
+typedef struct VLRStrandInfo {
+    char* id;
+    char* name;
+    char* imagePath; /* "" when it has no preview */
+} VLRStrandInfo;
+
+/* One strand of the community feed; no string is NULL ("" when the reply had nothing). */
+typedef struct VLRSharedStrandInfo {
+    char* slug;
+    char* title;
+    char* description;
+    char* previewUrl;
+    char* author;
+    int upvotes;
+    int downvotes;
+    int score;
+    int views;
+    int opens;
+    char* createdAt;
+    char* userVote;
+} VLRSharedStrandInfo;
+
+typedef void (*VLRStrandsUpdatedCallback)(void);
+/* ok 1 and the shared strand's slug (or its URL, or ""), or ok 0 and a message. */
+typedef void (*VLRShareStrandCallback)(int ok, char* text);
+/* ok 1 with the page's records (NULL when none), or ok 0 with NULL, 0, 0. */
+typedef void (*VLRStrandFeedCallback)(int ok, VLRSharedStrandInfo* infos, int count, int totalPages);
+/* ok 1 with the strand's counts and the voter's vote, or ok 0 with 0, 0, 0 and "" (revert). */
+typedef void (*VLRVoteStrandCallback)(int ok, int upvotes, int downvotes, int score, char* userVote);
+/* ok 1 and the shared strand's document as JSON text, or ok 0 and a message. */
+typedef void (*VLRFetchSharedStrandCallback)(int ok, char* text);
+
+/* Direct: the strands folder (ends with "/"). */
+char* vlr_get_strands_directory(void);
+/* Queued: saves the strand around the node as a strand file at the path; then the
+ * strands-updated callback. False for an unknown node or a file that cannot be written. */
+bool vlr_save_strand_from_node(const char* nodeId, const char* filePath, const char* strandName);
+/* Direct: the saved strands, and the template strands. */
+VLRStrandInfo* vlr_get_strands(int* outCount);
+VLRStrandInfo* vlr_get_template_strands(int* outCount);
+void vlr_free_strand_infos(VLRStrandInfo* infos, int count);
+/* Queued: adds the strand's nodes (of a saved strand, or of a strand document given as text) to
+ * the graph; returns their ids for vlr_free_string_array, NULL with a count of 0 when none was
+ * added. graph-changed when nodes were added. A document given as text is treated as coming from
+ * outside: its file and image sources open no local file. */
+char** vlr_load_strand(const char* strandId, int* outCount);
+char** vlr_load_strand_from_json(const char* json, int* outCount);
+/* Queued: deletes the strand's file and preview (inside the strands folder only) and forgets it;
+ * renames its file and record. Then the strands-updated callback. */
+void vlr_delete_strand(const char* strandId);
+void vlr_rename_strand(const char* strandId, const char* newName);
+/* Direct: the one strands-updated callback (NULL: none); called whenever the lists may have
+ * changed, on the thread that changed them. */
+void vlr_register_strands_updated_callback(VLRStrandsUpdatedCallback callback);
+
+/* Community calls. vlr_share_strand serialises the node's strand on the engine thread first; with
+ * no such node the callback gets ok 0 and "Failed to serialize strand" before the call returns. */
+void vlr_share_strand(const char* nodeId, const char* title, const char* description, const char* author,
+                      const void* previewBytes, int previewLength, VLRShareStrandCallback callback);
+void vlr_fetch_strand_feed(int page, int limit, const char* voterId, VLRStrandFeedCallback callback);
+void vlr_vote_strand(const char* slug, const char* voterId, const char* vote, VLRVoteStrandCallback callback);
+void vlr_fetch_shared_strand(const char* slug, VLRFetchSharedStrandCallback callback);
+void vlr_free_shared_strand_infos(VLRSharedStrandInfo* infos, int count);
 
 /* ===========================================================================================
  * Browser previews
@@ -495,7 +571,105 @@ void vlr_set_preview_source_id(const char* sourceId);
 
 /* ===========================================================================================
  * Library and source controls
+ *
+ * The clip library: refresh its index from the library's server, list its clips with their
+ * download state, and add a clip as a library source (which downloads the clip when it is not on
+ * disk yet). Without a configured library (VELORAN_LIBRARY_URL or "libraryUrl" of the
+ * "webServices" configuration section) a refresh fails at once and contacts no host.
+ * The source controls serve the inspector's panes of file (and library), text and icon sources;
+ * each works only on a node of its kind and otherwise does nothing or returns its empty result.
+ * Direct unless marked queued.
  * ======================================================================================== */
+
+typedef void (*VLRLibraryUpdatedCallback)(void);
+
+/* One clip of the library index. */
+typedef struct VLRLibraryFileInfo {
+    char* id;
+    char* name;
+    char* category;
+    char* thumbnailPath; /* where its thumbnail is (or will be) in the videos folder */
+    int isDownloaded;
+    int isDownloading;
+    int isPaused;
+    float downloadProgress; /* 0 to 1 */
+} VLRLibraryFileInfo;
+
+/* A library source's download; state 2 with no id for a node that is no library source. */
+typedef struct VLRLibrarySourceState {
+    int state; /* 0 not started, 1 downloading, 2 ready */
+    float progress;
+    bool isPaused;
+    char* libraryFileId; /* heap copy for vlr_free_string; NULL without a clip */
+} VLRLibrarySourceState;
+
+typedef struct VLRFileSourceState {
+    float volume;
+    float speed;
+    float position; /* fraction of the movie */
+    float duration; /* seconds */
+    int isMuted;
+    int isPlaying;
+    int isFileSource; /* 0: the node is no file (or library) source and every field is 0 */
+    int cacheAvailable;
+    int useCachedMode;
+    int cachedFrameCount;
+} VLRFileSourceState;
+
+typedef struct VLRTextSourceState {
+    char* text;
+    int fontSize;
+    int isTextSource;
+    float xPosition;
+    float yPosition;
+    int fontIndex;
+    int fontCount;
+    char** fontNames; /* fontCount names; NULL when 0. Free the strings and the array. */
+} VLRTextSourceState;
+
+typedef struct VLRIconSourceState {
+    int isIconSource;
+    int selectedIndex;
+    int iconCount;
+    char** iconNames; /* iconCount entries each; NULL when 0; release with vlr_free_icon_source_state */
+    char** iconPaths; /* absolute paths */
+    char** iconCategories;
+} VLRIconSourceState;
+
+/* Starts a worker that refreshes the index and then calls the library-updated callback (on that
+ * worker), whatever the outcome; returns at once. */
+void vlr_refresh_library(void);
+void vlr_register_library_updated_callback(VLRLibraryUpdatedCallback callback);
+/* The clips of the index in ascending id order. */
+VLRLibraryFileInfo* vlr_get_library_files(int* outCount);
+void vlr_free_library_file_infos(VLRLibraryFileInfo* infos, int count);
+/* Queued: a library source for the clip; its id, or NULL for a clip the index does not hold.
+ * graph-changed. */
+char* vlr_add_library_video_source(const char* libraryFileId);
+VLRLibrarySourceState vlr_get_library_source_state(const char* sourceId);
+
+VLRFileSourceState vlr_get_file_source_state(const char* sourceId);
+void vlr_set_file_source_volume(const char* sourceId, float volume);
+void vlr_set_file_source_speed(const char* sourceId, float speed);
+void vlr_set_file_source_position(const char* sourceId, float position); /* queued */
+void vlr_set_file_source_muted(const char* sourceId, int muted);
+void vlr_set_file_source_playing(const char* sourceId, int playing); /* queued */
+void vlr_set_file_source_cached_mode(const char* sourceId, int useCache);
+
+/* Plain text sources (not typewriter or scrolling text). */
+VLRTextSourceState vlr_get_text_source_state(const char* sourceId);
+void vlr_set_text_source_text(const char* sourceId, const char* text);
+void vlr_set_text_source_font_size(const char* sourceId, int size);
+/* An index outside the editor fonts changes nothing. */
+void vlr_set_text_source_font_index(const char* sourceId, int index);
+void vlr_set_text_source_position(const char* sourceId, float x, float y);
+/* Centres the text in the source's frame. */
+void vlr_refresh_text_source(const char* sourceId);
+
+VLRIconSourceState vlr_get_icon_source_state(const char* sourceId);
+void vlr_free_icon_source_state(VLRIconSourceState* state);
+/* Queued: the catalogue's icon at the index; an index outside it changes nothing. */
+void vlr_set_icon_source_icon(const char* sourceId, int index);
 
 /* ===========================================================================================
  * Audio analysis

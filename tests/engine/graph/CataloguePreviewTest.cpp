@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/graph/CataloguePreview.h"
 #include "engine/graph/ShaderCatalogue.h"
@@ -51,6 +52,7 @@ protected:
 
 TEST_F(CataloguePreviewTest, EveryEntryTheFactoryMakesShowsItsKindDarkenedAndOthersStayEmpty) {
     const auto lists = buildAvailableShaderLists();
+    renderAllQueuedCataloguePreviews();
     ASSERT_FALSE(lists[ShaderCategory_All].empty());
     for (const auto& entry : lists[ShaderCategory_All]) {
         SCOPED_TRACE(entry->name);
@@ -78,6 +80,7 @@ TEST_F(CataloguePreviewTest, TheSampleFrameIsARealGeneratorPicture) {
 TEST_F(CataloguePreviewTest, GeneratorEntriesAllHavePreviews) {
     auto* sources = VideoSourceService::getInstance();
     sources->buildCatalogue();
+    renderAllQueuedCataloguePreviews();
     ASSERT_FALSE(sources->generatorEntries.empty());
     for (const auto& entry : sources->generatorEntries) {
         SCOPED_TRACE(entry->name);
@@ -103,10 +106,36 @@ TEST_F(CataloguePreviewTest, BuildingBothCataloguesLeavesNoParameterOscillatorOr
     const size_t oscillators = registeredOscillators();
     const auto lists = buildAvailableShaderLists();
     sources->buildCatalogue();
+    renderAllQueuedCataloguePreviews();
     EXPECT_EQ(registeredParameters(), parameters);
     EXPECT_EQ(registeredOscillators(), oscillators);
     const ofFloatColor colour = ofGetColor();
     EXPECT_EQ(std::vector<float>({colour.r, colour.g, colour.b, colour.a}), std::vector<float>({1, 1, 1, 1}));
+}
+
+// Previews wait for the engine's ticks: a tick's budget renders at least one, the rest follow, and
+// an entry dropped before its turn is skipped.
+TEST_F(CataloguePreviewTest, QueuedPreviewsRenderAFewAtATimeAndSkipDroppedEntries) {
+    ShaderChainerService::getInstance();  // its own catalogue queues first
+    renderAllQueuedCataloguePreviews();
+    auto lists = buildAvailableShaderLists();
+    auto& all = lists[ShaderCategory_All];
+    ASSERT_GT(all.size(), 3u);
+    for (const auto& entry : all) EXPECT_FALSE(entry->preview->isAllocated()) << entry->name;
+
+    EXPECT_TRUE(renderQueuedCataloguePreviews(std::chrono::steady_clock::duration::zero()));
+    EXPECT_TRUE(all[0]->preview->isAllocated());
+    EXPECT_FALSE(all[1]->preview->isAllocated());
+
+    auto victim = all[1];
+    std::weak_ptr<AvailableShader> dropped = victim;
+    for (auto& list : lists) std::erase(list, victim);
+    victim.reset();
+    EXPECT_TRUE(dropped.expired());
+    renderAllQueuedCataloguePreviews();
+    EXPECT_FALSE(renderQueuedCataloguePreviews(std::chrono::hours(1)));
+    for (const auto& entry : all)
+        EXPECT_EQ(entry->preview->isAllocated(), ShaderChainerService::canMakeShader(entry->shaderType)) << entry->name;
 }
 
 TEST_F(CataloguePreviewTest, ATypeTheFactoryDoesNotMakeGivesNoPicture) {

@@ -1,5 +1,5 @@
 // What a node's pass leaves in its output, pixel for pixel, frame after frame: the bypass copy of
-// opaque, translucent and transparent inputs, and the program of every kind that draws its input
+// opaque, translucent and transparent inputs (unchanged), and the program of every kind that draws its input
 // once through its program, against the same program run by hand in plain OpenGL over a cleared
 // frame buffer with the kit's blending.
 #include <cmath>
@@ -22,15 +22,6 @@ using Rgba = std::array<int, 4>;
 
 // Inputs: opaque, translucent, faint and fully transparent.
 const std::vector<Rgba> Inputs = {{200, 40, 10, 255}, {200, 100, 50, 128}, {255, 255, 255, 64}, {10, 20, 30, 0}};
-
-// `src` drawn over `dst` with the kit's blending: source alpha and one minus source alpha on all four
-// channels.
-Rgba over(const Rgba& src, const Rgba& dst) {
-    const double a = src[3] / 255.0;
-    Rgba out{};
-    for (size_t i = 0; i < 4; ++i) out[i] = static_cast<int>(std::lround(src[i] * a + dst[i] * (1.0 - a)));
-    return out;
-}
 
 std::string text(const Rgba& c) {
     return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ", " +
@@ -134,7 +125,7 @@ std::vector<ProgramKind> programKinds() {
 
 using PassPixelsTest = GraphTest;
 
-TEST_F(PassPixelsTest, BypassDrawsTheInputOverATransparentOutputEveryFrame) {
+TEST_F(PassPixelsTest, BypassHandsTheInputOnUnchangedEveryFrame) {
     for (const Rgba& input : Inputs) {
         reset();
         auto source = addSource(input);
@@ -149,12 +140,11 @@ TEST_F(PassPixelsTest, BypassDrawsTheInputOverATransparentOutputEveryFrame) {
         iso->bypassed = false;
         chainer().processFrame();
         iso->bypassed = true;
-        const Rgba once = over(input, {0, 0, 0, 0});
         for (int frame = 0; frame < 2; ++frame) {
             chainer().processFrame();
             const std::string label = "input " + text(input) + ", frame " + std::to_string(frame);
-            expectEveryPixelNear(*iso->output, once, label + ", first bypass");
-            expectEveryPixelNear(*probe->output, over(once, {0, 0, 0, 0}), label + ", second bypass");
+            expectEveryPixelNear(*iso->output, input, label + ", first bypass");
+            expectEveryPixelNear(*probe->output, input, label + ", second bypass");
         }
     }
 }

@@ -22,7 +22,8 @@ using ::testing::HasSubstr;
 namespace {
 
 const std::vector<std::string> AllSectionKeys = {"midi", "midiSmoothing", "osc",     "shaders",    "layout",
-                                                 "sources", "connections", "strands", "parameters", "audio"};
+                                                 "sources", "connections", "strands", "parameters", "audio",
+                                                 "webServices"};
 
 struct Calls {
     std::vector<std::string> written;
@@ -69,7 +70,8 @@ TEST_F(ConfigServiceTest, WritesEverySectionSortedByKeyWithFourSpaceIndentAndNoF
     EXPECT_EQ(text.rfind("{\n    \"audio\": {\n        \"section\": \"audio\"\n    },\n", 0), 0u) << text;
     const std::vector<std::string> fileOrder = {"audio",  "configType", "connections", "layout",
                                                 "midi",   "midiSmoothing", "osc",      "parameters",
-                                                "shaders", "sources",   "strands",     "workspace"};
+                                                "shaders", "sources",   "strands",     "webServices",
+                                                "workspace"};
     size_t last = 0;
     for (const std::string& key : fileOrder) {
         size_t at = text.find("\n    \"" + key + "\": ");
@@ -159,8 +161,8 @@ TEST_F(ConfigServiceTest, LoadsObjectSectionsInOrderAndReportsEachFailureOnStand
     config->loadConfigFromPath(path.string());
     std::string errors = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(calls.loaded, (std::vector<std::string>{"layout", "midi", "midiSmoothing", "shaders", "connections",
-                                                      "osc", "strands", "parameters"}));
+    EXPECT_EQ(calls.loaded, (std::vector<std::string>{"webServices", "layout", "midi", "midiSmoothing", "shaders",
+                                                      "connections", "osc", "strands", "parameters"}));
     EXPECT_THAT(errors, HasSubstr("Error loading midi-name config: [json.exception.out_of_range.403]"));
     EXPECT_THAT(errors, HasSubstr("Error loading osc-name config: [json.exception.type_error.302]"));
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2);

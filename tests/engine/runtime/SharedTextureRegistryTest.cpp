@@ -93,8 +93,7 @@ public:
 };
 
 // Opaque and translucent sources through a bypassed node and an Isofractal node: every shared
-// picture is its node's output pixel for pixel, and the bypass copy is the input drawn over a
-// transparent output with the kit's blending (source alpha, one minus source alpha).
+// picture is its node's output pixel for pixel, and the bypass copy is the input unchanged.
 TEST_F(SharedTextureRegistryTest, SharedPicturesAreTheNodesOutputsPixelForPixel) {
     for (const std::array<int, 4> input : {std::array<int, 4>{200, 40, 10, 255}, std::array<int, 4>{200, 100, 50, 128},
                                            std::array<int, 4>{255, 255, 255, 64}}) {
@@ -118,9 +117,8 @@ TEST_F(SharedTextureRegistryTest, SharedPicturesAreTheNodesOutputsPixelForPixel)
                 EXPECT_EQ(picture, readTexture(fbo->getTexture().getId(), Width, Height)) << "frame " << frame;
             }
         }
-        const double a = input[3] / 255.0;
         const auto copy = pixelOf(readShared(bypassedId), Width, Width / 2, Height / 2);
-        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(copy[i], input[i] * a, 1.0) << "channel " << i << ", alpha " << input[3];
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(copy[i], input[i], 1.0) << "channel " << i << ", alpha " << input[3];
         for (const auto& [id, fbo] : nodes) vlr_unregister_shared_texture(id.c_str());
         shared.clear();
         SharedTextureRegistry::getInstance()->publishAll();

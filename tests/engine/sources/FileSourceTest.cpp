@@ -10,26 +10,19 @@
 #include "engine/sources/FileSource.h"
 #include "platform/media/AVFRecorderWrapper.h"
 #include "platform/media/IOSurfaceVideoPlayer.h"
-#include "platform/media/MediaClock.h"
-#include "tests/engine/sources/SourceTestSupport.h"
-#include "tests/platform/media/MovieFixtures.h"
+#include "tests/engine/sources/MovieSourceTestSupport.h"
 #include "tests/support/ContactSheet.h"
 
 namespace {
 
 using namespace sourcetest;
 
-class FileSourceTest : public SourceTest {
+class FileSourceTest : public MovieSourceTest {
 protected:
     void SetUp() override {
-        SourceTest::SetUp();
-        media::setClock([this] { return clock; });
+        MovieSourceTest::SetUp();
         movie = movietest::indexMovie("index48.mp4");
         ASSERT_TRUE(std::filesystem::exists(movie)) << "the ffmpeg tool is needed";
-    }
-    void TearDown() override {
-        SourceTest::TearDown();
-        media::setClock(nullptr);
     }
 
     std::shared_ptr<FileSource> add(const std::string& path, const std::string& id = "movie") {
@@ -39,20 +32,6 @@ protected:
         return std::dynamic_pointer_cast<FileSource>(made);
     }
 
-    // Steps the clock and runs the source's tick; in streaming mode the decoder is given the time
-    // to queue the frame due, and the tick pulls it.
-    int step(FileSource& source, double seconds) {
-        clock += seconds;
-        source.update();
-        if (!source.cachedMode() || !source.cacheAvailable()) {
-            source.player.waitForDecoder(5.0);
-            source.lastTextureUpdateTime = 0.0;
-            source.update();
-        }
-        return movietest::indexAt(read(*source.outputFbo));
-    }
-
-    double clock = 50.0;
     std::string movie;
 };
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/graph/CataloguePreview.h"
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderFactory.h"
 #include "engine/sources/ShaderSource.h"
@@ -196,7 +197,9 @@ TEST_F(CatalogueTest, TextKindsPlaylistAndPreviews) {
     EXPECT_EQ(byType[VideoSource_Playlist][0]->name, "Playlist");
     EXPECT_TRUE(byType[VideoSource_Webcam].empty());  // no camera on this machine
 
-    // Generators that are built get a preview picture; the others are still listed.
+    // Generators that are built get a preview picture once the queued previews are rendered; the
+    // others are still listed.
+    renderAllQueuedCataloguePreviews();
     for (const auto& entry : sources().generatorEntries) {
         const bool built = ShaderChainerService::canMakeShader(shaderTypeForSourceType(entry->shaderSourceType));
         EXPECT_EQ(entry->previewReady, built) << entry->name;

@@ -1,0 +1,41 @@
+#pragma once
+// The community strand service's four requests: share, feed, vote and fetch. Each runs its whole
+// exchange on the calling thread (the bridge gives each a worker of its own) and calls its
+// completion exactly once before it returns. Slugs must be plain slugs and voter ids are
+// percent-encoded: nothing from outside is pasted into a request target as it stands.
+#include <functional>
+#include <string>
+#include <vector>
+
+struct SharedStrandRecord {
+    std::string slug, title, description, previewUrl, author;
+    int upvotes = 0, downvotes = 0, score = 0, views = 0, opens = 0;
+    std::string createdAt, userVote;
+};
+
+struct StrandFeedPage {
+    std::vector<SharedStrandRecord> records;
+    int totalPages = 0;
+};
+
+namespace StrandCommunityClient {
+
+inline const char* const UserAgent = "veloran-app/1.0";
+
+// (success, slug or URL / error message)
+using TextCompletion = std::function<void(bool, const std::string&)>;
+using FeedCompletion = std::function<void(bool, const StrandFeedPage&)>;
+// (success, upvotes, downvotes, score, the voter's vote)
+using VoteCompletion = std::function<void(bool, int, int, int, const std::string&)>;
+
+void shareStrand(const std::string& title, const std::string& strandJson, const std::string& description,
+                 const std::string& author, const std::string& previewPng, const TextCompletion& completion);
+void fetchStrandFeed(int page, int limit, const std::string& voterId, const FeedCompletion& completion);
+void voteStrand(const std::string& voterId, const std::string& vote, const std::string& slug,
+                const VoteCompletion& completion);
+void fetchSharedStrand(const std::string& slug, const TextCompletion& completion);
+
+// The feed's target: "/api/strands/feed?page=<page>&limit=<limit>[&voter_id=<encoded id>]".
+std::string feedTarget(int page, int limit, const std::string& voterId);
+
+}  // namespace StrandCommunityClient

@@ -1,0 +1,40 @@
+#pragma once
+// Where the clip library and the community service live: two https base URLs kept in the
+// "webServices" section of the configuration, each overridden by an environment variable
+// (VELORAN_LIBRARY_URL, VELORAN_COMMUNITY_URL) when that is set and not empty. With neither, the
+// service is not configured: its requests fail at once and no host is contacted.
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/model/ConfigurableService.h"
+
+// The text of every request that fails because its service has no base URL.
+inline const std::string LibraryNotConfiguredMessage =
+    "The clip library is not configured (set VELORAN_LIBRARY_URL or \"libraryUrl\" in the configuration)";
+inline const std::string CommunityNotConfiguredMessage =
+    "The community service is not configured (set VELORAN_COMMUNITY_URL or \"communityUrl\" in the "
+    "configuration)";
+
+class WebServiceSettings : public ConfigurableService {
+public:
+    static WebServiceSettings* getInstance();
+
+    // The base URL in force; empty when the service is not configured.
+    std::string libraryBaseUrl() const;
+    std::string communityBaseUrl() const;
+    void setLibraryBaseUrl(const std::string& url);
+    void setCommunityBaseUrl(const std::string& url);
+
+    // {"libraryUrl", "communityUrl"}: the configured values (not the environment's).
+    nlohmann::json config() override;
+    // Reads either text when present; other kinds raise the JSON library's type error.
+    void loadConfig(const nlohmann::json& section) override;
+
+private:
+    WebServiceSettings() = default;
+    mutable std::mutex mutex_;
+    std::string libraryUrl_;
+    std::string communityUrl_;
+};
