@@ -6,6 +6,10 @@
 # hand-over, the log channel, the change notifications) run under ThreadSanitizer, from a second
 # build ($VELORAN_TSAN_BUILD_DIR, default build-tsan) that compiles only what they need
 # (VELORAN_SKIP_TSAN=1 leaves it out). Warnings in Veloran's own code fail the build.
+#
+# The audio tests need a sound server: a private PulseAudio with a null sink as the default output
+# and a remap of its monitor as the default microphone, on an anonymous socket of its own, so that
+# what the tests play comes back through both the microphone and the system-audio source.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELORAN_BUILD_DIR:-$root/build}
@@ -15,6 +19,20 @@ build=${VELORAN_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh" -DVELORAN_TESTS=ON -DVELORAN_WERROR=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 export LIBGL_ALWAYS_SOFTWARE=1
+
+pulse_dir=$(mktemp -d)
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+    -L "module-native-protocol-unix socket=$pulse_dir/native auth-anonymous=1" \
+    -L "module-null-sink sink_name=veloran_null" \
+    -L "module-remap-source source_name=veloran_mic master=veloran_null.monitor" \
+    >"$pulse_dir/pulseaudio.log" 2>&1 &
+pulse_pid=$!
+trap 'kill "$pulse_pid" 2>/dev/null || true; rm -rf "$pulse_dir"' EXIT
+export PULSE_SERVER="unix:$pulse_dir/native"
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink veloran_null
+pactl set-default-source veloran_mic
+pactl set-sink-volume veloran_null 100%
 
 if [[ "${VELORAN_SKIP_FUZZ:-0}" != 1 ]]; then
     "$root/scripts/fuzz.sh"
@@ -37,4 +55,4 @@ fi
 
 # The full suite runs last, so the run closes with CTest's summary.
 cd "$build"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" "$@"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" "$@"

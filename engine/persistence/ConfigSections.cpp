@@ -2,6 +2,7 @@
 // that owns a section adds its row here; the document's order is fixed by ConfigService.
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/AudioSourceService.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Constants.h"
 #include "engine/model/OscillationService.h"
@@ -20,7 +21,7 @@ namespace {
 template <class Service>
 ConfigSection serviceSection(const std::string& key, const std::string& displayName) {
     return {key, displayName, [] { return Service::getInstance()->config(); },
-            [](const json& section) { Service::getInstance()->loadConfig(section); }, nullptr};
+            [](const json& section) { Service::getInstance()->loadConfig(section); }, nullptr, nullptr};
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ std::vector<ConfigSection> defaultConfigSections() {
              ShaderChainerService::getInstance()->loadConnections(section);
          }},
     };
-    // Still to come, each with its service: "midi" (MIDI), "midiSmoothing" (MIDI Smoothing) and
-    // "audio" (Audio).
+    rows.push_back(serviceSection<AudioSourceService>(AudioJsonKey, "Audio"));
+    // Still to come, each with its service: "midi" (MIDI) and "midiSmoothing" (MIDI Smoothing).
     return rows;
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/SyntheticBeat.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/OscillationService.h"
@@ -16,6 +17,7 @@
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
+#include "platform/kit/ofUtils.h"
 
 namespace {
 
@@ -188,8 +190,9 @@ std::shared_ptr<ofFbo> BrowserPreviews::renderEffect(Entry& entry, const std::sh
 
 void BrowserPreviews::render() {
     if (previews.empty()) return;
-    // Audio-reactive previews move with the audio analysis; the synthetic beat that stands in for
-    // a stopped audio source comes with the audio sources.
+    // Audio-reactive previews move with the audio analysis; while the current audio source is off
+    // a stand-in beat takes its place until the previews are published.
+    const SyntheticBeat beat(ofGetElapsedTimef());
     const auto input = inputFrame();
     auto* registry = SharedTextureRegistry::getInstance();
     for (auto& [id, entry] : previews) {

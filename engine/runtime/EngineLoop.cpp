@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/AudioSourceService.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/OscillationService.h"
@@ -218,7 +219,7 @@ void EngineLoop::tick() {
 
     autosaveCheck(now);
 
-    // The audio sources' update joins here with the audio analysis.
+    AudioSourceService::getInstance()->update();
     // The MIDI service opens its ports here on the first tick, with the MIDI input.
 }
 

@@ -1,5 +1,6 @@
 #include "engine/tilebrowser/UiContext.h"
 
+#include "engine/audio/AudioSourceService.h"
 #include "engine/tilebrowser/UiImageLibrary.h"
 
 #include <imgui.h>
@@ -128,6 +129,7 @@ UiContext::UiContext() {
     ImGui::StyleColorsDark();
     ImGui::SetCurrentContext(previous);
     inputs_.imageNamed = &UiImageLibrary::textureNamed;
+    inputs_.audioDrivers = [] { return AudioSourceService::getInstance()->driverParameters(); };
     std::lock_guard<std::mutex> lock(registryMutex);
     registry().emplace_back(context_, this);
 }

@@ -525,9 +525,17 @@ static void testRecords(void) {
     vlr_free_available_shader_infos(effects, count);
     vlr_toggle_favorite_shader_type(ShaderTypeFeedback);
 
-    /* no audio source: no drivers to offer */
-    drivers = vlr_get_audio_source_entries(&count);
-    CHECK(drivers == NULL && count == 0);
+    /* the drivers offered are the current audio source's five analysis values; none without one */
+    {
+        char* audioId = vlr_get_current_audio_source_id();
+        drivers = vlr_get_audio_source_entries(&count);
+        if (audioId)
+            CHECK(drivers != NULL && count == 5 && same(drivers[0].name, "BPM"));
+        else
+            CHECK(drivers == NULL && count == 0);
+        vlr_free_audio_driver_options(drivers, count);
+        vlr_free_string(audioId);
+    }
 
     /* release functions take NULL and counts of 0 or less */
     vlr_free_connectable_infos(NULL, 3);

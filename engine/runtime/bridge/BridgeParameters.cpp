@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSourceService.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/OscillationService.h"
@@ -73,9 +75,10 @@ bool allFinite(std::initializer_list<float> values) {
 }
 
 // The analysis values of the current audio source that can drive a parameter: "BPM",
-// "Loudness", "Highs", "Mids" and "Lows". Empty while no audio source is current; audio sources
-// come with the audio analysis, which makes its current source's values known here.
-std::vector<std::shared_ptr<Parameter>> currentAudioDrivers() { return {}; }
+// "Loudness", "Highs", "Mids" and "Lows". Empty while no audio source is current.
+std::vector<std::shared_ptr<Parameter>> currentAudioDrivers() {
+    return AudioSourceService::getInstance()->driverParameters().value_or(std::vector<std::shared_ptr<Parameter>>{});
+}
 
 }  // namespace
 

@@ -675,6 +675,98 @@ void vlr_set_icon_source_icon(const char* sourceId, int index);
  * Audio analysis
  * ======================================================================================== */
 
+/* The audio inputs, the live analysis of the current one, tempo and the sample-track player.
+ * Queued: vlr_toggle_audio_source, vlr_set_bpm_mode, vlr_set_bpm_value, vlr_tap_bpm,
+ * vlr_select_sample_track. Every other call is direct. Setters do nothing without a current
+ * source, and the file calls unless the current source is the sample track.
+ *
+ * Enumerations: BpmMode 0 auto, 1 manual, 2 link; SmoothingMode 0 exponential, 1 movingAverage,
+ * 2 none, 3 peakHold; AudioSourceType 0 microphone, 1 file, 2 system. */
+
+typedef struct VLRAudioSourceInfo {
+    char* id;   /* "file-audio-source", "system-audio-source" or "mic-" and the device number */
+    char* name; /* "Sample Track", "System Audio" or the device's name */
+    int32_t sourceType;
+} VLRAudioSourceInfo;
+
+typedef struct VLRAudioTrackInfo {
+    char* name;
+    char* path;
+    int32_t bpm;
+    int32_t index;
+} VLRAudioTrackInfo;
+
+typedef struct VLRFileAudioState {
+    float volume;
+    bool isPaused;
+    float playbackPosition; /* 0..1 of the track */
+    float totalDuration;    /* seconds */
+    bool isFileSource;      /* false: every other field is 0 */
+    int32_t selectedTrackIndex;
+} VLRFileAudioState;
+
+typedef struct VLRExtendedAudioAnalysisSnapshot {
+    float rms; /* "Loudness" */
+    float lows;
+    float mids;
+    float highs;
+    float bpm;
+    float beatPulse;
+    int32_t bpmMode;
+    bool bpmLocked;
+    float bpmNudge;
+    bool bpmEnabled;
+    int32_t smoothingMode;
+    float frequencyRelease;
+    float frequencyScale;
+    float loudnessRelease;
+    float loudnessScale;
+    uint32_t beatCount;
+    bool audioActive;
+    int32_t audioSourceType;
+    float melSpectrum[13];
+    int32_t melSpectrumCount;
+    float waveform[256];
+    int32_t waveformCount;
+} VLRExtendedAudioAnalysisSnapshot;
+
+/* Whether the current source runs (false without one). */
+bool vlr_get_audio_enabled(void);
+/* The current source's tempo (120 without one). */
+float vlr_get_bpm(void);
+/* Every source in byte-wise order of id; NULL when there are none. */
+VLRAudioSourceInfo* vlr_get_audio_sources(int* outCount);
+void vlr_free_audio_source_infos(VLRAudioSourceInfo* infos, int count);
+/* Stops the current source and starts the one with that id (the current one again: restarts it). */
+void vlr_select_audio_source(const char* id);
+/* The current source's analysis; all zero without one. */
+VLRExtendedAudioAnalysisSnapshot vlr_get_audio_analysis(void);
+VLRAudioTrackInfo* vlr_get_sample_tracks(int* outCount);
+void vlr_free_audio_track_infos(VLRAudioTrackInfo* infos, int count);
+VLRFileAudioState vlr_get_file_audio_state(void);
+/* The current source's id (release with vlr_free_string); NULL without one. */
+char* vlr_get_current_audio_source_id(void);
+void vlr_toggle_audio_source(void);
+void vlr_set_bpm_mode(int mode);
+void vlr_set_bpm_locked(bool locked);
+/* Sets the tempo keeping the beat phase; a tempo not above 0 or not finite is ignored. */
+void vlr_set_bpm_value(float bpm);
+/* "BPM Nudge" becomes clamp(value + delta, -1, 1). */
+void vlr_nudge_bpm(float delta);
+/* One tap of the tap-tempo counter; its tempo becomes the current source's, keeping the phase. */
+void vlr_tap_bpm(void);
+void vlr_set_bpm_enabled(bool enabled);
+void vlr_set_audio_smoothing_mode(int mode);
+void vlr_set_frequency_release(float value);
+void vlr_set_frequency_scale(float value);
+void vlr_set_loudness_release(float value);
+void vlr_set_loudness_scale(float value);
+/* Out-of-range indexes are ignored. */
+void vlr_select_sample_track(int index);
+void vlr_set_file_audio_volume(float volume);
+void vlr_toggle_file_audio_pause(void);
+void vlr_set_file_audio_position(float fraction);
+
 /* ===========================================================================================
  * MIDI
  * ======================================================================================== */

@@ -101,10 +101,9 @@ TEST(AudioSourceTest, FramesPublishedFromAThreadNeverMix) {
     EXPECT_TRUE(isUniform(*source->snapshot(), 1.0f));
 }
 
-TEST(AudioSourceServiceTest, NoSourceIsCurrentUntilOneIsSelected) {
+TEST(AudioSourceServiceTest, TheSelectedSourceIsCurrentUntilAnotherIsSelected) {
     auto* service = AudioSourceService::getInstance();
     EXPECT_EQ(service, AudioSourceService::getInstance());
-    EXPECT_EQ(service->currentSource(), nullptr);
     auto source = std::make_shared<AudioSource>();
     service->selectAudioSource(source);
     EXPECT_EQ(service->currentSource(), source);

@@ -118,6 +118,9 @@ TEST_F(SourceServiceTest, AStrandLoadedTwiceGetsFreshIdsAndItsCables) {
 
 TEST_F(SourceServiceTest, RemovingReleasesTheSourceAndSavesTheConfiguration) {
     const std::string configPath = ConfigService::defaultConfigPath();
+    // The services behind the configuration's sections start on its first write, and some say so
+    // (the audio service's tap counter): that write comes first.
+    ConfigService::getInstance()->saveConfig();
     std::filesystem::remove(configPath);
     testing::internal::CaptureStdout();
     sources().removeVideoSource("unknown");
