@@ -16,6 +16,14 @@ build=${VELORAN_BUILD_DIR:-$root/build}
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 export LIBGL_ALWAYS_SOFTWARE=1
 
+# MIDI: no ALSA sequencer here, so the MIDI tests use a JACK server with the dummy driver (the
+# tests wait for it to answer; a server already running is used as it is). No JACK client may
+# start a server by itself. Ours stops when the script ends.
+export JACK_NO_START_SERVER=1
+jackd --no-realtime -d dummy >"$build/jackd.log" 2>&1 &
+jackd_pid=$!
+trap 'kill "$jackd_pid" 2>/dev/null || true' EXIT
+
 if [[ "${VELORAN_SKIP_FUZZ:-0}" != 1 ]]; then
     "$root/scripts/fuzz.sh"
 fi
@@ -37,4 +45,4 @@ fi
 
 # The full suite runs last, so the run closes with CTest's summary.
 cd "$build"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" "$@"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" "$@"

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/midi/MidiService.h"
+#include "engine/midi/MidiSmoothingService.h"
 #include "engine/model/Constants.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
@@ -27,6 +29,8 @@ ConfigSection serviceSection(const std::string& key, const std::string& displayN
 std::vector<ConfigSection> defaultConfigSections() {
     std::vector<ConfigSection> rows = {
         serviceSection<LayoutStateService>(LayoutJsonKey, "Layout"),
+        serviceSection<MidiService>(MidiJsonKey, "MIDI"),
+        serviceSection<MidiSmoothingService>(MidiSmoothingJsonKey, "MIDI Smoothing"),
         serviceSection<OscillationService>(OscJsonKey, "OSC"),
         serviceSection<StrandService>(StrandsJsonKey, "Strands"),
         {ParametersJsonKey, "Parameters", [] { return ParameterService::getInstance()->config(); },
@@ -64,7 +68,6 @@ std::vector<ConfigSection> defaultConfigSections() {
              ShaderChainerService::getInstance()->loadConnections(section);
          }},
     };
-    // Still to come, each with its service: "midi" (MIDI), "midiSmoothing" (MIDI Smoothing) and
-    // "audio" (Audio).
+    // Still to come, with its service: "audio" (Audio).
     return rows;
 }

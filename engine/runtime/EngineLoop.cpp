@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/midi/MidiService.h"
+#include "engine/midi/MidiSmoothingService.h"
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
@@ -206,7 +208,7 @@ void EngineLoop::tick() {
         OscillationService::getInstance()->update();
         ParameterLinkService::getInstance()->update();
         ParameterService::getInstance()->update();
-        // The MIDI smoothing step joins here with the MIDI input.
+        MidiSmoothingService::getInstance()->update();
     }
 
     VideoSourceService::getInstance()->update();
@@ -219,7 +221,8 @@ void EngineLoop::tick() {
     autosaveCheck(now);
 
     // The audio sources' update joins here with the audio analysis.
-    // The MIDI service opens its ports here on the first tick, with the MIDI input.
+    // Last: the MIDI ports open on the first tick; later ticks look for port changes.
+    MidiService::getInstance()->ensureSetup();
 }
 
 void EngineLoop::autosaveCheck(double now) {

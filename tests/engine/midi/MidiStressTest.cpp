@@ -1,0 +1,89 @@
+// MIDI traffic from the test's JACK port while the front end learns, lists and removes bindings
+// and switches smoothing on its own thread, with the engine thread ticking. Built and run under
+// ThreadSanitizer by the test script.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/midi/MidiService.h"
+#include "engine/model/Parameter.h"
+#include "engine/model/ParameterService.h"
+#include "engine/runtime/EngineLoop.h"
+#include "engine/runtime/bridge/veloran_bridge.h"
+#include "tests/engine/midi/MidiTestSupport.h"
+
+namespace miditest {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::atomic<int> learnedCalls{0};
+void countLearned(const char* paramId, const char* descriptor) {
+    if (paramId && descriptor) ++learnedCalls;
+}
+
+class MidiStressTest : public MidiEngineTest {};
+
+TEST_F(MidiStressTest, TrafficWhileLearningListingAndRemovingFromAnotherThread) {
+    ASSERT_TRUE(waitForJack()) << "no JACK server answers: start one with `jackd --no-realtime -d dummy`";
+    std::vector<std::shared_ptr<Parameter>> parameters;
+    for (int i = 0; i < 3; ++i) {
+        parameters.push_back(std::make_shared<Parameter>("Stress " + std::to_string(i), 0.0f, 0.0f, 1.0f,
+                                                         i == 2 ? ParameterType::bool_ : ParameterType::standard));
+        ParameterService::getInstance()->addParameter(parameters.back());
+    }
+    JackSender sender;
+    ASSERT_TRUE(tickUntil([&] { return inputPortNumber(sender.fullName()) >= 0; }));
+    vlr_start_engine_thread();
+
+    std::atomic<bool> done{false};
+    std::thread traffic([&] {
+        for (int i = 0; i < 1500 && !done; ++i) {
+            sender.send({static_cast<unsigned char>(0xB0 | (i % 2)), static_cast<unsigned char>(i % 4),
+                         static_cast<unsigned char>(i % 128)});
+            if (i % 50 == 0) sender.send({0xB0, 3});  // short
+            if (i % 40 == 0) sender.send({0xE0, static_cast<unsigned char>(i % 128), 64});
+            std::this_thread::sleep_for(500us);
+        }
+    });
+    std::thread frontEnd([&] {
+        for (int round = 0; round < 60; ++round) {
+            const auto& p = parameters[round % parameters.size()];
+            vlr_register_midi_learned_callback(round % 5 == 0 ? nullptr : &countLearned);
+            vlr_begin_midi_learning(p->paramId.c_str());
+            int count = 0;
+            vlr_free_midi_input_infos(vlr_get_midi_inputs(&count), count);
+            vlr_free_midi_assignment_infos(vlr_get_midi_assignments(&count), count);
+            vlr_set_midi_smoothing_enabled(round % 3 == 0);
+            vlr_set_midi_smoothing_duration_ms(static_cast<float>(round % 4) * 20.0f);
+            (void)vlr_get_midi_smoothing_enabled();
+            (void)vlr_get_midi_smoothing_duration_ms();
+            if (round % 7 == 0) vlr_remove_midi_binding(p->paramId.c_str());
+            if (round % 11 == 0) vlr_stop_midi_learning();
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    frontEnd.join();
+    done = true;
+    traffic.join();
+
+    // Still learning after the storm: the next message binds.
+    vlr_register_midi_learned_callback(&countLearned);
+    const int before = learnedCalls.load();
+    vlr_begin_midi_learning(parameters[0]->paramId.c_str());
+    sender.send({0xB0, 9, 1});
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (learnedCalls.load() == before && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+    EXPECT_GT(learnedCalls.load(), before);
+    vlr_stop_engine_thread();
+    EXPECT_TRUE(MidiService::getInstance()->hasBinding(parameters[0]->paramId));
+    vlr_set_midi_smoothing_enabled(false);
+    ParameterService::getInstance()->removeParameters(parameters);
+}
+
+}  // namespace
+}  // namespace miditest
