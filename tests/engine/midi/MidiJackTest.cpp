@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -257,6 +258,8 @@ TEST_F(MidiEngineTest, WithoutAnyMidiTheFailureIsLoggedNothingIsListedAndTheEngi
     // The default interface (ALSA, which has no sequencer here), and a JACK server that does not
     // exist: nothing may start one.
     const std::string absent = "veloran-absent-" + std::to_string(getpid());
+    const char* server = std::getenv("JACK_DEFAULT_SERVER");
+    const std::optional<std::string> runningServer = server ? std::optional<std::string>(server) : std::nullopt;
     unsetenv("VLR_MIDI_API");
     setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);
     auto channel = std::make_shared<RecordingChannel>();
@@ -271,7 +274,11 @@ TEST_F(MidiEngineTest, WithoutAnyMidiTheFailureIsLoggedNothingIsListedAndTheEngi
     EXPECT_EQ(vlr_get_midi_inputs(&count), nullptr);
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(ofxMidi::jackServerRunning()) << "a JACK server was started";
-    unsetenv("JACK_DEFAULT_SERVER");
+    // The server the run chose, for the tests after this one.
+    if (runningServer)
+        setenv("JACK_DEFAULT_SERVER", runningServer->c_str(), 1);
+    else
+        unsetenv("JACK_DEFAULT_SERVER");
 }
 
 }  // namespace

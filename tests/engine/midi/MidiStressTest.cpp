@@ -3,9 +3,12 @@
 // ThreadSanitizer by the test script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,9 +24,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::atomic<int> learnedCalls{0};
-void countLearned(const char* paramId, const char* descriptor) {
-    if (paramId && descriptor) ++learnedCalls;
+// The parameters the learned callback named, in order.
+std::mutex learnedMutex;
+std::vector<std::string> learnedIds;
+void recordLearned(const char* paramId, const char* descriptor) {
+    if (!paramId || !descriptor) return;
+    std::lock_guard<std::mutex> guard(learnedMutex);
+    learnedIds.emplace_back(paramId);
+}
+bool learnedSince(size_t from, const std::string& paramId) {
+    std::lock_guard<std::mutex> guard(learnedMutex);
+    return std::find(learnedIds.begin() + static_cast<std::ptrdiff_t>(std::min(from, learnedIds.size())),
+                     learnedIds.end(), paramId) != learnedIds.end();
+}
+size_t learnedCount() {
+    std::lock_guard<std::mutex> guard(learnedMutex);
+    return learnedIds.size();
 }
 
 class MidiStressTest : public MidiEngineTest {};
@@ -53,11 +69,15 @@ TEST_F(MidiStressTest, TrafficWhileLearningListingAndRemovingFromAnotherThread) 
     std::thread frontEnd([&] {
         for (int round = 0; round < 60; ++round) {
             const auto& p = parameters[round % parameters.size()];
-            vlr_register_midi_learned_callback(round % 5 == 0 ? nullptr : &countLearned);
+            vlr_register_midi_learned_callback(round % 5 == 0 ? nullptr : &recordLearned);
             vlr_begin_midi_learning(p->paramId.c_str());
-            int count = 0;
-            vlr_free_midi_input_infos(vlr_get_midi_inputs(&count), count);
-            vlr_free_midi_assignment_infos(vlr_get_midi_assignments(&count), count);
+            // Each count is read only after the call that sets it: beside the call, as the next
+            // argument, it could be read first and free records that were never made.
+            int inputCount = 0, assignmentCount = 0;
+            VLRMidiInputInfo* inputs = vlr_get_midi_inputs(&inputCount);
+            vlr_free_midi_input_infos(inputs, inputCount);
+            VLRMidiAssignmentInfo* assignments = vlr_get_midi_assignments(&assignmentCount);
+            vlr_free_midi_assignment_infos(assignments, assignmentCount);
             vlr_set_midi_smoothing_enabled(round % 3 == 0);
             vlr_set_midi_smoothing_duration_ms(static_cast<float>(round % 4) * 20.0f);
             (void)vlr_get_midi_smoothing_enabled();
@@ -71,14 +91,16 @@ TEST_F(MidiStressTest, TrafficWhileLearningListingAndRemovingFromAnotherThread) 
     done = true;
     traffic.join();
 
-    // Still learning after the storm: the next message binds.
-    vlr_register_midi_learned_callback(&countLearned);
-    const int before = learnedCalls.load();
+    // Still learning after the storm: the next message binds. Messages of the storm still on their
+    // way may first bind the parameter that the last round learned, so the wait is for this one.
+    vlr_register_midi_learned_callback(&recordLearned);
+    const size_t before = learnedCount();
     vlr_begin_midi_learning(parameters[0]->paramId.c_str());
     sender.send({0xB0, 9, 1});
     const auto end = std::chrono::steady_clock::now() + 5s;
-    while (learnedCalls.load() == before && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
-    EXPECT_GT(learnedCalls.load(), before);
+    while (!learnedSince(before, parameters[0]->paramId) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(learnedSince(before, parameters[0]->paramId));
     vlr_stop_engine_thread();
     EXPECT_TRUE(MidiService::getInstance()->hasBinding(parameters[0]->paramId));
     vlr_set_midi_smoothing_enabled(false);

@@ -32,7 +32,8 @@ void readGraph() {
         for (int p = 0; p < parameterCount; ++p) vlr_set_parameter_value(parameters[p].id, parameters[p].value);
         vlr_free_parameter_infos(parameters, parameterCount);
         int optionalCount = 0;
-        vlr_free_optional_shader_infos(vlr_get_optional_shaders(shaders[i].id, &optionalCount), optionalCount);
+        VLROptionalShaderInfo* optionals = vlr_get_optional_shaders(shaders[i].id, &optionalCount);
+        vlr_free_optional_shader_infos(optionals, optionalCount);
         vlr_set_connectable_position(shaders[i].id, shaders[i].posX + 1.f, shaders[i].posY);
         (void)vlr_get_connectable_flag(shaders[i].id);
     }
@@ -40,8 +41,13 @@ void readGraph() {
     VLRVideoSourceInfo* sources = vlr_get_video_sources(&count);
     for (int i = 0; i < count; ++i) vlr_set_connectable_position(sources[i].id, sources[i].posX, sources[i].posY + 1.f);
     vlr_free_video_source_infos(sources, count);
-    vlr_free_connection_infos(vlr_get_connections(&count), count);
-    vlr_free_active_oscillator_infos(vlr_get_active_oscillators(&count), count);
+    // Each count is read only after the call that sets it (as an argument beside the call it could
+    // be read first: the previous list's count).
+    int connectionCount = 0, oscillatorCount = 0;
+    VLRConnectionInfo* connections = vlr_get_connections(&connectionCount);
+    vlr_free_connection_infos(connections, connectionCount);
+    VLRActiveOscillatorInfo* oscillators = vlr_get_active_oscillators(&oscillatorCount);
+    vlr_free_active_oscillator_infos(oscillators, oscillatorCount);
 }
 
 TEST_F(BridgeStressTest, DirectCallsFromAnotherThreadWhileTheEngineTicksAndTheGraphIsEdited) {
