@@ -1,16 +1,20 @@
 #include "platform/midi/ofxMidi.h"
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 #include "platform/kit/ofLog.h"
+#include "platform/midi/JackMidi.h"
 
 namespace ofxMidi {
 
@@ -154,23 +158,20 @@ bool ofxMidiMessage::fromBytes(const uint8_t* bytes, size_t size, ofxMidiMessage
 namespace {
 
 constexpr const char* Module = "ofxMidi";
+constexpr const char* InputPortName = "Veloran Input";
+constexpr const char* OutputPortName = "Veloran Output";
 
-RtMidi::Api rtApi(ofxMidi::Api api) {
-    switch (api) {
-        case ofxMidi::Api::alsa:
-            return RtMidi::LINUX_ALSA;
-        case ofxMidi::Api::jack:
-            return RtMidi::UNIX_JACK;
-        default:
-            throw std::runtime_error("MIDI is switched off (VLR_MIDI_API=none)");
-    }
-}
+using Receive = std::function<void(const uint8_t* bytes, size_t size)>;
 
-// RtMidi's JACK client crashes on its first port when no server runs: ask first.
-void requireInterface(ofxMidi::Api api) {
-    if (api == ofxMidi::Api::jack && !ofxMidi::jackServerRunning())
-        throw std::runtime_error("no JACK server is running");
-}
+// One input or output of one interface: the ports it can connect to, one connection at a time.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual std::vector<std::string> portNames() = 0;
+    // Connects to the port listed under that number and name; false, logged, when it failed.
+    virtual bool open(unsigned int number, const std::string& name) = 0;
+    virtual void close() = 0;
+};
 
 void logRtMidiError(RtMidiError::Type type, const std::string& text, void*) {
     if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING)
@@ -179,31 +180,109 @@ void logRtMidiError(RtMidiError::Type type, const std::string& text, void*) {
         ofLogError(Module) << text;
 }
 
-template <class Port>
-std::unique_ptr<Port> makePort(const std::string& clientName, ofxMidi::Api api) {
-    requireInterface(api);
-    auto port = std::make_unique<Port>(rtApi(api), clientName);
-    // From here on RtMidi reports failures through the log instead of throwing.
-    port->setErrorCallback(&logRtMidiError, nullptr);
-    return port;
+// ALSA's sequencer through RtMidi (RtMidiIn or RtMidiOut). The constructor throws without one.
+template <class Rt>
+class RtMidiConnection : public Connection {
+public:
+    RtMidiConnection(const std::string& clientName, const char* ownPortName, Receive receive)
+        : receive(std::move(receive)), ownPortName(ownPortName), midi(RtMidi::LINUX_ALSA, clientName) {
+        // From here on RtMidi reports failures through the log instead of throwing.
+        midi.setErrorCallback(&logRtMidiError, nullptr);
+        if constexpr (std::is_same_v<Rt, RtMidiIn>) {
+            midi.ignoreTypes(true, true, true);  // system exclusive, time code and clock, active sensing
+            midi.setCallback(&RtMidiConnection::received, this);
+        }
+    }
+
+    std::vector<std::string> portNames() override {
+        std::vector<std::string> names;
+        const unsigned int count = midi.getPortCount();
+        for (unsigned int i = 0; i < count; ++i) names.push_back(midi.getPortName(i));
+        return names;
+    }
+
+    bool open(unsigned int number, const std::string&) override {
+        if (midi.isPortOpen()) midi.closePort();
+        try {
+            midi.openPort(number, ownPortName);
+        } catch (const std::exception& e) {
+            ofLogError(Module) << "Could not open port " << number << ": " << e.what();
+            return false;
+        }
+        return midi.isPortOpen();
+    }
+
+    void close() override { midi.closePort(); }
+
+private:
+    static void received(double, std::vector<unsigned char>* bytes, void* self) {
+        auto* connection = static_cast<RtMidiConnection*>(self);
+        if (bytes && connection->receive) connection->receive(bytes->data(), bytes->size());
+    }
+
+    Receive receive;
+    const char* ownPortName;
+    Rt midi;  // last: closing it ends its thread before the members above go
+};
+
+// A JACK server through a client of this program's own (see JackMidi.h).
+class JackConnection : public Connection {
+public:
+    JackConnection(const std::string& clientName, bool input, Receive receive)
+        : input(input),
+          receive(std::move(receive)),
+          jack(clientName, input ? ofxMidi::JackMidiClient::Port::input : ofxMidi::JackMidiClient::Port::output,
+               input ? InputPortName : OutputPortName,
+               input ? ofxMidi::JackMidiClient::Process([this](void* buffer, jack_nframes_t) { deliver(buffer); })
+                     : ofxMidi::JackMidiClient::Process()) {}
+
+    std::vector<std::string> portNames() override { return input ? jack.sources() : jack.destinations(); }
+
+    // By name: the numbers shift as other ports come and go.
+    bool open(unsigned int, const std::string& name) override {
+        jack.disconnect();
+        return jack.connect(name);
+    }
+
+    void close() override { jack.disconnect(); }
+
+private:
+    void deliver(void* buffer) {
+        if (!receive) return;
+        const uint32_t count = jack_midi_get_event_count(buffer);
+        for (uint32_t i = 0; i < count; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, i) == 0) receive(event.buffer, event.size);
+        }
+    }
+
+    bool input;
+    Receive receive;
+    ofxMidi::JackMidiClient jack;  // last: closing it ends its process calls before the members above go
+};
+
+std::unique_ptr<Connection> makeConnection(ofxMidi::Api api, const std::string& clientName, bool input,
+                                           Receive receive) {
+    switch (api) {
+        case ofxMidi::Api::alsa:
+            if (input) return std::make_unique<RtMidiConnection<RtMidiIn>>(clientName, InputPortName, std::move(receive));
+            return std::make_unique<RtMidiConnection<RtMidiOut>>(clientName, OutputPortName, Receive());
+        case ofxMidi::Api::jack:
+            return std::make_unique<JackConnection>(clientName, input, std::move(receive));
+        default:
+            throw std::runtime_error("MIDI is switched off (VLR_MIDI_API=none)");
+    }
 }
 
-std::vector<std::string> portNames(RtMidi& port) {
-    std::vector<std::string> names;
-    const unsigned int count = port.getPortCount();
-    for (unsigned int i = 0; i < count; ++i) names.push_back(port.getPortName(i));
-    return names;
-}
-
-void listPorts(RtMidi& port, const char* what) {
-    const auto names = portNames(port);
+void listPorts(Connection& connection, const char* what) {
+    const auto names = connection.portNames();
     ofLogNotice(Module) << names.size() << " " << what << " ports available";
     for (size_t i = 0; i < names.size(); ++i) ofLogNotice(Module) << i << ": " << names[i];
 }
 
 // The index of the name in the current list; -1, logged, when it is not there.
-int indexOfPort(RtMidi& port, const std::string& name, const char* what) {
-    const auto names = portNames(port);
+int indexOfPort(Connection& connection, const std::string& name, const char* what) {
+    const auto names = connection.portNames();
     auto it = std::find(names.begin(), names.end(), name);
     if (it != names.end()) return static_cast<int>(it - names.begin());
     ofLogError(Module) << "Could not open " << what << " port \"" << name << "\": no such port";
@@ -217,22 +296,21 @@ struct PortState {
     bool open = false;
 };
 
-// Opens the port by number on an RtMidi port; true and `state` filled when it opened.
-bool openRtPort(RtMidi& port, unsigned int number, const char* ownPortName, PortState& state) {
-    if (port.isPortOpen()) port.closePort();
+// Opens the port by number; true and `state` filled when it opened.
+bool openConnection(Connection& connection, unsigned int number, PortState& state) {
     std::string name;
     try {
-        if (number >= port.getPortCount()) {
+        const auto names = connection.portNames();
+        if (number >= names.size()) {
             ofLogError(Module) << "Could not open port " << number << ": no such port";
             return false;
         }
-        name = port.getPortName(number);
-        port.openPort(number, ownPortName);
+        name = names[number];
+        if (!connection.open(number, name)) return false;
     } catch (const std::exception& e) {
         ofLogError(Module) << "Could not open port " << number << ": " << e.what();
         return false;
     }
-    if (!port.isPortOpen()) return false;
     state.number = static_cast<int>(number);
     state.name = name;
     state.open = true;
@@ -242,38 +320,36 @@ bool openRtPort(RtMidi& port, unsigned int number, const char* ownPortName, Port
 }  // namespace
 
 struct ofxMidiIn::Impl {
-    std::unique_ptr<RtMidiIn> midi;
     // Guards the port state and the listeners against the MIDI thread.
     mutable std::mutex lock;
     PortState state;
     std::vector<ofxMidiListener*> listeners;
+    std::unique_ptr<Connection> connection;
 
-    static void received(double, std::vector<unsigned char>* bytes, void* self) {
-        auto* impl = static_cast<Impl*>(self);
-        if (!bytes) return;
+    void received(const uint8_t* bytes, size_t size) {
         ofxMidiMessage message;
-        std::lock_guard<std::mutex> guard(impl->lock);
-        message.portNum = impl->state.number;
-        message.portName = impl->state.name;
-        if (!ofxMidiMessage::fromBytes(bytes->data(), bytes->size(), message)) return;
-        for (ofxMidiListener* listener : impl->listeners) listener->onMidiMessage(message);
+        std::lock_guard<std::mutex> guard(lock);
+        message.portNum = state.number;
+        message.portName = state.name;
+        if (!ofxMidiMessage::fromBytes(bytes, size, message)) return;
+        for (ofxMidiListener* listener : listeners) listener->onMidiMessage(message);
     }
 };
 
 ofxMidiIn::ofxMidiIn(const std::string& clientName, ofxMidi::Api api) : impl(std::make_unique<Impl>()) {
-    impl->midi = makePort<RtMidiIn>(clientName, api);
-    impl->midi->ignoreTypes(true, true, true);  // system exclusive, time code and clock, active sensing
-    impl->midi->setCallback(&Impl::received, impl.get());
+    Impl* self = impl.get();
+    impl->connection = makeConnection(api, clientName, true,
+                                      [self](const uint8_t* bytes, size_t size) { self->received(bytes, size); });
 }
 
 ofxMidiIn::~ofxMidiIn() {
-    // Closing the RtMidi input first ends its thread, so no call reaches the state after this.
-    impl->midi.reset();
+    // Closing the connection first ends its thread, so no call reaches the state after this.
+    impl->connection.reset();
 }
 
-void ofxMidiIn::listInPorts() { listPorts(*impl->midi, "input"); }
-unsigned int ofxMidiIn::getNumInPorts() { return impl->midi->getPortCount(); }
-std::vector<std::string> ofxMidiIn::getInPortList() { return portNames(*impl->midi); }
+void ofxMidiIn::listInPorts() { listPorts(*impl->connection, "input"); }
+unsigned int ofxMidiIn::getNumInPorts() { return static_cast<unsigned int>(impl->connection->portNames().size()); }
+std::vector<std::string> ofxMidiIn::getInPortList() { return impl->connection->portNames(); }
 
 bool ofxMidiIn::openPort(unsigned int portNumber) {
     PortState opened;
@@ -281,19 +357,19 @@ bool ofxMidiIn::openPort(unsigned int portNumber) {
         std::lock_guard<std::mutex> guard(impl->lock);
         impl->state = PortState{};
     }
-    if (!openRtPort(*impl->midi, portNumber, "Veloran Input", opened)) return false;
+    if (!openConnection(*impl->connection, portNumber, opened)) return false;
     std::lock_guard<std::mutex> guard(impl->lock);
     impl->state = opened;
     return true;
 }
 
 bool ofxMidiIn::openPort(const std::string& portName) {
-    const int index = indexOfPort(*impl->midi, portName, "input");
+    const int index = indexOfPort(*impl->connection, portName, "input");
     return index >= 0 && openPort(static_cast<unsigned int>(index));
 }
 
 void ofxMidiIn::closePort() {
-    impl->midi->closePort();
+    impl->connection->close();
     std::lock_guard<std::mutex> guard(impl->lock);
     impl->state.open = false;
 }
@@ -326,32 +402,32 @@ void ofxMidiIn::removeListener(ofxMidiListener* listener) {
 }
 
 struct ofxMidiOut::Impl {
-    std::unique_ptr<RtMidiOut> midi;
+    std::unique_ptr<Connection> connection;
     PortState state;
 };
 
 ofxMidiOut::ofxMidiOut(const std::string& clientName, ofxMidi::Api api) : impl(std::make_unique<Impl>()) {
-    impl->midi = makePort<RtMidiOut>(clientName, api);
+    impl->connection = makeConnection(api, clientName, false, Receive());
 }
 
 ofxMidiOut::~ofxMidiOut() = default;
 
-void ofxMidiOut::listOutPorts() { listPorts(*impl->midi, "output"); }
-unsigned int ofxMidiOut::getNumOutPorts() { return impl->midi->getPortCount(); }
-std::vector<std::string> ofxMidiOut::getOutPortList() { return portNames(*impl->midi); }
+void ofxMidiOut::listOutPorts() { listPorts(*impl->connection, "output"); }
+unsigned int ofxMidiOut::getNumOutPorts() { return static_cast<unsigned int>(impl->connection->portNames().size()); }
+std::vector<std::string> ofxMidiOut::getOutPortList() { return impl->connection->portNames(); }
 
 bool ofxMidiOut::openPort(unsigned int portNumber) {
     impl->state = PortState{};
-    return openRtPort(*impl->midi, portNumber, "Veloran Output", impl->state);
+    return openConnection(*impl->connection, portNumber, impl->state);
 }
 
 bool ofxMidiOut::openPort(const std::string& portName) {
-    const int index = indexOfPort(*impl->midi, portName, "output");
+    const int index = indexOfPort(*impl->connection, portName, "output");
     return index >= 0 && openPort(static_cast<unsigned int>(index));
 }
 
 void ofxMidiOut::closePort() {
-    impl->midi->closePort();
+    impl->connection->close();
     impl->state.open = false;
 }
 

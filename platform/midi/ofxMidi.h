@@ -1,14 +1,15 @@
 #pragma once
-// MIDI ports over RtMidi: inputs that hand each received message to their listeners, outputs that
-// are only held open, the choice of the system's MIDI interface, and a watcher that notices ports
-// appearing and vanishing (RtMidi reports no port changes, so the watcher compares port lists).
+// MIDI ports: inputs that hand each received message to their listeners, outputs that are only
+// held open, the choice of the system's MIDI interface, and a watcher that notices ports appearing
+// and vanishing (neither interface reports port changes here, so the watcher compares port lists).
 //
-// Interfaces: ALSA's sequencer is the default. VLR_MIDI_API chooses another for a process: "alsa",
-// "jack" or "none" (no MIDI at all). JACK is only ever asked without starting a server, and no JACK
-// client or port is made unless a server answers.
+// Interfaces: ALSA's sequencer (through RtMidi) is the default. VLR_MIDI_API chooses another for a
+// process: "alsa", "jack" or "none" (no MIDI at all). JACK goes through clients of our own
+// (JackMidi.h), which survive the server dropping them; it is only ever asked without starting a
+// server, and no JACK client or port is made unless a server answers.
 //
 // Threads: ports are made, opened, listed and closed on one thread (the engine's). Listeners are
-// called on the MIDI library's thread, one message at a time per input; adding and removing a
+// called on the MIDI interface's thread, one message at a time per input; adding and removing a
 // listener is safe meanwhile, and a removed listener is not called after removeListener returns.
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -254,14 +259,30 @@ public:
     std::vector<std::string> lines;
 };
 
+// Points the process's JACK clients at the named server until the scope ends, then back at the
+// server the run chose.
+class JackServerName {
+public:
+    explicit JackServerName(const std::string& name) {
+        if (const char* previous = std::getenv("JACK_DEFAULT_SERVER")) previous_ = previous;
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    }
+    ~JackServerName() {
+        if (previous_)
+            setenv("JACK_DEFAULT_SERVER", previous_->c_str(), 1);
+        else
+            unsetenv("JACK_DEFAULT_SERVER");
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
 TEST_F(MidiEngineTest, WithoutAnyMidiTheFailureIsLoggedNothingIsListedAndTheEngineTicks) {
     // The default interface (ALSA, which has no sequencer here), and a JACK server that does not
     // exist: nothing may start one.
-    const std::string absent = "veloran-absent-" + std::to_string(getpid());
-    const char* server = std::getenv("JACK_DEFAULT_SERVER");
-    const std::optional<std::string> runningServer = server ? std::optional<std::string>(server) : std::nullopt;
+    JackServerName absent("veloran-absent-" + std::to_string(getpid()));
     unsetenv("VLR_MIDI_API");
-    setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);
     auto channel = std::make_shared<RecordingChannel>();
     auto previous = ofGetLoggerChannel();
     ofSetLoggerChannel(channel);
@@ -274,11 +295,53 @@ TEST_F(MidiEngineTest, WithoutAnyMidiTheFailureIsLoggedNothingIsListedAndTheEngi
     EXPECT_EQ(vlr_get_midi_inputs(&count), nullptr);
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(ofxMidi::jackServerRunning()) << "a JACK server was started";
-    // The server the run chose, for the tests after this one.
-    if (runningServer)
-        setenv("JACK_DEFAULT_SERVER", runningServer->c_str(), 1);
-    else
-        unsetenv("JACK_DEFAULT_SERVER");
+}
+
+// A JACK server of the test's own with the dummy driver, under its own name, which the test stops.
+class OwnJackServer {
+public:
+    OwnJackServer() : name_("veloran-own-" + std::to_string(getpid())), scope_(name_) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"jackd", "-n", name_.c_str(), "--no-realtime", "-d", "dummy", nullptr};
+        if (posix_spawnp(&pid_, "jackd", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~OwnJackServer() { stop(); }
+    bool answers() const { return pid_ > 0 && waitForJack(); }
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    std::string name_;
+    JackServerName scope_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(MidiEngineTest, WhenTheJackServerStopsItsPortsAreDroppedAndTheEngineTicksOn) {
+    auto server = std::make_unique<OwnJackServer>();
+    ASSERT_TRUE(server->answers()) << "jackd did not start";
+    auto sender = std::make_unique<JackSender>();
+    ASSERT_TRUE(tickUntil([&] { return inputPortNumber(sender->fullName()) >= 0; }));
+
+    // The server drops every client of the engine and of the sender: the input goes from the list,
+    // and closing what is left of them, the engine's and the sender's, harms nothing.
+    server->stop();
+    EXPECT_TRUE(tickUntil([&] { return inputPortNumber(sender->fullName()) < 0; }));
+    sender.reset();
+    server.reset();
+    MidiService::getInstance()->closePorts();
+
+    // Opened again, the engine's ports work on the run's own server.
+    ASSERT_TRUE(waitForJack());
+    JackSender again;
+    EXPECT_TRUE(tickUntil([&] { return inputPortNumber(again.fullName()) >= 0; }));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "tests/engine/midi/MidiTestSupport.h"
 
-#include <rtmidi/RtMidi.h>
+#include <jack/midiport.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "engine/midi/MidiService.h"
 #include "engine/runtime/EngineLoop.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "platform/midi/JackMidi.h"
 #include "platform/midi/ofxMidi.h"
 
 namespace miditest {
@@ -26,19 +28,39 @@ bool waitForJack() {
     return true;
 }
 
-JackSender::JackSender(const std::string& portName) {
+JackSender::JackSender(const std::string& portName) : pending_(jack_ringbuffer_create(1 << 16)) {
     static std::atomic<int> serial{0};
     const std::string client = "veloran-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    out_ = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, client);
-    out_->openVirtualPort(portName);
-    fullName_ = client + ":" + portName;
+    client_ = std::make_unique<ofxMidi::JackMidiClient>(
+        client, ofxMidi::JackMidiClient::Port::output, portName, [this](void* buffer, jack_nframes_t) {
+            unsigned char size = 0;
+            while (jack_ringbuffer_peek(pending_, reinterpret_cast<char*>(&size), 1) == 1 &&
+                   jack_ringbuffer_read_space(pending_) >= 1u + size) {
+                jack_ringbuffer_read_advance(pending_, 1);
+                jack_midi_data_t* event = size > 0 ? jack_midi_event_reserve(buffer, 0, size) : nullptr;
+                if (event)
+                    jack_ringbuffer_read(pending_, reinterpret_cast<char*>(event), size);
+                else
+                    jack_ringbuffer_read_advance(pending_, size);
+            }
+        });
+    fullName_ = client_->portName();
 }
 
-JackSender::~JackSender() = default;
+JackSender::~JackSender() {
+    client_.reset();  // no process call after this
+    jack_ringbuffer_free(pending_);
+}
 
 void JackSender::send(const std::vector<unsigned char>& bytes) {
-    std::vector<unsigned char> message = bytes;
-    out_->sendMessage(&message);
+    ASSERT_LT(bytes.size(), 256u);
+    const auto size = static_cast<unsigned char>(bytes.size());
+    ASSERT_GE(jack_ringbuffer_write_space(pending_), 1u + size) << "the sender's queue is full";
+    // One write: the process thread sees the whole record or none of it.
+    std::vector<char> record(1 + bytes.size());
+    record[0] = static_cast<char>(size);
+    std::copy(bytes.begin(), bytes.end(), record.begin() + 1);
+    jack_ringbuffer_write(pending_, record.data(), record.size());
 }
 
 void MidiEngineTest::SetUp() {

@@ -3,20 +3,24 @@
 // port named after the process) that sends real bytes to the engine's inputs, the wait for the
 // server, and an engine started for MIDI over JACK that the test ticks on its own thread.
 #include <gtest/gtest.h>
+#include <jack/ringbuffer.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class RtMidiOut;
+namespace ofxMidi {
+class JackMidiClient;
+}
 
 namespace miditest {
 
 // True once a JACK server answers (waits up to five seconds for one that is starting).
 bool waitForJack();
 
-// A virtual output port of a JACK client of the test: "veloran-test-<pid>-<n>:<port>".
+// An output port of a JACK client of the test, "veloran-test-<pid>-<n>:<port>", whose bytes go out
+// as they are, one message per call, in the next cycle. Send from one thread at a time.
 class JackSender {
 public:
     explicit JackSender(const std::string& portName = "out");
@@ -28,7 +32,8 @@ public:
     void send(const std::vector<unsigned char>& bytes);
 
 private:
-    std::unique_ptr<RtMidiOut> out_;
+    jack_ringbuffer_t* pending_ = nullptr;  // a length byte, then the message's bytes
+    std::unique_ptr<ofxMidi::JackMidiClient> client_;
     std::string fullName_;
 };
 
