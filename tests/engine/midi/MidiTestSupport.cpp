@@ -28,39 +28,26 @@ bool waitForJack() {
     return true;
 }
 
-JackSender::JackSender(const std::string& portName) : pending_(jack_ringbuffer_create(1 << 16)) {
+JackSender::JackSender(const std::string& portName) {
     static std::atomic<int> serial{0};
     const std::string client = "veloran-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     client_ = std::make_unique<ofxMidi::JackMidiClient>(
         client, ofxMidi::JackMidiClient::Port::output, portName, [this](void* buffer, jack_nframes_t) {
-            unsigned char size = 0;
-            while (jack_ringbuffer_peek(pending_, reinterpret_cast<char*>(&size), 1) == 1 &&
-                   jack_ringbuffer_read_space(pending_) >= 1u + size) {
-                jack_ringbuffer_read_advance(pending_, 1);
-                jack_midi_data_t* event = size > 0 ? jack_midi_event_reserve(buffer, 0, size) : nullptr;
-                if (event)
-                    jack_ringbuffer_read(pending_, reinterpret_cast<char*>(event), size);
-                else
-                    jack_ringbuffer_read_advance(pending_, size);
+            std::lock_guard<std::mutex> guard(pendingMutex_);
+            for (const auto& bytes : pending_) {
+                jack_midi_data_t* event = bytes.empty() ? nullptr : jack_midi_event_reserve(buffer, 0, bytes.size());
+                if (event) std::copy(bytes.begin(), bytes.end(), event);
             }
+            pending_.clear();
         });
     fullName_ = client_->portName();
 }
 
-JackSender::~JackSender() {
-    client_.reset();  // no process call after this
-    jack_ringbuffer_free(pending_);
-}
+JackSender::~JackSender() = default;
 
 void JackSender::send(const std::vector<unsigned char>& bytes) {
-    ASSERT_LT(bytes.size(), 256u);
-    const auto size = static_cast<unsigned char>(bytes.size());
-    ASSERT_GE(jack_ringbuffer_write_space(pending_), 1u + size) << "the sender's queue is full";
-    // One write: the process thread sees the whole record or none of it.
-    std::vector<char> record(1 + bytes.size());
-    record[0] = static_cast<char>(size);
-    std::copy(bytes.begin(), bytes.end(), record.begin() + 1);
-    jack_ringbuffer_write(pending_, record.data(), record.size());
+    std::lock_guard<std::mutex> guard(pendingMutex_);
+    pending_.push_back(bytes);
 }
 
 void MidiEngineTest::SetUp() {

@@ -3,10 +3,10 @@
 // port named after the process) that sends real bytes to the engine's inputs, the wait for the
 // server, and an engine started for MIDI over JACK that the test ticks on its own thread.
 #include <gtest/gtest.h>
-#include <jack/ringbuffer.h>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,7 @@ namespace miditest {
 bool waitForJack();
 
 // An output port of a JACK client of the test, "veloran-test-<pid>-<n>:<port>", whose bytes go out
-// as they are, one message per call, in the next cycle. Send from one thread at a time.
+// as they are, one message per call, in the next cycle.
 class JackSender {
 public:
     explicit JackSender(const std::string& portName = "out");
@@ -32,7 +32,8 @@ public:
     void send(const std::vector<unsigned char>& bytes);
 
 private:
-    jack_ringbuffer_t* pending_ = nullptr;  // a length byte, then the message's bytes
+    std::mutex pendingMutex_;
+    std::vector<std::vector<unsigned char>> pending_;  // sent, for the next cycle
     std::unique_ptr<ofxMidi::JackMidiClient> client_;
     std::string fullName_;
 };
