@@ -8,11 +8,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -327,7 +329,16 @@ private:
 TEST_F(MidiEngineTest, WhenTheJackServerStopsItsPortsAreDroppedAndTheEngineTicksOn) {
     auto server = std::make_unique<OwnJackServer>();
     ASSERT_TRUE(server->answers()) << "jackd did not start";
-    auto sender = std::make_unique<JackSender>();
+    // A server that has just started may refuse its first ports while it settles (under load).
+    std::unique_ptr<JackSender> sender;
+    for (int attempt = 0; attempt < 40 && !sender; ++attempt) {
+        try {
+            sender = std::make_unique<JackSender>();
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
+    ASSERT_TRUE(sender) << "the test's server takes no port";
     ASSERT_TRUE(tickUntil([&] { return inputPortNumber(sender->fullName()) >= 0; }));
 
     // The server drops every client of the engine and of the sender: the input goes from the list,
