@@ -1,12 +1,15 @@
 #include "fuzz/FuzzLoaders.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <streambuf>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +18,7 @@
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/graph/Strand.h"
+#include "engine/midi/MidiService.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
@@ -189,12 +193,52 @@ void settingsSeeds(const fs::path& folder) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Raw MIDI bytes as an input port delivers them: the input is a run of messages, each a length
+// byte (0 to 7) and that many bytes, each copied into a buffer of exactly its size. A message
+// that is read makes a descriptor that must read back to itself.
+
+void loadMidiBytes(const uint8_t* data, size_t size) {
+    size_t at = 0;
+    while (at < size) {
+        const size_t length = std::min<size_t>(data[at] % 8, size - at - 1);
+        ++at;
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[length]);
+        std::copy(data + at, data + at + length, bytes.get());
+        at += length;
+        ofxMidiMessage message;
+        message.portNum = 1;
+        message.portName = "fuzz:port 20:0";
+        if (!ofxMidiMessage::fromBytes(bytes.get(), length, message)) continue;
+        const std::string descriptor = MidiService::descriptorFor(message);
+        ofxMidiMessage back;
+        if (!MidiService::parseDescriptor(descriptor, back) || MidiService::descriptorFor(back) != descriptor) {
+            std::fprintf(stderr, "fuzz: the descriptor %s does not read back\n", descriptor.c_str());
+            std::abort();
+        }
+    }
+    // The same bytes as a stored descriptor.
+    ofxMidiMessage stored;
+    MidiService::parseDescriptor(std::string(reinterpret_cast<const char*>(data), size), stored);
+}
+
+void midiBytesSeeds(const fs::path& folder) {
+    const std::vector<std::vector<uint8_t>> seeds = {
+        {3, 0xB0, 21, 64, 3, 0x90, 60, 100, 3, 0xE0, 0, 64},
+        {2, 0xC0, 5, 1, 0xF8, 4, 0xF0, 1, 2, 0xF7, 2, 0xB0, 21},
+    };
+    for (size_t i = 0; i < seeds.size(); ++i)
+        writeInput(folder / ("midi-" + std::to_string(i)), seeds[i].data(), seeds[i].size());
+    writeText(folder / "descriptor", "2:nanoKONTROL2:nanoKONTROL2 MIDI 1 20:0:176:1:21:$");
+}
+
 constexpr FuzzLoader Loaders[] = {
     {"config_document", true, &loadConfigDocument, &configSeeds},
     {"workspace", true, &loadWorkspace, &workspaceSeeds},
     {"strand_file", true, &loadStrandFile, &strandFileSeeds},
     {"strand_fetched", true, &loadFetchedStrand, &fetchedStrandSeeds},
     {"settings_object", false, &loadSettingsObject, &settingsSeeds},
+    {"midi_bytes", false, &loadMidiBytes, &midiBytesSeeds},
 };
 
 // Swallows what the engine writes to the standard streams: at thousands of inputs a second its

@@ -27,7 +27,13 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm
     -L "module-remap-source source_name=veloran_mic master=veloran_null.monitor" \
     >"$pulse_dir/pulseaudio.log" 2>&1 &
 pulse_pid=$!
-trap 'kill "$pulse_pid" 2>/dev/null || true; rm -rf "$pulse_dir"' EXIT
+# MIDI: no ALSA sequencer here, so the MIDI tests use a JACK server with the dummy driver (the
+# tests wait for it to answer; a server already running is used as it is). No JACK client may
+# start a server by itself. Both servers stop when the script ends.
+export JACK_NO_START_SERVER=1
+jackd --no-realtime -d dummy >"$pulse_dir/jackd.log" 2>&1 &
+jackd_pid=$!
+trap 'kill "$pulse_pid" "$jackd_pid" 2>/dev/null || true; rm -rf "$pulse_dir"' EXIT
 export PULSE_SERVER="unix:$pulse_dir/native"
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink veloran_null

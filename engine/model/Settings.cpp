@@ -2,10 +2,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/audio/MidiService.h"
+#include "engine/midi/MidiService.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
+
+namespace {
+thread_local int fetchedDocumentDepth = 0;
+}
+
+FetchedDocumentScope::FetchedDocumentScope() { ++fetchedDocumentDepth; }
+FetchedDocumentScope::~FetchedDocumentScope() { --fetchedDocumentDepth; }
+bool FetchedDocumentScope::active() { return fetchedDocumentDepth > 0; }
 
 Settings::Settings() : id(generateUUID()) {}
 
@@ -49,7 +57,10 @@ void Settings::deserialize(const nlohmann::json& j) {
         auto p = findParameter(key);
         if (!p) continue;
         readParameter(p, stored);
-        if (!p->midiDescriptor.empty()) MidiService::getInstance()->bindParameter(p, p->midiDescriptor);
+        if (FetchedDocumentScope::active())
+            p->midiDescriptor.clear();
+        else if (!p->midiDescriptor.empty())
+            MidiService::getInstance()->bindParameter(p, p->midiDescriptor);
         auto storedOsc = O.find(p->name);
         if (storedOsc != O.end() && storedOsc->is_object()) {
             if (auto o = findOscillator(p->name)) {

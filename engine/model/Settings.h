@@ -19,6 +19,18 @@ public:
     virtual void deserialize(const nlohmann::json& j) = 0;
 };
 
+// While one lives on a thread, the settings documents read there came from outside (a strand
+// fetched from the community service): their parameters take no MIDI control of the user's, so a
+// stored descriptor is dropped instead of bound.
+class FetchedDocumentScope {
+public:
+    FetchedDocumentScope();
+    ~FetchedDocumentScope();
+    FetchedDocumentScope(const FetchedDocumentScope&) = delete;
+    FetchedDocumentScope& operator=(const FetchedDocumentScope&) = delete;
+    static bool active();
+};
+
 class Settings : public JSONSerializable {
 public:
     Settings();
@@ -31,7 +43,8 @@ public:
     nlohmann::json serialize() override;
     // Reads the form above. A parameter whose stored "paramId" differs from its own is registered
     // again under the stored id (its entry under the old id is dropped and its oscillator is moved
-    // to the new id); a stored MIDI descriptor is bound again; an "osc" entry switches that
+    // to the new id); a stored MIDI descriptor is bound again (dropped inside a
+    // FetchedDocumentScope); an "osc" entry switches that
     // oscillator on, and it runs at once when these settings are registered already. A JSON value
     // that is not an object changes nothing; an object without the two members logs "Invalid JSON
     // format for Settings".

@@ -4,6 +4,8 @@
 
 #include "engine/audio/AudioSourceService.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/midi/MidiService.h"
+#include "engine/midi/MidiSmoothingService.h"
 #include "engine/model/Constants.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
@@ -29,6 +31,8 @@ ConfigSection serviceSection(const std::string& key, const std::string& displayN
 std::vector<ConfigSection> defaultConfigSections() {
     std::vector<ConfigSection> rows = {
         serviceSection<LayoutStateService>(LayoutJsonKey, "Layout"),
+        serviceSection<MidiService>(MidiJsonKey, "MIDI"),
+        serviceSection<MidiSmoothingService>(MidiSmoothingJsonKey, "MIDI Smoothing"),
         serviceSection<OscillationService>(OscJsonKey, "OSC"),
         serviceSection<StrandService>(StrandsJsonKey, "Strands"),
         serviceSection<WebServiceSettings>(WebServicesJsonKey, "Web Services"),
@@ -68,6 +72,5 @@ std::vector<ConfigSection> defaultConfigSections() {
          }},
     };
     rows.push_back(serviceSection<AudioSourceService>(AudioJsonKey, "Audio"));
-    // Still to come, each with its service: "midi" (MIDI) and "midiSmoothing" (MIDI Smoothing).
     return rows;
 }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,7 @@
 #include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
+#include "engine/model/Settings.h"
 #include "engine/persistence/BookmarkService.h"
 #include "engine/persistence/JsonInput.h"
 #include "engine/persistence/LayoutStateService.h"
@@ -344,6 +346,8 @@ bool ConfigService::saveStrand(const std::string& strandName, const std::string&
 std::vector<std::string> ConfigService::loadStrandDocument(json& document, bool acceptArrays, bool fetched) {
     std::vector<std::string> ids;
     if (!document.is_object()) return ids;
+    std::optional<FetchedDocumentScope> outsideInput;
+    if (fetched) outsideInput.emplace();
     for (const StrandSection& entry : StrandSections) {
         auto it = document.find(entry.key);
         if (it == document.end()) continue;

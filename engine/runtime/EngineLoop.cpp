@@ -19,6 +19,8 @@
 
 #include "engine/audio/AudioSourceService.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/midi/MidiService.h"
+#include "engine/midi/MidiSmoothingService.h"
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
@@ -207,7 +209,7 @@ void EngineLoop::tick() {
         OscillationService::getInstance()->update();
         ParameterLinkService::getInstance()->update();
         ParameterService::getInstance()->update();
-        // The MIDI smoothing step joins here with the MIDI input.
+        MidiSmoothingService::getInstance()->update();
     }
 
     VideoSourceService::getInstance()->update();
@@ -220,7 +222,8 @@ void EngineLoop::tick() {
     autosaveCheck(now);
 
     AudioSourceService::getInstance()->update();
-    // The MIDI service opens its ports here on the first tick, with the MIDI input.
+    // Last: the MIDI ports open on the first tick; later ticks look for port changes.
+    MidiService::getInstance()->ensureSetup();
 }
 
 void EngineLoop::autosaveCheck(double now) {

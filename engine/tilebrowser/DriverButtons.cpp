@@ -4,7 +4,7 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/audio/MidiService.h"
+#include "engine/midi/MidiService.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/Oscillator.h"

@@ -771,6 +771,56 @@ void vlr_set_file_audio_position(float fraction);
  * MIDI
  * ======================================================================================== */
 
+/* Learning binds a parameter to the next control change, note, pitch bend or other message that
+ * reaches any MIDI input; the binding is stored in the parameter (midiDescriptor) and in the
+ * configuration. A MIDI descriptor names one control:
+ * "<port number>:<port name>:<status>:<channel>:<control>:$" (decimal numbers). */
+
+/* One MIDI input port (its name may hold ":"). */
+typedef struct VLRMidiInputInfo {
+    char* name;
+    int32_t port;
+    int32_t isOpen;
+} VLRMidiInputInfo;
+
+/* One binding; paramName and ownerName are "Unknown" when the parameter no longer exists. */
+typedef struct VLRMidiAssignmentInfo {
+    char* paramId;
+    char* paramName;
+    char* ownerName;
+    char* midiDescriptor;
+} VLRMidiAssignmentInfo;
+
+/* Called for every binding the engine makes (learned, or restored when a configuration, workspace
+ * or strand loads), on the engine thread. Both strings are valid only during the call. */
+typedef void (*VLRMidiLearnedCallback)(const char* paramId, const char* midiDescriptor);
+
+/* Queued: the parameter waits for the next MIDI message; its binding is dropped at once. An
+ * unknown id does nothing. */
+void vlr_begin_midi_learning(const char* paramId);
+/* Queued: no parameter waits any more. */
+void vlr_stop_midi_learning(void);
+/* Queued: drops the parameter's binding (another parameter that learned the same control since
+ * keeps it) and empties its midiDescriptor. */
+void vlr_remove_midi_binding(const char* paramId);
+/* Direct: replaces the learned callback; NULL silences it. */
+void vlr_register_midi_learned_callback(VLRMidiLearnedCallback callback);
+/* Queued: the MIDI input ports in opening order (none before the engine's first tick). */
+VLRMidiInputInfo* vlr_get_midi_inputs(int* outCount);
+void vlr_free_midi_input_infos(VLRMidiInputInfo* infos, int count);
+/* Queued: every binding in ascending parameter-id order. */
+VLRMidiAssignmentInfo* vlr_get_midi_assignments(int* outCount);
+void vlr_free_midi_assignment_infos(VLRMidiAssignmentInfo* infos, int count);
+
+/* MIDI smoothing: MIDI values glide to their parameters over a duration instead of jumping. Off by
+ * default, 80 ms. The getters are direct; the setters are queued and save nothing themselves (the
+ * autosave writes the "midiSmoothing" section). */
+bool vlr_get_midi_smoothing_enabled(void);
+void vlr_set_midi_smoothing_enabled(bool enabled);
+float vlr_get_midi_smoothing_duration_ms(void);
+/* Kept within 0 to 4000; a value that is not a finite number is ignored. */
+void vlr_set_midi_smoothing_duration_ms(float ms);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/audio/MidiService.h"
+#include "engine/midi/MidiService.h"
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/model/Constants.h"
 #include "engine/model/OscillationService.h"

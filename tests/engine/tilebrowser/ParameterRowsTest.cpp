@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "engine/audio/MidiService.h"
+#include "engine/midi/MidiService.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/Oscillator.h"
 #include "engine/model/Parameter.h"
