@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,7 +71,14 @@ void clearGraph(VeloranEngine& engine) {
     pumpUntil([&] { return done; });
 }
 
-void BM_StallDuringAdds(benchmark::State& state) {
+// The longest the main thread is held over the iterations, each from an empty graph: the work given
+// to the gateway by `issue` (which returns when it is finished) while the main loop turns, or the
+// work of the bridge's blocking calls made by `block`, each call timed with `timed`.
+using Finished = std::function<bool()>;
+using Timed = std::function<void(const std::function<void()>&)>;
+
+void measureStalls(benchmark::State& state, const std::function<Finished(VeloranEngine&)>& issue,
+                   const std::function<void(const Timed&)>& block) {
     VeloranEngine* engine = runningEngine();
     if (!engine) {
         state.SkipWithError("the engine did not start (no display?)");
@@ -77,36 +86,55 @@ void BM_StallDuringAdds(benchmark::State& state) {
     }
     const bool async = state.range(0) != 0;
     double longest = 0;
+    const Timed timed = [&](const std::function<void()>& call) {
+        const auto start = Clock::now();
+        call();
+        longest = std::max(longest, millisecondsSince(start));
+    };
     for (auto _ : state) {
         state.PauseTiming();
         clearGraph(*engine);
         state.ResumeTiming();
         if (async) {
-            int done = 0;
-            const auto start = Clock::now();
-            for (int i = 0; i < 100; ++i) engine->addShader(ShaderTypeIsoFract, [&](VeloranEngine::Text) { ++done; });
-            longest = std::max(longest, millisecondsSince(start));
-            longest = std::max(longest, pumpUntil([&] { return done == 100; }));
+            Finished finished;
+            timed([&] { finished = issue(*engine); });
+            longest = std::max(longest, pumpUntil(finished));
         } else {
-            for (int i = 0; i < 100; ++i) {
-                const auto call = Clock::now();
-                vlr_free_string(vlr_add_shader(ShaderTypeIsoFract));
-                longest = std::max(longest, millisecondsSince(call));
-            }
+            block(timed);
         }
     }
     state.counters["longest_stall_ms"] = longest;
 }
-BENCHMARK(BM_StallDuringAdds)->ArgName("async")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each stall benchmark runs three times with blocking calls (async:0) and through the worker (async:1).
+void blockingAndAsync(benchmark::internal::Benchmark* b) {
+    b->ArgName("async")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void BM_StallDuringAdds(benchmark::State& state) {
+    measureStalls(
+        state,
+        [](VeloranEngine& engine) -> Finished {
+            auto done = std::make_shared<int>(0);
+            for (int i = 0; i < 100; ++i)
+                engine.addShader(ShaderTypeIsoFract, [done](VeloranEngine::Text) { ++*done; });
+            return [done] { return *done == 100; };
+        },
+        [](const Timed& timed) {
+            for (int i = 0; i < 100; ++i) timed([] { vlr_free_string(vlr_add_shader(ShaderTypeIsoFract)); });
+        });
+}
+BENCHMARK(BM_StallDuringAdds)->Apply(blockingAndAsync);
 
 // A saved workspace of 25 generators, each cabled into an effect.
-std::string workspaceOf50Nodes(VeloranEngine& engine) {
+std::string workspaceOf50Nodes() {
     static const std::string path = (std::filesystem::path(std::getenv("TMPDIR")) / "bench-50.json").string();
     static bool saved = false;
-    if (saved) return path;
-    clearGraph(engine);
+    VeloranEngine* engine = runningEngine();
+    if (saved || !engine) return path;
+    clearGraph(*engine);
     bool done = false;
-    engine.submit(
+    engine->submit(
         [](VeloranEngine& e) {
             for (int i = 0; i < 25; ++i) {
                 const auto source = e.addShaderVideoSource(SourceTypeIsoFract);
@@ -124,39 +152,17 @@ std::string workspaceOf50Nodes(VeloranEngine& engine) {
 }
 
 void BM_StallDuringWorkspaceLoad(benchmark::State& state) {
-    VeloranEngine* engine = runningEngine();
-    if (!engine) {
-        state.SkipWithError("the engine did not start (no display?)");
-        return;
-    }
-    const bool async = state.range(0) != 0;
-    const std::string path = workspaceOf50Nodes(*engine);
-    double longest = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        clearGraph(*engine);
-        state.ResumeTiming();
-        if (async) {
-            bool done = false;
-            const auto start = Clock::now();
-            engine->loadWorkspace(path, [&](bool) { done = true; });
-            longest = std::max(longest, millisecondsSince(start));
-            longest = std::max(longest, pumpUntil([&] { return done; }));
-        } else {
-            const auto call = Clock::now();
-            vlr_load_workspace(path.c_str());
-            longest = std::max(longest, millisecondsSince(call));
-        }
-    }
-    state.counters["longest_stall_ms"] = longest;
+    const std::string path = workspaceOf50Nodes();
+    measureStalls(
+        state,
+        [path](VeloranEngine& engine) -> Finished {
+            auto done = std::make_shared<bool>(false);
+            engine.loadWorkspace(path, [done](bool) { *done = true; });
+            return [done] { return *done; };
+        },
+        [path](const Timed& timed) { timed([&] { vlr_load_workspace(path.c_str()); }); });
 }
-BENCHMARK(BM_StallDuringWorkspaceLoad)
-    ->ArgName("async")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_StallDuringWorkspaceLoad)->Apply(blockingAndAsync);
 
 void BM_ConvertParameterRecords(benchmark::State& state) {
     static char name[] = "Feedback Alpha", text[] = "some words", driver[] = "Lows", id[] = "8f14e45f-ceea-467f";

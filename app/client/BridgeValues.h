@@ -52,4 +52,12 @@ std::vector<Mirror> takeList(Record* records, int count, Convert convert, Releas
     return list;
 }
 
+// Calls a list function of the bridge (given the count to fill) and takes its list.
+template <class Mirror, class Get, class Convert, class Release>
+std::vector<Mirror> readList(Get get, Convert convert, Release release) {
+    int count = 0;
+    auto* records = get(&count);
+    return takeList<Mirror>(records, count, convert, release);
+}
+
 }  // namespace bridgevalues

@@ -195,7 +195,9 @@ std::optional<std::filesystem::path> VeloranEngine::getStrandsDirectory() {
 bool VeloranEngine::saveStrandFromNode(const std::string&, const std::string&, const std::string&) {
     return unavailable<bool>(EngineFamily::strands);
 }
-std::vector<StrandInfo> VeloranEngine::getStrands() { return unavailable<std::vector<StrandInfo>>(EngineFamily::strands); }
+std::vector<StrandInfo> VeloranEngine::getStrands() {
+    return unavailable<std::vector<StrandInfo>>(EngineFamily::strands);
+}
 std::vector<StrandInfo> VeloranEngine::getTemplateStrands() {
     return unavailable<std::vector<StrandInfo>>(EngineFamily::strands);
 }

@@ -35,12 +35,12 @@ ParameterInfo ParameterInfo::fromRecord(const VLRParameterInfo& r) {
 }
 
 ConnectableInfo ConnectableInfo::fromRecord(const VLRConnectableInfo& r) {
-    return {text(r.id),  text(r.name), r.shaderTypeRaw, fromRecordValue<ConnectableType>(r.connectableType),
-            r.inputCount, r.posX,      r.posY};
+    return {text(r.id),   text(r.name), r.shaderTypeRaw, fromRecordValue<ConnectableType>(r.connectableType),
+            r.inputCount, r.posX,       r.posY};
 }
 
 ConnectionInfo ConnectionInfo::fromRecord(const VLRConnectionInfo& r) {
-    return {text(r.id), text(r.startId), text(r.endId), fromRecordValue<ConnectionType>(r.connectionType),
+    return {text(r.id),  text(r.startId), text(r.endId), fromRecordValue<ConnectionType>(r.connectionType),
             r.inputSlot, r.outputSlot};
 }
 

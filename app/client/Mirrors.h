@@ -46,13 +46,14 @@ struct EnumCases;
 
 template <>
 struct EnumCases<WaveShape> {
-    static constexpr std::array all = {WaveShape::sine,          WaveShape::square,          WaveShape::sawtooth,
-                                       WaveShape::triangle,      WaveShape::pulseTrain,      WaveShape::exponentialSine,
-                                       WaveShape::harmonicStack, WaveShape::rectifiedSine,   WaveShape::noiseModulatedSine,
-                                       WaveShape::bitcrushedSine, WaveShape::moireOscillation};
-    static constexpr std::array<const char*, 11> names = {"Sine",     "Square",   "Sawtooth",   "Triangle",
-                                                          "Pulse Train", "Exp Sine", "Harmonic", "Rectified",
-                                                          "Noise Sine", "Bitcrushed", "Moire"};
+    static constexpr std::array all = {
+        WaveShape::sine,           WaveShape::square,          WaveShape::sawtooth,
+        WaveShape::triangle,       WaveShape::pulseTrain,      WaveShape::exponentialSine,
+        WaveShape::harmonicStack,  WaveShape::rectifiedSine,   WaveShape::noiseModulatedSine,
+        WaveShape::bitcrushedSine, WaveShape::moireOscillation};
+    static constexpr std::array<const char*, 11> names = {"Sine",        "Square",     "Sawtooth", "Triangle",
+                                                          "Pulse Train", "Exp Sine",   "Harmonic", "Rectified",
+                                                          "Noise Sine",  "Bitcrushed", "Moire"};
     static constexpr WaveShape fallback = WaveShape::sine;
 };
 template <>
@@ -96,10 +97,8 @@ constexpr E fromRecordValue(int64_t raw) {
     return fromRawValue<E>(raw).value_or(EnumCases<E>::fallback);
 }
 template <class E>
-    requires requires { EnumCases<E>::names; }
-std::string displayName(E value) {
-    return EnumCases<E>::names[static_cast<size_t>(value)];
-}
+requires requires { EnumCases<E>::names; }
+std::string displayName(E value) { return EnumCases<E>::names[static_cast<size_t>(value)]; }
 
 // Mirrors equal and hash alike exactly when their ids do.
 template <class T>
@@ -285,8 +284,14 @@ struct FileSourceState {
     template <class Record>
     static std::optional<FileSourceState> fromRecord(const Record& r) {
         if (!r.isFileSource) return std::nullopt;
-        return FileSourceState{r.volume,         r.speed,         r.position,          r.duration,
-                               r.isMuted != 0,   r.isPlaying != 0, r.cacheAvailable != 0, r.useCachedMode != 0,
+        return FileSourceState{r.volume,
+                               r.speed,
+                               r.position,
+                               r.duration,
+                               r.isMuted != 0,
+                               r.isPlaying != 0,
+                               r.cacheAvailable != 0,
+                               r.useCachedMode != 0,
                                r.cachedFrameCount};
     }
 };
@@ -304,8 +309,12 @@ struct TextSourceState {
     template <class Record>
     static std::optional<TextSourceState> fromRecord(const Record& r) {
         if (!r.isTextSource) return std::nullopt;
-        return TextSourceState{bridgevalues::text(r.text), r.fontSize,  r.xPosition,
-                               r.yPosition,                r.fontIndex, bridgevalues::textList(r.fontNames, r.fontCount)};
+        return TextSourceState{bridgevalues::text(r.text),
+                               r.fontSize,
+                               r.xPosition,
+                               r.yPosition,
+                               r.fontIndex,
+                               bridgevalues::textList(r.fontNames, r.fontCount)};
     }
 };
 
@@ -384,12 +393,8 @@ struct FileAudioState {
 
     template <class Record>
     static FileAudioState fromRecord(const Record& r) {
-        return {r.volume,
-                bridgevalues::lowestBit(r.isPaused),
-                r.playbackPosition,
-                r.totalDuration,
-                bridgevalues::lowestBit(r.isFileSource),
-                r.selectedTrackIndex};
+        return {r.volume,        bridgevalues::lowestBit(r.isPaused),     r.playbackPosition,
+                r.totalDuration, bridgevalues::lowestBit(r.isFileSource), r.selectedTrackIndex};
     }
 };
 

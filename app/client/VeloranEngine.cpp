@@ -17,6 +17,13 @@ constexpr const char* Module = "VeloranEngine";
 // Integers cross the bridge as 32-bit values; one that does not fit becomes the nearest that does.
 int narrow(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
+// A list of the bridge made into mirrors with their converter.
+template <class Mirror, class Get, class Release>
+std::vector<Mirror> listOf(Get get, Release release) {
+    return readList<Mirror>(
+        get, [](const auto& record) { return Mirror::fromRecord(record); }, release);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -216,9 +223,8 @@ VeloranEngine::Text VeloranEngine::addFileVideoSource(const std::string& name, c
 }
 
 VeloranEngine::Text VeloranEngine::addWebcamVideoSource(const std::string& deviceName, int64_t deviceIndex) {
-    return queued<Text>("addWebcamVideoSource", [&] {
-        return takeText(vlr_add_webcam_video_source(deviceName.c_str(), narrow(deviceIndex)));
-    });
+    return queued<Text>("addWebcamVideoSource",
+                        [&] { return takeText(vlr_add_webcam_video_source(deviceName.c_str(), narrow(deviceIndex))); });
 }
 
 VeloranEngine::Text VeloranEngine::addIconVideoSource(const std::string& iconName) {
@@ -231,8 +237,7 @@ VeloranEngine::Text VeloranEngine::createBlendBetween(const std::string& firstId
 }
 
 VeloranEngine::Text VeloranEngine::replaceShader(const std::string& id, int64_t shaderType) {
-    return queued<Text>("replaceShader",
-                        [&] { return takeText(vlr_replace_shader(id.c_str(), narrow(shaderType))); });
+    return queued<Text>("replaceShader", [&] { return takeText(vlr_replace_shader(id.c_str(), narrow(shaderType))); });
 }
 
 VeloranEngine::Text VeloranEngine::replaceVideoSource(const std::string& id, int64_t shaderSourceType) {
@@ -277,9 +282,15 @@ std::vector<std::string> VeloranEngine::pasteConnectables() {
     });
 }
 
-void VeloranEngine::undo() { queued<void>("undo", [] { vlr_undo(); }); }
-void VeloranEngine::redo() { queued<void>("redo", [] { vlr_redo(); }); }
-void VeloranEngine::clearGraph() { queued<void>("clearGraph", [] { vlr_clear_graph(); }); }
+void VeloranEngine::undo() {
+    queued<void>("undo", [] { vlr_undo(); });
+}
+void VeloranEngine::redo() {
+    queued<void>("redo", [] { vlr_redo(); });
+}
+void VeloranEngine::clearGraph() {
+    queued<void>("clearGraph", [] { vlr_clear_graph(); });
+}
 
 void VeloranEngine::clearFeedbackBuffer(const std::string& id) {
     queued<void>("clearFeedbackBuffer", [&] { vlr_clear_feedback_buffer(id.c_str()); });
@@ -300,21 +311,15 @@ bool VeloranEngine::canUndo() { return vlr_can_undo(); }
 bool VeloranEngine::canRedo() { return vlr_can_redo(); }
 
 std::vector<ConnectableInfo> VeloranEngine::getShaders() {
-    int count = 0;
-    VLRConnectableInfo* records = vlr_get_shaders(&count);
-    return takeList<ConnectableInfo>(records, count, ConnectableInfo::fromRecord, vlr_free_connectable_infos);
+    return listOf<ConnectableInfo>(vlr_get_shaders, vlr_free_connectable_infos);
 }
 
 std::vector<VideoSourceInfo> VeloranEngine::getVideoSources() {
-    int count = 0;
-    VLRVideoSourceInfo* records = vlr_get_video_sources(&count);
-    return takeList<VideoSourceInfo>(records, count, VideoSourceInfo::fromRecord, vlr_free_video_source_infos);
+    return listOf<VideoSourceInfo>(vlr_get_video_sources, vlr_free_video_source_infos);
 }
 
 std::vector<ConnectionInfo> VeloranEngine::getConnections() {
-    int count = 0;
-    VLRConnectionInfo* records = vlr_get_connections(&count);
-    return takeList<ConnectionInfo>(records, count, ConnectionInfo::fromRecord, vlr_free_connection_infos);
+    return listOf<ConnectionInfo>(vlr_get_connections, vlr_free_connection_infos);
 }
 
 void VeloranEngine::setSelectedConnectable(const std::string& id) { vlr_set_selected_connectable(id.c_str()); }
@@ -329,33 +334,25 @@ bool VeloranEngine::getShaderFlag(const std::string& id) { return vlr_get_shader
 void VeloranEngine::setClearOnDisconnect(bool enabled) { vlr_set_clear_on_disconnect(enabled); }
 
 std::vector<AvailableShaderInfo> VeloranEngine::getAvailableShaders(ShaderCategory category) {
-    int count = 0;
-    VLRAvailableShaderInfo* records = vlr_get_available_shaders(static_cast<int>(category), &count);
-    return takeList<AvailableShaderInfo>(records, count, AvailableShaderInfo::fromRecord,
-                                         vlr_free_available_shader_infos);
+    return listOf<AvailableShaderInfo>(
+        [&](int* count) { return vlr_get_available_shaders(static_cast<int>(category), count); },
+        vlr_free_available_shader_infos);
 }
 
 std::vector<AvailableShaderInfo> VeloranEngine::getAvailableShaderSources() {
-    int count = 0;
-    VLRAvailableShaderInfo* records = vlr_get_available_shader_sources(&count);
-    return takeList<AvailableShaderInfo>(records, count, AvailableShaderInfo::fromRecord,
-                                         vlr_free_available_shader_infos);
+    return listOf<AvailableShaderInfo>(vlr_get_available_shader_sources, vlr_free_available_shader_infos);
 }
 
 std::vector<AvailableNonShaderSourceInfo> VeloranEngine::getAvailableNonShaderSources() {
-    int count = 0;
-    VLRAvailableNonShaderSourceInfo* records = vlr_get_available_non_shader_sources(&count);
-    return takeList<AvailableNonShaderSourceInfo>(records, count, AvailableNonShaderSourceInfo::fromRecord,
-                                                  vlr_free_non_shader_source_infos);
+    return listOf<AvailableNonShaderSourceInfo>(vlr_get_available_non_shader_sources, vlr_free_non_shader_source_infos);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Parameters and what drives them
 
 std::vector<ParameterInfo> VeloranEngine::getParameters(const std::string& id) {
-    int count = 0;
-    VLRParameterInfo* records = vlr_get_parameters(id.c_str(), &count);
-    return takeList<ParameterInfo>(records, count, ParameterInfo::fromRecord, vlr_free_parameter_infos);
+    return listOf<ParameterInfo>([&](int* count) { return vlr_get_parameters(id.c_str(), count); },
+                                 vlr_free_parameter_infos);
 }
 
 void VeloranEngine::setParameterValue(const std::string& paramId, float value) {
@@ -377,16 +374,11 @@ void VeloranEngine::resetParameter(const std::string& paramId) { vlr_reset_param
 void VeloranEngine::resetConnectableParameters(const std::string& id) { vlr_reset_connectable_parameters(id.c_str()); }
 
 std::vector<ActiveOscillatorInfo> VeloranEngine::getActiveOscillators() {
-    int count = 0;
-    VLRActiveOscillatorInfo* records = vlr_get_active_oscillators(&count);
-    return takeList<ActiveOscillatorInfo>(records, count, ActiveOscillatorInfo::fromRecord,
-                                          vlr_free_active_oscillator_infos);
+    return listOf<ActiveOscillatorInfo>(vlr_get_active_oscillators, vlr_free_active_oscillator_infos);
 }
 
 std::vector<AudioDriverOption> VeloranEngine::getAudioSourceEntries() {
-    int count = 0;
-    VLRAudioDriverOption* records = vlr_get_audio_source_entries(&count);
-    return takeList<AudioDriverOption>(records, count, AudioDriverOption::fromRecord, vlr_free_audio_driver_options);
+    return listOf<AudioDriverOption>(vlr_get_audio_source_entries, vlr_free_audio_driver_options);
 }
 
 void VeloranEngine::toggleParameterFavorite(const std::string& paramId) {
@@ -434,18 +426,17 @@ bool VeloranEngine::shaderHasCustomSource(const std::string& id) { return vlr_sh
 bool VeloranEngine::shaderIsAudioReactive(const std::string& id) { return vlr_shader_is_audio_reactive(id.c_str()); }
 
 std::vector<VeloranEngine::OptionalShaderInfo> VeloranEngine::getOptionalShaders(const std::string& id) {
-    int count = 0;
-    VLROptionalShaderInfo* records = vlr_get_optional_shaders(id.c_str(), &count);
-    return takeList<OptionalShaderInfo>(
-        records, count,
-        [](const VLROptionalShaderInfo& r) { return OptionalShaderInfo{text(r.name), lowestBit(r.enabled), r.index}; },
-        vlr_free_optional_shader_infos);
+    return readList<OptionalShaderInfo>([&](int* count) { return vlr_get_optional_shaders(id.c_str(), count); },
+                                        [](const VLROptionalShaderInfo& r) {
+                                            return OptionalShaderInfo{text(r.name), lowestBit(r.enabled), r.index};
+                                        },
+                                        vlr_free_optional_shader_infos);
 }
 
 std::vector<ParameterInfo> VeloranEngine::getOptionalShaderParameters(const std::string& id, int64_t index) {
-    int count = 0;
-    VLRParameterInfo* records = vlr_get_optional_shader_parameters(id.c_str(), narrow(index), &count);
-    return takeList<ParameterInfo>(records, count, ParameterInfo::fromRecord, vlr_free_parameter_infos);
+    return listOf<ParameterInfo>(
+        [&](int* count) { return vlr_get_optional_shader_parameters(id.c_str(), narrow(index), count); },
+        vlr_free_parameter_infos);
 }
 
 VeloranEngine::ShaderCompileResult VeloranEngine::setShaderFragmentSource(const std::string& id,

@@ -123,7 +123,8 @@ public:
         Text userVote;
     };
     using FeedCompletion = std::function<void(std::vector<SharedStrandInfo>, int64_t totalPages)>;
-    using VoteCompletion = std::function<void(bool ok, int64_t upvotes, int64_t downvotes, int64_t score, Text userVote)>;
+    using VoteCompletion =
+        std::function<void(bool ok, int64_t upvotes, int64_t downvotes, int64_t score, Text userVote)>;
 
     // The one instance, made on first use and never destroyed.
     static VeloranEngine& shared();
@@ -194,7 +195,9 @@ public:
     void toggleFavoriteShaderType(int64_t shaderType);
     void toggleFavoriteSourceType(int64_t sourceType);
 
-    void addShader(int64_t t, Completion<Text> done) { queue([=](auto& e) { return e.addShader(t); }, done); }
+    void addShader(int64_t t, Completion<Text> done) {
+        queue([=](auto& e) { return e.addShader(t); }, done);
+    }
     void addShaderVideoSource(int64_t t, Completion<Text> done) {
         queue([=](auto& e) { return e.addShaderVideoSource(t); }, done);
     }
@@ -244,9 +247,15 @@ public:
     void pasteConnectables(Completion<std::vector<std::string>> done) {
         queue([](auto& e) { return e.pasteConnectables(); }, done);
     }
-    void undo(Handler done) { queue([](auto& e) { e.undo(); }, done); }
-    void redo(Handler done) { queue([](auto& e) { e.redo(); }, done); }
-    void clearGraph(Handler done) { queue([](auto& e) { e.clearGraph(); }, done); }
+    void undo(Handler done) {
+        queue([](auto& e) { e.undo(); }, done);
+    }
+    void redo(Handler done) {
+        queue([](auto& e) { e.redo(); }, done);
+    }
+    void clearGraph(Handler done) {
+        queue([](auto& e) { e.clearGraph(); }, done);
+    }
     void clearFeedbackBuffer(const std::string& id, Handler done) {
         queue([=](auto& e) { e.clearFeedbackBuffer(id); }, done);
     }
@@ -334,14 +343,15 @@ public:
     Text getShaderFragmentSource(const std::string& id);  // direct
     bool shaderHasCustomSource(const std::string& id);    // direct
     bool shaderIsAudioReactive(const std::string& id);    // direct
-    std::vector<OptionalShaderInfo> getOptionalShaders(const std::string& id);                       // direct
-    std::vector<ParameterInfo> getOptionalShaderParameters(const std::string& id, int64_t index);    // direct
+    std::vector<OptionalShaderInfo> getOptionalShaders(const std::string& id);                      // direct
+    std::vector<ParameterInfo> getOptionalShaderParameters(const std::string& id, int64_t index);   // direct
     ShaderCompileResult setShaderFragmentSource(const std::string& id, const std::string& source);  // queued
-    void revertShaderSource(const std::string& id);                                                  // queued
-    void toggleOptionalShader(const std::string& id, int64_t index);                                 // queued
-    void resetBouncePosition(const std::string& id);                                                 // queued
+    void revertShaderSource(const std::string& id);                                                 // queued
+    void toggleOptionalShader(const std::string& id, int64_t index);                                // queued
+    void resetBouncePosition(const std::string& id);                                                // queued
 
-    void setShaderFragmentSource(const std::string& id, const std::string& source, Completion<ShaderCompileResult> done) {
+    void setShaderFragmentSource(const std::string& id, const std::string& source,
+                                 Completion<ShaderCompileResult> done) {
         queue([=](auto& e) { return e.setShaderFragmentSource(id, source); }, done);
     }
     void revertShaderSource(const std::string& id, Handler done) {
@@ -396,8 +406,12 @@ public:
     void createPreview(int64_t type, bool isSource, Completion<Text> done) {
         queue([=](auto& e) { return e.createPreview(type, isSource); }, done);
     }
-    void destroyPreview(const std::string& id, Handler done) { queue([=](auto& e) { e.destroyPreview(id); }, done); }
-    void destroyAllPreviews(Handler done) { queue([](auto& e) { e.destroyAllPreviews(); }, done); }
+    void destroyPreview(const std::string& id, Handler done) {
+        queue([=](auto& e) { e.destroyPreview(id); }, done);
+    }
+    void destroyAllPreviews(Handler done) {
+        queue([](auto& e) { e.destroyAllPreviews(); }, done);
+    }
 
     // ---- Audio analysis and tempo (direct unless marked)
     bool getAudioEnabled();
@@ -425,11 +439,21 @@ public:
     void tapBpm();  // queued
     void setBpmEnabled(bool enabled);
 
-    void toggleAudioSource(Handler done) { queue([](auto& e) { e.toggleAudioSource(); }, done); }
-    void selectSampleTrack(int64_t index, Handler done) { queue([=](auto& e) { e.selectSampleTrack(index); }, done); }
-    void setBpmMode(BpmMode mode, Handler done) { queue([=](auto& e) { e.setBpmMode(mode); }, done); }
-    void setBpmValue(float bpm, Handler done) { queue([=](auto& e) { e.setBpmValue(bpm); }, done); }
-    void tapBpm(Handler done) { queue([](auto& e) { e.tapBpm(); }, done); }
+    void toggleAudioSource(Handler done) {
+        queue([](auto& e) { e.toggleAudioSource(); }, done);
+    }
+    void selectSampleTrack(int64_t index, Handler done) {
+        queue([=](auto& e) { e.selectSampleTrack(index); }, done);
+    }
+    void setBpmMode(BpmMode mode, Handler done) {
+        queue([=](auto& e) { e.setBpmMode(mode); }, done);
+    }
+    void setBpmValue(float bpm, Handler done) {
+        queue([=](auto& e) { e.setBpmValue(bpm); }, done);
+    }
+    void tapBpm(Handler done) {
+        queue([](auto& e) { e.tapBpm(); }, done);
+    }
 
     // ---- Workspaces and output settings (queued unless marked)
     bool loadWorkspace(const std::string& path);
@@ -447,7 +471,9 @@ public:
     void saveWorkspaceToPath(const std::string& path, const std::string& name, Completion<bool> done) {
         queue([=](auto& e) { return e.saveWorkspaceToPath(path, name); }, done);
     }
-    void setResolution(int64_t index, Handler done) { queue([=](auto& e) { e.setResolution(index); }, done); }
+    void setResolution(int64_t index, Handler done) {
+        queue([=](auto& e) { e.setResolution(index); }, done);
+    }
 
     // ---- MIDI (queued unless marked)
     void beginMidiLearning(const std::string& paramId);
@@ -460,16 +486,24 @@ public:
     float getMidiSmoothingDurationMs();  // direct
     void setMidiSmoothingDurationMs(float ms);
 
-    void beginMidiLearning(const std::string& p, Handler done) { queue([=](auto& e) { e.beginMidiLearning(p); }, done); }
-    void stopMidiLearning(Handler done) { queue([](auto& e) { e.stopMidiLearning(); }, done); }
-    void removeMidiBinding(const std::string& p, Handler done) { queue([=](auto& e) { e.removeMidiBinding(p); }, done); }
+    void beginMidiLearning(const std::string& p, Handler done) {
+        queue([=](auto& e) { e.beginMidiLearning(p); }, done);
+    }
+    void stopMidiLearning(Handler done) {
+        queue([](auto& e) { e.stopMidiLearning(); }, done);
+    }
+    void removeMidiBinding(const std::string& p, Handler done) {
+        queue([=](auto& e) { e.removeMidiBinding(p); }, done);
+    }
     void getMidiInputs(Completion<std::vector<MidiInputInfo>> done) {
         queue([](auto& e) { return e.getMidiInputs(); }, done);
     }
     void getMidiAssignments(Completion<std::vector<MidiAssignmentInfo>> done) {
         queue([](auto& e) { return e.getMidiAssignments(); }, done);
     }
-    void setMidiSmoothingEnabled(bool on, Handler done) { queue([=](auto& e) { e.setMidiSmoothingEnabled(on); }, done); }
+    void setMidiSmoothingEnabled(bool on, Handler done) {
+        queue([=](auto& e) { e.setMidiSmoothingEnabled(on); }, done);
+    }
     void setMidiSmoothingDurationMs(float ms, Handler done) {
         queue([=](auto& e) { e.setMidiSmoothingDurationMs(ms); }, done);
     }
@@ -498,7 +532,9 @@ public:
     void loadStrandFromJson(const std::string& json, Completion<std::vector<std::string>> done) {
         queue([=](auto& e) { return e.loadStrandFromJson(json); }, done);
     }
-    void deleteStrand(const std::string& id, Handler done) { queue([=](auto& e) { e.deleteStrand(id); }, done); }
+    void deleteStrand(const std::string& id, Handler done) {
+        queue([=](auto& e) { e.deleteStrand(id); }, done);
+    }
     void renameStrand(const std::string& id, const std::string& name, Handler done) {
         queue([=](auto& e) { e.renameStrand(id, name); }, done);
     }
@@ -519,8 +555,11 @@ public:
     template <class Record, class Release>
     static FeedPage feedReply(int ok, Record* records, int count, int totalPages, Release release) {
         FeedPage page{{}, totalPages};
-        if (ok) page.strands = bridgevalues::takeList<SharedStrandInfo>(records, count, SharedStrandInfo::fromRecord<Record>, release);
-        else if (records) release(records, count);
+        if (ok)
+            page.strands =
+                bridgevalues::takeList<SharedStrandInfo>(records, count, SharedStrandInfo::fromRecord<Record>, release);
+        else if (records)
+            release(records, count);
         return page;
     }
 

@@ -21,15 +21,15 @@ TEST(BridgeText, IllFormedSequencesBecomeOneReplacementEach) {
     const std::string R = "\xEF\xBF\xBD";
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"plain", "plain"},
-        {"caf\xC3\xA9", "caf\xC3\xA9"},                      // é
-        {"\xF0\x9F\x8E\xA8 art", "\xF0\x9F\x8E\xA8 art"},    // a four-byte sequence
-        {"a\xFF" "b", "a" + R + "b"},                        // a byte that never starts a sequence
-        {"\xC3", R},                                         // cut short at the end
-        {"\xE2\x82" "x", R + "x"},                           // cut short in the middle: one replacement
-        {"\xC0\xAF", R + R},                                 // overlong
-        {"\xED\xA0\x80", R + R + R},                         // a surrogate
-        {"\xF4\x90\x80\x80", R + R + R + R},                 // past U+10FFFF
-        {"\x80\x80", R + R},                                 // lone continuation bytes
+        {"caf\xC3\xA9", "caf\xC3\xA9"},                    // é
+        {"\xF0\x9F\x8E\xA8 art", "\xF0\x9F\x8E\xA8 art"},  // a four-byte sequence
+        {"a\377b", "a" + R + "b"},                         // a byte that never starts a sequence
+        {"\xC3", R},                                       // cut short at the end
+        {"\342\202x", R + "x"},                            // cut short in the middle: one replacement
+        {"\xC0\xAF", R + R},                               // overlong
+        {"\xED\xA0\x80", R + R + R},                       // a surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R},               // past U+10FFFF
+        {"\x80\x80", R + R},                               // lone continuation bytes
     };
     for (const auto& [input, expected] : rows) EXPECT_EQ(text(input.c_str()), expected) << input;
     EXPECT_EQ(text(nullptr), "");
@@ -134,9 +134,17 @@ void releaseStrands(SharedStrandRecord* records, int count) {
 
 SharedStrandRecord* heapStrands(int count) {
     auto* records = static_cast<SharedStrandRecord*>(calloc(static_cast<size_t>(count), sizeof(SharedStrandRecord)));
-    for (int i = 0; i < count; ++i)
-        records[i] = {strdup(("s" + std::to_string(i)).c_str()), strdup("T"), strdup(""), strdup(""), strdup("A"),
-                      i, 0, i, 0, 0, strdup("today"), strdup("")};
+    for (int i = 0; i < count; ++i) {
+        SharedStrandRecord& r = records[i];
+        r.slug = strdup(("s" + std::to_string(i)).c_str());
+        r.title = strdup("T");
+        r.description = strdup("");
+        r.previewUrl = strdup("");
+        r.author = strdup("A");
+        r.upvotes = r.score = i;
+        r.createdAt = strdup("today");
+        r.userVote = strdup("");
+    }
     return records;
 }
 

@@ -9,7 +9,8 @@
 namespace clienttest {
 namespace {
 
-ConnectableInfo shaderInfo(int64_t type, ConnectableInfo::ConnectableType kind = ConnectableInfo::ConnectableType::shader) {
+ConnectableInfo shaderInfo(int64_t type,
+                           ConnectableInfo::ConnectableType kind = ConnectableInfo::ConnectableType::shader) {
     return {"node", "Node", type, kind, 2, 12.5f, -3.25f};
 }
 
@@ -20,7 +21,7 @@ TEST(NodeModelBuilders, AuxiliaryOutputBelongsToFeedbackAndTheTwoMasks) {
         Kind kind;
         bool aux;
     };
-    const std::vector<Row> rows = {{45, Kind::shader, true}, {7, Kind::shader, true},   {41, Kind::shader, true},
+    const std::vector<Row> rows = {{45, Kind::shader, true},  {7, Kind::shader, true},  {41, Kind::shader, true},
                                    {46, Kind::shader, false}, {8, Kind::shader, false}, {0, Kind::shader, false},
                                    {7, Kind::source, false}};
     for (const auto& row : rows) {

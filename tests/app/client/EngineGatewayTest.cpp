@@ -37,9 +37,9 @@ struct Scene {
 
 struct Row {
     const char* operation;
-    bool direct;                                          // runs on the main thread, else in a job
+    bool direct;  // runs on the main thread, else in a job
     std::function<void(VeloranEngine&, Scene&)> act;
-    std::function<void(Scene&)> check;                    // reads the engine through the bridge
+    std::function<void(Scene&)> check;  // reads the engine through the bridge
 };
 
 bool hasNode(const std::vector<ReadBack::Node>& nodes, const std::string& id, int type) {
@@ -58,7 +58,8 @@ const std::vector<Row>& wiredOperations() {
     static const std::vector<Row> rows = {
         {"addShader", false, [](auto& e, Scene& s) { s.result = e.addShader(ShaderTypeIsoFract); },
          [](Scene& s) { EXPECT_TRUE(s.result && hasNode(ReadBack::shaders(), *s.result, ShaderTypeIsoFract)); }},
-        {"addShaderVideoSource", false, [](auto& e, Scene& s) { s.result = e.addShaderVideoSource(SourceTypeIsoFract); },
+        {"addShaderVideoSource", false,
+         [](auto& e, Scene& s) { s.result = e.addShaderVideoSource(SourceTypeIsoFract); },
          [](Scene& s) { EXPECT_TRUE(s.result && hasNode(ReadBack::sources(), *s.result, 4)); }},
         {"addTextVideoSource", false, [](auto& e, Scene& s) { s.result = e.addTextVideoSource("Hello"); },
          [](Scene& s) { EXPECT_TRUE(s.result && hasNode(ReadBack::sources(), *s.result, 5)); }},
@@ -134,7 +135,8 @@ const std::vector<Row>& wiredOperations() {
              int count = 0;
              VLRAvailableShaderInfo* list = vlr_get_available_shaders(0, &count);
              bool favourite = false;
-             for (int i = 0; i < count; ++i) favourite |= list[i].shaderTypeRaw == ShaderTypeFeedback && list[i].isFavorited;
+             for (int i = 0; i < count; ++i)
+                 favourite |= list[i].shaderTypeRaw == ShaderTypeFeedback && list[i].isFavorited;
              vlr_free_available_shader_infos(list, count);
              EXPECT_TRUE(favourite);
              vlr_toggle_favorite_shader_type(ShaderTypeFeedback);  // as it was
@@ -358,7 +360,9 @@ TEST_F(GatewayTest, StopWithJobsWaitingCompletesThemEmptyInOrder) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             return e.addShader(ShaderTypeFeedback);
         },
-        [&](Text id) { completions.push_back({0, id.has_value()}); });
+        [&](Text id) {
+            completions.push_back({0, id.has_value()});
+        });
     for (int i = 1; i <= 10; ++i)
         engine().addShader(ShaderTypeIsoFract, [&, i](Text id) { completions.push_back({i, id.has_value()}); });
     while (!slowStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -480,9 +484,9 @@ TEST_F(GatewayTest, GraphModelListensBesideTheEditorsHandlerAndStoresEqualListsS
 
 TEST_F(GatewayTest, FamiliesStillToComeAnswerEmpty) {
     EXPECT_TRUE(VeloranEngine::isAvailable(EngineFamily::graph));
-    for (EngineFamily family : {EngineFamily::audio, EngineFamily::midi, EngineFamily::library,
-                                EngineFamily::sourceControls, EngineFamily::strands, EngineFamily::community,
-                                EngineFamily::bounceReset})
+    for (EngineFamily family :
+         {EngineFamily::audio, EngineFamily::midi, EngineFamily::library, EngineFamily::sourceControls,
+          EngineFamily::strands, EngineFamily::community, EngineFamily::bounceReset})
         EXPECT_FALSE(VeloranEngine::isAvailable(family));
     EXPECT_TRUE(engine().getAudioSources().empty());
     EXPECT_FALSE(engine().getFileAudioState().isFileSource);
@@ -491,12 +495,10 @@ TEST_F(GatewayTest, FamiliesStillToComeAnswerEmpty) {
     EXPECT_FALSE(engine().getStrandsDirectory());
     bool loaded = false, fed = false, fetched = false;
     engine().loadStrand("s", [&](std::vector<std::string> ids) { loaded = ids.empty(); });
-    engine().fetchStrandFeed(1, 20, "voter", [&](std::vector<SharedStrandInfo> page, int64_t pages) {
-        fed = page.empty() && pages == 0;
-    });
-    engine().fetchSharedStrand("slug", [&](VeloranEngine::TextResult r) {
-        fetched = std::holds_alternative<VeloranEngine::Error>(r);
-    });
+    engine().fetchStrandFeed(
+        1, 20, "voter", [&](std::vector<SharedStrandInfo> page, int64_t pages) { fed = page.empty() && pages == 0; });
+    engine().fetchSharedStrand(
+        "slug", [&](VeloranEngine::TextResult r) { fetched = std::holds_alternative<VeloranEngine::Error>(r); });
     EXPECT_FALSE(fed || fetched) << "answers come after the request returned";
     EXPECT_TRUE(pumpUntil([&] { return loaded && fed && fetched; }));
 }

@@ -45,10 +45,12 @@ TEST_F(GatewayTest, DirectCallsJobsAndEventsAtOnce) {
     GraphModel model;
     for (int i = 0; i < Jobs; ++i)
         engine().submit([i](VeloranEngine& e) { return editGraph(e, i); }, [&](VeloranEngine::Text) { ++completed; });
-    ASSERT_TRUE(pumpUntil([&] {
-        directCalls(engine());
-        return completed == Jobs;
-    }, 240));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            directCalls(engine());
+            return completed == Jobs;
+        },
+        240));
     pumpFor(0.05);
     EXPECT_GT(events, 0);
     EXPECT_FALSE(model.shaders()->empty());

@@ -22,32 +22,30 @@ void pumpFor(double seconds) {
 }
 
 std::vector<EngineReadBack::Node> EngineReadBack::shaders() {
-    int count = 0;
-    VLRConnectableInfo* list = vlr_get_shaders(&count);
-    std::vector<Node> nodes;
-    for (int i = 0; i < count; ++i) nodes.push_back({list[i].id, list[i].shaderTypeRaw, list[i].posX, list[i].posY});
-    vlr_free_connectable_infos(list, count);
-    return nodes;
+    return bridgevalues::readList<Node>(
+        vlr_get_shaders,
+        [](const VLRConnectableInfo& r) {
+            return Node{r.id, r.shaderTypeRaw, r.posX, r.posY};
+        },
+        vlr_free_connectable_infos);
 }
 
 std::vector<EngineReadBack::Node> EngineReadBack::sources() {
-    int count = 0;
-    VLRVideoSourceInfo* list = vlr_get_video_sources(&count);
-    std::vector<Node> nodes;
-    for (int i = 0; i < count; ++i) nodes.push_back({list[i].id, list[i].sourceType, list[i].posX, list[i].posY});
-    vlr_free_video_source_infos(list, count);
-    return nodes;
+    return bridgevalues::readList<Node>(
+        vlr_get_video_sources,
+        [](const VLRVideoSourceInfo& r) {
+            return Node{r.id, r.sourceType, r.posX, r.posY};
+        },
+        vlr_free_video_source_infos);
 }
 
 std::vector<EngineReadBack::Cable> EngineReadBack::cables() {
-    int count = 0;
-    VLRConnectionInfo* list = vlr_get_connections(&count);
-    std::vector<Cable> cables;
-    for (int i = 0; i < count; ++i)
-        cables.push_back({list[i].id, list[i].startId, list[i].endId, list[i].connectionType, list[i].outputSlot,
-                          list[i].inputSlot});
-    vlr_free_connection_infos(list, count);
-    return cables;
+    return bridgevalues::readList<Cable>(
+        vlr_get_connections,
+        [](const VLRConnectionInfo& r) {
+            return Cable{r.id, r.startId, r.endId, r.connectionType, r.outputSlot, r.inputSlot};
+        },
+        vlr_free_connection_infos);
 }
 
 std::optional<EngineReadBack::Node> EngineReadBack::node(const std::string& id) {
@@ -58,13 +56,11 @@ std::optional<EngineReadBack::Node> EngineReadBack::node(const std::string& id) 
 }
 
 std::optional<ParameterInfo> EngineReadBack::parameter(const std::string& nodeId, const std::string& name) {
-    int count = 0;
-    VLRParameterInfo* list = vlr_get_parameters(nodeId.c_str(), &count);
-    std::optional<ParameterInfo> found;
-    for (int i = 0; i < count && !found; ++i)
-        if (list[i].name && name == list[i].name) found = ParameterInfo::fromRecord(list[i]);
-    vlr_free_parameter_infos(list, count);
-    return found;
+    for (auto& p :
+         bridgevalues::readList<ParameterInfo>([&](int* count) { return vlr_get_parameters(nodeId.c_str(), count); },
+                                               ParameterInfo::fromRecord, vlr_free_parameter_infos))
+        if (p.name == name) return std::move(p);
+    return std::nullopt;
 }
 
 std::string EngineReadBack::parameterId(const std::string& nodeId, const std::string& name) {

@@ -124,10 +124,18 @@ TEST(ParameterMirror, OptionsSkipNullEntriesAndIgnoreCountsBelowOne) {
 }
 
 TEST(GraphMirrors, RequiredTextsThatAreNullGiveEmptyAndBadUtf8IsReplaced) {
-    VLRConnectionInfo cable{nullptr, literal("a\xFF" "b"), literal(""), 1, 0, 1};
+    VLRConnectionInfo cable{nullptr,
+                            literal("a\xFF"
+                                    "b"),
+                            literal(""),
+                            1,
+                            0,
+                            1};
     const ConnectionInfo c = ConnectionInfo::fromRecord(cable);
     EXPECT_EQ(c.id, "");
-    EXPECT_EQ(c.startId, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(c.startId,
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(c.endId, "");
     EXPECT_EQ(c.connectionType, ConnectionInfo::ConnectionType::source);
     EXPECT_EQ(c.inputSlot, 0);
@@ -146,7 +154,8 @@ TEST(GraphMirrors, RequiredTextsThatAreNullGiveEmptyAndBadUtf8IsReplaced) {
     EXPECT_EQ(AvailableShaderInfo::fromRecord(empty).category, std::optional<std::string>(""));
     EXPECT_TRUE(AvailableShaderInfo::fromRecord(absent).isFavorited);
 
-    VLRActiveOscillatorInfo osc{literal("p"), literal("Mix"), literal("Blend"), nullptr, 1, 2.f, 0.f, 1.f, -2, 0.f, 1.f, .5f};
+    VLRActiveOscillatorInfo osc{literal("p"), literal("Mix"), literal("Blend"), nullptr, 1, 2.f, 0.f, 1.f, -2, 0.f, 1.f,
+                                .5f};
     const ActiveOscillatorInfo o = ActiveOscillatorInfo::fromRecord(osc);
     EXPECT_EQ(o.connectableId, "");
     EXPECT_EQ(o.waveShape, WaveShape::sine);
@@ -163,7 +172,7 @@ TEST(GraphMirrors, AreEqualAndHashAlikeByIdAlone) {
     EXPECT_EQ(set.size(), 1u);
 
     SharedStrandRecord first{literal("slug"), literal("T"), literal(""), literal(""), literal(""), 1, 0, 1, 0, 0,
-                             literal("now"), literal("")};
+                             literal("now"),  literal("")};
     SharedStrandRecord second = first;
     second.score = 40;
     EXPECT_EQ(SharedStrandInfo::fromRecord(first), SharedStrandInfo::fromRecord(second));
@@ -181,10 +190,8 @@ TEST(SourceStateMirrors, LibraryStateIsAbsentOnlyForTheAnswerAboutAnotherKind) {
         bool pending;
     };
     const std::vector<Row> rows = {
-        {{2, 0.f, false, nullptr}, false, false},
-        {{2, 0.f, false, literal("clip")}, true, false},
-        {{2, 0.5f, false, nullptr}, true, false},
-        {{1, 0.25f, true, literal("clip")}, true, true},
+        {{2, 0.f, false, nullptr}, false, false}, {{2, 0.f, false, literal("clip")}, true, false},
+        {{2, 0.5f, false, nullptr}, true, false}, {{1, 0.25f, true, literal("clip")}, true, true},
         {{0, 0.f, false, nullptr}, true, true},
     };
     for (const auto& row : rows) {
@@ -322,9 +329,9 @@ TEST(LibraryAndStrandMirrors, EmptyTextsGiveAbsentValuesAndNumbersWidenWithSign)
     EXPECT_EQ(StrandInfo::fromRecord(StrandRecord{literal("s"), literal("S"), literal("/p.png")}).imagePath,
               std::optional<std::string>("/p.png"));
 
-    const auto shared = SharedStrandInfo::fromRecord(SharedStrandRecord{
-        literal("slug"), literal("Title"), literal(""), literal("https://x/p.png"), literal("Ann"), -1, 2, -3, 4, 5,
-        literal("2024-05-01"), literal("")});
+    const auto shared = SharedStrandInfo::fromRecord(
+        SharedStrandRecord{literal("slug"), literal("Title"), literal(""), literal("https://x/p.png"), literal("Ann"),
+                           -1, 2, -3, 4, 5, literal("2024-05-01"), literal("")});
     EXPECT_EQ(shared.description, std::nullopt);
     EXPECT_EQ(shared.userVote, std::nullopt);
     EXPECT_EQ(shared.author, std::optional<std::string>("Ann"));

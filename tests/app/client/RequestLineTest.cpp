@@ -82,7 +82,8 @@ TEST(GatewayWorker, RunsJobsInOrderAndDropsWhatWaitsWhenClosed) {
     auto job = [&](std::string name, bool block = false) {
         return GatewayWorker::Job{[&, name, block] {
                                       started = true;
-                                      while (block && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                      while (block && !release)
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                       events.push_back("ran " + name);
                                   },
                                   [&events, name] { events.push_back("dropped " + name); }};
