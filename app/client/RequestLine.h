@@ -34,19 +34,22 @@ public:
         if (!done.abandoned && done.answer) done.answer(std::move(reply));
     }
 
-    // Answers every request with `empty` now: those waiting leave the line; the one at the bridge
-    // stays, abandoned, until its reply comes and is dropped.
-    void abandonAll(const Reply& empty) {
-        std::vector<Request> answered;
-        if (requests_.empty()) return;
+    // Takes every request out of the line's hands: those waiting leave the line, and the one at
+    // the bridge stays, abandoned, until its reply comes and is dropped. Returns what answers them
+    // all with `empty`, in the order they were made, for the caller to run when it likes.
+    [[nodiscard]] std::function<void()> abandonAll(const Reply& empty) {
+        std::vector<Answer> answers;
+        if (requests_.empty()) return [] {};
         if (!requests_.front().abandoned) {
-            answered.push_back(requests_.front());
+            answers.push_back(requests_.front().answer);
             requests_.front().abandoned = true;
         }
-        for (auto it = requests_.begin() + 1; it != requests_.end(); ++it) answered.push_back(std::move(*it));
+        for (auto it = requests_.begin() + 1; it != requests_.end(); ++it) answers.push_back(std::move(it->answer));
         requests_.erase(requests_.begin() + 1, requests_.end());
-        for (Request& request : answered)
-            if (request.answer) request.answer(empty);
+        return [answers = std::move(answers), empty] {
+            for (const Answer& answer : answers)
+                if (answer) answer(empty);
+        };
     }
 
     // The number of the request at the bridge; 0 when none.

@@ -68,10 +68,13 @@ void VeloranEngine::stop() {
     if (!isRunning_) return;
     // The worker first: its job in progress still has the engine; the waiting ones complete empty.
     worker_.close();
-    shares_.abandonAll(Error{.localizedDescription = "Engine stopped"});
-    feeds_.abandonAll({});
-    votes_.abandonAll({});
-    fetches_.abandonAll(Error{.localizedDescription = "Engine stopped"});
+    // Community requests are answered empty, after this call; replies still on their way are
+    // released when they come.
+    const Error stopped{.localizedDescription = "Engine stopped"};
+    postToMain(shares_.abandonAll(stopped));
+    postToMain(feeds_.abandonAll({}));
+    postToMain(votes_.abandonAll({}));
+    postToMain(fetches_.abandonAll(stopped));
     vlr_stop_engine_thread();
     isRunning_ = false;
 }

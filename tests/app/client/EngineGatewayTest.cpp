@@ -501,6 +501,16 @@ TEST_F(GatewayTest, FamiliesStillToComeAnswerEmpty) {
         "slug", [&](VeloranEngine::TextResult r) { fetched = std::holds_alternative<VeloranEngine::Error>(r); });
     EXPECT_FALSE(fed || fetched) << "answers come after the request returned";
     EXPECT_TRUE(pumpUntil([&] { return loaded && fed && fetched; }));
+
+    // A request still open when the engine stops is answered once, after the stop returned.
+    std::vector<std::string> answers;
+    engine().fetchSharedStrand("slug", [&](VeloranEngine::TextResult r) {
+        answers.push_back(std::get<VeloranEngine::Error>(r).localizedDescription);
+    });
+    engine().stop();
+    EXPECT_TRUE(answers.empty());
+    pumpFor(0.05);
+    EXPECT_EQ(answers, std::vector<std::string>{"Engine stopped"});
 }
 
 }  // namespace

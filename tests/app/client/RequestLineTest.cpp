@@ -47,7 +47,9 @@ TEST(RequestLine, StoppingAnswersEveryRequestEmptyAndDropsTheLateReply) {
     Service service;
     service.request(1);
     service.request(2);
-    service.line.abandonAll("");
+    const auto answerAll = service.line.abandonAll("");
+    EXPECT_TRUE(service.answers.empty()) << "the answers run when the caller runs them";
+    answerAll();
     using Answers = std::vector<std::pair<int, std::string>>;
     EXPECT_EQ(service.answers, (Answers{{1, ""}, {2, ""}}));
     // A request made after the stop waits for the late reply of the abandoned one.
