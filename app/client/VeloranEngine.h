@@ -658,3 +658,10 @@ private:
 
     GatewayWorker worker_;
 };
+
+template <>
+struct EnumCases<VeloranEngine::ShaderCategory> {
+    using T = VeloranEngine::ShaderCategory;
+    static constexpr std::array all = {T::all, T::basic, T::mix, T::transform, T::filter, T::mask, T::glitch};
+    static constexpr T fallback = T::all;
+};

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "app/client/Mirrors.h"
+#include "app/client/VeloranEngine.h"
 #include "tests/app/client/RecordLayouts.h"
 
 namespace clienttest {
@@ -55,6 +56,8 @@ TEST(MirrorEnumerations, ConstructionFromRawValuesAcceptsOnlyListedValues) {
     EXPECT_EQ(fromRawValue<WaveShape>(11), std::nullopt);
     EXPECT_EQ(fromRawValue<WaveShape>(10), WaveShape::moireOscillation);
     EXPECT_EQ(fromRawValue<SmoothingMode>(-1), std::nullopt);
+    EXPECT_EQ(fromRawValue<VeloranEngine::ShaderCategory>(6), VeloranEngine::ShaderCategory::glitch);
+    EXPECT_EQ(fromRawValue<VeloranEngine::ShaderCategory>(7), std::nullopt);
     ASSERT_EQ(allCases<WaveShape>().size(), 11u);
     EXPECT_EQ(allCases<WaveShape>().front(), WaveShape::sine);
     EXPECT_EQ(allCases<WaveShape>().back(), WaveShape::moireOscillation);
