@@ -12,8 +12,8 @@
 #include <atomic>
 #include <string>
 
+#include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
-#include "engine/runtime/bridge/veloran_bridge.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
@@ -56,11 +56,12 @@ int main() {
 
     // The engine makes its own context (sharing with the main window) when none is current.
     ofAppGLFWWindow::clearCurrent();
-    if (!vlr_initialize()) {
+    VeloranEngine& engine = VeloranEngine::shared();
+    if (!engine.initialize()) {
         std::fprintf(stderr, "Veloran: Failed to initialize engine (see the log above).\n");
         return 1;
     }
-    vlr_start_engine_thread();
+    engine.start();
     std::printf("Veloran: engine running\n");
     std::fflush(stdout);
 
@@ -84,7 +85,7 @@ int main() {
 
     std::printf("Veloran: stopping the engine\n");
     std::fflush(stdout);
-    vlr_stop_engine_thread();
+    engine.stop();
     std::printf("Veloran: engine stopped\n");
     mainWindow.reset();
     return 0;

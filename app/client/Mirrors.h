@@ -1,0 +1,592 @@
+#pragma once
+// The front end's copies of the bridge's records: plain values, each made by one converter from
+// one record and never pointing into bridge memory. Text fields follow one of four kinds (required,
+// null gives empty, null gives absent, empty gives absent); a required text that is null anyway
+// gives the empty text. 32-bit integers widen with their sign, 32-bit flags are true when non-zero,
+// floats are copied, and an enumeration value out of range falls back to one case per enumeration.
+// Mirrors with an id are compared and hashed by that id alone.
+//
+// The converters of the records that the engine does not offer yet (sources, audio, MIDI, library,
+// strands) are templates over the record type: any record with the bridge's field names converts.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/client/BridgeValues.h"
+#include "engine/runtime/bridge/veloran_bridge.h"
+
+// ---------------------------------------------------------------------------------------------
+// Enumerations whose raw values cross the bridge
+
+enum class WaveShape : int {
+    sine = 0,
+    square,
+    sawtooth,
+    triangle,
+    pulseTrain,
+    exponentialSine,
+    harmonicStack,
+    rectifiedSine,
+    noiseModulatedSine,
+    bitcrushedSine,
+    moireOscillation
+};
+enum class BpmMode : int { auto_ = 0, manual, link };
+enum class SmoothingMode : int { exponential = 0, movingAverage, none, peakHold };
+enum class AudioSourceType : int { microphone = 0, file, system };
+
+// Per enumeration: its cases in raw-value order, the case a converter uses for a value out of
+// range, and (where the interface shows them) the display names.
+template <class E>
+struct EnumCases;
+
+template <>
+struct EnumCases<WaveShape> {
+    static constexpr std::array all = {
+        WaveShape::sine,           WaveShape::square,          WaveShape::sawtooth,
+        WaveShape::triangle,       WaveShape::pulseTrain,      WaveShape::exponentialSine,
+        WaveShape::harmonicStack,  WaveShape::rectifiedSine,   WaveShape::noiseModulatedSine,
+        WaveShape::bitcrushedSine, WaveShape::moireOscillation};
+    static constexpr std::array<const char*, 11> names = {"Sine",        "Square",     "Sawtooth", "Triangle",
+                                                          "Pulse Train", "Exp Sine",   "Harmonic", "Rectified",
+                                                          "Noise Sine",  "Bitcrushed", "Moire"};
+    static constexpr WaveShape fallback = WaveShape::sine;
+};
+template <>
+struct EnumCases<BpmMode> {
+    static constexpr std::array all = {BpmMode::auto_, BpmMode::manual, BpmMode::link};
+    static constexpr std::array<const char*, 3> names = {"Auto", "Manual", "Link"};
+    static constexpr BpmMode fallback = BpmMode::auto_;
+};
+template <>
+struct EnumCases<SmoothingMode> {
+    static constexpr std::array all = {SmoothingMode::exponential, SmoothingMode::movingAverage, SmoothingMode::none,
+                                       SmoothingMode::peakHold};
+    static constexpr std::array<const char*, 4> names = {"Exponential", "Mov. Avg", "None", "Peak Hold"};
+    static constexpr SmoothingMode fallback = SmoothingMode::movingAverage;
+};
+template <>
+struct EnumCases<AudioSourceType> {
+    static constexpr std::array all = {AudioSourceType::microphone, AudioSourceType::file, AudioSourceType::system};
+    static constexpr AudioSourceType fallback = AudioSourceType::microphone;
+};
+
+// The cases of the enumeration in raw-value order.
+template <class E>
+constexpr const auto& allCases() {
+    return EnumCases<E>::all;
+}
+template <class E>
+constexpr int64_t rawValue(E value) {
+    return static_cast<int64_t>(value);
+}
+// Construction from a raw value: only the listed raw values give a case.
+template <class E>
+constexpr std::optional<E> fromRawValue(int64_t raw) {
+    for (E value : EnumCases<E>::all)
+        if (rawValue(value) == raw) return value;
+    return std::nullopt;
+}
+// A raw value read from a record: out of range gives the enumeration's fallback case.
+template <class E>
+constexpr E fromRecordValue(int64_t raw) {
+    return fromRawValue<E>(raw).value_or(EnumCases<E>::fallback);
+}
+template <class E>
+requires requires { EnumCases<E>::names; }
+std::string displayName(E value) { return EnumCases<E>::names[static_cast<size_t>(value)]; }
+
+// Mirrors equal and hash alike exactly when their ids do.
+template <class T>
+struct IdHash {
+    size_t operator()(const T& value) const { return std::hash<std::string>{}(value.id); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The graph and parameters
+
+struct ParameterInfo {
+    enum class ParameterType : int { standard = 0, int_, bool_, color, hidden, text };
+    struct Color {
+        float r = 0, g = 0, b = 0, a = 0;
+    };
+
+    std::string id;
+    std::string name;
+    float value = 0;
+    float minValue = 0;
+    float maxValue = 0;
+    ParameterType parameterType = ParameterType::standard;
+    int64_t intValue = 0;
+    bool boolValue = false;
+    bool isFavorited = false;
+    Color color;
+    std::string stringValue;
+    bool hasOscillator = false;
+    bool oscillatorEnabled = false;
+    float oscillatorFrequency = 0;
+    float oscillatorMinOutput = 0;
+    float oscillatorMaxOutput = 0;
+    WaveShape oscillatorWaveShape = WaveShape::sine;
+    bool hasDriver = false;
+    std::optional<std::string> driverName;
+    float driverShift = 0;
+    float driverScale = 0;
+    bool hasMidiBinding = false;
+    std::optional<std::string> midiDescriptor;
+    std::vector<std::string> options;
+    bool hiddenFromNode = false;
+
+    static ParameterInfo fromRecord(const VLRParameterInfo& record);
+    bool operator==(const ParameterInfo& other) const { return id == other.id; }
+};
+
+template <>
+struct EnumCases<ParameterInfo::ParameterType> {
+    using T = ParameterInfo::ParameterType;
+    static constexpr std::array all = {T::standard, T::int_, T::bool_, T::color, T::hidden, T::text};
+    static constexpr T fallback = T::standard;
+};
+
+struct ConnectableInfo {
+    enum class ConnectableType : int { source = 0, shader };
+
+    std::string id;
+    std::string name;
+    int64_t shaderTypeRaw = 0;
+    ConnectableType connectableType = ConnectableType::shader;
+    int64_t inputCount = 0;
+    float posX = 0;
+    float posY = 0;
+
+    static ConnectableInfo fromRecord(const VLRConnectableInfo& record);
+    bool operator==(const ConnectableInfo& other) const { return id == other.id; }
+};
+
+template <>
+struct EnumCases<ConnectableInfo::ConnectableType> {
+    using T = ConnectableInfo::ConnectableType;
+    static constexpr std::array all = {T::source, T::shader};
+    static constexpr T fallback = T::shader;
+};
+
+struct ConnectionInfo {
+    enum class ConnectionType : int { shader = 0, source };
+
+    std::string id;
+    std::string startId;
+    std::string endId;
+    ConnectionType connectionType = ConnectionType::shader;
+    int64_t inputSlot = 0;
+    int64_t outputSlot = 0;
+
+    static ConnectionInfo fromRecord(const VLRConnectionInfo& record);
+    bool operator==(const ConnectionInfo& other) const { return id == other.id; }
+};
+
+template <>
+struct EnumCases<ConnectionInfo::ConnectionType> {
+    using T = ConnectionInfo::ConnectionType;
+    static constexpr std::array all = {T::shader, T::source};
+    static constexpr T fallback = T::shader;
+};
+
+struct VideoSourceInfo {
+    std::string id;
+    std::string name;
+    int64_t sourceType = 0;
+    int64_t inputCount = 0;
+    float posX = 0;
+    float posY = 0;
+
+    static VideoSourceInfo fromRecord(const VLRVideoSourceInfo& record);
+    bool operator==(const VideoSourceInfo& other) const { return id == other.id; }
+};
+
+struct AvailableShaderInfo {
+    std::string id;
+    std::string name;
+    std::optional<std::string> category;
+    int64_t shaderTypeRaw = 0;
+    bool isFavorited = false;
+
+    static AvailableShaderInfo fromRecord(const VLRAvailableShaderInfo& record);
+    bool operator==(const AvailableShaderInfo& other) const { return id == other.id; }
+};
+
+struct AvailableNonShaderSourceInfo {
+    std::string id;
+    std::string name;
+    std::string icon;  // a symbol name
+    int64_t sourceType = 0;
+    bool isFavorited = false;
+
+    static AvailableNonShaderSourceInfo fromRecord(const VLRAvailableNonShaderSourceInfo& record);
+    bool operator==(const AvailableNonShaderSourceInfo& other) const { return id == other.id; }
+};
+
+// Identified by paramId; not comparable.
+struct ActiveOscillatorInfo {
+    std::string paramId;
+    std::string paramName;
+    std::string ownerName;
+    std::string connectableId;
+    bool enabled = false;
+    float frequency = 0;
+    float minOutput = 0;
+    float maxOutput = 0;
+    WaveShape waveShape = WaveShape::sine;
+    float paramMin = 0;
+    float paramMax = 0;
+    float currentValue = 0;
+
+    static ActiveOscillatorInfo fromRecord(const VLRActiveOscillatorInfo& record);
+    const std::string& id() const { return paramId; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Source controls
+
+// Not comparable.
+struct LibrarySourceState {
+    int64_t state = 0;  // 0 and 1 while the clip is not downloaded yet, 2 once it is
+    float progress = 0;
+    bool isPaused = false;
+    std::optional<std::string> libraryFileId;
+
+    bool isDownloadPending() const { return state == 0 || state == 1; }
+
+    // Absent for exactly the answer about a node that is no library source: state 2, progress 0,
+    // no file id.
+    template <class Record>
+    static std::optional<LibrarySourceState> fromRecord(const Record& r) {
+        if (r.state == 2 && r.progress == 0.0f && !r.libraryFileId) return std::nullopt;
+        return LibrarySourceState{r.state, r.progress, r.isPaused != 0, bridgevalues::optionalText(r.libraryFileId)};
+    }
+};
+
+// Not comparable.
+struct FileSourceState {
+    float volume = 0;
+    float speed = 0;
+    float position = 0;
+    float duration = 0;
+    bool isMuted = false;
+    bool isPlaying = false;
+    bool cacheAvailable = false;
+    bool useCachedMode = false;
+    int64_t cachedFrameCount = 0;
+
+    template <class Record>
+    static std::optional<FileSourceState> fromRecord(const Record& r) {
+        if (!r.isFileSource) return std::nullopt;
+        return FileSourceState{r.volume,
+                               r.speed,
+                               r.position,
+                               r.duration,
+                               r.isMuted != 0,
+                               r.isPlaying != 0,
+                               r.cacheAvailable != 0,
+                               r.useCachedMode != 0,
+                               r.cachedFrameCount};
+    }
+};
+
+struct TextSourceState {
+    std::string text;
+    int64_t fontSize = 0;
+    float xPosition = 0;
+    float yPosition = 0;
+    int64_t fontIndex = 0;
+    std::vector<std::string> fontNames;
+
+    bool operator==(const TextSourceState&) const = default;
+
+    template <class Record>
+    static std::optional<TextSourceState> fromRecord(const Record& r) {
+        if (!r.isTextSource) return std::nullopt;
+        return TextSourceState{bridgevalues::text(r.text),
+                               r.fontSize,
+                               r.xPosition,
+                               r.yPosition,
+                               r.fontIndex,
+                               bridgevalues::textList(r.fontNames, r.fontCount)};
+    }
+};
+
+struct IconInfo {
+    int64_t id = 0;  // the icon's position in the list
+    std::string name;
+    std::string path;
+    std::string category;
+};
+
+// Not comparable.
+struct IconSourceState {
+    int64_t selectedIndex = 0;
+    std::vector<IconInfo> icons;
+
+    // Every position of the three parallel arrays gives one icon (null texts give ""); a missing
+    // array gives no icons.
+    template <class Record>
+    static std::optional<IconSourceState> fromRecord(const Record& r) {
+        if (!r.isIconSource) return std::nullopt;
+        IconSourceState state{r.selectedIndex, {}};
+        if (!r.iconNames || !r.iconPaths || !r.iconCategories || r.iconCount <= 0) return state;
+        state.icons.reserve(static_cast<size_t>(r.iconCount));
+        for (int64_t i = 0; i < r.iconCount; ++i)
+            state.icons.push_back({i, bridgevalues::text(r.iconNames[i]), bridgevalues::text(r.iconPaths[i]),
+                                   bridgevalues::text(r.iconCategories[i])});
+        return state;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Audio
+
+struct AudioSourceInfo {
+    std::string id;
+    std::string name;
+    int64_t sourceType = 0;  // an AudioSourceType raw value
+
+    template <class Record>
+    static AudioSourceInfo fromRecord(const Record& r) {
+        return {bridgevalues::text(r.id), bridgevalues::text(r.name), r.sourceType};
+    }
+    bool operator==(const AudioSourceInfo& other) const { return id == other.id; }
+};
+
+// Identified by index; compared over both fields.
+struct AudioDriverOption {
+    std::string name;
+    int64_t index = 0;
+
+    static AudioDriverOption fromRecord(const VLRAudioDriverOption& record);
+    bool operator==(const AudioDriverOption&) const = default;
+};
+
+// Identified by index; not comparable.
+struct AudioTrackInfo {
+    std::string name;
+    std::string path;
+    int64_t bpm = 0;
+    int64_t index = 0;
+
+    template <class Record>
+    static AudioTrackInfo fromRecord(const Record& r) {
+        return {bridgevalues::text(r.name), bridgevalues::text(r.path), r.bpm, r.index};
+    }
+};
+
+// Not comparable. Every number is 0 when the current audio input is no file source.
+struct FileAudioState {
+    float volume = 0;
+    bool isPaused = false;
+    float playbackPosition = 0;
+    float totalDuration = 0;
+    bool isFileSource = false;
+    int64_t selectedTrackIndex = 0;
+
+    template <class Record>
+    static FileAudioState fromRecord(const Record& r) {
+        return {r.volume,        bridgevalues::lowestBit(r.isPaused),     r.playbackPosition,
+                r.totalDuration, bridgevalues::lowestBit(r.isFileSource), r.selectedTrackIndex};
+    }
+};
+
+// Not comparable.
+struct ExtendedAudioAnalysisSnapshot {
+    float rms = 0;
+    float lows = 0;
+    float mids = 0;
+    float highs = 0;
+    float bpm = 0;
+    float beatPulse = 0;
+    uint32_t beatCount = 0;
+    BpmMode bpmMode = BpmMode::auto_;
+    bool bpmLocked = false;
+    float bpmNudge = 0;
+    bool bpmEnabled = false;
+    SmoothingMode smoothingMode = SmoothingMode::exponential;
+    float frequencyRelease = 0;
+    float frequencyScale = 0;
+    float loudnessRelease = 0;
+    float loudnessScale = 0;
+    bool audioActive = false;
+    AudioSourceType audioSourceType = AudioSourceType::microphone;
+    std::vector<float> melSpectrum;
+    std::vector<float> waveform;
+
+    // What the audio panel shows before its first refresh.
+    static const ExtendedAudioAnalysisSnapshot& empty();
+
+    // The lists take the first count values of the record's fixed arrays, the count cut to their
+    // capacity.
+    template <class Record>
+    static ExtendedAudioAnalysisSnapshot fromRecord(const Record& r) {
+        ExtendedAudioAnalysisSnapshot s;
+        s.rms = r.rms;
+        s.lows = r.lows;
+        s.mids = r.mids;
+        s.highs = r.highs;
+        s.bpm = r.bpm;
+        s.beatPulse = r.beatPulse;
+        s.beatCount = r.beatCount;
+        s.bpmMode = fromRecordValue<BpmMode>(r.bpmMode);
+        s.bpmLocked = bridgevalues::lowestBit(r.bpmLocked);
+        s.bpmNudge = r.bpmNudge;
+        s.bpmEnabled = bridgevalues::lowestBit(r.bpmEnabled);
+        s.smoothingMode = fromRecordValue<SmoothingMode>(r.smoothingMode);
+        s.frequencyRelease = r.frequencyRelease;
+        s.frequencyScale = r.frequencyScale;
+        s.loudnessRelease = r.loudnessRelease;
+        s.loudnessScale = r.loudnessScale;
+        s.audioActive = bridgevalues::lowestBit(r.audioActive);
+        s.audioSourceType = fromRecordValue<AudioSourceType>(r.audioSourceType);
+        const size_t mel = bridgevalues::clampCount(r.melSpectrumCount, std::size(r.melSpectrum));
+        s.melSpectrum.assign(r.melSpectrum, r.melSpectrum + mel);
+        const size_t wave = bridgevalues::clampCount(r.waveformCount, std::size(r.waveform));
+        s.waveform.assign(r.waveform, r.waveform + wave);
+        return s;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// MIDI
+
+// Identified by port; not comparable.
+struct MidiInputInfo {
+    std::string name;
+    int64_t port = 0;
+    bool isOpen = false;
+
+    template <class Record>
+    static MidiInputInfo fromRecord(const Record& r) {
+        return {bridgevalues::text(r.name), r.port, r.isOpen != 0};
+    }
+};
+
+// Identified by paramId; not comparable.
+struct MidiAssignmentInfo {
+    std::string paramId;
+    std::string paramName;
+    std::string ownerName;
+    std::string midiDescriptor;
+
+    // How the assignment list shows the control: "CC <controller> on <port name>", or
+    // "Pitch Bend on <port name>"; a descriptor that does not read shows as it stands.
+    std::string displayDescriptor() const;
+
+    template <class Record>
+    static MidiAssignmentInfo fromRecord(const Record& r) {
+        return {bridgevalues::text(r.paramId), bridgevalues::text(r.paramName), bridgevalues::text(r.ownerName),
+                bridgevalues::text(r.midiDescriptor)};
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Clip library and strands
+
+struct LibraryFileInfo {
+    std::string id;
+    std::string name;
+    std::string category;
+    std::optional<std::string> thumbnailPath;
+    bool isDownloaded = false;
+    bool isDownloading = false;
+    bool isPaused = false;
+    float downloadProgress = 0;
+
+    template <class Record>
+    static LibraryFileInfo fromRecord(const Record& r) {
+        return {bridgevalues::text(r.id),
+                bridgevalues::text(r.name),
+                bridgevalues::text(r.category),
+                bridgevalues::nonEmptyText(r.thumbnailPath),
+                r.isDownloaded != 0,
+                r.isDownloading != 0,
+                r.isPaused != 0,
+                r.downloadProgress};
+    }
+    bool operator==(const LibraryFileInfo& other) const { return id == other.id; }
+};
+
+struct StrandInfo {
+    std::string id;
+    std::string name;
+    std::optional<std::string> imagePath;
+
+    template <class Record>
+    static StrandInfo fromRecord(const Record& r) {
+        return {bridgevalues::text(r.id), bridgevalues::text(r.name), bridgevalues::nonEmptyText(r.imagePath)};
+    }
+    bool operator==(const StrandInfo& other) const { return id == other.id; }
+};
+
+// Identified by slug.
+struct SharedStrandInfo {
+    std::string slug;
+    std::string title;
+    std::optional<std::string> description;
+    std::optional<std::string> previewUrl;
+    std::optional<std::string> author;
+    int64_t upvotes = 0;
+    int64_t downvotes = 0;
+    int64_t score = 0;
+    int64_t views = 0;
+    int64_t opens = 0;
+    std::string createdAt;
+    std::optional<std::string> userVote;
+
+    template <class Record>
+    static SharedStrandInfo fromRecord(const Record& r) {
+        using namespace bridgevalues;
+        return {text(r.slug),
+                text(r.title),
+                nonEmptyText(r.description),
+                nonEmptyText(r.previewUrl),
+                nonEmptyText(r.author),
+                r.upvotes,
+                r.downvotes,
+                r.score,
+                r.views,
+                r.opens,
+                text(r.createdAt),
+                nonEmptyText(r.userVote)};
+    }
+    const std::string& id() const { return slug; }
+    bool operator==(const SharedStrandInfo& other) const { return slug == other.slug; }
+};
+
+template <>
+struct std::hash<ParameterInfo> : IdHash<ParameterInfo> {};
+template <>
+struct std::hash<ConnectableInfo> : IdHash<ConnectableInfo> {};
+template <>
+struct std::hash<ConnectionInfo> : IdHash<ConnectionInfo> {};
+template <>
+struct std::hash<VideoSourceInfo> : IdHash<VideoSourceInfo> {};
+template <>
+struct std::hash<AvailableShaderInfo> : IdHash<AvailableShaderInfo> {};
+template <>
+struct std::hash<AvailableNonShaderSourceInfo> : IdHash<AvailableNonShaderSourceInfo> {};
+template <>
+struct std::hash<AudioSourceInfo> : IdHash<AudioSourceInfo> {};
+template <>
+struct std::hash<LibraryFileInfo> : IdHash<LibraryFileInfo> {};
+template <>
+struct std::hash<StrandInfo> : IdHash<StrandInfo> {};
+template <>
+struct std::hash<SharedStrandInfo> {
+    size_t operator()(const SharedStrandInfo& value) const { return std::hash<std::string>{}(value.slug); }
+};
+template <>
+struct std::hash<AudioDriverOption> {
+    size_t operator()(const AudioDriverOption& value) const {
+        return std::hash<std::string>{}(value.name) ^ (std::hash<int64_t>{}(value.index) * 31u);
+    }
+};

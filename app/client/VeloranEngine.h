@@ -1,0 +1,667 @@
+#pragma once
+// VeloranEngine: the front end's one way into the engine. Every engine call of the front end goes
+// through one of its operations, which converts the arguments for the bridge and the results back
+// and releases whatever the bridge handed over before it returns.
+//
+// Threads. Operations are called on the main thread. A direct operation runs its bridge call on
+// the calling thread. A queued operation (one whose bridge call waits for the engine thread) has
+// two forms:
+//   - the asynchronous form, called on the main thread with a completion: the gateway's worker
+//     thread runs the call, in the order the calls were made, and the completion runs later on the
+//     main thread with the result;
+//   - the blocking form, which returns the result and runs only on the worker, inside a job; on any
+//     other thread it is refused (empty result and a line in the log).
+// A gesture of several steps is one job: submit([](VeloranEngine& e) { ... }, completion).
+// The worker takes jobs only while the engine thread runs: before start() and after stop(), and
+// for jobs still waiting when stop() is called, completions run with the empty result.
+//
+// Events (graph changed, resolution changed, strands updated, library updated, MIDI learned) reach
+// their handlers on the main thread, always after the call that caused them has returned.
+//
+// Families the engine does not offer yet keep their operations: they answer with empty results
+// and say so once in the log (isAvailable() tells them apart).
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/client/BridgeValues.h"
+#include "app/client/GatewayWorker.h"
+#include "app/client/Mirrors.h"
+#include "app/client/RequestLine.h"
+
+// The families of engine operations.
+enum class EngineFamily {
+    graph,
+    parameters,
+    shaderSource,
+    previews,
+    sharedTextures,
+    workspaces,
+    audio,
+    midi,
+    library,
+    sourceControls,
+    strands,
+    community,
+    bounceReset
+};
+
+// A node's frames as the engine shares them: one reference to the engine's shared surface, given
+// back when the last holder lets go. Draw with a context of the engine's share group current.
+class SharedSurface {
+public:
+    // Takes over one reference the bridge handed out.
+    explicit SharedSurface(VLRSharedSurface* surface) : surface_(surface) {}
+    SharedSurface(const SharedSurface&) = delete;
+    SharedSurface& operator=(const SharedSurface&) = delete;
+    ~SharedSurface();
+
+    int width() const;
+    int height() const;
+    // Equal generations are the same surface.
+    uint64_t generation() const;
+    // Starts drawing from the newest picture; false when there is none to draw.
+    bool beginRead(VLRSharedFrame& frame);
+    void endRead(const VLRSharedFrame& frame);
+
+private:
+    VLRSharedSurface* surface_;
+};
+
+template <class T>
+struct CompletionOf {
+    using type = std::function<void(T)>;
+};
+template <>
+struct CompletionOf<void> {
+    using type = std::function<void()>;
+};
+
+class VeloranEngine {
+public:
+    using Text = std::optional<std::string>;
+    template <class T>
+    using Completion = typename CompletionOf<T>::type;
+    using Handler = std::function<void()>;
+
+    enum class ShaderCategory : int { all = 0, basic, mix, transform, filter, mask, glitch };
+    struct ShaderCompileResult {
+        bool ok = false;
+        Text errorLog;
+        int64_t errorLine = 0;
+    };
+    struct OptionalShaderInfo {
+        std::string name;
+        bool enabled = false;
+        int64_t index = 0;
+    };
+
+    // A failure of a community job: domain "VLR", code -1, the message as its description.
+    struct Error {
+        std::string domain = "VLR";
+        int64_t code = -1;
+        std::string localizedDescription;
+    };
+    // A text on success, an error on failure.
+    using TextResult = std::variant<std::string, Error>;
+    struct FeedPage {
+        std::vector<SharedStrandInfo> strands;
+        int64_t totalPages = 0;
+    };
+    struct VoteResult {
+        bool ok = false;
+        int64_t upvotes = 0;
+        int64_t downvotes = 0;
+        int64_t score = 0;
+        Text userVote;
+    };
+    using FeedCompletion = std::function<void(std::vector<SharedStrandInfo>, int64_t totalPages)>;
+    using VoteCompletion =
+        std::function<void(bool ok, int64_t upvotes, int64_t downvotes, int64_t score, Text userVote)>;
+
+    // The one instance, made on first use and never destroyed.
+    static VeloranEngine& shared();
+    VeloranEngine(const VeloranEngine&) = delete;
+    VeloranEngine& operator=(const VeloranEngine&) = delete;
+
+    static bool isAvailable(EngineFamily family);
+
+    // ---- Life cycle (main thread)
+
+    // True when the engine is initialised, now or earlier; a failure can be tried again.
+    bool initialize();
+    // Starts the engine thread and the gateway's worker; only when initialised and not running.
+    void start();
+    // Closes the worker (waiting jobs complete empty), answers the waiting community requests
+    // empty, then stops and joins the engine thread. Nothing when not running.
+    void stop();
+    bool isInitialized() const { return isInitialized_; }
+    bool isRunning() const { return isRunning_; }
+
+    // ---- Events (main thread); each registration replaces the handler before it
+
+    void registerGraphChangedCallback(Handler handler);
+    void registerResolutionChangedCallback(Handler handler);
+    void registerStrandsUpdatedCallback(Handler handler);
+    void registerLibraryUpdatedCallback(Handler handler);
+    void registerMidiLearnedCallback(std::function<void(std::string paramId, std::string descriptor)> handler);
+    // A further listener of graph changes beside the registered handler, for as long as the token
+    // is kept.
+    [[nodiscard]] std::shared_ptr<void> observeGraphChanged(Handler listener);
+
+    // ---- Jobs
+
+    // Runs the job on the worker, after every job submitted before it, and then its completion on
+    // the main thread with the job's result (the empty result when the job does not run).
+    template <class Job, class R = std::invoke_result_t<Job&, VeloranEngine&>>
+    void submit(Job job, Completion<R> done) {
+        worker_.submit(makeJob<R>(std::function<R(VeloranEngine&)>(std::move(job)), std::move(done)));
+    }
+    bool isWorkerThread() const { return worker_.isWorkerThread(); }
+
+    // ---- Status
+    float getEngineFps();  // direct
+
+    // ---- Graph edits (queued)
+    Text addShader(int64_t shaderType);
+    Text addShaderVideoSource(int64_t shaderSourceType);
+    Text addTextVideoSource(const std::string& text);
+    Text addImageVideoSource(const std::string& name, const std::string& path);
+    Text addFileVideoSource(const std::string& name, const std::string& path);
+    Text addWebcamVideoSource(const std::string& deviceName, int64_t deviceIndex);
+    Text addIconVideoSource(const std::string& iconName);
+    Text addLibraryVideoSource(const std::string& libraryFileId);
+    Text createBlendBetween(const std::string& firstId, const std::string& secondId);
+    Text replaceShader(const std::string& id, int64_t shaderType);
+    Text replaceVideoSource(const std::string& id, int64_t shaderSourceType);
+    Text makeConnection(const std::string& startId, const std::string& endId, int64_t connectionType,
+                        int64_t outputSlot, int64_t inputSlot);
+    void removeConnection(const std::string& connectionId);
+    void removeConnectable(const std::string& id);
+    void setConnectablePosition(const std::string& id, float x, float y);
+    void copyConnectables(const std::vector<std::string>& ids);
+    std::vector<std::string> pasteConnectables();
+    void undo();
+    void redo();
+    void clearGraph();
+    void clearFeedbackBuffer(const std::string& id);
+    void toggleFavoriteShaderType(int64_t shaderType);
+    void toggleFavoriteSourceType(int64_t sourceType);
+
+    void addShader(int64_t t, Completion<Text> done) {
+        queue([=](auto& e) { return e.addShader(t); }, done);
+    }
+    void addShaderVideoSource(int64_t t, Completion<Text> done) {
+        queue([=](auto& e) { return e.addShaderVideoSource(t); }, done);
+    }
+    void addTextVideoSource(const std::string& text, Completion<Text> done) {
+        queue([=](auto& e) { return e.addTextVideoSource(text); }, done);
+    }
+    void addImageVideoSource(const std::string& name, const std::string& path, Completion<Text> done) {
+        queue([=](auto& e) { return e.addImageVideoSource(name, path); }, done);
+    }
+    void addFileVideoSource(const std::string& name, const std::string& path, Completion<Text> done) {
+        queue([=](auto& e) { return e.addFileVideoSource(name, path); }, done);
+    }
+    void addWebcamVideoSource(const std::string& name, int64_t index, Completion<Text> done) {
+        queue([=](auto& e) { return e.addWebcamVideoSource(name, index); }, done);
+    }
+    void addIconVideoSource(const std::string& icon, Completion<Text> done) {
+        queue([=](auto& e) { return e.addIconVideoSource(icon); }, done);
+    }
+    void addLibraryVideoSource(const std::string& fileId, Completion<Text> done) {
+        queue([=](auto& e) { return e.addLibraryVideoSource(fileId); }, done);
+    }
+    void createBlendBetween(const std::string& a, const std::string& b, Completion<Text> done) {
+        queue([=](auto& e) { return e.createBlendBetween(a, b); }, done);
+    }
+    void replaceShader(const std::string& id, int64_t t, Completion<Text> done) {
+        queue([=](auto& e) { return e.replaceShader(id, t); }, done);
+    }
+    void replaceVideoSource(const std::string& id, int64_t t, Completion<Text> done) {
+        queue([=](auto& e) { return e.replaceVideoSource(id, t); }, done);
+    }
+    void makeConnection(const std::string& startId, const std::string& endId, int64_t type, int64_t outputSlot,
+                        int64_t inputSlot, Completion<Text> done) {
+        queue([=](auto& e) { return e.makeConnection(startId, endId, type, outputSlot, inputSlot); }, done);
+    }
+    void removeConnection(const std::string& id, Handler done) {
+        queue([=](auto& e) { e.removeConnection(id); }, done);
+    }
+    void removeConnectable(const std::string& id, Handler done) {
+        queue([=](auto& e) { e.removeConnectable(id); }, done);
+    }
+    void setConnectablePosition(const std::string& id, float x, float y, Handler done) {
+        queue([=](auto& e) { e.setConnectablePosition(id, x, y); }, done);
+    }
+    void copyConnectables(const std::vector<std::string>& ids, Handler done) {
+        queue([=](auto& e) { e.copyConnectables(ids); }, done);
+    }
+    void pasteConnectables(Completion<std::vector<std::string>> done) {
+        queue([](auto& e) { return e.pasteConnectables(); }, done);
+    }
+    void undo(Handler done) {
+        queue([](auto& e) { e.undo(); }, done);
+    }
+    void redo(Handler done) {
+        queue([](auto& e) { e.redo(); }, done);
+    }
+    void clearGraph(Handler done) {
+        queue([](auto& e) { e.clearGraph(); }, done);
+    }
+    void clearFeedbackBuffer(const std::string& id, Handler done) {
+        queue([=](auto& e) { e.clearFeedbackBuffer(id); }, done);
+    }
+    void toggleFavoriteShaderType(int64_t t, Handler done) {
+        queue([=](auto& e) { e.toggleFavoriteShaderType(t); }, done);
+    }
+    void toggleFavoriteSourceType(int64_t t, Handler done) {
+        queue([=](auto& e) { e.toggleFavoriteSourceType(t); }, done);
+    }
+
+    // ---- Graph lists, selection, node flags, catalogues (direct)
+    bool canUndo();
+    bool canRedo();
+    std::vector<ConnectableInfo> getShaders();
+    std::vector<VideoSourceInfo> getVideoSources();
+    std::vector<ConnectionInfo> getConnections();
+    void setSelectedConnectable(const std::string& id);
+    void clearSelectedConnectable();
+    Text getSelectedConnectableId();
+    void setConnectableFlag(const std::string& id, bool active);
+    bool getConnectableFlag(const std::string& id);
+    void setShaderFlag(const std::string& id, bool bypassed);
+    bool getShaderFlag(const std::string& id);
+    void setClearOnDisconnect(bool enabled);
+    std::vector<AvailableShaderInfo> getAvailableShaders(ShaderCategory category);
+    std::vector<AvailableShaderInfo> getAvailableShaderSources();
+    std::vector<AvailableNonShaderSourceInfo> getAvailableNonShaderSources();
+
+    // ---- Parameters (direct) and what drives them (queued)
+    std::vector<ParameterInfo> getParameters(const std::string& id);
+    void setParameterValue(const std::string& paramId, float value);
+    void setParameterIntValue(const std::string& paramId, int64_t value);
+    void setParameterBoolValue(const std::string& paramId, bool value);
+    void setParameterStringValue(const std::string& paramId, const std::string& value);
+    void setParameterColor(const std::string& paramId, float r, float g, float b, float a);
+    void resetParameter(const std::string& paramId);
+    void resetConnectableParameters(const std::string& id);
+    std::vector<ActiveOscillatorInfo> getActiveOscillators();
+    std::vector<AudioDriverOption> getAudioSourceEntries();
+
+    void toggleParameterFavorite(const std::string& paramId);
+    void setOscillatorEnabled(const std::string& paramId, bool enabled);
+    void setOscillatorFrequency(const std::string& paramId, float value);
+    void setOscillatorMinOutput(const std::string& paramId, float value);
+    void setOscillatorMaxOutput(const std::string& paramId, float value);
+    void setOscillatorWaveShape(const std::string& paramId, WaveShape shape);
+    void setParameterDriver(const std::string& paramId, const std::string& driverName);
+    void removeParameterDriver(const std::string& paramId);
+    void setParameterDriverShift(const std::string& paramId, float value);
+    void setParameterDriverScale(const std::string& paramId, float value);
+
+    void toggleParameterFavorite(const std::string& p, Handler done) {
+        queue([=](auto& e) { e.toggleParameterFavorite(p); }, done);
+    }
+    void setOscillatorEnabled(const std::string& p, bool on, Handler done) {
+        queue([=](auto& e) { e.setOscillatorEnabled(p, on); }, done);
+    }
+    void setOscillatorFrequency(const std::string& p, float v, Handler done) {
+        queue([=](auto& e) { e.setOscillatorFrequency(p, v); }, done);
+    }
+    void setOscillatorMinOutput(const std::string& p, float v, Handler done) {
+        queue([=](auto& e) { e.setOscillatorMinOutput(p, v); }, done);
+    }
+    void setOscillatorMaxOutput(const std::string& p, float v, Handler done) {
+        queue([=](auto& e) { e.setOscillatorMaxOutput(p, v); }, done);
+    }
+    void setOscillatorWaveShape(const std::string& p, WaveShape shape, Handler done) {
+        queue([=](auto& e) { e.setOscillatorWaveShape(p, shape); }, done);
+    }
+    void setParameterDriver(const std::string& p, const std::string& driver, Handler done) {
+        queue([=](auto& e) { e.setParameterDriver(p, driver); }, done);
+    }
+    void removeParameterDriver(const std::string& p, Handler done) {
+        queue([=](auto& e) { e.removeParameterDriver(p); }, done);
+    }
+    void setParameterDriverShift(const std::string& p, float v, Handler done) {
+        queue([=](auto& e) { e.setParameterDriverShift(p, v); }, done);
+    }
+    void setParameterDriverScale(const std::string& p, float v, Handler done) {
+        queue([=](auto& e) { e.setParameterDriverScale(p, v); }, done);
+    }
+
+    // ---- Shader nodes
+    Text getShaderOriginalSource(const std::string& id);  // direct: the path of the node's fragment file
+    Text getShaderFragmentSource(const std::string& id);  // direct
+    bool shaderHasCustomSource(const std::string& id);    // direct
+    bool shaderIsAudioReactive(const std::string& id);    // direct
+    std::vector<OptionalShaderInfo> getOptionalShaders(const std::string& id);                      // direct
+    std::vector<ParameterInfo> getOptionalShaderParameters(const std::string& id, int64_t index);   // direct
+    ShaderCompileResult setShaderFragmentSource(const std::string& id, const std::string& source);  // queued
+    void revertShaderSource(const std::string& id);                                                 // queued
+    void toggleOptionalShader(const std::string& id, int64_t index);                                // queued
+    void resetBouncePosition(const std::string& id);                                                // queued
+
+    void setShaderFragmentSource(const std::string& id, const std::string& source,
+                                 Completion<ShaderCompileResult> done) {
+        queue([=](auto& e) { return e.setShaderFragmentSource(id, source); }, done);
+    }
+    void revertShaderSource(const std::string& id, Handler done) {
+        queue([=](auto& e) { e.revertShaderSource(id); }, done);
+    }
+    void toggleOptionalShader(const std::string& id, int64_t index, Handler done) {
+        queue([=](auto& e) { e.toggleOptionalShader(id, index); }, done);
+    }
+    void resetBouncePosition(const std::string& id, Handler done) {
+        queue([=](auto& e) { e.resetBouncePosition(id); }, done);
+    }
+
+    // ---- Source controls (direct unless marked)
+    std::optional<FileSourceState> getFileSourceState(const std::string& id);
+    void setFileSourceVolume(const std::string& id, float volume);
+    void setFileSourceSpeed(const std::string& id, float speed);
+    void setFileSourcePosition(const std::string& id, float position);  // queued
+    void setFileSourceMuted(const std::string& id, bool muted);
+    void setFileSourcePlaying(const std::string& id, bool playing);  // queued
+    void setFileSourceCachedMode(const std::string& id, bool useCache);
+    std::optional<LibrarySourceState> getLibrarySourceState(const std::string& id);
+    std::optional<TextSourceState> getTextSourceState(const std::string& id);
+    void setTextSourceText(const std::string& id, const std::string& text);
+    void setTextSourceFontSize(const std::string& id, int64_t size);
+    void setTextSourceFontIndex(const std::string& id, int64_t index);
+    void setTextSourcePosition(const std::string& id, float x, float y);
+    void refreshTextSource(const std::string& id);
+    std::optional<IconSourceState> getIconSourceState(const std::string& id);
+    void setIconSourceIcon(const std::string& id, int64_t iconIndex);  // queued
+
+    void setFileSourcePosition(const std::string& id, float position, Handler done) {
+        queue([=](auto& e) { e.setFileSourcePosition(id, position); }, done);
+    }
+    void setFileSourcePlaying(const std::string& id, bool playing, Handler done) {
+        queue([=](auto& e) { e.setFileSourcePlaying(id, playing); }, done);
+    }
+    void setIconSourceIcon(const std::string& id, int64_t index, Handler done) {
+        queue([=](auto& e) { e.setIconSourceIcon(id, index); }, done);
+    }
+
+    // ---- Browser previews (queued unless marked) and shared textures (direct)
+    Text createPreview(int64_t type, bool isSource);
+    void destroyPreview(const std::string& previewId);
+    void destroyAllPreviews();
+    void setPreviewSourceId(const Text& sourceId);  // direct; absent: the engine chooses
+    void registerSharedTexture(const std::string& id);
+    void unregisterSharedTexture(const std::string& id);
+    std::shared_ptr<SharedSurface> getSharedTextureSurface(const std::string& id);
+    int64_t getSharedTextureWidth(const std::string& id);
+    int64_t getSharedTextureHeight(const std::string& id);
+
+    void createPreview(int64_t type, bool isSource, Completion<Text> done) {
+        queue([=](auto& e) { return e.createPreview(type, isSource); }, done);
+    }
+    void destroyPreview(const std::string& id, Handler done) {
+        queue([=](auto& e) { e.destroyPreview(id); }, done);
+    }
+    void destroyAllPreviews(Handler done) {
+        queue([](auto& e) { e.destroyAllPreviews(); }, done);
+    }
+
+    // ---- Audio analysis and tempo (direct unless marked)
+    bool getAudioEnabled();
+    void toggleAudioSource();  // queued
+    std::vector<AudioSourceInfo> getAudioSources();
+    void selectAudioSource(const std::string& id);
+    Text getCurrentAudioSourceId();
+    ExtendedAudioAnalysisSnapshot getAudioAnalysis();
+    std::vector<AudioTrackInfo> getSampleTracks();
+    void selectSampleTrack(int64_t index);  // queued
+    FileAudioState getFileAudioState();
+    void setFileAudioVolume(float volume);
+    void toggleFileAudioPause();
+    void setFileAudioPosition(float position);
+    void setAudioSmoothingMode(SmoothingMode mode);
+    void setFrequencyRelease(float value);
+    void setFrequencyScale(float value);
+    void setLoudnessRelease(float value);
+    void setLoudnessScale(float value);
+    float getBpm();
+    void setBpmMode(BpmMode mode);  // queued
+    void setBpmLocked(bool locked);
+    void setBpmValue(float bpm);  // queued
+    void nudgeBpm(float delta);
+    void tapBpm();  // queued
+    void setBpmEnabled(bool enabled);
+
+    void toggleAudioSource(Handler done) {
+        queue([](auto& e) { e.toggleAudioSource(); }, done);
+    }
+    void selectSampleTrack(int64_t index, Handler done) {
+        queue([=](auto& e) { e.selectSampleTrack(index); }, done);
+    }
+    void setBpmMode(BpmMode mode, Handler done) {
+        queue([=](auto& e) { e.setBpmMode(mode); }, done);
+    }
+    void setBpmValue(float bpm, Handler done) {
+        queue([=](auto& e) { e.setBpmValue(bpm); }, done);
+    }
+    void tapBpm(Handler done) {
+        queue([](auto& e) { e.tapBpm(); }, done);
+    }
+
+    // ---- Workspaces and output settings (queued unless marked)
+    bool loadWorkspace(const std::string& path);
+    bool saveWorkspaceToPath(const std::string& path, const std::string& name);
+    Text getCurrentWorkspacePath();  // direct
+    Text getCurrentWorkspaceName();  // direct
+    void setResolution(int64_t presetIndex);
+    int64_t getResolutionIndex();  // direct
+    float getResolutionWidth();    // direct
+    float getResolutionHeight();   // direct
+
+    void loadWorkspace(const std::string& path, Completion<bool> done) {
+        queue([=](auto& e) { return e.loadWorkspace(path); }, done);
+    }
+    void saveWorkspaceToPath(const std::string& path, const std::string& name, Completion<bool> done) {
+        queue([=](auto& e) { return e.saveWorkspaceToPath(path, name); }, done);
+    }
+    void setResolution(int64_t index, Handler done) {
+        queue([=](auto& e) { e.setResolution(index); }, done);
+    }
+
+    // ---- MIDI (queued unless marked)
+    void beginMidiLearning(const std::string& paramId);
+    void stopMidiLearning();
+    void removeMidiBinding(const std::string& paramId);
+    std::vector<MidiInputInfo> getMidiInputs();
+    std::vector<MidiAssignmentInfo> getMidiAssignments();
+    bool getMidiSmoothingEnabled();  // direct
+    void setMidiSmoothingEnabled(bool enabled);
+    float getMidiSmoothingDurationMs();  // direct
+    void setMidiSmoothingDurationMs(float ms);
+
+    void beginMidiLearning(const std::string& p, Handler done) {
+        queue([=](auto& e) { e.beginMidiLearning(p); }, done);
+    }
+    void stopMidiLearning(Handler done) {
+        queue([](auto& e) { e.stopMidiLearning(); }, done);
+    }
+    void removeMidiBinding(const std::string& p, Handler done) {
+        queue([=](auto& e) { e.removeMidiBinding(p); }, done);
+    }
+    void getMidiInputs(Completion<std::vector<MidiInputInfo>> done) {
+        queue([](auto& e) { return e.getMidiInputs(); }, done);
+    }
+    void getMidiAssignments(Completion<std::vector<MidiAssignmentInfo>> done) {
+        queue([](auto& e) { return e.getMidiAssignments(); }, done);
+    }
+    void setMidiSmoothingEnabled(bool on, Handler done) {
+        queue([=](auto& e) { e.setMidiSmoothingEnabled(on); }, done);
+    }
+    void setMidiSmoothingDurationMs(float ms, Handler done) {
+        queue([=](auto& e) { e.setMidiSmoothingDurationMs(ms); }, done);
+    }
+
+    // ---- Clip library (direct; the refresh returns at once and the library-updated event follows)
+    void refreshLibrary();
+    std::vector<LibraryFileInfo> getLibraryFiles();
+
+    // ---- Strands (queued unless marked)
+    std::optional<std::filesystem::path> getStrandsDirectory();  // direct; made when missing
+    bool saveStrandFromNode(const std::string& nodeId, const std::string& name, const std::string& imagePath);
+    std::vector<StrandInfo> getStrands();          // direct
+    std::vector<StrandInfo> getTemplateStrands();  // direct
+    std::vector<std::string> loadStrand(const std::string& strandId);
+    std::vector<std::string> loadStrandFromJson(const std::string& json);
+    void deleteStrand(const std::string& strandId);
+    void renameStrand(const std::string& strandId, const std::string& newName);
+
+    void saveStrandFromNode(const std::string& nodeId, const std::string& name, const std::string& imagePath,
+                            Completion<bool> done) {
+        queue([=](auto& e) { return e.saveStrandFromNode(nodeId, name, imagePath); }, done);
+    }
+    void loadStrand(const std::string& id, Completion<std::vector<std::string>> done) {
+        queue([=](auto& e) { return e.loadStrand(id); }, done);
+    }
+    void loadStrandFromJson(const std::string& json, Completion<std::vector<std::string>> done) {
+        queue([=](auto& e) { return e.loadStrandFromJson(json); }, done);
+    }
+    void deleteStrand(const std::string& id, Handler done) {
+        queue([=](auto& e) { e.deleteStrand(id); }, done);
+    }
+    void renameStrand(const std::string& id, const std::string& name, Handler done) {
+        queue([=](auto& e) { e.renameStrand(id, name); }, done);
+    }
+
+    // ---- Community jobs (main thread). Each request gets its own completion, on the main thread,
+    // after the request has returned; requests of one job go to the service one after another.
+    void shareStrand(const std::string& nodeId, const std::string& title, const std::string& description,
+                     const std::string& author, std::optional<std::vector<uint8_t>> previewPng,
+                     std::function<void(TextResult)> completion);
+    void fetchStrandFeed(int64_t page, int64_t pageSize, const std::string& voterId, FeedCompletion completion);
+    void voteStrand(const std::string& slug, const std::string& voterId, const std::string& vote,
+                    VoteCompletion completion);
+    void fetchSharedStrand(const std::string& slug, std::function<void(TextResult)> completion);
+
+    // The bridge's replies made into front-end values; every text and array is released once.
+    static TextResult textReply(int ok, char* text);
+    static VoteResult voteReply(int ok, int upvotes, int downvotes, int score, char* userVote);
+    template <class Record, class Release>
+    static FeedPage feedReply(int ok, Record* records, int count, int totalPages, Release release) {
+        FeedPage page{{}, totalPages};
+        if (ok)
+            page.strands =
+                bridgevalues::takeList<SharedStrandInfo>(records, count, SharedStrandInfo::fromRecord<Record>, release);
+        else if (records)
+            release(records, count);
+        return page;
+    }
+
+private:
+    VeloranEngine() = default;
+
+    template <class Job>
+    void queue(Job job, Completion<std::invoke_result_t<Job&, VeloranEngine&>> done) {
+        submit(std::move(job), std::move(done));
+    }
+
+    static void postToMain(std::function<void()> task);
+
+    template <class R>
+    GatewayWorker::Job makeJob(std::function<R(VeloranEngine&)> work, Completion<R> done) {
+        auto completion = std::make_shared<Completion<R>>(std::move(done));
+        GatewayWorker::Job job;
+        if constexpr (std::is_void_v<R>) {
+            job.run = [this, work, completion] {
+                work(*this);
+                postToMain([completion] {
+                    if (*completion) (*completion)();
+                });
+            };
+            job.drop = [completion] {
+                postToMain([completion] {
+                    if (*completion) (*completion)();
+                });
+            };
+        } else {
+            job.run = [this, work, completion] {
+                postToMain([completion, result = work(*this)] {
+                    if (*completion) (*completion)(result);
+                });
+            };
+            job.drop = [completion] {
+                postToMain([completion] {
+                    if (*completion) (*completion)(R());
+                });
+            };
+        }
+        return job;
+    }
+
+    // The blocking form of a queued operation: runs the call on the worker only.
+    template <class R, class Call>
+    R queued(const char* operation, Call call) {
+        if (!worker_.isWorkerThread()) {
+            refuseOffWorker(operation);
+            return R();
+        }
+        return call();
+    }
+    static void refuseOffWorker(const char* operation);
+    // An operation of a family the engine does not offer yet: logged once per family.
+    template <class R = void>
+    static R unavailable(EngineFamily family) {
+        reportUnavailable(family);
+        return R();
+    }
+    static void reportUnavailable(EngineFamily family);
+
+    // Trampolines: plain functions the bridge calls on its own threads; each posts one task to the
+    // main queue and returns.
+    static void graphChangedTrampoline();
+    static void resolutionChangedTrampoline();
+    static void strandsUpdatedTrampoline();
+    static void libraryUpdatedTrampoline();
+    static void midiLearnedTrampoline(const char* paramId, const char* descriptor);
+    void deliverGraphChanged();
+
+    // Wires the events of the families the engine offers (EngineFamilies.cpp).
+    static void registerStrandsTrampoline();
+    static void registerLibraryTrampoline();
+    static void registerMidiTrampoline();
+    // Sends one community request to the bridge (EngineFamilies.cpp).
+    void sendShare(const std::string& nodeId, const std::string& title, const std::string& description,
+                   const std::string& author, const std::optional<std::vector<uint8_t>>& previewPng);
+    void sendFeed(int64_t page, int64_t pageSize, const std::string& voterId);
+    void sendVote(const std::string& slug, const std::string& voterId, const std::string& vote);
+    void sendFetch(const std::string& slug);
+
+    bool isInitialized_ = false;
+    bool isRunning_ = false;
+    Handler strandsUpdatedHandler_;
+    Handler graphChangedHandler_;
+    Handler resolutionChangedHandler_;
+    Handler libraryUpdateHandler_;
+    std::function<void(std::string, std::string)> midiLearnedHandler_;
+    std::vector<std::weak_ptr<Handler>> graphListeners_;
+
+    RequestLine<TextResult> shares_;
+    RequestLine<FeedPage> feeds_;
+    RequestLine<VoteResult> votes_;
+    RequestLine<TextResult> fetches_;
+
+    GatewayWorker worker_;
+};
+
+template <>
+struct EnumCases<VeloranEngine::ShaderCategory> {
+    using T = VeloranEngine::ShaderCategory;
+    static constexpr std::array all = {T::all, T::basic, T::mix, T::transform, T::filter, T::mask, T::glitch};
+    static constexpr T fallback = T::all;
+};

@@ -1,0 +1,69 @@
+// The main thread makes direct calls and pumps the main queue while the gateway's worker runs
+// graph edits against the ticking engine and the trampolines post the engine's events; then the
+// engine stops with jobs still waiting. Built and run under ThreadSanitizer by the test script.
+#include <gtest/gtest.h>
+
+#include "app/client/GraphModel.h"
+#include "platform/ui/MainQueue.h"
+#include "tests/app/client/GatewayTestSupport.h"
+
+namespace clienttest {
+namespace {
+
+constexpr int Jobs = 12;
+
+// One gesture of several steps.
+VeloranEngine::Text editGraph(VeloranEngine& e, int i) {
+    const auto shader = e.addShader(i % 2 ? ShaderTypeFeedback : ShaderTypeIsoFract);
+    const auto source = e.addShaderVideoSource(SourceTypeIsoFract);
+    if (!shader || !source) return std::nullopt;
+    e.makeConnection(*source, *shader, 1, 0, 0);
+    e.setConnectablePosition(*shader, float(i), float(-i));
+    if (i % 3 == 0) e.removeConnectable(*source);
+    return shader;
+}
+
+// What the interface reads and writes on its own thread every frame.
+void directCalls(VeloranEngine& e) {
+    for (const auto& shader : e.getShaders()) {
+        for (const auto& p : e.getParameters(shader.id)) e.setParameterValue(p.id, p.value);
+        e.registerSharedTexture(shader.id);
+        if (auto surface = e.getSharedTextureSurface(shader.id)) (void)surface->generation();
+        (void)e.getConnectableFlag(shader.id);
+    }
+    (void)e.getVideoSources();
+    (void)e.getConnections();
+    (void)e.getActiveOscillators();
+    (void)e.canUndo();
+    (void)e.getEngineFps();
+    (void)e.getSelectedConnectableId();
+}
+
+TEST_F(GatewayTest, DirectCallsJobsAndEventsAtOnce) {
+    int events = 0, completed = 0;
+    engine().registerGraphChangedCallback([&] { ++events; });
+    GraphModel model;
+    for (int i = 0; i < Jobs; ++i)
+        engine().submit([i](VeloranEngine& e) { return editGraph(e, i); }, [&](VeloranEngine::Text) { ++completed; });
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            directCalls(engine());
+            return completed == Jobs;
+        },
+        240));
+    pumpFor(0.05);
+    EXPECT_GT(events, 0);
+    EXPECT_FALSE(model.shaders()->empty());
+
+    // Stopping with jobs waiting: each completes, empty or not, and nothing hangs.
+    int late = 0;
+    for (int i = 0; i < Jobs; ++i)
+        engine().submit([i](VeloranEngine& e) { return editGraph(e, i); }, [&](VeloranEngine::Text) { ++late; });
+    directCalls(engine());
+    engine().stop();
+    EXPECT_TRUE(pumpUntil([&] { return late == Jobs; }));
+    for (const auto& shader : engine().getShaders()) engine().unregisterSharedTexture(shader.id);
+}
+
+}  // namespace
+}  // namespace clienttest

@@ -1,0 +1,20 @@
+# Fails when a file under app/ includes an engine header other than the bridge's: the front end
+# reaches the engine only through engine/runtime/bridge/veloran_bridge.h.
+#   cmake -DROOT=<source folder> -P CheckAppIncludes.cmake
+file(GLOB_RECURSE files ${ROOT}/app/*.h ${ROOT}/app/*.hpp ${ROOT}/app/*.cpp ${ROOT}/app/*.c)
+set(offending "")
+foreach(file ${files})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*engine/")
+  foreach(line ${lines})
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*[\"<]engine/runtime/bridge/veloran_bridge\\.h[\">]")
+      file(RELATIVE_PATH name ${ROOT} ${file})
+      list(APPEND offending "${name}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(offending)
+  list(JOIN offending "\n  " report)
+  message(FATAL_ERROR "app/ includes engine headers other than the bridge's:\n  ${report}")
+endif()
+list(LENGTH files checked)
+message(STATUS "${checked} files under app/ include no engine header but the bridge's")
