@@ -5,7 +5,6 @@ target_compile_options(veloran_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-unused-parameter>
   $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wno-unused-parameter>)
 target_include_directories(veloran_options INTERFACE ${PROJECT_SOURCE_DIR})
-target_compile_definitions(veloran_options INTERFACE VELORAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 # Programs load only the shared libraries whose symbols they use: a test of one folder does not
 # start FFmpeg's device stack because the engine's camera source links it.
 target_link_options(veloran_options INTERFACE LINKER:--as-needed)
