@@ -122,8 +122,10 @@ TEST(FontScaleTest, AWindowAtContentScaleTwoHasTwiceThePixelsAndTextTwiceAsTall)
         window->draw = [&] {
             DSThemeScope scope(theme);
             ImGui::SetCursorScreenPos(ImVec2(16, 16));
+            ImGui::BeginGroup();
             DSText("Heading", DSTextStyle::h1);
             DSText("Body text at two pixels a point", DSTextStyle::body);
+            ImGui::EndGroup();
         };
         for (int f = 0; f < 3; ++f) window->frame();
         int width = 0, height = 0;
