@@ -8,6 +8,11 @@
 
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
+#include "platform/kit/ofGLRenderer.h"  // GLEW before GLFW
+
+#include <GLFW/glfw3.h>
+
+#include "platform/ui/Context.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
@@ -128,6 +133,16 @@ TEST(FontScaleTest, AWindowAtContentScaleTwoHasTwiceThePixelsAndTextTwiceAsTall)
             ImGui::EndGroup();
         };
         for (int f = 0; f < 3; ++f) window->frame();
+        // The pointer, in the screen's pixels, reaches the views in points.
+        glfwSetWindowPos(window->glfw(), 0, 0);
+        glfwSetCursorPos(window->glfw(), 100 * scale, 50 * scale);
+        glfwPollEvents();
+        window->frame();
+        ui::Context::Scope context(window->imgui());
+        EXPECT_NEAR(ImGui::GetIO().MousePos.x, 100, 0.5) << scale;
+        EXPECT_NEAR(ImGui::GetIO().MousePos.y, 50, 0.5) << scale;
+        EXPECT_FLOAT_EQ(ImGui::GetIO().DisplaySize.x, 320) << scale;
+        EXPECT_FLOAT_EQ(ImGui::GetIO().DisplayFramebufferScale.x, scale);
         int width = 0, height = 0;
         const auto pixels = window->readPixels(&width, &height);
         EXPECT_EQ(width, 320 * (i + 1));

@@ -153,3 +153,4 @@ TEST_F(DesignTest, ColourPickerOpensItsPopoverBelowTheSwatch) {
     EXPECT_TRUE(harness.showsText("#FF8080")) << harness.renderedText();
     EXPECT_EQ(reports, 2);
 }
+
