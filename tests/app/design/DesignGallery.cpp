@@ -134,4 +134,12 @@ void drawDesignGallery(GalleryState& s) {
     DSCableView(ui::Vec2{x0 + 175, y0 + 95}, ui::Vec2{x0 + 217, y0 + 86}, DSCableStyle::established);
     DSCableView(ui::Vec2{x0 + 20, y0 + 200}, ui::Vec2{x0 + 320, y0 + 290}, DSCableStyle::dimmed);
     DSCableView(ui::Vec2{x0 + 40, y0 + 330}, ui::Vec2{x0 + 420, y0 + 230}, DSCableStyle::dragging);
+
+    // A menu picker under the pointer.
+    ImGui::SetCursorScreenPos(ImVec2(x0, y0 + 370));
+    DSFrame(300, 0, [&] {
+        DSInteractionScope hovered(DSInteraction::hovered);
+        const std::vector<DSPickerOption<int>> options = {{0, "Sine"}, {1, "Square"}, {2, "Saw"}};
+        DSPicker(s.menu, options, std::string("Hovered"), DSPickerStyle::menu, DSPickerSize::sm);
+    });
 }

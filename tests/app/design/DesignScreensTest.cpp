@@ -48,6 +48,10 @@ TEST(DesignScreensTest, EveryPaletteShowsTheControlsWithExactTokenFills) {
         const auto pixels = window->readPixels(&width, &height);
         ASSERT_EQ(width, 1280);
         auto pixel = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= width || y >= height) {
+                ADD_FAILURE() << palette.name << ": (" << x << ", " << y << ") lies outside the window";
+                return IM_COL32(0, 0, 0, 0);
+            }
             const unsigned char* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
             return IM_COL32(p[0], p[1], p[2], 255);
         };
@@ -97,6 +101,11 @@ TEST(DesignScreensTest, EveryPaletteShowsTheControlsWithExactTokenFills) {
         const ui::Rect track = dragging[0];
         const float thumb = float(theme.sizing().sliderThumbSize);
         EXPECT_EQ(pixel(int(track.x + thumb / 2), int(track.y + thumb / 2)), ds::u32(c.accentHover)) << palette.name;
+        // The menu picker shown hovered (the last control showing "Sine") has the hovered surface.
+        const auto hoveredMenu = rowsOf("Sine");
+        ASSERT_FALSE(hoveredMenu.empty()) << palette.name;
+        const ui::Rect menu = hoveredMenu.back();
+        EXPECT_EQ(pixel(int(menu.x + menu.w - 4), int(menu.y + menu.h / 2)), ds::u32(c.surfaceHover)) << palette.name;
     }
     ui::UiClock::useSteady();
 }
