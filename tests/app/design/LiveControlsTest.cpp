@@ -154,3 +154,38 @@ TEST_F(DesignTest, ColourPickerOpensItsPopoverBelowTheSwatch) {
     EXPECT_EQ(reports, 2);
 }
 
+
+TEST_F(DesignTest, SliderTypedValueCommitsOnceClampedWithoutStepAndEscapeChangesNothing) {
+    Recorded<float> slider{40.f, {}};
+    auto binding = slider.binding();
+    show([&] { DSFrame(400, 0, [&] { DSSlider(binding, 0, 100, 10.f, std::string("Level"), true); }); });
+    // Opens the inline editor from the value text, clicks into it at its end and types after
+    // clearing it.
+    auto typeIntoEditor = [&](const std::string& text) {
+        const ImVec2 value = harness.linePosition(slider.value == 40.f ? "40.00" : "100.00");
+        ASSERT_GT(value.x, 0) << harness.renderedText();
+        harness.click(ImVec2(value.x + 2, value.y + 4));
+        settle(1);
+        harness.click(ImVec2(394, value.y + 4));  // near the trailing end of the 54-point field
+        for (int i = 0; i < 8; ++i) harness.pressKey(ImGuiKey_Backspace);
+        harness.type(text);
+    };
+    typeIntoEditor("150");
+    EXPECT_TRUE(harness.showsText("150")) << harness.renderedText();
+    EXPECT_TRUE(slider.writes.empty());  // typing writes nothing
+    harness.pressKey(ImGuiKey_Enter);
+    settle(1);
+    EXPECT_EQ(slider.writes, (std::vector<float>{100}));  // clamped, once
+    EXPECT_TRUE(harness.showsText("100.00")) << harness.renderedText();
+
+    typeIntoEditor("12.3");
+    harness.pressKey(ImGuiKey_Escape);
+    settle(1);
+    EXPECT_EQ(slider.writes.size(), 1u);  // Escape writes nothing
+    EXPECT_TRUE(harness.showsText("100.00")) << harness.renderedText();
+
+    typeIntoEditor("12.3");
+    harness.pressKey(ImGuiKey_Enter);
+    settle(1);
+    EXPECT_EQ(slider.writes, (std::vector<float>{100, 12.3f}));  // no rounding to the step
+}
