@@ -1,5 +1,6 @@
 // DSColorPicker.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -79,9 +80,9 @@ struct PickerState {
 
 constexpr float PadHeight = 150, BarHeight = 14, ThumbSize = 14, PopoverWidth = 220, Inset = 8;
 
-void apply(Color& color, const DSColorChange& onChange, const DSHsb& hsb) {
+void apply(const DSBinding<Color>& color, const DSColorChange& onChange, const DSHsb& hsb) {
     const Color c = DSColorMath::fromHsb(hsb.hue, hsb.saturation, hsb.brightness, hsb.alpha);
-    color = c;
+    color.set(c);
     if (onChange) onChange(float(c.red), float(c.green), float(c.blue), float(c.opacity));
 }
 
@@ -93,22 +94,31 @@ void thumb(ImDrawList* list, ImVec2 center, ImU32 fill, float shadowOpacity) {
     ui::draw::strokeCircleInside(list, center, r, IM_COL32_WHITE, 2);
 }
 
-// A drag area: returns the pointer in the area's coordinates while it is held.
+// A drag area: the pointer in the area's coordinates on each change of a drag (its press, then
+// every move while held); none in frames where the pointer rests or nothing is held.
 std::optional<ImVec2> dragArea(const char* id, ImVec2 min, ImVec2 size) {
     ImGui::SetCursorScreenPos(min);
     ImGui::InvisibleButton(id, ImVec2(std::max(1.f, size.x), std::max(1.f, size.y)));
-    if (!(ImGui::IsItemActive() && ImGui::IsMouseDown(0))) return std::nullopt;
+    ImVec2& last = ds::stateFor<ImVec2>(ImGui::GetItemID());
+    if (!(ImGui::IsItemActive() && ImGui::IsMouseDown(0))) {
+        last = ImVec2(-FLT_MAX, -FLT_MAX);
+        return std::nullopt;
+    }
     const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const bool change = ImGui::IsItemActivated() || mouse.x != last.x || mouse.y != last.y;
+    last = mouse;
+    if (!change) return std::nullopt;
     return ImVec2(mouse.x - min.x, mouse.y - min.y);
 }
 
 }  // namespace
 
-void DSColorPicker(Color& color, const DSColorChange& onChange) {
+void DSColorPicker(const DSBinding<Color>& binding, const DSColorChange& onChange) {
+    const Color color = binding.get();
     const ThemeManager& theme = DSEnvironment::theme();
     const ColorTokens& colors = theme.colors();
     const bool enabled = DSEnvironment::isEnabled();
-    ImGui::PushID(&color);
+    ImGui::PushID(binding.identity());
     const ImVec2 min = ImGui::GetCursorScreenPos();
     const ImVec2 max(min.x + 28, min.y + 18);
     bool hovered = false, held = false;
@@ -131,8 +141,13 @@ void DSColorPicker(Color& color, const DSColorChange& onChange) {
         if (state.isExpanded) ImGui::OpenPopup("##popover");
     }
 
+    if (state.isExpanded && !ImGui::IsPopupOpen("##popover")) {
+        // Dismissed from outside (a click elsewhere closed it); a press on the swatch that did
+        // so is not also a click that opens it again.
+        state.isExpanded = false;
+        state.closedByPressOnSwatch = held;
+    }
     if (state.isExpanded) {
-        if (!ImGui::IsPopupOpen("##popover")) ImGui::OpenPopup("##popover");
         if (ui::draw::beginPopover("##popover", min, max, PopoverWidth, ds::u32(colors.surface), ds::u32(colors.border),
                                    ds::f(theme.radii().md))) {
             ImDrawList* pop = ImGui::GetWindowDrawList();
@@ -148,7 +163,7 @@ void DSColorPicker(Color& color, const DSColorChange& onChange) {
                 if (auto fr = DSColorMath::padFractions(p->x, p->y, W, PadHeight)) {
                     hsb.saturation = fr->first;
                     hsb.brightness = fr->second;
-                    apply(color, onChange, hsb);
+                    apply(binding, onChange, hsb);
                 }
             }
             ui::draw::fillRoundedRect(pop, pmin, pmax, 4, ds::u32(DSColorMath::fromHsb(hsb.hue, 1, 1, 1)));
@@ -167,7 +182,7 @@ void DSColorPicker(Color& color, const DSColorChange& onChange) {
                 if (auto p = dragArea(name, at, ImVec2(W, BarHeight)))
                     if (auto fr = DSColorMath::barFraction(p->x, W)) {
                         component = *fr;
-                        apply(color, onChange, hsb);
+                        apply(binding, onChange, hsb);
                     }
             };
 
@@ -208,14 +223,13 @@ void DSColorPicker(Color& color, const DSColorChange& onChange) {
             ds::drawText(pop, mono, ImVec2(x, y), ds::u32(colors.textSecondary), hex);
             const ImVec2 ps = ds::textSize(mono, percent);
             ds::drawText(pop, mono, ImVec2(x + W - ps.x, y), ds::u32(colors.textTertiary), percent);
-            ds::recordControl(ImVec2(x, y), ImVec2(x + W, y + mono->FontSize), hex + " " + percent, enabled);
-            y += mono->FontSize + Inset;
+            ds::recordControl(ImVec2(x, y), ImVec2(x + W, y + ds::pointSize(mono)), hex + " " + percent, enabled);
+            y += ds::pointSize(mono) + Inset;
             ImGui::SetCursorScreenPos(base);
             ImGui::Dummy(ImVec2(PopoverWidth, y - base.y));
             ui::draw::endPopover();
         } else {
-            state.isExpanded = false;  // dismissed from outside
-            state.closedByPressOnSwatch = held;
+            state.isExpanded = false;
         }
     }
     if (!held && !clicked && !ImGui::IsMouseDown(0)) state.closedByPressOnSwatch = false;

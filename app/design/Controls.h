@@ -41,6 +41,29 @@ enum class DSIconButtonSize { sm, md, lg };
 bool DSIconButton(const std::string& icon, DSIconButtonVariant variant, DSIconButtonSize size, bool isActive,
                   const std::optional<std::string>& tooltip, const std::function<void()>& action = {});
 
+// ---- Bindings --------------------------------------------------------------------------------
+
+// A value that belongs to the caller: the control reads it to draw and writes it only on user
+// input. Pass a variable (it binds itself) or a getter and setter; the identity keeps the
+// control's own state apart from other controls' across frames.
+template <class T>
+class DSBinding {
+public:
+    DSBinding(T& value)
+        : get_([&value] { return value; }), set_([&value](const T& next) { value = next; }), identity_(&value) {}
+    DSBinding(std::function<T()> get, std::function<void(const T&)> set, const void* identity)
+        : get_(std::move(get)), set_(std::move(set)), identity_(identity) {}
+
+    T get() const { return get_(); }
+    void set(const T& value) const { set_(value); }
+    const void* identity() const { return identity_; }
+
+private:
+    std::function<T()> get_;
+    std::function<void(const T&)> set_;
+    const void* identity_;
+};
+
 // ---- Slider ----------------------------------------------------------------------------------
 
 struct DSSliderMath {
@@ -54,7 +77,10 @@ struct DSSliderMath {
     static std::optional<float> typedValue(const std::string& text, float lower, float upper);
 };
 
-void DSSlider(float& value, float lower, float upper, std::optional<float> step, const std::optional<std::string>& label,
+// Writes the value once for each change of a drag (the press, then every move of the pointer
+// while held, even when the value comes out the same) and once for a confirmed typed value;
+// never while the pointer rests.
+void DSSlider(const DSBinding<float>& value, float lower, float upper, std::optional<float> step, const std::optional<std::string>& label,
               bool showValue, const std::string& formatString = "%.2f");
 
 // ---- Colour picker ---------------------------------------------------------------------------
@@ -74,7 +100,8 @@ struct DSColorMath {
 };
 
 using DSColorChange = std::function<void(float red, float green, float blue, float opacity)>;
-void DSColorPicker(Color& color, const DSColorChange& onChange = {});
+// Writes the colour (and then reports it) once for each change of a drag on the pad or a bar.
+void DSColorPicker(const DSBinding<Color>& color, const DSColorChange& onChange = {});
 
 // ---- Toggle ----------------------------------------------------------------------------------
 
@@ -103,10 +130,14 @@ private:
     DSPinPositionScope* previous_;
 };
 
-// Draws a pin centred on the point; its square side is pinSize + 4 (pinSize + 10 while snapped).
-void DSPin(ui::Vec2 center, DSPinState state, const std::optional<std::string>& label,
+// Draws a pin centred on the point and returns its square side as drawn now: pinSize + 4, and
+// pinSize + 10 while snapped (a change of state eases over 0.15 s). With an id, the pin reports
+// its centre to the innermost DSPinPositionScope.
+float DSPin(ui::Vec2 center, DSPinState state, const std::optional<std::string>& label,
            const std::optional<std::string>& pinId);
 constexpr float DSPinSize = 10.f;
+// A pin's side once its state's look has settled.
+float DSPinSide(DSPinState state);
 
 enum class DSNodeType { source, effect };
 

@@ -15,15 +15,19 @@ ImFont* symbols(double size) {
     return ui::FontAtlas::shared().font(ui::FontSpec{ui::FontFamily::symbols, ui::FontWeight::regular, float(size)});
 }
 
+float pointSize(const ImFont* font) { return ui::FontAtlas::pointSize(font); }
+
 ImVec2 textSize(ImFont* font, const std::string& text) {
-    if (!font || text.empty()) return ImVec2(0, font ? font->FontSize : 0);
-    return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.f, text.c_str(), text.c_str() + text.size());
+    if (!font || text.empty()) return ImVec2(0, pointSize(font));
+    return font->CalcTextSizeA(pointSize(font), FLT_MAX, 0.f, text.c_str(), text.c_str() + text.size());
 }
 
 void drawText(ImDrawList* list, ImFont* font, ImVec2 at, ImU32 color, const std::string& text) {
     if (!font || text.empty()) return;
-    list->AddText(font, font->FontSize, ImVec2(std::round(at.x), std::round(at.y)), color, text.c_str(),
-                  text.c_str() + text.size());
+    // On the pixel grid of the screen the fonts were baked for, so glyphs map texel to pixel.
+    const float pixels = ui::FontAtlas::shared().rasterScale();
+    const ImVec2 snapped(std::round(at.x * pixels) / pixels, std::round(at.y * pixels) / pixels);
+    list->AddText(font, pointSize(font), snapped, color, text.c_str(), text.c_str() + text.size());
 }
 
 bool cameOnScreen(ImGuiID id) {
@@ -56,7 +60,16 @@ bool hitArea(const char* id, ImVec2 min, ImVec2 max, bool enabled, bool* hovered
         *hovered = ImGui::IsItemHovered();
         *held = false;
     }
+    applyPreview(hovered, held, &clicked);
     return clicked;
+}
+
+void applyPreview(bool* hovered, bool* held, bool* clicked) {
+    const DSInteraction preview = DSEnvironment::interaction();
+    if (preview == DSInteraction::live) return;
+    *hovered = true;
+    *held = preview == DSInteraction::pressed && DSEnvironment::isEnabled();
+    *clicked = false;
 }
 
 }  // namespace ds

@@ -24,7 +24,9 @@ inline float f(double v) { return float(v); }
 
 ImFont* font(const Font& font);
 ImFont* symbols(double size);
-// Size of the text in the font.
+// A font's size in points (fonts are baked at the screen's pixel density).
+float pointSize(const ImFont* font);
+// Size of the text in the font, in points.
 ImVec2 textSize(ImFont* font, const std::string& text);
 void drawText(ImDrawList* list, ImFont* font, ImVec2 at, ImU32 color, const std::string& text);
 
@@ -45,6 +47,10 @@ void recordControl(ImVec2 min, ImVec2 max, const std::string& text, bool enabled
 // An invisible button over the rectangle that takes clicks only when enabled. Returns whether a
 // click completed (released inside) this frame; hovered and held report the pointer.
 bool hitArea(const char* id, ImVec2 min, ImVec2 max, bool enabled, bool* hovered, bool* held);
+
+// Inside a DSInteractionScope that previews a state: the pointer as the preview has it (hovered,
+// and held when pressed) and no click. Nothing changes for live controls.
+void applyPreview(bool* hovered, bool* held, bool* clicked);
 
 // The press look of DSPressStyle: opacity and scale eased over 0.1 s while pressed.
 struct PressLook {

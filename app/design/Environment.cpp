@@ -3,6 +3,7 @@
 namespace {
 ThemeManager* installed = nullptr;
 int disabledDepth = 0;
+DSInteraction current = DSInteraction::live;
 }  // namespace
 
 ThemeManager& DSEnvironment::theme() {
@@ -21,3 +22,8 @@ DSEnabledScope::DSEnabledScope(bool enabled) : previous_(enabled) {
 DSEnabledScope::~DSEnabledScope() {
     if (!previous_) --disabledDepth;
 }
+
+DSInteraction DSEnvironment::interaction() { return current; }
+
+DSInteractionScope::DSInteractionScope(DSInteraction interaction) : previous_(current) { current = interaction; }
+DSInteractionScope::~DSInteractionScope() { current = previous_; }

@@ -6,12 +6,18 @@
 //   DSEnabledScope enabled(canEdit);        // disables everything drawn inside when false
 #include "app/design/Theme.h"
 
+// How the controls drawn inside show the pointer: as it is (live), or as if it rested on them
+// (hovered) or held them pressed (pressed). A previewed control takes no input; galleries use
+// it to show the states of a control side by side.
+enum class DSInteraction { live, hovered, pressed };
+
 class DSEnvironment {
 public:
     // The installed manager (a shared default one when none is installed).
     static ThemeManager& theme();
     // False inside any disabled scope.
     static bool isEnabled();
+    static DSInteraction interaction();
 };
 
 class DSThemeScope {
@@ -34,4 +40,15 @@ public:
 
 private:
     bool previous_;
+};
+
+class DSInteractionScope {
+public:
+    explicit DSInteractionScope(DSInteraction interaction);
+    ~DSInteractionScope();
+    DSInteractionScope(const DSInteractionScope&) = delete;
+    DSInteractionScope& operator=(const DSInteractionScope&) = delete;
+
+private:
+    DSInteraction previous_;
 };

@@ -30,10 +30,31 @@ const PinLook PinLooks[] = {
 };
 
 struct PinState {
+    // The look of the state last drawn, eased over 0.15 s when the state changes.
     ui::Animated<float> opacity{1.f};
-    ui::Animated<float> halo{0.f};
+    ui::Animated<float> halo{0.f};  // 0: no halo (the pin 14 square), 1: the halo (20 square)
+    ui::Animated<float> ringWidth{1.f};
+    ui::Animated<ui::TweenColor> ring;
+    ui::Animated<float> dot{0.f};
+    Color dotInk;  // the colour of the last dot shown, kept while it fades out
     int last = -1;
 };
+
+// Pins keep their looks across frames under their id; pins without one under their place among
+// the pins the window draws (their order in the view).
+ImGuiID pinIdentity(const std::optional<std::string>& pinId) {
+    if (pinId) return ImGui::GetID(("pin:" + *pinId).c_str());
+    struct Count {
+        int frame = -1;
+        int next = 0;
+    };
+    Count& count = ds::stateFor<Count>(ImGui::GetID("##pins"));
+    if (count.frame != ImGui::GetFrameCount()) {
+        count.frame = ImGui::GetFrameCount();
+        count.next = 0;
+    }
+    return ImGui::GetID(("pin#" + std::to_string(count.next++)).c_str());
+}
 
 }  // namespace
 
@@ -48,44 +69,53 @@ void DSPinPositionScope::report(const std::string& pinId, ui::Vec2 screenCenter)
     currentScope->positions_[pinId] = ui::Vec2{screenCenter.x - currentScope->origin_.x, screenCenter.y - currentScope->origin_.y};
 }
 
-void DSPin(ui::Vec2 center, DSPinState state, const std::optional<std::string>& label,
-           const std::optional<std::string>& pinId) {
+float DSPinSide(DSPinState state) { return PinLooks[int(state)].halo ? DSPinSize + 10 : DSPinSize + 4; }
+
+float DSPin(ui::Vec2 center, DSPinState state, const std::optional<std::string>& label,
+            const std::optional<std::string>& pinId) {
     const ColorTokens& colors = DSEnvironment::theme().colors();
     const PinLook& look = PinLooks[int(state)];
     const float s = DSPinSize;
-    float opacity = look.opacity, halo = look.halo ? 1.f : 0.f;
-    if (pinId) {
-        PinState& anim = ds::stateFor<PinState>(ImGui::GetID(pinId->c_str()));
-        if (ds::cameOnScreen(ImGui::GetID((*pinId + "#seen").c_str())) || anim.last < 0) {
-            anim.opacity.set(opacity);
-            anim.halo.set(halo);
-        } else if (anim.last != int(state)) {
-            anim.opacity.animateTo(opacity, ui::Animation::easeInOut(0.15));
-            anim.halo.animateTo(halo, ui::Animation::easeInOut(0.15));
-        }
-        anim.last = int(state);
-        opacity = anim.opacity.value();
-        halo = anim.halo.value();
-        DSPinPositionScope::report(*pinId, center);
+    const ui::TweenColor ring = ds::tween((colors.*look.ring).withOpacity(look.ringOpacity));
+    const ImGuiID id = pinIdentity(pinId);
+    PinState& anim = ds::stateFor<PinState>(id);
+    const float targets[] = {look.opacity, look.halo ? 1.f : 0.f, look.ringWidth, look.dot ? 1.f : 0.f};
+    ui::Animated<float>* tweens[] = {&anim.opacity, &anim.halo, &anim.ringWidth, &anim.dot};
+    if (ds::cameOnScreen(id) || anim.last < 0) {
+        for (int i = 0; i < 4; ++i) tweens[i]->set(targets[i]);
+        anim.ring.set(ring);
+    } else {
+        // A change of state eases in and out; a theme change restyles at once.
+        const auto curve = anim.last != int(state) ? ui::Animation::easeInOut(0.15) : ui::Animation::easeOut(0);
+        for (int i = 0; i < 4; ++i) tweens[i]->animateTo(targets[i], curve);
+        anim.ring.animateTo(ring, curve);
     }
+    anim.last = int(state);
+    const float halo = anim.halo.value();
+    // The halo grows out from behind the ring: the pin is s + 4 square, s + 10 while snapped.
+    const float side = (s + 4) + 6 * halo;
+    if (pinId) DSPinPositionScope::report(*pinId, center);
+
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 c(center.x, center.y);
     ui::draw::Group group(list);
-    if (halo > 0) ui::draw::fillCircle(list, c, (s + 10) / 2, ds::u32(colors.success.withOpacity(0.2 * halo)));
-    ui::draw::strokeCircleInside(list, c, (s + 4) / 2, ds::u32((colors.*look.ring).withOpacity(look.ringOpacity)),
-                                 look.ringWidth);
-    if (look.dot) {
-        const Color dot = colors.*look.dot;
+    if (halo > 0) ui::draw::fillCircle(list, c, side / 2, ds::u32(colors.success.withOpacity(0.2 * halo)));
+    ui::draw::strokeCircleInside(list, c, (s + 4) / 2, ds::u32(anim.ring.value()), anim.ringWidth.value());
+    const float dot = anim.dot.value();
+    if (dot > 0) {
+        if (look.dot) anim.dotInk = colors.*look.dot;
+        const Color ink = anim.dotInk;
         ui::draw::softShadow(list, ImVec2(c.x - s / 4, c.y - s / 4), ImVec2(c.x + s / 4, c.y + s / 4), s / 4,
-                             ds::u32(dot.withOpacity(0.5)), 2, ImVec2(0, 0));
-        ui::draw::fillCircle(list, c, s / 4, ds::u32(dot));
+                             ds::u32(ink.withOpacity(0.5 * dot)), 2, ImVec2(0, 0));
+        ui::draw::fillCircle(list, c, s / 4, ds::u32(ink.withOpacity(dot)));
     }
     if (label) {
         ImFont* font = ds::font(Font::system(6, FontWeight::bold));
         const ImVec2 ts = ds::textSize(font, *label);
         ds::drawText(list, font, ImVec2(c.x - ts.x / 2, c.y - ts.y / 2), IM_COL32_WHITE, *label);
     }
-    group.end(opacity, 1.f, c);
+    group.end(anim.opacity.value(), 1.f, c);
+    return side;
 }
 
 void DSNodeView::draw(ui::Vec2 at) const {
@@ -130,14 +160,14 @@ void DSNodeView::draw(ui::Vec2 at) const {
     // The title row along the bottom over its shade.
     ImFont* titleFont = ds::font(Font::system(11, FontWeight::bold, design));
     ImFont* small = ds::symbols(9);
-    const float rowHeight = titleFont->FontSize + 16 + 8;
+    const float rowHeight = ds::pointSize(titleFont) + 16 + 8;
     const ImVec2 rmin(min.x, max.y - rowHeight);
     const float shade = isEmpty ? 0.f : 1.f;
     ui::draw::linearGradient(list, ImVec2(min.x, rmin.y), max, r, ImVec2(min.x, rmin.y), ImVec2(min.x, max.y),
                              {{0, IM_COL32(0, 0, 0, 0)},
                               {0.35f, IM_COL32(0, 0, 0, int(127 * shade))},
                               {1, IM_COL32(0, 0, 0, int(191 * shade))}});
-    const ImVec2 titleAt(min.x + 10, max.y - 8 - titleFont->FontSize);
+    const ImVec2 titleAt(min.x + 10, max.y - 8 - ds::pointSize(titleFont));
     list->PushClipRect(min, max, true);
     ds::drawText(list, titleFont, ImVec2(titleAt.x, titleAt.y + 1), ds::u32(Color::black(0.7)), title);
     ds::drawText(list, titleFont, titleAt, IM_COL32_WHITE, title);
@@ -151,7 +181,7 @@ void DSNodeView::draw(ui::Vec2 at) const {
         const std::string glyph = ui::symbolText(name);
         const ImVec2 gs = ds::textSize(small, glyph);
         x -= gs.x;
-        ds::drawText(list, small, ImVec2(x, titleAt.y + (titleFont->FontSize - gs.y) * 0.5f), ds::u32(ink), glyph);
+        ds::drawText(list, small, ImVec2(x, titleAt.y + (ds::pointSize(titleFont) - gs.y) * 0.5f), ds::u32(ink), glyph);
         x -= 8;
     }
     list->PopClipRect();
@@ -162,27 +192,39 @@ void DSNodeView::draw(ui::Vec2 at) const {
         ui::draw::strokeRoundedRectInside(list, min, max, r, ds::u32(colors.accent), 2.5f);
     }
 
-    // Pin columns, centred on the edges, sticking out by half of pinSize.
-    auto column = [&](const std::vector<DSPinState>& pins, float edgeX, const char* kind,
-                      const std::optional<std::string>& aux) {
-        const size_t count = pins.size() + (aux ? 1 : 0);
-        if (count == 0) return;
-        const float side = DSPinSize + 4, gap = 4;
-        const float total = float(count) * side + float(count - 1) * gap;
-        float y = (min.y + max.y) * 0.5f - total * 0.5f + side * 0.5f;
-        for (size_t i = 0; i < pins.size(); ++i, y += side + gap) {
-            std::optional<std::string> id;
-            if (nodeId) id = *nodeId + kind + std::to_string(i);
-            DSPin(ui::Vec2{edgeX, y}, pins[i], std::nullopt, id);
+    // Pin columns: stacks 4 apart, centred on the card's height, their pins centred in the
+    // column's width; the columns stand pinSize / 2 out of the leading and trailing edges.
+    struct Pin {
+        DSPinState state;
+        std::optional<std::string> label, id;
+    };
+    auto column = [&](const std::vector<Pin>& pins, bool leading) {
+        if (pins.empty()) return;
+        float width = 0, height = 0;
+        for (const Pin& pin : pins) {
+            width = std::max(width, DSPinSide(pin.state));
+            height += DSPinSide(pin.state);
         }
-        if (aux) {
-            std::optional<std::string> id;
-            if (nodeId) id = *nodeId + "-aux";
-            DSPin(ui::Vec2{edgeX, y}, DSPinState::disconnected, aux, id);
+        height += 4 * float(pins.size() - 1);
+        const float centerX = leading ? min.x - pinSize / 2 + width / 2 : max.x + pinSize / 2 - width / 2;
+        float y = (min.y + max.y) * 0.5f - height * 0.5f;
+        for (const Pin& pin : pins) {
+            const float side = DSPinSide(pin.state);
+            DSPin(ui::Vec2{centerX, y + side / 2}, pin.state, pin.label, pin.id);
+            y += side + 4;
         }
     };
-    column(inputPins, min.x - pinSize / 2 + (DSPinSize + 4) / 2, "-in-", std::nullopt);
-    column(outputPins, max.x + pinSize / 2 - (DSPinSize + 4) / 2, "-out-", auxiliaryLabel);
+    auto idOf = [&](const std::string& suffix) -> std::optional<std::string> {
+        if (!nodeId) return std::nullopt;
+        return *nodeId + suffix;
+    };
+    std::vector<Pin> inputs, outputs;
+    for (size_t i = 0; i < inputPins.size(); ++i) inputs.push_back({inputPins[i], std::nullopt, idOf("-in-" + std::to_string(i))});
+    for (size_t i = 0; i < outputPins.size(); ++i)
+        outputs.push_back({outputPins[i], std::nullopt, idOf("-out-" + std::to_string(i))});
+    if (auxiliaryLabel) outputs.push_back({DSPinState::disconnected, auxiliaryLabel, idOf("-aux")});
+    column(inputs, true);
+    column(outputs, false);
 }
 
 std::pair<ui::Vec2, ui::Vec2> DSCable::controlPoints() const {
@@ -194,10 +236,10 @@ std::pair<ui::Vec2, ui::Vec2> DSCable::controlPoints() const {
 
 void DSCableView(ui::Vec2 from, ui::Vec2 to, DSCableStyle style) {
     struct Look {
-        float glow, line;
+        double glow, line;  // opacities
         bool dashed;
     };
-    static const Look Looks[] = {{0.12f, 0.8f, false}, {0.05f, 0.3f, false}, {0.15f, 0.7f, true}};
+    static const Look Looks[] = {{0.12, 0.8, false}, {0.05, 0.3, false}, {0.15, 0.7, true}};
     const Look& look = Looks[int(style)];
     const Color accent = DSEnvironment::theme().colors().accent;
     const auto [c1, c2] = DSCable{from, to}.controlPoints();

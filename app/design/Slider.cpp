@@ -1,6 +1,7 @@
 // DSSlider.
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +54,7 @@ struct SliderState {
     std::string editText;
     char buffer[64] = {};
     ui::Animated<float> look{0.f};  // 0 idle, 1 dragging
+    ImVec2 lastPointer{-FLT_MAX, -FLT_MAX};  // where the drag's last change was
 };
 
 std::string formatted(const std::string& format, float value) {
@@ -63,7 +65,7 @@ std::string formatted(const std::string& format, float value) {
 
 }  // namespace
 
-void DSSlider(float& value, float lower, float upper, std::optional<float> step, const std::optional<std::string>& label,
+void DSSlider(const DSBinding<float>& binding, float lower, float upper, std::optional<float> step, const std::optional<std::string>& label,
               bool showValue, const std::string& formatString) {
     const ThemeManager& theme = DSEnvironment::theme();
     const ColorTokens& colors = theme.colors();
@@ -73,7 +75,8 @@ void DSSlider(float& value, float lower, float upper, std::optional<float> step,
     const float d = ds::f(theme.sizing().sliderThumbSize);
     ImDrawList* list = ImGui::GetWindowDrawList();
 
-    ImGui::PushID(&value);
+    const float value = binding.get();
+    ImGui::PushID(binding.identity());
     const ImGuiID id = ImGui::GetID("##slider");
     SliderState& state = ds::stateFor<SliderState>(id);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -83,14 +86,14 @@ void DSSlider(float& value, float lower, float upper, std::optional<float> step,
     if (label || showValue) {
         ImFont* caption = ds::font(type.captionFont());
         ImFont* valueFont = ds::font(Font::mono(type.captionSize, FontWeight::medium));
-        const float rowHeight = std::max(caption->FontSize, valueFont->FontSize + 4);
+        const float rowHeight = std::max(ds::pointSize(caption), ds::pointSize(valueFont) + 4);
         if (label)
-            ds::drawText(list, caption, ImVec2(origin.x, y + (rowHeight - caption->FontSize) * 0.5f),
+            ds::drawText(list, caption, ImVec2(origin.x, y + (rowHeight - ds::pointSize(caption)) * 0.5f),
                          ds::u32(colors.textSecondary), *label);
         if (showValue && state.isEditingValue) {
             const float fieldWidth = 54 + 8;
             const ImVec2 fmin(origin.x + width - fieldWidth, y);
-            const ImVec2 fmax(origin.x + width, y + valueFont->FontSize + 4);
+            const ImVec2 fmax(origin.x + width, y + ds::pointSize(valueFont) + 4);
             const float r = ds::f(theme.radii().sm);
             ui::draw::fillRoundedRect(list, fmin, fmax, r, ds::u32(colors.backgroundTertiary));
             ui::draw::strokeRoundedRectInside(list, fmin, fmax, r, ds::u32(colors.accent.withOpacity(0.5)), 1.f);
@@ -108,7 +111,7 @@ void DSSlider(float& value, float lower, float upper, std::optional<float> step,
             ImGui::PopFont();
             state.editText = state.buffer;
             if (committed) {
-                if (auto typed = DSSliderMath::typedValue(state.editText, lower, upper)) value = *typed;
+                if (auto typed = DSSliderMath::typedValue(state.editText, lower, upper)) binding.set(*typed);
                 state.isEditingValue = false;
             } else if (escaped) {
                 state.isEditingValue = false;
@@ -136,19 +139,37 @@ void DSSlider(float& value, float lower, float upper, std::optional<float> step,
     ImGui::SetCursorScreenPos(amin);
     ImGui::InvisibleButton("##track", ImVec2(std::max(1.f, width), d));
     const bool active = enabled && ImGui::IsItemActive();
-    if (active && ImGui::IsMouseDown(0)) {
-        const float x = ImGui::GetIO().MousePos.x - amin.x;
-        if (auto next = DSSliderMath::valueAt(x, width, lower, upper, step)) {
-            value = *next;
-            if (!state.isDragging) state.look.animateTo(1.f, ui::Animation::easeOut(0.15));
-            state.isDragging = true;
+    float shown = value;
+    bool previewHovered = false, previewHeld = false, previewClicked = false;
+    ds::applyPreview(&previewHovered, &previewHeld, &previewClicked);
+    if (previewHeld) {
+        // A previewed press shows the dragging look and writes nothing.
+        if (!state.isDragging) state.look.animateTo(1.f, ui::Animation::easeOut(0.15));
+        state.isDragging = true;
+    } else if (active && ImGui::IsMouseDown(0)) {
+        // A drag changes when it starts and whenever the pointer moves; frames in between, with
+        // the pointer at rest, change nothing and write nothing.
+        const ImVec2 pointer = ImGui::GetIO().MousePos;
+        const bool change = ImGui::IsItemActivated() || pointer.x != state.lastPointer.x || pointer.y != state.lastPointer.y;
+        state.lastPointer = pointer;
+        if (change) {
+            if (auto next = DSSliderMath::valueAt(pointer.x - amin.x, width, lower, upper, step)) {
+                binding.set(*next);
+                shown = *next;
+                // The look eases over 0.15 s both ways: the track area's own animation.
+                if (!state.isDragging) state.look.animateTo(1.f, ui::Animation::easeOut(0.15));
+                state.isDragging = true;
+            }
         }
-    } else if (state.isDragging) {
-        state.isDragging = false;
-        state.look.animateTo(0.f, ui::Animation::easeOut(0.2));
+    } else {
+        state.lastPointer = ImVec2(-FLT_MAX, -FLT_MAX);
+        if (state.isDragging) {
+            state.isDragging = false;
+            state.look.animateTo(0.f, ui::Animation::easeOut(0.15));
+        }
     }
 
-    const double f = DSSliderMath::fraction(value, lower, upper);
+    const double f = DSSliderMath::fraction(shown, lower, upper);
     const float t = float((width - d) * f);
     const float w = std::max(h, d / 2 + t);
     const float cy = y + d * 0.5f;

@@ -55,8 +55,10 @@ void DSToggle(bool& isOn, const std::optional<std::string>& label, DSToggleStyle
     bool hovered = false;
     // The control and its label are one button; a disabled toggle still follows the pointer.
     ImGui::SetCursorScreenPos(min);
-    const bool clicked = ImGui::InvisibleButton("##toggle", ImVec2(width, height)) && enabled;
+    bool clicked = ImGui::InvisibleButton("##toggle", ImVec2(width, height)) && enabled;
     hovered = ImGui::IsItemHovered();
+    bool held = false;
+    ds::applyPreview(&hovered, &held, &clicked);
     const ImGuiID id = ImGui::GetItemID();
     ToggleState& state = ds::stateFor<ToggleState>(id);
     const bool appeared = ds::cameOnScreen(id);

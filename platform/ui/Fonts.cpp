@@ -96,6 +96,8 @@ std::optional<FontSpec> FontAtlas::specOf(const ImFont* font) const {
 
 ImFont* FontAtlas::defaultFont() { return font(FontSpec{}); }
 
+float FontAtlas::pointSize(const ImFont* font) { return font ? font->FontSize * font->Scale : 0.f; }
+
 void FontAtlas::request(const FontSpec& spec) {
     FontSpec key = spec;
     key.size = bakedSize(spec.size);
@@ -121,35 +123,51 @@ ImFont* FontAtlas::font(const FontSpec& spec) {
 }
 
 bool FontAtlas::rebuildIfNeeded() {
-    if (pending_.empty() && built_) return false;
+    const bool rescale = scale_ != bakedScale_;
+    if (pending_.empty() && built_ && !rescale) return false;
     if (atlas_->Locked) return false;  // inside a frame: wait for the next gap
+    if (rescale) {
+        // Every font again at the new density; the old fonts go with the atlas's data.
+        std::vector<FontSpec> all;
+        for (const Entry& entry : entries_) all.push_back(entry.spec);
+        for (const FontSpec& spec : pending_)
+            if (std::find(all.begin(), all.end(), spec) == all.end()) all.push_back(spec);
+        pending_ = std::move(all);
+        entries_.clear();
+        atlas_->Clear();
+        bakedScale_ = scale_;
+    }
+    const float scale = bakedScale_;
     for (const FontSpec& spec : pending_) {
         const char* path = fontPath(spec.family, spec.weight);
+        const float pixels = spec.size * scale;
         ImFontConfig config;
         config.PixelSnapH = true;
         config.OversampleH = config.OversampleV = 1;
         ImFont* font = nullptr;
         if (spec.family == FontFamily::symbols) {
-            config.GlyphMinAdvanceX = spec.size;
-            if (readable(path)) font = atlas_->AddFontFromFileTTF(path, spec.size, &config, SymbolRanges);
+            config.GlyphMinAdvanceX = pixels;
+            if (readable(path)) font = atlas_->AddFontFromFileTTF(path, pixels, &config, SymbolRanges);
         } else {
-            if (readable(path)) font = atlas_->AddFontFromFileTTF(path, spec.size, &config, TextRanges);
+            if (readable(path)) font = atlas_->AddFontFromFileTTF(path, pixels, &config, TextRanges);
             if (font && readable(FallbackPath)) {
                 ImFontConfig merge = config;
                 merge.MergeMode = true;
-                atlas_->AddFontFromFileTTF(FallbackPath, spec.size, &merge, FallbackRanges);
+                atlas_->AddFontFromFileTTF(FallbackPath, pixels, &merge, FallbackRanges);
             }
         }
         if (!font) {
             ofLogWarning(Module) << "font file missing, using the built-in font: " << path;
             ImFontConfig fallback;
-            fallback.SizePixels = spec.size;
+            fallback.SizePixels = pixels;
             font = atlas_->AddFontDefault(&fallback);
         }
+        font->Scale = 1.f / scale;  // laid out in points
         entries_.push_back(Entry{spec, font});
     }
     pending_.clear();
     atlas_->Build();
+    for (const Entry& entry : entries_) entry.font->Scale = 1.f / bakedScale_;
     built_ = true;
     ++generation_;
     return true;

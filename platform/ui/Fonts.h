@@ -5,9 +5,14 @@
 // JetBrains Mono (monospaced) and DejaVu Serif; glyphs past Latin-1 that a face lacks (… — → ⌘ ⏎)
 // come from DejaVu Sans. Symbols are glyphs of the Material Icons font (see Symbols.h).
 //
+// Sizes are in points. Fonts are baked at the pixel density of the screens that show them (the
+// raster scale: 2 on a screen of content scale 2), so text stays crisp; each font's Scale maps
+// its pixels back to points, so Dear ImGui and the views lay text out in points at any scale.
+//
 // A view asks for a font by family, weight and size while it draws. A font not baked yet is
 // baked between frames (rebuildIfNeeded, called by the window loop and the test harness); until
 // then the closest baked font stands in.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -49,6 +54,19 @@ public:
     // Counts rebuilds, so renderers know when their texture is stale.
     uint64_t generation() const { return generation_; }
 
+    // Pixels per point the fonts are baked at (1 at first). Setting another scale bakes every
+    // font again at the next rebuildIfNeeded; requireScale raises it only (windows call it
+    // with their content scale, so the sharpest screen decides).
+    float rasterScale() const { return scale_; }
+    void setRasterScale(float scale) {
+        if (scale > 0) scale_ = std::clamp(scale, 0.5f, 4.f);  // a NaN changes nothing
+    }
+    void requireScale(float scale) {
+        if (scale > scale_) setRasterScale(scale);
+    }
+    // A font's size in points (its baked pixel size over the raster scale it was baked at).
+    static float pointSize(const ImFont* font);
+
     // The font file for a face and weight (the nearest weight the family ships).
     static const char* fontPath(FontFamily family, FontWeight weight);
 
@@ -63,6 +81,8 @@ private:
     std::vector<FontSpec> pending_;
     uint64_t generation_ = 0;
     bool built_ = false;
+    float scale_ = 1.f;        // asked for
+    float bakedScale_ = 1.f;   // the entries' fonts were baked at
 };
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/kit/ofLog.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Renderer.h"
 
@@ -132,7 +134,18 @@ std::shared_ptr<UiWindow> UiWindow::create(const WindowOptions& options) {
     window->context_ = std::make_unique<Context>();
     window->renderer_ = std::make_unique<Renderer>();
     window->lastTime_ = UiClock::now();
+    window->fixedScale_ = options.contentScale > 0 ? options.contentScale : 0;
     GLFWwindow* w = window->glfw();
+    {
+        // Where screen coordinates are pixels (X11), a window of so many points needs content
+        // scale times as many pixels.
+        int sw = 0, sh = 0, fw = 0, fh = 0;
+        glfwGetWindowSize(w, &sw, &sh);
+        glfwGetFramebufferSize(w, &fw, &fh);
+        const float scale = window->contentScale();
+        if (scale != 1.f && fw == sw && fh == sh)
+            glfwSetWindowSize(w, int(std::lround(options.width * scale)), int(std::lround(options.height * scale)));
+    }
     glfwSetWindowUserPointer(w, window.get());
     glfwSetMouseButtonCallback(w, WindowCallbacks::mouseButton);
     glfwSetScrollCallback(w, WindowCallbacks::scroll);
@@ -169,8 +182,36 @@ UiWindow::~UiWindow() {
 
 GLFWwindow* UiWindow::glfw() const { return std::static_pointer_cast<ofAppGLFWWindow>(kit_)->getGLFWWindow(); }
 ImGuiContext* UiWindow::imgui() const { return context_->imgui(); }
-int UiWindow::width() const { return kit_->getWidth(); }
-int UiWindow::height() const { return kit_->getHeight(); }
+int UiWindow::width() const { return int(std::lround(metrics().pointsX)); }
+int UiWindow::height() const { return int(std::lround(metrics().pointsY)); }
+
+float UiWindow::contentScale() const {
+    if (fixedScale_ > 0) return fixedScale_;
+    float sx = 1, sy = 1;
+    glfwGetWindowContentScale(glfw(), &sx, &sy);
+    return sx > 0 && std::isfinite(sx) ? sx : 1.f;
+}
+
+UiWindow::Metrics UiWindow::metrics() const {
+    Metrics m;
+    int sw = 0, sh = 0;
+    glfwGetWindowSize(glfw(), &sw, &sh);
+    glfwGetFramebufferSize(glfw(), &m.framebufferWidth, &m.framebufferHeight);
+    if (sw <= 0 || sh <= 0) return m;
+    const float ratio = float(m.framebufferWidth) / float(sw);
+    if (ratio > 1.01f) {
+        // Screen coordinates are points already; the framebuffer is denser.
+        m.framebufferScale = ratio;
+        m.screenToPoints = 1;
+    } else {
+        // Screen coordinates are pixels: points are content-scale pixels.
+        m.framebufferScale = contentScale();
+        m.screenToPoints = 1.f / m.framebufferScale;
+    }
+    m.pointsX = float(sw) * m.screenToPoints;
+    m.pointsY = float(sh) * m.screenToPoints;
+    return m;
+}
 bool UiWindow::visible() const { return glfwGetWindowAttrib(glfw(), GLFW_VISIBLE) != 0; }
 void UiWindow::show() { glfwShowWindow(glfw()); }
 void UiWindow::hide() { glfwHideWindow(glfw()); }
@@ -184,16 +225,19 @@ void UiWindow::frame() {
     glfwMakeContextCurrent(w);
     Context::Scope scope(*context_);
     ImGuiIO& io = ImGui::GetIO();
-    int width = 0, height = 0, fbWidth = 0, fbHeight = 0;
-    glfwGetWindowSize(w, &width, &height);
-    glfwGetFramebufferSize(w, &fbWidth, &fbHeight);
-    io.DisplaySize = ImVec2(float(width), float(height));
-    if (width > 0 && height > 0)
-        io.DisplayFramebufferScale = ImVec2(float(fbWidth) / float(width), float(fbHeight) / float(height));
+    const Metrics m = metrics();
+    const int fbWidth = m.framebufferWidth, fbHeight = m.framebufferHeight;
+    const int width = int(std::lround(m.pointsX)), height = int(std::lround(m.pointsY));
+    io.DisplaySize = ImVec2(m.pointsX, m.pointsY);
+    io.DisplayFramebufferScale = ImVec2(m.framebufferScale, m.framebufferScale);
     double mx = 0, my = 0;
     glfwGetCursorPos(w, &mx, &my);
     const bool hovered = glfwGetWindowAttrib(w, GLFW_HOVERED) != 0;
-    io.MousePos = hovered || ImGui::IsAnyMouseDown() ? ImVec2(float(mx), float(my)) : ImVec2(-FLT_MAX, -FLT_MAX);
+    io.MousePos = hovered || ImGui::IsAnyMouseDown()
+                      ? ImVec2(float(mx) * m.screenToPoints, float(my) * m.screenToPoints)
+                      : ImVec2(-FLT_MAX, -FLT_MAX);
+    // Text is baked for the densest screen a window shows on.
+    FontAtlas::shared().requireScale(m.framebufferScale);
     prepareFrame(lastTime_);
 
     ControlTable::shared().beginFrame(id_, width, height, visible());

@@ -32,6 +32,9 @@ struct WindowOptions {
     bool visible = true;
     bool resizable = true;
     bool decorated = true;
+    // Pixels per point: 0 takes the screen's content scale (GLFW's, from the desktop's
+    // setting); a test may fix one.
+    float contentScale = 0;
 };
 
 class UiWindow {
@@ -46,9 +49,10 @@ public:
     GLFWwindow* glfw() const;
     std::shared_ptr<ofAppBaseWindow> kitWindow() const { return kit_; }
     ImGuiContext* imgui() const;
-    // The window's size in points.
+    // The window's size in points, and its pixels per point (the content scale).
     int width() const;
     int height() const;
+    float contentScale() const;
 
     // The content, drawn every frame with the window's context current.
     std::function<void()> draw;
@@ -81,6 +85,14 @@ private:
     std::unique_ptr<Context> context_;
     std::unique_ptr<Renderer> renderer_;
     double lastTime_ = 0;
+    float fixedScale_ = 0;
+    struct Metrics {
+        float pointsX = 0, pointsY = 0;      // the size in points
+        float framebufferScale = 1;          // framebuffer pixels per point
+        float screenToPoints = 1;            // GLFW's screen coordinates (cursor, window size) to points
+        int framebufferWidth = 0, framebufferHeight = 0;
+    };
+    Metrics metrics() const;
     // Presses released before a frame saw them are held for one frame, so no click is lost.
     bool pressedThisFrame_[5] = {};
     bool releaseLater_[5] = {};

@@ -23,8 +23,9 @@ ImGuiHarness::ImGuiHarness(ImVec2 windowSize, ImVec2 displaySize)
     setUp(displaySize);
 }
 
-ImGuiHarness::ImGuiHarness(FrontEnd, ImVec2 windowSize, ImVec2 displaySize)
-    : frontEnd_(std::make_unique<ui::Context>()), windowSize_(windowSize) {
+ImGuiHarness::ImGuiHarness(FrontEnd, ImVec2 windowSize, ImVec2 displaySize, float contentScale)
+    : frontEnd_(std::make_unique<ui::Context>()), windowSize_(windowSize), contentScale_(contentScale) {
+    ui::FontAtlas::shared().setRasterScale(contentScale);
     // A window that showed before has uploaded the atlas; otherwise any handle serves.
     if (!ui::FontAtlas::shared().atlas()->TexID) ui::FontAtlas::shared().atlas()->SetTexID(FontTexture);
     lastTime_ = ui::UiClock::now();
@@ -37,6 +38,7 @@ void ImGuiHarness::setUp(ImVec2 displaySize) {
     ui::Context::Scope scope(context());
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = displaySize;
+    io.DisplayFramebufferScale = ImVec2(contentScale_, contentScale_);
     io.DeltaTime = 1.0f / 60.0f;
     io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     // Frames are 1/60 s apart: without this, two clicks of one test would make a double click.
@@ -54,7 +56,9 @@ void ImGuiHarness::indexGlyphs() {
     glyphGeneration_ = ui::FontAtlas::shared().generation();
 }
 
-ImGuiHarness::~ImGuiHarness() = default;
+ImGuiHarness::~ImGuiHarness() {
+    if (frontEnd_ && contentScale_ != 1.f) ui::FontAtlas::shared().setRasterScale(1.f);
+}
 
 ImGuiIO& ImGuiHarness::io() {
     ui::Context::Scope scope(context());
@@ -64,6 +68,8 @@ ImGuiIO& ImGuiHarness::io() {
 void ImGuiHarness::frame() {
     ui::Context::Scope scope(context());
     if (frontEnd_) {
+        // As the window loop does: the main queue's due work, then the frame.
+        ui::MainQueue::shared().runDue();
         ui::prepareFrame(lastTime_);
         if (glyphGeneration_ != ui::FontAtlas::shared().generation()) indexGlyphs();
         ui::ControlTable::shared().beginFrame("harness", int(windowSize_.x), int(windowSize_.y));
@@ -104,12 +110,14 @@ void ImGuiHarness::readBackText() {
             auto found = glyphsByUv_.find(std::make_pair(vertex.uv.x, vertex.uv.y));
             if (found == glyphsByUv_.end()) continue;
             const ImFontGlyph& glyph = *found->second.glyph;
-            const float penX = vertex.pos.x - glyph.X0;
-            const float top = vertex.pos.y - glyph.Y0;
+            // Glyph metrics are in the baked font's pixels; Scale maps them to the points drawn.
+            const float scale = found->second.font->Scale;
+            const float penX = vertex.pos.x - glyph.X0 * scale;
+            const float top = vertex.pos.y - glyph.Y0 * scale;
             if (inRun) {
                 const bool sameLine = std::fabs(top - lineTop) < 0.5f;
                 const float gap = penX - expectedX;
-                const float spaces = gap / found->second.font->FindGlyph(' ')->AdvanceX;
+                const float spaces = gap / (found->second.font->FindGlyph(' ')->AdvanceX * scale);
                 const float whole = std::round(spaces);
                 if (sameLine && std::fabs(gap) < 0.5f) {
                 } else if (sameLine && whole >= 1 && whole <= 4 && std::fabs(spaces - whole) < 0.05f) {
@@ -125,7 +133,7 @@ void ImGuiHarness::readBackText() {
             char utf8[5] = {};
             ImTextCharToUtf8(utf8, glyph.Codepoint);
             renderedText_ += utf8;
-            expectedX = penX + glyph.AdvanceX;
+            expectedX = penX + glyph.AdvanceX * scale;
             lineTop = top;
             inRun = true;
         }
@@ -259,6 +267,44 @@ std::vector<ImVec4> ImGuiHarness::colorBounds(ImU32 color) const {
             }
         }
     }
+    if (!found) return {};
+    return {r};
+}
+
+std::vector<std::array<ImVec2, 3>> ImGuiHarness::triangles(ImU32 color) const {
+    std::vector<std::array<ImVec2, 3>> found;
+    ImDrawData* data = drawData();
+    if (!data) return found;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback) continue;
+            for (unsigned int i = 0; i + 3 <= cmd.ElemCount; i += 3) {
+                std::array<ImVec2, 3> triangle;
+                bool all = true;
+                for (unsigned int k = 0; k < 3 && all; ++k) {
+                    const ImDrawVert& v = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i + k]];
+                    all = v.col == color;
+                    triangle[k] = v.pos;
+                }
+                if (all) found.push_back(triangle);
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<ImVec4> ImGuiHarness::visibleBounds(ImVec4 region) const {
+    ImDrawData* data = drawData();
+    ImVec4 r(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    bool found = false;
+    for (int l = 0; data && l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+            if (((v.col >> IM_COL32_A_SHIFT) & 0xFF) == 0) continue;
+            if (v.pos.x < region.x || v.pos.y < region.y || v.pos.x > region.z || v.pos.y > region.w) continue;
+            found = true;
+            r = ImVec4(std::min(r.x, v.pos.x), std::min(r.y, v.pos.y), std::max(r.z, v.pos.x), std::max(r.w, v.pos.y));
+        }
     if (!found) return {};
     return {r};
 }

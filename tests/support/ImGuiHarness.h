@@ -5,6 +5,7 @@
 // (read back from the glyphs in its draw lists) and the draw lists themselves.
 #include <imgui.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,8 +26,13 @@ public:
     // Over the front end's own context (platform/ui): its shared font atlas, fonts baked between
     // frames, frame times from the UI clock (a test drives it with UiClock::useManual), and the
     // control table filled under the window name "harness". The host window has no padding.
+    // Each frame first runs the main queue's due tasks, as the window loop does (see
+    // ImGuiHarnessEngine.h for a real engine behind the views).
+    // A content scale above 1 stands for a denser screen: sizes stay in points, the fonts are
+    // baked at that many pixels per point (restored to 1 when the harness goes).
     struct FrontEnd {};
-    ImGuiHarness(FrontEnd, ImVec2 windowSize = ImVec2(800, 900), ImVec2 displaySize = ImVec2(1600, 1200));
+    ImGuiHarness(FrontEnd, ImVec2 windowSize = ImVec2(800, 900), ImVec2 displaySize = ImVec2(1600, 1200),
+                 float contentScale = 1.f);
     ~ImGuiHarness();
     ImGuiHarness(const ImGuiHarness&) = delete;
     ImGuiHarness& operator=(const ImGuiHarness&) = delete;
@@ -75,6 +81,12 @@ public:
     // an empty result when none was.
     std::vector<ImVec4> colorBounds(ImU32 color) const;
     bool drewColor(ImU32 color) const { return !colorBounds(color).empty(); }
+    // The triangles drawn wholly in exactly this colour (an anti-aliased shape's solid core,
+    // without its fading fringe).
+    std::vector<std::array<ImVec2, 3>> triangles(ImU32 color) const;
+    // The bounds of the visible vertices (opacity above 0) drawn inside the region (min.x,
+    // min.y, max.x, max.y); an empty result when there is none.
+    std::vector<ImVec4> visibleBounds(ImVec4 region) const;
     ImDrawData* drawData() const;
 
     // The centre of the index-th one-line item of the topmost open popup (a combo list, a context
@@ -106,6 +118,7 @@ private:
     uint64_t glyphGeneration_ = 0;
     std::map<std::pair<float, float>, Glyph> glyphsByUv_;
     ImVec2 windowSize_;
+    float contentScale_ = 1.f;
     std::string renderedText_;
     struct Line {
         std::string text;
