@@ -23,7 +23,7 @@
 enum {
     ShaderTypeFeedback = 7,
     ShaderTypeBlend = 80,
-    ShaderTypeMaskEngine = 182, /* a kind not built yet */
+    ShaderTypeWithoutKind = 51, /* a type no kind has */
     ShaderTypeIsoFract = 91,
     SourceTypeIsoFract = 39,
 };
@@ -333,7 +333,7 @@ static void testEditing(void) {
     CHECK(findShader(fractal, &info) && near(info.posX, -5.0f) && near(info.posY, 20000.0f));
 
     /* replacing: a new node takes the cables; an unbuildable type leaves the node */
-    replaced = vlr_replace_shader(feedback, ShaderTypeMaskEngine);
+    replaced = vlr_replace_shader(feedback, ShaderTypeWithoutKind);
     CHECK(replaced == NULL);
     CHECK(findShader(feedback, &info));
     replaced = vlr_replace_shader(feedback, ShaderTypeIsoFract);
@@ -919,7 +919,7 @@ static void testPreviews(void) {
     first = vlr_create_preview(7, false);
     second = vlr_create_preview(7, false);
     CHECK(same(first, "preview_1") && same(second, "preview_2"));
-    none = vlr_create_preview(ShaderTypeMaskEngine, false); /* no effect of that kind: NULL, the count moves on */
+    none = vlr_create_preview(ShaderTypeWithoutKind, false); /* no effect of that kind: NULL, the count moves on */
     CHECK(none == NULL);
     source = vlr_create_preview(39, true);
     CHECK(same(source, "preview_4"));
