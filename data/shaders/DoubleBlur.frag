@@ -2,8 +2,9 @@
 
 // Blur in two passes of this program: "direction" 0 blurs along x, 1 along y; run one after the
 // other they make a Gaussian blur.
-//   "amount": the radius in pixels (0 leaves the picture as it is); 33 taps across the radius,
-//             weighed by a Gaussian of sigma = radius / 2;
+//   "amount": the radius in pixels (0 leaves the picture as it is); 13 taps spread evenly over
+//             -radius..radius, read with linear filtering and weighed by a Gaussian of sigma =
+//             radius / 2;
 //   "brightness": multiplies the colour in the second pass (1 leaves it);
 //   "dimensions": the size of "tex" in pixels.
 // "time" does not move the blur; a clock that is not a number passes the picture through.
@@ -30,8 +31,8 @@ void main() {
         total = 1.0;
     } else {
         float sigma = radius * 0.5;
-        for (int i = -16; i <= 16; ++i) {
-            float offset = float(i) / 16.0 * radius;
+        for (int i = -6; i <= 6; ++i) {
+            float offset = float(i) / 6.0 * radius;
             float weight = exp(-0.5 * offset * offset / (sigma * sigma));
             sum += texture(tex, coord + axis * offset) * weight;
             total += weight;

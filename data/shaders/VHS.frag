@@ -1,9 +1,9 @@
 #version 150
 
 // VHS, first pass: the tape's colour faults and noise, mixed over the input by "amount".
-//   chroma bleed: the colour (YIQ I and Q) is averaged over the 8 pixels to the left, so colour
-//                 smears to the right of edges as on tape; "chromaEmphasis" scales the colour's
-//                 strength (1 leaves it);
+//   chroma bleed: the colour (YIQ I and Q) is averaged over every second one of the 8 pixels to
+//                 the left, so colour smears to the right of edges as on tape; "chromaEmphasis"
+//                 scales the colour's strength (1 leaves it);
 //   cross colour: rainbow fringes where brightness changes fast along the row, their strength
 //                 "crossColorIntensity", their hue drifting with "time";
 //   noise:        white grain of strength "noiseIntensity", grains "noiseFrequency" pixels wide,
@@ -34,8 +34,8 @@ void main() {
     vec3 yiq = toYiq * original.rgb;
 
     vec2 chroma = vec2(0.0);
-    for (int i = 0; i < 8; ++i) chroma += (toYiq * texture(tex, coord - vec2(px.x * float(i), 0.0)).rgb).yz;
-    chroma = chroma / 8.0 * chromaEmphasis;
+    for (int i = 0; i < 4; ++i) chroma += (toYiq * texture(tex, coord - vec2(px.x * float(2 * i), 0.0)).rgb).yz;
+    chroma = chroma / 4.0 * chromaEmphasis;
 
     float right = (toYiq * texture(tex, coord + vec2(px.x, 0.0)).rgb).x;
     float left = (toYiq * texture(tex, coord - vec2(px.x, 0.0)).rgb).x;

@@ -360,7 +360,10 @@ TEST_F(EffectPixelsTest, ContactSheetOfEveryKind) {
     auto* fonts = FontService::getInstance();
     const auto savedFonts = fonts->editorFonts;
     fonts->editorFonts = {{"windows", ofToDataPath("fonts/editor/windows.ttf", true)}};
-    const int cells = static_cast<int>(Effects.size() + ClassKinds.size()) + 1;
+    // The mixers, masks and Feedback, whose pixels their own tests check, complete the sheet.
+    const std::pair<int, int> others[] = {{7, 1},  {80, 2},  {74, 2}, {78, 2}, {76, 2},
+                                          {156, 2}, {151, 2}, {40, 2}, {63, 1}, {45, 1}};
+    const int cells = static_cast<int>(Effects.size() + ClassKinds.size() + std::size(others)) + 1;
     veloran::test::ContactSheet sheet(cells, 1, 6, 240, 135);
     sheet.place(0, 0, input->getTexture());
     sheet.label(0, "input");
@@ -385,6 +388,18 @@ TEST_F(EffectPixelsTest, ContactSheetOfEveryKind) {
         }
         sheet.place(cell, 0, canvas->getTexture());
         sheet.label(cell++, std::to_string(k.type) + " " + k.name);
+    }
+    for (const auto& [type, inputs] : others) {
+        auto node = makeEffect(type);
+        ASSERT_TRUE(node) << type;
+        node->output = std::make_shared<ofFbo>();
+        node->output->allocate(Width, Height, GL_RGBA);
+        node->scratch = std::make_shared<ofFbo>();
+        node->scratch->allocate(Width, Height, GL_RGBA);  // Blend's second buffer
+        if (inputs == 2) connectSecond(second, node);
+        render(*node, 3.0f);
+        sheet.place(cell, 0, canvas->getTexture());
+        sheet.label(cell++, std::to_string(type) + " " + node->name());
     }
     ofReleaseElapsedTimeForTesting();
     fonts->editorFonts = savedFonts;
