@@ -8,7 +8,6 @@
 #include <iterator>
 
 #include "engine/graph/ShaderChainerService.h"
-#include "engine/persistence/FontService.h"
 #include "engine/shaders/effects/TextureLibrary.h"
 #include "engine/sources/OptionalSourceShaders.h"
 #include "tests/engine/shaders/effects/EffectTestSupport.h"
@@ -357,13 +356,11 @@ TEST_F(EffectPixelsTest, SavedChainsComeBackByTypeWhateverTheirOrder) {
 // that move or paste over time are shown after a few frames of the test clock.
 TEST_F(EffectPixelsTest, ContactSheetOfEveryKind) {
     auto second = solidNode(30, 60, 220);
-    auto* fonts = FontService::getInstance();
-    const auto savedFonts = fonts->editorFonts;
-    fonts->editorFonts = {{"windows", ofToDataPath("fonts/editor/windows.ttf", true)}};
     // The mixers, masks and Feedback, whose pixels their own tests check, complete the sheet.
     const std::pair<int, int> others[] = {{7, 1},  {80, 2},  {74, 2}, {78, 2}, {76, 2},
                                           {156, 2}, {151, 2}, {40, 2}, {63, 1}, {45, 1}};
     const int cells = static_cast<int>(Effects.size() + ClassKinds.size() + std::size(others)) + 1;
+    // The sheet reads the editor fonts, among them the one Windows draws its texts with.
     veloran::test::ContactSheet sheet(cells, 1, 6, 240, 135);
     sheet.place(0, 0, input->getTexture());
     sheet.label(0, "input");
@@ -402,7 +399,6 @@ TEST_F(EffectPixelsTest, ContactSheetOfEveryKind) {
         sheet.label(cell++, std::to_string(type) + " " + node->name());
     }
     ofReleaseElapsedTimeForTesting();
-    fonts->editorFonts = savedFonts;
     EXPECT_FALSE(sheet.save("effect_contact_sheet.png").empty());
 }
 
