@@ -624,6 +624,16 @@ protected:
     static Box colourBox(const ofPixels& out, const Rgba& c) {
         return boxOf(out, [&](const Rgba& p) { return p == c; });
     }
+    // A shade at the kit's time `seconds` from the generator seeded with `seed`; `expected` gets
+    // the rectangle that seed gives the first picture pasted with sizes between lo and hi.
+    ofPixels shadeSeeded(Shader& node, unsigned seed, double seconds, float lo, float hi, Box& expected) {
+        ofSeedRandom(seed);
+        ofSetElapsedTimeForTesting(seconds);
+        const ofPixels out = render(node, 1.0f);
+        ofSeedRandom(seed);
+        expected = nextPaste(lo, hi);
+        return out;
+    }
 };
 
 TEST_F(ScrapbookTest, PastesAtRandomRectanglesOnTheClock) {
@@ -639,34 +649,22 @@ TEST_F(ScrapbookTest, PastesAtRandomRectanglesOnTheClock) {
     out = render(*node, 1.0f);
     EXPECT_EQ(colourBox(out, green).x1, -1);
 
-    ofSeedRandom(3);
-    ofSetElapsedTimeForTesting(10.5);
-    out = render(*node, 1.0f);
-    ofSeedRandom(3);
-    const Box first = nextPaste(0.1f, 0.5f);
+    Box first, second, third;
+    out = shadeSeeded(*node, 3, 10.5, 0.1f, 0.5f, first);
     EXPECT_EQ(colourBox(out, green), first);
     EXPECT_EQ(rgba(out, 0, 0)[3], 255);
 
     // Accumulate off: the next paste starts from black.
-    ofSeedRandom(4);
-    ofSetElapsedTimeForTesting(11.0);
-    out = render(*node, 1.0f);
-    ofSeedRandom(4);
-    const Box second = nextPaste(0.1f, 0.5f);
+    out = shadeSeeded(*node, 4, 11.0, 0.1f, 0.5f, second);
     EXPECT_EQ(colourBox(out, green), second);
 
     // Accumulate on, with the bounds given the wrong way round: sizes between 0.2 and 0.8.
     parameterOf(*node, "Accumulate")->setBoolValue(true);
     parameterOf(*node, "Min Size")->setValue(0.8f);
     parameterOf(*node, "Max Size")->setValue(0.2f);
-    ofSeedRandom(5);
-    ofSetElapsedTimeForTesting(11.5);
-    out = render(*node, 1.0f);
-    ofSeedRandom(5);
-    const Box third = nextPaste(0.2f, 0.8f);
-    const Box both = colourBox(out, green);
-    EXPECT_EQ(both, (Box{std::min(second.x0, third.x0), std::min(second.y0, third.y0), std::max(second.x1, third.x1),
-                         std::max(second.y1, third.y1)}));
+    out = shadeSeeded(*node, 5, 11.5, 0.2f, 0.8f, third);
+    EXPECT_EQ(colourBox(out, green), (Box{std::min(second.x0, third.x0), std::min(second.y0, third.y0),
+                                          std::max(second.x1, third.x1), std::max(second.y1, third.y1)}));
     // Between pastes the page is only shown.
     ofSetElapsedTimeForTesting(11.9);
     EXPECT_EQ(largestDifference(render(*node, 1.0f), out), 0);
