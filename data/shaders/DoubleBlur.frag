@@ -30,11 +30,10 @@ void main() {
         sum = texture(tex, coord);
         total = 1.0;
     } else {
-        float sigma = radius * 0.5;
+        // Tap i lies i / 6 of the radius away, i / 3 sigmas: its weight depends on i alone.
         for (int i = -6; i <= 6; ++i) {
-            float offset = float(i) / 6.0 * radius;
-            float weight = exp(-0.5 * offset * offset / (sigma * sigma));
-            sum += texture(tex, coord + axis * offset) * weight;
+            float weight = exp(-float(i * i) / 18.0);
+            sum += texture(tex, coord + axis * (float(i) / 6.0 * radius)) * weight;
             total += weight;
         }
     }
