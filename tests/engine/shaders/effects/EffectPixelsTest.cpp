@@ -378,6 +378,7 @@ TEST_F(EffectPixelsTest, ContactSheetOfEveryKind) {
         auto node = makeEffect(k.type);
         ASSERT_TRUE(node) << k.name;
         if (k.inputs == 2) connectSecond(second, node);
+        for (const auto& [name, value] : k.sheetSettings) parameterOf(*node, name)->setValue(value);
         // Twelve frames a quarter second apart on the kit's clock; the canvas is cleared before each.
         for (int frame = 0; frame < 12; ++frame) {
             ofSetElapsedTimeForTesting(frame * 0.25);

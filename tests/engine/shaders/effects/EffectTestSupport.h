@@ -115,6 +115,7 @@ struct ClassKind {
     int inputs;
     std::set<std::string> uniforms;
     std::set<std::string> secondProgramUniforms = {};  // VHS's second pass
+    std::vector<std::pair<const char*, float>> sheetSettings = {};  // for the contact sheet
 };
 
 inline const std::vector<ClassKind> ClassKinds = {
@@ -124,7 +125,7 @@ inline const std::vector<ClassKind> ClassKinds = {
      {"tex", "tex2", "sourceMode", "outputMode", "metric", "lower", "upper", "tolerance", "threshold", "softness",
       "strength", "invert", "swapInputs", "showMask", "matchedSource", "unmatchedSource", "keyColor", "time",
       "dimensions"}},
-    {6, "Transform", "", 1, {}},
+    {6, "Transform", "", 1, {}, {}, {{"Mode", 2}, {"Min X", 0.25f}, {"Max Y", 0.6f}, {"Horizontal Flip", 1}}},
     {101, "Blur", "DoubleBlur", 1, {"tex", "amount", "brightness", "time", "dimensions", "direction"}},
     {60, "VHS", "VHS", 1,
      {"tex", "time", "dimensions", "chromaEmphasis", "noiseIntensity", "noiseFrequency", "crossColorIntensity",
@@ -132,13 +133,13 @@ inline const std::vector<ClassKind> ClassKinds = {
      {"tex", "time", "hsyncJitter", "dimensions", "blurIntensity", "jitterIntensity", "jitterFrequency", "kernelBias",
       "amount"}},
     {55, "Paint", "Paint", 1, {"newTex", "baseTex"}},
-    {77, "Overlay", "", 2, {}},
+    {77, "Overlay", "", 2, {}, {}, {{"Alpha", 0.5f}}},
     {92, "On Off", "", 1, {}},
-    {75, "Rotate", "Rotate", 1, {"tex", "angle", "dimensions"}},
-    {59, "Circle Path", "", 1, {}},
-    {58, "Bounce", "", 1, {}},
+    {75, "Rotate", "Rotate", 1, {"tex", "angle", "dimensions"}, {}, {{"Rotate", 30}, {"Scale", 0.6f}, {"Center", 1}}},
+    {59, "Circle Path", "", 1, {}, {}, {{"Scale", 0.3f}}},
+    {58, "Bounce", "", 1, {}, {}, {{"Speed", 6}, {"Scale", 0.3f}}},
     {62, "Snowfall", "Snowfall", 1, {"tex", "time", "dimensions"}},
-    {159, "Windows", "", 1, {}},
+    {159, "Windows", "", 1, {}, {}, {{"Scale", 0.8f}}},
     {162, "Scrapbook", "", 1, {}},
 };
 // clang-format on
