@@ -1,12 +1,12 @@
-// Every table-made generator's and effect's pass at 640 x 360 and 1280 x 720, and the mixers' and
-// masks' with their inputs connected, against a trivial full-screen pass (the empty generator: one
+// Every table-made generator's and effect's pass at 640 x 360 and 1280 x 720, and that of every
+// kind written as a class (mixers, masks, two-pass and drawn effects) with its inputs connected, against a trivial full-screen pass (the empty generator: one
 // texture read per pixel) at the same size. The input is a test picture: colour gradients, a grid
 // and a transparent band; every connected input shows it too.
 // Run by hand under a display: xvfb-run -a build/bench/bench_generators
 //
 //   BM_Trivial/W/H         the trivial pass
 //   BM_Generator/T/W/H     one pass of the generator or effect of ShaderType T
-//   BM_Mixer/T/N/W/H       one pass of the mixer or mask of ShaderType T with N inputs connected
+//   BM_Mixer/T/N/W/H       one pass of the class-made kind of ShaderType T with N inputs connected
 // Every iteration ends with glFinish, so llvmpipe's work is counted. After the runs a table gives
 // each kind's milliseconds per frame and its ratio to the trivial pass, slowest first.
 #include <benchmark/benchmark.h>
@@ -81,14 +81,17 @@ std::vector<TableKind> tableKinds() {
     return kinds;
 }
 
-// The mixers and masks, by type and connected inputs: Blend with two and with nine, Multi-Mix and
-// Pie Split with ten, the Switcher in the middle of a crossfade. (Luma Mask is a table row.)
+// The kinds written as classes, by type and connected inputs: the mixers and masks (Blend with two
+// and with nine, Multi-Mix and Pie Split with ten, the Switcher in the middle of a crossfade; Luma
+// Mask is a table row), the match and mask engine, the two-pass and accumulating effects and the
+// kinds drawn with the kit.
 struct Mixer {
     int type;
     int inputs;
 };
-constexpr Mixer Mixers[] = {{80, 2}, {80, 9}, {74, 10}, {78, 10}, {76, 2}, {156, 2},
-                            {151, 2}, {40, 2}, {63, 1}, {45, 1}};
+constexpr Mixer Mixers[] = {{80, 2},  {80, 9},  {74, 10}, {78, 10}, {76, 2}, {156, 2}, {151, 2}, {40, 2},
+                            {63, 1},  {45, 1},  {181, 2}, {182, 2}, {6, 1},  {101, 1}, {60, 1},  {55, 1},
+                            {77, 2},  {92, 1},  {75, 1},  {59, 1},  {58, 1}, {62, 1},  {159, 1}, {162, 2}};
 
 // A table row's name: the kind's, with the inputs of a mixer row.
 std::string rowName(int type, int inputs) {

@@ -32,7 +32,7 @@ constexpr std::array<FamilyEntry, 13> Families = {{
     {EngineFamily::sourceControls, "source controls", false},
     {EngineFamily::strands, "strands", false},
     {EngineFamily::community, "community", false},
-    {EngineFamily::bounceReset, "bounce reset", false},
+    {EngineFamily::bounceReset, "bounce reset", true},
 }};
 
 const FamilyEntry& entryOf(EngineFamily family) {
@@ -88,12 +88,11 @@ void VeloranEngine::sendFetch(const std::string&) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Graph edit of the library and the shader family with a bounce reset
+// Graph edit of the library
 
 VeloranEngine::Text VeloranEngine::addLibraryVideoSource(const std::string&) {
     return unavailable<Text>(EngineFamily::library);
 }
-void VeloranEngine::resetBouncePosition(const std::string&) { unavailable(EngineFamily::bounceReset); }
 
 // ---------------------------------------------------------------------------------------------
 // Source controls

@@ -299,6 +299,10 @@ void VeloranEngine::clearFeedbackBuffer(const std::string& id) {
     queued<void>("clearFeedbackBuffer", [&] { vlr_clear_feedback_buffer(id.c_str()); });
 }
 
+void VeloranEngine::resetBouncePosition(const std::string& id) {
+    queued<void>("resetBouncePosition", [&] { vlr_reset_bounce_position(id.c_str()); });
+}
+
 void VeloranEngine::toggleFavoriteShaderType(int64_t shaderType) {
     queued<void>("toggleFavoriteShaderType", [&] { vlr_toggle_favorite_shader_type(narrow(shaderType)); });
 }

@@ -191,10 +191,14 @@ void Shader::runOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list
         ofClear(0, 0, 0, 0);
         scratch->end();
         optional->shade(frame, scratch);
+        // A copy, not a blend: blending over the cleared frame would square a translucent alpha.
+        ofPushStyle();
+        ofDisableAlphaBlending();
         frame->begin();
         ofClear(0, 0, 0, 0);
         scratch->draw(0, 0, frame->getWidth(), frame->getHeight());
         frame->end();
+        ofPopStyle();
     }
 }
 

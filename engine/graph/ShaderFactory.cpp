@@ -12,10 +12,15 @@
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/shaders/effects/DrawnShaders.h"
 #include "engine/shaders/effects/FeedbackShader.h"
 #include "engine/shaders/effects/MaskShaders.h"
+#include "engine/shaders/effects/MatchShaders.h"
 #include "engine/shaders/effects/MirrorShader.h"
 #include "engine/shaders/effects/MixerShaders.h"
+#include "engine/shaders/effects/PassShaders.h"
+#include "engine/shaders/effects/ScrapbookShader.h"
+#include "engine/shaders/effects/WindowsShader.h"
 #include "engine/shaders/generators/AudioGraphShader.h"
 #include "engine/shaders/generators/FlockingShader.h"
 #include "engine/shaders/generators/FullHouseShader.h"
@@ -25,6 +30,7 @@
 #include "engine/shaders/settings/FeedbackSettings.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
 #include "engine/shaders/settings/SettingsFactory.h"
+#include "engine/shaders/settings/TransformSettings.h"
 #include "engine/shaders/TableShader.h"
 #include "engine/shaders/settings/IsoFractSettings.h"
 
@@ -69,7 +75,7 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /*   3 */ {"PixelShader", "PixelSettings", nullptr, nullptr},
     /*   4 */ {"GlitchShader", "GlitchSettings", nullptr, nullptr},
     /*   5 */ {"MirrorShader", "MirrorSettings", nullptr, &makeNamed<5, MirrorShader, MirrorSettings>},
-    /*   6 */ {"TransformShader", "TransformSettings", nullptr, nullptr},
+    /*   6 */ {"TransformShader", "TransformSettings", nullptr, &makeNamed<6, TransformShader, TransformSettings>},
     /*   7 */ {"FeedbackShader", "FeedbackSettings", nullptr, &makeNamed<7, FeedbackShader, FeedbackSettings>},
     /*   8 */ {"AsciiShader", "AsciiSettings", nullptr, nullptr},
     /*   9 */ {"KaleidoscopeShader", "KaleidoscopeSettings", nullptr, nullptr},
@@ -118,14 +124,14 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /*  52 */ {"SlidingFrameShader", "SlidingFrameSettings", nullptr, nullptr},
     /*  53 */ {"StaticFrameShader", "StaticFrameSettings", nullptr, nullptr},
     /*  54 */ {"GameboyShader", "GameboySettings", nullptr, nullptr},
-    /*  55 */ {"PaintShader", "PaintSettings", nullptr, nullptr},
+    /*  55 */ {"PaintShader", "PaintSettings", nullptr, &makeLookedUp<55, PaintShader>},
     /*  56 */ {"TripleShader", "TripleSettings", nullptr, nullptr},
     /*  57 */ {"VertexShader", "VertexSettings", nullptr, nullptr},
-    /*  58 */ {"BounceShader", "BounceSettings", nullptr, nullptr},
-    /*  59 */ {"CirclePathShader", "CirclePathSettings", nullptr, nullptr},
-    /*  60 */ {"VHSShader", "VHSSettings", nullptr, nullptr},
+    /*  58 */ {"BounceShader", "BounceSettings", nullptr, &makeLookedUp<58, BounceShader>},
+    /*  59 */ {"CirclePathShader", "CirclePathSettings", nullptr, &makeLookedUp<59, CirclePathShader>},
+    /*  60 */ {"VHSShader", "VHSSettings", nullptr, &makeLookedUp<60, VHSShader>},
     /*  61 */ {"CannyShader", "CannySettings", nullptr, nullptr},
-    /*  62 */ {"SnowfallShader", "SnowfallSettings", nullptr, nullptr},
+    /*  62 */ {"SnowfallShader", "SnowfallSettings", nullptr, &makeLookedUp<62, SnowfallShader>},
     /*  63 */ {"TextureMaskShader", "TextureMaskSettings", nullptr, &makeLookedUp<63, TextureMaskShader>},
     /*  64 */ {"LimboShader", "LimboSettings", nullptr, nullptr},
     /*  65 */ None,
@@ -138,9 +144,9 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /*  72 */ {"GridRunShader", "GridRunSettings", nullptr, nullptr},
     /*  73 */ {"ColorStepperShader", "ColorStepperSettings", "ColorStepper", nullptr},
     /*  74 */ {"MultiMixShader", "MultiMixSettings", "MultiMix", &makeLookedUp<74, MultiMixShader>},
-    /*  75 */ {"RotateShader", "RotateSettings", "Rotate", nullptr},
+    /*  75 */ {"RotateShader", "RotateSettings", "Rotate", &makeLookedUp<75, RotateShader>},
     /*  76 */ {"SwitcherShader", "SwitcherSettings", "Switcher", &makeLookedUp<76, SwitcherShader>},
-    /*  77 */ {"OverlayShader", "OverlaySettings", "Overlay", nullptr},
+    /*  77 */ {"OverlayShader", "OverlaySettings", "Overlay", &makeLookedUp<77, OverlayShader>},
     /*  78 */ {"PieSplitShader", "PieSplitSettings", "PieSplit", &makeLookedUp<78, PieSplitShader>},
     /*  79 */ {"FullHouseShader", "FullHouseSettings", "FullHouse", &makeSelfNamed<FullHouseShader, FullHouseSettings>},
     /*  80 */ {"BlendShader", "BlendSettings", "Blend", &makeLookedUp<80, BlendShader>},
@@ -155,7 +161,7 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /*  89 */ {"PixelPlayShader", "PixelPlaySettings", "PixelPlay", nullptr},
     /*  90 */ {"SwirlShader", "SwirlSettings", nullptr, nullptr},
     /*  91 */ {"IsoFractShader", "IsoFractSettings", "Isofractal", &makeSelfNamed<IsoFractShader, IsoFractSettings>},
-    /*  92 */ {"OnOffShader", "OnOffSettings", "On Off", nullptr},
+    /*  92 */ {"OnOffShader", "OnOffSettings", "On Off", &makeLookedUp<92, OnOffShader>},
     /*  93 */ {"MotionBlurTextureShader", "MotionBlurTextureSettings", "MotionBlurTexture", nullptr},
     /*  94 */ {"GlitchDigitalShader", "GlitchDigitalSettings", "GlitchDigital", nullptr},
     /*  95 */ {"GlitchRGBShader", "GlitchRGBSettings", "GlitchRGB", nullptr},
@@ -164,7 +170,7 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /*  98 */ {"FibersShader", "FibersSettings", "Fibers", nullptr},
     /*  99 */ {"ChromeGrillShader", "ChromeGrillSettings", "ChromeGrill", nullptr},
     /* 100 */ {"GlitchAudioShader", "GlitchAudioSettings", "GlitchAudio", nullptr},
-    /* 101 */ {"DoubleBlurShader", "DoubleBlurSettings", "DoubleBlur", nullptr},
+    /* 101 */ {"DoubleBlurShader", "DoubleBlurSettings", "DoubleBlur", &makeLookedUp<101, DoubleBlurShader>},
     /* 102 */ {"OutlineShader", "OutlineSettings", "Outline", nullptr},
     /* 103 */ {"CosmosShader", "CosmosSettings", "Cosmos", nullptr},
     /* 104 */ {"FloatingSparksShader", "FloatingSparksSettings", "Floating Sparks", nullptr},
@@ -222,10 +228,10 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /* 156 */ {"StageShader", "StageSettings", "Stage", &makeLookedUp<156, StageShader>},
     /* 157 */ {"RetroPCShader", "RetroPCSettings", "RetroPC", nullptr},
     /* 158 */ {"CircleBlurShader", "CircleBlurSettings", "CircleBlur", nullptr},
-    /* 159 */ {"WindowsShader", "WindowsSettings", "Windows", nullptr},
+    /* 159 */ {"WindowsShader", "WindowsSettings", "Windows", &makeLookedUp<159, WindowsShader>},
     /* 160 */ {"RuttEtraShader", "RuttEtraSettings", "RuttEtra", nullptr},
     /* 161 */ {"NeonShader", "NeonSettings", "Neon", nullptr},
-    /* 162 */ {"ScrapbookShader", "ScrapbookSettings", "Scrapbook", nullptr},
+    /* 162 */ {"ScrapbookShader", "ScrapbookSettings", "Scrapbook", &makeLookedUp<162, ScrapbookShader>},
     /* 163 */ {"FlockingShader", "FlockingSettings", "Flocking", &makeSelfNamed<FlockingShader, FlockingSettings>},
     /* 164 */ {"AudioCymaticsShader", "AudioCymaticsSettings", "AudioCymatics", nullptr},
     /* 165 */ {"AuroraShader", "AuroraSettings", "Aurora", nullptr},
@@ -244,8 +250,8 @@ constexpr std::array<ShaderKindRow, ShaderTypeCount> Kinds = {{
     /* 178 */ {"GemfieldShader", "GemfieldSettings", "Gemfield", nullptr},
     /* 179 */ {"MarbleFlowShader", "MarbleFlowSettings", "MarbleFlow", nullptr},
     /* 180 */ {"FerroShader", "FerroSettings", "Ferro", nullptr},
-    /* 181 */ {"MatchBlendShader", "MatchBlendSettings", nullptr, nullptr},
-    /* 182 */ {"MaskEngineShader", "MaskEngineSettings", nullptr, nullptr},
+    /* 181 */ {"MatchBlendShader", "MatchBlendSettings", nullptr, &makeLookedUp<181, MatchBlendShader>},
+    /* 182 */ {"MaskEngineShader", "MaskEngineSettings", nullptr, &makeLookedUp<182, MaskEngineShader>},
     /* 183 */ {"RisoColumnsShader", "RisoColumnsSettings", "RisoColumns", nullptr},
 }};
 // clang-format on

@@ -67,6 +67,15 @@ inline const std::array<std::string, 14> BlendModeNames = {
 enum PlacementMode : int { PlacementStandard = 0, PlacementFill = 1, PlacementFit = 2, PlacementFillAspect = 3 };
 inline const std::array<std::string, 4> PlacementModeNames = {"Standard", "Fill", "Fit", "Fill + Aspect"};
 
+// The choices of the match and mask kinds, by int value.
+inline const std::array<std::string, 4> MatchMetricNames = {"RGB Distance", "Luminance", "Hue", "Saturation"};
+inline const std::array<std::string, 3> MaskSourceModeNames = {"Luma", "Color Key", "Match Blend"};
+inline const std::array<std::string, 2> MaskOutputModeNames = {"Mask", "Blend"};
+inline const std::array<std::string, 5> LumaMetricNames = {"Brightness", "Saturation", "Red", "Green", "Blue"};
+inline const std::array<std::string, 4> ColorKeyMetricNames = {"YUV Chroma", "RGB", "Hue", "Saturation"};
+inline const std::array<std::string, 4> MaskMatchMetricNames = {"RGB Distance", "Luminance", "Hue", "Saturation"};
+inline const std::array<std::string, 3> MaskSourceNames = {"Input A", "Input B", "Transparent"};
+
 // Output resolution presets, by index; the engine starts at preset 3.
 struct ResolutionPreset {
     const char* name;

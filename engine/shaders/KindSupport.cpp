@@ -6,6 +6,8 @@
 #include "engine/model/Parameter.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
 #include "engine/shaders/settings/ShaderSettings.h"
+#include "engine/tilebrowser/CommonViews.h"
+#include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofTexture.h"
 
 std::shared_ptr<Parameter> requiredParameter(ShaderSettings* settings, const char* name) {
@@ -30,4 +32,13 @@ const ofTexture& onePixelTexture(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
         texture.loadData(pixel, 1, 1, GL_RGBA);
     }
     return texture;
+}
+
+void clearOpaqueThenTransparent() {
+    ofClear(0, 0, 0, 255);
+    ofClear(0, 0, 0, 0);
+}
+
+void parameterSliders(ShaderSettings* settings, std::initializer_list<std::shared_ptr<Parameter>> parameters) {
+    for (const auto& p : parameters) CommonViews::ParameterSlider(p, tableOscillatorOf(settings, p));
 }

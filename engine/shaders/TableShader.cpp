@@ -55,6 +55,7 @@ enum class Value : uint8_t {
     boolInt,
     color4Opaque,
     secondInput,
+    secondInputOrFrame,
     repeatTexture,
     library,
 };
@@ -112,6 +113,7 @@ constexpr WordValue WordValues[] = {
     {"tex", Value::texture, "tex"},
     {"tex0", Value::repeatTexture, "tex"},
     {"input2", Value::secondInput, "tex2"},
+    {"input2self", Value::secondInputOrFrame, "tex2"},
     {"time", Value::time, "time"},
     {"dimensions", Value::dimensions, "dimensions"},
     {"audio", Value::audio, "audio"},
@@ -401,6 +403,7 @@ std::vector<TableUniform> tableUniforms(const TableKind& kind) {
             case Value::texture:
             case Value::repeatTexture:
             case Value::secondInput:
+            case Value::secondInputOrFrame:
             case Value::library: t.type = UniformType::sampler2D; break;
             case Value::dimensions:
             case Value::vec2Params: t.type = UniformType::vec2; break;
@@ -613,7 +616,7 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
     std::shared_ptr<ofFbo> second;
     for (Step& step : steps) {
         const Value value = step.uniform->value;
-        if (value == Value::secondInput && !second) second = secondInput();
+        if ((value == Value::secondInput || value == Value::secondInputOrFrame) && !second) second = secondInput();
         if (value == Value::repeatTexture) frame->getTexture().setTextureWrap(GL_REPEAT, GL_REPEAT);
         if (isLibrary(*step.uniform)) {
             // A choice from the inspector, the bridge, MIDI or a loaded document shows at once.
@@ -679,6 +682,9 @@ void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
             case Value::repeatTexture: shader.setUniformTexture(u.name, frame->getTexture(), 0); break;
             case Value::secondInput:
                 if (second) shader.setUniformTexture(u.name, second->getTexture(), 8);
+                break;
+            case Value::secondInputOrFrame:
+                shader.setUniformTexture(u.name, second ? second->getTexture() : frame->getTexture(), 8);
                 break;
             case Value::library:
                 // Without a picture the neutral grey keeps the sampler off whatever another node

@@ -27,6 +27,7 @@
 //   name=c4o:Param      4f colour with alpha 1
 //   input2              the frame of the node feeding input slot 1 as "tex2" on unit 8, bound only
 //                       while that node has an allocated output (otherwise the kind has no second input)
+//   input2self          the same, or the input frame's own texture while there is no second input
 //   tex0                the input frame's texture as "tex" on unit 0; the input's texture is set to
 //                       repeat in both directions before the pass (and stays so)
 //   name=lib:Param[,Default][,+always][,+none]

@@ -23,7 +23,7 @@
 enum {
     ShaderTypeFeedback = 7,
     ShaderTypeBlend = 80,
-    ShaderTypeMaskEngine = 182, /* a kind not built yet */
+    ShaderTypeWithoutKind = 51, /* a type no kind has */
     ShaderTypeIsoFract = 91,
     SourceTypeIsoFract = 39,
 };
@@ -229,6 +229,30 @@ static void testNullArguments(void) {
     CHECK(graphChanges == before); /* no work, no callback */
 }
 
+/* The Bounce reset touches a Bounce node only; NULL and unknown ids do nothing. The node's
+   moving copy is checked from the engine's side by the effect tests. */
+static void testBounceReset(void) {
+    char *bounce, *circle;
+    VLRConnectableInfo node;
+    int before;
+    emptyGraph();
+    bounce = vlr_add_shader(58);
+    circle = vlr_add_shader(59);
+    CHECK(bounce != NULL && circle != NULL);
+    before = graphChanges;
+    vlr_reset_bounce_position(NULL);
+    vlr_reset_bounce_position("no-such-node");
+    vlr_reset_bounce_position(circle);
+    vlr_reset_bounce_position(bounce);
+    CHECK(graphChanges == before); /* not a change of the graph */
+    CHECK(shaderCount() == 2);
+    CHECK(findShader(bounce, &node) && node.shaderTypeRaw == 58 && node.inputCount == 1);
+    CHECK(findShader(circle, &node) && node.shaderTypeRaw == 59);
+    vlr_free_string(bounce);
+    vlr_free_string(circle);
+    emptyGraph();
+}
+
 static void testBlend(const char* sourceId, const char* shaderId) {
     int before = graphChanges;
     int shadersBefore = shaderCount();
@@ -309,7 +333,7 @@ static void testEditing(void) {
     CHECK(findShader(fractal, &info) && near(info.posX, -5.0f) && near(info.posY, 20000.0f));
 
     /* replacing: a new node takes the cables; an unbuildable type leaves the node */
-    replaced = vlr_replace_shader(feedback, ShaderTypeMaskEngine);
+    replaced = vlr_replace_shader(feedback, ShaderTypeWithoutKind);
     CHECK(replaced == NULL);
     CHECK(findShader(feedback, &info));
     replaced = vlr_replace_shader(feedback, ShaderTypeIsoFract);
@@ -469,9 +493,35 @@ static void testRecords(void) {
     CHECK(vlr_get_parameters("unknown", &count) == NULL && count == 0);
     CHECK(vlr_get_parameters(NULL, &count) == NULL && count == 0);
 
-    /* optional post-effects: none of their kinds is built yet, so the lists are empty */
-    optional = vlr_get_optional_shaders(shader, &count);
-    vlr_free_optional_shader_infos(optional, count);
+    /* optional post-effects: ten on a node, nine on a source, in their order, each switched on
+       and off again through the toggle */
+    {
+        static const char* nodeChain[] = {"HSB", "Background", "Transform", "Rotate", "Blur",
+                                          "Mirror", "Color Mask", "Luma Mask", "Lighten", "Darken"};
+        static const char* sourceChain[] = {"HSB", "Transform", "Rotate", "Blur", "Mirror",
+                                            "Color Mask", "Luma Mask", "Lighten", "Darken"};
+        const char* owners[] = {shader, text};
+        const char** names[] = {nodeChain, sourceChain};
+        const int lengths[] = {10, 9};
+        int owner;
+        for (owner = 0; owner < 2; ++owner) {
+            optional = vlr_get_optional_shaders(owners[owner], &count);
+            CHECK(optional != NULL && count == lengths[owner]);
+            for (i = 0; optional && i < count && i < lengths[owner]; ++i)
+                CHECK(same(optional[i].name, names[owner][i]) && !optional[i].enabled && optional[i].index == i);
+            vlr_free_optional_shader_infos(optional, count);
+            for (i = 0; i < lengths[owner]; ++i) {
+                vlr_toggle_optional_shader(owners[owner], i);
+                optional = vlr_get_optional_shaders(owners[owner], &count);
+                CHECK(optional != NULL && count == lengths[owner] && optional[i].enabled);
+                vlr_free_optional_shader_infos(optional, count);
+                vlr_toggle_optional_shader(owners[owner], i);
+            }
+            optional = vlr_get_optional_shaders(owners[owner], &count);
+            for (i = 0; optional && i < count; ++i) CHECK(!optional[i].enabled);
+            vlr_free_optional_shader_infos(optional, count);
+        }
+    }
     CHECK(vlr_get_optional_shaders("unknown", &count) == NULL && count == 0);
     parameters = vlr_get_optional_shader_parameters(shader, 0, &count);
     vlr_free_parameter_infos(parameters, count);
@@ -869,7 +919,7 @@ static void testPreviews(void) {
     first = vlr_create_preview(7, false);
     second = vlr_create_preview(7, false);
     CHECK(same(first, "preview_1") && same(second, "preview_2"));
-    none = vlr_create_preview(ShaderTypeMaskEngine, false); /* no effect of that kind: NULL, the count moves on */
+    none = vlr_create_preview(ShaderTypeWithoutKind, false); /* no effect of that kind: NULL, the count moves on */
     CHECK(none == NULL);
     source = vlr_create_preview(39, true);
     CHECK(same(source, "preview_4"));
@@ -1259,6 +1309,7 @@ int main(void) {
 
     testNullArguments();
     testUnbuildableTypes();
+    testBounceReset();
     testEditing();
     testCopyAndPaste();
     testRecords();

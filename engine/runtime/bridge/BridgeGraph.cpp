@@ -17,6 +17,7 @@
 #include "engine/runtime/SharedTextureRegistry.h"
 #include "engine/runtime/bridge/BridgeNodes.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/effects/DrawnShaders.h"
 #include "engine/shaders/effects/FeedbackShader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/ShaderSource.h"
@@ -308,6 +309,14 @@ void vlr_clear_feedback_buffer(const char* shaderId) {
     bridge::runOnEngineThread([&] {
         auto shader = ShaderChainerService::getInstance()->shaderForId(shaderId);
         if (auto feedback = std::dynamic_pointer_cast<FeedbackShader>(shader)) feedback->clearFeedbackBuffer();
+    });
+}
+
+void vlr_reset_bounce_position(const char* shaderId) {
+    if (!shaderId) return;
+    bridge::runOnEngineThread([&] {
+        auto shader = ShaderChainerService::getInstance()->shaderForId(shaderId);
+        if (auto bounce = std::dynamic_pointer_cast<BounceShader>(shader)) bounce->resetPosition();
     });
 }
 

@@ -205,6 +205,9 @@ void vlr_clear_selected_connectable(void);
 char* vlr_get_selected_connectable_id(void);
 /* Empties the stored frames of a Feedback node; nothing for other nodes. */
 void vlr_clear_feedback_buffer(const char* shaderId);
+/* Queued. Puts a Bounce node's moving copy back at its start: position (0, 0), direction (1, 1),
+ * no reset pending. Nothing for a NULL id, an unknown id or a node of another kind. */
+void vlr_reset_bounce_position(const char* shaderId);
 
 /* ===========================================================================================
  * Graph queries and records

@@ -146,6 +146,24 @@ constexpr TableKind Kinds[] = {
      "check:Color; Scale; list:Texture; color:Tint Color; int:Levels; Dither Amount; Pixel Grid", nullptr, Clears},
     {49, "16bit", nullptr, global, nullptr, 1, "tex; pixelFactor=f:Pixel Factor; time; dimensions"},
 
+    // ---- Wipes: input 0 on one side of a line, input 1 (or input 0 again) on the other ----
+    // The canvas is not cleared: where a program leaves it transparent, what it held stays.
+    {53, "StaticFrame", nullptr, global, nullptr, 2,
+     "input2self; tex; time; lineWidth=f:Line Width; dividerPosition=f:Position; angle=f:Angle; dimensions"},
+    {52, "SlidingFrame", nullptr, global, nullptr, 2,
+     "input2self; tex; time; lineWidth=f:Line Width; speed=f:Speed; angle=f:Angle; position=f:Position; dimensions"},
+
+    // ---- Crosshatch: the hatching wiggles by a picture of the shader texture library ----
+    // Choice 0 shows bark1, whatever the library's first name, the drop-down says so.
+    {39, "Crosshatch", nullptr, global, nullptr, 1,
+     "tex; rand=lib:texture,bark1,+always; time; amount=f:Amount; dimensions; "
+     "outlineStyleExponentBase=f:Outline Exponent Base; hatchAngleQuadraticFactor=f:Hatch Angle Quad Factor; "
+     "hatchSharpness=f:Hatch Sharpness; paperBaseColor=v3:Paper Color R,Paper Color G,Paper Color B; "
+     "noiseWiggleAmount=f:Noise Wiggle Amount",
+     "list:texture; Amount; Outline Exponent Base; Hatch Angle Quad Factor; Hatch Sharpness; Paper Color R; "
+     "Paper Color G; Paper Color B; Noise Wiggle Amount",
+     nullptr, Clears},
+
     // ---- Mask makers (the Color Mask, with its auxiliary strand, is a class) ----
     {41, "LumaMaskMaker", nullptr, global, nullptr, 1,
      "tex; time; lower=f:Lower; drawTex=r:Draw Input; upper=f:Upper; flip=b:Invert; dimensions",

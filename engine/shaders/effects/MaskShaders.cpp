@@ -21,11 +21,6 @@ const ofTexture& keepAllMask() { return onePixelTexture(255, 255, 255, 255); }
 // Transparent black: the picture of a swapped Masker without a second input.
 const ofTexture& nothing() { return onePixelTexture(0, 0, 0, 0); }
 
-void clearTransparent() {
-    ofClear(0, 0, 0, 255);
-    ofClear(0, 0, 0, 0);
-}
-
 }  // namespace
 
 // ---- Masker --------------------------------------------------------------------------------------
@@ -39,7 +34,7 @@ void MaskShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canv
     if (!frame || !canvas) return;
     canvas->begin();
     shader.begin();
-    clearTransparent();
+    clearOpaqueThenTransparent();
     // A second input whose node has no picture yet counts as none.
     auto second = drawableInputFrame(1);
     if (swap->boolValue.load()) {
@@ -151,7 +146,7 @@ void ColorKeyMaskMakerShader::shade(std::shared_ptr<ofFbo> frame, std::shared_pt
     const ofTexture aux = hasOutputConnections(AuxOutputSlot) ? auxiliaryTexture(frame) : frame->getTexture();
     canvas->begin();
     shader.begin();
-    clearTransparent();
+    clearOpaqueThenTransparent();
     shader.setUniformTexture("tex", frame->getTexture(), 0);
     shader.setUniformTexture("auxTex", aux, 4);
     shader.setUniform1f("tolerance", tolerance->value.load());

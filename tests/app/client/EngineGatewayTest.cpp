@@ -486,8 +486,9 @@ TEST_F(GatewayTest, FamiliesStillToComeAnswerEmpty) {
     EXPECT_TRUE(VeloranEngine::isAvailable(EngineFamily::graph));
     for (EngineFamily family :
          {EngineFamily::audio, EngineFamily::midi, EngineFamily::library, EngineFamily::sourceControls,
-          EngineFamily::strands, EngineFamily::community, EngineFamily::bounceReset})
+          EngineFamily::strands, EngineFamily::community})
         EXPECT_FALSE(VeloranEngine::isAvailable(family));
+    EXPECT_TRUE(VeloranEngine::isAvailable(EngineFamily::bounceReset));
     EXPECT_TRUE(engine().getAudioSources().empty());
     EXPECT_FALSE(engine().getFileAudioState().isFileSource);
     EXPECT_FALSE(engine().getTextSourceState("x"));

@@ -51,6 +51,9 @@ protected:
 
     // Multi-Mix, Switcher and Pie Split.
     inline static const std::set<int> CabledOnlyMixers = {74, 76, 78};
+    // Kinds whose first picture is empty by design: On Off starts switched off (transparent) and
+    // Scrapbook shows its black page until its first paste.
+    inline static const std::set<int> BlankAtFirst = {92, 162};
 };
 
 TEST_F(CataloguePreviewTest, EveryEntryTheFactoryMakesShowsItsKindDarkenedAndOthersStayEmpty) {
@@ -72,6 +75,10 @@ TEST_F(CataloguePreviewTest, EveryEntryTheFactoryMakesShowsItsKindDarkenedAndOth
         // show the empty canvas.
         if (CabledOnlyMixers.count(entry->shaderType)) {
             EXPECT_EQ(spread, 0) << "a mixer without cables draws a picture";
+            continue;
+        }
+        if (BlankAtFirst.count(entry->shaderType)) {
+            EXPECT_EQ(spread, 0) << "drawn before its time";
             continue;
         }
         EXPECT_GT(spread, 8) << "a flat preview";

@@ -11,6 +11,7 @@
 #include "engine/shaders/effects/TextureLibrary.h"
 #include "engine/sources/OptionalSourceShaders.h"
 #include "tests/engine/shaders/effects/EffectTestSupport.h"
+#include "platform/kit/ofUtils.h"
 #include "tests/support/ContactSheet.h"
 
 namespace {
@@ -32,12 +33,6 @@ protected:
         return node;
     }
 };
-
-bool near(const Rgba& a, const Rgba& b, int tolerance) {
-    for (size_t i = 0; i < 4; ++i)
-        if (std::abs(a[i] - b[i]) > tolerance) return false;
-    return true;
-}
 
 TEST_F(EffectPixelsTest, MixWeighsItsTwoInputsByTheAmount) {
     auto mix = makeEffect(11);
@@ -357,21 +352,54 @@ TEST_F(EffectPixelsTest, SavedChainsComeBackByTypeWhateverTheirOrder) {
 
 // ---- Contact sheet ----
 
-// Every kind on the test picture, labelled: effect_contact_sheet.png beside the test program.
+// Every kind on the test picture, labelled: effect_contact_sheet.png beside the test program. Kinds
+// that move or paste over time are shown after a few frames of the test clock.
 TEST_F(EffectPixelsTest, ContactSheetOfEveryKind) {
     auto second = solidNode(30, 60, 220);
-    veloran::test::ContactSheet sheet(static_cast<int>(Effects.size()) + 1, 1, 6, 240, 135);
+    // The mixers, masks and Feedback, whose pixels their own tests check, complete the sheet.
+    const std::pair<int, int> others[] = {{7, 1},  {80, 2},  {74, 2}, {78, 2}, {76, 2},
+                                          {156, 2}, {151, 2}, {40, 2}, {63, 1}, {45, 1}};
+    const int cells = static_cast<int>(Effects.size() + ClassKinds.size() + std::size(others)) + 1;
+    // The sheet reads the editor fonts, among them the one Windows draws its texts with.
+    veloran::test::ContactSheet sheet(cells, 1, 6, 240, 135);
     sheet.place(0, 0, input->getTexture());
     sheet.label(0, "input");
-    for (size_t i = 0; i < Effects.size(); ++i) {
-        const Effect& e = Effects[i];
+    int cell = 1;
+    for (const Effect& e : Effects) {
         auto node = makeEffect(e.type);
         if (e.inputs == 2) connectSecond(second, node);
         for (const auto& [name, value] : e.settings) parameterOf(*node, name)->setValue(value);
         render(*node, 3.0f);
-        sheet.place(static_cast<int>(i) + 1, 0, canvas->getTexture());
-        sheet.label(static_cast<int>(i) + 1, std::to_string(e.type) + " " + e.name);
+        sheet.place(cell, 0, canvas->getTexture());
+        sheet.label(cell++, std::to_string(e.type) + " " + e.name);
     }
+    ofSeedRandom(1);
+    for (const ClassKind& k : ClassKinds) {
+        auto node = makeEffect(k.type);
+        ASSERT_TRUE(node) << k.name;
+        if (k.inputs == 2) connectSecond(second, node);
+        for (const auto& [name, value] : k.sheetSettings) parameterOf(*node, name)->setValue(value);
+        // Twelve frames a quarter second apart on the kit's clock; the canvas is cleared before each.
+        for (int frame = 0; frame < 12; ++frame) {
+            ofSetElapsedTimeForTesting(frame * 0.25);
+            render(*node, 3.0f + frame * 0.25f);
+        }
+        sheet.place(cell, 0, canvas->getTexture());
+        sheet.label(cell++, std::to_string(k.type) + " " + k.name);
+    }
+    for (const auto& [type, inputs] : others) {
+        auto node = makeEffect(type);
+        ASSERT_TRUE(node) << type;
+        node->output = std::make_shared<ofFbo>();
+        node->output->allocate(Width, Height, GL_RGBA);
+        node->scratch = std::make_shared<ofFbo>();
+        node->scratch->allocate(Width, Height, GL_RGBA);  // Blend's second buffer
+        if (inputs == 2) connectSecond(second, node);
+        render(*node, 3.0f);
+        sheet.place(cell, 0, canvas->getTexture());
+        sheet.label(cell++, std::to_string(type) + " " + node->name());
+    }
+    ofReleaseElapsedTimeForTesting();
     EXPECT_FALSE(sheet.save("effect_contact_sheet.png").empty());
 }
 

@@ -4,6 +4,8 @@
 // one pass, and reading pixels and uniforms back.
 #include "tests/engine/shaders/generators/GeneratorTestSupport.h"
 
+#include <set>
+
 #include "engine/graph/Connection.h"
 #include "engine/model/Parameter.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
@@ -98,6 +100,47 @@ inline const std::vector<Effect> Effects = {
     {56, "Triple", "Triple", 1, Look::changed, {}},
     {54, "Gameboy", "Gameboy", 1, Look::changed, {}},
     {49, "16bit", "16bit", 1, Look::changed, {}},
+    {53, "Static Frame", "StaticFrame", 2, Look::changed, {}},
+    {52, "Sliding Frame", "SlidingFrame", 2, Look::changed, {{"Position", 100.0f}}},
+    {39, "Crosshatch", "Crosshatch", 1, Look::changed, {}},
+};
+
+// The effect kinds written as classes of their own: the program's stem ("" for kinds drawn with
+// the kit alone) and every uniform the kind sets, which its program must use; a program loaded
+// only for live editing lists what it declares itself.
+struct ClassKind {
+    int type;
+    const char* name;
+    const char* stem;
+    int inputs;
+    std::set<std::string> uniforms;
+    std::set<std::string> secondProgramUniforms = {};  // VHS's second pass
+    std::vector<std::pair<const char*, float>> sheetSettings = {};  // for the contact sheet
+};
+
+inline const std::vector<ClassKind> ClassKinds = {
+    {181, "Match Blend", "MatchBlend", 2,
+     {"tex", "tex2", "metric", "threshold", "smoothness", "strength", "invert", "showMask", "time", "dimensions"}},
+    {182, "Mask", "MaskEngine", 2,
+     {"tex", "tex2", "sourceMode", "outputMode", "metric", "lower", "upper", "tolerance", "threshold", "softness",
+      "strength", "invert", "swapInputs", "showMask", "matchedSource", "unmatchedSource", "keyColor", "time",
+      "dimensions"}},
+    {6, "Transform", "", 1, {}, {}, {{"Mode", 2}, {"Min X", 0.25f}, {"Max Y", 0.6f}, {"Horizontal Flip", 1}}},
+    {101, "Blur", "DoubleBlur", 1, {"tex", "amount", "brightness", "time", "dimensions", "direction"}},
+    {60, "VHS", "VHS", 1,
+     {"tex", "time", "dimensions", "chromaEmphasis", "noiseIntensity", "noiseFrequency", "crossColorIntensity",
+      "amount"},
+     {"tex", "time", "hsyncJitter", "dimensions", "blurIntensity", "jitterIntensity", "jitterFrequency", "kernelBias",
+      "amount"}},
+    {55, "Paint", "Paint", 1, {"newTex", "baseTex"}},
+    {77, "Overlay", "", 2, {}, {}, {{"Alpha", 0.5f}}},
+    {92, "On Off", "", 1, {}},
+    {75, "Rotate", "Rotate", 1, {"tex", "angle", "dimensions"}, {}, {{"Rotate", 30}, {"Scale", 0.6f}, {"Center", 1}}},
+    {59, "Circle Path", "", 1, {}, {}, {{"Scale", 0.3f}}},
+    {58, "Bounce", "", 1, {}, {}, {{"Speed", 6}, {"Scale", 0.3f}}},
+    {62, "Snowfall", "Snowfall", 1, {"tex", "time", "dimensions"}},
+    {159, "Windows", "", 1, {}, {}, {{"Scale", 0.8f}}},
+    {162, "Scrapbook", "", 1, {}},
 };
 // clang-format on
 
@@ -159,6 +202,13 @@ inline std::shared_ptr<Parameter> parameterOf(Shader& shader, const std::string&
 // Connects the output of `start` into input slot 1 of `end`.
 inline void connectSecond(const std::shared_ptr<Connectable>& start, const std::shared_ptr<Shader>& end) {
     end->inputs[1] = std::make_shared<Connection>(start, end, 0, 0, 1);
+}
+
+// Every channel of the two colours within the tolerance.
+inline bool near(const std::array<int, 4>& a, const std::array<int, 4>& b, int tolerance) {
+    for (size_t i = 0; i < 4; ++i)
+        if (std::abs(a[i] - b[i]) > tolerance) return false;
+    return true;
 }
 
 inline int luminance(const std::array<int, 4>& c) { return (c[0] * 3 + c[1] * 6 + c[2]) / 10; }

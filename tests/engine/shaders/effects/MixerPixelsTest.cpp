@@ -26,12 +26,6 @@ namespace {
 using namespace fxtest;
 using Rgba = std::array<int, 4>;
 
-bool near(const Rgba& a, const Rgba& b, int tolerance) {
-    for (size_t i = 0; i < 4; ++i)
-        if (std::abs(a[i] - b[i]) > tolerance) return false;
-    return true;
-}
-
 // A stand-in video source: only its kind and active flag matter here.
 class FakeSource : public Connectable {
 public:
