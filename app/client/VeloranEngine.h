@@ -542,7 +542,9 @@ public:
     }
 
     // ---- Community jobs (main thread). Each request gets its own completion, on the main thread,
-    // after the request has returned; requests of one job go to the service one after another.
+    // after the request has returned; requests of one job go to the service one after another. A
+    // share waits for the engine thread to serialise its strand, so the worker sends it: while the
+    // engine does not run it fails with "Engine not running".
     void shareStrand(const std::string& nodeId, const std::string& title, const std::string& description,
                      const std::string& author, std::optional<std::vector<uint8_t>> previewPng,
                      std::function<void(TextResult)> completion);
