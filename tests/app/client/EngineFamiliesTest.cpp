@@ -60,6 +60,16 @@ VLRIconSourceState iconOf(const std::string& id) {
 
 VLRFileSourceState fileOf(const std::string& id) { return vlr_get_file_source_state(id.c_str()); }
 
+// How many records a list call of the bridge gives; the list is released with the count the call
+// wrote (read after the call).
+template <class Record>
+int countOf(Record* (*get)(int*), void (*release)(Record*, int)) {
+    int count = 0;
+    Record* records = get(&count);
+    release(records, count);
+    return count;
+}
+
 std::string fileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -283,9 +293,8 @@ TEST_F(GatewayTest, StrandsAreSavedListedRenamedLoadedAndDeleted) {
 
     await([id](VeloranEngine& e) { e.deleteStrand(id); });
     EXPECT_TRUE(engine().getStrands().empty());
-    int templates = 0;
-    vlr_free_strand_infos(vlr_get_template_strands(&templates), templates);
-    EXPECT_EQ(static_cast<int>(engine().getTemplateStrands().size()), templates);
+    EXPECT_EQ(static_cast<int>(engine().getTemplateStrands().size()),
+              countOf(vlr_get_template_strands, vlr_free_strand_infos));
     engine().registerStrandsUpdatedCallback(nullptr);
 }
 
@@ -436,9 +445,7 @@ bool hasSource(const std::vector<AudioSourceInfo>& sources, const std::string& p
 TEST_F(GatewayTest, AudioOperationsReachTheCurrentSource) {
     REQUIRE_SOUND_SERVER();
     const auto sources = engine().getAudioSources();
-    int count = 0;
-    vlr_free_audio_source_infos(vlr_get_audio_sources(&count), count);
-    EXPECT_EQ(static_cast<int>(sources.size()), count);
+    EXPECT_EQ(static_cast<int>(sources.size()), countOf(vlr_get_audio_sources, vlr_free_audio_source_infos));
     EXPECT_TRUE(hasSource(sources, "mic-") && hasSource(sources, "system-audio-source") &&
                 hasSource(sources, "file-audio-source"));
 
@@ -522,9 +529,7 @@ TEST_F(GatewayTest, AudioOperationsReachTheCurrentSource) {
     engine().selectAudioSource("file-audio-source");
     ASSERT_EQ(engine().getCurrentAudioSourceId(), Text("file-audio-source"));
     const auto tracks = engine().getSampleTracks();
-    int trackCount = 0;
-    vlr_free_audio_track_infos(vlr_get_sample_tracks(&trackCount), trackCount);
-    EXPECT_EQ(static_cast<int>(tracks.size()), trackCount);
+    EXPECT_EQ(static_cast<int>(tracks.size()), countOf(vlr_get_sample_tracks, vlr_free_audio_track_infos));
     const FileAudioState state = engine().getFileAudioState();
     EXPECT_EQ(state.isFileSource, vlr_get_file_audio_state().isFileSource);
     if (tracks.size() > 1) {
