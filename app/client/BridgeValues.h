@@ -2,7 +2,10 @@
 // Reading what the bridge hands over: its texts (UTF-8, repaired where ill-formed), its record
 // arrays and its id arrays, each converted into front-end values and released exactly once in the
 // operation that received it. Nothing here keeps a pointer into bridge memory.
+#include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +27,9 @@ inline size_t clampCount(long long count, size_t capacity) {
     if (count <= 0) return 0;
     return static_cast<size_t>(count) < capacity ? static_cast<size_t>(count) : capacity;
 }
+
+// Integers cross the bridge as 32-bit values; one that does not fit becomes the nearest that does.
+inline int narrow(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
 // A flag given as a one-byte boolean: its lowest bit.
 template <class Byte>
@@ -58,6 +64,13 @@ std::vector<Mirror> readList(Get get, Convert convert, Release release) {
     int count = 0;
     auto* records = get(&count);
     return takeList<Mirror>(records, count, convert, release);
+}
+
+// A list function of the bridge made into mirrors with the mirror's converter.
+template <class Mirror, class Get, class Release>
+std::vector<Mirror> listOf(Get get, Release release) {
+    return readList<Mirror>(
+        get, [](const auto& record) { return Mirror::fromRecord(record); }, release);
 }
 
 }  // namespace bridgevalues

@@ -1,17 +1,22 @@
-// Which families of operations the engine offers, and the operations of those it does not offer
-// yet. Until a family arrives its operations keep their signatures, answer with empty results and
-// say once in the log that the family is missing; they invent nothing. To wire a family: mark it
-// available in the table, and give its operations below their bridge calls (queued ones inside
-// queued<R>(...), as in VeloranEngine.cpp), its events their trampolines, and the community its
-// sends (each reply posted to the main queue through textReply, feedReply or voteReply and then
-// delivered to its request line).
+// Which families of operations the engine offers, and the operations of the source controls,
+// audio, MIDI, clip library, strands and community. A family the engine does not offer yet keeps
+// its operations' signatures: they answer with empty results and say once in the log that the
+// family is missing; they invent nothing. To wire one: mark it available in the table and give its
+// operations their bridge calls (queued ones inside queued<R>(...)).
 #include <array>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "app/client/VeloranEngine.h"
 #include "platform/kit/ofLog.h"
 
+using namespace bridgevalues;
+
 namespace {
+
+// The answer to a share that could not be sent because the engine thread does not run.
+constexpr const char* EngineNotRunning = "Engine not running";
 
 struct FamilyEntry {
     EngineFamily family;
@@ -26,12 +31,12 @@ constexpr std::array<FamilyEntry, 13> Families = {{
     {EngineFamily::previews, "browser previews", true},
     {EngineFamily::sharedTextures, "shared textures", true},
     {EngineFamily::workspaces, "workspaces", true},
-    {EngineFamily::audio, "audio analysis", false},
-    {EngineFamily::midi, "MIDI", false},
-    {EngineFamily::library, "clip library", false},
-    {EngineFamily::sourceControls, "source controls", false},
-    {EngineFamily::strands, "strands", false},
-    {EngineFamily::community, "community", false},
+    {EngineFamily::audio, "audio analysis", true},
+    {EngineFamily::midi, "MIDI", true},
+    {EngineFamily::library, "clip library", true},
+    {EngineFamily::sourceControls, "source controls", true},
+    {EngineFamily::strands, "strands", true},
+    {EngineFamily::community, "community", true},
     {EngineFamily::bounceReset, "bounce reset", true},
 }};
 
@@ -57,154 +62,255 @@ void VeloranEngine::reportUnavailable(EngineFamily family) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Events of the families to come
+// Community: feed, vote and fetch return at once (the bridge answers on a thread of its own); a
+// share first waits for the engine thread to serialise the strand, so the worker sends it. Every
+// reply is posted to the main queue and answers the request at the bridge.
 
-void VeloranEngine::registerStrandsTrampoline() { reportUnavailable(EngineFamily::strands); }
-void VeloranEngine::registerLibraryTrampoline() { reportUnavailable(EngineFamily::library); }
-void VeloranEngine::registerMidiTrampoline() { reportUnavailable(EngineFamily::midi); }
-
-// ---------------------------------------------------------------------------------------------
-// Community: without the family every request is answered as failed, through the main queue.
-
-void VeloranEngine::sendShare(const std::string&, const std::string&, const std::string&, const std::string&,
-                              const std::optional<std::vector<uint8_t>>&) {
-    reportUnavailable(EngineFamily::community);
-    postToMain([] { shared().shares_.deliver(textReply(0, nullptr)); });
+void VeloranEngine::sendShare(const std::string& nodeId, const std::string& title, const std::string& description,
+                              const std::string& author, const std::optional<std::vector<uint8_t>>& previewPng) {
+    GatewayWorker::Job job;
+    job.run = [=] {
+        const bool hasPreview = previewPng && !previewPng->empty();
+        vlr_share_strand(nodeId.c_str(), title.c_str(), description.c_str(), author.c_str(),
+                         hasPreview ? previewPng->data() : nullptr,
+                         hasPreview ? narrow(static_cast<int64_t>(previewPng->size())) : 0, &shareTrampoline);
+    };
+    job.drop = [] {
+        postToMain([] { shared().shares_.deliver(Error{.localizedDescription = EngineNotRunning}); });
+    };
+    worker_.submit(std::move(job));
 }
 
-void VeloranEngine::sendFeed(int64_t, int64_t, const std::string&) {
-    reportUnavailable(EngineFamily::community);
-    postToMain([] { shared().feeds_.deliver(FeedPage{}); });
+void VeloranEngine::sendFeed(int64_t page, int64_t pageSize, const std::string& voterId) {
+    vlr_fetch_strand_feed(narrow(page), narrow(pageSize), voterId.c_str(), &feedTrampoline);
 }
 
-void VeloranEngine::sendVote(const std::string&, const std::string&, const std::string&) {
-    reportUnavailable(EngineFamily::community);
-    postToMain([] { shared().votes_.deliver(voteReply(0, 0, 0, 0, nullptr)); });
+void VeloranEngine::sendVote(const std::string& slug, const std::string& voterId, const std::string& vote) {
+    vlr_vote_strand(slug.c_str(), voterId.c_str(), vote.c_str(), &voteTrampoline);
 }
 
-void VeloranEngine::sendFetch(const std::string&) {
-    reportUnavailable(EngineFamily::community);
-    postToMain([] { shared().fetches_.deliver(textReply(0, nullptr)); });
+void VeloranEngine::sendFetch(const std::string& slug) {
+    vlr_fetch_shared_strand(slug.c_str(), &fetchTrampoline);
+}
+
+void VeloranEngine::shareTrampoline(int ok, char* replyText) {
+    postToMain([ok, replyText] { shared().shares_.deliver(textReply(ok, replyText)); });
+}
+
+void VeloranEngine::feedTrampoline(int ok, VLRSharedStrandInfo* records, int count, int totalPages) {
+    postToMain([=] { shared().feeds_.deliver(feedReply(ok, records, count, totalPages)); });
+}
+
+void VeloranEngine::voteTrampoline(int ok, int upvotes, int downvotes, int score, char* userVote) {
+    postToMain([=] { shared().votes_.deliver(voteReply(ok, upvotes, downvotes, score, userVote)); });
+}
+
+void VeloranEngine::fetchTrampoline(int ok, char* replyText) {
+    postToMain([ok, replyText] { shared().fetches_.deliver(textReply(ok, replyText)); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Graph edit of the library
 
-VeloranEngine::Text VeloranEngine::addLibraryVideoSource(const std::string&) {
-    return unavailable<Text>(EngineFamily::library);
+VeloranEngine::Text VeloranEngine::addLibraryVideoSource(const std::string& libraryFileId) {
+    return queued<Text>("addLibraryVideoSource",
+                        [&] { return takeText(vlr_add_library_video_source(libraryFileId.c_str())); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Source controls
 
-std::optional<FileSourceState> VeloranEngine::getFileSourceState(const std::string&) {
-    return unavailable<std::optional<FileSourceState>>(EngineFamily::sourceControls);
+std::optional<FileSourceState> VeloranEngine::getFileSourceState(const std::string& id) {
+    return FileSourceState::fromRecord(vlr_get_file_source_state(id.c_str()));
 }
-void VeloranEngine::setFileSourceVolume(const std::string&, float) { unavailable(EngineFamily::sourceControls); }
-void VeloranEngine::setFileSourceSpeed(const std::string&, float) { unavailable(EngineFamily::sourceControls); }
-void VeloranEngine::setFileSourcePosition(const std::string&, float) { unavailable(EngineFamily::sourceControls); }
-void VeloranEngine::setFileSourceMuted(const std::string&, bool) { unavailable(EngineFamily::sourceControls); }
-void VeloranEngine::setFileSourcePlaying(const std::string&, bool) { unavailable(EngineFamily::sourceControls); }
-void VeloranEngine::setFileSourceCachedMode(const std::string&, bool) { unavailable(EngineFamily::sourceControls); }
-std::optional<LibrarySourceState> VeloranEngine::getLibrarySourceState(const std::string&) {
-    return unavailable<std::optional<LibrarySourceState>>(EngineFamily::library);
+void VeloranEngine::setFileSourceVolume(const std::string& id, float volume) {
+    vlr_set_file_source_volume(id.c_str(), volume);
 }
-std::optional<TextSourceState> VeloranEngine::getTextSourceState(const std::string&) {
-    return unavailable<std::optional<TextSourceState>>(EngineFamily::sourceControls);
+void VeloranEngine::setFileSourceSpeed(const std::string& id, float speed) {
+    vlr_set_file_source_speed(id.c_str(), speed);
 }
-void VeloranEngine::setTextSourceText(const std::string&, const std::string&) {
-    unavailable(EngineFamily::sourceControls);
+void VeloranEngine::setFileSourcePosition(const std::string& id, float position) {
+    queued<void>("setFileSourcePosition", [&] { vlr_set_file_source_position(id.c_str(), position); });
 }
-void VeloranEngine::setTextSourceFontSize(const std::string&, int64_t) { unavailable(EngineFamily::sourceControls); }
-void VeloranEngine::setTextSourceFontIndex(const std::string&, int64_t) { unavailable(EngineFamily::sourceControls); }
-void VeloranEngine::setTextSourcePosition(const std::string&, float, float) {
-    unavailable(EngineFamily::sourceControls);
+void VeloranEngine::setFileSourceMuted(const std::string& id, bool muted) {
+    vlr_set_file_source_muted(id.c_str(), muted);
 }
-void VeloranEngine::refreshTextSource(const std::string&) { unavailable(EngineFamily::sourceControls); }
-std::optional<IconSourceState> VeloranEngine::getIconSourceState(const std::string&) {
-    return unavailable<std::optional<IconSourceState>>(EngineFamily::sourceControls);
+void VeloranEngine::setFileSourcePlaying(const std::string& id, bool playing) {
+    queued<void>("setFileSourcePlaying", [&] { vlr_set_file_source_playing(id.c_str(), playing); });
 }
-void VeloranEngine::setIconSourceIcon(const std::string&, int64_t) { unavailable(EngineFamily::sourceControls); }
+void VeloranEngine::setFileSourceCachedMode(const std::string& id, bool useCache) {
+    vlr_set_file_source_cached_mode(id.c_str(), useCache);
+}
+
+std::optional<LibrarySourceState> VeloranEngine::getLibrarySourceState(const std::string& id) {
+    VLRLibrarySourceState record = vlr_get_library_source_state(id.c_str());
+    auto state = LibrarySourceState::fromRecord(record);
+    vlr_free_string(record.libraryFileId);
+    return state;
+}
+
+std::optional<TextSourceState> VeloranEngine::getTextSourceState(const std::string& id) {
+    VLRTextSourceState record = vlr_get_text_source_state(id.c_str());
+    auto state = TextSourceState::fromRecord(record);
+    vlr_free_string(record.text);
+    vlr_free_string_array(record.fontNames, record.fontCount);
+    return state;
+}
+void VeloranEngine::setTextSourceText(const std::string& id, const std::string& text) {
+    vlr_set_text_source_text(id.c_str(), text.c_str());
+}
+void VeloranEngine::setTextSourceFontSize(const std::string& id, int64_t size) {
+    vlr_set_text_source_font_size(id.c_str(), narrow(size));
+}
+void VeloranEngine::setTextSourceFontIndex(const std::string& id, int64_t index) {
+    vlr_set_text_source_font_index(id.c_str(), narrow(index));
+}
+void VeloranEngine::setTextSourcePosition(const std::string& id, float x, float y) {
+    vlr_set_text_source_position(id.c_str(), x, y);
+}
+void VeloranEngine::refreshTextSource(const std::string& id) { vlr_refresh_text_source(id.c_str()); }
+
+std::optional<IconSourceState> VeloranEngine::getIconSourceState(const std::string& id) {
+    VLRIconSourceState record = vlr_get_icon_source_state(id.c_str());
+    auto state = IconSourceState::fromRecord(record);
+    vlr_free_icon_source_state(&record);
+    return state;
+}
+void VeloranEngine::setIconSourceIcon(const std::string& id, int64_t iconIndex) {
+    queued<void>("setIconSourceIcon", [&] { vlr_set_icon_source_icon(id.c_str(), narrow(iconIndex)); });
+}
 
 // ---------------------------------------------------------------------------------------------
 // Audio analysis and tempo
 
-bool VeloranEngine::getAudioEnabled() { return unavailable<bool>(EngineFamily::audio); }
-void VeloranEngine::toggleAudioSource() { unavailable(EngineFamily::audio); }
-std::vector<AudioSourceInfo> VeloranEngine::getAudioSources() {
-    return unavailable<std::vector<AudioSourceInfo>>(EngineFamily::audio);
+bool VeloranEngine::getAudioEnabled() { return vlr_get_audio_enabled(); }
+void VeloranEngine::toggleAudioSource() {
+    queued<void>("toggleAudioSource", [] { vlr_toggle_audio_source(); });
 }
-void VeloranEngine::selectAudioSource(const std::string&) { unavailable(EngineFamily::audio); }
-VeloranEngine::Text VeloranEngine::getCurrentAudioSourceId() { return unavailable<Text>(EngineFamily::audio); }
+std::vector<AudioSourceInfo> VeloranEngine::getAudioSources() {
+    return listOf<AudioSourceInfo>(vlr_get_audio_sources, vlr_free_audio_source_infos);
+}
+void VeloranEngine::selectAudioSource(const std::string& id) { vlr_select_audio_source(id.c_str()); }
+VeloranEngine::Text VeloranEngine::getCurrentAudioSourceId() { return takeText(vlr_get_current_audio_source_id()); }
 ExtendedAudioAnalysisSnapshot VeloranEngine::getAudioAnalysis() {
-    return unavailable<ExtendedAudioAnalysisSnapshot>(EngineFamily::audio);
+    return ExtendedAudioAnalysisSnapshot::fromRecord(vlr_get_audio_analysis());
 }
 std::vector<AudioTrackInfo> VeloranEngine::getSampleTracks() {
-    return unavailable<std::vector<AudioTrackInfo>>(EngineFamily::audio);
+    return listOf<AudioTrackInfo>(vlr_get_sample_tracks, vlr_free_audio_track_infos);
 }
-void VeloranEngine::selectSampleTrack(int64_t) { unavailable(EngineFamily::audio); }
-FileAudioState VeloranEngine::getFileAudioState() { return unavailable<FileAudioState>(EngineFamily::audio); }
-void VeloranEngine::setFileAudioVolume(float) { unavailable(EngineFamily::audio); }
-void VeloranEngine::toggleFileAudioPause() { unavailable(EngineFamily::audio); }
-void VeloranEngine::setFileAudioPosition(float) { unavailable(EngineFamily::audio); }
-void VeloranEngine::setAudioSmoothingMode(SmoothingMode) { unavailable(EngineFamily::audio); }
-void VeloranEngine::setFrequencyRelease(float) { unavailable(EngineFamily::audio); }
-void VeloranEngine::setFrequencyScale(float) { unavailable(EngineFamily::audio); }
-void VeloranEngine::setLoudnessRelease(float) { unavailable(EngineFamily::audio); }
-void VeloranEngine::setLoudnessScale(float) { unavailable(EngineFamily::audio); }
-float VeloranEngine::getBpm() { return unavailable<float>(EngineFamily::audio); }
-void VeloranEngine::setBpmMode(BpmMode) { unavailable(EngineFamily::audio); }
-void VeloranEngine::setBpmLocked(bool) { unavailable(EngineFamily::audio); }
-void VeloranEngine::setBpmValue(float) { unavailable(EngineFamily::audio); }
-void VeloranEngine::nudgeBpm(float) { unavailable(EngineFamily::audio); }
-void VeloranEngine::tapBpm() { unavailable(EngineFamily::audio); }
-void VeloranEngine::setBpmEnabled(bool) { unavailable(EngineFamily::audio); }
+void VeloranEngine::selectSampleTrack(int64_t index) {
+    queued<void>("selectSampleTrack", [&] { vlr_select_sample_track(narrow(index)); });
+}
+FileAudioState VeloranEngine::getFileAudioState() { return FileAudioState::fromRecord(vlr_get_file_audio_state()); }
+void VeloranEngine::setFileAudioVolume(float volume) { vlr_set_file_audio_volume(volume); }
+void VeloranEngine::toggleFileAudioPause() { vlr_toggle_file_audio_pause(); }
+void VeloranEngine::setFileAudioPosition(float position) { vlr_set_file_audio_position(position); }
+void VeloranEngine::setAudioSmoothingMode(SmoothingMode mode) {
+    vlr_set_audio_smoothing_mode(narrow(rawValue(mode)));
+}
+void VeloranEngine::setFrequencyRelease(float value) { vlr_set_frequency_release(value); }
+void VeloranEngine::setFrequencyScale(float value) { vlr_set_frequency_scale(value); }
+void VeloranEngine::setLoudnessRelease(float value) { vlr_set_loudness_release(value); }
+void VeloranEngine::setLoudnessScale(float value) { vlr_set_loudness_scale(value); }
+float VeloranEngine::getBpm() { return vlr_get_bpm(); }
+void VeloranEngine::setBpmMode(BpmMode mode) {
+    queued<void>("setBpmMode", [&] { vlr_set_bpm_mode(narrow(rawValue(mode))); });
+}
+void VeloranEngine::setBpmLocked(bool locked) { vlr_set_bpm_locked(locked); }
+void VeloranEngine::setBpmValue(float bpm) {
+    queued<void>("setBpmValue", [&] { vlr_set_bpm_value(bpm); });
+}
+void VeloranEngine::nudgeBpm(float delta) { vlr_nudge_bpm(delta); }
+void VeloranEngine::tapBpm() {
+    queued<void>("tapBpm", [] { vlr_tap_bpm(); });
+}
+void VeloranEngine::setBpmEnabled(bool enabled) { vlr_set_bpm_enabled(enabled); }
 
 // ---------------------------------------------------------------------------------------------
 // MIDI
 
-void VeloranEngine::beginMidiLearning(const std::string&) { unavailable(EngineFamily::midi); }
-void VeloranEngine::stopMidiLearning() { unavailable(EngineFamily::midi); }
-void VeloranEngine::removeMidiBinding(const std::string&) { unavailable(EngineFamily::midi); }
+void VeloranEngine::beginMidiLearning(const std::string& paramId) {
+    queued<void>("beginMidiLearning", [&] { vlr_begin_midi_learning(paramId.c_str()); });
+}
+void VeloranEngine::stopMidiLearning() {
+    queued<void>("stopMidiLearning", [] { vlr_stop_midi_learning(); });
+}
+void VeloranEngine::removeMidiBinding(const std::string& paramId) {
+    queued<void>("removeMidiBinding", [&] { vlr_remove_midi_binding(paramId.c_str()); });
+}
 std::vector<MidiInputInfo> VeloranEngine::getMidiInputs() {
-    return unavailable<std::vector<MidiInputInfo>>(EngineFamily::midi);
+    return queued<std::vector<MidiInputInfo>>(
+        "getMidiInputs", [] { return listOf<MidiInputInfo>(vlr_get_midi_inputs, vlr_free_midi_input_infos); });
 }
 std::vector<MidiAssignmentInfo> VeloranEngine::getMidiAssignments() {
-    return unavailable<std::vector<MidiAssignmentInfo>>(EngineFamily::midi);
+    return queued<std::vector<MidiAssignmentInfo>>("getMidiAssignments", [] {
+        return listOf<MidiAssignmentInfo>(vlr_get_midi_assignments, vlr_free_midi_assignment_infos);
+    });
 }
-bool VeloranEngine::getMidiSmoothingEnabled() { return unavailable<bool>(EngineFamily::midi); }
-void VeloranEngine::setMidiSmoothingEnabled(bool) { unavailable(EngineFamily::midi); }
-float VeloranEngine::getMidiSmoothingDurationMs() { return unavailable<float>(EngineFamily::midi); }
-void VeloranEngine::setMidiSmoothingDurationMs(float) { unavailable(EngineFamily::midi); }
+bool VeloranEngine::getMidiSmoothingEnabled() { return vlr_get_midi_smoothing_enabled(); }
+void VeloranEngine::setMidiSmoothingEnabled(bool enabled) {
+    queued<void>("setMidiSmoothingEnabled", [&] { vlr_set_midi_smoothing_enabled(enabled); });
+}
+float VeloranEngine::getMidiSmoothingDurationMs() { return vlr_get_midi_smoothing_duration_ms(); }
+void VeloranEngine::setMidiSmoothingDurationMs(float ms) {
+    queued<void>("setMidiSmoothingDurationMs", [&] { vlr_set_midi_smoothing_duration_ms(ms); });
+}
 
 // ---------------------------------------------------------------------------------------------
 // Clip library
 
-void VeloranEngine::refreshLibrary() { unavailable(EngineFamily::library); }
+void VeloranEngine::refreshLibrary() { vlr_refresh_library(); }
 std::vector<LibraryFileInfo> VeloranEngine::getLibraryFiles() {
-    return unavailable<std::vector<LibraryFileInfo>>(EngineFamily::library);
+    return listOf<LibraryFileInfo>(vlr_get_library_files, vlr_free_library_file_infos);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Strands
 
 std::optional<std::filesystem::path> VeloranEngine::getStrandsDirectory() {
-    return unavailable<std::optional<std::filesystem::path>>(EngineFamily::strands);
+    const Text folder = takeText(vlr_get_strands_directory());
+    if (!folder) return std::nullopt;
+    std::filesystem::path path(*folder);
+    std::error_code ignored;  // an existing folder is no error; a folder that cannot be made shows later
+    std::filesystem::create_directories(path, ignored);
+    return path;
 }
-bool VeloranEngine::saveStrandFromNode(const std::string&, const std::string&, const std::string&) {
-    return unavailable<bool>(EngineFamily::strands);
+
+bool VeloranEngine::saveStrandFromNode(const std::string& nodeId, const std::string& filePath,
+                                       const std::string& strandName) {
+    return queued<bool>("saveStrandFromNode", [&] {
+        return vlr_save_strand_from_node(nodeId.c_str(), filePath.c_str(), strandName.c_str());
+    });
 }
+
 std::vector<StrandInfo> VeloranEngine::getStrands() {
-    return unavailable<std::vector<StrandInfo>>(EngineFamily::strands);
+    return listOf<StrandInfo>(vlr_get_strands, vlr_free_strand_infos);
 }
+
 std::vector<StrandInfo> VeloranEngine::getTemplateStrands() {
-    return unavailable<std::vector<StrandInfo>>(EngineFamily::strands);
+    return listOf<StrandInfo>(vlr_get_template_strands, vlr_free_strand_infos);
 }
-std::vector<std::string> VeloranEngine::loadStrand(const std::string&) {
-    return unavailable<std::vector<std::string>>(EngineFamily::strands);
+
+std::vector<std::string> VeloranEngine::loadStrand(const std::string& strandId) {
+    return queued<std::vector<std::string>>("loadStrand", [&] {
+        int count = 0;
+        char** ids = vlr_load_strand(strandId.c_str(), &count);
+        return takeIds(ids, count);
+    });
 }
-std::vector<std::string> VeloranEngine::loadStrandFromJson(const std::string&) {
-    return unavailable<std::vector<std::string>>(EngineFamily::strands);
+
+std::vector<std::string> VeloranEngine::loadStrandFromJson(const std::string& json) {
+    return queued<std::vector<std::string>>("loadStrandFromJson", [&] {
+        int count = 0;
+        char** ids = vlr_load_strand_from_json(json.c_str(), &count);
+        return takeIds(ids, count);
+    });
 }
-void VeloranEngine::deleteStrand(const std::string&) { unavailable(EngineFamily::strands); }
-void VeloranEngine::renameStrand(const std::string&, const std::string&) { unavailable(EngineFamily::strands); }
+
+void VeloranEngine::deleteStrand(const std::string& strandId) {
+    queued<void>("deleteStrand", [&] { vlr_delete_strand(strandId.c_str()); });
+}
+
+void VeloranEngine::renameStrand(const std::string& strandId, const std::string& newName) {
+    queued<void>("renameStrand", [&] { vlr_rename_strand(strandId.c_str(), newName.c_str()); });
+}

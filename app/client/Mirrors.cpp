@@ -1,6 +1,7 @@
 #include "app/client/Mirrors.h"
 
 #include <cctype>
+#include <iterator>
 
 using namespace bridgevalues;
 
@@ -72,6 +73,124 @@ ActiveOscillatorInfo ActiveOscillatorInfo::fromRecord(const VLRActiveOscillatorI
 }
 
 AudioDriverOption AudioDriverOption::fromRecord(const VLRAudioDriverOption& r) { return {text(r.name), r.index}; }
+
+std::optional<LibrarySourceState> LibrarySourceState::fromRecord(const VLRLibrarySourceState& r) {
+    if (r.state == 2 && r.progress == 0.0f && !r.libraryFileId) return std::nullopt;
+    return LibrarySourceState{r.state, r.progress, r.isPaused != 0, optionalText(r.libraryFileId)};
+}
+
+std::optional<FileSourceState> FileSourceState::fromRecord(const VLRFileSourceState& r) {
+    if (!r.isFileSource) return std::nullopt;
+    return FileSourceState{r.volume,
+                           r.speed,
+                           r.position,
+                           r.duration,
+                           r.isMuted != 0,
+                           r.isPlaying != 0,
+                           r.cacheAvailable != 0,
+                           r.useCachedMode != 0,
+                           r.cachedFrameCount};
+}
+
+std::optional<TextSourceState> TextSourceState::fromRecord(const VLRTextSourceState& r) {
+    if (!r.isTextSource) return std::nullopt;
+    return TextSourceState{bridgevalues::text(r.text),
+                           r.fontSize,
+                           r.xPosition,
+                           r.yPosition,
+                           r.fontIndex,
+                           textList(r.fontNames, r.fontCount)};
+}
+
+std::optional<IconSourceState> IconSourceState::fromRecord(const VLRIconSourceState& r) {
+    if (!r.isIconSource) return std::nullopt;
+    IconSourceState state{r.selectedIndex, {}};
+    if (!r.iconNames || !r.iconPaths || !r.iconCategories || r.iconCount <= 0) return state;
+    state.icons.reserve(static_cast<size_t>(r.iconCount));
+    for (int64_t i = 0; i < r.iconCount; ++i)
+        state.icons.push_back({i, text(r.iconNames[i]), text(r.iconPaths[i]),
+                               text(r.iconCategories[i])});
+    return state;
+}
+
+AudioSourceInfo AudioSourceInfo::fromRecord(const VLRAudioSourceInfo& r) {
+    return {text(r.id), text(r.name), r.sourceType};
+}
+
+AudioTrackInfo AudioTrackInfo::fromRecord(const VLRAudioTrackInfo& r) {
+    return {text(r.name), text(r.path), r.bpm, r.index};
+}
+
+FileAudioState FileAudioState::fromRecord(const VLRFileAudioState& r) {
+    return {r.volume,        lowestBit(r.isPaused),     r.playbackPosition,
+            r.totalDuration, lowestBit(r.isFileSource), r.selectedTrackIndex};
+}
+
+ExtendedAudioAnalysisSnapshot ExtendedAudioAnalysisSnapshot::fromRecord(const VLRExtendedAudioAnalysisSnapshot& r) {
+    ExtendedAudioAnalysisSnapshot s;
+    s.rms = r.rms;
+    s.lows = r.lows;
+    s.mids = r.mids;
+    s.highs = r.highs;
+    s.bpm = r.bpm;
+    s.beatPulse = r.beatPulse;
+    s.beatCount = r.beatCount;
+    s.bpmMode = fromRecordValue<BpmMode>(r.bpmMode);
+    s.bpmLocked = lowestBit(r.bpmLocked);
+    s.bpmNudge = r.bpmNudge;
+    s.bpmEnabled = lowestBit(r.bpmEnabled);
+    s.smoothingMode = fromRecordValue<SmoothingMode>(r.smoothingMode);
+    s.frequencyRelease = r.frequencyRelease;
+    s.frequencyScale = r.frequencyScale;
+    s.loudnessRelease = r.loudnessRelease;
+    s.loudnessScale = r.loudnessScale;
+    s.audioActive = lowestBit(r.audioActive);
+    s.audioSourceType = fromRecordValue<AudioSourceType>(r.audioSourceType);
+    const size_t mel = clampCount(r.melSpectrumCount, std::size(r.melSpectrum));
+    s.melSpectrum.assign(r.melSpectrum, r.melSpectrum + mel);
+    const size_t wave = clampCount(r.waveformCount, std::size(r.waveform));
+    s.waveform.assign(r.waveform, r.waveform + wave);
+    return s;
+}
+
+MidiInputInfo MidiInputInfo::fromRecord(const VLRMidiInputInfo& r) {
+    return {text(r.name), r.port, r.isOpen != 0};
+}
+
+MidiAssignmentInfo MidiAssignmentInfo::fromRecord(const VLRMidiAssignmentInfo& r) {
+    return {text(r.paramId), text(r.paramName), text(r.ownerName),
+            text(r.midiDescriptor)};
+}
+
+LibraryFileInfo LibraryFileInfo::fromRecord(const VLRLibraryFileInfo& r) {
+    return {text(r.id),
+            text(r.name),
+            text(r.category),
+            nonEmptyText(r.thumbnailPath),
+            r.isDownloaded != 0,
+            r.isDownloading != 0,
+            r.isPaused != 0,
+            r.downloadProgress};
+}
+
+StrandInfo StrandInfo::fromRecord(const VLRStrandInfo& r) {
+    return {text(r.id), text(r.name), nonEmptyText(r.imagePath)};
+}
+
+SharedStrandInfo SharedStrandInfo::fromRecord(const VLRSharedStrandInfo& r) {
+    return {text(r.slug),
+            text(r.title),
+            nonEmptyText(r.description),
+            nonEmptyText(r.previewUrl),
+            nonEmptyText(r.author),
+            r.upvotes,
+            r.downvotes,
+            r.score,
+            r.views,
+            r.opens,
+            text(r.createdAt),
+            nonEmptyText(r.userVote)};
+}
 
 const ExtendedAudioAnalysisSnapshot& ExtendedAudioAnalysisSnapshot::empty() {
     static const ExtendedAudioAnalysisSnapshot snapshot = [] {

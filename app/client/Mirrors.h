@@ -6,12 +6,9 @@
 // floats are copied, and an enumeration value out of range falls back to one case per enumeration.
 // Mirrors with an id are compared and hashed by that id alone.
 //
-// The converters of the records that the engine does not offer yet (sources, audio, MIDI, library,
-// strands) are templates over the record type: any record with the bridge's field names converts.
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -262,11 +259,7 @@ struct LibrarySourceState {
 
     // Absent for exactly the answer about a node that is no library source: state 2, progress 0,
     // no file id.
-    template <class Record>
-    static std::optional<LibrarySourceState> fromRecord(const Record& r) {
-        if (r.state == 2 && r.progress == 0.0f && !r.libraryFileId) return std::nullopt;
-        return LibrarySourceState{r.state, r.progress, r.isPaused != 0, bridgevalues::optionalText(r.libraryFileId)};
-    }
+    static std::optional<LibrarySourceState> fromRecord(const VLRLibrarySourceState& r);
 };
 
 // Not comparable.
@@ -281,19 +274,7 @@ struct FileSourceState {
     bool useCachedMode = false;
     int64_t cachedFrameCount = 0;
 
-    template <class Record>
-    static std::optional<FileSourceState> fromRecord(const Record& r) {
-        if (!r.isFileSource) return std::nullopt;
-        return FileSourceState{r.volume,
-                               r.speed,
-                               r.position,
-                               r.duration,
-                               r.isMuted != 0,
-                               r.isPlaying != 0,
-                               r.cacheAvailable != 0,
-                               r.useCachedMode != 0,
-                               r.cachedFrameCount};
-    }
+    static std::optional<FileSourceState> fromRecord(const VLRFileSourceState& r);
 };
 
 struct TextSourceState {
@@ -306,16 +287,7 @@ struct TextSourceState {
 
     bool operator==(const TextSourceState&) const = default;
 
-    template <class Record>
-    static std::optional<TextSourceState> fromRecord(const Record& r) {
-        if (!r.isTextSource) return std::nullopt;
-        return TextSourceState{bridgevalues::text(r.text),
-                               r.fontSize,
-                               r.xPosition,
-                               r.yPosition,
-                               r.fontIndex,
-                               bridgevalues::textList(r.fontNames, r.fontCount)};
-    }
+    static std::optional<TextSourceState> fromRecord(const VLRTextSourceState& r);
 };
 
 struct IconInfo {
@@ -332,17 +304,7 @@ struct IconSourceState {
 
     // Every position of the three parallel arrays gives one icon (null texts give ""); a missing
     // array gives no icons.
-    template <class Record>
-    static std::optional<IconSourceState> fromRecord(const Record& r) {
-        if (!r.isIconSource) return std::nullopt;
-        IconSourceState state{r.selectedIndex, {}};
-        if (!r.iconNames || !r.iconPaths || !r.iconCategories || r.iconCount <= 0) return state;
-        state.icons.reserve(static_cast<size_t>(r.iconCount));
-        for (int64_t i = 0; i < r.iconCount; ++i)
-            state.icons.push_back({i, bridgevalues::text(r.iconNames[i]), bridgevalues::text(r.iconPaths[i]),
-                                   bridgevalues::text(r.iconCategories[i])});
-        return state;
-    }
+    static std::optional<IconSourceState> fromRecord(const VLRIconSourceState& r);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -353,10 +315,7 @@ struct AudioSourceInfo {
     std::string name;
     int64_t sourceType = 0;  // an AudioSourceType raw value
 
-    template <class Record>
-    static AudioSourceInfo fromRecord(const Record& r) {
-        return {bridgevalues::text(r.id), bridgevalues::text(r.name), r.sourceType};
-    }
+    static AudioSourceInfo fromRecord(const VLRAudioSourceInfo& r);
     bool operator==(const AudioSourceInfo& other) const { return id == other.id; }
 };
 
@@ -376,10 +335,7 @@ struct AudioTrackInfo {
     int64_t bpm = 0;
     int64_t index = 0;
 
-    template <class Record>
-    static AudioTrackInfo fromRecord(const Record& r) {
-        return {bridgevalues::text(r.name), bridgevalues::text(r.path), r.bpm, r.index};
-    }
+    static AudioTrackInfo fromRecord(const VLRAudioTrackInfo& r);
 };
 
 // Not comparable. Every number is 0 when the current audio input is no file source.
@@ -391,11 +347,7 @@ struct FileAudioState {
     bool isFileSource = false;
     int64_t selectedTrackIndex = 0;
 
-    template <class Record>
-    static FileAudioState fromRecord(const Record& r) {
-        return {r.volume,        bridgevalues::lowestBit(r.isPaused),     r.playbackPosition,
-                r.totalDuration, bridgevalues::lowestBit(r.isFileSource), r.selectedTrackIndex};
-    }
+    static FileAudioState fromRecord(const VLRFileAudioState& r);
 };
 
 // Not comparable.
@@ -426,33 +378,7 @@ struct ExtendedAudioAnalysisSnapshot {
 
     // The lists take the first count values of the record's fixed arrays, the count cut to their
     // capacity.
-    template <class Record>
-    static ExtendedAudioAnalysisSnapshot fromRecord(const Record& r) {
-        ExtendedAudioAnalysisSnapshot s;
-        s.rms = r.rms;
-        s.lows = r.lows;
-        s.mids = r.mids;
-        s.highs = r.highs;
-        s.bpm = r.bpm;
-        s.beatPulse = r.beatPulse;
-        s.beatCount = r.beatCount;
-        s.bpmMode = fromRecordValue<BpmMode>(r.bpmMode);
-        s.bpmLocked = bridgevalues::lowestBit(r.bpmLocked);
-        s.bpmNudge = r.bpmNudge;
-        s.bpmEnabled = bridgevalues::lowestBit(r.bpmEnabled);
-        s.smoothingMode = fromRecordValue<SmoothingMode>(r.smoothingMode);
-        s.frequencyRelease = r.frequencyRelease;
-        s.frequencyScale = r.frequencyScale;
-        s.loudnessRelease = r.loudnessRelease;
-        s.loudnessScale = r.loudnessScale;
-        s.audioActive = bridgevalues::lowestBit(r.audioActive);
-        s.audioSourceType = fromRecordValue<AudioSourceType>(r.audioSourceType);
-        const size_t mel = bridgevalues::clampCount(r.melSpectrumCount, std::size(r.melSpectrum));
-        s.melSpectrum.assign(r.melSpectrum, r.melSpectrum + mel);
-        const size_t wave = bridgevalues::clampCount(r.waveformCount, std::size(r.waveform));
-        s.waveform.assign(r.waveform, r.waveform + wave);
-        return s;
-    }
+    static ExtendedAudioAnalysisSnapshot fromRecord(const VLRExtendedAudioAnalysisSnapshot& r);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -464,10 +390,7 @@ struct MidiInputInfo {
     int64_t port = 0;
     bool isOpen = false;
 
-    template <class Record>
-    static MidiInputInfo fromRecord(const Record& r) {
-        return {bridgevalues::text(r.name), r.port, r.isOpen != 0};
-    }
+    static MidiInputInfo fromRecord(const VLRMidiInputInfo& r);
 };
 
 // Identified by paramId; not comparable.
@@ -481,11 +404,7 @@ struct MidiAssignmentInfo {
     // "Pitch Bend on <port name>"; a descriptor that does not read shows as it stands.
     std::string displayDescriptor() const;
 
-    template <class Record>
-    static MidiAssignmentInfo fromRecord(const Record& r) {
-        return {bridgevalues::text(r.paramId), bridgevalues::text(r.paramName), bridgevalues::text(r.ownerName),
-                bridgevalues::text(r.midiDescriptor)};
-    }
+    static MidiAssignmentInfo fromRecord(const VLRMidiAssignmentInfo& r);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -501,17 +420,7 @@ struct LibraryFileInfo {
     bool isPaused = false;
     float downloadProgress = 0;
 
-    template <class Record>
-    static LibraryFileInfo fromRecord(const Record& r) {
-        return {bridgevalues::text(r.id),
-                bridgevalues::text(r.name),
-                bridgevalues::text(r.category),
-                bridgevalues::nonEmptyText(r.thumbnailPath),
-                r.isDownloaded != 0,
-                r.isDownloading != 0,
-                r.isPaused != 0,
-                r.downloadProgress};
-    }
+    static LibraryFileInfo fromRecord(const VLRLibraryFileInfo& r);
     bool operator==(const LibraryFileInfo& other) const { return id == other.id; }
 };
 
@@ -520,10 +429,7 @@ struct StrandInfo {
     std::string name;
     std::optional<std::string> imagePath;
 
-    template <class Record>
-    static StrandInfo fromRecord(const Record& r) {
-        return {bridgevalues::text(r.id), bridgevalues::text(r.name), bridgevalues::nonEmptyText(r.imagePath)};
-    }
+    static StrandInfo fromRecord(const VLRStrandInfo& r);
     bool operator==(const StrandInfo& other) const { return id == other.id; }
 };
 
@@ -542,22 +448,7 @@ struct SharedStrandInfo {
     std::string createdAt;
     std::optional<std::string> userVote;
 
-    template <class Record>
-    static SharedStrandInfo fromRecord(const Record& r) {
-        using namespace bridgevalues;
-        return {text(r.slug),
-                text(r.title),
-                nonEmptyText(r.description),
-                nonEmptyText(r.previewUrl),
-                nonEmptyText(r.author),
-                r.upvotes,
-                r.downvotes,
-                r.score,
-                r.views,
-                r.opens,
-                text(r.createdAt),
-                nonEmptyText(r.userVote)};
-    }
+    static SharedStrandInfo fromRecord(const VLRSharedStrandInfo& r);
     const std::string& id() const { return slug; }
     bool operator==(const SharedStrandInfo& other) const { return slug == other.slug; }
 };

@@ -1,9 +1,7 @@
-// The gateway's life cycle, its events, its community requests and the operations of the families
-// the engine offers. The families still to come are in EngineFamilies.cpp.
+// The gateway's life cycle, its events, its community requests and the operations of the graph,
+// its parameters, shader sources, previews and workspaces. The other families are in
+// EngineFamilies.cpp.
 #include "app/client/VeloranEngine.h"
-
-#include <algorithm>
-#include <climits>
 
 #include "platform/kit/ofLog.h"
 #include "platform/ui/MainQueue.h"
@@ -13,16 +11,6 @@ using namespace bridgevalues;
 namespace {
 
 constexpr const char* Module = "VeloranEngine";
-
-// Integers cross the bridge as 32-bit values; one that does not fit becomes the nearest that does.
-int narrow(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
-
-// A list of the bridge made into mirrors with their converter.
-template <class Mirror, class Get, class Release>
-std::vector<Mirror> listOf(Get get, Release release) {
-    return readList<Mirror>(
-        get, [](const auto& record) { return Mirror::fromRecord(record); }, release);
-}
 
 }  // namespace
 
@@ -135,17 +123,17 @@ void VeloranEngine::registerResolutionChangedCallback(Handler handler) {
 
 void VeloranEngine::registerStrandsUpdatedCallback(Handler handler) {
     strandsUpdatedHandler_ = std::move(handler);
-    registerStrandsTrampoline();
+    vlr_register_strands_updated_callback(&strandsUpdatedTrampoline);
 }
 
 void VeloranEngine::registerLibraryUpdatedCallback(Handler handler) {
     libraryUpdateHandler_ = std::move(handler);
-    registerLibraryTrampoline();
+    vlr_register_library_updated_callback(&libraryUpdatedTrampoline);
 }
 
 void VeloranEngine::registerMidiLearnedCallback(std::function<void(std::string, std::string)> handler) {
     midiLearnedHandler_ = std::move(handler);
-    registerMidiTrampoline();
+    vlr_register_midi_learned_callback(&midiLearnedTrampoline);
 }
 
 std::shared_ptr<void> VeloranEngine::observeGraphChanged(Handler listener) {
@@ -189,6 +177,16 @@ VeloranEngine::TextResult VeloranEngine::textReply(int ok, char* replyText) {
     vlr_free_string(replyText);
     if (ok && copy) return *copy;
     return Error{.localizedDescription = copy ? *copy : "Unknown error"};
+}
+
+VeloranEngine::FeedPage VeloranEngine::feedReply(int ok, VLRSharedStrandInfo* records, int count, int totalPages) {
+    FeedPage page{{}, totalPages};
+    if (ok)
+        page.strands =
+            takeList<SharedStrandInfo>(records, count, SharedStrandInfo::fromRecord, vlr_free_shared_strand_infos);
+    else
+        vlr_free_shared_strand_infos(records, count);
+    return page;
 }
 
 VeloranEngine::VoteResult VeloranEngine::voteReply(int ok, int upvotes, int downvotes, int score, char* userVote) {

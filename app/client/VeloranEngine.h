@@ -18,8 +18,8 @@
 // Events (graph changed, resolution changed, strands updated, library updated, MIDI learned) reach
 // their handlers on the main thread, always after the call that caused them has returned.
 //
-// Families the engine does not offer yet keep their operations: they answer with empty results
-// and say so once in the log (isAvailable() tells them apart).
+// A family the engine does not offer yet keeps its operations: they answer with empty results and
+// say so once in the log (isAvailable() tells it apart).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -514,7 +514,9 @@ public:
 
     // ---- Strands (queued unless marked)
     std::optional<std::filesystem::path> getStrandsDirectory();  // direct; made when missing
-    bool saveStrandFromNode(const std::string& nodeId, const std::string& name, const std::string& imagePath);
+    // Saves the strand around the node as a strand file at the path (in the strands folder, ending
+    // in ".json") under the name.
+    bool saveStrandFromNode(const std::string& nodeId, const std::string& filePath, const std::string& strandName);
     std::vector<StrandInfo> getStrands();          // direct
     std::vector<StrandInfo> getTemplateStrands();  // direct
     std::vector<std::string> loadStrand(const std::string& strandId);
@@ -522,9 +524,9 @@ public:
     void deleteStrand(const std::string& strandId);
     void renameStrand(const std::string& strandId, const std::string& newName);
 
-    void saveStrandFromNode(const std::string& nodeId, const std::string& name, const std::string& imagePath,
+    void saveStrandFromNode(const std::string& nodeId, const std::string& filePath, const std::string& strandName,
                             Completion<bool> done) {
-        queue([=](auto& e) { return e.saveStrandFromNode(nodeId, name, imagePath); }, done);
+        queue([=](auto& e) { return e.saveStrandFromNode(nodeId, filePath, strandName); }, done);
     }
     void loadStrand(const std::string& id, Completion<std::vector<std::string>> done) {
         queue([=](auto& e) { return e.loadStrand(id); }, done);
@@ -540,7 +542,9 @@ public:
     }
 
     // ---- Community jobs (main thread). Each request gets its own completion, on the main thread,
-    // after the request has returned; requests of one job go to the service one after another.
+    // after the request has returned; requests of one job go to the service one after another. A
+    // share waits for the engine thread to serialise its strand, so the worker sends it: while the
+    // engine does not run it fails with "Engine not running".
     void shareStrand(const std::string& nodeId, const std::string& title, const std::string& description,
                      const std::string& author, std::optional<std::vector<uint8_t>> previewPng,
                      std::function<void(TextResult)> completion);
@@ -552,16 +556,8 @@ public:
     // The bridge's replies made into front-end values; every text and array is released once.
     static TextResult textReply(int ok, char* text);
     static VoteResult voteReply(int ok, int upvotes, int downvotes, int score, char* userVote);
-    template <class Record, class Release>
-    static FeedPage feedReply(int ok, Record* records, int count, int totalPages, Release release) {
-        FeedPage page{{}, totalPages};
-        if (ok)
-            page.strands =
-                bridgevalues::takeList<SharedStrandInfo>(records, count, SharedStrandInfo::fromRecord<Record>, release);
-        else if (records)
-            release(records, count);
-        return page;
-    }
+    // An array that comes with a failure is released all the same.
+    static FeedPage feedReply(int ok, VLRSharedStrandInfo* records, int count, int totalPages);
 
 private:
     VeloranEngine() = default;
@@ -631,10 +627,12 @@ private:
     static void midiLearnedTrampoline(const char* paramId, const char* descriptor);
     void deliverGraphChanged();
 
-    // Wires the events of the families the engine offers (EngineFamilies.cpp).
-    static void registerStrandsTrampoline();
-    static void registerLibraryTrampoline();
-    static void registerMidiTrampoline();
+    // The community's replies, on the bridge's threads: each posts its reply to the main queue,
+    // where it answers the request at the bridge.
+    static void shareTrampoline(int ok, char* text);
+    static void feedTrampoline(int ok, VLRSharedStrandInfo* records, int count, int totalPages);
+    static void voteTrampoline(int ok, int upvotes, int downvotes, int score, char* userVote);
+    static void fetchTrampoline(int ok, char* text);
     // Sends one community request to the bridge (EngineFamilies.cpp).
     void sendShare(const std::string& nodeId, const std::string& title, const std::string& description,
                    const std::string& author, const std::optional<std::vector<uint8_t>>& previewPng);

@@ -10,7 +10,6 @@
 #include "app/client/BridgeValues.h"
 #include "app/client/Mirrors.h"
 #include "app/client/VeloranEngine.h"
-#include "tests/app/client/RecordLayouts.h"
 
 namespace clienttest {
 namespace {
@@ -124,18 +123,10 @@ TEST(CommunityReplies, TextsBecomeResultsOrErrorsAndAreReleased) {
     EXPECT_FALSE(Engine::voteReply(0, 0, 0, 0, nullptr).ok);
 }
 
-void releaseStrands(SharedStrandRecord* records, int count) {
-    for (int i = 0; i < count; ++i)
-        for (char* text : {records[i].slug, records[i].title, records[i].description, records[i].previewUrl,
-                           records[i].author, records[i].createdAt, records[i].userVote})
-            free(text);
-    free(records);
-}
-
-SharedStrandRecord* heapStrands(int count) {
-    auto* records = static_cast<SharedStrandRecord*>(calloc(static_cast<size_t>(count), sizeof(SharedStrandRecord)));
+VLRSharedStrandInfo* heapStrands(int count) {
+    auto* records = static_cast<VLRSharedStrandInfo*>(calloc(static_cast<size_t>(count), sizeof(VLRSharedStrandInfo)));
     for (int i = 0; i < count; ++i) {
-        SharedStrandRecord& r = records[i];
+        VLRSharedStrandInfo& r = records[i];
         r.slug = strdup(("s" + std::to_string(i)).c_str());
         r.title = strdup("T");
         r.description = strdup("");
@@ -149,16 +140,16 @@ SharedStrandRecord* heapStrands(int count) {
 }
 
 TEST(CommunityReplies, FeedPagesAreConvertedInOrderAndEveryArrayIsReleased) {
-    const auto page = VeloranEngine::feedReply(1, heapStrands(3), 3, 7, releaseStrands);
+    const auto page = VeloranEngine::feedReply(1, heapStrands(3), 3, 7);
     ASSERT_EQ(page.strands.size(), 3u);
     EXPECT_EQ(page.strands[2].slug, "s2");
     EXPECT_EQ(page.totalPages, 7);
     // ok with no records: an empty page with the reported total.
-    const auto none = VeloranEngine::feedReply<SharedStrandRecord>(1, nullptr, 0, 4, releaseStrands);
+    const auto none = VeloranEngine::feedReply(1, nullptr, 0, 4);
     EXPECT_TRUE(none.strands.empty());
     EXPECT_EQ(none.totalPages, 4);
     // A failure that carries records anyway releases them.
-    EXPECT_TRUE(VeloranEngine::feedReply(0, heapStrands(2), 2, 0, releaseStrands).strands.empty());
+    EXPECT_TRUE(VeloranEngine::feedReply(0, heapStrands(2), 2, 0).strands.empty());
 }
 
 }  // namespace

@@ -482,28 +482,20 @@ TEST_F(GatewayTest, GraphModelListensBesideTheEditorsHandlerAndStoresEqualListsS
     EXPECT_GT(editorCalls, before);
 }
 
-TEST_F(GatewayTest, FamiliesStillToComeAnswerEmpty) {
-    EXPECT_TRUE(VeloranEngine::isAvailable(EngineFamily::graph));
+TEST_F(GatewayTest, EveryFamilyIsAvailableAndCommunityRequestsAnswerOnce) {
     for (EngineFamily family :
-         {EngineFamily::audio, EngineFamily::midi, EngineFamily::library, EngineFamily::sourceControls,
-          EngineFamily::strands, EngineFamily::community})
-        EXPECT_FALSE(VeloranEngine::isAvailable(family));
-    EXPECT_TRUE(VeloranEngine::isAvailable(EngineFamily::bounceReset));
-    EXPECT_TRUE(engine().getAudioSources().empty());
-    EXPECT_FALSE(engine().getFileAudioState().isFileSource);
-    EXPECT_FALSE(engine().getTextSourceState("x"));
-    EXPECT_TRUE(engine().getStrands().empty());
-    EXPECT_FALSE(engine().getStrandsDirectory());
-    bool loaded = false, fed = false, fetched = false;
-    engine().loadStrand("s", [&](std::vector<std::string> ids) { loaded = ids.empty(); });
-    engine().fetchStrandFeed(
-        1, 20, "voter", [&](std::vector<SharedStrandInfo> page, int64_t pages) { fed = page.empty() && pages == 0; });
+         {EngineFamily::graph, EngineFamily::audio, EngineFamily::midi, EngineFamily::library,
+          EngineFamily::sourceControls, EngineFamily::strands, EngineFamily::community, EngineFamily::bounceReset})
+        EXPECT_TRUE(VeloranEngine::isAvailable(family));
+
+    // Without a community service the bridge fails the request at once; a request still open when
+    // the engine stops is answered once, after the stop returned.
+    bool fetched = false;
     engine().fetchSharedStrand(
         "slug", [&](VeloranEngine::TextResult r) { fetched = std::holds_alternative<VeloranEngine::Error>(r); });
-    EXPECT_FALSE(fed || fetched) << "answers come after the request returned";
-    EXPECT_TRUE(pumpUntil([&] { return loaded && fed && fetched; }));
+    EXPECT_FALSE(fetched) << "answers come after the request returned";
+    EXPECT_TRUE(pumpUntil([&] { return fetched; }));
 
-    // A request still open when the engine stops is answered once, after the stop returned.
     std::vector<std::string> answers;
     engine().fetchSharedStrand("slug", [&](VeloranEngine::TextResult r) {
         answers.push_back(std::get<VeloranEngine::Error>(r).localizedDescription);

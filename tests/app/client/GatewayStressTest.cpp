@@ -1,6 +1,7 @@
 // The main thread makes direct calls and pumps the main queue while the gateway's worker runs
-// graph edits against the ticking engine and the trampolines post the engine's events; then the
-// engine stops with jobs still waiting. Built and run under ThreadSanitizer by the test script.
+// graph edits, strand saves and MIDI queries against the ticking engine, community requests are
+// answered from the bridge's threads and the trampolines post the engine's events; then the engine
+// stops with jobs still waiting. Built and run under ThreadSanitizer by the test script.
 #include <gtest/gtest.h>
 
 #include "app/client/GraphModel.h"
@@ -20,6 +21,11 @@ VeloranEngine::Text editGraph(VeloranEngine& e, int i) {
     e.makeConnection(*source, *shader, 1, 0, 0);
     e.setConnectablePosition(*shader, float(i), float(-i));
     if (i % 3 == 0) e.removeConnectable(*source);
+    if (i % 4 == 1) {
+        if (const auto folder = e.getStrandsDirectory())
+            e.saveStrandFromNode(*shader, (*folder / ("stress-" + std::to_string(i) + ".json")).string(), "Stress");
+        (void)e.getMidiInputs();
+    }
     return shader;
 }
 
@@ -31,7 +37,14 @@ void directCalls(VeloranEngine& e) {
         if (auto surface = e.getSharedTextureSurface(shader.id)) (void)surface->generation();
         (void)e.getConnectableFlag(shader.id);
     }
-    (void)e.getVideoSources();
+    for (const auto& source : e.getVideoSources()) {
+        (void)e.getTextSourceState(source.id);
+        (void)e.getFileSourceState(source.id);
+    }
+    (void)e.getAudioAnalysis();
+    (void)e.getStrands();
+    (void)e.getLibraryFiles();
+    (void)e.getMidiSmoothingEnabled();
     (void)e.getConnections();
     (void)e.getActiveOscillators();
     (void)e.canUndo();
@@ -40,19 +53,23 @@ void directCalls(VeloranEngine& e) {
 }
 
 TEST_F(GatewayTest, DirectCallsJobsAndEventsAtOnce) {
-    int events = 0, completed = 0;
+    int events = 0, completed = 0, strandEvents = 0, feeds = 0;
     engine().registerGraphChangedCallback([&] { ++events; });
+    engine().registerStrandsUpdatedCallback([&] { ++strandEvents; });
     GraphModel model;
     for (int i = 0; i < Jobs; ++i)
         engine().submit([i](VeloranEngine& e) { return editGraph(e, i); }, [&](VeloranEngine::Text) { ++completed; });
+    // No community service is configured: the bridge answers each request from a thread of its own.
+    for (int i = 0; i < Jobs; ++i) engine().fetchStrandFeed(1, 20, "", [&](auto, int64_t) { ++feeds; });
     ASSERT_TRUE(pumpUntil(
         [&] {
             directCalls(engine());
-            return completed == Jobs;
+            return completed == Jobs && feeds == Jobs;
         },
         240));
     pumpFor(0.05);
     EXPECT_GT(events, 0);
+    EXPECT_GT(strandEvents, 0);
     EXPECT_FALSE(model.shaders()->empty());
 
     // Stopping with jobs waiting: each completes, empty or not, and nothing hangs.
@@ -63,6 +80,7 @@ TEST_F(GatewayTest, DirectCallsJobsAndEventsAtOnce) {
     engine().stop();
     EXPECT_TRUE(pumpUntil([&] { return late == Jobs; }));
     for (const auto& shader : engine().getShaders()) engine().unregisterSharedTexture(shader.id);
+    engine().registerStrandsUpdatedCallback(nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "tests/app/client/GatewayTestSupport.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
+#include "platform/midi/ofxMidi.h"
 #include "platform/ui/MainQueue.h"
 
 namespace clienttest {
@@ -69,6 +71,13 @@ std::string EngineReadBack::parameterId(const std::string& nodeId, const std::st
 }
 
 void GatewayTest::SetUp() {
+    // The test main switches MIDI off; the gateway's engine takes it over the run's JACK server
+    // when one answers (its ports open on the first tick), so that the MIDI test's port reaches it.
+    static const bool midiOverJack = [] {
+        if (ofxMidi::jackServerRunning()) setenv("VLR_MIDI_API", "jack", 1);
+        return true;
+    }();
+    (void)midiOverJack;
     ui::MainQueue::shared().bindToCurrentThread();
     ASSERT_TRUE(engine().initialize()) << "the engine did not start: run the client tests under xvfb-run -a";
     engine().start();

@@ -8,10 +8,12 @@
 
 #include "app/client/Mirrors.h"
 #include "app/client/VeloranEngine.h"
-#include "tests/app/client/RecordLayouts.h"
 
 namespace clienttest {
 namespace {
+
+// A literal as the char* a record holds; converters only read it.
+char* literal(const char* text) { return const_cast<char*>(text); }
 
 // ---------------------------------------------------------------------------------------------
 // Enumerations
@@ -174,9 +176,9 @@ TEST(GraphMirrors, AreEqualAndHashAlikeByIdAlone) {
     std::unordered_set<ParameterInfo> set = {ParameterInfo::fromRecord(a), ParameterInfo::fromRecord(b)};
     EXPECT_EQ(set.size(), 1u);
 
-    SharedStrandRecord first{literal("slug"), literal("T"), literal(""), literal(""), literal(""), 1, 0, 1, 0, 0,
+    VLRSharedStrandInfo first{literal("slug"), literal("T"), literal(""), literal(""), literal(""), 1, 0, 1, 0, 0,
                              literal("now"),  literal("")};
-    SharedStrandRecord second = first;
+    VLRSharedStrandInfo second = first;
     second.score = 40;
     EXPECT_EQ(SharedStrandInfo::fromRecord(first), SharedStrandInfo::fromRecord(second));
     // Audio driver options compare both fields.
@@ -188,7 +190,7 @@ TEST(GraphMirrors, AreEqualAndHashAlikeByIdAlone) {
 
 TEST(SourceStateMirrors, LibraryStateIsAbsentOnlyForTheAnswerAboutAnotherKind) {
     struct Row {
-        LibrarySourceRecord record;
+        VLRLibrarySourceState record;
         bool present;
         bool pending;
     };
@@ -210,33 +212,33 @@ TEST(SourceStateMirrors, LibraryStateIsAbsentOnlyForTheAnswerAboutAnotherKind) {
 }
 
 TEST(SourceStateMirrors, KindFlagsDecideAndListsSkipOrFillMissingTexts) {
-    EXPECT_FALSE(FileSourceState::fromRecord(FileSourceRecord{0.5f, 1, 0.2f, 9, 1, 1, 0, 1, 1, 30}));
-    const auto file = FileSourceState::fromRecord(FileSourceRecord{0.5f, 1, 0.2f, 9, 0, 1, 1, 1, 0, -4});
+    EXPECT_FALSE(FileSourceState::fromRecord(VLRFileSourceState{0.5f, 1, 0.2f, 9, 1, 1, 0, 1, 1, 30}));
+    const auto file = FileSourceState::fromRecord(VLRFileSourceState{0.5f, 1, 0.2f, 9, 0, 1, 1, 1, 0, -4});
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->isPlaying && file->cacheAvailable && !file->useCachedMode && !file->isMuted);
     EXPECT_EQ(file->cachedFrameCount, -4);
 
     char* fonts[] = {literal("Inter"), nullptr, literal("Roboto")};
-    EXPECT_FALSE(TextSourceState::fromRecord(TextSourceRecord{literal("x"), 12, 0, 0, 0, 0, 3, fonts}));
-    const auto text = TextSourceState::fromRecord(TextSourceRecord{nullptr, 48, 1, 0.5f, 0.25f, 2, 3, fonts});
+    EXPECT_FALSE(TextSourceState::fromRecord(VLRTextSourceState{literal("x"), 12, 0, 0, 0, 0, 3, fonts}));
+    const auto text = TextSourceState::fromRecord(VLRTextSourceState{nullptr, 48, 1, 0.5f, 0.25f, 2, 3, fonts});
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text, "");
     EXPECT_EQ(text->fontNames, (std::vector<std::string>{"Inter", "Roboto"}));
-    EXPECT_TRUE(TextSourceState::fromRecord(TextSourceRecord{nullptr, 48, 1, 0, 0, 0, -2, fonts})->fontNames.empty());
+    EXPECT_TRUE(TextSourceState::fromRecord(VLRTextSourceState{nullptr, 48, 1, 0, 0, 0, -2, fonts})->fontNames.empty());
 
     char* names[] = {literal("star"), nullptr};
     char* paths[] = {literal("/i/star.png"), literal("/i/moon.png")};
     char* categories[] = {literal("Sky"), literal("Sky")};
-    const auto missing = IconSourceState::fromRecord(IconSourceRecord{1, 1, 2, names, nullptr, categories});
+    const auto missing = IconSourceState::fromRecord(VLRIconSourceState{1, 1, 2, names, nullptr, categories});
     ASSERT_TRUE(missing);
     EXPECT_TRUE(missing->icons.empty());
     EXPECT_EQ(missing->selectedIndex, 1);
-    const auto icons = IconSourceState::fromRecord(IconSourceRecord{1, 0, 2, names, paths, categories});
+    const auto icons = IconSourceState::fromRecord(VLRIconSourceState{1, 0, 2, names, paths, categories});
     ASSERT_EQ(icons->icons.size(), 2u);
     EXPECT_EQ(icons->icons[1].id, 1);
     EXPECT_EQ(icons->icons[1].name, "");
     EXPECT_EQ(icons->icons[1].path, "/i/moon.png");
-    EXPECT_FALSE(IconSourceState::fromRecord(IconSourceRecord{0, 0, 2, names, paths, categories}));
+    EXPECT_FALSE(IconSourceState::fromRecord(VLRIconSourceState{0, 0, 2, names, paths, categories}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -248,7 +250,7 @@ TEST(AudioMirrors, SnapshotListsTakeCountsCutToTheirArrays) {
         size_t melSize, waveSize;
     };
     for (const Row& row : std::vector<Row>{{0, 256, 0, 256}, {13, 3, 13, 3}, {20, 300, 13, 256}, {-3, -1, 0, 0}}) {
-        AnalysisRecord r{};
+        VLRExtendedAudioAnalysisSnapshot r{};
         for (int i = 0; i < 13; ++i) r.melSpectrum[i] = float(i);
         for (int i = 0; i < 256; ++i) r.waveform[i] = float(-i);
         r.melSpectrumCount = row.mel;
@@ -260,7 +262,7 @@ TEST(AudioMirrors, SnapshotListsTakeCountsCutToTheirArrays) {
             EXPECT_EQ(s.waveform.back(), -float(row.waveSize - 1));
         }
     }
-    AnalysisRecord r{};
+    VLRExtendedAudioAnalysisSnapshot r{};
     r.bpmMode = 5;
     r.smoothingMode = 4;
     r.audioSourceType = 3;
@@ -281,13 +283,13 @@ TEST(AudioMirrors, SnapshotListsTakeCountsCutToTheirArrays) {
 }
 
 TEST(AudioMirrors, RecordsCopyAndWiden) {
-    const auto state = FileAudioState::fromRecord(FileAudioRecord{0, false, 0, 0, false, -1});
+    const auto state = FileAudioState::fromRecord(VLRFileAudioState{0, false, 0, 0, false, -1});
     EXPECT_FALSE(state.isFileSource);
     EXPECT_EQ(state.selectedTrackIndex, -1);
-    const auto source = AudioSourceInfo::fromRecord(AudioSourceRecord{literal("mic-0"), nullptr, 2});
+    const auto source = AudioSourceInfo::fromRecord(VLRAudioSourceInfo{literal("mic-0"), nullptr, 2});
     EXPECT_EQ(source.name, "");
     EXPECT_EQ(fromRecordValue<AudioSourceType>(source.sourceType), AudioSourceType::system);
-    const auto track = AudioTrackInfo::fromRecord(AudioTrackRecord{literal("Loop"), literal("/a.wav"), -120, 3});
+    const auto track = AudioTrackInfo::fromRecord(VLRAudioTrackInfo{literal("Loop"), literal("/a.wav"), -120, 3});
     EXPECT_EQ(track.bpm, -120);
     EXPECT_EQ(track.index, 3);
 }
@@ -310,10 +312,10 @@ TEST(MidiMirrors, DescriptorsReadThePortNumberFromTheFrontAndTheControlFromTheEn
         {"", ""},
     };
     for (const auto& [descriptor, shown] : rows) {
-        MidiAssignmentRecord r{literal("p"), literal("Mix"), literal("Blend"), const_cast<char*>(descriptor.c_str())};
+        VLRMidiAssignmentInfo r{literal("p"), literal("Mix"), literal("Blend"), const_cast<char*>(descriptor.c_str())};
         EXPECT_EQ(MidiAssignmentInfo::fromRecord(r).displayDescriptor(), shown) << descriptor;
     }
-    const auto input = MidiInputInfo::fromRecord(MidiInputRecord{literal("Midi Through:Port 14:0"), 14, 3});
+    const auto input = MidiInputInfo::fromRecord(VLRMidiInputInfo{literal("Midi Through:Port 14:0"), 14, 3});
     EXPECT_EQ(input.port, 14);
     EXPECT_TRUE(input.isOpen);
 }
@@ -323,17 +325,17 @@ TEST(MidiMirrors, DescriptorsReadThePortNumberFromTheFrontAndTheControlFromTheEn
 
 TEST(LibraryAndStrandMirrors, EmptyTextsGiveAbsentValuesAndNumbersWidenWithSign) {
     const auto clip = LibraryFileInfo::fromRecord(
-        LibraryFileRecord{literal("c1"), literal("Waves"), literal("Nature"), literal(""), 0, 1, 1, 0.4f});
+        VLRLibraryFileInfo{literal("c1"), literal("Waves"), literal("Nature"), literal(""), 0, 1, 1, 0.4f});
     EXPECT_EQ(clip.thumbnailPath, std::nullopt);
     EXPECT_TRUE(clip.isDownloading && clip.isPaused && !clip.isDownloaded);
     EXPECT_EQ(clip.downloadProgress, 0.4f);
 
-    EXPECT_EQ(StrandInfo::fromRecord(StrandRecord{literal("s"), literal("S"), literal("")}).imagePath, std::nullopt);
-    EXPECT_EQ(StrandInfo::fromRecord(StrandRecord{literal("s"), literal("S"), literal("/p.png")}).imagePath,
+    EXPECT_EQ(StrandInfo::fromRecord(VLRStrandInfo{literal("s"), literal("S"), literal("")}).imagePath, std::nullopt);
+    EXPECT_EQ(StrandInfo::fromRecord(VLRStrandInfo{literal("s"), literal("S"), literal("/p.png")}).imagePath,
               std::optional<std::string>("/p.png"));
 
     const auto shared = SharedStrandInfo::fromRecord(
-        SharedStrandRecord{literal("slug"), literal("Title"), literal(""), literal("https://x/p.png"), literal("Ann"),
+        VLRSharedStrandInfo{literal("slug"), literal("Title"), literal(""), literal("https://x/p.png"), literal("Ann"),
                            -1, 2, -3, 4, 5, literal("2024-05-01"), literal("")});
     EXPECT_EQ(shared.description, std::nullopt);
     EXPECT_EQ(shared.userVote, std::nullopt);

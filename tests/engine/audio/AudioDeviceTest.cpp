@@ -21,21 +21,12 @@
 #include "platform/audio/ofSoundStream.h"
 #include "platform/audio/ofxAudioFile.h"
 #include "tests/engine/audio/AudioTestSignals.h"
+#include "tests/engine/audio/SoundServer.h"
 
 using namespace audiotest;
 namespace fs = std::filesystem;
 
 namespace {
-
-bool needServer() {
-    std::string cause;
-    if (pulse::serverAvailable(&cause)) return true;
-    if (std::getenv("PULSE_SERVER")) ADD_FAILURE() << "PULSE_SERVER is set but the server does not answer: " << cause;
-    return false;
-}
-
-#define REQUIRE_SOUND_SERVER()                                                                     \
-    if (!needServer()) GTEST_SKIP() << "No PulseAudio server here (scripts/test.sh starts one)"
 
 // Plays mono samples into the default sink once, then silence, until destroyed. Its stream keeps
 // two seconds of audio at the server: a test thread starved for a while on a loaded machine leaves

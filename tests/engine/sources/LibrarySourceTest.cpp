@@ -39,15 +39,7 @@ protected:
         clip = fileBytes(movie);
         std::filesystem::create_directories(ConfigService::libraryFolderPath());
         WebServiceSettings::getInstance()->setLibraryBaseUrl(server.baseUrl());
-        const nlohmann::json index = nlohmann::json::array({{{"id", "clip-1"},
-                                                             {"name", "Counting"},
-                                                             {"filename", "counting.mp4"},
-                                                             {"url", server.baseUrl() + "/clips/counting.mp4"},
-                                                             {"thumbnailUrl", server.baseUrl() + "/thumbs/counting.png"},
-                                                             {"thumbnailFilename", "counting.png"},
-                                                             {"category", "Test"}}});
-        server.on("GET", "/api/media", [text = index.dump()](const Request&) { return Reply(200, text); });
-        server.on("GET", "/thumbs/counting.png", [](const Request&) { return Reply(200, "PNG"); });
+        testnet::serveOneClipIndex(server);
     }
     void TearDown() override {
         library().waitForJobs();

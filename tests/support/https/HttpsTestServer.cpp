@@ -109,6 +109,15 @@ std::string Request::header(const std::string& name) const {
     return {};
 }
 
+void serveOneClipIndex(HttpsTestServer& server) {
+    const std::string base = server.baseUrl();
+    const std::string index = R"([{"id":"clip-1","name":"Counting","filename":"counting.mp4","url":")" + base +
+                              R"(/clips/counting.mp4","thumbnailUrl":")" + base +
+                              R"(/thumbs/counting.png","thumbnailFilename":"counting.png","category":"Test"}])";
+    server.on("GET", "/api/media", [index](const Request&) { return Reply(200, index); });
+    server.on("GET", "/thumbs/counting.png", [](const Request&) { return Reply(200, "PNG"); });
+}
+
 Reply rangeReply(const Request& request, const std::string& bytes, const std::string& contentType) {
     Reply reply;
     reply.contentType = contentType;

@@ -53,6 +53,13 @@ using Handler = std::function<Reply(const Request&)>;
 // 416 past the end); 200 with the whole body without a range.
 Reply rangeReply(const Request& request, const std::string& bytes, const std::string& contentType);
 
+class HttpsTestServer;
+
+// The clip library's index of one clip: id "clip-1", name "Counting", category "Test", its file at
+// /clips/counting.mp4 (the test serves that) and its thumbnail at /thumbs/counting.png (served
+// here, "PNG").
+void serveOneClipIndex(HttpsTestServer& server);
+
 class HttpsTestServer {
 public:
     explicit HttpsTestServer(bool trusted = true);
