@@ -121,8 +121,11 @@ TEST_F(TextureProviderTest, AnImageSourcesSnapshotShowsItsPngTheRightWayUp) {
     ASSERT_TRUE(image);
     ASSERT_EQ(image->rgba.size(), size_t(image->width) * image->height * 4);
     EXPECT_TRUE(writePng((screensFolder() / "snapshot-quadrants.png").string(), *image));
+    // The source draws the picture at its own size from the frame's top left corner.
+    ASSERT_GE(image->width, 160);
+    ASSERT_GE(image->height, 90);
     for (int q = 0; q < 4; ++q) {
-        const int x = image->width * (q % 2 ? 3 : 1) / 4, y = image->height * (q / 2 ? 3 : 1) / 4;
+        const int x = 160 * (q % 2 ? 3 : 1) / 4, y = 90 * (q / 2 ? 3 : 1) / 4;
         const uint8_t* p = &image->rgba[(size_t(y) * image->width + x) * 4];
         EXPECT_NEAR(p[0], Quadrants[q].r, 40) << "quadrant " << q;
         EXPECT_NEAR(p[1], Quadrants[q].g, 40) << "quadrant " << q;
@@ -142,9 +145,9 @@ TEST_F(TextureProviderTest, TheViewDrawsGreyThenThePictureAndLetsClicksThrough) 
         view.draw(160, 90);
     };
     auto drew = [&](bool image) {
-        const ImU32 grey = ImGui::GetColorU32(ImVec4(0.15f, 0.15f, 0.15f, 1.f));
         bool greyBox = false, picture = false;
         harness.withContext([&] {
+            const ImU32 grey = ImGui::GetColorU32(ImVec4(0.15f, 0.15f, 0.15f, 1.f));
             const ImDrawData* data = ImGui::GetDrawData();
             for (int l = 0; l < data->CmdListsCount; ++l) {
                 const ImDrawList* list = data->CmdLists[l];
@@ -174,6 +177,8 @@ TEST_F(TextureProviderTest, ARealWindowShowsTheViews) {
     const auto image = shared([png](VeloranEngine& e) { return e.addImageVideoSource("quadrants.png", png); });
     const auto generator = shared([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
     std::vector<TextureDisplayView> views = {{image}, {generator}, {"no-such-node"}};
+    const int frameWidth = int(engine().getSharedTextureWidth(image)), frameHeight = int(engine().getSharedTextureHeight(image));
+    ASSERT_GT(frameWidth, 0);
     window->draw = [&] {
         for (size_t i = 0; i < views.size(); ++i) {
             ImGui::SetCursorPos(ImVec2(10 + 155 * float(i), 45));
@@ -190,11 +195,14 @@ TEST_F(TextureProviderTest, ARealWindowShowsTheViews) {
         const unsigned char* p = &pixels[(size_t(y) * width + x) * 4];
         return Rgb{p[0], p[1], p[2]};
     };
-    const Rgb topLeft = pixel(10 + 36, 45 + 20), bottomRight = pixel(10 + 108, 45 + 60);
-    EXPECT_GT(topLeft.r, 200);
-    EXPECT_LT(topLeft.g, 60);
-    EXPECT_GT(bottomRight.b, 200);
-    EXPECT_GT(bottomRight.g, 200);
+    // The picture's red and white quadrants (the image stands at the frame's top left, at its
+    // own size: 160 x 90 of the frame's width x height, shown at 144 x 81).
+    const double sx = 144.0 / frameWidth, sy = 81.0 / frameHeight;
+    const Rgb red = pixel(10 + int(40 * sx), 45 + int(22 * sy)), white = pixel(10 + int(120 * sx), 45 + int(67 * sy));
+    EXPECT_GT(red.r, 200);
+    EXPECT_LT(red.g, 60);
+    EXPECT_GT(white.b, 200);
+    EXPECT_GT(white.g, 200);
     const Rgb placeholder = pixel(320 + 72, 45 + 40);
     EXPECT_NEAR(placeholder.r, 38, 2);
     EXPECT_NEAR(placeholder.g, 38, 2);
