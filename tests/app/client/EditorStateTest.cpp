@@ -208,3 +208,102 @@ TEST(EditorState, CommunitySortOrdersReadTheirLabelsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+ConnectionModel cable(const std::string& from, const std::string& to, int64_t out, int64_t in = 0) {
+    return {from + ">" + to + "@" + std::to_string(out), from, to, out, in, ConnectionInfo::ConnectionType::shader};
+}
+
+std::vector<std::string> ids(const std::vector<NodeModel>& list) {
+    std::vector<std::string> out;
+    for (const auto& n : list) out.push_back(n.id);
+    return out;
+}
+
+TEST(EditorQueries, AuxiliaryChainsFollowSlotTenThenSlotZero) {
+    auto vm = VM::create();
+    struct Case {
+        const char* name;
+        std::vector<std::string> nodes;
+        std::vector<ConnectionModel> cables;
+        std::vector<std::string> chain;
+    };
+    const std::vector<Case> cases = {
+        {"no cable on slot 10", {"F", "A"}, {cable("F", "A", 0)}, {}},
+        {"a loop ends where a node would repeat",
+         {"F", "A", "B"},
+         {cable("F", "A", 10), cable("A", "B", 0), cable("B", "A", 0)},
+         {"A", "B"}},
+        {"a deleted second node ends the chain", {"F", "A"}, {cable("F", "A", 10), cable("A", "B", 0)}, {"A"}},
+        {"slot 1 does not continue it", {"F", "A", "B"}, {cable("F", "A", 10), cable("A", "B", 1)}, {"A"}},
+        {"back to F stops", {"F", "A"}, {cable("F", "A", 10), cable("A", "F", 0)}, {"A"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<NodeModel> list;
+        for (const auto& id : c.nodes) list.push_back(node(id));
+        vm->nodes.set(list);
+        vm->connections.set(c.cables);
+        EXPECT_EQ(ids(vm->auxChainNodes("F")), c.chain) << c.name;
+    }
+    vm->nodes.set({node("F"), node("A"), node("B")});
+    vm->connections.set({cable("F", "A", 10), cable("A", "B", 0), cable("F", "B", 0)});
+    EXPECT_EQ(vm->auxChainIncomingConnection("F", "A")->id, "F>A@10");
+    EXPECT_EQ(vm->auxChainIncomingConnection("F", "B")->id, "A>B@0");
+    EXPECT_FALSE(vm->auxChainIncomingConnection("F", "F"));
+}
+
+TEST(EditorQueries, CablesOfANodeAndTheNameAtTheOtherEnd) {
+    auto vm = VM::create();
+    vm->nodes.set({node("A", "Alpha"), node("B", "Beta")});
+    const std::vector<ConnectionModel> cables = {cable("A", "B", 0), cable("C", "D", 0), cable("B", "gone", 0)};
+    vm->connections.set(cables);
+    std::vector<std::string> ofB;
+    for (const auto& c : vm->connectionsForNode("B")) ofB.push_back(c.id);
+    EXPECT_EQ(ofB, (std::vector<std::string>{"A>B@0", "B>gone@0"}));
+    EXPECT_EQ(vm->otherNodeName(cables[0], "A"), "Beta");
+    EXPECT_EQ(vm->otherNodeName(cables[0], "B"), "Alpha");
+    EXPECT_EQ(vm->otherNodeName(cables[2], "B"), "Unknown");
+}
+
+TEST(EditorQueries, DraggingACableTracksTargetsAndClearsThem) {
+    auto vm = VM::create();
+    vm->pinPositions.set({{{"A", 0, true}, {0, 0}}, {{"B", 0, false}, {100, 0}}, {{"B", 0, true}, {140, 0}}});
+    vm->canvasScale.set(2);
+    vm->dragConnection.set(DragConnectionState{"A", 0, true, {0, 0}, {0, 0}});
+    vm->updateDragConnection({110, 0});
+    EXPECT_EQ(vm->dragValidPinKeys->size(), 2u);
+    EXPECT_EQ(*vm->dragSnapPinKey, (PinKey{"B", 0, false}));
+    vm->updateDragConnection({116, 0});  // 16 from the input, beyond 30 / 2
+    EXPECT_FALSE(vm->dragSnapPinKey->has_value());
+    EXPECT_EQ(vm->nearestPin("A", false, true, {119, 0}), (PinKey{"B", 0, false}));
+    EXPECT_EQ(vm->nearestPin("A", true, false, {121, 0}), (PinKey{"B", 0, true}));
+    EXPECT_EQ(vm->nearestPin(std::nullopt, false, false, {50, 0}), std::nullopt);
+    vm->dragConnection.set(std::nullopt);
+    vm->updateDragConnection({110, 0});
+    EXPECT_TRUE(vm->dragValidPinKeys->empty());
+    const uint64_t revision = vm->dragValidPinKeys.revision();
+    vm->clearDragTargets();
+    EXPECT_EQ(vm->dragValidPinKeys.revision(), revision) << "clearing nothing notifies nobody";
+}
+
+TEST(EditorQueries, TheCanvasMapsViewPointsAndFitsTheGraph) {
+    auto vm = VM::create();
+    vm->canvasOffset.set({100, 50});
+    vm->canvasScale.set(2);
+    EXPECT_EQ(vm->viewToCanvas({400, 300}), (CanvasPoint{150, 125}));
+    NodeModel a = node("A");
+    vm->nodes.set({a});
+    vm->zoomToFit(800, 600);
+    EXPECT_EQ(vm->canvasScale.get(), 1.5);
+    EXPECT_EQ(*vm->canvasOffset, (CanvasPoint{250, 187.5}));
+    const uint64_t revision = vm->canvasScale.revision();
+    vm->zoomToFit(800, 600);
+    EXPECT_EQ(vm->canvasScale.revision(), revision) << "the same fit stores silently";
+    vm->nodes.set({});
+    vm->zoomToFit(800, 600);
+    EXPECT_EQ(vm->canvasScale.get(), 1.0);
+    EXPECT_EQ(*vm->canvasOffset, (CanvasPoint{0, 0}));
+}
+
+}  // namespace

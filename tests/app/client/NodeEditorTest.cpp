@@ -14,6 +14,7 @@
 #include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TextureProvider.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/MainQueue.h"
 #include "tests/app/client/GatewayTestSupport.h"
@@ -302,6 +303,7 @@ TEST_F(NodeEditorTest, GestureTable) {
                                               {"nonsrc:4", 0, 0},
                                               {"library:clip-1", 0, 0},
                                               {"strand:abc:def", 0, 0},
+                                              {"shared_strand:some-slug", 0, 0},
                                               {"shader", 0, 0},
                                               {"shader:", 0, 0},
                                               {"shader:seven", 0, 0},
@@ -522,6 +524,15 @@ TEST_F(NodeEditorTest, GestureTable) {
         row.check(ids);
         expectMirrorsEngine(row.name);
     }
+}
+
+TEST_F(NodeEditorTest, AnImageDropAsksForTheFileAndACancelAddsNothing) {
+    vm->handleDrop("nonsrc:2", std::nullopt, std::nullopt, {10, 10});
+    EXPECT_TRUE(VM::imageChooser().isOpen());
+    VM::imageChooser().cancel();
+    idle();
+    EXPECT_TRUE(vm->nodes->empty());
+    EXPECT_FALSE(vm->lastAddedNodePosition->has_value());
 }
 
 TEST_F(NodeEditorTest, DeletingANodeWithAPreviewWindowWaitsForTheFadeOnTheTestClock) {
