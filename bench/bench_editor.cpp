@@ -7,11 +7,16 @@
 //   BM_SyncApply/<nodes>      what the main thread does with one read (a repeated read: the
 //                             state stays equal, as in the periodic syncs)
 //   BM_StageRebuild/<nodes>   the strips rebuilt: one parameter list per node, the walk, the sort
+//   BM_StageStrips/<nodes>    the main thread's part of the stage's periodic refresh (the lists
+//                             are read on the worker): the walk, the sort, the strips
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 #include <thread>
 
+#include "app/client/EditorAlgorithms.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "bench/BenchMain.h"
@@ -31,7 +36,9 @@ void pumpUntil(Done done) {
     }
 }
 
-// The engine holding a graph of `nodes` nodes: chains of a generator and three effects.
+// The engine holding a graph of 50 or 200 nodes: chains of a generator and four effects, ten of
+// them, copied and pasted three times for 200 (each queued call waits for an engine tick, which
+// grows with the graph, so the larger graph is made in few calls).
 VeloranEngine* engineWithGraph(int nodes) {
     static int built = -1;
     static VeloranEngine* engine = [] {
@@ -48,16 +55,22 @@ VeloranEngine* engineWithGraph(int nodes) {
     engine->submit(
         [nodes](VeloranEngine& e) {
             e.clearGraph();
-            for (int chain = 0; chain < nodes / 4; ++chain) {
+            std::vector<std::string> ids;
+            for (int chain = 0; chain < 10; ++chain) {
                 auto previous = e.addShaderVideoSource(SourceTypeIsoFract);
-                for (int i = 0; i < 3 && previous; ++i) {
+                if (previous) ids.push_back(*previous);
+                for (int i = 0; i < 4 && previous; ++i) {
                     auto next = e.addShader(ShaderTypeFeedback);
                     if (!next) break;
+                    ids.push_back(*next);
                     e.setConnectablePosition(*next, float(300 * (i + 1)), float(200 * chain));
                     e.makeConnection(*previous, *next, i == 0 ? 1 : 0, 0, 0);
                     previous = next;
                 }
             }
+            if (nodes <= 50) return;
+            e.copyConnectables(ids);
+            for (int copy = 0; copy < 3; ++copy) e.pasteConnectables();
         },
         [&] { done = true; });
     pumpUntil([&] { return done; });
@@ -73,7 +86,6 @@ void BM_SyncRead(benchmark::State& state) {
         benchmark::DoNotOptimize(snapshot.nodes.data());
     }
 }
-BENCHMARK(BM_SyncRead)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_SyncApply(benchmark::State& state) {
     VeloranEngine* engine = engineWithGraph(int(state.range(0)));
@@ -84,7 +96,6 @@ void BM_SyncApply(benchmark::State& state) {
     for (auto _ : state) model->applySnapshot(snapshot);
     model->cleanupOnQuit();
 }
-BENCHMARK(BM_SyncApply)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void BM_StageRebuild(benchmark::State& state) {
     VeloranEngine* engine = engineWithGraph(int(state.range(0)));
@@ -95,7 +106,27 @@ void BM_StageRebuild(benchmark::State& state) {
     state.counters["strips"] = double(model->orderedChainStrips->size());
     model->cleanupOnQuit();
 }
-BENCHMARK(BM_StageRebuild)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void BM_StageStrips(benchmark::State& state) {
+    VeloranEngine* engine = engineWithGraph(int(state.range(0)));
+    if (!engine) return state.SkipWithError("the engine did not start (no display?)");
+    const auto snapshot = NodeEditorViewModel::readSnapshot(*engine, std::nullopt, true);
+    for (auto _ : state) {
+        auto strips = editor::buildChainStrips(snapshot.nodes, snapshot.connections, std::nullopt,
+                                               *snapshot.stageParameters);
+        benchmark::DoNotOptimize(strips.data());
+    }
+}
+
+// Every run on the 50-node graph first, then on the 200-node graph: the graph is made once each.
+BENCHMARK(BM_SyncRead)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncApply)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageRebuild)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageStrips)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SyncRead)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncApply)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageRebuild)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageStrips)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -24,12 +24,12 @@ std::optional<std::vector<std::string>> storedStripOrder() {
 }  // namespace
 
 void NodeEditorViewModel::rebuildChainStrips() {
-    std::unordered_map<std::string, std::vector<ParameterInfo>> parameters;
+    ParameterLists parameters;
     for (const auto& node : *nodes) parameters[node.id] = engine.getParameters(node.id);
     applyStrips(parameters);
 }
 
-void NodeEditorViewModel::applyStrips(const std::unordered_map<std::string, std::vector<ParameterInfo>>& parameters) {
+void NodeEditorViewModel::applyStrips(const ParameterLists& parameters) {
     orderedChainStrips.set(editor::buildChainStrips(*nodes, *connections, *stageStripOrder, parameters));
 }
 
@@ -67,10 +67,25 @@ void NodeEditorViewModel::enterStageMode() {
 
 void NodeEditorViewModel::startStageRefreshTimer() {
     cancelTimer(stageRefreshTimer);
+    // Each tick reads the nodes' parameters on the worker (one list per node) and rebuilds the
+    // strips here; a tick while the last read is under way waits for the next.
     stageRefreshTimer.set(scheduleTimer(StageRefreshInterval, [](NodeEditorViewModel& model) {
-        if (!model.stageModeEnabled.get()) return;
-        model.rebuildChainStrips();
-        model.refreshOpenPreviewWindowIds();
+        if (!model.stageModeEnabled.get() || model.stripReadPending_) return;
+        std::vector<std::string> ids;
+        for (const auto& node : *model.nodes) ids.push_back(node.id);
+        model.stripReadPending_ = true;
+        model.run<ParameterLists>(
+            [ids](VeloranEngine& e) {
+                ParameterLists lists;
+                for (const auto& id : ids) lists[id] = e.getParameters(id);
+                return lists;
+            },
+            [](NodeEditorViewModel& m, ParameterLists lists) {
+                m.stripReadPending_ = false;
+                if (!m.stageModeEnabled.get()) return;
+                m.applyStrips(lists);
+                m.refreshOpenPreviewWindowIds();
+            });
     }));
 }
 

@@ -111,6 +111,8 @@ template void NodeEditorViewModel::run<std::optional<std::string>>(
 template void NodeEditorViewModel::run<std::vector<std::string>>(
     std::function<std::vector<std::string>(VeloranEngine&)>,
     std::function<void(NodeEditorViewModel&, std::vector<std::string>)>);
+template void NodeEditorViewModel::run<NodeEditorViewModel::ParameterLists>(
+    std::function<ParameterLists(VeloranEngine&)>, std::function<void(NodeEditorViewModel&, ParameterLists)>);
 template void NodeEditorViewModel::run<EngineGraphSnapshot>(
     std::function<EngineGraphSnapshot(VeloranEngine&)>, std::function<void(NodeEditorViewModel&, EngineGraphSnapshot)>);
 

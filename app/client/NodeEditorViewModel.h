@@ -342,7 +342,9 @@ private:
     void updateDownloadWatch();
     TimerHandle scheduleTimer(double interval, std::function<void(NodeEditorViewModel&)> tick);
     static void cancelTimer(Published<TimerHandle>& timer);
-    void applyStrips(const std::unordered_map<std::string, std::vector<ParameterInfo>>& parameters);
+    using ParameterLists = std::unordered_map<std::string, std::vector<ParameterInfo>>;
+    void applyStrips(const ParameterLists& parameters);
+    bool stripReadPending_ = false;
 
     Published<bool> welcomeScreenEnabled_{true};
 

@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 // Preview windows the tests open by hand; records every hand-off and advance.
 struct FakeWindows : PreviewWindowManager {
     std::set<std::string> open;
+    int refits = 0;
+    void updateAspectRatio() override { ++refits; }
     std::vector<std::string> calls;
     std::set<std::string> openWindowIds() const override { return open; }
     void openPreviewWindow(const std::string& id, const std::string& name) override {
@@ -203,6 +205,33 @@ TEST_F(NodeEditorTest, ASyncReadOlderThanALocalEditReadsAgain) {
     EXPECT_FALSE(node(a)->isActive);
     EXPECT_FALSE(engine().getConnectableFlag(a));
     expectMirrorsEngine("after the edits");
+}
+
+TEST_F(NodeEditorTest, AResolutionChangeRefitsPreviewWindowsAndLeavesTheStateAlone) {
+    const auto a = add(ShaderTypeFeedback);
+    const uint64_t nodesRevision = vm->nodes.revision(), shares = vm->sharingTextureIds.revision();
+    await([](VeloranEngine& e) { e.setResolution(1); });
+    ASSERT_TRUE(pumpUntil([&] { return windows->refits > 0; }, 10));
+    idle();
+    EXPECT_EQ(vm->nodes.revision(), nodesRevision);
+    EXPECT_EQ(vm->sharingTextureIds.revision(), shares);
+    (void)a;
+}
+
+TEST_F(NodeEditorTest, TheLibraryPollKeepsOneTimerAndStopsTwiceHarmlessly) {
+    vm->startDownloadPolling();
+    const auto timer = vm->downloadPollTimer.get();
+    ASSERT_TRUE(timer);
+    vm->startDownloadPolling();
+    EXPECT_EQ(vm->downloadPollTimer.get(), timer);
+    vm->refreshLibrary();
+    EXPECT_TRUE(vm->libraryLoading.get());
+    pumpFor(0.6);  // a tick of the poll reloads the list and ends the refresh
+    EXPECT_FALSE(vm->libraryLoading.get());
+    vm->stopDownloadPolling();
+    vm->stopDownloadPolling();
+    EXPECT_FALSE(vm->downloadPollTimer.get());
+    EXPECT_FALSE(timer->isValid());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -612,6 +641,13 @@ TEST_F(NodeEditorTest, StageModeBuildsStripsRemembersTheOrderAndPrunesSolo) {
     const auto stored = ui::UserDefaults::standard().jsonForKey("stageStripOrder");
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, "[\"" + b + "\",\"" + c + "\",\"" + a + "\"]");
+
+    // The refresh timer re-reads the parameters: a favourite made in the engine shows.
+    ASSERT_TRUE(vm->orderedChainStrips->back().favoriteParams.empty());
+    const std::string param = vm->orderedChainStrips->back().allParams.front().id;
+    await([param](VeloranEngine& e) { e.toggleParameterFavorite(param); });
+    ASSERT_TRUE(pumpUntil([&] { return !vm->orderedChainStrips->back().favoriteParams.empty(); }, 10));
+    EXPECT_EQ(order(), (std::vector<std::string>{b, c, a})) << "the remembered order holds";
 
     vm->toggleSolo(b);
     EXPECT_EQ(vm->effectiveOutputId(), b);
