@@ -328,6 +328,7 @@ TEST_F(NodeEditorTest, GestureTable) {
                                               {"source:39", 1, 4}  /* a generator offered as a source */,
                                               {"nonsrc:5", 1, 5},
                                               {"nonsrc:3", 1, 3},
+                                              {"nonsrc:0", 1, 0},
                                               {"nonsrc:1", 0, 0},
                                               {"nonsrc:4", 0, 0},
                                               {"library:clip-1", 0, 0},
