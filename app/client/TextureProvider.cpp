@@ -93,13 +93,13 @@ void TextureProvider::endReads() {
 
 void TextureDisplayView::draw(float width, float height) const {
     const ImVec2 min = ImGui::GetCursorScreenPos();
-    const ImVec2 max(min.x + width, min.y + height);
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(min, max, ImGui::GetColorU32(ImVec4(Grey, Grey, Grey, 1.f)));
+    ImGui::GetWindowDrawList()->AddRectFilled(min, ImVec2(min.x + width, min.y + height),
+                                              ImGui::GetColorU32(ImVec4(Grey, Grey, Grey, 1.f)));
+    // Neither the image nor the empty room is an item that takes the mouse.
     if (auto texture = TextureProvider::shared().texture(connectableId))
-        list->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max);
-    // Room in the layout without an item that takes the mouse.
-    ImGui::Dummy(ImVec2(width, height));
+        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), ImVec2(width, height));
+    else
+        ImGui::Dummy(ImVec2(width, height));
 }
 
 bool writePng(const std::string& path, const TextureProvider::Image& image) {

@@ -2,6 +2,7 @@
 // community's failures and the clean-up. The test thread is the main thread: it pumps the main
 // queue until the model has no work left, then compares the model with what the engine holds.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -639,9 +640,12 @@ TEST_F(NodeEditorTest, StageModeBuildsStripsRemembersTheOrderAndPrunesSolo) {
 
     vm->moveStrip({0}, 3);
     EXPECT_EQ(order(), (std::vector<std::string>{b, c, a}));
-    const auto stored = ui::UserDefaults::standard().jsonForKey("stageStripOrder");
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(*stored, "[\"" + b + "\",\"" + c + "\",\"" + a + "\"]");
+    auto storedOrder = [] {
+        std::ifstream in(ui::UserDefaults::standard().file());
+        const auto json = nlohmann::json::parse(in, nullptr, false);
+        return json.is_object() && json.contains("stageStripOrder") ? json["stageStripOrder"] : nlohmann::json();
+    };
+    EXPECT_EQ(storedOrder(), nlohmann::json({b, c, a})) << "in the defaults file";
 
     // The refresh timer re-reads the parameters: a favourite made in the engine shows.
     ASSERT_TRUE(vm->orderedChainStrips->back().favoriteParams.empty());
@@ -659,6 +663,7 @@ TEST_F(NodeEditorTest, StageModeBuildsStripsRemembersTheOrderAndPrunesSolo) {
 
     vm->resetStripOrder();
     EXPECT_FALSE(ui::UserDefaults::standard().has("stageStripOrder"));
+    EXPECT_TRUE(storedOrder().is_null()) << "gone from the defaults file";
     EXPECT_EQ(order(), (std::vector<std::string>{c, a})) << "natural order: the dangling effect first";
 
     vm->exitStageMode();
