@@ -91,6 +91,9 @@ void TextureProvider::endReads() {
     openReads_.clear();
 }
 
+void VeloranEngine::evictTexture(const std::string& id) { TextureProvider::shared().evict(id); }
+void VeloranEngine::clearTextures() { TextureProvider::shared().clear(); }
+
 void TextureDisplayView::draw(float width, float height) const {
     const ImVec2 min = ImGui::GetCursorScreenPos();
     ImGui::GetWindowDrawList()->AddRectFilled(min, ImVec2(min.x + width, min.y + height),

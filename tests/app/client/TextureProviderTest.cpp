@@ -114,6 +114,23 @@ TEST_F(TextureProviderTest, OneEntryPerSurfaceGenerationUntilEvictedOrGone) {
     EXPECT_FALSE(provider.snapshot("no-such-node"));
 }
 
+TEST_F(TextureProviderTest, DestroyingPreviewsDropsTheirTextures) {
+    auto& provider = TextureProvider::shared();
+    std::vector<std::string> previews;
+    for (int i = 0; i < 2; ++i)
+        previews.push_back(shared([](VeloranEngine& e) { return e.createPreview(SourceTypeIsoFract, true); }));
+    for (const auto& id : previews) ASSERT_TRUE(provider.texture(id)) << id;
+    provider.endReads();
+    bool done = false;
+    engine().destroyPreview(previews[0], [&] { done = true; });
+    EXPECT_FALSE(provider.hasEntry(previews[0])) << "evicted before the preview goes";
+    EXPECT_TRUE(provider.hasEntry(previews[1]));
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    engine().destroyAllPreviews([&] { done = false; });
+    EXPECT_EQ(provider.entryCount(), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return !done; }));
+}
+
 TEST_F(TextureProviderTest, AnImageSourcesSnapshotShowsItsPngTheRightWayUp) {
     const std::string png = writeQuadrantPng(160, 90);
     const auto id = shared([png](VeloranEngine& e) { return e.addImageVideoSource("quadrants.png", png); });
