@@ -194,6 +194,33 @@ TEST_F(NodeEditorTest, RequestsMadeBeforeTheReadStartsShareOneRead) {
     EXPECT_EQ(vm->nodes.revision(), revision);
 }
 
+// The download watch and the stage's pruning, from reads made up here (the clip library is not
+// wired in this build, so no node of the engine downloads).
+TEST_F(NodeEditorTest, TheDownloadWatchRunsWhileANodeDownloadsAndSoloStaysOutsideStageMode) {
+    EngineGraphSnapshot read;
+    read.read = true;
+    NodeModel clip;
+    clip.id = "clip";
+    clip.nodeType = NodeModel::NodeType::source(8);
+    clip.downloadProgress = 0.25f;
+    clip.downloadPaused = true;
+    read.nodes = {clip};
+    vm->soloedNodeId.set("vanished");
+    vm->pinnedOutputId.set("vanished");
+    const uint64_t strips = vm->orderedChainStrips.revision();
+    vm->applySnapshot(read);
+    ASSERT_TRUE(vm->nodeDownloadPollTimer.get()) << "a paused download keeps the watch running";
+    EXPECT_EQ(*vm->soloedNodeId, "vanished");
+    EXPECT_EQ(*vm->pinnedOutputId, "vanished");
+    EXPECT_EQ(vm->orderedChainStrips.revision(), strips) << "no strips outside stage mode";
+    const auto timer = vm->nodeDownloadPollTimer.get();
+    pumpFor(0.7);  // a tick syncs with the engine, which has no such node
+    idle();
+    EXPECT_TRUE(vm->nodes->empty());
+    EXPECT_FALSE(vm->nodeDownloadPollTimer.get());
+    EXPECT_FALSE(timer->isValid());
+}
+
 // A sync read made before a local move or flag change is read again rather than applied over it.
 TEST_F(NodeEditorTest, ASyncReadOlderThanALocalEditReadsAgain) {
     const auto a = add(ShaderTypeFeedback, {0, 0});
