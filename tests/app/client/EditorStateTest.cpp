@@ -307,3 +307,18 @@ TEST(EditorQueries, TheCanvasMapsViewPointsAndFitsTheGraph) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditorState, TheAudioPanelFlipsInPlaceEveryTime) {
+    auto vm = VM::create();
+    const uint64_t revision = vm->showAudioPanel.revision();
+    vm->toggleAudioPanel();
+    EXPECT_TRUE(vm->showAudioPanel.get());
+    vm->toggleAudioPanel();
+    EXPECT_FALSE(vm->showAudioPanel.get());
+    EXPECT_EQ(vm->showAudioPanel.revision(), revision + 2);
+    EXPECT_FALSE(vm->isAudioActive.get()) << "the audio input reports off";
+}
+
+}  // namespace
