@@ -55,7 +55,6 @@ void NodeEditorViewModel::selectConnection(const std::string& id) {
     inspectorParameters.set({});
     fileSourceState.set(std::nullopt);
     textSourceState.set(std::nullopt);
-    ++inspectorRequest_;
 }
 
 void NodeEditorViewModel::clearSelection() {
@@ -66,7 +65,6 @@ void NodeEditorViewModel::clearSelection() {
     inspectorParameters.set({});
     fileSourceState.set(std::nullopt);
     textSourceState.set(std::nullopt);
-    ++inspectorRequest_;
 }
 
 void NodeEditorViewModel::selectAll() {

@@ -305,7 +305,6 @@ void NodeEditorViewModel::updateDownloadWatch() {
 
 void NodeEditorViewModel::refreshInspector() {
     const auto id = selectedNodeId();
-    ++inspectorRequest_;
     if (!id) {
         clearInspector();
         return;

@@ -356,8 +356,6 @@ private:
     // The sync read waiting to start, which later requests join.
     struct SyncRead;
     std::shared_ptr<SyncRead> waitingSync_;
-    // The inspector read most recently asked for.
-    uint64_t inspectorRequest_ = 0;
     // The newest planned automatic position, ahead of the adds still in flight.
     std::optional<EditorPoint> plannedAnchor_;
     // The newest feed request and the votes in flight per slug.
