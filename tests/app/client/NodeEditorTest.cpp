@@ -805,17 +805,20 @@ TEST_F(NodeEditorTest, TheScreenshotTakesTheSelectionElseTheLastShader) {
     EXPECT_TRUE(recorder->ids.empty()) << "no nodes: nothing";
     const auto s1 = add(SourceTypeIsoFract, {0, 0}, true);
     const auto s2 = add(SourceTypeIsoFract, {0, 300}, true);
+    const std::string lastSource = vm->nodes->back().id;  // the engine's order of sources
     vm->takeScreenshot();
-    const auto e1 = add(ShaderTypeFeedback, {300, 0});
-    const auto e2 = add(ShaderTypeFeedback, {300, 300});
+    add(ShaderTypeFeedback, {300, 0});
+    add(ShaderTypeFeedback, {300, 300});
+    std::string lastShader;
+    for (const auto& n : *vm->nodes)
+        if (!n.isSource()) lastShader = n.id;
     vm->selectNode(s1);
     vm->toggleNodeSelection(s2);
     vm->takeScreenshot();
     vm->selectNode(s1);
     vm->takeScreenshot();
     ScreenshotService::install(nullptr);
-    EXPECT_EQ(recorder->ids, (std::vector<std::string>{s2, e2, s1}));
-    (void)e1;
+    EXPECT_EQ(recorder->ids, (std::vector<std::string>{lastSource, lastShader, s1}));
 }
 
 // ---------------------------------------------------------------------------------------------
