@@ -294,6 +294,9 @@ TEST_F(NodeEditorTest, AnInspectorReadAppliesOnlyToItsSelection) {
 TEST_F(NodeEditorTest, BackToBackAutomaticAddsLandOneStepApart) {
     vm->canvasOffset.set({100, 50});
     vm->canvasScale.set(2);
+    vm->addLibrarySource("clip-1", {}, true);  // the engine makes no node: no anchor is left behind
+    idle();
+    EXPECT_FALSE(vm->lastAddedNodePosition->has_value());
     std::vector<std::optional<std::string>> ids(3);
     for (int i = 0; i < 3; ++i)
         vm->addShader(ShaderTypeFeedback, {999, 999}, true, [&ids, i](std::optional<std::string> id) { ids[i] = id; });
