@@ -12,6 +12,7 @@
 #include <atomic>
 #include <string>
 
+#include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
 #include "platform/kit/ofAppGLFWWindow.h"
@@ -54,6 +55,9 @@ int main() {
     app.add(mainWindow);
     app.turn();  // shows the window while the engine starts
 
+    // The editor's state exists from launch; it follows the engine once the engine runs.
+    auto editor = NodeEditorViewModel::create();
+
     // The engine makes its own context (sharing with the main window) when none is current.
     ofAppGLFWWindow::clearCurrent();
     VeloranEngine& engine = VeloranEngine::shared();
@@ -62,6 +66,7 @@ int main() {
         return 1;
     }
     engine.start();
+    editor->setup();
     std::printf("Veloran: engine running\n");
     std::fflush(stdout);
 
@@ -79,6 +84,8 @@ int main() {
     }
 
     app.run();
+    // Timers, pending work and the shares end before the engine stops.
+    editor->cleanupOnQuit();
     // The windows go before the engine's context and before the process's statics.
     for (const auto& window : app.windows()) app.remove(window);
     ui::MainQueue::shared().clear();

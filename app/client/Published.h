@@ -1,11 +1,16 @@
 #pragma once
 // An observable property of a front-end model: its value and a revision that counts the stores
 // observers hear of. Storing a value equal to the current one keeps it silently (the revision
-// stays); any other value raises the revision. Views compare the revision with the last one seen.
+// stays); any other value raises the revision. A property whose type has no equality (Always)
+// raises it on every store, and a change made in place (modify) always raises it, whether or not
+// the value changed. Nothing is heard of the value a property is made with. Views compare the
+// revision with the last one seen.
 #include <cstdint>
 #include <utility>
 
-template <class T>
+enum class Notify { onChange, always };
+
+template <class T, Notify Rule = Notify::onChange>
 class Published {
 public:
     Published() = default;
@@ -18,10 +23,18 @@ public:
 
     // Returns whether observers hear of the store.
     bool set(T value) {
-        const bool changed = !(value == value_);
+        bool changed = true;
+        if constexpr (Rule == Notify::onChange) changed = !(value == value_);
         value_ = std::move(value);
         if (changed) ++revision_;
         return changed;
+    }
+
+    // Changes the value in place; observers always hear of it.
+    template <class Change>
+    void modify(Change&& change) {
+        std::forward<Change>(change)(value_);
+        ++revision_;
     }
 
 private:

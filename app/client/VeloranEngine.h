@@ -406,10 +406,13 @@ public:
     void createPreview(int64_t type, bool isSource, Completion<Text> done) {
         queue([=](auto& e) { return e.createPreview(type, isSource); }, done);
     }
+    // The preview's cached texture goes first (all of them with all previews).
     void destroyPreview(const std::string& id, Handler done) {
+        evictTexture(id);
         queue([=](auto& e) { e.destroyPreview(id); }, done);
     }
     void destroyAllPreviews(Handler done) {
+        clearTextures();
         queue([](auto& e) { e.destroyAllPreviews(); }, done);
     }
 
@@ -610,6 +613,9 @@ private:
         return call();
     }
     static void refuseOffWorker(const char* operation);
+    // The texture provider's cache (TextureProvider.cpp).
+    static void evictTexture(const std::string& id);
+    static void clearTextures();
     // An operation of a family the engine does not offer yet: logged once per family.
     template <class R = void>
     static R unavailable(EngineFamily family) {

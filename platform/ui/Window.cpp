@@ -220,6 +220,15 @@ bool UiWindow::closeRequested() const { return closeRequested_; }
 void UiWindow::requestClose() { closeRequested_ = true; }
 void UiWindow::makeCurrent() const { glfwMakeContextCurrent(glfw()); }
 
+namespace {
+std::vector<std::function<void()>>& renderedHooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+}  // namespace
+
+void UiWindow::addRenderedHook(std::function<void()> hook) { renderedHooks().push_back(std::move(hook)); }
+
 void UiWindow::frame() {
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
@@ -263,6 +272,7 @@ void UiWindow::frame() {
     glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     glClear(GL_COLOR_BUFFER_BIT);
     renderer_->render(ImGui::GetDrawData(), fbWidth, fbHeight);
+    for (const auto& hook : renderedHooks()) hook();
     glFinish();
     glfwSwapBuffers(w);
 }

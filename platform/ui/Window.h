@@ -65,6 +65,9 @@ public:
 
     // One frame: input state, NewFrame, draw, render, swap.
     void frame();
+    // Runs after every window's draw data has been rendered, with that window's context current
+    // (ends the reads of shared pictures begun while the frame was built).
+    static void addRenderedHook(std::function<void()> hook);
     // The last frame as RGBA pixels, row 0 at the top (empty when there is none).
     std::vector<unsigned char> readPixels(int* width, int* height);
     // Writes the last frame as a PNG file. False when it cannot.

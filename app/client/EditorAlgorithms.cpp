@@ -1,0 +1,187 @@
+#include "app/client/EditorAlgorithms.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <deque>
+#include <limits>
+
+namespace editor {
+
+std::vector<ChainStrip> buildChainStrips(
+    const std::vector<NodeModel>& nodes, const std::vector<ConnectionModel>& connections,
+    const std::optional<std::vector<std::string>>& rememberedOrder,
+    const std::unordered_map<std::string, std::vector<ParameterInfo>>& parameters) {
+    // 1. Downstream lists and in-degrees; every cable counts.
+    std::unordered_map<std::string, std::vector<std::string>> downstream;
+    std::unordered_map<std::string, int64_t> inDegree;
+    for (const auto& node : nodes) {
+        downstream[node.id];
+        inDegree[node.id];
+    }
+    for (const auto& cable : connections) {
+        downstream[cable.startNodeId].push_back(cable.endNodeId);
+        ++inDegree[cable.endNodeId];
+    }
+
+    // 2-3. Walk from every start node. No path is longer than the ids known less one, so a depth
+    // never reaches their number: a cycle cannot raise depths without end.
+    const int64_t depthBound = static_cast<int64_t>(std::max(downstream.size(), inDegree.size()));
+    std::unordered_map<std::string, int64_t> depth, chain;
+    int64_t counter = 0;
+    for (const auto& node : nodes) {
+        if (inDegree[node.id] != 0 || depth.count(node.id)) continue;
+        depth[node.id] = 0;
+        chain[node.id] = counter;
+        std::deque<std::string> queue{node.id};
+        while (!queue.empty()) {
+            const std::string id = std::move(queue.front());
+            queue.pop_front();
+            const auto& next = downstream[id];
+            if (next.empty()) continue;
+            const int64_t d = depth.count(id) ? depth[id] : 0;
+            const int64_t c = chain.count(id) ? chain[id] : counter;
+            const int64_t n = d + 1;
+            if (n >= depthBound) continue;
+            for (const auto& to : next) {
+                auto known = depth.find(to);
+                if (known != depth.end() && known->second >= n) continue;
+                depth[to] = n;
+                chain[to] = c;
+                queue.push_back(to);
+            }
+        }
+        ++counter;
+    }
+
+    // 4. One strip per node.
+    std::vector<ChainStrip> strips;
+    strips.reserve(nodes.size());
+    for (const auto& node : nodes) {
+        ChainStrip strip;
+        strip.node = node;
+        if (auto p = parameters.find(node.id); p != parameters.end())
+            for (const auto& parameter : p->second) {
+                if (parameter.parameterType == ParameterInfo::ParameterType::hidden) continue;
+                strip.allParams.push_back(parameter);
+                if (parameter.isFavorited) strip.favoriteParams.push_back(parameter);
+            }
+        strip.isTerminal = downstream[node.id].empty();
+        strip.chainIndex = chain.count(node.id) ? chain[node.id] : 0;
+        strip.depth = depth.count(node.id) ? depth[node.id] : 0;
+        strips.push_back(std::move(strip));
+    }
+
+    // 5. By chain, then depth; stable.
+    std::stable_sort(strips.begin(), strips.end(), [](const ChainStrip& a, const ChainStrip& b) {
+        return a.chainIndex != b.chainIndex ? a.chainIndex < b.chainIndex : a.depth < b.depth;
+    });
+
+    // 6. The remembered order first.
+    if (!rememberedOrder) return strips;
+    std::unordered_map<std::string, size_t> byId;
+    for (size_t i = 0; i < strips.size(); ++i) byId.emplace(strips[i].id(), i);
+    std::vector<bool> taken(strips.size(), false);
+    std::vector<ChainStrip> ordered;
+    ordered.reserve(strips.size());
+    for (const auto& id : *rememberedOrder) {
+        auto it = byId.find(id);
+        if (it == byId.end() || taken[it->second]) continue;
+        taken[it->second] = true;
+        ordered.push_back(strips[it->second]);
+    }
+    for (size_t i = 0; i < strips.size(); ++i)
+        if (!taken[i]) ordered.push_back(std::move(strips[i]));
+    return ordered;
+}
+
+std::optional<std::string> effectiveOutput(const std::optional<std::string>& soloed,
+                                           const std::optional<std::string>& pinned,
+                                           const std::vector<NodeModel>& nodes, const std::vector<ChainStrip>& strips) {
+    auto exists = [&](const std::optional<std::string>& id) {
+        return id && std::any_of(nodes.begin(), nodes.end(), [&](const NodeModel& n) { return n.id == *id; });
+    };
+    if (exists(soloed)) return soloed;
+    if (exists(pinned)) return pinned;
+    const ChainStrip* deepest = nullptr;
+    for (const auto& strip : strips)
+        if (strip.isTerminal && (!deepest || strip.depth > deepest->depth)) deepest = &strip;
+    if (deepest) return deepest->id();
+    if (!strips.empty()) return strips.back().id();
+    return std::nullopt;
+}
+
+std::unordered_set<PinKey> validDragTargets(const DragConnectionState& drag,
+                                            const std::unordered_map<PinKey, CanvasPoint>& pins) {
+    std::unordered_set<PinKey> valid;
+    for (const auto& [key, point] : pins) {
+        if (key.nodeId == drag.fromNodeId) continue;
+        if (drag.fromIsOutput || key.isOutput) valid.insert(key);
+    }
+    return valid;
+}
+
+namespace {
+double distance(CanvasPoint a, CanvasPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+}  // namespace
+
+std::optional<PinKey> snapPin(const std::unordered_set<PinKey>& valid,
+                              const std::unordered_map<PinKey, CanvasPoint>& pins, CanvasPoint point, double radius) {
+    std::optional<PinKey> best;
+    double bestDistance = radius;
+    for (const auto& key : valid) {
+        auto at = pins.find(key);
+        if (at == pins.end()) continue;
+        const double d = distance(at->second, point);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = key;
+        }
+    }
+    return best;
+}
+
+CanvasView zoomToFit(const std::vector<NodeModel>& nodes, double viewWidth, double viewHeight) {
+    if (nodes.empty()) return {};
+    constexpr double NodeWidth = 200, NodeHeight = 150, Margin = 120, MaxScale = 1.5, MinScale = 0.2;
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    for (const auto& node : nodes) {
+        minX = std::min(minX, node.position.x);
+        minY = std::min(minY, node.position.y);
+        maxX = std::max(maxX, node.position.x + NodeWidth);
+        maxY = std::max(maxY, node.position.y + NodeHeight);
+    }
+    double scale = std::min(viewWidth / (maxX - minX + Margin), viewHeight / (maxY - minY + Margin));
+    if (!(scale <= MaxScale)) scale = std::isnan(scale) ? MinScale : MaxScale;
+    scale = std::max(scale, MinScale);
+    const CanvasPoint centre{(minX + maxX) / 2, (minY + maxY) / 2};
+    return {scale, {viewWidth / 2 - centre.x * scale, viewHeight / 2 - centre.y * scale}};
+}
+
+std::optional<DropPayload> parseDropPayload(const std::string& text) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return std::nullopt;
+    return DropPayload{text.substr(0, colon), text.substr(colon + 1)};
+}
+
+std::optional<int32_t> parseTypeNumber(const std::string& text) {
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int64_t magnitude = 0;
+    for (char c : digits) {
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > int64_t(std::numeric_limits<int32_t>::max()) + 1) return std::nullopt;
+    }
+    const int64_t value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace editor

@@ -1,0 +1,111 @@
+#include "app/client/TextureProvider.h"
+
+#include "platform/kit/ofGLRenderer.h"  // GLEW
+
+#include <imgui.h>
+#include <stb_image_write.h>
+
+#include "app/client/VeloranEngine.h"
+#include "platform/ui/Window.h"
+
+struct TextureProvider::Read {
+    std::shared_ptr<SharedSurface> surface;
+    VLRSharedFrame frame{};
+};
+
+TextureProvider& TextureProvider::shared() {
+    static TextureProvider* const provider = [] {
+        auto* p = new TextureProvider(VeloranEngine::shared());
+        ui::UiWindow::addRenderedHook([p] { p->endReads(); });
+        return p;
+    }();
+    return *provider;
+}
+
+TextureProvider::TextureProvider(VeloranEngine& engine) : engine_(engine) {}
+
+TextureProvider::~TextureProvider() { endReads(); }
+
+uint64_t TextureProvider::cachedGeneration(const std::string& id) const {
+    auto it = cache_.find(id);
+    return it == cache_.end() ? 0 : it->second->generation();
+}
+
+std::shared_ptr<SharedSurface> TextureProvider::surfaceFor(const std::string& id) {
+    auto current = engine_.getSharedTextureSurface(id);
+    if (!current) {
+        cache_.erase(id);
+        return nullptr;
+    }
+    auto cached = cache_.find(id);
+    if (cached != cache_.end() && cached->second->generation() == current->generation()) return cached->second;
+    if (engine_.getSharedTextureWidth(id) < 1 || engine_.getSharedTextureHeight(id) < 1) return nullptr;
+    cache_[id] = current;
+    return current;
+}
+
+std::optional<TextureProvider::Texture> TextureProvider::texture(const std::string& id) {
+    auto surface = surfaceFor(id);
+    if (!surface) return std::nullopt;
+    auto read = std::make_unique<Read>();
+    read->surface = surface;
+    if (!surface->beginRead(read->frame)) return std::nullopt;
+    const Texture texture{read->frame.texture, read->frame.width, read->frame.height, read->frame.generation};
+    openReads_.push_back(std::move(read));
+    return texture;
+}
+
+std::optional<TextureProvider::Image> TextureProvider::snapshot(const std::string& id) {
+    auto surface = surfaceFor(id);
+    if (!surface) return std::nullopt;
+    VLRSharedFrame frame{};
+    if (!surface->beginRead(frame)) return std::nullopt;
+    std::optional<Image> image;
+    if (frame.width >= 1 && frame.height >= 1) {
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame.texture, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            Image copy{frame.width, frame.height, std::vector<uint8_t>(size_t(frame.width) * frame.height * 4)};
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            // Row 0 of the surface is the picture's top row, and so the image's first.
+            glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, copy.rgba.data());
+            image = std::move(copy);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+        glDeleteFramebuffers(1, &fbo);
+    }
+    surface->endRead(frame);
+    return image;
+}
+
+void TextureProvider::evict(const std::string& id) { cache_.erase(id); }
+
+void TextureProvider::clear() { cache_.clear(); }
+
+void TextureProvider::endReads() {
+    for (auto& read : openReads_) read->surface->endRead(read->frame);
+    openReads_.clear();
+}
+
+void VeloranEngine::evictTexture(const std::string& id) { TextureProvider::shared().evict(id); }
+void VeloranEngine::clearTextures() { TextureProvider::shared().clear(); }
+
+void TextureDisplayView::draw(float width, float height) const {
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    ImGui::GetWindowDrawList()->AddRectFilled(min, ImVec2(min.x + width, min.y + height),
+                                              ImGui::GetColorU32(ImVec4(Grey, Grey, Grey, 1.f)));
+    // Neither the image nor the empty room is an item that takes the mouse.
+    if (auto texture = TextureProvider::shared().texture(connectableId))
+        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), ImVec2(width, height));
+    else
+        ImGui::Dummy(ImVec2(width, height));
+}
+
+bool writePng(const std::string& path, const TextureProvider::Image& image) {
+    if (image.width < 1 || image.height < 1) return false;
+    return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// TextureProvider: the front end's one cache of the engine's shared surfaces, one per node id,
+// kept while the engine hands out the same surface (the same generation) and replaced when it
+// hands out a new one. Drawing: texture() begins a read of the newest picture for the frame being
+// built; the reads end once the window's draw data has been rendered, so the engine's fences
+// cover the real draw. snapshot() copies a node's picture as RGBA rows, top row first, in the
+// current (consumer's) context. Main thread, with a context of the engine's share group current.
+//
+// TextureDisplayView shows one node's live picture in an ImGui layout: a 0.15 grey box, then
+// the picture over it; it takes no input, so clicks reach what lies beneath.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class SharedSurface;
+class VeloranEngine;
+
+class TextureProvider {
+public:
+    // A picture to draw this frame: a GL texture name (GL_TEXTURE_2D) and its size.
+    struct Texture {
+        unsigned int name = 0;
+        int width = 0;
+        int height = 0;
+        uint64_t generation = 0;
+    };
+    struct Image {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> rgba;  // width * height * 4 bytes, top row first
+    };
+
+    static TextureProvider& shared();
+    explicit TextureProvider(VeloranEngine& engine);
+    ~TextureProvider();
+    TextureProvider(const TextureProvider&) = delete;
+    TextureProvider& operator=(const TextureProvider&) = delete;
+
+    // The id's picture for the frame being built; none when the engine shares no usable surface.
+    // A lookup that finds no surface forgets the id's entry; one whose size is below 1 keeps it.
+    std::optional<Texture> texture(const std::string& id);
+    // A copy of the id's current picture.
+    std::optional<Image> snapshot(const std::string& id);
+    void evict(const std::string& id);
+    void clear();
+    // Ends the reads begun since the last call: after the frame's draw data has been rendered.
+    void endReads();
+
+    bool hasEntry(const std::string& id) const { return cache_.count(id) != 0; }
+    size_t entryCount() const { return cache_.size(); }
+    // The generation of the surface cached for the id (0: none).
+    uint64_t cachedGeneration(const std::string& id) const;
+
+private:
+    struct Read;
+    std::shared_ptr<SharedSurface> surfaceFor(const std::string& id);
+
+    VeloranEngine& engine_;
+    std::unordered_map<std::string, std::shared_ptr<SharedSurface>> cache_;
+    std::vector<std::unique_ptr<Read>> openReads_;
+};
+
+// One node's live picture, sized by the caller.
+struct TextureDisplayView {
+    std::string connectableId;
+    // Draws at the cursor, width x height points.
+    void draw(float width, float height) const;
+    static constexpr float Grey = 0.15f;
+};
+
+// Writes RGBA rows (top row first) as a PNG file.
+bool writePng(const std::string& path, const TextureProvider::Image& image);

@@ -1,0 +1,324 @@
+// The editor state on its own: which stores observers hear of, the values it is made with and the
+// user-defaults keys it reads and writes at creation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/client/NodeEditorViewModel.h"
+#include "platform/ui/Defaults.h"
+
+namespace {
+
+using VM = NodeEditorViewModel;
+
+NodeModel node(const std::string& id, const std::string& name = "n") {
+    NodeModel n;
+    n.id = id;
+    n.name = name;
+    return n;
+}
+
+void clearLaunchKeys() {
+    auto& d = ui::UserDefaults::standard();
+    for (const char* key : {"veloran_welcome_enabled", "veloran_help_autostarted", "veloran_help_completed"})
+        d.remove(key);
+}
+
+// One assignment and whether observers hear of it, per kind of property.
+TEST(EditorState, AssignmentsNotifyByTheirTypesRule) {
+    auto vm = VM::create();
+    struct Row {
+        const char* what;
+        std::function<uint64_t(VM&)> revision;
+        std::function<void(VM&)> assign;
+        bool notifies;
+    };
+    const std::vector<Row> rows = {
+        {"Bool, equal", [](VM& m) { return m.showSidebar.revision(); }, [](VM& m) { m.showSidebar.set(true); }, false},
+        {"Bool, new", [](VM& m) { return m.showSidebar.revision(); }, [](VM& m) { m.showSidebar.set(false); }, true},
+        {"Bool toggled in place", [](VM& m) { return m.helpEnabled.revision(); },
+         [](VM& m) { m.helpEnabled.modify([](bool& b) { b = b; }); }, true},
+        {"double, equal", [](VM& m) { return m.canvasScale.revision(); }, [](VM& m) { m.canvasScale.set(1.0); }, false},
+        {"double, NaN", [](VM& m) { return m.canvasScale.revision(); }, [](VM& m) { m.canvasScale.set(NAN); }, true},
+        {"double, NaN again", [](VM& m) { return m.canvasScale.revision(); }, [](VM& m) { m.canvasScale.set(NAN); },
+         true},
+        {"point, equal", [](VM& m) { return m.canvasOffset.revision(); }, [](VM& m) { m.canvasOffset.set({0, 0}); },
+         false},
+        {"point, new", [](VM& m) { return m.canvasOffset.revision(); }, [](VM& m) { m.canvasOffset.set({0, 1}); },
+         true},
+        {"optional text, absent again", [](VM& m) { return m.selectedConnectionId.revision(); },
+         [](VM& m) { m.selectedConnectionId.set(std::nullopt); }, false},
+        {"nodes, a new list", [](VM& m) { return m.nodes.revision(); },
+         [](VM& m) { m.nodes.set({node("a"), node("b")}); }, true},
+        {"nodes, equal element by element", [](VM& m) { return m.nodes.revision(); },
+         [](VM& m) { m.nodes.set({node("a"), node("b")}); }, false},
+        {"nodes, only a name differs", [](VM& m) { return m.nodes.revision(); },
+         [](VM& m) { m.nodes.set({node("a", "renamed"), node("b")}); }, false},
+        {"nodes, one element changed in place", [](VM& m) { return m.nodes.revision(); },
+         [](VM& m) { m.nodes.modify([](auto& list) { list[0].position.x = list[0].position.x; }); }, true},
+        {"set, same members", [](VM& m) { return m.selectedNodeIds.revision(); },
+         [](VM& m) { m.selectedNodeIds.set({}); }, false},
+        {"map, same entries", [](VM& m) { return m.pinPositions.revision(); }, [](VM& m) { m.pinPositions.set({}); },
+         false},
+        {"pin key, equal", [](VM& m) { return m.dragSnapPinKey.revision(); },
+         [](VM& m) { m.dragSnapPinKey.set(std::nullopt); }, false},
+        {"timer, the same object", [](VM& m) { return m.stageRefreshTimer.revision(); },
+         [](VM& m) { m.stageRefreshTimer.set(nullptr); }, false},
+        {"text state, equal", [](VM& m) { return m.textSourceState.revision(); },
+         [](VM& m) { m.textSourceState.set(std::nullopt); }, false},
+        {"code editor target, equal", [](VM& m) { return m.shaderCodeEditorTarget.revision(); },
+         [](VM& m) { m.shaderCodeEditorTarget.set(std::nullopt); }, false},
+        {"drag state (no equality)", [](VM& m) { return m.dragConnection.revision(); },
+         [](VM& m) { m.dragConnection.set(std::nullopt); }, true},
+        {"strips (no equality)", [](VM& m) { return m.orderedChainStrips.revision(); },
+         [](VM& m) { m.orderedChainStrips.set({}); }, true},
+        {"file state (no equality)", [](VM& m) { return m.fileSourceState.revision(); },
+         [](VM& m) { m.fileSourceState.set(std::nullopt); }, true},
+        {"icon state (no equality)", [](VM& m) { return m.iconSourceState.revision(); },
+         [](VM& m) { m.iconSourceState.set(std::nullopt); }, true},
+        {"share result (no equality)", [](VM& m) { return m.shareResult.revision(); },
+         [](VM& m) { m.shareResult.set(std::nullopt); }, true},
+        {"enumeration, equal", [](VM& m) { return m.sidebarActiveTab.revision(); },
+         [](VM& m) { m.sidebarActiveTab.set(VM::SidebarTab::sources); }, false},
+    };
+    for (const auto& row : rows) {
+        const uint64_t before = row.revision(*vm);
+        row.assign(*vm);
+        EXPECT_EQ(row.revision(*vm) != before, row.notifies) << row.what;
+    }
+}
+
+TEST(EditorState, CreationNotifiesNobodyAndStartsFromTheInitialValues) {
+    clearLaunchKeys();
+    auto vm = VM::create();
+    for (uint64_t revision : {vm->nodes.revision(), vm->showWelcomeScreen.revision(), vm->helpEnabled.revision(),
+                              vm->welcomeScreenEnabled().revision(), vm->canvasScale.revision()})
+        EXPECT_EQ(revision, 0u);
+    EXPECT_EQ(vm->canvasScale.get(), 1.0);
+    EXPECT_EQ(vm->sidebarWidth.get(), 240);
+    EXPECT_EQ(vm->inspectorWidth.get(), 350);
+    EXPECT_EQ(vm->audioPanelHeight.get(), 250);
+    EXPECT_TRUE(vm->showSidebar.get());
+    EXPECT_TRUE(vm->stageShowAllParams.get());
+    EXPECT_EQ(vm->communityPage.get(), 1);
+    EXPECT_EQ(vm->communityTotalPages.get(), 1);
+    EXPECT_EQ(vm->sidebarActiveTab.get(), VM::SidebarTab::sources);
+    EXPECT_EQ(vm->browserMode.get(), VM::BrowserMode::add);
+}
+
+TEST(EditorState, LaunchKeysDecideTheTourAndTheWelcomeScreen) {
+    auto& d = ui::UserDefaults::standard();
+    struct Case {
+        const char* name;
+        std::function<void()> stored;
+        bool help, welcome;
+    };
+    const std::vector<Case> cases = {
+        {"first launch", [] {}, true, true},
+        {"tour completed before", [&] { d.setBool("veloran_help_completed", true); }, false, true},
+        {"launched before", [&] { d.setBool("veloran_help_autostarted", true); }, false, true},
+        {"welcome screen switched off", [&] { d.setBool("veloran_welcome_enabled", false); }, true, false},
+    };
+    for (const auto& c : cases) {
+        clearLaunchKeys();
+        c.stored();
+        auto vm = VM::create();
+        EXPECT_EQ(vm->helpEnabled.get(), c.help) << c.name;
+        EXPECT_EQ(vm->welcomeScreenEnabled().get(), c.welcome) << c.name;
+        EXPECT_EQ(vm->showWelcomeScreen.get(), c.welcome) << c.name;
+        EXPECT_TRUE(d.boolForKey("veloran_help_autostarted", false)) << c.name;
+        EXPECT_FALSE(VM::create()->helpEnabled.get()) << c.name << ": the next launch";
+    }
+}
+
+TEST(EditorState, TheWelcomeSwitchIsWrittenOnEveryAssignment) {
+    clearLaunchKeys();
+    auto vm = VM::create();
+    auto& d = ui::UserDefaults::standard();
+    EXPECT_FALSE(d.has("veloran_welcome_enabled")) << "creation persists nothing";
+    vm->setWelcomeScreenEnabled(true);
+    EXPECT_EQ(vm->welcomeScreenEnabled().revision(), 0u);
+    EXPECT_TRUE(d.has("veloran_welcome_enabled"));
+    vm->setWelcomeScreenEnabled(false);
+    EXPECT_EQ(vm->welcomeScreenEnabled().revision(), 1u);
+    EXPECT_FALSE(d.boolForKey("veloran_welcome_enabled", true));
+    EXPECT_TRUE(VM::create()->showWelcomeScreen.get() == false);
+}
+
+TEST(EditorState, FadeDurationFallsBackForMissingOrOddValues) {
+    auto& d = ui::UserDefaults::standard();
+    struct Case {
+        std::function<void()> store;
+        double fade;
+    };
+    for (const auto& c : std::vector<Case>{{[&] { d.remove("outputWindowFadeDuration"); }, 0.3},
+                                           {[&] { d.setDouble("outputWindowFadeDuration", 0); }, 0},
+                                           {[&] { d.setDouble("outputWindowFadeDuration", 1.5); }, 1.5},
+                                           {[&] { d.setDouble("outputWindowFadeDuration", -1); }, 0.3},
+                                           {[&] { d.setDouble("outputWindowFadeDuration", 11); }, 0.3},
+                                           {[&] { d.setString("outputWindowFadeDuration", "2"); }, 0.3}}) {
+        c.store();
+        EXPECT_EQ(VM::outputWindowFadeDuration(), c.fade);
+    }
+    d.remove("outputWindowFadeDuration");
+    d.setString("autoAdvanceOutputWindow", "no");
+    EXPECT_TRUE(VM::autoAdvanceOutputWindow()) << "only a stored false turns it off";
+    d.setBool("autoAdvanceOutputWindow", false);
+    EXPECT_FALSE(VM::autoAdvanceOutputWindow());
+    d.remove("autoAdvanceOutputWindow");
+}
+
+TEST(EditorState, StageParametersLeaveHiddenOnesOutAndFollowTheFavouritesSwitch) {
+    auto vm = VM::create();
+    auto param = [](std::string id, bool favourite, bool hiddenFromNode = false,
+                    ParameterInfo::ParameterType type = ParameterInfo::ParameterType::standard) {
+        ParameterInfo p;
+        p.id = std::move(id);
+        p.isFavorited = favourite;
+        p.hiddenFromNode = hiddenFromNode;
+        p.parameterType = type;
+        return p;
+    };
+    ChainStrip a, b;
+    a.node = node("A");
+    a.allParams = {param("a1", true), param("a2", false, true), param("a3", false)};
+    a.favoriteParams = {param("a1", true)};
+    b.node = node("B");
+    b.allParams = {param("b1", false), param("bh", true, false, ParameterInfo::ParameterType::hidden)};
+    b.favoriteParams = {param("bh", true, false, ParameterInfo::ParameterType::hidden)};
+    vm->orderedChainStrips.set({a, b});
+    auto ids = [&] {
+        std::vector<std::string> out;
+        for (const auto& p : vm->stageParameters()) out.push_back(p.id);
+        return out;
+    };
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a1", "a3", "b1"}));
+    vm->stageShowAllParams.modify([](bool& all) { all = !all; });
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a1"}));
+}
+
+TEST(EditorState, CommunitySortOrdersReadTheirLabelsOnly) {
+    std::vector<std::string> labels;
+    for (auto order : VM::allCommunitySortOrders) {
+        labels.push_back(VM::rawValue(order));
+        EXPECT_EQ(VM::sortOrderFromRawValue(labels.back()), order);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Newest", "Popular", "Most Viewed", "Top Rated"}));
+    EXPECT_EQ(VM::sortOrderFromRawValue("newest"), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+ConnectionModel cable(const std::string& from, const std::string& to, int64_t out, int64_t in = 0) {
+    return {from + ">" + to + "@" + std::to_string(out), from, to, out, in, ConnectionInfo::ConnectionType::shader};
+}
+
+std::vector<std::string> ids(const std::vector<NodeModel>& list) {
+    std::vector<std::string> out;
+    for (const auto& n : list) out.push_back(n.id);
+    return out;
+}
+
+TEST(EditorQueries, AuxiliaryChainsFollowSlotTenThenSlotZero) {
+    auto vm = VM::create();
+    struct Case {
+        const char* name;
+        std::vector<std::string> nodes;
+        std::vector<ConnectionModel> cables;
+        std::vector<std::string> chain;
+    };
+    const std::vector<Case> cases = {
+        {"no cable on slot 10", {"F", "A"}, {cable("F", "A", 0)}, {}},
+        {"a loop ends where a node would repeat",
+         {"F", "A", "B"},
+         {cable("F", "A", 10), cable("A", "B", 0), cable("B", "A", 0)},
+         {"A", "B"}},
+        {"a deleted second node ends the chain", {"F", "A"}, {cable("F", "A", 10), cable("A", "B", 0)}, {"A"}},
+        {"slot 1 does not continue it", {"F", "A", "B"}, {cable("F", "A", 10), cable("A", "B", 1)}, {"A"}},
+        {"back to F stops", {"F", "A"}, {cable("F", "A", 10), cable("A", "F", 0)}, {"A"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<NodeModel> list;
+        for (const auto& id : c.nodes) list.push_back(node(id));
+        vm->nodes.set(list);
+        vm->connections.set(c.cables);
+        EXPECT_EQ(ids(vm->auxChainNodes("F")), c.chain) << c.name;
+    }
+    vm->nodes.set({node("F"), node("A"), node("B")});
+    vm->connections.set({cable("F", "A", 10), cable("A", "B", 0), cable("F", "B", 0)});
+    EXPECT_EQ(vm->auxChainIncomingConnection("F", "A")->id, "F>A@10");
+    EXPECT_EQ(vm->auxChainIncomingConnection("F", "B")->id, "A>B@0");
+    EXPECT_FALSE(vm->auxChainIncomingConnection("F", "F"));
+}
+
+TEST(EditorQueries, CablesOfANodeAndTheNameAtTheOtherEnd) {
+    auto vm = VM::create();
+    vm->nodes.set({node("A", "Alpha"), node("B", "Beta")});
+    const std::vector<ConnectionModel> cables = {cable("A", "B", 0), cable("C", "D", 0), cable("B", "gone", 0)};
+    vm->connections.set(cables);
+    std::vector<std::string> ofB;
+    for (const auto& c : vm->connectionsForNode("B")) ofB.push_back(c.id);
+    EXPECT_EQ(ofB, (std::vector<std::string>{"A>B@0", "B>gone@0"}));
+    EXPECT_EQ(vm->otherNodeName(cables[0], "A"), "Beta");
+    EXPECT_EQ(vm->otherNodeName(cables[0], "B"), "Alpha");
+    EXPECT_EQ(vm->otherNodeName(cables[2], "B"), "Unknown");
+}
+
+TEST(EditorQueries, DraggingACableTracksTargetsAndClearsThem) {
+    auto vm = VM::create();
+    vm->pinPositions.set({{{"A", 0, true}, {0, 0}}, {{"B", 0, false}, {100, 0}}, {{"B", 0, true}, {140, 0}}});
+    vm->canvasScale.set(2);
+    vm->dragConnection.set(DragConnectionState{"A", 0, true, {0, 0}, {0, 0}});
+    vm->updateDragConnection({110, 0});
+    EXPECT_EQ(vm->dragValidPinKeys->size(), 2u);
+    EXPECT_EQ(*vm->dragSnapPinKey, (PinKey{"B", 0, false}));
+    vm->updateDragConnection({116, 0});  // 16 from the input, beyond 30 / 2
+    EXPECT_FALSE(vm->dragSnapPinKey->has_value());
+    EXPECT_EQ(vm->nearestPin("A", false, true, {119, 0}), (PinKey{"B", 0, false}));
+    EXPECT_EQ(vm->nearestPin("A", true, false, {121, 0}), (PinKey{"B", 0, true}));
+    EXPECT_EQ(vm->nearestPin(std::nullopt, false, false, {50, 0}), std::nullopt);
+    vm->dragConnection.set(std::nullopt);
+    vm->updateDragConnection({110, 0});
+    EXPECT_TRUE(vm->dragValidPinKeys->empty());
+    const uint64_t revision = vm->dragValidPinKeys.revision();
+    vm->clearDragTargets();
+    EXPECT_EQ(vm->dragValidPinKeys.revision(), revision) << "clearing nothing notifies nobody";
+}
+
+TEST(EditorQueries, TheCanvasMapsViewPointsAndFitsTheGraph) {
+    auto vm = VM::create();
+    vm->canvasOffset.set({100, 50});
+    vm->canvasScale.set(2);
+    EXPECT_EQ(vm->viewToCanvas({400, 300}), (CanvasPoint{150, 125}));
+    NodeModel a = node("A");
+    vm->nodes.set({a});
+    vm->zoomToFit(800, 600);
+    EXPECT_EQ(vm->canvasScale.get(), 1.5);
+    EXPECT_EQ(*vm->canvasOffset, (CanvasPoint{250, 187.5}));
+    const uint64_t revision = vm->canvasScale.revision();
+    vm->zoomToFit(800, 600);
+    EXPECT_EQ(vm->canvasScale.revision(), revision) << "the same fit stores silently";
+    vm->nodes.set({});
+    vm->zoomToFit(800, 600);
+    EXPECT_EQ(vm->canvasScale.get(), 1.0);
+    EXPECT_EQ(*vm->canvasOffset, (CanvasPoint{0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditorState, TheAudioPanelFlipsInPlaceEveryTime) {
+    auto vm = VM::create();
+    const uint64_t revision = vm->showAudioPanel.revision();
+    vm->toggleAudioPanel();
+    EXPECT_TRUE(vm->showAudioPanel.get());
+    vm->toggleAudioPanel();
+    EXPECT_FALSE(vm->showAudioPanel.get());
+    EXPECT_EQ(vm->showAudioPanel.revision(), revision + 2);
+    EXPECT_FALSE(vm->isAudioActive.get()) << "the audio input reports off";
+}
+
+}  // namespace

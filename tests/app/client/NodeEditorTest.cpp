@@ -1,0 +1,939 @@
+// The editor model on the real engine: set-up, sync, the gestures, the stage, workspaces, the
+// community's failures and the clean-up. The test thread is the main thread: it pumps the main
+// queue until the model has no work left, then compares the model with what the engine holds.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/client/EditorServices.h"
+#include "app/client/NodeEditorViewModel.h"
+#include "app/client/TextureProvider.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/Defaults.h"
+#include "platform/ui/MainQueue.h"
+#include "tests/app/client/GatewayTestSupport.h"
+
+namespace clienttest {
+namespace {
+
+using VM = NodeEditorViewModel;
+using ReadBack = EngineReadBack;
+namespace fs = std::filesystem;
+
+// Preview windows the tests open by hand; records every hand-off and advance.
+struct FakeWindows : PreviewWindowManager {
+    std::set<std::string> open;
+    int refits = 0;
+    void updateAspectRatio() override { ++refits; }
+    std::vector<std::string> calls;
+    std::set<std::string> openWindowIds() const override { return open; }
+    void openPreviewWindow(const std::string& id, const std::string& name) override {
+        calls.push_back("open " + id + " " + name);
+        open.insert(id);
+    }
+    void closePreviewWindow(const std::string& id) override { open.erase(id); }
+    bool advanceWindow(const std::string& from, const std::string& to, const std::string& name,
+                       double fade) override {
+        if (from == to || !open.count(from) || open.count(to)) return false;
+        open.erase(from);
+        open.insert(to);
+        calls.push_back("advance " + from + " " + to + " " + name + " " + std::to_string(fade));
+        return true;
+    }
+    bool handOffWindow(const std::string& id, const std::optional<std::string>& upstream,
+                       const std::optional<std::string>&, double fade) override {
+        if (!open.count(id) || (upstream && open.count(*upstream))) return false;
+        open.erase(id);
+        if (upstream) open.insert(*upstream);
+        calls.push_back("handoff " + id + " " + upstream.value_or("-") + " " + std::to_string(fade));
+        return true;
+    }
+};
+
+class NodeEditorTest : public GatewayTest {
+protected:
+    void SetUp() override {
+        GatewayTest::SetUp();
+        windows = std::make_shared<FakeWindows>();
+        PreviewWindowManager::install(windows);
+        auto& d = ui::UserDefaults::standard();
+        for (const char* key : {"outputWindowFadeDuration", "autoAdvanceOutputWindow", "stageStripOrder",
+                                "veloran.recentWorkspaces"})
+            d.remove(key);
+        vm = VM::create();
+        vm->setup();
+        idle();
+    }
+    void TearDown() override {
+        if (vm) vm->cleanupOnQuit();
+        vm.reset();
+        PreviewWindowManager::install(nullptr);
+        ui::UiClock::useSteady();
+        GatewayTest::TearDown();
+    }
+
+    // Pumps until the model has no work left and the engine's events of that work were handled.
+    void idle() {
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(pumpUntil([&] { return vm->isIdle(); }, 60)) << "the editor's work did not finish";
+            pumpFor(0.03);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return vm->isIdle(); }, 60));
+    }
+
+    std::string add(int type, CanvasPoint at = {0, 0}, bool source = false) {
+        std::optional<std::string> made;
+        auto done = [&](std::optional<std::string> id) { made = id; };
+        if (source)
+            vm->addShaderSource(type, at, false, done);
+        else
+            vm->addShader(type, at, false, done);
+        idle();
+        EXPECT_TRUE(made.has_value());
+        return made.value_or("");
+    }
+
+    const NodeModel* node(const std::string& id) const {
+        for (const auto& n : *vm->nodes)
+            if (n.id == id) return &n;
+        return nullptr;
+    }
+
+    // The model's mirror equals the engine: the same nodes at the same positions, the same cables,
+    // and every node shared.
+    void expectMirrorsEngine(const std::string& context) {
+        std::map<std::string, CanvasPoint> engineNodes, modelNodes;
+        for (const auto& list : {ReadBack::shaders(), ReadBack::sources()})
+            for (const auto& n : list) engineNodes[n.id] = {n.x, n.y};
+        std::set<std::string> ids;
+        for (const auto& n : *vm->nodes) {
+            modelNodes[n.id] = n.position;
+            ids.insert(n.id);
+        }
+        EXPECT_EQ(modelNodes, engineNodes) << context;
+        std::set<std::string> engineCables, modelCables;
+        for (const auto& c : ReadBack::cables()) engineCables.insert(c.id);
+        for (const auto& c : *vm->connections) modelCables.insert(c.id);
+        EXPECT_EQ(modelCables, engineCables) << context;
+        EXPECT_EQ(*vm->sharingTextureIds, ids) << context;
+    }
+
+    std::shared_ptr<FakeWindows> windows;
+    std::shared_ptr<VM> vm;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Set-up and sync
+
+TEST_F(NodeEditorTest, SetupOverARestoredGraphFillsTheMirrorAndAsksForAFit) {
+    EXPECT_FALSE(vm->needsInitialZoomToFit.get()) << "an empty graph";
+    const auto a = await([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    const auto b = await([](VeloranEngine& e) { return e.addShader(ShaderTypeFeedback); });
+    ASSERT_TRUE(a && b);
+    auto restored = VM::create();
+    restored->setup();
+    ASSERT_TRUE(pumpUntil([&] { return restored->isIdle() && restored->nodes->size() == 2; }));
+    EXPECT_TRUE(restored->needsInitialZoomToFit.get());
+    EXPECT_EQ(*restored->sharingTextureIds, (std::set<std::string>{*a, *b}));
+    EXPECT_EQ((*restored->nodes)[0].id, *b) << "shader nodes first";
+    restored->cleanupOnQuit();
+}
+
+TEST_F(NodeEditorTest, ARepeatedSyncNotifiesNothing) {
+    const auto a = add(SourceTypeIsoFract, {10, 10}, true);
+    const auto b = add(ShaderTypeFeedback, {300, 10});
+    vm->makeConnection(a, b, 0, 0);
+    vm->selectNode(b);
+    idle();
+    const std::vector<uint64_t> before = {vm->nodes.revision(), vm->connections.revision(),
+                                          vm->selectedNodeIds.revision(), vm->sharingTextureIds.revision(),
+                                          vm->isAudioActive.revision(), vm->inspectorParameters.revision()};
+    vm->syncFromEngine();
+    idle();
+    vm->syncFromEngine();
+    idle();
+    const std::vector<uint64_t> after = {vm->nodes.revision(), vm->connections.revision(),
+                                         vm->selectedNodeIds.revision(), vm->sharingTextureIds.revision(),
+                                         vm->isAudioActive.revision(), vm->inspectorParameters.revision()};
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(vm->inspectorParameters->empty());
+}
+
+TEST_F(NodeEditorTest, ANodeGoneFromTheEngineLeavesTheMirrorSelectionAndShares) {
+    const auto a = add(ShaderTypeFeedback);
+    const auto b = add(ShaderTypeFeedback, {0, 300});
+    vm->selectNode(a);
+    idle();
+    ASSERT_FALSE(vm->inspectorParameters->empty());
+    await([a](VeloranEngine& e) { e.removeConnectable(a); });  // the engine's own change, by its event
+    idle();
+    expectMirrorsEngine("after the engine removed a node");
+    EXPECT_TRUE(vm->selectedNodeIds->empty());
+    EXPECT_TRUE(vm->inspectorParameters->empty());
+    EXPECT_EQ(*vm->sharingTextureIds, std::set<std::string>{b});
+}
+
+TEST_F(NodeEditorTest, RequestsMadeBeforeTheReadStartsShareOneRead) {
+    add(ShaderTypeFeedback);
+    const uint64_t revision = vm->nodes.revision();
+    std::atomic<bool> release{false};
+    engine().submit([&](VeloranEngine&) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }, [] {});  // holds the worker so no read starts
+    for (int i = 0; i < 5; ++i) vm->syncFromEngine();
+    EXPECT_EQ(vm->pendingWork(), 1) << "five requests, one read";
+    release = true;
+    idle();
+    EXPECT_EQ(vm->nodes.revision(), revision);
+}
+
+// The download watch and the stage's pruning, from reads made up here (the clip library is not
+// wired in this build, so no node of the engine downloads).
+TEST_F(NodeEditorTest, TheDownloadWatchRunsWhileANodeDownloadsAndSoloStaysOutsideStageMode) {
+    EngineGraphSnapshot read;
+    read.read = true;
+    NodeModel clip;
+    clip.id = "clip";
+    clip.nodeType = NodeModel::NodeType::source(8);
+    clip.downloadProgress = 0.25f;
+    clip.downloadPaused = true;
+    read.nodes = {clip};
+    vm->soloedNodeId.set("vanished");
+    vm->pinnedOutputId.set("vanished");
+    const uint64_t strips = vm->orderedChainStrips.revision();
+    vm->applySnapshot(read);
+    ASSERT_TRUE(vm->nodeDownloadPollTimer.get()) << "a paused download keeps the watch running";
+    EXPECT_EQ(*vm->soloedNodeId, "vanished");
+    EXPECT_EQ(*vm->pinnedOutputId, "vanished");
+    EXPECT_EQ(vm->orderedChainStrips.revision(), strips) << "no strips outside stage mode";
+    const auto timer = vm->nodeDownloadPollTimer.get();
+    pumpFor(0.7);  // a tick syncs with the engine, which has no such node
+    idle();
+    EXPECT_TRUE(vm->nodes->empty());
+    EXPECT_FALSE(vm->nodeDownloadPollTimer.get());
+    EXPECT_FALSE(timer->isValid());
+}
+
+// A sync read made before a local move or flag change is read again rather than applied over it.
+TEST_F(NodeEditorTest, ASyncReadOlderThanALocalEditReadsAgain) {
+    const auto a = add(ShaderTypeFeedback, {0, 0});
+    vm->syncFromEngine();  // read asked for before the edits below
+    vm->moveNode(a, 500, 250);
+    vm->toggleNodeActive(a);
+    idle();
+    ASSERT_NE(node(a), nullptr);
+    EXPECT_EQ(node(a)->position, (CanvasPoint{500, 250}));
+    EXPECT_FALSE(node(a)->isActive);
+    EXPECT_FALSE(engine().getConnectableFlag(a));
+    expectMirrorsEngine("after the edits");
+}
+
+TEST_F(NodeEditorTest, AResolutionChangeRefitsPreviewWindowsAndLeavesTheStateAlone) {
+    const auto a = add(ShaderTypeFeedback);
+    const uint64_t nodesRevision = vm->nodes.revision(), shares = vm->sharingTextureIds.revision();
+    await([](VeloranEngine& e) { e.setResolution(1); });
+    ASSERT_TRUE(pumpUntil([&] { return windows->refits > 0; }, 10));
+    idle();
+    EXPECT_EQ(vm->nodes.revision(), nodesRevision);
+    EXPECT_EQ(vm->sharingTextureIds.revision(), shares);
+    (void)a;
+}
+
+TEST_F(NodeEditorTest, TheLibraryPollKeepsOneTimerAndStopsTwiceHarmlessly) {
+    vm->startDownloadPolling();
+    const auto timer = vm->downloadPollTimer.get();
+    ASSERT_TRUE(timer);
+    vm->startDownloadPolling();
+    EXPECT_EQ(vm->downloadPollTimer.get(), timer);
+    vm->refreshLibrary();
+    EXPECT_TRUE(vm->libraryLoading.get());
+    pumpFor(0.6);  // a tick of the poll reloads the list and ends the refresh
+    EXPECT_FALSE(vm->libraryLoading.get());
+    vm->stopDownloadPolling();
+    vm->stopDownloadPolling();
+    EXPECT_FALSE(vm->downloadPollTimer.get());
+    EXPECT_FALSE(timer->isValid());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inspector
+
+TEST_F(NodeEditorTest, AnInspectorReadAppliesOnlyToItsSelection) {
+    const auto a = add(ShaderTypeFeedback);
+    const auto b = add(SourceTypeIsoFract, {0, 300}, true);
+    vm->selectNode(a);
+    vm->toggleNodeSelection(b);  // two selected before a's read came back
+    idle();
+    EXPECT_TRUE(vm->inspectorParameters->empty());
+    vm->selectNode(a);
+    vm->selectNode(b);
+    idle();
+    const auto expected = engine().getParameters(b);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(*vm->inspectorParameters, expected);
+
+    vm->selectedParameterId.set(expected.front().id);
+    vm->syncFromEngine();
+    idle();
+    EXPECT_EQ(*vm->selectedParameterId, expected.front().id) << "a parameter that still exists stays selected";
+    vm->selectConnection("any");
+    EXPECT_TRUE(vm->inspectorParameters->empty());
+    EXPECT_FALSE(vm->selectedParameterId->has_value());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gestures
+
+TEST_F(NodeEditorTest, BackToBackAutomaticAddsLandOneStepApart) {
+    vm->canvasOffset.set({100, 50});
+    vm->canvasScale.set(2);
+    vm->addLibrarySource("clip-1", {}, true);  // the engine makes no node: no anchor is left behind
+    idle();
+    EXPECT_FALSE(vm->lastAddedNodePosition->has_value());
+    std::vector<std::optional<std::string>> ids(3);
+    for (int i = 0; i < 3; ++i)
+        vm->addShader(ShaderTypeFeedback, {999, 999}, true, [&ids, i](std::optional<std::string> id) { ids[i] = id; });
+    idle();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(ids[i]);
+        const auto n = ReadBack::node(*ids[i]);
+        ASSERT_TRUE(n);
+        EXPECT_EQ(n->x, 150);
+        EXPECT_EQ(n->y, 125 + 228 * i) << "add " << i;
+    }
+    EXPECT_EQ(*vm->lastAddedNodePosition, (CanvasPoint{150, 125 + 456}));
+    // A placed add is the new anchor.
+    add(SourceTypeIsoFract, {10, 20}, true);
+    std::optional<std::string> next;
+    vm->addShader(ShaderTypeFeedback, {}, true, [&](auto id) { next = id; });
+    idle();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(ReadBack::node(*next)->y, 248);
+    expectMirrorsEngine("after the adds");
+}
+
+TEST_F(NodeEditorTest, GestureTable) {
+    struct Row {
+        std::string name;
+        std::function<void(std::map<std::string, std::string>&)> build;  // names to ids
+        std::function<void(std::map<std::string, std::string>&)> act;
+        std::function<void(std::map<std::string, std::string>&)> check;
+    };
+    auto nodeCount = [] { return ReadBack::shaders().size() + ReadBack::sources().size(); };
+    auto cableBetween = [](const std::string& a, const std::string& b) -> std::optional<ReadBack::Cable> {
+        for (const auto& c : ReadBack::cables())
+            if (c.startId == a && c.endId == b) return c;
+        return std::nullopt;
+    };
+    auto newIds = [&](const std::map<std::string, std::string>& known) {
+        std::vector<ReadBack::Node> fresh;
+        for (const auto& list : {ReadBack::shaders(), ReadBack::sources()})
+            for (const auto& n : list) {
+                bool old = false;
+                for (const auto& [k, id] : known) old = old || id == n.id;
+                if (!old) fresh.push_back(n);
+            }
+        return fresh;
+    };
+    auto source = [&](std::map<std::string, std::string>& ids, const std::string& name, CanvasPoint at) {
+        ids[name] = add(SourceTypeIsoFract, at, true);
+    };
+    auto effect = [&](std::map<std::string, std::string>& ids, const std::string& name, CanvasPoint at,
+                      int type = ShaderTypeFeedback) { ids[name] = add(type, at); };
+
+    std::vector<Row> rows;
+    // Payload drops at a view point: canvas (0, 0) scale 1, so the canvas point is the view point.
+    struct Payload {
+        std::string text;
+        int added;  // nodes the drop adds
+        int type;   // the added node's shader or source type
+    };
+    for (const auto& p : std::vector<Payload>{{"shader:7", 1, ShaderTypeFeedback},
+                                              {"source:39", 1, 4}  /* a generator offered as a source */,
+                                              {"nonsrc:5", 1, 5},
+                                              {"nonsrc:3", 1, 3},
+                                              {"nonsrc:0", 1, 0},
+                                              {"nonsrc:1", 0, 0},
+                                              {"nonsrc:4", 0, 0},
+                                              {"library:clip-1", 0, 0},
+                                              {"strand:abc:def", 0, 0},
+                                              {"shared_strand:some-slug", 0, 0},
+                                              {"shader", 0, 0},
+                                              {"shader:", 0, 0},
+                                              {"shader:seven", 0, 0},
+                                              {"shader:99999999999", 0, 0},
+                                              {"bogus:7", 0, 0}}) {
+        rows.push_back({"drop " + p.text, [](auto&) {},
+                        [&, p](auto&) { vm->handleDrop(p.text, std::nullopt, "stale-cable", {40, 60}); },
+                        [&, p](auto& ids) {
+                            const auto fresh = newIds(ids);
+                            ASSERT_EQ(int(fresh.size()), p.added);
+                            if (!p.added) return;
+                            EXPECT_EQ(fresh[0].type, p.type);
+                            EXPECT_EQ(fresh[0].x, 40);
+                            EXPECT_EQ(fresh[0].y, 60);
+                            EXPECT_EQ(*vm->lastAddedNodePosition, (CanvasPoint{40, 60}));
+                        }});
+    }
+    rows.push_back({"shader dropped on a source node",
+                    [&](auto& ids) { source(ids, "S", {100, 200}); },
+                    [&](auto& ids) { vm->handleDrop("shader:7", ids["S"], std::nullopt, {0, 0}); },
+                    [&](auto& ids) {
+                        const auto fresh = newIds(ids);
+                        ASSERT_EQ(fresh.size(), 1u);
+                        EXPECT_EQ(fresh[0].x, 400);
+                        EXPECT_EQ(fresh[0].y, 200);
+                        const auto c = cableBetween(ids["S"], fresh[0].id);
+                        ASSERT_TRUE(c);
+                        EXPECT_EQ(c->type, 1) << "from a source";
+                        EXPECT_EQ(c->outputSlot, 0);
+                        EXPECT_EQ(c->inputSlot, 0);
+                    }});
+    rows.push_back({"shader dropped on a shader node",
+                    [&](auto& ids) { effect(ids, "E", {0, 0}); },
+                    [&](auto& ids) { vm->handleDrop("shader:7", ids["E"], std::nullopt, {0, 0}); },
+                    [&](auto& ids) {
+                        const auto fresh = newIds(ids);
+                        ASSERT_EQ(fresh.size(), 1u);
+                        const auto c = cableBetween(ids["E"], fresh[0].id);
+                        ASSERT_TRUE(c);
+                        EXPECT_EQ(c->type, 0);
+                    }});
+    rows.push_back({"shader dropped on a cable into input 1",
+                    [&](auto& ids) {
+                        source(ids, "S", {0, 0});
+                        effect(ids, "B", {600, 0}, ShaderTypeBlend);
+                        vm->makeConnection(ids["S"], ids["B"], 0, 1);
+                        idle();
+                    },
+                    [&](auto& ids) {
+                        ASSERT_EQ(vm->connections->size(), 1u);
+                        vm->handleDrop("shader:7", std::nullopt, vm->connections->front().id, {300, 0});
+                    },
+                    [&](auto& ids) {
+                        const auto fresh = newIds(ids);
+                        ASSERT_EQ(fresh.size(), 1u);
+                        const auto in = cableBetween(ids["S"], fresh[0].id);
+                        const auto out = cableBetween(fresh[0].id, ids["B"]);
+                        ASSERT_TRUE(in && out);
+                        EXPECT_EQ(in->inputSlot, 0);
+                        EXPECT_EQ(in->type, 1);
+                        EXPECT_EQ(out->inputSlot, 1);
+                        EXPECT_FALSE(cableBetween(ids["S"], ids["B"])) << "the old cable is gone";
+                    }});
+    rows.push_back({"a cable from output slot 10 switches the auxiliary output on",
+                    [&](auto& ids) {
+                        effect(ids, "F", {0, 0});
+                        effect(ids, "X", {300, 0});
+                    },
+                    [&](auto& ids) {
+                        ASSERT_FALSE(ReadBack::parameter(ids["F"], "Allow Auxillary")->boolValue);
+                        vm->makeConnection(ids["F"], ids["X"], 10, 0);
+                    },
+                    [&](auto& ids) {
+                        EXPECT_TRUE(ReadBack::parameter(ids["F"], "Allow Auxillary")->boolValue);
+                        const auto c = cableBetween(ids["F"], ids["X"]);
+                        ASSERT_TRUE(c);
+                        EXPECT_EQ(c->outputSlot, 10);
+                        const auto chain = vm->auxChainNodes(ids["F"]);
+                        ASSERT_EQ(chain.size(), 1u);
+                        EXPECT_EQ(chain[0].id, ids["X"]);
+                        EXPECT_EQ(vm->auxChainIncomingConnection(ids["F"], ids["X"])->id, c->id);
+                    }});
+    rows.push_back({"blend of two nodes",
+                    [&](auto& ids) {
+                        source(ids, "A", {0, 0});
+                        source(ids, "B", {400, 200});
+                    },
+                    [&](auto& ids) {
+                        vm->selectNode(ids["A"]);
+                        vm->toggleNodeSelection(ids["B"]);
+                        vm->blendSelected();
+                    },
+                    [&](auto& ids) {
+                        const auto fresh = newIds(ids);
+                        ASSERT_EQ(fresh.size(), 1u);
+                        EXPECT_EQ(fresh[0].type, ShaderTypeBlend);
+                        EXPECT_EQ(fresh[0].x, 700);
+                        EXPECT_EQ(fresh[0].y, 100);
+                        EXPECT_TRUE(cableBetween(ids["A"], fresh[0].id) && cableBetween(ids["B"], fresh[0].id));
+                        EXPECT_FALSE(vm->selectedNodeIds->count(fresh[0].id));
+                    }});
+    rows.push_back({"swap of an unselected node",
+                    [&](auto& ids) {
+                        effect(ids, "X", {0, 0});
+                        effect(ids, "Y", {0, 300});
+                    },
+                    [&](auto& ids) {
+                        vm->selectNode(ids["Y"]);
+                        vm->replaceShader(ids["X"], ShaderTypeBlend);
+                    },
+                    [&](auto& ids) {
+                        const auto fresh = newIds(ids);
+                        ASSERT_EQ(fresh.size(), 1u);
+                        EXPECT_FALSE(ReadBack::node(ids["X"]));
+                        EXPECT_EQ(*vm->selectedNodeIds, (std::set<std::string>{ids["Y"], fresh[0].id}));
+                        EXPECT_FALSE(vm->sharingTextureIds->count(ids["X"]));
+                        EXPECT_TRUE(vm->sharingTextureIds->count(fresh[0].id));
+                    }});
+    rows.push_back({"copy and paste",
+                    [&](auto& ids) { effect(ids, "A", {100, 100}); },
+                    [&](auto& ids) {
+                        vm->selectNode(ids["A"]);
+                        vm->copySelected();
+                        vm->pasteNodes();
+                    },
+                    [&](auto& ids) {
+                        const auto fresh = newIds(ids);
+                        ASSERT_EQ(fresh.size(), 1u);
+                        EXPECT_EQ(fresh[0].x, 140);
+                        EXPECT_EQ(fresh[0].y, 140);
+                        EXPECT_EQ(*vm->selectedNodeIds, std::set<std::string>{fresh[0].id});
+                    }});
+    rows.push_back({"delete with a cable selected removes only the cable",
+                    [&](auto& ids) {
+                        source(ids, "S", {0, 0});
+                        effect(ids, "E", {300, 0});
+                        vm->makeConnection(ids["S"], ids["E"], 0, 0);
+                        idle();
+                    },
+                    [&](auto& ids) {
+                        vm->selectAll();
+                        vm->selectedConnectionId.set(vm->connections->front().id);
+                        vm->deleteSelected();
+                    },
+                    [&](auto& ids) {
+                        EXPECT_EQ(nodeCount(), 2u);
+                        EXPECT_TRUE(ReadBack::cables().empty());
+                        EXPECT_FALSE(vm->selectedConnectionId->has_value());
+                    }});
+    rows.push_back({"delete of the selected nodes",
+                    [&](auto& ids) {
+                        source(ids, "S", {0, 0});
+                        effect(ids, "E", {300, 0});
+                        effect(ids, "K", {600, 0});
+                    },
+                    [&](auto& ids) {
+                        vm->selectNode(ids["S"]);
+                        vm->toggleNodeSelection(ids["E"]);
+                        vm->deleteSelected();
+                    },
+                    [&](auto& ids) {
+                        EXPECT_EQ(nodeCount(), 1u);
+                        EXPECT_TRUE(ReadBack::node(ids["K"]));
+                        EXPECT_TRUE(vm->selectedNodeIds->empty());
+                        EXPECT_EQ(*vm->sharingTextureIds, std::set<std::string>{ids["K"]});
+                    }});
+    rows.push_back({"multi-node drag",
+                    [&](auto& ids) {
+                        source(ids, "A", {0, 0});
+                        effect(ids, "B", {300, 0});
+                        effect(ids, "C", {600, 100});
+                    },
+                    [&](auto& ids) {
+                        vm->selectAll();
+                        vm->beginSelectionMove();
+                        vm->dragSelection(10, 10);
+                        vm->dragSelection(50, -20);
+                        vm->commitSelectionMove();
+                    },
+                    [&](auto& ids) {
+                        EXPECT_EQ(ReadBack::node(ids["A"])->x, 50);
+                        EXPECT_EQ(ReadBack::node(ids["B"])->x, 350);
+                        EXPECT_EQ(ReadBack::node(ids["C"])->y, 80);
+                        EXPECT_TRUE(vm->multiDragStartPositions->empty());
+                    }});
+    rows.push_back({"undo reaches the editor through the engine's event",
+                    [&](auto& ids) { effect(ids, "A", {0, 0}); },
+                    [&](auto& ids) {
+                        ASSERT_TRUE(vm->canUndo());
+                        vm->undo();
+                    },
+                    [&](auto&) {
+                        EXPECT_EQ(nodeCount(), 0u);
+                        EXPECT_TRUE(vm->nodes->empty());
+                    }});
+    rows.push_back({"space bar and bypass flip the engine's flags",
+                    [&](auto& ids) { effect(ids, "A", {0, 0}); },
+                    [&](auto& ids) {
+                        vm->toggleNodeActive(ids["A"]);
+                        vm->toggleBypass(ids["A"]);
+                    },
+                    [&](auto& ids) {
+                        EXPECT_FALSE(engine().getConnectableFlag(ids["A"]));
+                        EXPECT_TRUE(engine().getShaderFlag(ids["A"]));
+                        EXPECT_FALSE(node(ids["A"])->isActive);
+                        EXPECT_TRUE(node(ids["A"])->isBypassed);
+                    }});
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        await([](VeloranEngine& e) { e.clearGraph(); });
+        vm->clearSelection();
+        idle();
+        std::map<std::string, std::string> ids;
+        row.build(ids);
+        row.act(ids);
+        idle();
+        row.check(ids);
+        expectMirrorsEngine(row.name);
+    }
+}
+
+TEST_F(NodeEditorTest, AnImageDropAsksForTheFileAndACancelAddsNothing) {
+    vm->handleDrop("nonsrc:2", std::nullopt, std::nullopt, {10, 10});
+    EXPECT_TRUE(VM::imageChooser().isOpen());
+    VM::imageChooser().cancel();
+    idle();
+    EXPECT_TRUE(vm->nodes->empty());
+    EXPECT_FALSE(vm->lastAddedNodePosition->has_value());
+}
+
+TEST_F(NodeEditorTest, DeletingANodeWithAPreviewWindowWaitsForTheFadeOnTheTestClock) {
+    const auto s = add(SourceTypeIsoFract, {0, 0}, true);
+    const auto b = add(ShaderTypeFeedback, {300, 0});
+    const auto a = add(ShaderTypeFeedback, {600, 0});
+    vm->makeConnection(s, b, 0, 0);
+    vm->makeConnection(b, a, 0, 0);
+    idle();
+    windows->open = {a};
+    ui::UiClock::useManual(100);
+    vm->selectNode(a);
+    vm->toggleNodeSelection(b);
+    vm->deleteSelected();
+    idle();
+    EXPECT_FALSE(ReadBack::node(b)) << "b is removed at once";
+    EXPECT_TRUE(ReadBack::node(a)) << "a waits for the fade";
+    EXPECT_EQ(windows->calls.back(), "handoff " + a + " " + s + " 0.300000") << "the window goes past b to s";
+    EXPECT_EQ(*vm->openPreviewWindowIds, std::set<std::string>{s});
+    ui::UiClock::advance(0.39);
+    idle();
+    EXPECT_TRUE(ReadBack::node(a));
+    ui::UiClock::advance(0.02);
+    idle();
+    EXPECT_FALSE(ReadBack::node(a));
+    expectMirrorsEngine("after the deferred removal");
+
+    // A fade of 0 removes at once.
+    ui::UserDefaults::standard().setDouble("outputWindowFadeDuration", 0);
+    windows->open = {s};
+    vm->deleteNode(s);
+    idle();
+    EXPECT_FALSE(ReadBack::node(s));
+}
+
+TEST_F(NodeEditorTest, ConnectingMovesAnOpenPreviewAlong) {
+    const auto s = add(SourceTypeIsoFract, {0, 0}, true);
+    const auto e = add(ShaderTypeFeedback, {300, 0});
+    windows->open = {s};
+    vm->makeConnection(s, e, 0, 0);
+    idle();
+    EXPECT_EQ(windows->calls.back(), "advance " + s + " " + e + " " + node(e)->name + " 0.300000");
+    EXPECT_EQ(*vm->openPreviewWindowIds, std::set<std::string>{e});
+    ui::UserDefaults::standard().setBool("autoAdvanceOutputWindow", false);
+    const auto f = add(ShaderTypeFeedback, {600, 0});
+    vm->makeConnection(e, f, 0, 0);
+    idle();
+    EXPECT_EQ(windows->open, std::set<std::string>{e});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stage
+
+TEST_F(NodeEditorTest, StageModeBuildsStripsRemembersTheOrderAndPrunesSolo) {
+    const auto a = add(SourceTypeIsoFract, {0, 0}, true);
+    const auto b = add(ShaderTypeFeedback, {300, 0});
+    const auto c = add(ShaderTypeFeedback, {600, 0});
+    vm->makeConnection(a, b, 0, 0);
+    vm->makeConnection(b, c, 0, 0);
+    vm->selectNode(b);
+    vm->showSidebar.set(false);
+    idle();
+    vm->enterStageMode();
+    EXPECT_TRUE(vm->selectedNodeIds->empty());
+    EXPECT_TRUE(vm->inspectorParameters->empty());
+    auto order = [&] {
+        std::vector<std::string> ids;
+        for (const auto& s : *vm->orderedChainStrips) ids.push_back(s.id());
+        return ids;
+    };
+    EXPECT_EQ(order(), (std::vector<std::string>{a, b, c}));
+    EXPECT_EQ(vm->effectiveOutputId(), c);
+    EXPECT_FALSE(vm->orderedChainStrips->front().allParams.empty());
+
+    vm->moveStrip({0}, 3);
+    EXPECT_EQ(order(), (std::vector<std::string>{b, c, a}));
+    auto storedOrder = [] {
+        std::ifstream in(ui::UserDefaults::standard().file());
+        const auto json = nlohmann::json::parse(in, nullptr, false);
+        return json.is_object() && json.contains("stageStripOrder") ? json["stageStripOrder"] : nlohmann::json();
+    };
+    EXPECT_EQ(storedOrder(), nlohmann::json({b, c, a})) << "in the defaults file";
+
+    // The refresh timer re-reads the parameters: a favourite made in the engine shows.
+    ASSERT_TRUE(vm->orderedChainStrips->back().favoriteParams.empty());
+    const std::string param = vm->orderedChainStrips->back().allParams.front().id;
+    await([param](VeloranEngine& e) { e.toggleParameterFavorite(param); });
+    ASSERT_TRUE(pumpUntil([&] { return !vm->orderedChainStrips->back().favoriteParams.empty(); }, 10));
+    EXPECT_EQ(order(), (std::vector<std::string>{b, c, a})) << "the remembered order holds";
+
+    vm->toggleSolo(b);
+    EXPECT_EQ(vm->effectiveOutputId(), b);
+    vm->deleteNode(b);
+    idle();
+    EXPECT_FALSE(vm->soloedNodeId->has_value()) << "the solo of a vanished node is cleared in stage mode";
+    EXPECT_EQ(order(), (std::vector<std::string>{c, a}));
+
+    vm->resetStripOrder();
+    EXPECT_FALSE(ui::UserDefaults::standard().has("stageStripOrder"));
+    EXPECT_TRUE(storedOrder().is_null()) << "gone from the defaults file";
+    EXPECT_EQ(order(), (std::vector<std::string>{c, a})) << "natural order: the dangling effect first";
+
+    vm->exitStageMode();
+    EXPECT_FALSE(vm->showSidebar.get()) << "restored as it was";
+    vm->showSidebar.set(true);
+    vm->exitStageMode();
+    EXPECT_TRUE(vm->showSidebar.get()) << "a second exit changes nothing";
+    EXPECT_FALSE(vm->stageRefreshTimer.get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Workspaces
+
+TEST_F(NodeEditorTest, AWorkspaceRoundTripsAndBadFilesChangeNothing) {
+    const fs::path folder = fs::temp_directory_path() / "workspaces";
+    fs::create_directories(folder);
+    const auto a = add(SourceTypeIsoFract, {10, 20}, true);
+    const auto b = add(ShaderTypeFeedback, {300, 40});
+    vm->makeConnection(a, b, 0, 0);
+    idle();
+
+    std::optional<bool> result;
+    auto done = [&](bool ok) { result = ok; };
+    vm->saveWorkspace(done);
+    idle();
+    EXPECT_EQ(result, false) << "no current workspace: nothing saved";
+
+    const std::string good = (folder / "a.b.json").string();
+    vm->saveWorkspaceAs(good, done);
+    idle();
+    EXPECT_EQ(result, true);
+    EXPECT_EQ(*vm->currentWorkspaceName, "a.b");
+    EXPECT_TRUE(vm->hasCurrentWorkspace());
+
+    vm->newWorkspace(done);
+    idle();
+    EXPECT_TRUE(vm->nodes->empty());
+    EXPECT_FALSE(vm->hasCurrentWorkspace());
+    EXPECT_FALSE(vm->showWelcomeScreen.get());
+
+    vm->loadWorkspace(good, done);
+    idle();
+    EXPECT_EQ(result, true);
+    ASSERT_EQ(vm->nodes->size(), 2u);
+    EXPECT_EQ(vm->connections->size(), 1u);
+    EXPECT_TRUE(vm->needsInitialZoomToFit.get());
+    EXPECT_EQ(*vm->currentWorkspacePath, good);
+    expectMirrorsEngine("after loading");
+    const auto recent = RecentWorkspacesService::shared().recentWorkspaces();
+    ASSERT_EQ(recent.size(), 1u);
+    EXPECT_EQ(recent[0].path, good);
+
+    // Bad files: truncated, not JSON, missing; and a file that cannot be written.
+    std::string text;
+    {
+        std::ifstream in(good);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string truncated = (folder / "truncated.json").string();
+    std::ofstream(truncated) << text.substr(0, text.size() / 2);
+    const std::string notJson = (folder / "notjson.json").string();
+    std::ofstream(notJson) << "this is no workspace";
+    const auto sharesBefore = *vm->sharingTextureIds;
+    const auto engineBefore = ReadBack::cables().size();
+    for (const auto& bad : {truncated, notJson, (folder / "missing.json").string()}) {
+        SCOPED_TRACE(bad);
+        result.reset();
+        vm->loadWorkspace(bad, done);
+        idle();
+        EXPECT_EQ(result, false);
+        EXPECT_EQ(*vm->currentWorkspacePath, good);
+        EXPECT_EQ(*vm->currentWorkspaceName, "a.b");
+        EXPECT_EQ(*vm->sharingTextureIds, sharesBefore);
+        EXPECT_EQ(ReadBack::cables().size(), engineBefore);
+        EXPECT_EQ(RecentWorkspacesService::shared().recentWorkspaces().size(), 1u);
+        expectMirrorsEngine("after a bad file");
+        for (const auto& id : sharesBefore) {
+            pumpFor(0.05);
+            EXPECT_GT(engine().getSharedTextureWidth(id), 0) << "still shared";
+        }
+    }
+    if (geteuid() != 0) {  // a folder without write permission stops everyone but root
+        const fs::path locked = folder / "locked";
+        fs::create_directories(locked);
+        chmod(locked.c_str(), 0500);
+        result.reset();
+        vm->saveWorkspaceAs((locked / "x.json").string(), done);
+        idle();
+        chmod(locked.c_str(), 0700);
+        EXPECT_EQ(result, false);
+        EXPECT_EQ(*vm->currentWorkspacePath, good);
+    }
+    result.reset();
+    vm->saveWorkspaceAs((folder / "no-such-folder" / "x.json").string(), done);
+    idle();
+    EXPECT_EQ(result, false);
+    EXPECT_EQ(*vm->currentWorkspacePath, good);
+    EXPECT_EQ(RecentWorkspacesService::shared().recentWorkspaces().size(), 1u);
+}
+
+TEST_F(NodeEditorTest, TheScreenshotTakesTheSelectionElseTheLastShader) {
+    struct Recorder : ScreenshotService {
+        std::vector<std::string> ids;
+        ScreenshotResult captureScreenshot(const std::string& id, ScreenshotMode) override {
+            ids.push_back(id);
+            return {ScreenshotResult::NoTexture{}};
+        }
+    };
+    auto recorder = std::make_shared<Recorder>();
+    ScreenshotService::install(recorder);
+    vm->takeScreenshot();
+    EXPECT_TRUE(recorder->ids.empty()) << "no nodes: nothing";
+    const auto s1 = add(SourceTypeIsoFract, {0, 0}, true);
+    const auto s2 = add(SourceTypeIsoFract, {0, 300}, true);
+    const std::string lastSource = vm->nodes->back().id;  // the engine's order of sources
+    vm->takeScreenshot();
+    add(ShaderTypeFeedback, {300, 0});
+    add(ShaderTypeFeedback, {300, 300});
+    std::string lastShader;
+    for (const auto& n : *vm->nodes)
+        if (!n.isSource()) lastShader = n.id;
+    vm->selectNode(s1);
+    vm->toggleNodeSelection(s2);
+    vm->takeScreenshot();
+    vm->selectNode(s1);
+    vm->takeScreenshot();
+    ScreenshotService::install(nullptr);
+    EXPECT_EQ(recorder->ids, (std::vector<std::string>{lastSource, lastShader, s1}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Community (the family is not wired in this build: every request fails)
+
+TEST_F(NodeEditorTest, FailedFeedPagesKeepTheFeedAndOnlyTheLatestReplyCounts) {
+    SharedStrandInfo one;
+    one.slug = "one";
+    vm->communityStrands.set({one});
+    vm->communityPage.set(2);
+    vm->communityTotalPages.set(3);
+    vm->loadCommunityPage(1);
+    vm->loadCommunityPage(3);
+    EXPECT_TRUE(vm->communityLoading.get());
+    ASSERT_TRUE(pumpUntil([&] { return !vm->communityLoading.get(); }, 10));
+    pumpFor(0.05);
+    EXPECT_EQ(vm->communityStrands->size(), 1u);
+    EXPECT_EQ(vm->communityPage.get(), 2);
+    EXPECT_EQ(vm->communityTotalPages.get(), 3);
+}
+
+TEST_F(NodeEditorTest, AFailedVoteIsRestoredUnlessALaterVoteMovedIt) {
+    SharedStrandInfo s;
+    s.slug = "x";
+    s.upvotes = 4;
+    s.downvotes = 1;
+    s.score = 3;
+    s.userVote = "up";
+    vm->communityStrands.set({s});
+    vm->voteOnStrand("x", "down");
+    const auto& local = vm->communityStrands->front();
+    EXPECT_EQ(local.score, 1);
+    EXPECT_EQ(local.upvotes, 3);
+    EXPECT_EQ(local.downvotes, 2);
+    EXPECT_EQ(local.userVote, "down");
+    pumpFor(0.1);
+    const auto& restored = vm->communityStrands->front();
+    EXPECT_EQ(restored.score, 3);
+    EXPECT_EQ(restored.upvotes, 4);
+    EXPECT_EQ(restored.downvotes, 1);
+    EXPECT_EQ(restored.userVote, "up");
+
+    // Up twice on a strand without a vote: back where it started, the second request "none".
+    vm->communityStrands.modify([](auto& list) { list[0].userVote.reset(); });
+    vm->voteOnStrand("x", "up");
+    EXPECT_EQ(vm->communityStrands->front().score, 4);
+    vm->voteOnStrand("x", "up");
+    EXPECT_EQ(vm->communityStrands->front().score, 3);
+    EXPECT_FALSE(vm->communityStrands->front().userVote);
+    pumpFor(0.1);
+    EXPECT_EQ(vm->communityStrands->front().score, 3) << "both failed: back to the counts last confirmed";
+    EXPECT_FALSE(vm->communityStrands->front().userVote);
+    vm->voteOnStrand("missing", "up");  // no entry: no request
+}
+
+TEST_F(NodeEditorTest, AFailedShareReportsItsError) {
+    const auto a = add(ShaderTypeFeedback);
+    vm->showShareSheet.set(true);
+    vm->shareStrand(a, "t", "d", "me", std::nullopt);
+    EXPECT_TRUE(vm->shareInProgress.get());
+    ASSERT_TRUE(pumpUntil([&] { return !vm->shareInProgress.get(); }, 10));
+    ASSERT_TRUE(vm->shareResult->has_value());
+    EXPECT_TRUE(std::holds_alternative<VM::ShareError>(**vm->shareResult));
+    EXPECT_TRUE(vm->showShareSheet.get()) << "the dialog stays open";
+}
+
+TEST_F(NodeEditorTest, TheVoterIdIsMadeOnceAndKept) {
+    ui::UserDefaults::standard().remove("veloran_voter_id");
+    const auto id = VM::voterId();
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(id[14], '4');
+    EXPECT_EQ(VM::voterId(), id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preview windows and clean-up
+
+TEST_F(NodeEditorTest, PreviewWindowsAreOpenedByNameAndMirrored) {
+    const auto a = add(ShaderTypeFeedback);
+    vm->openPreviewWindow(a);
+    vm->openPreviewWindow("nobody");
+    EXPECT_EQ(windows->calls[0], "open " + a + " " + node(a)->name);
+    EXPECT_EQ(windows->calls[1], "open nobody Preview");
+    vm->closePreviewWindow("nobody");
+    vm->closePreviewWindow("never-open");
+    EXPECT_EQ(*vm->openPreviewWindowIds, std::set<std::string>{a});
+    const uint64_t revision = vm->showWelcomeScreen.revision();
+    vm->showWelcomeScreen.set(false);
+    vm->dismissWelcomeScreen();
+    EXPECT_LE(vm->showWelcomeScreen.revision(), revision + 1);
+}
+
+TEST_F(NodeEditorTest, CleanUpEndsTimersAndPendingWorkAndReleasesTheShares) {
+    const auto a = add(ShaderTypeFeedback);
+    pumpFor(0.1);
+    ASSERT_GT(engine().getSharedTextureWidth(a), 0);
+    vm->enterStageMode();
+    vm->startDownloadPolling();
+    windows->open = {a};
+    vm->deleteNode(a);  // deferred behind the window's fade
+    vm->addShader(ShaderTypeFeedback, {}, true);  // still waiting when the clean-up comes
+    vm->cleanupOnQuit();
+    EXPECT_TRUE(vm->sharingTextureIds->empty());
+    EXPECT_FALSE(vm->stageRefreshTimer.get());
+    EXPECT_FALSE(vm->downloadPollTimer.get());
+    EXPECT_FALSE(vm->nodeDownloadPollTimer.get());
+    EXPECT_EQ(TextureProvider::shared().entryCount(), 0u);
+    pumpFor(0.6);
+    EXPECT_EQ(engine().getSharedTextureWidth(a), 0) << "no longer shared";
+    EXPECT_TRUE(ReadBack::node(a)) << "the deferred removal did not run";
+    EXPECT_EQ(ReadBack::shaders().size(), 1u) << "the waiting add skipped its engine steps";
+}
+
+}  // namespace
+}  // namespace clienttest

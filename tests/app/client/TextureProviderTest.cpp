@@ -1,0 +1,230 @@
+// TextureProvider and TextureDisplayView over the real engine's shared surfaces: one cache entry
+// per surface generation, eviction, snapshots the right way up, the view in the headless harness
+// and in a real window (a PNG under <build>/screens).
+#include <gtest/gtest.h>
+
+#include <stb_image_write.h>
+
+#include <filesystem>
+
+#include "app/client/TextureProvider.h"
+#include "engine/runtime/EngineLoop.h"
+#include "platform/kit/ofAppGLFWWindow.h"
+#include "platform/ui/Window.h"
+#include "tests/app/client/GatewayTestSupport.h"
+#include "tests/support/ImGuiHarness.h"
+
+namespace clienttest {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path screensFolder() {
+    fs::path folder = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "screens";
+    fs::create_directories(folder);
+    return folder;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+// Quadrants: red top left, green top right, blue bottom left, white bottom right.
+constexpr Rgb Quadrants[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+
+std::string writeQuadrantPng(int width, int height) {
+    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Rgb& c = Quadrants[(y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0)];
+            uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+            p[0] = uint8_t(c.r), p[1] = uint8_t(c.g), p[2] = uint8_t(c.b), p[3] = 255;
+        }
+    const std::string path = (fs::temp_directory_path() / "quadrants.png").string();
+    stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4);
+    return path;
+}
+
+class TextureProviderTest : public GatewayTest {
+protected:
+    void SetUp() override {
+        GatewayTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The front end's windows share the engine's objects.
+        if (!ofGetShareRootWindow()) ofSetShareRootWindow(EngineLoop::getInstance()->engineWindow());
+        window = ui::UiWindow::create({"textures", "Textures", 480, 180});
+        ASSERT_TRUE(window) << "no display: run under xvfb-run -a";
+        window->makeCurrent();
+    }
+    void TearDown() override {
+        TextureProvider::shared().endReads();
+        TextureProvider::shared().clear();
+        window.reset();
+        GatewayTest::TearDown();
+    }
+
+    // Adds the node, shares it and waits for its first pictures.
+    std::string shared(std::function<std::optional<std::string>(VeloranEngine&)> add) {
+        const auto id = await(std::move(add));
+        EXPECT_TRUE(id);
+        if (!id) return "";
+        engine().registerSharedTexture(*id);
+        EXPECT_TRUE(pumpUntil([&] { return engine().getSharedTextureSurface(*id) != nullptr; }, 20));
+        pumpFor(0.3);
+        window->makeCurrent();
+        return *id;
+    }
+
+    std::shared_ptr<ui::UiWindow> window;
+};
+
+TEST_F(TextureProviderTest, OneEntryPerSurfaceGenerationUntilEvictedOrGone) {
+    auto& provider = TextureProvider::shared();
+    const auto id = shared([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    const auto first = provider.texture(id);
+    ASSERT_TRUE(first);
+    const auto again = provider.texture(id);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->generation, first->generation) << "the same surface is kept";
+    EXPECT_EQ(provider.cachedGeneration(id), first->generation);
+    provider.endReads();
+
+    // A new output size gives the node a new surface and the cache a new entry.
+    await([](VeloranEngine& e) { e.setResolution(1); });
+    ASSERT_TRUE(pumpUntil([&] { return engine().getSharedTextureSurface(id)->generation() != first->generation; }));
+    window->makeCurrent();
+    const auto resized = provider.texture(id);
+    provider.endReads();
+    ASSERT_TRUE(resized);
+    EXPECT_NE(resized->generation, first->generation);
+    EXPECT_NE(resized->width, first->width);
+    EXPECT_EQ(provider.cachedGeneration(id), resized->generation);
+
+    provider.evict(id);
+    EXPECT_FALSE(provider.hasEntry(id));
+    ASSERT_TRUE(provider.texture(id));
+    provider.endReads();
+    provider.clear();
+    EXPECT_EQ(provider.entryCount(), 0u);
+
+    ASSERT_TRUE(provider.texture(id));
+    provider.endReads();
+    engine().unregisterSharedTexture(id);
+    EXPECT_FALSE(provider.texture(id));
+    EXPECT_FALSE(provider.hasEntry(id)) << "a lookup without a surface forgets the entry";
+    EXPECT_FALSE(provider.snapshot("no-such-node"));
+}
+
+TEST_F(TextureProviderTest, DestroyingPreviewsDropsTheirTextures) {
+    auto& provider = TextureProvider::shared();
+    std::vector<std::string> previews;
+    for (int i = 0; i < 2; ++i)
+        previews.push_back(shared([](VeloranEngine& e) { return e.createPreview(SourceTypeIsoFract, true); }));
+    for (const auto& id : previews) ASSERT_TRUE(provider.texture(id)) << id;
+    provider.endReads();
+    bool done = false;
+    engine().destroyPreview(previews[0], [&] { done = true; });
+    EXPECT_FALSE(provider.hasEntry(previews[0])) << "evicted before the preview goes";
+    EXPECT_TRUE(provider.hasEntry(previews[1]));
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    engine().destroyAllPreviews([&] { done = false; });
+    EXPECT_EQ(provider.entryCount(), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return !done; }));
+}
+
+TEST_F(TextureProviderTest, AnImageSourcesSnapshotShowsItsPngTheRightWayUp) {
+    const std::string png = writeQuadrantPng(160, 90);
+    const auto id = shared([png](VeloranEngine& e) { return e.addImageVideoSource("quadrants.png", png); });
+    const auto image = TextureProvider::shared().snapshot(id);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->rgba.size(), size_t(image->width) * image->height * 4);
+    EXPECT_TRUE(writePng((screensFolder() / "snapshot-quadrants.png").string(), *image));
+    // The source draws the picture at its own size from the frame's top left corner.
+    ASSERT_GE(image->width, 160);
+    ASSERT_GE(image->height, 90);
+    for (int q = 0; q < 4; ++q) {
+        const int x = 160 * (q % 2 ? 3 : 1) / 4, y = 90 * (q / 2 ? 3 : 1) / 4;
+        const uint8_t* p = &image->rgba[(size_t(y) * image->width + x) * 4];
+        EXPECT_NEAR(p[0], Quadrants[q].r, 40) << "quadrant " << q;
+        EXPECT_NEAR(p[1], Quadrants[q].g, 40) << "quadrant " << q;
+        EXPECT_NEAR(p[2], Quadrants[q].b, 40) << "quadrant " << q;
+    }
+}
+
+TEST_F(TextureProviderTest, TheViewDrawsGreyThenThePictureAndLetsClicksThrough) {
+    const auto id = shared([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    ImGuiHarness harness;
+    TextureDisplayView view{"no-such-node"};
+    int clicks = 0;
+    harness.draw = [&] {
+        const ImVec2 at = ImGui::GetCursorPos();
+        if (ImGui::Button("beneath", ImVec2(160, 90))) ++clicks;
+        ImGui::SetCursorPos(at);
+        view.draw(160, 90);
+    };
+    auto drew = [&](bool image) {
+        bool greyBox = false, picture = false;
+        harness.withContext([&] {
+            const ImU32 grey = ImGui::GetColorU32(ImVec4(0.15f, 0.15f, 0.15f, 1.f));
+            const ImDrawData* data = ImGui::GetDrawData();
+            for (int l = 0; l < data->CmdListsCount; ++l) {
+                const ImDrawList* list = data->CmdLists[l];
+                for (const auto& v : list->VtxBuffer) greyBox = greyBox || v.col == grey;
+                for (const auto& cmd : list->CmdBuffer)
+                    picture = picture || (image && cmd.GetTexID() != ImGui::GetIO().Fonts->TexID);
+            }
+        });
+        return std::pair{greyBox, picture};
+    };
+    harness.frame();
+    EXPECT_EQ(drew(false), (std::pair{true, false})) << "the placeholder only";
+    TextureProvider::shared().endReads();
+
+    view.connectableId = id;
+    harness.frame();
+    EXPECT_EQ(drew(true), (std::pair{true, true})) << "grey, then the picture";
+    TextureProvider::shared().endReads();
+
+    harness.click(ImVec2(60, 40));
+    TextureProvider::shared().endReads();
+    EXPECT_EQ(clicks, 1) << "the click reached the button beneath";
+}
+
+TEST_F(TextureProviderTest, ARealWindowShowsTheViews) {
+    const std::string png = writeQuadrantPng(160, 90);
+    const auto image = shared([png](VeloranEngine& e) { return e.addImageVideoSource("quadrants.png", png); });
+    const auto generator = shared([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    std::vector<TextureDisplayView> views = {{image}, {generator}, {"no-such-node"}};
+    const int frameWidth = int(engine().getSharedTextureWidth(image)), frameHeight = int(engine().getSharedTextureHeight(image));
+    ASSERT_GT(frameWidth, 0);
+    window->draw = [&] {
+        for (size_t i = 0; i < views.size(); ++i) {
+            ImGui::SetCursorPos(ImVec2(10 + 155 * float(i), 45));
+            views[i].draw(144, 81);
+        }
+    };
+    for (int i = 0; i < 3; ++i) window->frame();
+    const fs::path file = screensFolder() / "texture-views.png";
+    ASSERT_TRUE(window->screenshot(file.string())) << file;
+    int width = 0, height = 0;
+    const auto pixels = window->readPixels(&width, &height);
+    ASSERT_EQ(width, 480);
+    auto pixel = [&](int x, int y) {
+        const unsigned char* p = &pixels[(size_t(y) * width + x) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    };
+    // The picture's red and white quadrants (the image stands at the frame's top left, at its
+    // own size: 160 x 90 of the frame's width x height, shown at 144 x 81).
+    const double sx = 144.0 / frameWidth, sy = 81.0 / frameHeight;
+    const Rgb red = pixel(10 + int(40 * sx), 45 + int(22 * sy)), white = pixel(10 + int(120 * sx), 45 + int(67 * sy));
+    EXPECT_GT(red.r, 200);
+    EXPECT_LT(red.g, 60);
+    EXPECT_GT(white.b, 200);
+    EXPECT_GT(white.g, 200);
+    const Rgb placeholder = pixel(320 + 72, 45 + 40);
+    EXPECT_NEAR(placeholder.r, 38, 2);
+    EXPECT_NEAR(placeholder.g, 38, 2);
+    EXPECT_NEAR(placeholder.b, 38, 2);
+}
+
+}  // namespace
+}  // namespace clienttest
