@@ -22,6 +22,8 @@
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
 #include "app/shell/AppEntry.h"
+#include "app/shell/EditorLayout.h"
+#include "app/shell/Shortcuts.h"
 #include "app/shell/SingleInstance.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/MainQueue.h"
@@ -79,6 +81,8 @@ int main(int argc, char** argv) {
     paintBackground(*mainWindow, veloran.themeManager);
     std::string title = "Veloran";
     mainWindow->draw = [&] {
+        veloran.editor().shiftHeld = glfwGetKey(mainWindow->glfw(), GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS ||
+                                     glfwGetKey(mainWindow->glfw(), GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS;
         veloran.drawRoot();
         if (const std::string next = veloran.windowTitle(); next != title) mainWindow->setTitle(title = next);
     };
@@ -92,6 +96,12 @@ int main(int argc, char** argv) {
             return false;
         app.quit();
         return true;
+    });
+    // The editor's keys, from the moment the editor shows.
+    EditorShortcuts shortcuts(veloran.viewModel);
+    auto editorKeys = app.addKeyMonitor([&](int key, int mods) {
+        if (veloran.engineStatus.kind != EngineStatus::Kind::ready) return false;
+        return shortcuts.handleKeyDown(key, keyModifiersFromGlfw(mods), keyContextOf(app.keyWindow()));
     });
     auto themeWatch = veloran.themeManager.observe([&] { paintBackground(*mainWindow, veloran.themeManager); });
 
