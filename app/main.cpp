@@ -10,11 +10,13 @@
 // writes a PNG of the main window once its first frames are shown; VLR_UI_STARTUP_SCREENSHOT=<file>
 // writes one of the start-up screen just before the engine starts.
 #include <GLFW/glfw3.h>
+#include <imgui.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 #include "app/design/Environment.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/EditorLayout.h"
+#include "app/shell/Menus.h"
 #include "app/shell/Shortcuts.h"
 #include "app/shell/SingleInstance.h"
 #include "platform/kit/ofAppGLFWWindow.h"
@@ -46,6 +49,34 @@ void paintBackground(ui::UiWindow& window, const ThemeManager& theme) {
 void screenshotFromEnvironment(const char* variable, ui::UiWindow& window) {
     const char* path = std::getenv(variable);
     if (path && *path && !window.screenshot(path)) std::fprintf(stderr, "Veloran: could not write %s\n", path);
+}
+
+// The menu bar, then the root content below it, then the open or save panel over both.
+void drawMainWindow(VeloranApp& veloran, AppMenus& menus) {
+    const float menuHeight = menus.drawMenuBar();
+    const ImVec2 origin = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + menuHeight));
+    ImGui::BeginChild("##root", ImVec2(size.x, std::max(1.f, size.y - menuHeight)), false,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
+    veloran.drawRoot();
+    ImGui::EndChild();
+    menus.drawPanels();
+}
+
+// Full screen on the window's current monitor, and back to its last size and place.
+void toggleFullScreen(ui::UiWindow& window) {
+    static int saved[4] = {100, 100, 1280, 800};
+    GLFWwindow* w = window.glfw();
+    if (glfwGetWindowMonitor(w)) {
+        glfwSetWindowMonitor(w, nullptr, saved[0], saved[1], saved[2], saved[3], GLFW_DONT_CARE);
+        return;
+    }
+    glfwGetWindowPos(w, &saved[0], &saved[1]);
+    glfwGetWindowSize(w, &saved[2], &saved[3]);
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (!monitor) return;
+    const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+    glfwSetWindowMonitor(w, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
 }
 
 }  // namespace
@@ -80,10 +111,11 @@ int main(int argc, char** argv) {
     ui::UiApp& app = ui::UiApp::shared();
     paintBackground(*mainWindow, veloran.themeManager);
     std::string title = "Veloran";
+    AppMenus menus(veloran);
     mainWindow->draw = [&] {
         veloran.editor().shiftHeld = glfwGetKey(mainWindow->glfw(), GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS ||
                                      glfwGetKey(mainWindow->glfw(), GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS;
-        veloran.drawRoot();
+        drawMainWindow(veloran, menus);
         if (const std::string next = veloran.windowTitle(); next != title) mainWindow->setTitle(title = next);
     };
     mainWindow->onCloseRequest = [&] {
@@ -91,17 +123,19 @@ int main(int argc, char** argv) {
         return true;
     };
     app.add(mainWindow);
-    auto quitKey = app.addKeyMonitor([&](int key, int mods) {
-        if (key != GLFW_KEY_Q || (mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT | GLFW_MOD_SHIFT)) != GLFW_MOD_CONTROL)
-            return false;
-        app.quit();
-        return true;
-    });
     // The editor's keys, from the moment the editor shows.
     EditorShortcuts shortcuts(veloran.viewModel);
     auto editorKeys = app.addKeyMonitor([&](int key, int mods) {
         if (veloran.engineStatus.kind != EngineStatus::Kind::ready) return false;
         return shortcuts.handleKeyDown(key, keyModifiersFromGlfw(mods), keyContextOf(app.keyWindow()));
+    });
+    // The menus' shortcuts, after the editor's handler had its turn.
+    menus.onQuit = [&] { app.quit(); };
+    menus.onToggleFullScreen = [&] { toggleFullScreen(*mainWindow); };
+    auto menuKeys = app.addKeyMonitor([&](int key, int mods) {
+        const KeyContext context = keyContextOf(app.keyWindow());
+        if (context.window != "main" || context.modalOpen) return false;
+        return menus.handleKey(key, mods);
     });
     auto themeWatch = veloran.themeManager.observe([&] { paintBackground(*mainWindow, veloran.themeManager); });
 
