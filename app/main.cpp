@@ -26,6 +26,7 @@
 #include "app/shell/AppEntry.h"
 #include "app/shell/EditorLayout.h"
 #include "app/shell/Menus.h"
+#include "app/shell/SettingsWindow.h"
 #include "app/shell/Shortcuts.h"
 #include "app/shell/SingleInstance.h"
 #include "platform/kit/ofAppGLFWWindow.h"
@@ -131,6 +132,24 @@ int main(int argc, char** argv) {
     });
     // The menus' shortcuts, after the editor's handler had its turn.
     menus.onQuit = [&] { app.quit(); };
+    SettingsView settings(veloran.themeManager);
+    menus.onSettings = [&] {
+        if (auto open = app.window("settings")) {
+            glfwFocusWindow(open->glfw());
+            return;
+        }
+        auto window = ui::UiWindow::create({"settings", "Settings", int(SettingsView::FormWidth) + 40, 560});
+        if (!window) return;
+        paintBackground(*window, veloran.themeManager);
+        window->draw = [&settings] {
+            ImGui::SetCursorPos(ImVec2(20, 16));
+            ImGui::BeginChild("##form", ImVec2(float(SettingsView::FormWidth), 0));
+            settings.draw();
+            ImGui::EndChild();
+        };
+        if (veloran.engineStatus.kind == EngineStatus::Kind::ready) settings.load();
+        app.add(window);
+    };
     menus.onToggleFullScreen = [&] { toggleFullScreen(*mainWindow); };
     auto menuKeys = app.addKeyMonitor([&](int key, int mods) {
         const KeyContext context = keyContextOf(app.keyWindow());

@@ -1,0 +1,241 @@
+// The application's entry against a real engine: the start-up and error screens, links, the
+// shutdown hook, and the editor frame's dividers, places and toolbar.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/client/NodeEditorViewModel.h"
+#include "app/client/VeloranEngine.h"
+#include "app/design/Environment.h"
+#include "app/shell/AppEntry.h"
+#include "app/shell/EditorLayout.h"
+#include "app/shell/Toolbar.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Defaults.h"
+#include "tests/support/ImGuiHarnessEngine.h"
+
+namespace fs = std::filesystem;
+
+// The engine's shader type of the feedback effect.
+constexpr int ShaderTypeFeedback = 7;
+
+namespace {
+
+ui::ControlRecord control(const std::string& id) {
+    ui::ControlRecord record;
+    EXPECT_TRUE(ui::ControlTable::shared().find(id, &record)) << id;
+    return record;
+}
+
+bool shown(const std::string& id) {
+    ui::ControlRecord record;
+    return ui::ControlTable::shared().find(id, &record);
+}
+
+ImVec2 centreOf(const ui::ControlRecord& r) { return ImVec2(r.rect.x + r.rect.w / 2, r.rect.y + r.rect.h / 2); }
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST(AppEntryTest, ShowsTheStartUpScreenWhileStartingAndTheErrorScreenWhenTheEngineFails) {
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    DSThemeScope theme(app.themeManager);
+    harness.draw = [&] { app.drawRoot(); };
+    harness.frame();
+    EXPECT_TRUE(harness.showsText("Initializing Engine...")) << harness.renderedText();
+
+    bool startupShown = false;
+    app.presentNow = [&] {
+        harness.frame();
+        startupShown = app.engineStatus.kind == EngineStatus::Kind::initializing &&
+                       harness.showsText("Initializing Engine...");
+    };
+    app.initializeEngine = [] { return false; };
+    app.startEngine();
+    EXPECT_TRUE(startupShown);
+    EXPECT_EQ(app.engineStatus, (EngineStatus{EngineStatus::Kind::error, "Failed to initialize engine"}));
+    EXPECT_FALSE(VeloranEngine::shared().isRunning());
+    harness.frame();
+    EXPECT_TRUE(harness.showsText("Engine Error"));
+    EXPECT_TRUE(harness.showsText("Failed to initialize engine"));
+    EXPECT_FALSE(harness.showsText("Initializing Engine..."));
+    EXPECT_EQ(app.windowTitle(), "Veloran");
+
+    // Quitting after a failed start has nothing to wait for, and runs once.
+    EXPECT_TRUE(app.handleWillTerminate());
+    EXPECT_FALSE(app.handleWillTerminate());
+}
+
+TEST(AppEntryTest, StartsTheEngineWithTheStoredClearOnDisconnectAndQuitKeepsTheLastEdits) {
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    ui::UserDefaults::standard().setBool(VeloranApp::ClearOnDisconnectKey, false);
+    VeloranApp app;
+    DSThemeScope theme(app.themeManager);
+    harness.draw = [&] { app.drawRoot(); };
+    HarnessEngine engine(harness);
+    EXPECT_FALSE(app.clearOnDisconnect());
+    EXPECT_TRUE(app.showNodeHints());  // never written: true
+    app.startEngine();
+    ASSERT_EQ(app.engineStatus.kind, EngineStatus::Kind::ready);
+    harness.frame();
+    EXPECT_TRUE(shown("canvas"));
+
+    // A parameter changed after the last autosave reaches the disk at quit.
+    const std::string node = engine.await([](VeloranEngine& e) { return e.addShader(ShaderTypeFeedback).value_or(""); });
+    ASSERT_FALSE(node.empty());
+    const auto parameters = engine.await([node](VeloranEngine& e) { return e.getParameters(node); });
+    const auto standard = std::find_if(parameters.begin(), parameters.end(), [](const ParameterInfo& p) {
+        return p.parameterType == ParameterInfo::ParameterType::standard && p.minValue <= 0.375f && p.maxValue >= 0.375f;
+    });
+    ASSERT_NE(standard, parameters.end());
+    VeloranEngine::shared().setParameterValue(standard->id, 0.375f);
+    engine.framesFor(0.2);
+    EXPECT_TRUE(app.handleWillTerminate());
+    EXPECT_FALSE(VeloranEngine::shared().isRunning());
+    EXPECT_FALSE(app.handleWillTerminate());
+    fs::path config;
+    for (const auto& entry : fs::recursive_directory_iterator(std::getenv("XDG_DATA_HOME")))
+        if (entry.path().filename() == "config.json") config = entry.path();
+    ASSERT_FALSE(config.empty());
+    EXPECT_NE(readFile(config).find("0.375"), std::string::npos);
+    // Saved once more after the engine stopped: no temporary file left behind.
+    for (const auto& entry : fs::directory_iterator(config.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST(AppEntryTest, OnlySharedStrandLinksWithAcceptableSlugsReachTheViewModel) {
+    VeloranApp app;
+    for (const char* link : {"veloran://strands/abc123", "veloran://strands/abc123/", "veloran://strands/abc?x=1"})
+        EXPECT_TRUE(app.handleIncomingURL(link)) << link;
+    for (const char* link : {"veloran://strands", "veloran://strands/", "veloran://other/abc", "https://strands/abc",
+                             "veloran://strands/..%2F..%2Fadmin", "veloran://strands/a%3Fb=c"})
+        EXPECT_FALSE(app.handleIncomingURL(link)) << link;
+}
+
+TEST(AppEntryTest, DividersStopAtTheirLimitsAndEachDragStartsFromTheClampedLength) {
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    DSThemeScope theme(app.themeManager);
+    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    NodeEditorViewModel& model = *app.viewModel;
+    model.showAudioPanel.set(true);
+    harness.draw = [&] { app.drawRoot(); };
+    harness.frame();
+    // No node selected: no inspector.
+    EXPECT_FALSE(shown("inspector"));
+    model.selectedNodeIds.set({"some-node"});
+    harness.frame();
+    EXPECT_TRUE(shown("inspector"));
+
+    struct Drag {
+        const char* divider;
+        float dx, dy;
+        Published<double> NodeEditorViewModel::*length;
+        double expected;
+    };
+    const Drag drags[] = {
+        {"sidebar-divider", -400, 0, &NodeEditorViewModel::sidebarWidth, 180},
+        {"sidebar-divider", 30, 0, &NodeEditorViewModel::sidebarWidth, 210},  // from the clamped 180
+        {"sidebar-divider", 900, 0, &NodeEditorViewModel::sidebarWidth, 500},
+        {"sidebar-divider", -20, 0, &NodeEditorViewModel::sidebarWidth, 480},
+        {"inspector-divider", -600, 0, &NodeEditorViewModel::inspectorWidth, 500},  // leftwards widens
+        {"inspector-divider", 400, 0, &NodeEditorViewModel::inspectorWidth, 250},
+        {"inspector-divider", -40, 0, &NodeEditorViewModel::inspectorWidth, 290},
+        {"audio-panel-divider", 0, -600, &NodeEditorViewModel::audioPanelHeight, 400},  // upwards heightens
+        {"audio-panel-divider", 0, 500, &NodeEditorViewModel::audioPanelHeight, 150},
+        {"audio-panel-divider", 0, -25, &NodeEditorViewModel::audioPanelHeight, 175},
+    };
+    for (const Drag& d : drags) {
+        const ImVec2 from = centreOf(control(d.divider));
+        harness.drag(from, ImVec2(from.x + d.dx, from.y + d.dy));
+        harness.frame();
+        EXPECT_EQ(*(model.*d.length), d.expected) << d.divider << " by " << d.dx << "," << d.dy;
+    }
+    // Places follow the lengths.
+    EXPECT_EQ(control("sidebar").rect.w, 480);
+    EXPECT_EQ(control("inspector").rect.w, 290);
+    EXPECT_EQ(control("audio-panel").rect.h, 175);
+
+    // Stage mode hides the canvas and the inspector; the sidebar and audio panel stay.
+    model.stageModeEnabled.set(true);
+    harness.frame();
+    EXPECT_TRUE(shown("stage"));
+    EXPECT_FALSE(shown("canvas"));
+    EXPECT_FALSE(shown("inspector"));
+    EXPECT_TRUE(shown("sidebar"));
+    EXPECT_TRUE(shown("audio-panel"));
+}
+
+TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    DSThemeScope theme(app.themeManager);
+    HarnessEngine engine(harness);
+    app.startEngine();
+    harness.draw = [&] { app.drawRoot(); };
+    harness.frames(3);  // the symbols' font baked
+    NodeEditorViewModel& model = *app.viewModel;
+    ToolbarView toolbar(app.viewModel);
+    const ColorTokens& colors = app.themeManager.colors();
+    using Item = ToolbarView::Item;
+
+    // Undo and redo as the engine's history says; sidebar shown: accent; no selection: no Delete.
+    EXPECT_EQ(control("undo-button").enabled, model.canUndo());
+    EXPECT_EQ(control("redo-button").enabled, model.canRedo());
+    EXPECT_TRUE(control("sidebar-toggle").enabled);
+    EXPECT_FALSE(shown("delete-button"));
+    EXPECT_EQ(toolbar.color(Item::sidebar, colors), colors.accent);
+    EXPECT_EQ(toolbar.color(Item::audioPanel, colors), colors.textSecondary);
+    EXPECT_EQ(toolbar.color(Item::deleteSelection, colors), colors.destructive);
+
+    // Clicking the sidebar toggle hides the sidebar.
+    harness.click(centreOf(control("sidebar-toggle")));
+    harness.frame();
+    EXPECT_FALSE(*model.showSidebar);
+    EXPECT_FALSE(shown("sidebar"));
+    EXPECT_EQ(toolbar.color(Item::sidebar, colors), colors.textSecondary);
+
+    // Stage mode: the sidebar toggle dimmed and inert, the stage toggle accent.
+    model.stageModeEnabled.set(true);
+    harness.frame();
+    EXPECT_FALSE(control("sidebar-toggle").enabled);
+    EXPECT_EQ(toolbar.color(Item::stageMode, colors), colors.accent);
+    harness.click(centreOf(control("sidebar-toggle")));
+    EXPECT_FALSE(*model.showSidebar);
+    model.stageModeEnabled.set(false);
+
+    // A selected cable alone shows Delete; the tooltips are the items' help texts.
+    model.selectedConnectionId.set("cable");
+    harness.frame();
+    EXPECT_TRUE(shown("delete-button"));
+    model.selectedConnectionId.set(std::nullopt);
+    harness.frame();
+    EXPECT_FALSE(shown("delete-button"));
+    const std::vector<std::pair<std::string, std::string>> tooltips = {
+        {"undo-button", "Undo (Ctrl+Z)"},
+        {"redo-button", "Redo (Ctrl+Shift+Z)"},
+        {"sidebar-toggle", "Toggle Browser Sidebar"},
+        {"audio-panel-toggle", "Toggle Audio Panel"},
+        {"stage-mode-toggle", "Stage Mode (Ctrl+Shift+S)"},
+        {"delete-button", "Delete selected (Delete)"},
+    };
+    for (size_t i = 0; i < tooltips.size(); ++i) {
+        EXPECT_EQ(ToolbarView::items()[i].id, tooltips[i].first);
+        EXPECT_EQ(ToolbarView::items()[i].tooltip, tooltips[i].second);
+    }
+    // The workspace's name at the trailing end once it has one.
+    model.currentWorkspaceName.set("Set One");
+    harness.frame();
+    EXPECT_EQ(control("workspace-name").text, "Set One");
+    EXPECT_EQ(app.windowTitle(), "Set One");
+}
