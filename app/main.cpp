@@ -8,7 +8,8 @@
 //
 // VLR_UI_DUMP=<file> writes the control table as JSON once a second; VLR_UI_SCREENSHOT=<file>
 // writes a PNG of the main window once its first frames are shown; VLR_UI_STARTUP_SCREENSHOT=<file>
-// writes one of the start-up screen just before the engine starts.
+// writes one of the start-up screen just before the engine starts, VLR_UI_SETTINGS_SCREENSHOT=<file>
+// one of the settings window once it has opened.
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
@@ -149,6 +150,9 @@ int main(int argc, char** argv) {
         };
         if (veloran.engineStatus.kind == EngineStatus::Kind::ready) settings.load();
         app.add(window);
+        ui::MainQueue::shared().postAfter(0.5, [weak = std::weak_ptr<ui::UiWindow>(window)] {
+            if (auto shown = weak.lock()) screenshotFromEnvironment("VLR_UI_SETTINGS_SCREENSHOT", *shown);
+        });
     };
     menus.onToggleFullScreen = [&] { toggleFullScreen(*mainWindow); };
     auto menuKeys = app.addKeyMonitor([&](int key, int mods) {

@@ -149,6 +149,14 @@ void writeContactSheet(const std::vector<fs::path>& pictures, const fs::path& ou
     stbi_write_png(out.c_str(), width, height, 4, sheet.data(), width * 4);
 }
 
+// The sheet of every shell screen written so far (each program test refreshes it).
+void refreshContactSheet() {
+    std::vector<fs::path> pictures;
+    for (const char* name : {"startup-screen.png", "editor-empty.png", "settings-window.png", "engine-error.png"})
+        if (fs::exists(screens() / name)) pictures.push_back(screens() / name);
+    writeContactSheet(pictures, screens() / "shell-contact-sheet.png");
+}
+
 std::map<std::string, std::string> freshSession(const fs::path& root) {
     const fs::path runtime = root / "runtime";
     fs::create_directories(runtime);
@@ -215,6 +223,7 @@ TEST(ShellProgramTest, ShowsTheStartUpScreenThenTheEditorAndInstalledTakesLinksF
     EXPECT_NE(readFile(programLog).find("Veloran: engine stopped"), std::string::npos);
     // The socket goes with the instance.
     EXPECT_FALSE(fs::exists(root / "runtime/veloran.sock"));
+    refreshContactSheet();
 }
 
 TEST(ShellProgramTest, WithoutADataRootShowsTheErrorScreenAndQuitsWithoutWaiting) {
@@ -235,8 +244,40 @@ TEST(ShellProgramTest, WithoutADataRootShowsTheErrorScreenAndQuitsWithoutWaiting
     EXPECT_EQ(waitExit(pid, 10), 0) << readFile(log);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
 
-    std::vector<fs::path> pictures;
-    for (const char* name : {"startup-screen.png", "editor-empty.png", "engine-error.png"})
-        if (fs::exists(screens() / name)) pictures.push_back(screens() / name);
-    writeContactSheet(pictures, screens() / "shell-contact-sheet.png");
+    refreshContactSheet();
+}
+
+TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    const fs::path root = testRoot(), dump = root / "dump.json", log = root / "veloran.log", keys = root / "keys.log";
+    const fs::path settingsShot = screens() / "settings-window.png";
+    auto env = freshSession(root);
+    env["VLR_UI_DUMP"] = dump.string();
+    env["VLR_UI_SETTINGS_SCREENSHOT"] = settingsShot.string();
+    fs::remove(settingsShot);
+    const pid_t pid = spawn({(buildDir() / "app/veloran").string()}, env, log, buildDir() / "app");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(until([&] { return dumpShows(dump, "canvas"); }, 90)) << readFile(log);
+    const auto key = [&](const char* window, const char* keys_) {
+        return run({"xdotool", "search", "--sync", "--name", window, "windowfocus", "--sync", "key", "--delay", "50", keys_},
+                   {}, keys, 20);
+    };
+    // Ctrl+, opens the settings window.
+    ASSERT_EQ(key("^Veloran$", "ctrl+comma"), 0) << readFile(keys);
+    ASSERT_TRUE(until([&] { return dumpShows(dump, "settings-resolution"); }, 20)) << readFile(log);
+    EXPECT_TRUE(until([&] { return fs::exists(settingsShot); }, 10));
+    // The editor's keys typed there do nothing to the editor: no stage mode, nothing deleted.
+    ASSERT_EQ(key("^Settings$", "ctrl+shift+s"), 0) << readFile(keys);
+    ASSERT_EQ(key("^Settings$", "Delete"), 0);
+    ASSERT_EQ(key("^Settings$", "Escape"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(dumpShows(dump, "stage"));
+    EXPECT_TRUE(dumpShows(dump, "canvas"));
+    // The same keys in the main window switch to stage mode.
+    ASSERT_EQ(key("^Veloran$", "ctrl+shift+s"), 0);
+    EXPECT_TRUE(until([&] { return dumpShows(dump, "stage"); }, 20)) << readFile(log);
+
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, 30), 0) << readFile(log);
+    refreshContactSheet();
 }
