@@ -152,7 +152,8 @@ void writeContactSheet(const std::vector<fs::path>& pictures, const fs::path& ou
 // The sheet of every shell screen written so far (each program test refreshes it).
 void refreshContactSheet() {
     std::vector<fs::path> pictures;
-    for (const char* name : {"startup-screen.png", "editor-empty.png", "settings-window.png", "engine-error.png"})
+    for (const char* name : {"startup-screen.png", "editor-empty.png", "editor-node-selected.png",
+                             "editor-audio-panel.png", "settings-window.png", "engine-error.png"})
         if (fs::exists(screens() / name)) pictures.push_back(screens() / name);
     writeContactSheet(pictures, screens() / "shell-contact-sheet.png");
 }
