@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -141,4 +142,29 @@ TEST(SingleInstanceTest, TheRuntimeFolderMustBeTheUsersOwnAndClosedToOthers) {
     unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(SingleInstance::defaultSocketPath(), std::nullopt);
     if (previous) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+TEST(SingleInstanceTest, APeerOfAnotherUserIsRefusedEvenWhenItCanReachTheSocket) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    const fs::path path = socketPath("others.sock");
+    SingleInstance::Role role;
+    auto listener = SingleInstance::claim(path, "", &role);
+    ASSERT_TRUE(listener);
+    // Opened up on purpose, so only the peer check stands between the other user and the listener.
+    chmod(fs::path(std::getenv("VELORAN_TEST_ROOT")).c_str(), 0755);
+    chmod(path.c_str(), 0666);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        const int fd = connectTo(path);
+        if (fd < 0) _exit(3);
+        const std::string link = "veloran://strands/fromanother\n";
+        _exit(send(fd, link.data(), link.size(), MSG_NOSIGNAL) == ssize_t(link.size()) ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "the other user cannot reach the test folder";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(pollFor(*listener, 0.5).empty());
 }
