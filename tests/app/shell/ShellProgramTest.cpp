@@ -278,7 +278,13 @@ TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
     ASSERT_EQ(key("^Veloran$", "ctrl+shift+s"), 0);
     EXPECT_TRUE(until([&] { return dumpShows(dump, "stage"); }, 20)) << readFile(log);
 
-    kill(pid, SIGTERM);
+    // Ctrl+Q quits like the menu's Quit: the engine stopped once, exit 0.
+    // (xdotool may report the window gone once the key has closed it.)
+    key("^Veloran$", "ctrl+q");
     EXPECT_EQ(waitExit(pid, 30), 0) << readFile(log);
+    const std::string output = readFile(log);
+    const size_t stopped = output.find("Veloran: engine stopped");
+    EXPECT_NE(stopped, std::string::npos) << output;
+    EXPECT_EQ(output.find("Veloran: engine stopped", stopped + 1), std::string::npos);
     refreshContactSheet();
 }
