@@ -239,3 +239,31 @@ TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
     EXPECT_EQ(control("workspace-name").text, "Set One");
     EXPECT_EQ(app.windowTitle(), "Set One");
 }
+
+TEST(AppEntryTest, TheInlineBrowserStaysInsideTheCanvasColumn) {
+    struct Case {
+        ui::Vec2 position;
+        double width, height;
+        ui::Vec2 centre;
+    };
+    const Case cases[] = {
+        {{0, 0}, 1000, 800, {500, 400}},      // unset: the column's centre
+        {{300, 300}, 1000, 800, {300, 300}},  // inside: where it was put
+        {{10, 10}, 1000, 800, {250, 210}},    // near the top-left corner
+        {{990, 790}, 1000, 800, {750, 590}},  // near the bottom-right corner
+        {{100, 100}, 400, 300, {150, 90}},    // a column smaller than the browser
+        {{0, 5}, 1000, 800, {250, 210}},      // only exactly (0, 0) means unset
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(editorlayout::inlineBrowserCentre(c.position, c.width, c.height), c.centre)
+            << c.position.x << "," << c.position.y << " in " << c.width << "x" << c.height;
+}
+
+TEST(AppEntryTest, TheFrameRateChangesAtMostOnceASecond) {
+    FPSCounter counter(100.0);
+    for (int i = 1; i < 60; ++i) EXPECT_EQ(counter.tick(100.0 + i / 60.0), 0.0);
+    EXPECT_NEAR(counter.tick(101.0), 60.0, 1e-9);  // 60 frames in the first second
+    EXPECT_NEAR(counter.tick(101.5), 60.0, 1e-9);  // unchanged within the next second
+    // After a pause the next tick closes the window: its two frames over the three seconds since it began.
+    EXPECT_NEAR(counter.tick(104.0), 2.0 / 3.0, 1e-9);
+}

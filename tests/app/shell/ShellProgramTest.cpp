@@ -158,6 +158,18 @@ void refreshContactSheet() {
     writeContactSheet(pictures, screens() / "shell-contact-sheet.png");
 }
 
+// Whether a program is on the path (the desktop tools come from scripts/debian-packages.txt).
+bool hasTool(const std::string& name) {
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find(':', start), path.size());
+        if (access((path.substr(start, end - start) + "/" + name).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 std::map<std::string, std::string> freshSession(const fs::path& root) {
     const fs::path runtime = root / "runtime";
     fs::create_directories(runtime);
@@ -169,6 +181,8 @@ std::map<std::string, std::string> freshSession(const fs::path& root) {
 
 TEST(ShellProgramTest, ShowsTheStartUpScreenThenTheEditorAndInstalledTakesLinksFromTheDesktop) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    for (const char* tool : {"desktop-file-validate", "xdg-mime", "xdg-open"})
+        if (!hasTool(tool)) GTEST_SKIP() << tool << " is missing: run scripts/install-deps.sh";
     const fs::path root = testRoot(), log = root / "install.log";
     const fs::path prefix = root / "prefix";
     // Installed into a temporary prefix: real files, the desktop file valid and registered.
@@ -250,6 +264,7 @@ TEST(ShellProgramTest, WithoutADataRootShowsTheErrorScreenAndQuitsWithoutWaiting
 
 TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    if (!hasTool("xdotool")) GTEST_SKIP() << "xdotool is missing: run scripts/install-deps.sh";
     const fs::path root = testRoot(), dump = root / "dump.json", log = root / "veloran.log", keys = root / "keys.log";
     const fs::path settingsShot = screens() / "settings-window.png";
     auto env = freshSession(root);
