@@ -72,7 +72,10 @@ std::optional<std::string> SingleInstance::defaultSocketPath() {
 std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& path, const std::string& message, Role* role) {
     *role = Role::alone;
     sockaddr_un address{};
-    if (!socketAddress(path, &address) || message.size() >= MaxMessage) return nullptr;
+    if (!socketAddress(path, &address)) return nullptr;
+    // A message too long for the listener is no link it would take: hand over none, so the
+    // running instance still comes forward and no second one starts.
+    const std::string handed = message.size() < MaxMessage && message.find('\n') == std::string::npos ? message : "";
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         // A running instance: hand over the message when it is this user's.
@@ -83,7 +86,7 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& path, c
         }
         if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
             const bool ours = peerIsOwnUser(client);
-            const bool delivered = ours && sendAll(client, message);
+            const bool delivered = ours && sendAll(client, handed);
             close(client);
             if (!ours) {
                 std::fprintf(stderr, "SingleInstance: the socket %s belongs to another user\n", path.c_str());

@@ -25,8 +25,9 @@ public:
         alone,      // no socket could be used: run without the single-instance check
     };
 
-    // Hands `message` to a running instance at `path`, or becomes the listener there. A stale
-    // socket (nobody listening) is replaced.
+    // Hands `message` to a running instance at `path` (an empty one in its place when it is too
+    // long or holds a line break), or becomes the listener there. A stale socket of this user
+    // (nobody listening) is replaced; any other file at the path is left alone.
     static std::unique_ptr<SingleInstance> claim(const std::string& path, const std::string& message, Role* role);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;

@@ -67,6 +67,17 @@ TEST(SingleInstanceTest, FirstLaunchListensPrivatelyAndALaterOneHandsOverItsLink
     second.join();
     EXPECT_EQ(messages, std::vector<std::string>{"veloran://strands/abc"});
 
+    // An overlong or multi-line argument is still a later launch: it hands over nothing and exits.
+    for (const std::string& odd : {std::string(SingleInstance::MaxMessage + 1, 'x'), std::string("veloran://strands/a\nb")}) {
+        std::thread later([&] {
+            SingleInstance::Role laterRole;
+            EXPECT_FALSE(SingleInstance::claim(path, odd, &laterRole));
+            EXPECT_EQ(laterRole, SingleInstance::Role::handedOver);
+        });
+        EXPECT_EQ(pollFor(*listener), std::vector<std::string>{""});
+        later.join();
+    }
+
     // The socket goes with the listener.
     listener.reset();
     EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
