@@ -44,6 +44,15 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
+// Frames for a while of real time (animations follow the clock).
+void realFramesFor(ImGuiHarness& harness, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        harness.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 }  // namespace
 
 TEST(AppEntryTest, ShowsTheStartUpScreenWhileStartingAndTheErrorScreenWhenTheEngineFails) {
@@ -266,4 +275,35 @@ TEST(AppEntryTest, TheFrameRateChangesAtMostOnceASecond) {
     EXPECT_NEAR(counter.tick(101.5), 60.0, 1e-9);  // unchanged within the next second
     // After a pause the next tick closes the window: its two frames over the three seconds since it began.
     EXPECT_NEAR(counter.tick(104.0), 2.0 / 3.0, 1e-9);
+}
+
+TEST(AppEntryTest, TheToastShowsTheMessageAtTheBottomAndGoesWhenItIsCleared) {
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    DSThemeScope theme(app.themeManager);
+    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    harness.draw = [&] { app.drawRoot(); };
+    NodeEditorViewModel& model = *app.viewModel;
+    harness.frames(3);
+    EXPECT_FALSE(shown("toast-message"));
+
+    model.toastMessage.set("Saved");
+    realFramesFor(harness, 1.0);
+    const ui::ControlRecord shortPill = control("toast-message");
+    EXPECT_EQ(shortPill.text, "Saved");
+    EXPECT_TRUE(harness.showsText("Saved"));
+    // Centred, 32 points above the bottom once it has arrived.
+    EXPECT_NEAR(shortPill.rect.x + shortPill.rect.w / 2, 640, 1);
+    EXPECT_NEAR(shortPill.rect.y + shortPill.rect.h, 800 - 32, 1);
+
+    // A longer message replaces the text in place and widens the pill.
+    model.toastMessage.set("Could not open \"A much longer file name.json\"");
+    realFramesFor(harness, 1.0);
+    EXPECT_GT(control("toast-message").rect.w, shortPill.rect.w);
+    EXPECT_FALSE(harness.showsText("Saved"));
+
+    model.toastMessage.set(std::nullopt);
+    realFramesFor(harness, 1.5);
+    EXPECT_FALSE(shown("toast-message"));
+    EXPECT_FALSE(harness.showsText("Could not open \"A much longer file name.json\""));
 }
