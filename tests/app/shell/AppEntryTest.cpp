@@ -109,6 +109,8 @@ TEST(AppEntryTest, StartsTheEngineWithTheStoredClearOnDisconnectAndQuitKeepsTheL
     ASSERT_NE(standard, parameters.end());
     VeloranEngine::shared().setParameterValue(standard->id, 0.375f);
     engine.framesFor(0.2);
+    // Never written beside a running engine thread.
+    EXPECT_FALSE(VeloranEngine::shared().saveConfiguration());
     EXPECT_TRUE(app.handleWillTerminate());
     EXPECT_FALSE(VeloranEngine::shared().isRunning());
     EXPECT_FALSE(app.handleWillTerminate());
