@@ -1075,12 +1075,17 @@ TEST_F(NodeEditorTest, TheLibraryListAndAClipsDownloadReachTheModel) {
 
 TEST_F(NodeEditorTest, TheAudioFlagFollowsTheEngine) {
     REQUIRE_SOUND_SERVER();
+    // The input switches on a source that streams from the sound server, whatever ran before.
+    const auto originalSource = engine().getCurrentAudioSourceId();
+    engine().selectAudioSource("system-audio-source");
     const bool original = engine().getAudioEnabled();
     auto setEngineAudio = [](bool on) {
         if (VeloranEngine::shared().getAudioEnabled() != on) await([](VeloranEngine& e) { e.toggleAudioSource(); });
         ASSERT_EQ(VeloranEngine::shared().getAudioEnabled(), on);
     };
-    EXPECT_EQ(vm->isAudioActive.get(), original) << "set-up reads the flag";
+    vm->syncFromEngine();
+    idle();
+    EXPECT_EQ(vm->isAudioActive.get(), original) << "the sync reads the flag";
     for (const bool on : {!original, original}) {
         setEngineAudio(on);
         add(ShaderTypeFeedback);  // a graph change: its sync reads the flag again
@@ -1104,6 +1109,7 @@ TEST_F(NodeEditorTest, TheAudioFlagFollowsTheEngine) {
     EXPECT_TRUE(engine().getAudioEnabled());
     EXPECT_TRUE(vm->isAudioActive.get());
     setEngineAudio(original);
+    if (originalSource) engine().selectAudioSource(*originalSource);
 }
 
 // A community service with a two-page feed, votes answered with the service's own counts, shares
@@ -1230,6 +1236,10 @@ TEST_F(NodeEditorTest, TheCommunityFeedVotesSharesAndSharedStrandsWorkAgainstThe
     idle();
     expectMirrorsEngine("after opening shared strands");
     EXPECT_EQ(vm->connections->size(), 3u) << "each strand brings its cable";
+    // Both copies keep the stored positions; the drop point is not used.
+    std::map<std::pair<double, double>, int> standing;
+    for (const auto& n : *vm->nodes) ++standing[{n.position.x, n.position.y}];
+    EXPECT_EQ(standing, (std::map<std::pair<double, double>, int>{{{0, 0}, 3}, {{300, 0}, 3}}));
     vm->openSharedStrand("gone");  // the service has no such strand: nothing changes
     pumpFor(0.5);
     idle();
