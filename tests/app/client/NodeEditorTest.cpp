@@ -1,5 +1,5 @@
-// The editor model on the real engine: set-up, sync, the gestures, the stage, workspaces, the
-// community's failures and the clean-up. The test thread is the main thread: it pumps the main
+// The editor model on the real engine: set-up, sync, the gestures, the stage, workspaces, strands,
+// MIDI learning, the clip library, the audio input, the community service and the clean-up. The test thread is the main thread: it pumps the main
 // queue until the model has no work left, then compares the model with what the engine holds.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -200,8 +200,7 @@ TEST_F(NodeEditorTest, RequestsMadeBeforeTheReadStartsShareOneRead) {
     EXPECT_EQ(vm->nodes.revision(), revision);
 }
 
-// The download watch and the stage's pruning, from reads made up here (the clip library is not
-// wired in this build, so no node of the engine downloads).
+// The download watch and the stage's pruning, from reads made up here (a real download is below).
 TEST_F(NodeEditorTest, TheDownloadWatchRunsWhileANodeDownloadsAndSoloStaysOutsideStageMode) {
     EngineGraphSnapshot read;
     read.read = true;
