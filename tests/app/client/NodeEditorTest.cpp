@@ -927,8 +927,22 @@ TEST_F(NodeEditorTest, CleanUpEndsTimersAndPendingWorkAndReleasesTheShares) {
     vm->startDownloadPolling();
     windows->open = {a};
     vm->deleteNode(a);  // deferred behind the window's fade
-    vm->addShader(ShaderTypeFeedback, {}, true);  // still waiting when the clean-up comes
+    // The worker is kept busy until after the clean-up, so the add below is still waiting then
+    // (released from another thread, in case the clean-up itself waits for the worker).
+    std::atomic<bool> release{false};
+    engine().submit(
+        [&](VeloranEngine&) {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 0;
+        },
+        [](int) {});
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        release = true;
+    });
+    vm->addShader(ShaderTypeFeedback, {}, true);
     vm->cleanupOnQuit();
+    releaser.join();
     EXPECT_TRUE(vm->sharingTextureIds->empty());
     EXPECT_FALSE(vm->stageRefreshTimer.get());
     EXPECT_FALSE(vm->downloadPollTimer.get());
