@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -170,11 +171,52 @@ bool hasTool(const std::string& name) {
     return false;
 }
 
-std::map<std::string, std::string> freshSession(const fs::path& root) {
+// An X server of the test's own. The suite's other tests open windows on the shared display, some
+// of them named like ours; keys typed with xdotool must reach this test's program and nothing else.
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && poll(&ready, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~PrivateDisplay() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+std::map<std::string, std::string> freshSession(const fs::path& root, const PrivateDisplay& display) {
     const fs::path runtime = root / "runtime";
     fs::create_directories(runtime);
     chmod(runtime.c_str(), 0700);
-    return {{"XDG_RUNTIME_DIR", runtime.string()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+    return {{"XDG_RUNTIME_DIR", runtime.string()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"DISPLAY", display.name()}};
 }
 
 }  // namespace
@@ -206,7 +248,9 @@ TEST(ShellProgramTest, ShowsTheStartUpScreenThenTheEditorAndInstalledTakesLinksF
     community.on("GET", "/api/strands/shared/abc123", [](const testnet::Request&) {
         return testnet::Reply(404, R"({"error":"unknown"})");
     });
-    auto env = freshSession(root);
+    const PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    auto env = freshSession(root, display);
     env.insert(desktopEnv.begin(), desktopEnv.end());
     const fs::path dump = root / "dump.json", startup = screens() / "startup-screen.png",
                    editor = screens() / "editor-empty.png";
@@ -246,7 +290,9 @@ TEST(ShellProgramTest, WithoutADataRootShowsTheErrorScreenAndQuitsWithoutWaiting
     const fs::path root = testRoot(), bare = root / "bare";
     fs::create_directories(bare);
     fs::copy_file(buildDir() / "app/veloran", bare / "veloran");
-    auto env = freshSession(root);
+    const PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    auto env = freshSession(root, display);
     const fs::path dump = root / "dump.json", shot = screens() / "engine-error.png", log = root / "veloran.log";
     env["VLR_UI_DUMP"] = dump.string();
     env["VLR_UI_SCREENSHOT"] = shot.string();
@@ -267,7 +313,9 @@ TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
     if (!hasTool("xdotool")) GTEST_SKIP() << "xdotool is missing: run scripts/install-deps.sh";
     const fs::path root = testRoot(), dump = root / "dump.json", log = root / "veloran.log", keys = root / "keys.log";
     const fs::path settingsShot = screens() / "settings-window.png";
-    auto env = freshSession(root);
+    const PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    auto env = freshSession(root, display);
     env["VLR_UI_DUMP"] = dump.string();
     env["VLR_UI_SETTINGS_SCREENSHOT"] = settingsShot.string();
     fs::remove(settingsShot);
@@ -276,7 +324,7 @@ TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
     ASSERT_TRUE(until([&] { return dumpShows(dump, "canvas"); }, 90)) << readFile(log);
     const auto key = [&](const char* window, const char* keys_) {
         return run({"xdotool", "search", "--sync", "--name", window, "windowfocus", "--sync", "key", "--delay", "50", keys_},
-                   {}, keys, 20);
+                   {{"DISPLAY", display.name()}}, keys, 20);
     };
     // Ctrl+, opens the settings window.
     ASSERT_EQ(key("^Veloran$", "ctrl+comma"), 0) << readFile(keys);
