@@ -1,6 +1,7 @@
 // The built and the installed program as users run them under Xvfb: its screens, links handed to
 // the running instance through the desktop's handler, the error screen without a data root, and
-// quitting on SIGTERM. The screens land in <build>/screens with a contact sheet.
+// quitting on SIGTERM with a change made from outside (a MIDI controller) kept on disk. The screens
+// land in <build>/screens with a contact sheet.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <stb/stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/midi/JackMidi.h"
+#include "tests/engine/midi/MidiTestSupport.h"
 #include "tests/support/https/HttpsTestServer.h"
 
 extern char** environ;
@@ -350,4 +354,68 @@ TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
     EXPECT_NE(stopped, std::string::npos) << output;
     EXPECT_EQ(output.find("Veloran: engine stopped", stopped + 1), std::string::npos);
     refreshContactSheet();
+}
+
+TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheChangeOnDisk) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    ASSERT_TRUE(miditest::waitForJack()) << "no JACK server answers: start one with `jackd --no-realtime -d dummy` "
+                                            "(scripts/test.sh does)";
+    // A controller of the test's own on the run's JACK server. The program numbers the MIDI sources
+    // in the server's order when it opens them: this one's number is its place in that list now,
+    // since every port listed before it stays while the test runs.
+    miditest::JackSender knob("knob");
+    const auto sources = ofxMidi::JackMidiClient("veloran-test-probe", ofxMidi::JackMidiClient::Port::none).sources();
+    const auto listed = std::find(sources.begin(), sources.end(), knob.fullName());
+    ASSERT_NE(listed, sources.end());
+    const std::string port = std::to_string(listed - sources.begin());
+    const std::string descriptor = port + ":" + knob.fullName() + ":176:1:21:$";
+
+    // A fresh session whose saved graph holds a Feedback node with its "Feedback Alpha" bound to
+    // control change 21 of that controller.
+    const fs::path root = testRoot(), session = root / "session", log = root / "veloran.log", dump = root / "dump.json";
+    const fs::path config = session / "data/veloran/config.json";
+    fs::create_directories(config.parent_path());
+    fs::create_directories(session / "config");
+    nlohmann::json alpha = {{"name", "Feedback Alpha"}, {"paramId", "feedback-alpha"}, {"midiDescriptor", descriptor},
+                            {"value", 0.25}};
+    nlohmann::json saved = {
+        {"shaders",
+         {{"feedback-node",
+           {{"shaderType", 7}, {"shaderId", "feedback-node"}, {"x", 40}, {"y", 40},
+            {"param", {{"Feedback Alpha", alpha}}}, {"osc", nlohmann::json::object()}}}}},
+        {"midi", {{"feedback-alpha", descriptor}}}};
+    { std::ofstream(config) << saved.dump(2); }
+
+    const PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    auto env = freshSession(root, display);
+    env["HOME"] = session.string();
+    env["XDG_DATA_HOME"] = (session / "data").string();
+    env["XDG_CONFIG_HOME"] = (session / "config").string();
+    env["VLR_MIDI_API"] = "jack";
+    env["VLR_UI_DUMP"] = dump.string();
+    const pid_t pid = spawn({(buildDir() / "app/veloran").string()}, env, log, buildDir() / "app");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(until([&] { return dumpShows(dump, "canvas"); }, 90)) << readFile(log);
+    // The saved binding is in place, and the program has listed the controller among its inputs
+    // under the number the binding names.
+    EXPECT_NE(readFile(log).find("Saving Feedback Alpha for " + descriptor), std::string::npos) << readFile(log);
+    ASSERT_TRUE(until([&] { return readFile(log).find(port + ": " + knob.fullName()) != std::string::npos; }, 30))
+        << readFile(log);
+
+    // The knob turned all the way up, sent a few times while the input opens; then SIGTERM.
+    for (int i = 0; i < 10; ++i) {
+        knob.send({0xB0, 21, 127});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, 30), 0) << readFile(log);
+
+    std::ifstream in(config);
+    const auto onDisk = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(onDisk.is_object()) << readFile(config);
+    const auto stored = onDisk.value("/shaders/feedback-node/param/Feedback Alpha"_json_pointer, nlohmann::json());
+    ASSERT_TRUE(stored.is_object()) << onDisk.dump(2);
+    EXPECT_DOUBLE_EQ(stored.value("value", 0.0), 1.0) << readFile(log);
+    EXPECT_EQ(stored.value("midiDescriptor", ""), descriptor);
 }
