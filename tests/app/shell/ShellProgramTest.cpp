@@ -16,6 +16,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -356,36 +357,41 @@ TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
     refreshContactSheet();
 }
 
+// The number under which the program's log lists the MIDI source as it opens its inputs ("<n>: <name>"),
+// or -1 while it lists none.
+namespace {
+int listedSourceNumber(const std::string& log, const std::string& name) {
+    for (size_t at = log.find(": " + name); at != std::string::npos; at = log.find(": " + name, at + 1)) {
+        const size_t end = at + 2 + name.size();
+        if (end < log.size() && log[end] != '\n') continue;
+        size_t start = at;
+        while (start > 0 && std::isdigit(static_cast<unsigned char>(log[start - 1]))) --start;
+        if (start < at) return std::stoi(log.substr(start, at - start));
+    }
+    return -1;
+}
+}  // namespace
+
 TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheChangeOnDisk) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
     ASSERT_TRUE(miditest::waitForJack()) << "no JACK server answers: start one with `jackd --no-realtime -d dummy` "
                                             "(scripts/test.sh does)";
-    // A controller of the test's own on the run's JACK server. The program numbers the MIDI sources
-    // in the server's order when it opens them: this one's number is its place in that list now,
-    // since every port listed before it stays while the test runs.
+    // A controller of the test's own on the run's JACK server.
     miditest::JackSender knob("knob");
-    const auto sources = ofxMidi::JackMidiClient("veloran-test-probe", ofxMidi::JackMidiClient::Port::none).sources();
-    const auto listed = std::find(sources.begin(), sources.end(), knob.fullName());
-    ASSERT_NE(listed, sources.end());
-    const std::string port = std::to_string(listed - sources.begin());
-    const std::string descriptor = port + ":" + knob.fullName() + ":176:1:21:$";
+    // The program numbers the MIDI sources in the server's order when it opens them, and a binding
+    // names the number. The knob's number is its place in the list now; a port of another test
+    // that comes or goes before the program looks can shift it, and then the program is started
+    // again with the number of the moment.
+    const auto predictedNumber = [&] {
+        const auto sources = ofxMidi::JackMidiClient("veloran-test-probe", ofxMidi::JackMidiClient::Port::none).sources();
+        const auto listed = std::find(sources.begin(), sources.end(), knob.fullName());
+        return listed == sources.end() ? -1 : int(listed - sources.begin());
+    };
 
     // A fresh session whose saved graph holds a Feedback node with its "Feedback Alpha" bound to
-    // control change 21 of that controller.
+    // control change 21 of the knob.
     const fs::path root = testRoot(), session = root / "session", log = root / "veloran.log", dump = root / "dump.json";
     const fs::path config = session / "data/veloran/config.json";
-    fs::create_directories(config.parent_path());
-    fs::create_directories(session / "config");
-    nlohmann::json alpha = {{"name", "Feedback Alpha"}, {"paramId", "feedback-alpha"}, {"midiDescriptor", descriptor},
-                            {"value", 0.25}};
-    nlohmann::json saved = {
-        {"shaders",
-         {{"feedback-node",
-           {{"shaderType", 7}, {"shaderId", "feedback-node"}, {"x", 40}, {"y", 40},
-            {"param", {{"Feedback Alpha", alpha}}}, {"osc", nlohmann::json::object()}}}}},
-        {"midi", {{"feedback-alpha", descriptor}}}};
-    { std::ofstream(config) << saved.dump(2); }
-
     const PrivateDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     auto env = freshSession(root, display);
@@ -394,14 +400,44 @@ TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheCha
     env["XDG_CONFIG_HOME"] = (session / "config").string();
     env["VLR_MIDI_API"] = "jack";
     env["VLR_UI_DUMP"] = dump.string();
-    const pid_t pid = spawn({(buildDir() / "app/veloran").string()}, env, log, buildDir() / "app");
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(until([&] { return dumpShows(dump, "canvas"); }, 90)) << readFile(log);
-    // The saved binding is in place, and the program has listed the controller among its inputs
-    // under the number the binding names.
-    EXPECT_NE(readFile(log).find("Saving Feedback Alpha for " + descriptor), std::string::npos) << readFile(log);
-    ASSERT_TRUE(until([&] { return readFile(log).find(port + ": " + knob.fullName()) != std::string::npos; }, 30))
-        << readFile(log);
+
+    std::string descriptor;
+    pid_t pid = -1;
+    for (int attempt = 0; attempt < 3 && pid < 0; ++attempt) {
+        const int number = predictedNumber();
+        ASSERT_GE(number, 0) << knob.fullName() << " is not among the server's MIDI sources";
+        descriptor = std::to_string(number) + ":" + knob.fullName() + ":176:1:21:$";
+        fs::remove_all(session);
+        fs::create_directories(config.parent_path());
+        fs::create_directories(session / "config");
+        const nlohmann::json alpha = {
+            {"name", "Feedback Alpha"}, {"paramId", "feedback-alpha"}, {"midiDescriptor", descriptor}, {"value", 0.25}};
+        const nlohmann::json saved = {
+            {"shaders",
+             {{"feedback-node",
+               {{"shaderType", 7}, {"shaderId", "feedback-node"}, {"x", 40}, {"y", 40},
+                {"param", {{"Feedback Alpha", alpha}}}, {"osc", nlohmann::json::object()}}}}},
+            {"midi", {{"feedback-alpha", descriptor}}}};
+        { std::ofstream(config) << saved.dump(2); }
+        fs::remove(dump);
+        fs::remove(log);
+
+        const pid_t started = spawn({(buildDir() / "app/veloran").string()}, env, log, buildDir() / "app");
+        ASSERT_GT(started, 0);
+        ASSERT_TRUE(until([&] { return dumpShows(dump, "canvas"); }, 90)) << readFile(log);
+        // The saved binding is in place once the graph has loaded.
+        EXPECT_NE(readFile(log).find("Saving Feedback Alpha for " + descriptor), std::string::npos) << readFile(log);
+        int listed = -1;
+        const bool opened = until([&] { return (listed = listedSourceNumber(readFile(log), knob.fullName())) >= 0; }, 30);
+        if (opened && listed == number) {
+            pid = started;
+            break;
+        }
+        kill(started, SIGTERM);
+        EXPECT_EQ(waitExit(started, 30), 0) << readFile(log);
+        ASSERT_TRUE(opened) << "the program listed no input for " << knob.fullName() << "\n" << readFile(log);
+    }
+    ASSERT_GT(pid, 0) << "the knob's number kept changing";
 
     // The knob turned all the way up, sent a few times while the input opens; then SIGTERM.
     for (int i = 0; i < 10; ++i) {
