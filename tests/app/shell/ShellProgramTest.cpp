@@ -105,6 +105,16 @@ bool dumpShows(const fs::path& dump, const std::string& id) {
     return false;
 }
 
+// The dumped control with this id; null when the table has none.
+nlohmann::json dumpedControl(const fs::path& dump, const std::string& id) {
+    std::ifstream in(dump);
+    const auto doc = nlohmann::json::parse(in, nullptr, false);
+    if (!doc.is_object() || !doc.contains("controls")) return nullptr;
+    for (const auto& c : doc["controls"])
+        if (c.value("id", "") == id) return c;
+    return nullptr;
+}
+
 std::string readFile(const fs::path& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -159,7 +169,7 @@ void writeContactSheet(const std::vector<fs::path>& pictures, const fs::path& ou
 void refreshContactSheet() {
     std::vector<fs::path> pictures;
     for (const char* name : {"startup-screen.png", "editor-empty.png", "editor-node-selected.png",
-                             "editor-audio-panel.png", "settings-window.png", "engine-error.png"})
+                             "editor-audio-panel.png", "settings-window.png", "settings-midi.png", "engine-error.png"})
         if (fs::exists(screens() / name)) pictures.push_back(screens() / name);
     writeContactSheet(pictures, screens() / "shell-contact-sheet.png");
 }
@@ -400,6 +410,9 @@ TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheCha
     env["XDG_CONFIG_HOME"] = (session / "config").string();
     env["VLR_MIDI_API"] = "jack";
     env["VLR_UI_DUMP"] = dump.string();
+    const fs::path settingsShot = screens() / "settings-midi.png";
+    env["VLR_UI_SETTINGS_SCREENSHOT"] = settingsShot.string();
+    fs::remove(settingsShot);
 
     std::string descriptor;
     pid_t pid = -1;
@@ -439,6 +452,25 @@ TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheCha
     }
     ASSERT_GT(pid, 0) << "the knob's number kept changing";
 
+    // The settings window lists the knob as an open device and the binding as an assignment.
+    if (hasTool("xdotool")) {
+        const fs::path keys = root / "keys.log";
+        ASSERT_EQ(run({"xdotool", "search", "--sync", "--name", "^Veloran$", "windowfocus", "--sync", "key", "ctrl+comma"},
+                      {{"DISPLAY", display.name()}}, keys, 20),
+                  0)
+            << readFile(keys);
+        const auto assignment = [&] { return dumpedControl(dump, "settings-assignment-feedback-alpha"); };
+        ASSERT_TRUE(until([&] { return !assignment().is_null(); }, 20)) << readFile(log);
+        EXPECT_EQ(assignment().value("text", ""), "Feedback / Feedback Alpha");
+        EXPECT_EQ(dumpedControl(dump, "settings-assignment-descriptor-feedback-alpha").value("text", ""),
+                  "CC 21 on " + knob.fullName());
+        const auto device = dumpedControl(dump, "settings-device-" + std::to_string(listedSourceNumber(readFile(log), knob.fullName())));
+        ASSERT_FALSE(device.is_null());
+        EXPECT_EQ(device.value("text", ""), knob.fullName());
+        EXPECT_TRUE(device.value("selected", false)) << "the knob's input is open";
+        EXPECT_TRUE(until([&] { return fs::exists(settingsShot); }, 10));
+    }
+
     // The knob turned all the way up, sent a few times while the input opens; then SIGTERM.
     for (int i = 0; i < 10; ++i) {
         knob.send({0xB0, 21, 127});
@@ -454,4 +486,5 @@ TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheCha
     ASSERT_TRUE(stored.is_object()) << onDisk.dump(2);
     EXPECT_DOUBLE_EQ(stored.value("value", 0.0), 1.0) << readFile(log);
     EXPECT_EQ(stored.value("midiDescriptor", ""), descriptor);
+    refreshContactSheet();
 }
