@@ -22,6 +22,16 @@ ui::ControlRecord control(const std::string& id) {
     return record;
 }
 
+// The form in a harness window, over a real engine.
+struct SettingsForm {
+    ImGuiHarness harness{ImGuiHarness::FrontEnd{}, ImVec2(400, 900)};
+    ThemeManager theme;
+    DSThemeScope scope{theme};
+    SettingsView settings{theme};  // drawn until the engine has stopped
+    HarnessEngine engine{harness};
+    SettingsForm() { harness.draw = [this] { settings.draw(); }; }
+};
+
 }  // namespace
 
 TEST(SettingsWindowTest, FormatsTheFadeAndTheSmoothingDuration) {
@@ -33,12 +43,8 @@ TEST(SettingsWindowTest, FormatsTheFadeAndTheSmoothingDuration) {
 }
 
 TEST(SettingsWindowTest, ShowsTheDefaultsAndSendsEveryChangeToTheEngine) {
-    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(400, 700));
-    ThemeManager theme;
-    DSThemeScope scope(theme);
-    SettingsView settings(theme);  // drawn until the engine has stopped
-    HarnessEngine engine(harness);
-    harness.draw = [&] { settings.draw(); };
+    SettingsForm form;
+    auto& [harness, theme, scope, settings, engine] = form;
     settings.load();
     engine.framesFor(0.3);
     harness.frames(3);
@@ -98,12 +104,8 @@ TEST(SettingsWindowTest, ListsRealMidiPortsAndAssignmentsAndARowsTrashRemovesThe
     // The engine opens every MIDI source of the run's JACK server on its first tick, this fader's too.
     setenv("VLR_MIDI_API", "jack", 1);
     miditest::JackSender fader("fader");
-    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(400, 900));
-    ThemeManager theme;
-    DSThemeScope scope(theme);
-    SettingsView settings(theme);  // drawn until the engine has stopped
-    HarnessEngine engine(harness);
-    harness.draw = [&] { settings.draw(); };
+    SettingsForm form;
+    auto& [harness, theme, scope, settings, engine] = form;
 
     std::optional<MidiInputInfo> input;
     ASSERT_TRUE(engine.framesUntil(

@@ -95,16 +95,6 @@ bool until(const std::function<bool()>& done, double seconds) {
     return done();
 }
 
-// Whether the dumped control table holds a control with this id.
-bool dumpShows(const fs::path& dump, const std::string& id) {
-    std::ifstream in(dump);
-    const auto doc = nlohmann::json::parse(in, nullptr, false);
-    if (!doc.is_object() || !doc.contains("controls")) return false;
-    for (const auto& c : doc["controls"])
-        if (c.value("id", "") == id) return true;
-    return false;
-}
-
 // The dumped control with this id; null when the table has none.
 nlohmann::json dumpedControl(const fs::path& dump, const std::string& id) {
     std::ifstream in(dump);
@@ -114,6 +104,9 @@ nlohmann::json dumpedControl(const fs::path& dump, const std::string& id) {
         if (c.value("id", "") == id) return c;
     return nullptr;
 }
+
+// Whether the dumped control table holds a control with this id.
+bool dumpShows(const fs::path& dump, const std::string& id) { return !dumpedControl(dump, id).is_null(); }
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path);
