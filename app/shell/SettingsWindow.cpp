@@ -19,6 +19,8 @@ namespace {
 // The platform's colours for a destructive action and an open port.
 constexpr ImU32 DestructiveColor = IM_COL32(255, 59, 48, 255);
 constexpr ImU32 OpenColor = IM_COL32(52, 199, 89, 255);
+// The platform's caption size, for the symbols (the form uses no design tokens).
+constexpr double CaptionSize = 10;
 
 // Records the last ImGui item in the control table.
 void recordLast(const std::string& id, const std::string& text, bool enabled = true, bool selected = false) {
@@ -199,7 +201,7 @@ void SettingsView::draw() {
         ImGui::EndGroup();
         // A borderless trash button in the destructive colour.
         ImGui::SameLine(ImGui::GetContentRegionMax().x - 24);
-        ImGui::PushFont(ds::symbols(theme_.typography().captionSize));
+        ImGui::PushFont(ds::symbols(CaptionSize));
         ImGui::PushStyleColor(ImGuiCol_Text, DestructiveColor);
         ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
         if (ImGui::SmallButton(ui::symbolText("trash").c_str())) removing = assignment.paramId;
