@@ -7,12 +7,20 @@
 
 #include "app/client/VeloranEngine.h"
 #include "app/design/Controls.h"
+#include "app/design/DSSupport.h"
 #include "app/design/Theme.h"
 #include "app/shell/AppEntry.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
+#include "platform/ui/Symbols.h"
 
 namespace {
+
+// The platform's colours for a destructive action and an open port.
+constexpr ImU32 DestructiveColor = IM_COL32(255, 59, 48, 255);
+constexpr ImU32 OpenColor = IM_COL32(52, 199, 89, 255);
+// The platform's caption size, for the symbols (the form uses no design tokens).
+constexpr double CaptionSize = 10;
 
 // Records the last ImGui item in the control table.
 void recordLast(const std::string& id, const std::string& text, bool enabled = true, bool selected = false) {
@@ -174,7 +182,7 @@ void SettingsView::draw() {
         ImGui::SameLine(ImGui::GetContentRegionMax().x - 12);
         const ImVec2 centre(ImGui::GetCursorScreenPos().x + 5, ImGui::GetCursorScreenPos().y + ImGui::GetTextLineHeight() / 2);
         if (input.isOpen)
-            ImGui::GetWindowDrawList()->AddCircleFilled(centre, 4, IM_COL32(52, 199, 89, 255));
+            ImGui::GetWindowDrawList()->AddCircleFilled(centre, 4, OpenColor);
         else
             ImGui::GetWindowDrawList()->AddCircle(centre, 4, ImGui::GetColorU32(ImGuiCol_TextDisabled));
         ImGui::NewLine();
@@ -191,9 +199,15 @@ void SettingsView::draw() {
         recordLast("settings-assignment-" + assignment.paramId, title);
         secondaryText("settings-assignment-descriptor-" + assignment.paramId, assignment.displayDescriptor());
         ImGui::EndGroup();
-        ImGui::SameLine(ImGui::GetContentRegionMax().x - 60);
-        if (ImGui::SmallButton("Remove")) removing = assignment.paramId;
-        recordLast("settings-remove-" + assignment.paramId, "Remove");
+        // A borderless trash button in the destructive colour.
+        ImGui::SameLine(ImGui::GetContentRegionMax().x - 24);
+        ImGui::PushFont(ds::symbols(CaptionSize));
+        ImGui::PushStyleColor(ImGuiCol_Text, DestructiveColor);
+        ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
+        if (ImGui::SmallButton(ui::symbolText("trash").c_str())) removing = assignment.paramId;
+        ImGui::PopStyleColor(2);
+        ImGui::PopFont();
+        recordLast("settings-remove-" + assignment.paramId, "trash");
         ImGui::PopID();
     }
     if (!removing.empty()) removeAssignment(removing);

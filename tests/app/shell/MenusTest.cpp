@@ -1,20 +1,28 @@
 // The menus' commands against a real engine: the save panel's suggested name, Save As then Save,
-// a truncated workspace refused and left as it was, failures shown as toasts, and the check items.
+// a truncated workspace refused and left as it was, failures shown as toasts, and the check items
+// (stored, and Clear on Disconnect seen at work in the engine).
 #include <gtest/gtest.h>
 
+#include <stb_image_write.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/client/NodeEditorViewModel.h"
+#include "app/client/TextureProvider.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/Menus.h"
+#include "engine/runtime/EngineLoop.h"
+#include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/Window.h"
 #include "tests/support/ImGuiHarnessEngine.h"
 
 namespace fs = std::filesystem;
@@ -127,4 +135,54 @@ TEST(MenusTest, CheckItemsAreStoredAndStretchStartsOffAtEveryLaunch) {
     menus.setStretchPreviewWindows(true);
     EXPECT_TRUE(app.stretchPreviewWindows);
     EXPECT_FALSE(reread.has("stretchPreviewWindows"));
+}
+
+TEST(MenusTest, ClearOnDisconnectDecidesWhetherTheEngineBlanksANodeThatLostItsInput) {
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    AppMenus menus(app);
+    HarnessEngine engine(harness);
+    // A window of the engine's share group, where the test reads the node's picture.
+    if (!ofGetShareRootWindow()) ofSetShareRootWindow(EngineLoop::getInstance()->engineWindow());
+    auto window = ui::UiWindow::create({"pictures", "Pictures", 160, 90});
+    ASSERT_TRUE(window) << "no display: run under xvfb-run -a";
+
+    // An orange picture into a colour node whose output is shared with the front end.
+    const fs::path png = testRoot() / "orange.png";
+    const std::vector<uint8_t> orange = [] {
+        std::vector<uint8_t> rgba(64 * 36 * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 255, rgba[i + 1] = 128, rgba[i + 2] = 0, rgba[i + 3] = 255;
+        return rgba;
+    }();
+    ASSERT_TRUE(stbi_write_png(png.c_str(), 64, 36, 4, orange.data(), 64 * 4));
+    const auto source = engine.await([png](VeloranEngine& e) { return e.addImageVideoSource("orange.png", png.string()); });
+    const auto node = engine.await([](VeloranEngine& e) { return e.addShader(1); });
+    ASSERT_TRUE(source && node);
+    HarnessEngine::engine().registerSharedTexture(*node);
+    // Whether the node's picture shows anything at all (a cleared one is transparent black).
+    const auto lit = [&] {
+        window->makeCurrent();
+        const auto image = TextureProvider::shared().snapshot(*node);
+        return image && std::any_of(image->rgba.begin(), image->rgba.end(), [](uint8_t byte) { return byte > 0; });
+    };
+    const auto connectThenDisconnect = [&] {
+        const auto connection = engine.await([&](VeloranEngine& e) { return e.makeConnection(*source, *node, 1, 0, 0); });
+        EXPECT_TRUE(connection);
+        EXPECT_TRUE(engine.framesUntil(lit, 20)) << "the node drew nothing from its input";
+        engine.await([&](VeloranEngine& e) { e.removeConnection(*connection); });
+        engine.framesFor(0.3);
+    };
+
+    // Off: the node keeps its last picture.
+    menus.setClearOnDisconnect(false);
+    connectThenDisconnect();
+    EXPECT_TRUE(lit()) << "with the item off the picture stays";
+    // On again (the stored default): the node is blanked.
+    menus.setClearOnDisconnect(true);
+    connectThenDisconnect();
+    EXPECT_FALSE(lit()) << "with the item on the picture is cleared";
+
+    HarnessEngine::engine().unregisterSharedTexture(*node);
+    TextureProvider::shared().clear();
+    window.reset();
 }

@@ -1,12 +1,17 @@
 // The settings form against a real engine: its texts, the states of its controls, the stored
-// settings' defaults, and the engine values it reads and writes.
+// settings' defaults, the engine values it reads and writes, and its MIDI lists with a real port.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
 
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
 #include "app/shell/SettingsWindow.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
+#include "platform/ui/Symbols.h"
+#include "tests/engine/midi/MidiTestSupport.h"
 #include "tests/support/ImGuiHarnessEngine.h"
 
 namespace {
@@ -16,6 +21,16 @@ ui::ControlRecord control(const std::string& id) {
     EXPECT_TRUE(ui::ControlTable::shared().find(id, &record)) << id;
     return record;
 }
+
+// The form in a harness window, over a real engine.
+struct SettingsForm {
+    ImGuiHarness harness{ImGuiHarness::FrontEnd{}, ImVec2(400, 900)};
+    ThemeManager theme;
+    DSThemeScope scope{theme};
+    SettingsView settings{theme};  // drawn until the engine has stopped
+    HarnessEngine engine{harness};
+    SettingsForm() { harness.draw = [this] { settings.draw(); }; }
+};
 
 }  // namespace
 
@@ -28,12 +43,8 @@ TEST(SettingsWindowTest, FormatsTheFadeAndTheSmoothingDuration) {
 }
 
 TEST(SettingsWindowTest, ShowsTheDefaultsAndSendsEveryChangeToTheEngine) {
-    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(400, 700));
-    ThemeManager theme;
-    DSThemeScope scope(theme);
-    HarnessEngine engine(harness);
-    SettingsView settings(theme);
-    harness.draw = [&] { settings.draw(); };
+    SettingsForm form;
+    auto& [harness, theme, scope, settings, engine] = form;
     settings.load();
     engine.framesFor(0.3);
     harness.frames(3);
@@ -83,4 +94,100 @@ TEST(SettingsWindowTest, ShowsTheDefaultsAndSendsEveryChangeToTheEngine) {
     EXPECT_TRUE(settings.midiSmoothingEnabled);
     settings.setResolutionIndex(0);
     engine.framesFor(0.3);
+}
+
+TEST(SettingsWindowTest, ListsRealMidiPortsAndAssignmentsAndARowsTrashRemovesTheBindingInTheEngine) {
+    ASSERT_TRUE(miditest::waitForJack()) << "no JACK server answers: start one with `jackd --no-realtime -d dummy` "
+                                            "(scripts/test.sh does)";
+    if (VeloranEngine::shared().isInitialized())
+        GTEST_SKIP() << "this process's engine started without MIDI: run the test on its own (ctest does)";
+    // The engine opens every MIDI source of the run's JACK server on its first tick, this fader's too.
+    setenv("VLR_MIDI_API", "jack", 1);
+    miditest::JackSender fader("fader");
+    SettingsForm form;
+    auto& [harness, theme, scope, settings, engine] = form;
+
+    std::optional<MidiInputInfo> input;
+    ASSERT_TRUE(engine.framesUntil(
+        [&] {
+            for (const auto& i : engine.await([](VeloranEngine& e) { return e.getMidiInputs(); }))
+                if (i.name == fader.fullName() && i.isOpen) input = i;
+            return input.has_value();
+        },
+        20))
+        << "the engine opened no input for " << fader.fullName();
+
+    // Two parameters of a Feedback node learn two controls of the fader: a control change and the
+    // pitch bend.
+    const VeloranEngine::Text node = engine.await([](VeloranEngine& e) { return e.addShader(7); });
+    ASSERT_TRUE(node);
+    const auto parameterId = [&](const std::string& name) {
+        for (const auto& p : engine.await([&](VeloranEngine& e) { return e.getParameters(*node); }))
+            if (p.name == name) return p.id;
+        return std::string();
+    };
+    const std::string alpha = parameterId("Feedback Alpha"), mix = parameterId("Feedback Mix");
+    ASSERT_FALSE(alpha.empty());
+    ASSERT_FALSE(mix.empty());
+    const auto learn = [&](const std::string& id, const std::vector<unsigned char>& message) {
+        engine.await([id](VeloranEngine& e) { e.beginMidiLearning(id); });
+        fader.send(message);
+        return engine.framesUntil(
+            [&] {
+                for (const auto& a : engine.await([](VeloranEngine& e) { return e.getMidiAssignments(); }))
+                    if (a.paramId == id) return true;
+                return false;
+            },
+            20);
+    };
+    ASSERT_TRUE(learn(alpha, {0xB0, 21, 64}));
+    ASSERT_TRUE(learn(mix, {0xE0, 0, 64}));
+
+    // Shown: the fader as an open device, and one row per assignment with its owner, name and control.
+    settings.load();
+    ASSERT_TRUE(engine.framesUntil([&] { return settings.midiAssignments.size() == 2 && !settings.midiInputs.empty(); }, 10));
+    harness.frames(3);
+    const ui::ControlRecord device = control("settings-device-" + std::to_string(input->port));
+    EXPECT_EQ(device.text, fader.fullName());
+    EXPECT_TRUE(device.selected) << "an open port shows as open";
+    EXPECT_FALSE(harness.showsText("No MIDI devices connected"));
+    EXPECT_FALSE(harness.showsText("No MIDI assignments"));
+    const std::string owner = settings.midiAssignments[0].ownerName;
+    EXPECT_FALSE(owner.empty());
+    EXPECT_NE(owner, "Unknown");
+    const struct {
+        std::string id, title, control;
+    } rows[] = {{alpha, owner + " / Feedback Alpha", "CC 21 on " + fader.fullName()},
+                {mix, owner + " / Feedback Mix", "Pitch Bend on " + fader.fullName()}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(control("settings-assignment-" + row.id).text, row.title);
+        EXPECT_EQ(control("settings-assignment-descriptor-" + row.id).text, row.control);
+        EXPECT_TRUE(harness.showsText(row.title)) << harness.renderedText();
+        EXPECT_TRUE(harness.showsText(row.control)) << harness.renderedText();
+    }
+    EXPECT_TRUE(harness.showsText(ui::symbolText("trash"))) << "each row's button shows the trash symbol";
+
+    // The alpha row's trash button removes that binding in the engine; the list is read again.
+    const ui::ControlRecord trash = control("settings-remove-" + alpha);
+    harness.click(ImVec2(trash.rect.x + trash.rect.w / 2, trash.rect.y + trash.rect.h / 2));
+    ASSERT_TRUE(engine.framesUntil([&] { return settings.midiAssignments.size() == 1; }, 10));
+    const auto left = engine.await([](VeloranEngine& e) { return e.getMidiAssignments(); });
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].paramId, mix);
+    for (const auto& p : engine.await([&](VeloranEngine& e) { return e.getParameters(*node); }))
+        if (p.id == alpha) {
+            EXPECT_FALSE(p.midiDescriptor) << "the parameter forgot its control";
+        }
+    harness.frames(2);
+    EXPECT_FALSE(harness.showsText(rows[0].title));
+    EXPECT_TRUE(harness.showsText(rows[1].title));
+
+    // Removing the last one leaves the empty text.
+    const ui::ControlRecord last = control("settings-remove-" + mix);
+    harness.click(ImVec2(last.rect.x + last.rect.w / 2, last.rect.y + last.rect.h / 2));
+    ASSERT_TRUE(engine.framesUntil([&] { return settings.midiAssignments.empty(); }, 10));
+    EXPECT_TRUE(engine.await([](VeloranEngine& e) { return e.getMidiAssignments(); }).empty());
+    harness.frames(2);
+    EXPECT_TRUE(harness.showsText("No MIDI assignments")) << harness.renderedText();
+    engine.await([](VeloranEngine& e) { e.stopMidiLearning(); });
 }

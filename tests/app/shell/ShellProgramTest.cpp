@@ -1,6 +1,7 @@
 // The built and the installed program as users run them under Xvfb: its screens, links handed to
 // the running instance through the desktop's handler, the error screen without a data root, and
-// quitting on SIGTERM. The screens land in <build>/screens with a contact sheet.
+// quitting on SIGTERM with a change made from outside (a MIDI controller) kept on disk. The screens
+// land in <build>/screens with a contact sheet.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 #include <stb/stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +27,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/midi/JackMidi.h"
+#include "tests/engine/midi/MidiTestSupport.h"
 #include "tests/support/https/HttpsTestServer.h"
 
 extern char** environ;
@@ -90,15 +95,18 @@ bool until(const std::function<bool()>& done, double seconds) {
     return done();
 }
 
-// Whether the dumped control table holds a control with this id.
-bool dumpShows(const fs::path& dump, const std::string& id) {
+// The dumped control with this id; null when the table has none.
+nlohmann::json dumpedControl(const fs::path& dump, const std::string& id) {
     std::ifstream in(dump);
     const auto doc = nlohmann::json::parse(in, nullptr, false);
-    if (!doc.is_object() || !doc.contains("controls")) return false;
+    if (!doc.is_object() || !doc.contains("controls")) return nullptr;
     for (const auto& c : doc["controls"])
-        if (c.value("id", "") == id) return true;
-    return false;
+        if (c.value("id", "") == id) return c;
+    return nullptr;
 }
+
+// Whether the dumped control table holds a control with this id.
+bool dumpShows(const fs::path& dump, const std::string& id) { return !dumpedControl(dump, id).is_null(); }
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path);
@@ -154,7 +162,7 @@ void writeContactSheet(const std::vector<fs::path>& pictures, const fs::path& ou
 void refreshContactSheet() {
     std::vector<fs::path> pictures;
     for (const char* name : {"startup-screen.png", "editor-empty.png", "editor-node-selected.png",
-                             "editor-audio-panel.png", "settings-window.png", "engine-error.png"})
+                             "editor-audio-panel.png", "settings-window.png", "settings-midi.png", "engine-error.png"})
         if (fs::exists(screens() / name)) pictures.push_back(screens() / name);
     writeContactSheet(pictures, screens() / "shell-contact-sheet.png");
 }
@@ -349,5 +357,127 @@ TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
     const size_t stopped = output.find("Veloran: engine stopped");
     EXPECT_NE(stopped, std::string::npos) << output;
     EXPECT_EQ(output.find("Veloran: engine stopped", stopped + 1), std::string::npos);
+    refreshContactSheet();
+}
+
+// The number under which the program's log lists the MIDI source as it opens its inputs ("<n>: <name>"),
+// or -1 while it lists none.
+namespace {
+int listedSourceNumber(const std::string& log, const std::string& name) {
+    for (size_t at = log.find(": " + name); at != std::string::npos; at = log.find(": " + name, at + 1)) {
+        const size_t end = at + 2 + name.size();
+        if (end < log.size() && log[end] != '\n') continue;
+        size_t start = at;
+        while (start > 0 && std::isdigit(static_cast<unsigned char>(log[start - 1]))) --start;
+        if (start < at) return std::stoi(log.substr(start, at - start));
+    }
+    return -1;
+}
+}  // namespace
+
+TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheChangeOnDisk) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    ASSERT_TRUE(miditest::waitForJack()) << "no JACK server answers: start one with `jackd --no-realtime -d dummy` "
+                                            "(scripts/test.sh does)";
+    // A controller of the test's own on the run's JACK server.
+    miditest::JackSender knob("knob");
+    // The program numbers the MIDI sources in the server's order when it opens them, and a binding
+    // names the number. The knob's number is its place in the list now; a port of another test
+    // that comes or goes before the program looks can shift it, and then the program is started
+    // again with the number of the moment.
+    const auto predictedNumber = [&] {
+        const auto sources = ofxMidi::JackMidiClient("veloran-test-probe", ofxMidi::JackMidiClient::Port::none).sources();
+        const auto listed = std::find(sources.begin(), sources.end(), knob.fullName());
+        return listed == sources.end() ? -1 : int(listed - sources.begin());
+    };
+
+    // A fresh session whose saved graph holds a Feedback node with its "Feedback Alpha" bound to
+    // control change 21 of the knob.
+    const fs::path root = testRoot(), session = root / "session", log = root / "veloran.log", dump = root / "dump.json";
+    const fs::path config = session / "data/veloran/config.json";
+    const PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    auto env = freshSession(root, display);
+    env["HOME"] = session.string();
+    env["XDG_DATA_HOME"] = (session / "data").string();
+    env["XDG_CONFIG_HOME"] = (session / "config").string();
+    env["VLR_MIDI_API"] = "jack";
+    env["VLR_UI_DUMP"] = dump.string();
+    const fs::path settingsShot = screens() / "settings-midi.png";
+    env["VLR_UI_SETTINGS_SCREENSHOT"] = settingsShot.string();
+    fs::remove(settingsShot);
+
+    std::string descriptor;
+    pid_t pid = -1;
+    for (int attempt = 0; attempt < 3 && pid < 0; ++attempt) {
+        const int number = predictedNumber();
+        ASSERT_GE(number, 0) << knob.fullName() << " is not among the server's MIDI sources";
+        descriptor = std::to_string(number) + ":" + knob.fullName() + ":176:1:21:$";
+        fs::remove_all(session);
+        fs::create_directories(config.parent_path());
+        fs::create_directories(session / "config");
+        const nlohmann::json alpha = {
+            {"name", "Feedback Alpha"}, {"paramId", "feedback-alpha"}, {"midiDescriptor", descriptor}, {"value", 0.25}};
+        const nlohmann::json saved = {
+            {"shaders",
+             {{"feedback-node",
+               {{"shaderType", 7}, {"shaderId", "feedback-node"}, {"x", 40}, {"y", 40},
+                {"param", {{"Feedback Alpha", alpha}}}, {"osc", nlohmann::json::object()}}}}},
+            {"midi", {{"feedback-alpha", descriptor}}}};
+        { std::ofstream(config) << saved.dump(2); }
+        fs::remove(dump);
+        fs::remove(log);
+
+        const pid_t started = spawn({(buildDir() / "app/veloran").string()}, env, log, buildDir() / "app");
+        ASSERT_GT(started, 0);
+        ASSERT_TRUE(until([&] { return dumpShows(dump, "canvas"); }, 90)) << readFile(log);
+        // The saved binding is in place once the graph has loaded.
+        EXPECT_NE(readFile(log).find("Saving Feedback Alpha for " + descriptor), std::string::npos) << readFile(log);
+        int listed = -1;
+        const bool opened = until([&] { return (listed = listedSourceNumber(readFile(log), knob.fullName())) >= 0; }, 30);
+        if (opened && listed == number) {
+            pid = started;
+            break;
+        }
+        kill(started, SIGTERM);
+        EXPECT_EQ(waitExit(started, 30), 0) << readFile(log);
+        ASSERT_TRUE(opened) << "the program listed no input for " << knob.fullName() << "\n" << readFile(log);
+    }
+    ASSERT_GT(pid, 0) << "the knob's number kept changing";
+
+    // The settings window lists the knob as an open device and the binding as an assignment.
+    if (hasTool("xdotool")) {
+        const fs::path keys = root / "keys.log";
+        ASSERT_EQ(run({"xdotool", "search", "--sync", "--name", "^Veloran$", "windowfocus", "--sync", "key", "ctrl+comma"},
+                      {{"DISPLAY", display.name()}}, keys, 20),
+                  0)
+            << readFile(keys);
+        const auto assignment = [&] { return dumpedControl(dump, "settings-assignment-feedback-alpha"); };
+        ASSERT_TRUE(until([&] { return !assignment().is_null(); }, 20)) << readFile(log);
+        EXPECT_EQ(assignment().value("text", ""), "Feedback / Feedback Alpha");
+        EXPECT_EQ(dumpedControl(dump, "settings-assignment-descriptor-feedback-alpha").value("text", ""),
+                  "CC 21 on " + knob.fullName());
+        const auto device = dumpedControl(dump, "settings-device-" + std::to_string(listedSourceNumber(readFile(log), knob.fullName())));
+        ASSERT_FALSE(device.is_null());
+        EXPECT_EQ(device.value("text", ""), knob.fullName());
+        EXPECT_TRUE(device.value("selected", false)) << "the knob's input is open";
+        EXPECT_TRUE(until([&] { return fs::exists(settingsShot); }, 10));
+    }
+
+    // The knob turned all the way up, sent a few times while the input opens; then SIGTERM.
+    for (int i = 0; i < 10; ++i) {
+        knob.send({0xB0, 21, 127});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, 30), 0) << readFile(log);
+
+    std::ifstream in(config);
+    const auto onDisk = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(onDisk.is_object()) << readFile(config);
+    const auto stored = onDisk.value("/shaders/feedback-node/param/Feedback Alpha"_json_pointer, nlohmann::json());
+    ASSERT_TRUE(stored.is_object()) << onDisk.dump(2);
+    EXPECT_DOUBLE_EQ(stored.value("value", 0.0), 1.0) << readFile(log);
+    EXPECT_EQ(stored.value("midiDescriptor", ""), descriptor);
     refreshContactSheet();
 }
