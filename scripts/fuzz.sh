@@ -8,7 +8,7 @@
 #   scripts/fuzz.sh workspace           # only the named targets
 #
 # Settings: FUZZ_SECONDS (60) per target, FUZZ_TIMEOUT (30 s) for one input before it counts as a
-# hang, FUZZ_RSS_MB (3072) per target, FUZZ_JOBS (targets run side by side, default half the cores),
+# hang, FUZZ_RSS_MB (3072) per target, FUZZ_JOBS (targets run side by side, default one per core),
 # VELORAN_FUZZ_BUILD_DIR (build-fuzz). The corpus grows in <build>/corpus/<target> from run to
 # run; <build>/seeds is written again each run from documents the engine saves; crash, leak and
 # hang inputs land in <build>/artifacts.
@@ -19,7 +19,7 @@ seconds=${FUZZ_SECONDS:-60}
 timeout_s=${FUZZ_TIMEOUT:-30}
 rss_mb=${FUZZ_RSS_MB:-3072}
 cores=$(nproc)
-jobs=${FUZZ_JOBS:-$(( cores > 1 ? cores / 2 : 1 ))}
+jobs=${FUZZ_JOBS:-$cores}
 
 # -O1 with line tables: reports name files and lines at a fraction of a debug build's compile time.
 cmake -S "$root" -B "$build" -G Ninja -DVELORAN_FUZZ=ON -DVELORAN_TESTS=OFF -DVELORAN_BENCH=OFF \
