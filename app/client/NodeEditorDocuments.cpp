@@ -105,7 +105,13 @@ void NodeEditorViewModel::takeScreenshot() {
         else if (!nodes->empty())
             id = nodes->back().id;
     }
-    if (id) ScreenshotService::shared().captureScreenshot(*id, ScreenshotMode::quickSave);
+    // A save that failed is told: the user would otherwise believe the picture was kept.
+    if (id)
+        ScreenshotService::shared().captureScreenshot(*id, ScreenshotMode::quickSave, [self = weak()](const ScreenshotResult& r) {
+            auto vm = self.lock();
+            if (auto* failed = std::get_if<ScreenshotResult::WriteFailed>(&r.value); failed && vm)
+                vm->toastMessage.set("Screenshot not saved: " + failed->message);
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
