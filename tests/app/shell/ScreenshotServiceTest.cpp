@@ -14,6 +14,7 @@
 #include <fstream>
 #include <regex>
 
+#include "app/client/NodeEditorViewModel.h"
 #include "app/shell/ScreenshotService.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/MainQueue.h"
@@ -331,6 +332,28 @@ TEST_F(ScreenshotServiceTest, AFailedWriteLeavesNoFileAndNoFlash) {
     // An empty picture encodes to nothing.
     EXPECT_TRUE(encodeScreenshot(ScreenshotImage{0, 0, {}}, ScreenshotFormat::png).empty());
     EXPECT_TRUE(encodeScreenshot(ScreenshotImage{4, 4, std::vector<uint8_t>(8)}, ScreenshotFormat::jpeg).empty());
+}
+
+TEST_F(ScreenshotServiceTest, TheEditorsScreenshotToastsAFailedSave) {
+    auto service = makeService();
+    ScreenshotService::install(service);
+    auto vm = NodeEditorViewModel::create();
+    NodeModel node;
+    node.id = "n1";
+    vm->nodes.set({node});
+    std::ofstream(root / "plain") << "x";
+    answer = root / "plain";  // no folder to write into
+    vm->takeScreenshot();
+    EXPECT_EQ(*vm->toastMessage, "Screenshot not saved: Could not create image destination");
+    vm->toastMessage.set(std::nullopt);
+    answer.reset();  // the panel dismissed: nothing to tell
+    vm->takeScreenshot();
+    EXPECT_EQ(*vm->toastMessage, std::nullopt);
+    answer = root;
+    vm->takeScreenshot();
+    EXPECT_EQ(*vm->toastMessage, std::nullopt);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2) << "plain and the picture";
+    ScreenshotService::install(nullptr);
 }
 
 TEST_F(ScreenshotServiceTest, TheClipboardHoldsThePngAndAFailureIsReported) {
