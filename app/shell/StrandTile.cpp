@@ -91,7 +91,13 @@ void StrandTileView::appear() {
     }).detach();
 }
 
-void StrandTileView::thumbnailArrived(TextureProvider::Image image) {
+void StrandTileView::thumbnailArrived(TextureProvider::Image image) { pending_ = std::move(image); }
+
+// The texture is made while drawing, with the drawing window's context current.
+void StrandTileView::takePending() {
+    if (!pending_) return;
+    const TextureProvider::Image image = std::move(*pending_);
+    pending_.reset();
     void* texture = maker_.make(image);
     if (!texture) return;
     if (texture_ && maker_.release) maker_.release(texture_);
@@ -109,6 +115,7 @@ bool StrandTileView::draw(NodeEditorViewModel& model, float width) {
     const int frame = ImGui::GetFrameCount();
     if (lastFrame_ != frame - 1) appear();
     lastFrame_ = frame;
+    takePending();
 
     const ColorTokens& colors = DSEnvironment::theme().colors();
     const float inner = std::max(0.f, width - 2 * Padding);

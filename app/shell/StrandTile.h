@@ -50,10 +50,12 @@ public:
 
 private:
     void thumbnailArrived(TextureProvider::Image image);
+    void takePending();
 
     StrandInfo strand_;
     TextureMaker maker_;
     void* texture_ = nullptr;
+    std::optional<TextureProvider::Image> pending_;
     float imageAspect_ = 16.f / 9.f;
     std::shared_ptr<StrandTileView*> self_;
     int lastFrame_ = -2;

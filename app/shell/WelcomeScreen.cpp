@@ -238,12 +238,16 @@ void WelcomeView::draw(NodeEditorViewModel& model, ui::Rect area) {
     // The launch checkbox in the bottom-right corner.
     const char* label = "Always show at launch";
     const float labelWidth = ds::textSize(ds::font(Font::system(12, FontWeight::regular)), label).x + 28.f;
-    ImGui::SetCursorScreenPos(ImVec2(panel.maxX() - 20.f - labelWidth, panel.maxY() - 14.f - 18.f));
+    // In a layer of its own, so it takes clicks over the strand columns beneath it.
+    ImGui::SetCursorScreenPos(ImVec2(panel.maxX() - 20.f - labelWidth, panel.maxY() - 14.f - 20.f));
+    ImGui::BeginChild("launch", ImVec2(labelWidth, 20.f), false,
+                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.6f);
     bool enabled = *model.welcomeScreenEnabled();
     ui::setNextControlId("welcome.launchCheckbox");
     DSToggle(enabled, std::string(label), DSToggleStyle::checkbox, DSToggleSize::sm);
     ImGui::PopStyleVar();
+    ImGui::EndChild();
     if (enabled != *model.welcomeScreenEnabled()) model.setWelcomeScreenEnabled(enabled);
 
     ImGui::PopClipRect();

@@ -3,6 +3,8 @@
 // inside the panel that leave it up, and the launch checkbox kept across a relaunch.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/client/NodeEditorViewModel.h"
 #include "app/shell/WelcomeScreen.h"
 #include "platform/ui/Controls.h"
@@ -75,6 +77,9 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
             ui::UiClock::useSteady();
         }
     } cleanup{*vm, engine, harness};
+    // No saved strands (another test may have left one).
+    for (const auto& strand : HarnessEngine::engine().getStrands())
+        engine.await([id = strand.id](VeloranEngine& e) { e.deleteStrand(id); });
     vm->setup();
     engine.framesFor(0.1);
     ASSERT_TRUE(*vm->showWelcomeScreen) << "on at the first launch";
@@ -136,6 +141,58 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     harness.click(centre(resume.rect));
     EXPECT_FALSE(*vm->showWelcomeScreen);
     EXPECT_FALSE(vm->nodes->empty());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The welcome screen in a real window over the running engine: <build>/screens/welcome.png.
+
+#include <filesystem>
+
+#include "app/design/Environment.h"
+#include "platform/kit/ofAppGLFWWindow.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+TEST(WelcomeScreenTest, ScreenshotOverTheEngine) {
+    auto window = ui::UiWindow::create({"welcome", "Welcome", 1100, 760});
+    if (!window) GTEST_SKIP() << "no display: run under xvfb-run";
+    ui::UiClock::useSteady();
+    ui::MainQueue::shared().bindToCurrentThread();
+    ofAppGLFWWindow::clearCurrent();
+    VeloranEngine& engine = VeloranEngine::shared();
+    ASSERT_TRUE(engine.initialize());
+    engine.start();
+    auto vm = NodeEditorViewModel::create();
+    vm->setup();
+    vm->showWelcomeScreen.set(true);
+    ThemeManager theme;
+    WelcomeView welcome;
+    const Color& background = theme.colors().background;
+    window->clearColor[0] = float(background.red);
+    window->clearColor[1] = float(background.green);
+    window->clearColor[2] = float(background.blue);
+    window->draw = [&] {
+        DSThemeScope scope(theme);
+        welcome.draw(*vm, {0, 0, 1100, 760});
+    };
+    // Frames until the templates are listed, their previews decoded and the intro is over.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        ui::MainQueue::shared().runDue();
+        window->frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(vm->templateStrandsList->empty());
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screens";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(window->screenshot((folder / "welcome.png").string()));
+    window->draw = nullptr;
+    vm->cleanupOnQuit();
+    engine.stop();
+    ui::MainQueue::shared().runDue();
 }
 
 }  // namespace
