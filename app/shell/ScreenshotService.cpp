@@ -80,7 +80,7 @@ std::vector<unsigned char> encodeScreenshot(const ScreenshotImage& image, Screen
     FreeImageMemory memory;
     if (!memory.memory) return {};
     const bool saved = jpeg ? FreeImage_SaveToMemory(FIF_JPEG, bitmap.bitmap, memory.memory, 90)
-                            : FreeImage_SaveToMemory(FIF_PNG, bitmap.bitmap, memory.memory, PNG_DEFAULT);
+                            : FreeImage_SaveToMemory(FIF_PNG, bitmap.bitmap, memory.memory, PNG_Z_BEST_SPEED);
     BYTE* data = nullptr;
     DWORD size = 0;
     if (!saved || !FreeImage_AcquireMemory(memory.memory, &data, &size) || !data || size == 0) return {};

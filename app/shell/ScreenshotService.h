@@ -37,7 +37,8 @@ using ScreenshotImage = TextureProvider::Image;
 // "_<copy>" before the extension.
 std::string screenshotFileName(const std::tm& localTime, ScreenshotFormat format, int copy = 1);
 
-// Encodes the picture with FreeImage: PNG with its alpha, JPEG from 24 bits at quality 90.
+// Encodes the picture with FreeImage: PNG with its alpha (zlib at its fastest level: the capture
+// runs on the main thread), JPEG from 24 bits at quality 90.
 // Empty when encoding failed.
 std::vector<unsigned char> encodeScreenshot(const ScreenshotImage& image, ScreenshotFormat format);
 
