@@ -15,6 +15,8 @@
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
+#include "app/shell/RecentWorkspaces.h"
+#include "app/shell/ScreenshotService.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
@@ -54,6 +56,14 @@ int main() {
     ui::UiApp& app = ui::UiApp::shared();
     app.add(mainWindow);
     app.turn();  // shows the window while the engine starts
+
+    // The shell's services before the editor that calls them: screenshots (its folder panel is
+    // drawn in the main window) and the recent workspaces, loaded at launch.
+    auto screenshots = ShellScreenshotService::installShared();
+    auto recents = ShellRecentWorkspacesService::installShared();
+    mainWindow->draw = [screenshots] {
+        if (screenshots->panel().isOpen()) screenshots->panel().draw();
+    };
 
     // The editor's state exists from launch; it follows the engine once the engine runs.
     auto editor = NodeEditorViewModel::create();
