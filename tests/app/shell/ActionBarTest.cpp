@@ -13,7 +13,7 @@
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
-#include "tests/support/ImGuiHarnessEngine.h"
+#include "tests/app/shell/ShellTestSupport.h"
 
 namespace {
 
@@ -45,24 +45,11 @@ TEST(ActionBarTest, TheRowFromLeadingToTrailing) {
 }
 
 TEST(ActionBarTest, ButtonsActOnTheEditor) {
-    ui::UiClock::useManual(0.0);
-    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(900, 700), ImVec2(900, 700));
-    HarnessEngine engine(harness);
-    ASSERT_TRUE(engine.running());
-    auto vm = NodeEditorViewModel::create();
-    struct Cleanup {
-        NodeEditorViewModel& vm;
-        HarnessEngine& engine;
-        ImGuiHarness& harness;
-        ~Cleanup() {
-            harness.draw = nullptr;
-            vm.cleanupOnQuit();
-            engine.framesFor(0.05);
-            ui::UiClock::useSteady();
-        }
-    } cleanup{*vm, engine, harness};
-    vm->setup();
-    engine.framesUntil([&] { return vm->isIdle(); });
+    shelltest::EditorInHarness editor(ImVec2(900, 700));
+    ASSERT_NO_FATAL_FAILURE(editor.start());
+    auto& harness = editor.harness;
+    auto& engine = editor.engine;
+    auto& vm = editor.vm;
     vm->newWorkspace();
     engine.framesUntil([&] { return vm->isIdle() && vm->nodes->empty(); });
     vm->helpEnabled.set(false);
@@ -127,17 +114,12 @@ TEST(ActionBarTest, ScreenshotsOfBothForms) {
     vm->helpEnabled.set(true);
     ThemeManager theme;
     ActionBarView bar;
-    const Color& background = theme.colors().background;
-    window->clearColor[0] = float(background.red);
-    window->clearColor[1] = float(background.green);
-    window->clearColor[2] = float(background.blue);
+    shelltest::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);
         bar.draw(*vm, {400, 100}, {420, 120});
     };
-    const std::filesystem::path folder =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screens";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = shelltest::screensFolder();
     for (const bool expanded : {true, false}) {
         vm->actionBarExpanded.set(expanded);
         for (int i = 0; i < 4; ++i) {

@@ -11,7 +11,7 @@
 #include "app/shell/ScreenshotService.h"
 #include "app/shell/StrandTile.h"
 #include "platform/ui/MainQueue.h"
-#include "tests/support/ImGuiHarnessEngine.h"
+#include "tests/app/shell/ShellTestSupport.h"
 
 namespace {
 
@@ -71,21 +71,11 @@ TEST(StrandTileTest, PreviewFilesDecodeOrGiveNothing) {
 }
 
 TEST(StrandTileTest, TilesShowThePlaceholderOrThePictureAndClickLoadsTheStrand) {
-    ui::UiClock::useManual(0.0);
-    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(600, 400));
-    HarnessEngine engine(harness);
-    ASSERT_TRUE(engine.running());
-    auto vm = NodeEditorViewModel::create();
-    struct Cleanup {
-        NodeEditorViewModel& vm;
-        HarnessEngine& engine;
-        ~Cleanup() {
-            vm.cleanupOnQuit();
-            engine.framesFor(0.05);
-            ui::UiClock::useSteady();
-        }
-    } cleanup{*vm, engine};
-    vm->setup();
+    shelltest::EditorInHarness editor(ImVec2(600, 400));
+    ASSERT_NO_FATAL_FAILURE(editor.start());
+    auto& harness = editor.harness;
+    auto& engine = editor.engine;
+    auto& vm = editor.vm;
     engine.framesFor(0.1);
 
     // A strand saved through the bridge: a source at (120, 80) feeding an effect at (420, 160).

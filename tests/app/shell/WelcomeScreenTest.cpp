@@ -9,7 +9,7 @@
 #include "app/shell/WelcomeScreen.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
-#include "tests/support/ImGuiHarnessEngine.h"
+#include "tests/app/shell/ShellTestSupport.h"
 
 namespace {
 
@@ -60,27 +60,16 @@ ui::Rect control(const std::string& id) {
 ImVec2 centre(const ui::Rect& r) { return ImVec2(r.center().x, r.center().y); }
 
 TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
-    ui::UiClock::useManual(0.0);
     ui::UserDefaults::standard().remove("veloran_welcome_enabled");
-    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1000, 700), ImVec2(1000, 700));
-    HarnessEngine engine(harness);
+    shelltest::EditorInHarness editor(ImVec2(1000, 700));
+    auto& harness = editor.harness;
+    auto& engine = editor.engine;
     ASSERT_TRUE(engine.running());
-    auto vm = NodeEditorViewModel::create();
-    struct Cleanup {
-        NodeEditorViewModel& vm;
-        HarnessEngine& engine;
-        ImGuiHarness& harness;
-        ~Cleanup() {
-            harness.draw = nullptr;
-            vm.cleanupOnQuit();
-            engine.framesFor(0.05);
-            ui::UiClock::useSteady();
-        }
-    } cleanup{*vm, engine, harness};
     // No saved strands (another test may have left one).
     for (const auto& strand : HarnessEngine::engine().getStrands())
         engine.await([id = strand.id](VeloranEngine& e) { e.deleteStrand(id); });
-    vm->setup();
+    ASSERT_NO_FATAL_FAILURE(editor.start());
+    auto& vm = editor.vm;
     engine.framesFor(0.1);
     ASSERT_TRUE(*vm->showWelcomeScreen) << "on at the first launch";
 
@@ -170,10 +159,7 @@ TEST(WelcomeScreenTest, ScreenshotOverTheEngine) {
     vm->showWelcomeScreen.set(true);
     ThemeManager theme;
     WelcomeView welcome;
-    const Color& background = theme.colors().background;
-    window->clearColor[0] = float(background.red);
-    window->clearColor[1] = float(background.green);
-    window->clearColor[2] = float(background.blue);
+    shelltest::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);
         welcome.draw(*vm, {0, 0, 1100, 760});
@@ -186,9 +172,7 @@ TEST(WelcomeScreenTest, ScreenshotOverTheEngine) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_FALSE(vm->templateStrandsList->empty());
-    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screens";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(window->screenshot((folder / "welcome.png").string()));
+    EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "welcome.png").string()));
     window->draw = nullptr;
     vm->cleanupOnQuit();
     engine.stop();
