@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "app/design/DSSupport.h"
 #include "platform/kit/ofLog.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 
 namespace fs = std::filesystem;
@@ -250,4 +252,27 @@ std::vector<ShellRecentWorkspacesService::MenuItem> ShellRecentWorkspacesService
     for (const auto& w : *workspaces_) items.push_back({w.name, isOpenableWorkspaceFile(w.path), w, false});
     items.push_back({"Clear Menu", true, std::nullopt, true});
     return items;
+}
+
+void ShellRecentWorkspacesService::drawMenuItems(const std::function<void(const std::string&)>& load) {
+    std::optional<MenuItem> picked;
+    if (ImGui::IsWindowAppearing() || openMenu_.empty()) openMenu_ = menuItems();
+    const auto items = openMenu_;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const MenuItem& item = items[i];
+        if (item.separatorBefore) ImGui::Separator();
+        ImGui::PushID(int(i));
+        const bool chosen = ImGui::MenuItem(item.title.c_str(), nullptr, false, item.enabled);
+        ImGui::PopID();
+        ui::setNextControlId(item.entry ? "openRecent." + std::to_string(i) : std::string("openRecent.clear"));
+        ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), item.title, item.enabled);
+        if (chosen) picked = item;
+    }
+    // Acted on after drawing: opening or clearing changes the list drawn above.
+    if (!picked) return;
+    openMenu_.clear();  // a pick closes the menu
+    if (picked->entry)
+        openRecent(*picked->entry, load);
+    else if (picked->enabled)
+        clearRecentWorkspaces();
 }

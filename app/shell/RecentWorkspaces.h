@@ -52,6 +52,11 @@ public:
         bool separatorBefore = false;
     };
     std::vector<MenuItem> menuItems() const;
+    // Draws menuItems() inside an open ImGui menu or popup (each recorded in the control table as
+    // "openRecent.<index>" and "openRecent.clear"); a picked entry goes through openRecent. As a
+    // menu does, it lists what was there when it opened: a file that goes while it is open stays
+    // offered, and picking it removes the entry.
+    void drawMenuItems(const std::function<void(const std::string& path)>& load);
 
     // The stored text of a list, and the list of a stored text (bad entries skipped, each
     // logged; a text that is no JSON array gives an empty list).
@@ -66,4 +71,5 @@ private:
     static std::optional<std::string> makeBookmark(const std::string& path);
 
     Published<std::vector<RecentWorkspace>> workspaces_;
+    std::vector<MenuItem> openMenu_;
 };

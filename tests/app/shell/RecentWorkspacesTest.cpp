@@ -227,3 +227,81 @@ TEST_F(RecentWorkspacesTest, OpenRecentOffersAndOpensOnlyRegularFiles) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The Open Recent menu drawn in the harness.
+
+#include "platform/ui/Controls.h"
+#include "tests/support/ImGuiHarness.h"
+
+namespace {
+
+std::optional<ui::ControlRecord> menuControl(const std::string& id) {
+    ui::ControlRecord record;
+    if (!ui::ControlTable::shared().find(id, &record)) return std::nullopt;
+    return record;
+}
+
+TEST_F(RecentWorkspacesTest, OpenRecentInTheHarness) {
+    const std::string kept = file("kept.json"), vanished = file("vanished.json");
+    Service service;
+    service.addRecentWorkspace(vanished);
+    service.addRecentWorkspace((root / "missing.json").string());
+    service.addRecentWorkspace(kept);
+    fs::remove(vanished);
+
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(600, 400), ImVec2(600, 400));
+    std::vector<std::string> loaded;
+    bool reopen = false;
+    harness.draw = [&] {
+        if (!ImGui::IsPopupOpen("recent")) ImGui::OpenPopup("recent");
+        if (ImGui::BeginPopup("recent")) {
+            service.drawMenuItems([&](const std::string& p) { loaded.push_back(p); });
+            if (reopen) ImGui::CloseCurrentPopup();
+            reopen = false;
+            ImGui::EndPopup();
+        }
+    };
+    harness.frames(2);
+    // kept, missing (disabled: no file), vanished (enabled? its file is gone too: disabled).
+    ASSERT_TRUE(menuControl("openRecent.0"));
+    EXPECT_EQ(menuControl("openRecent.0")->text, "kept");
+    EXPECT_TRUE(menuControl("openRecent.0")->enabled);
+    EXPECT_FALSE(menuControl("openRecent.1")->enabled) << "missing";
+    EXPECT_FALSE(menuControl("openRecent.2")->enabled) << "vanished";
+
+    auto click = [&](const std::string& id) {
+        const auto r = menuControl(id);
+        ASSERT_TRUE(r) << id;
+        harness.click(ImVec2(r->rect.center().x, r->rect.center().y));
+        harness.frames(2);
+    };
+    click("openRecent.1");  // disabled: nothing happens
+    EXPECT_EQ(service.workspaces()->size(), 3u);
+    EXPECT_TRUE(loaded.empty());
+    click("openRecent.0");
+    EXPECT_EQ(loaded, (std::vector<std::string>{fs::canonical(kept).string()}));
+
+    // A file that vanished after the menu offered it is removed when picked.
+    const std::string late = file("late.json");
+    service.addRecentWorkspace(late);
+    reopen = true;
+    harness.frames(3);
+    EXPECT_EQ(menuControl("openRecent.0")->text, "late");
+    EXPECT_TRUE(menuControl("openRecent.0")->enabled);
+    fs::remove(late);
+    click("openRecent.0");
+    EXPECT_EQ(loaded.size(), 1u) << "not opened";
+    EXPECT_EQ(paths(service), (std::vector<std::string>{kept, (root / "missing.json").string(), vanished}));
+
+    reopen = true;
+    harness.frames(3);
+    click("openRecent.clear");
+    EXPECT_TRUE(service.workspaces()->empty());
+    EXPECT_EQ(stored(), "[]");
+    harness.frames(2);
+    EXPECT_TRUE(harness.showsText("No Recent Workspaces"));
+    harness.draw = nullptr;
+}
+
+}  // namespace
