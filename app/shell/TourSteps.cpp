@@ -65,7 +65,7 @@ const char* const thanksInvite =
     "I hope you can continue playing around and make something cool. Try using a Webcam, videos from the Library, "
     "or ones you've filmed yourself.";
 const char* const thanksFeedback =
-    "Once you're done, please tell me what you think: choose Send Feedback... in the Veloran menu, drop by the "
+    "Once you're done, please tell me what you think: use the Send Feedback item of the Veloran menu, drop by the "
     "community's chat server or forum, or send me a direct message.\n\n"
     "What was cool? What was confusing? What broke? What's missing? Every answer helps.";
 const char* const thanksSignOff = "With love and pixels -\nMira";

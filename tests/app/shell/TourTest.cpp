@@ -33,7 +33,7 @@ TEST(TourStepsTest, TextsKeepTheirBreaksAndQuotes) {
     const std::string feedback = HelpStrings::thanksFeedback;
     EXPECT_EQ(std::count(feedback.begin(), feedback.end(), '?'), 4);
     EXPECT_NE(feedback.find("\n\n"), std::string::npos);
-    EXPECT_NE(feedback.find("Send Feedback..."), std::string::npos);
+    EXPECT_NE(feedback.find("Send Feedback item"), std::string::npos);
     const std::string signOff = HelpStrings::thanksSignOff;
     const auto lineBreak = signOff.find('\n');
     ASSERT_NE(lineBreak, std::string::npos);
