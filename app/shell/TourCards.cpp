@@ -77,6 +77,11 @@ double helpArrowTime() {
     return std::floor(t * 30.0) / 30.0;
 }
 
+ui::Vec2 helpArrowSize(HelpArrowDirection direction) {
+    const ImVec2 size = ds::textSize(ds::symbols(28.0), ui::symbolText(helpArrowSymbol(direction)));
+    return {size.x, size.y};
+}
+
 ui::Vec2 HelpArrowView(HelpArrowDirection direction) {
     ImFont* font = ds::symbols(28.0);
     const std::string symbol = ui::symbolText(helpArrowSymbol(direction));

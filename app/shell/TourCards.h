@@ -19,6 +19,8 @@ ui::Vec2 helpArrowOffset(HelpArrowDirection direction, double seconds);
 // The arrows' clock: the wall clock in steps of 1/30 s (the UI clock while tests drive it).
 double helpArrowTime();
 
+// The arrow's resting size.
+ui::Vec2 helpArrowSize(HelpArrowDirection direction);
 // Draws the arrow at the cursor, in a box of its resting size; returns that size.
 ui::Vec2 HelpArrowView(HelpArrowDirection direction);
 

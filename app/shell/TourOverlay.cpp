@@ -169,15 +169,27 @@ std::optional<ui::Rect> HelpOverlayView::drawStep(HelpGuideViewModel& guide, Hel
     ImGui::Begin(name.c_str(), nullptr, flags);
     switch (content) {
     case HelpOverlayContent::arrowCard:
-        HelpArrowView(HelpArrowDirection::left);
-        ImGui::SameLine(0, 8);
-        HelpStepCardView(stepCard(step));
+    case HelpOverlayContent::inspectorCard: {
+        // The arrow and the card side by side, centred on each other.
+        const bool left = content == HelpOverlayContent::arrowCard;
+        const HelpStepCard card = stepCard(step);
+        const HelpArrowDirection direction = left ? HelpArrowDirection::left : HelpArrowDirection::right;
+        const float arrowTop = (measureHelpStepCard(card).y - helpArrowSize(direction).y) / 2;
+        const ImVec2 origin = ImGui::GetCursorPos();
+        if (left) {
+            ImGui::SetCursorPos(ImVec2(origin.x, origin.y + arrowTop));
+            HelpArrowView(direction);
+            ImGui::SameLine(0, 8);
+            ImGui::SetCursorPosY(origin.y);
+            HelpStepCardView(card);
+        } else {
+            HelpStepCardView(card);
+            ImGui::SameLine(0, 8);
+            ImGui::SetCursorPosY(origin.y + arrowTop);
+            HelpArrowView(direction);
+        }
         break;
-    case HelpOverlayContent::inspectorCard:
-        HelpStepCardView(stepCard(step));
-        ImGui::SameLine(0, 8);
-        HelpArrowView(HelpArrowDirection::right);
-        break;
+    }
     case HelpOverlayContent::commonActions:
         commonActions(guide);
         break;
