@@ -53,14 +53,6 @@ CardLayout layoutStepCard(const HelpStepCard& card) {
     return layout;
 }
 
-void cardPlate(ImVec2 min, ImVec2 max, double fill, double shadow, float blur, float drop) {
-    const ThemeManager& theme = DSEnvironment::theme();
-    const float radius = ds::f(theme.radii().lg);
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    ui::draw::softShadow(list, min, max, radius, IM_COL32(0, 0, 0, int(shadow * 255)), blur, ImVec2(0, drop));
-    ui::draw::fillRoundedRect(list, min, max, radius, ds::u32(theme.colors().surface.withOpacity(fill)));
-    ui::draw::strokeRoundedRectInside(list, min, max, radius, ds::u32(theme.colors().accent.withOpacity(0.3)), 1.f);
-}
 }  // namespace
 
 const char* helpArrowSymbol(HelpArrowDirection direction) { return Arrows[int(direction)].symbol; }
@@ -103,7 +95,7 @@ ui::Vec2 HelpStepCardView(const HelpStepCard& card) {
     const ThemeManager& theme = DSEnvironment::theme();
     const CardLayout layout = layoutStepCard(card);
     const ImVec2 min = ImGui::GetCursorScreenPos(), max(min.x + layout.width, min.y + layout.height);
-    cardPlate(min, max, 0.92, 0.3, 12.f, 4.f);
+    helpCardPlate({min.x, min.y, max.x - min.x, max.y - min.y}, 0.92, 0.3, 12.f, 4.f);
     const float textWidth = layout.width - 2 * CardPadding;
     ImGui::PushID(card.title.c_str());
     ImGui::SetCursorScreenPos(ImVec2(min.x + CardPadding, min.y + CardPadding));
@@ -162,9 +154,19 @@ ui::Vec2 HelpCompletionView(HelpGuideViewModel& guide) {
     const float height = ImGui::GetItemRectSize().y + 2 * CompletionPadding;
     const ImVec2 max(min.x + width, min.y + height);
     list->ChannelsSetCurrent(0);
-    cardPlate(min, max, 0.95, 0.4, 20.f, 8.f);
+    helpCardPlate({min.x, min.y, max.x - min.x, max.y - min.y}, 0.95, 0.4, 20.f, 8.f);
     list->ChannelsMerge();
     ImGui::SetCursorScreenPos(min);
     ImGui::Dummy(ImVec2(width, height));
     return {width, height};
+}
+
+void helpCardPlate(ui::Rect rect, double fill, double shadow, float blur, float drop) {
+    const ImVec2 min(rect.x, rect.y), max(rect.maxX(), rect.maxY());
+    const ThemeManager& theme = DSEnvironment::theme();
+    const float radius = ds::f(theme.radii().lg);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    ui::draw::softShadow(list, min, max, radius, IM_COL32(0, 0, 0, int(shadow * 255)), blur, ImVec2(0, drop));
+    ui::draw::fillRoundedRect(list, min, max, radius, ds::u32(theme.colors().surface.withOpacity(fill)));
+    ui::draw::strokeRoundedRectInside(list, min, max, radius, ds::u32(theme.colors().accent.withOpacity(0.3)), 1.f);
 }

@@ -39,5 +39,9 @@ ui::Vec2 measureHelpStepCard(const HelpStepCard& card);
 // Draws the completion card at the cursor (at most 440 points wide); returns its size.
 ui::Vec2 HelpCompletionView(HelpGuideViewModel& guide);
 
+// The cards' plate over a rectangle (screen points): a shadow, the surface at `fill` opacity and
+// a thin accent outline.
+void helpCardPlate(ui::Rect rect, double fill, double shadow, float blur, float drop);
+
 constexpr float HelpCardMaxWidth = 320.f;
 constexpr float HelpCompletionMaxWidth = 440.f;

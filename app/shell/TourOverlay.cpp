@@ -39,8 +39,6 @@ HelpStepCard stepCard(HelpStep step) {
 
 // A card's look around content drawn by `content`, at most `maxWidth` wide.
 void cardLook(float maxWidth, const std::function<void()>& content) {
-    const ThemeManager& theme = DSEnvironment::theme();
-    const float radius = ds::f(theme.radii().lg);
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 min = ImGui::GetCursorScreenPos();
     list->ChannelsSplit(2);
@@ -54,9 +52,7 @@ void cardLook(float maxWidth, const std::function<void()>& content) {
     const ImVec2 size = ImGui::GetItemRectSize();
     const ImVec2 max(min.x + std::min(maxWidth, size.x + 32), min.y + size.y + 32);
     list->ChannelsSetCurrent(0);
-    ui::draw::softShadow(list, min, max, radius, IM_COL32(0, 0, 0, 77), 12.f, ImVec2(0, 4));
-    ui::draw::fillRoundedRect(list, min, max, radius, ds::u32(theme.colors().surface.withOpacity(0.92)));
-    ui::draw::strokeRoundedRectInside(list, min, max, radius, ds::u32(theme.colors().accent.withOpacity(0.3)), 1.f);
+    helpCardPlate({min.x, min.y, max.x - min.x, max.y - min.y}, 0.92, 0.3, 12.f, 4.f);
     list->ChannelsMerge();
     ImGui::SetCursorScreenPos(min);
     ImGui::Dummy(ImVec2(max.x - min.x, max.y - min.y));

@@ -7,6 +7,7 @@
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Draw.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Symbols.h"
 #include "platform/ui/Tween.h"
@@ -188,11 +189,8 @@ void WelcomeView::draw(NodeEditorViewModel& model, ui::Rect area) {
     if (!openPanel_.isOpen() && ImGui::IsKeyPressed(ImGuiKey_Escape, false)) model.dismissWelcomeScreen();
 
     // The panel and its soft shadow.
-    for (int i = 5; i >= 1; --i) {
-        const float spread = float(i) * 4.f;
-        list->AddRectFilled(ImVec2(panel.x - spread, panel.y - spread + 2), ImVec2(panel.maxX() + spread, panel.maxY() + spread + 2),
-                            IM_COL32(0, 0, 0, int(0.3f * 255 / 6)), 12.f + spread);
-    }
+    ui::draw::softShadow(list, v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), 12.f, IM_COL32(0, 0, 0, 77), 20.f,
+                         ImVec2(0, 0));
     list->AddRectFilled(v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), ds::u32(colors.backgroundSecondary), 12.f);
     ImGui::PushClipRect(v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), true);
 
