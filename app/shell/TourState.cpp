@@ -1,6 +1,8 @@
 #include "app/shell/TourState.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <set>
 
 #include "platform/ui/Defaults.h"
@@ -129,4 +131,33 @@ void HelpGuideViewModel::resetGuide() {
     hasSeenActionButtons.set(false);
     hasSeenShareHelp.set(false);
     setCompleted(false);
+}
+
+void HelpEditMarks::observe(HelpGuideViewModel& guide, const std::string& nodeId,
+                            const std::vector<ParameterInfo>& parameters) {
+    if (nodeId != nodeId_) {
+        nodeId_ = nodeId;
+        mode_.reset();
+        strength_.reset();
+    }
+    auto lower = [](std::string text) {
+        for (char& c : text) c = char(std::tolower((unsigned char)c));
+        return text;
+    };
+    const auto mode = std::find_if(parameters.begin(), parameters.end(),
+                                   [&](const ParameterInfo& p) { return lower(p.name).find("mode") != std::string::npos; });
+    const auto strength = std::find_if(parameters.begin(), parameters.end(),
+                                       [](const ParameterInfo& p) { return p.name == "Main Input Strength"; });
+    if (mode != parameters.end()) {
+        if (!mode_)
+            mode_ = mode->intValue;
+        else if (mode->intValue != *mode_)
+            guide.markEditedBlendMode();
+    }
+    if (strength != parameters.end()) {
+        if (!strength_)
+            strength_ = strength->value;
+        else if (std::fabs(strength->value - *strength_) > 0.01f)
+            guide.markEditedAlpha();
+    }
 }

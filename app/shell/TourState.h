@@ -14,6 +14,23 @@
 #include "app/shell/TourSteps.h"
 #include "platform/ui/Geometry.h"
 
+class HelpGuideViewModel;
+
+// What the inspector's refresh tells the tour while a Blend node is inspected and the tour is
+// active: the first sight of a node records its mode (the first parameter whose lower-cased name
+// contains "mode", as an integer) and its "Main Input Strength"; later sights mark the mode edited
+// once its integer differs, and the strength once it moved by more than 0.01. Another node starts
+// afresh.
+class HelpEditMarks {
+public:
+    void observe(HelpGuideViewModel& guide, const std::string& nodeId, const std::vector<ParameterInfo>& parameters);
+
+private:
+    std::string nodeId_;
+    std::optional<int64_t> mode_;
+    std::optional<float> strength_;
+};
+
 class HelpGuideViewModel {
 public:
     enum class TooltipSide { leading, trailing, below };

@@ -201,3 +201,37 @@ TEST_F(TourStateTest, ResetClearsTheFlagsAndCompletionSurvivesARelaunch) {
 }
 
 }  // namespace
+
+namespace {
+
+ParameterInfo parameter(const std::string& name, float value, int64_t intValue = 0) {
+    ParameterInfo p;
+    p.name = name;
+    p.value = value;
+    p.intValue = intValue;
+    return p;
+}
+
+TEST_F(TourStateTest, TheInspectorMarksEditsOfTheBlendNode) {
+    HelpEditMarks marks;
+    struct Sight {
+        const char* node;
+        int64_t mode;
+        float strength;
+        bool modeMarked, alphaMarked;
+    };
+    // First sight records; a strength within 0.01 is no edit; another node starts afresh.
+    const Sight sights[] = {
+        {"b1", 2, 0.5f, false, false}, {"b1", 2, 0.509f, false, false}, {"b2", 5, 0.9f, false, false},
+        {"b2", 5, 0.92f, false, true}, {"b2", 6, 0.92f, true, true},
+    };
+    for (const auto& s : sights) {
+        SCOPED_TRACE(::testing::Message() << s.node << " " << s.mode << " " << s.strength);
+        marks.observe(*guide, s.node, {parameter("Amount", 1), parameter("Blend Mode", 0, s.mode),
+                                       parameter("Mode 2", 0, 99), parameter("Main Input Strength", s.strength)});
+        EXPECT_EQ(*guide->hasEditedBlendMode, s.modeMarked);
+        EXPECT_EQ(*guide->hasEditedAlpha, s.alphaMarked);
+    }
+}
+
+}  // namespace
