@@ -118,6 +118,59 @@ ui::Vec2 HelpStepCardView(const HelpStepCard& card) {
     return {layout.width, layout.height};
 }
 
+ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
+                             HelpTooltipSide side, ui::Rect node) {
+    struct Placement {
+        HelpArrowDirection arrow;
+        ImVec2 pivot;
+    };
+    static const Placement placements[] = {
+        {HelpArrowDirection::right, {1.f, 0.5f}},
+        {HelpArrowDirection::left, {0.f, 0.5f}},
+        {HelpArrowDirection::up, {0.5f, 0.f}},
+    };
+    const Placement& p = placements[int(side)];
+    const ImVec2 anchor = side == HelpTooltipSide::leading    ? ImVec2(node.x - 8, node.center().y)
+                          : side == HelpTooltipSide::trailing ? ImVec2(node.maxX() + 8, node.center().y)
+                                                              : ImVec2(node.center().x, node.maxY() + 8);
+    ImGui::SetNextWindowPos(anchor, ImGuiCond_Always, p.pivot);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.f);
+    const std::string name = "##tour-tooltip-" + nodeId;
+    ImGui::Begin(name.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs |
+                     ImGuiWindowFlags_NoFocusOnAppearing);
+    const HelpStepCard card{title, bodyText, std::nullopt, std::nullopt, {}};
+    const ui::Vec2 cardSize = measureHelpStepCard(card), arrowSize = helpArrowSize(p.arrow);
+    const ImVec2 origin = ImGui::GetCursorPos();
+    switch (side) {
+    case HelpTooltipSide::leading:
+        HelpStepCardView(card);
+        ImGui::SameLine(0, 8);
+        ImGui::SetCursorPosY(origin.y + (cardSize.y - arrowSize.y) / 2);
+        HelpArrowView(p.arrow);
+        break;
+    case HelpTooltipSide::trailing:
+        ImGui::SetCursorPosY(origin.y + (cardSize.y - arrowSize.y) / 2);
+        HelpArrowView(p.arrow);
+        ImGui::SameLine(0, 8);
+        ImGui::SetCursorPosY(origin.y);
+        HelpStepCardView(card);
+        break;
+    case HelpTooltipSide::below:
+        ImGui::SetCursorPosX(origin.x + (cardSize.x - arrowSize.x) / 2);
+        HelpArrowView(p.arrow);
+        ImGui::SetCursorPosX(origin.x);
+        HelpStepCardView(card);
+        break;
+    }
+    const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+    return {at.x, at.y, size.x, size.y};
+}
+
 ui::Vec2 HelpCompletionView(HelpGuideViewModel& guide) {
     const ThemeManager& theme = DSEnvironment::theme();
     const ColorTokens& colors = theme.colors();

@@ -36,6 +36,14 @@ ui::Vec2 HelpStepCardView(const HelpStepCard& card);
 // The size the card takes, without drawing it (fonts must be available).
 ui::Vec2 measureHelpStepCard(const HelpStepCard& card);
 
+// A node's tour tooltip beside the node (screen points): `leading` left of it (the card, then an
+// arrow pointing right), `trailing` right of it (an arrow pointing left, then the card), `below`
+// under it (an arrow pointing up over the card); 8 points from the node, centred on it. It takes
+// no input. Returns the rectangle drawn (empty on the first frame, while it measures itself).
+enum class HelpTooltipSide { leading, trailing, below };
+ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
+                             HelpTooltipSide side, ui::Rect node);
+
 // Draws the completion card at the cursor (at most 440 points wide); returns its size.
 ui::Vec2 HelpCompletionView(HelpGuideViewModel& guide);
 

@@ -11,6 +11,7 @@
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/Published.h"
+#include "app/shell/TourCards.h"
 #include "app/shell/TourSteps.h"
 #include "platform/ui/Geometry.h"
 
@@ -33,7 +34,7 @@ private:
 
 class HelpGuideViewModel {
 public:
-    enum class TooltipSide { leading, trailing, below };
+    using TooltipSide = HelpTooltipSide;  // where a node's tooltip stands (drawn by HelpNodeTooltipView)
     struct NodeTooltip {
         std::string title;
         std::optional<std::string> bodyText;

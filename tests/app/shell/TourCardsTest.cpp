@@ -128,3 +128,46 @@ TEST(TourCardsTest, ScreenshotOfTheCards) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TourCardsTest, NodeTooltipsStandBesideTheirNodeAndTakeNoClicks) {
+    ui::UiClock::useManual(0.0);
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1000, 700), ImVec2(1000, 700));
+    const ui::Rect node{400, 300, 160, 90};
+    std::map<HelpTooltipSide, ui::Rect> drawn;
+    int nodeClicks = 0;
+    HelpTooltipSide side = HelpTooltipSide::leading;
+    harness.draw = [&] {
+        ImGui::SetCursorScreenPos(ImVec2(0, 0));
+        if (ImGui::InvisibleButton("canvas", ImVec2(1000, 700))) ++nodeClicks;
+        drawn[side] = HelpNodeTooltipView("n1", HelpStrings::connectTitle, std::string(HelpStrings::connectBody), side, node);
+    };
+    for (const auto s : {HelpTooltipSide::leading, HelpTooltipSide::trailing, HelpTooltipSide::below}) {
+        side = s;
+        harness.frames(3);
+        const ui::Rect r = drawn[s];
+        SCOPED_TRACE(int(s));
+        switch (s) {
+        case HelpTooltipSide::leading:
+            EXPECT_NEAR(r.maxX(), node.x - 8, 1);
+            EXPECT_NEAR(r.center().y, node.center().y, 1);
+            break;
+        case HelpTooltipSide::trailing:
+            EXPECT_NEAR(r.x, node.maxX() + 8, 1);
+            EXPECT_NEAR(r.center().y, node.center().y, 1);
+            break;
+        case HelpTooltipSide::below:
+            EXPECT_NEAR(r.y, node.maxY() + 8, 1);
+            EXPECT_NEAR(r.center().x, node.center().x, 1);
+            break;
+        }
+        const int before = nodeClicks;
+        harness.click(ImVec2(r.center().x, r.center().y));
+        EXPECT_EQ(nodeClicks, before + 1) << "the click reaches the canvas beneath";
+    }
+    harness.draw = nullptr;
+    ui::UiClock::useSteady();
+}
+
+}  // namespace
