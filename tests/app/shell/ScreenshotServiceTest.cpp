@@ -412,3 +412,68 @@ TEST_F(ScreenshotServiceTest, TheFlashFadesOncePerCaptureAndRestarts) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A capture of a real node: an image source of the quadrant picture, read back through the
+// texture provider and written as PNG and JPEG.
+
+#include <stb_image_write.h>
+
+#include "engine/runtime/EngineLoop.h"
+#include "platform/kit/ofAppGLFWWindow.h"
+#include "platform/ui/Window.h"
+#include "tests/app/shell/ShellTestSupport.h"
+
+namespace {
+
+TEST(ScreenshotCaptureTest, AnImageSourceIsCapturedTheRightWayUpAtTheOutputsSize) {
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(400, 300), ImVec2(400, 300));
+    HarnessEngine engine(harness);
+    ASSERT_TRUE(engine.running());
+    if (!ofGetShareRootWindow()) ofSetShareRootWindow(EngineLoop::getInstance()->engineWindow());
+    auto window = ui::UiWindow::create({"capture", "Capture", 320, 200});
+    ASSERT_TRUE(window) << "no display: run under xvfb-run -a";
+
+    // The output's frames are 426 x 240 (the smallest preset); the picture fills them.
+    const fs::path root = fs::path(std::getenv("VELORAN_TEST_ROOT")) / "capture";
+    fs::create_directories(root);
+    const ScreenshotImage picture = quadrantImage(426, 240);
+    const std::string png = (root / "quadrants.png").string();
+    stbi_write_png(png.c_str(), 426, 240, 4, picture.rgba.data(), 426 * 4);
+    const auto id = engine.await([png](VeloranEngine& e) { return e.addImageVideoSource("quadrants.png", png); });
+    ASSERT_TRUE(id);
+    HarnessEngine::engine().registerSharedTexture(*id);
+    ASSERT_TRUE(engine.framesUntil([&] { return HarnessEngine::engine().getSharedTextureSurface(*id) != nullptr; }, 20));
+    engine.framesFor(0.3);
+    window->makeCurrent();
+
+    const fs::path folder = root / "shots";
+    fs::create_directories(folder);
+    ui::UserDefaults::standard().setString(ShellScreenshotService::FolderKey, folder.string());
+    ShellScreenshotService service;  // TextureProvider's snapshots
+    const auto snapshot = TextureProvider::shared().snapshot(*id);
+    ASSERT_TRUE(snapshot);
+    for (const auto format : {ScreenshotFormat::png, ScreenshotFormat::jpeg}) {
+        SCOPED_TRACE(screenshotFormatInfo(format).extension);
+        service.setFormat(format);
+        const ScreenshotResult r = service.captureScreenshot(*id, ScreenshotMode::quickSave);
+        ASSERT_EQ(kindOf(r), "saved");
+        const Decoded d = decode(readFile(std::get<ScreenshotResult::Saved>(r.value).path));
+        ASSERT_EQ(d.width, snapshot->width) << "the output's size";
+        ASSERT_EQ(d.height, snapshot->height);
+        if (format == ScreenshotFormat::png) {
+            EXPECT_TRUE(d.rgba == snapshot->rgba) << "the file holds exactly the picture read back";
+            EXPECT_EQ(largestDifference(d), 0) << "the quadrants neither flipped nor swapped";
+        } else {
+            EXPECT_LE(largestDifferenceInside(d), 16);
+        }
+    }
+    EXPECT_EQ(kindOf(service.captureScreenshot("no-such-node", ScreenshotMode::quickSave)), "noTexture");
+    TextureProvider::shared().endReads();
+    TextureProvider::shared().clear();
+    HarnessEngine::engine().unregisterSharedTexture(*id);
+    window.reset();
+    ui::UserDefaults::standard().remove(ShellScreenshotService::FolderKey);
+}
+
+}  // namespace
