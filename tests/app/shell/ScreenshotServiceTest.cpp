@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <stb/stb_image.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -332,6 +334,29 @@ TEST_F(ScreenshotServiceTest, AFailedWriteLeavesNoFileAndNoFlash) {
     // An empty picture encodes to nothing.
     EXPECT_TRUE(encodeScreenshot(ScreenshotImage{0, 0, {}}, ScreenshotFormat::png).empty());
     EXPECT_TRUE(encodeScreenshot(ScreenshotImage{4, 4, std::vector<uint8_t>(8)}, ScreenshotFormat::jpeg).empty());
+}
+
+// A write cut short (the file size limit stands in for a full disk) leaves no partial file.
+TEST_F(ScreenshotServiceTest, AWriteCutShortLeavesNoFile) {
+    ui::UserDefaults::standard().setString(ShellScreenshotService::FolderKey, root.string());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{200, 200};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+        auto service = makeService(64, 48);
+        const ScreenshotResult r = service->captureScreenshot("n1", ScreenshotMode::quickSave);
+        int code = 0;
+        if (kindOf(r) != "writeFailed") code |= 1;
+        else if (std::get<ScreenshotResult::WriteFailed>(r.value).message != "Failed to finalize image") code |= 2;
+        if (!fs::is_empty(root)) code |= 4;
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: result, 2: message, 4: a file was left";
 }
 
 TEST_F(ScreenshotServiceTest, TheEditorsScreenshotToastsAFailedSave) {
