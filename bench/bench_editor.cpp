@@ -18,16 +18,13 @@
 
 #include "app/client/EditorAlgorithms.h"
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/VeloranEngine.h"
-#include "bench/BenchMain.h"
+#include "bench/BenchGateway.h"
 #include "platform/ui/MainQueue.h"
 
 namespace {
 
 constexpr int ShaderTypeFeedback = 7;
 constexpr int SourceTypeIsoFract = 39;
-
-bool engineStarted = false;
 
 template <class Done>
 void pumpUntil(Done done) {
@@ -41,15 +38,7 @@ void pumpUntil(Done done) {
 // grows with the graph, so the larger graph is made in few calls).
 VeloranEngine* engineWithGraph(int nodes) {
     static int built = -1;
-    static VeloranEngine* engine = [] {
-        ui::MainQueue::shared().bindToCurrentThread();
-        VeloranEngine& e = VeloranEngine::shared();
-        if (!e.initialize()) return static_cast<VeloranEngine*>(nullptr);
-        e.start();
-        e.setResolution(0, nullptr);
-        engineStarted = true;
-        return &e;
-    }();
+    static VeloranEngine* engine = veloran::bench::gatewayEngine();
     if (!engine || built == nodes) return engine;
     bool done = false;
     engine->submit(
@@ -130,8 +119,4 @@ BENCHMARK(BM_StageStrips)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return veloran::bench::runBenchmarks(argc, argv, [] {
-        if (engineStarted) VeloranEngine::shared().stop();
-    });
-}
+int main(int argc, char** argv) { return veloran::bench::runGatewayBenchmarks(argc, argv); }

@@ -22,8 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/client/VeloranEngine.h"
-#include "bench/BenchMain.h"
+#include "bench/BenchGateway.h"
 #include "platform/ui/MainQueue.h"
 
 namespace {
@@ -50,21 +49,6 @@ double pumpUntil(Done done) {
     return longest;
 }
 
-bool engineStarted = false;
-
-VeloranEngine* runningEngine() {
-    static VeloranEngine* engine = [] {
-        ui::MainQueue::shared().bindToCurrentThread();
-        VeloranEngine& e = VeloranEngine::shared();
-        if (!e.initialize()) return static_cast<VeloranEngine*>(nullptr);
-        e.start();
-        e.setResolution(0, nullptr);
-        engineStarted = true;
-        return &e;
-    }();
-    return engine;
-}
-
 void clearGraph(VeloranEngine& engine) {
     bool done = false;
     engine.clearGraph([&] { done = true; });
@@ -79,7 +63,7 @@ using Timed = std::function<void(const std::function<void()>&)>;
 
 void measureStalls(benchmark::State& state, const std::function<Finished(VeloranEngine&)>& issue,
                    const std::function<void(const Timed&)>& block) {
-    VeloranEngine* engine = runningEngine();
+    VeloranEngine* engine = veloran::bench::gatewayEngine();
     if (!engine) {
         state.SkipWithError("the engine did not start (no display?)");
         return;
@@ -130,7 +114,7 @@ BENCHMARK(BM_StallDuringAdds)->Apply(blockingAndAsync);
 std::string workspaceOf50Nodes() {
     static const std::string path = (std::filesystem::path(std::getenv("TMPDIR")) / "bench-50.json").string();
     static bool saved = false;
-    VeloranEngine* engine = runningEngine();
+    VeloranEngine* engine = veloran::bench::gatewayEngine();
     if (saved || !engine) return path;
     clearGraph(*engine);
     bool done = false;
@@ -191,8 +175,4 @@ BENCHMARK(BM_ConvertParameterRecords)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return veloran::bench::runBenchmarks(argc, argv, [] {
-        if (engineStarted) VeloranEngine::shared().stop();
-    });
-}
+int main(int argc, char** argv) { return veloran::bench::runGatewayBenchmarks(argc, argv); }

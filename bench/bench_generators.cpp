@@ -1,6 +1,7 @@
 // Every table-made generator's and effect's pass at 640 x 360 and 1280 x 720, and that of every
-// kind written as a class (mixers, masks, two-pass and drawn effects) with its inputs connected, against a trivial full-screen pass (the empty generator: one
-// texture read per pixel) at the same size. The input is a test picture: colour gradients, a grid
+// kind written as a class (mixers, masks, two-pass and drawn effects) with its inputs connected,
+// against a trivial full-screen pass (the empty generator: one texture read per pixel) at the same
+// size. The input is a test picture: colour gradients, a grid
 // and a transparent band; every connected input shows it too.
 // Run by hand under a display: xvfb-run -a build/bench/bench_generators
 //

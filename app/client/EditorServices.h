@@ -23,6 +23,9 @@ public:
     static void install(std::shared_ptr<PreviewWindowManager> manager);
 
     virtual std::set<std::string> openWindowIds() const { return {}; }
+    // Whether preview windows stretch their picture to fill the window.
+    virtual void setStretchToFill(bool stretch) { stretchToFill_ = stretch; }
+    virtual bool stretchToFill() const { return stretchToFill_; }
     virtual void openPreviewWindow(const std::string& /*id*/, const std::string& /*name*/) {}
     virtual void closePreviewWindow(const std::string& /*id*/) {}
     // Moves the window of `from` to `to`; false when nothing moved.
@@ -37,6 +40,9 @@ public:
         return false;
     }
     virtual void updateAspectRatio() {}
+
+private:
+    bool stretchToFill_ = false;
 };
 
 enum class ScreenshotMode { quickSave, forcePicker, clipboard };

@@ -67,6 +67,11 @@ void VeloranEngine::stop() {
     isRunning_ = false;
 }
 
+bool VeloranEngine::saveConfiguration() {
+    if (!isInitialized_ || isRunning_) return false;
+    return vlr_save_configuration();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Events
 

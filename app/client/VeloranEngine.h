@@ -142,6 +142,10 @@ public:
     // Closes the worker (waiting jobs complete empty), answers the waiting community requests
     // empty, then stops and joins the engine thread. Nothing when not running.
     void stop();
+    // Writes the engine's configuration once more (atomically) after stop() has joined the
+    // engine thread. False while the engine runs, before it was initialised, or when the write
+    // fails.
+    bool saveConfiguration();
     bool isInitialized() const { return isInitialized_; }
     bool isRunning() const { return isRunning_; }
 

@@ -7,6 +7,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -74,7 +75,7 @@ struct WindowCallbacks {
     static void key(GLFWwindow* w, int key, int, int action, int mods) {
         UiWindow* window = owner(w);
         if (!window || key < 0 || key >= 512) return;
-        if (action == GLFW_PRESS && UiApp::shared().dispatchKey(key, mods)) return;
+        if (action == GLFW_PRESS && UiApp::shared().dispatchKey(key, mods, window->id())) return;
         Context::Scope scope(*window->context_);
         ImGuiIO& io = ImGui::GetIO();
         if (action == GLFW_PRESS) io.KeysDown[key] = true;
@@ -338,14 +339,17 @@ std::shared_ptr<void> UiApp::addKeyMonitor(KeyMonitor monitor) {
     return held;
 }
 
-bool UiApp::dispatchKey(int key, int mods) {
+bool UiApp::dispatchKey(int key, int mods, const std::string& window) {
     monitors_.erase(std::remove_if(monitors_.begin(), monitors_.end(), [](const auto& m) { return m.expired(); }),
                     monitors_.end());
     auto monitors = monitors_;
+    const std::string previous = std::exchange(keyWindow_, window);
+    bool consumed = false;
     for (const auto& weak : monitors)
         if (auto monitor = weak.lock())
-            if ((*monitor)(key, mods)) return true;
-    return false;
+            if ((consumed = (*monitor)(key, mods))) break;
+    keyWindow_ = previous;
+    return consumed;
 }
 
 void UiApp::turn() {

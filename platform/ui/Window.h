@@ -115,7 +115,12 @@ public:
     // true swallows the key.
     using KeyMonitor = std::function<bool(int key, int mods)>;
     [[nodiscard]] std::shared_ptr<void> addKeyMonitor(KeyMonitor monitor);
-    bool dispatchKey(int key, int mods);
+    // Gives the key to the monitors; `window` names the window it was typed in, which the
+    // monitors read through keyWindow() while they run.
+    bool dispatchKey(int key, int mods, const std::string& window = {});
+    // The id of the window whose key the monitors are looking at (empty outside dispatchKey or
+    // when the caller named none).
+    const std::string& keyWindow() const { return keyWindow_; }
 
     // One turn of the loop without waiting.
     void turn();
@@ -128,6 +133,7 @@ public:
 private:
     std::vector<std::shared_ptr<UiWindow>> windows_;
     std::vector<std::weak_ptr<KeyMonitor>> monitors_;
+    std::string keyWindow_;
     bool quit_ = false;
 };
 

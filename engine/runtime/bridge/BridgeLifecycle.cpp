@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "engine/persistence/ConfigService.h"
 #include "engine/runtime/EngineLoop.h"
 #include "engine/runtime/bridge/BridgeSupport.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
@@ -33,6 +34,12 @@ bool vlr_initialize(void) {
 void vlr_start_engine_thread(void) { EngineLoop::getInstance()->start(); }
 
 void vlr_stop_engine_thread(void) { EngineLoop::getInstance()->stop(); }
+
+bool vlr_save_configuration(void) {
+    EngineLoop* loop = EngineLoop::getInstance();
+    if (!loop->isInitialized() || loop->isRunning()) return false;
+    return ConfigService::getInstance()->saveConfigToPath(ConfigService::defaultConfigPath());
+}
 
 float vlr_get_engine_fps(void) { return EngineLoop::getInstance()->getFps(); }
 

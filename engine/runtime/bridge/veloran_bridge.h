@@ -49,6 +49,10 @@ void vlr_start_engine_thread(void);
 /* Ends the engine loop after the tick in progress and waits for the thread to end. Calls still
  * queued are failed (their callers get their empty results). Nothing when no thread runs. */
 void vlr_stop_engine_thread(void);
+/* Writes the whole configuration to config.json through a temporary file renamed over it, so
+ * edits made since the last autosave are kept. Only while the engine is initialised and its
+ * thread does not run (after vlr_stop_engine_thread); false then, or when the write fails. */
+bool vlr_save_configuration(void);
 /* The engine's measured frame rate (0 before the first second of ticks). Direct. */
 float vlr_get_engine_fps(void);
 

@@ -32,8 +32,7 @@ void DoubleBlurShader::setup() { shader.load(shaderPath()); }
 
 void DoubleBlurShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) {
     if (!frame || !canvas) return;
-    auto passFbo = std::make_shared<ofFbo>();
-    allocateLike(*passFbo, *frame);
+    if (!sameSize(*passFbo, *frame)) allocateLike(*passFbo, *frame);
     const float time = globalTimeValue();
     auto pass = [&](const ofFbo& source, int direction) {
         shader.setUniformTexture("tex", source.getTexture(), 4);

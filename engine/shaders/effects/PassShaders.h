@@ -23,6 +23,9 @@ public:
 
 private:
     std::shared_ptr<Parameter> amount, brightness;
+    // The first pass's picture: kept between frames, made again only when the input's size changes
+    // (each frame clears it before drawing).
+    std::shared_ptr<ofFbo> passFbo = std::make_shared<ofFbo>();
 };
 
 // VHS (60): the first program renders the input into the canvas, the second the canvas into the

@@ -70,21 +70,6 @@ int countOf(Record* (*get)(int*), void (*release)(Record*, int)) {
     return count;
 }
 
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
-    ~ScopedEnvironment() { unsetenv(name_); }
-
-private:
-    const char* name_;
-};
-
 // ---------------------------------------------------------------------------------------------
 // Source controls
 
@@ -300,14 +285,6 @@ TEST_F(GatewayTest, StrandsAreSavedListedRenamedLoadedAndDeleted) {
 
 // ---------------------------------------------------------------------------------------------
 // Community
-
-// The value of `name` in the query of a request target; "" when it has none.
-std::string queryValue(const std::string& target, const std::string& name) {
-    const size_t at = target.find(name + "=");
-    if (at == std::string::npos) return "";
-    const size_t start = at + name.size() + 1;
-    return target.substr(start, target.find('&', start) - start);
-}
 
 // A community service whose first answer to each kind of request comes late.
 class CommunityServer {

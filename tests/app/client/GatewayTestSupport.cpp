@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/midi/ofxMidi.h"
@@ -68,6 +70,18 @@ std::optional<ParameterInfo> EngineReadBack::parameter(const std::string& nodeId
 std::string EngineReadBack::parameterId(const std::string& nodeId, const std::string& name) {
     auto p = parameter(nodeId, name);
     return p ? p->id : std::string();
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string queryValue(const std::string& target, const std::string& name) {
+    const size_t at = target.find(name + "=");
+    if (at == std::string::npos) return "";
+    const size_t start = at + name.size() + 1;
+    return target.substr(start, target.find('&', start) - start);
 }
 
 void GatewayTest::SetUp() {

@@ -4,6 +4,7 @@
 // pump the main queue the way the interface loop does and read the engine back through the bridge.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,6 +62,24 @@ struct EngineReadBack {
     static std::optional<ParameterInfo> parameter(const std::string& nodeId, const std::string& name);
     static std::string parameterId(const std::string& nodeId, const std::string& name);
 };
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
+    ~ScopedEnvironment() { unsetenv(name_); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+};
+
+// The whole content of a file; "" when it cannot be read.
+std::string fileText(const std::string& path);
+
+// The value of `name` in the query of a request target; "" when it has none.
+std::string queryValue(const std::string& target, const std::string& name);
 
 class GatewayTest : public ::testing::Test {
 public:

@@ -1,5 +1,5 @@
-// The editor model on the real engine: set-up, sync, the gestures, the stage, workspaces, the
-// community's failures and the clean-up. The test thread is the main thread: it pumps the main
+// The editor model on the real engine: set-up, sync, the gestures, the stage, workspaces, strands,
+// MIDI learning, the clip library, the audio input, the community service and the clean-up. The test thread is the main thread: it pumps the main
 // queue until the model has no work left, then compares the model with what the engine holds.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <tuple>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -19,6 +21,10 @@
 #include "platform/ui/Defaults.h"
 #include "platform/ui/MainQueue.h"
 #include "tests/app/client/GatewayTestSupport.h"
+#include "tests/engine/audio/SoundServer.h"
+#include "tests/engine/midi/MidiTestSupport.h"
+#include "tests/platform/media/MovieFixtures.h"
+#include "tests/support/https/HttpsTestServer.h"
 
 namespace clienttest {
 namespace {
@@ -194,8 +200,7 @@ TEST_F(NodeEditorTest, RequestsMadeBeforeTheReadStartsShareOneRead) {
     EXPECT_EQ(vm->nodes.revision(), revision);
 }
 
-// The download watch and the stage's pruning, from reads made up here (the clip library is not
-// wired in this build, so no node of the engine downloads).
+// The download watch and the stage's pruning, from reads made up here (a real download is below).
 TEST_F(NodeEditorTest, TheDownloadWatchRunsWhileANodeDownloadsAndSoloStaysOutsideStageMode) {
     EngineGraphSnapshot read;
     read.read = true;
@@ -922,8 +927,22 @@ TEST_F(NodeEditorTest, CleanUpEndsTimersAndPendingWorkAndReleasesTheShares) {
     vm->startDownloadPolling();
     windows->open = {a};
     vm->deleteNode(a);  // deferred behind the window's fade
-    vm->addShader(ShaderTypeFeedback, {}, true);  // still waiting when the clean-up comes
+    // The worker is kept busy until after the clean-up, so the add below is still waiting then
+    // (released from another thread, in case the clean-up itself waits for the worker).
+    std::atomic<bool> release{false};
+    engine().submit(
+        [&](VeloranEngine&) {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 0;
+        },
+        [](int) {});
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        release = true;
+    });
+    vm->addShader(ShaderTypeFeedback, {}, true);
     vm->cleanupOnQuit();
+    releaser.join();
     EXPECT_TRUE(vm->sharingTextureIds->empty());
     EXPECT_FALSE(vm->stageRefreshTimer.get());
     EXPECT_FALSE(vm->downloadPollTimer.get());
@@ -933,6 +952,311 @@ TEST_F(NodeEditorTest, CleanUpEndsTimersAndPendingWorkAndReleasesTheShares) {
     EXPECT_EQ(engine().getSharedTextureWidth(a), 0) << "no longer shared";
     EXPECT_TRUE(ReadBack::node(a)) << "the deferred removal did not run";
     EXPECT_EQ(ReadBack::shaders().size(), 1u) << "the waiting add skipped its engine steps";
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The engine's families reaching the model: strands, MIDI learning, the clip library, the audio
+// input and the community service
+
+std::vector<std::string> strandNames(const std::vector<StrandInfo>& strands) {
+    std::vector<std::string> names;
+    for (const auto& strand : strands) names.push_back(strand.name);
+    return names;
+}
+
+TEST_F(NodeEditorTest, TheStrandListFollowsStrandsSavedThroughTheGateway) {
+    const auto folder = engine().getStrandsDirectory();
+    ASSERT_TRUE(folder);
+    for (const auto& entry : fs::directory_iterator(*folder)) fs::remove_all(entry.path());
+    const auto shader = add(ShaderTypeFeedback);
+    ASSERT_TRUE(vm->strandsList->empty());
+
+    // Saved by the canvas straight through the gateway: the list follows by the engine's event,
+    // although the model never asked for it.
+    EXPECT_TRUE(await([&](VeloranEngine& e) { return e.saveStrandFromNode(shader, *folder / "glow.json", "Glow"); }));
+    ASSERT_TRUE(pumpUntil([&] { return strandNames(*vm->strandsList) == std::vector<std::string>{"Glow"}; }, 10));
+    const std::string id = vm->strandsList->front().id;
+
+    vm->renameStrand(id, "Warm");
+    idle();
+    EXPECT_EQ(strandNames(*vm->strandsList), std::vector<std::string>{"Warm"});
+    await([id](VeloranEngine& e) { e.deleteStrand(id); });  // deleted behind the model's back
+    ASSERT_TRUE(pumpUntil([&] { return vm->strandsList->empty(); }, 10));
+
+    // Once the model is gone the event changes nothing and harms nothing.
+    vm->cleanupOnQuit();
+    std::weak_ptr<VM> gone = vm;
+    vm.reset();
+    ASSERT_TRUE(gone.expired());
+    EXPECT_TRUE(await([&](VeloranEngine& e) { return e.saveStrandFromNode(shader, *folder / "late.json", "Late"); }));
+    pumpFor(0.2);
+}
+
+TEST_F(NodeEditorTest, ALearnedMidiControlShowsInTheSelectedNodesInspector) {
+    if (!miditest::waitForJack()) GTEST_SKIP() << "no JACK server answers (scripts/test.sh starts one)";
+    miditest::JackSender sender;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (const auto& input : await([](VeloranEngine& e) { return e.getMidiInputs(); }))
+                if (input.name == sender.fullName() && input.isOpen) return true;
+            return false;
+        },
+        20))
+        << "the engine opened no input for " << sender.fullName();
+
+    const auto shader = add(ShaderTypeFeedback);
+    vm->selectNode(shader);
+    idle();
+    auto alphaInInspector = [&]() -> std::optional<ParameterInfo> {
+        for (const auto& p : *vm->inspectorParameters)
+            if (p.name == "Feedback Alpha") return p;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(alphaInInspector());
+    ASSERT_FALSE(alphaInInspector()->midiDescriptor);
+    const std::string alpha = alphaInInspector()->id;
+    const auto nodesBefore = vm->nodes.revision();
+
+    await([alpha](VeloranEngine& e) { e.beginMidiLearning(alpha); });
+    sender.send({0xB0, 22, 100});
+    ASSERT_TRUE(pumpUntil([&] { return alphaInInspector() && alphaInInspector()->midiDescriptor; }, 20))
+        << "the inspector was not read again after the control was learned";
+    idle();
+    EXPECT_EQ(alphaInInspector()->midiDescriptor, ReadBack::parameter(shader, "Feedback Alpha")->midiDescriptor);
+    EXPECT_EQ(*vm->selectedNodeIds, std::set<std::string>{shader});
+    EXPECT_EQ(vm->nodes.revision(), nodesBefore) << "learning changes no node";
+    await([alpha](VeloranEngine& e) {
+        e.removeMidiBinding(alpha);
+        e.stopMidiLearning();
+    });
+}
+
+constexpr const char* ClipId = "clip-1";
+
+const NodeModel* clipNode(const VM& model) {
+    for (const auto& n : *model.nodes)
+        if (n.libraryFileId == std::optional<std::string>(ClipId) || n.downloadProgress) return &n;
+    return nullptr;
+}
+
+TEST_F(NodeEditorTest, TheLibraryListAndAClipsDownloadReachTheModel) {
+    const std::string clip = fileText(movietest::indexMovie("editor-library.mp4"));
+    ASSERT_FALSE(clip.empty()) << "the ffmpeg tool makes the test movie";
+    testnet::trustTestAuthority();
+    testnet::HttpsTestServer server;
+    testnet::serveOneClipIndex(server);
+    server.on("GET", "/clips/counting.mp4", [clip](const testnet::Request& r) {
+        testnet::Reply reply = testnet::rangeReply(r, clip, "video/mp4");
+        reply.delayMs = 1000;  // long enough for the model to see the download under way
+        return reply;
+    });
+    ScopedEnvironment library("VELORAN_LIBRARY_URL", server.baseUrl());
+
+    vm->refreshLibrary();
+    EXPECT_TRUE(vm->libraryLoading.get());
+    ASSERT_TRUE(pumpUntil([&] { return !vm->libraryLoading.get(); }, 30)) << "the library-updated event ends the refresh";
+    ASSERT_EQ(vm->libraryFiles->size(), 1u);
+    EXPECT_EQ(vm->libraryFiles->front().id, ClipId);
+    EXPECT_EQ(vm->libraryFiles->front().name, "Counting");
+    EXPECT_FALSE(vm->libraryFiles->front().isDownloaded);
+
+    vm->handleDrop(std::string("library:") + ClipId, std::nullopt, std::nullopt, {120, 80});
+    vm->startDownloadPolling();  // as the library sidebar does when a download begins
+    idle();
+    const NodeModel* pending = clipNode(*vm);
+    ASSERT_TRUE(pending) << "the clip's node is in the model";
+    EXPECT_TRUE(pending->downloadProgress) << "its download shows";
+    EXPECT_EQ(pending->libraryFileId, std::optional<std::string>(ClipId));
+    EXPECT_FALSE(pending->downloadPaused);
+    EXPECT_TRUE(vm->nodeDownloadPollTimer.get()) << "the model watches the download";
+    const std::string id = pending->id;
+
+    // The watch re-reads the engine till the clip is ready, then stops; the library poll shows the
+    // clip downloaded.
+    ASSERT_TRUE(pumpUntil([&] { return !vm->nodeDownloadPollTimer.get(); }, 60)) << "the watch never ended";
+    ASSERT_TRUE(node(id));
+    EXPECT_FALSE(node(id)->downloadProgress);
+    EXPECT_FALSE(node(id)->libraryFileId) << "a ready clip shows no download";
+    const auto state = engine().getLibrarySourceState(id);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->state, 2);
+    ASSERT_TRUE(pumpUntil([&] { return vm->libraryFiles->front().isDownloaded; }, 5));
+    vm->stopDownloadPolling();
+    expectMirrorsEngine("after the download");
+}
+
+TEST_F(NodeEditorTest, TheAudioFlagFollowsTheEngine) {
+    REQUIRE_SOUND_SERVER();
+    // The input switches on a source that streams from the sound server, whatever ran before.
+    const auto originalSource = engine().getCurrentAudioSourceId();
+    engine().selectAudioSource("system-audio-source");
+    const bool original = engine().getAudioEnabled();
+    auto setEngineAudio = [](bool on) {
+        if (VeloranEngine::shared().getAudioEnabled() != on) await([](VeloranEngine& e) { e.toggleAudioSource(); });
+        ASSERT_EQ(VeloranEngine::shared().getAudioEnabled(), on);
+    };
+    vm->syncFromEngine();
+    idle();
+    EXPECT_EQ(vm->isAudioActive.get(), original) << "the sync reads the flag";
+    for (const bool on : {!original, original}) {
+        setEngineAudio(on);
+        add(ShaderTypeFeedback);  // a graph change: its sync reads the flag again
+        EXPECT_EQ(vm->isAudioActive.get(), on);
+    }
+
+    // Opening the audio panel switches an input that is off on, and the flag follows; closing it
+    // leaves the input on.
+    setEngineAudio(false);
+    vm->syncFromEngine();
+    idle();
+    ASSERT_FALSE(vm->isAudioActive.get());
+    vm->toggleAudioPanel();
+    idle();
+    EXPECT_TRUE(vm->showAudioPanel.get());
+    EXPECT_TRUE(engine().getAudioEnabled());
+    EXPECT_TRUE(vm->isAudioActive.get());
+    vm->toggleAudioPanel();
+    idle();
+    EXPECT_FALSE(vm->showAudioPanel.get());
+    EXPECT_TRUE(engine().getAudioEnabled());
+    EXPECT_TRUE(vm->isAudioActive.get());
+    setEngineAudio(original);
+    if (originalSource) engine().selectAudioSource(*originalSource);
+}
+
+// A community service with a two-page feed, votes answered with the service's own counts, shares
+// answered with the title as slug, and one shared strand.
+class CommunityService {
+public:
+    explicit CommunityService(const std::string& strandJson) {
+        testnet::trustTestAuthority();
+        using nlohmann::json;
+        auto entry = [](const char* slug, int up, int down, int opens, const char* created, const char* vote) {
+            return json{{"slug", slug}, {"title", slug},   {"upvotes", up},        {"downvotes", down},
+                        {"score", up - down}, {"opens", opens}, {"created_at", created}, {"user_vote", vote}};
+        };
+        pages_ = {{"1", json::array({entry("a", 1, 0, 5, "2026-01-02", ""), entry("b", 5, 2, 9, "2026-01-01", "up")})},
+                  {"2", json::array({entry("b", 5, 2, 9, "2026-01-01", "up"), entry("c", 0, 0, 1, "2026-01-03", "")})}};
+        server.on("GET", "/api/strands/feed", [this](const testnet::Request& r) {
+            const auto page = pages_.find(queryValue(r.target, "page"));
+            const json strands = page == pages_.end() ? json::array() : page->second;
+            return testnet::Reply(200, json{{"strands", strands}, {"pagination", {{"total_pages", 2}}}}.dump());
+        });
+        server.on("POST", "/api/strands/a/vote", [](const testnet::Request& r) {
+            const auto body = json::parse(r.body, nullptr, false);
+            const std::string vote = body.is_object() ? body.value("vote", "") : "";
+            return testnet::Reply(
+                200, json{{"user_vote", vote == "none" ? "" : vote}, {"upvotes", 7}, {"downvotes", 1}, {"score", 6}}.dump());
+        });
+        server.on("POST", "/api/strands/share", [](const testnet::Request& r) {
+            return testnet::Reply(201, json{{"slug", r.form.at("title").content}}.dump());
+        });
+        server.on("GET", "/api/strands/shared/glow", [strandJson](const testnet::Request&) {
+            return testnet::Reply(200, json{{"strand", strandJson}, {"title", "Glow"}}.dump());
+        });
+    }
+
+    testnet::HttpsTestServer server;
+
+private:
+    std::map<std::string, nlohmann::json> pages_;
+};
+
+std::vector<std::string> slugsOf(const std::vector<SharedStrandInfo>& strands) {
+    std::vector<std::string> slugs;
+    for (const auto& s : strands) slugs.push_back(s.slug);
+    return slugs;
+}
+
+TEST_F(NodeEditorTest, TheCommunityFeedVotesSharesAndSharedStrandsWorkAgainstTheService) {
+    // A strand of two connected nodes, as the service hands it out.
+    const auto generator = add(SourceTypeIsoFract, {0, 0}, true);
+    const auto shader = add(ShaderTypeFeedback, {300, 0});
+    vm->makeConnection(generator, shader, 0, 0);
+    idle();
+    const fs::path file = fs::temp_directory_path() / ("editor-shared-" + std::to_string(::getpid()) + ".json");
+    ASSERT_TRUE(await([&](VeloranEngine& e) { return e.saveStrandFromNode(shader, file, "Glow"); }));
+    const std::string strandJson = fileText(file);
+    fs::remove(file);
+    ASSERT_FALSE(strandJson.empty());
+
+    CommunityService community(strandJson);
+    ScopedEnvironment url("VELORAN_COMMUNITY_URL", community.server.baseUrl());
+    auto feedRequests = [&] { return community.server.requestsTo("/api/strands/feed"); };
+
+    // Pages: the first replaces, the next appends (an entry that moved is listed twice).
+    vm->loadCommunityPage(1);
+    EXPECT_TRUE(vm->communityLoading.get());
+    ASSERT_TRUE(pumpUntil([&] { return !vm->communityLoading.get(); }, 30));
+    EXPECT_EQ(slugsOf(*vm->communityStrands), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(vm->communityPage.get(), 1);
+    EXPECT_EQ(vm->communityTotalPages.get(), 2);
+    ASSERT_EQ(feedRequests().size(), 1u);
+    EXPECT_EQ(queryValue(feedRequests()[0].target, "limit"), "20");
+    EXPECT_EQ(queryValue(feedRequests()[0].target, "voter_id"), VM::voterId());
+    EXPECT_EQ(vm->communityStrands->back().userVote, std::optional<std::string>("up"));
+    vm->loadCommunityPage(2);
+    ASSERT_TRUE(pumpUntil([&] { return !vm->communityLoading.get(); }, 30));
+    EXPECT_EQ(slugsOf(*vm->communityStrands), (std::vector<std::string>{"a", "b", "b", "c"}));
+    EXPECT_EQ(vm->communityPage.get(), 2);
+    vm->communitySortOrder.set(VM::CommunitySortOrder::popular);
+    EXPECT_EQ(slugsOf(vm->sortedCommunityStrands()), (std::vector<std::string>{"b", "b", "a", "c"}));
+    vm->communitySortOrder.set(VM::CommunitySortOrder::newest);
+    EXPECT_EQ(slugsOf(vm->sortedCommunityStrands()), (std::vector<std::string>{"c", "a", "b", "b"}));
+
+    // A vote shows at once, then the service's counts replace it.
+    vm->voteOnStrand("a", "up");
+    const SharedStrandInfo local = vm->communityStrands->front();
+    EXPECT_EQ(std::make_tuple(local.upvotes, local.downvotes, local.score), std::make_tuple(2, 0, 2));
+    EXPECT_EQ(local.userVote, std::optional<std::string>("up"));
+    ASSERT_TRUE(pumpUntil([&] { return vm->communityStrands->front().score == 6; }, 30));
+    const SharedStrandInfo confirmed = vm->communityStrands->front();
+    EXPECT_EQ(std::make_tuple(confirmed.upvotes, confirmed.downvotes), std::make_tuple(7, 1));
+    EXPECT_EQ(confirmed.userVote, std::optional<std::string>("up"));
+    const auto ballots = community.server.requestsTo("/api/strands/a/vote");
+    ASSERT_EQ(ballots.size(), 1u);
+    const auto ballot = nlohmann::json::parse(ballots[0].body);
+    EXPECT_EQ(ballot.value("vote", ""), "up");
+    EXPECT_EQ(ballot.value("voter_id", ""), VM::voterId());
+
+    // A share closes the dialog and shows the feed again from its first page.
+    vm->showShareSheet.set(true);
+    vm->shareNodeId.set(shader);
+    vm->shareStrand(shader, "glow", "warm", "Ann", std::vector<uint8_t>{0x89, 'P', 'N', 'G'});
+    EXPECT_TRUE(vm->shareInProgress.get());
+    ASSERT_TRUE(pumpUntil([&] { return !vm->shareInProgress.get(); }, 30));
+    ASSERT_TRUE(vm->shareResult->has_value());
+    ASSERT_TRUE(std::holds_alternative<VM::ShareSuccess>(**vm->shareResult));
+    EXPECT_EQ(std::get<VM::ShareSuccess>(**vm->shareResult).slug, "glow");
+    EXPECT_FALSE(vm->showShareSheet.get());
+    EXPECT_EQ(vm->sidebarActiveTab.get(), VM::SidebarTab::strands);
+    EXPECT_EQ(vm->strandViewMode.get(), VM::StrandViewMode::community);
+    ASSERT_TRUE(pumpUntil([&] { return !vm->communityLoading.get(); }, 30));
+    EXPECT_EQ(queryValue(feedRequests().back().target, "page"), "1");
+    EXPECT_EQ(slugsOf(*vm->communityStrands), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(vm->communityPage.get(), 1);
+    const auto shares = community.server.requestsTo("/api/strands/share");
+    ASSERT_EQ(shares.size(), 1u);
+    EXPECT_EQ(shares[0].form.at("title").content, "glow");
+
+    // Opening a shared strand, by the call and by a drop, adds its two nodes each time.
+    const size_t before = vm->nodes->size();
+    vm->openSharedStrand("glow");
+    ASSERT_TRUE(pumpUntil([&] { return vm->nodes->size() == before + 2; }, 30));
+    vm->handleDrop("shared_strand:glow", std::nullopt, std::nullopt, {600, 300});
+    ASSERT_TRUE(pumpUntil([&] { return vm->nodes->size() == before + 4; }, 30));
+    idle();
+    expectMirrorsEngine("after opening shared strands");
+    EXPECT_EQ(vm->connections->size(), 3u) << "each strand brings its cable";
+    // Both copies keep the stored positions; the drop point is not used.
+    std::map<std::pair<double, double>, int> standing;
+    for (const auto& n : *vm->nodes) ++standing[{n.position.x, n.position.y}];
+    EXPECT_EQ(standing, (std::map<std::pair<double, double>, int>{{{0, 0}, 3}, {{300, 0}, 3}}));
+    vm->openSharedStrand("gone");  // the service has no such strand: nothing changes
+    pumpFor(0.5);
+    idle();
+    EXPECT_EQ(vm->nodes->size(), before + 4);
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#pragma once
+// The front end's entry: VeloranApp owns the long-lived objects (the editor's view model, the
+// theme manager), starts the engine once the main window is on screen, chooses what the main
+// window shows (start-up screen, error screen or the editor), receives shared-strand links and
+// runs the shutdown hook exactly once.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/design/Theme.h"
+
+class NodeEditorViewModel;
+class MainEditorView;
+
+struct EngineStatus {
+    enum class Kind { error, idle, initializing, ready };
+    Kind kind = Kind::idle;
+    std::string message;  // the error's text
+    bool operator==(const EngineStatus&) const = default;
+};
+
+class VeloranApp {
+public:
+    static constexpr const char* ShowNodeHintsKey = "showNodeHints";
+    static constexpr const char* ClearOnDisconnectKey = "clearOnDisconnect";
+    static constexpr const char* EngineFailureMessage = "Failed to initialize engine";
+
+    VeloranApp();
+    ~VeloranApp();
+    VeloranApp(const VeloranApp&) = delete;
+    VeloranApp& operator=(const VeloranApp&) = delete;
+
+    std::shared_ptr<NodeEditorViewModel> viewModel;
+    ThemeManager themeManager;
+    EngineStatus engineStatus;
+    // Not stored: every launch starts unstretched.
+    bool stretchPreviewWindows = false;
+
+    // The stored settings; a key never written reads true.
+    bool showNodeHints() const;
+    bool clearOnDisconnect() const;
+
+    // Shows the window's current content at once (one turn of the window loop), so the start-up
+    // screen is on screen before the engine's start blocks the main thread.
+    std::function<void()> presentNow;
+    // The engine's start-up; the engine client's by default. Tests may put a failing one here.
+    std::function<bool()> initializeEngine;
+    // The editor frame drawn while the engine is ready.
+    MainEditorView& editor() { return *editor_; }
+
+    // Status initializing, the engine's start-up, then the engine thread, the stored
+    // "clearOnDisconnect", status ready and the view model's set-up; on failure the error status
+    // and nothing else. Running it again after a success only repeats the steps from the thread on.
+    void startEngine();
+    // The main window's content for the current status, filling the current ImGui window.
+    void drawRoot();
+    // The main window's title: the open workspace's name, "Veloran" while there is none.
+    std::string windowTitle() const;
+
+    // A link handed to the application: a shared-strand link opens that strand; anything else is
+    // ignored silently. Returns whether the link was taken.
+    bool handleIncomingURL(const std::string& link);
+    // The shutdown hook: the view model's clean-up, the engine's stop (joining its thread), then
+    // one more atomic save of the engine's configuration. Runs once per process; later calls do
+    // nothing and return false.
+    bool handleWillTerminate();
+
+private:
+    std::unique_ptr<MainEditorView> editor_;
+    bool terminated_ = false;
+};

@@ -1,0 +1,200 @@
+#include "app/shell/EditorLayout.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "app/client/NodeEditorViewModel.h"
+#include "app/client/VeloranEngine.h"
+#include "app/design/DSSupport.h"
+#include "app/shell/Toast.h"
+#include "app/shell/Toolbar.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Draw.h"
+
+namespace {
+
+double monotonicSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+ImVec2 minOf(ui::Rect r) { return ImVec2(r.x, r.y); }
+ImVec2 maxOf(ui::Rect r) { return ImVec2(r.x + r.w, r.y + r.h); }
+
+// A place whose view comes later: its background, recorded under its id.
+void place(const char* id, ui::Rect rect, const Color& background) {
+    ImGui::GetWindowDrawList()->AddRectFilled(minOf(rect), maxOf(rect), ds::u32(background));
+    ui::setNextControlId(id);
+    ds::recordControl(minOf(rect), maxOf(rect), "", true);
+}
+
+}  // namespace
+
+namespace editorlayout {
+
+ui::Vec2 inlineBrowserCentre(ui::Vec2 p, double width, double height) {
+    if (p.x == 0 && p.y == 0) p = ui::Vec2{float(width / 2), float(height / 2)};
+    return ui::Vec2{float(std::min(std::max(double(p.x), 250.0), width - 250)),
+                    float(std::min(std::max(double(p.y), 210.0), height - 210))};
+}
+
+}  // namespace editorlayout
+
+double PanelDrag::change(double current, double translation, const PanelLimits& limits) {
+    if (!start_) start_ = current;
+    const double d = limits.invertDrag ? -translation : translation;
+    return std::max(limits.minimum, std::min(limits.maximum, *start_ + d));
+}
+
+FPSCounter::FPSCounter() : lastTime_(monotonicSeconds()) {}
+
+double FPSCounter::tick() { return tick(monotonicSeconds()); }
+
+double FPSCounter::tick(double now) {
+    ++frameCount_;
+    const double elapsed = now - lastTime_;
+    if (elapsed >= 1.0) {
+        currentFPS_ = double(frameCount_) / elapsed;
+        frameCount_ = 0;
+        lastTime_ = now;
+    }
+    return currentFPS_;
+}
+
+struct MainEditorView::Parts {
+    ToolbarView toolbar;
+    ToastView toast;
+};
+
+MainEditorView::MainEditorView(std::shared_ptr<NodeEditorViewModel> viewModel, ThemeManager& theme)
+    : engineFps([] { return double(VeloranEngine::shared().getEngineFps()); }),
+      viewModel_(std::move(viewModel)),
+      theme_(theme),
+      parts_(std::make_unique<Parts>(Parts{ToolbarView(viewModel_), ToastView(viewModel_)})) {}
+
+MainEditorView::~MainEditorView() = default;
+
+void MainEditorView::divider(const char* id, ui::Rect hit, bool vertical, double& length, PanelDrag& drag,
+                             const PanelLimits& limits, const std::function<void(double)>& store) {
+    const ColorTokens& colors = theme_.colors();
+    // A 1-point line in the middle of a 5-point hit area.
+    const ImVec2 lineMin = vertical ? ImVec2(hit.x, hit.y + 2) : ImVec2(hit.x + 2, hit.y);
+    const ImVec2 lineMax = vertical ? ImVec2(hit.x + hit.w, hit.y + 3) : ImVec2(hit.x + 3, hit.y + hit.h);
+    ImGui::GetWindowDrawList()->AddRectFilled(lineMin, lineMax, ds::u32(colors.border));
+    ImGui::SetCursorScreenPos(minOf(hit));
+    ImGui::InvisibleButton(id, ImVec2(std::max(1.f, hit.w), std::max(1.f, hit.h)));
+    ui::setNextControlId(id);
+    ds::recordControl(minOf(hit), maxOf(hit), "", true);
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive())
+        ImGui::SetMouseCursor(vertical ? ImGuiMouseCursor_ResizeNS : ImGuiMouseCursor_ResizeEW);
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsItemActive()) {
+        const ImVec2 moved(io.MousePos.x - io.MouseClickedPos[0].x, io.MousePos.y - io.MouseClickedPos[0].y);
+        // A drag begins once the pointer has moved a point.
+        if (drag.active() || std::fabs(moved.x) >= 1 || std::fabs(moved.y) >= 1) {
+            const double next = drag.change(length, vertical ? moved.y : moved.x, limits);
+            if (next != length) store(next);
+        }
+    } else if (drag.active()) {
+        drag.end();
+    }
+}
+
+void MainEditorView::draw() {
+    NodeEditorViewModel& model = *viewModel_;
+    const ColorTokens& colors = theme_.colors();
+    const ImVec2 origin = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddRectFilled(origin, ImVec2(origin.x + size.x, origin.y + size.y), ds::u32(colors.background));
+
+    const float toolbarHeight = float(editorlayout::ToolbarHeight);
+    parts_->toolbar.draw(ui::Rect{origin.x, origin.y, size.x, toolbarHeight}, theme_);
+    const float lineY = origin.y + toolbarHeight;
+    list->AddRectFilled(ImVec2(origin.x, lineY), ImVec2(origin.x + size.x, lineY + 1), ds::u32(colors.border));
+
+    float workBottom = origin.y + size.y;
+    if (*model.showAudioPanel) {
+        const float panelHeight = float(*model.audioPanelHeight);
+        const float panelTop = std::max(lineY + 1, workBottom - panelHeight);
+        const float hitTop = panelTop - float(editorlayout::DividerHitWidth);
+        place("audio-panel", ui::Rect{origin.x, panelTop, size.x, workBottom - panelTop}, colors.backgroundSecondary);
+        double height = *model.audioPanelHeight;
+        divider("audio-panel-divider", ui::Rect{origin.x, hitTop, size.x, float(editorlayout::DividerHitWidth)}, true,
+                height, audioDrag_, editorlayout::AudioPanel, [&](double h) { model.audioPanelHeight.set(h); });
+        workBottom = hitTop;
+    }
+    drawWorkArea(ui::Rect{origin.x, lineY + 1, size.x, std::max(0.f, workBottom - (lineY + 1))});
+    parts_->toast.draw(ui::Rect{origin.x, origin.y, size.x, size.y}, theme_);
+}
+
+void MainEditorView::drawWorkArea(ui::Rect area) {
+    NodeEditorViewModel& model = *viewModel_;
+    const ColorTokens& colors = theme_.colors();
+    const float hitWidth = float(editorlayout::DividerHitWidth);
+    float left = area.x, right = area.x + area.w;
+    if (*model.showSidebar) {
+        const float width = float(*model.sidebarWidth);
+        place("sidebar", ui::Rect{left, area.y, width, area.h}, colors.backgroundSecondary);
+        double length = *model.sidebarWidth;
+        divider("sidebar-divider", ui::Rect{left + width, area.y, hitWidth, area.h}, false, length, sidebarDrag_,
+                editorlayout::Sidebar, [&](double w) { model.sidebarWidth.set(w); });
+        left += width + hitWidth;
+    }
+    const bool stage = *model.stageModeEnabled;
+    if (!model.selectedNodeIds->empty() && !stage) {
+        const float width = float(*model.inspectorWidth);
+        place("inspector", ui::Rect{right - width, area.y, width, area.h}, colors.backgroundSecondary);
+        double length = *model.inspectorWidth;
+        divider("inspector-divider", ui::Rect{right - width - hitWidth, area.y, hitWidth, area.h}, false, length,
+                inspectorDrag_, editorlayout::Inspector, [&](double w) { model.inspectorWidth.set(w); });
+        right -= width + hitWidth;
+    }
+    const ui::Rect middle{left, area.y, std::max(0.f, right - left), area.h};
+    if (stage)
+        place("stage", middle, colors.background);
+    else
+        drawCanvasColumn(middle);
+}
+
+void MainEditorView::drawCanvasColumn(ui::Rect column) {
+    NodeEditorViewModel& model = *viewModel_;
+    const ColorTokens& colors = theme_.colors();
+    place("canvas", column, colors.background);
+    // The column's size, and the first zoom-to-fit once there is a size to fit into.
+    const ui::Vec2 size{column.w, column.h};
+    if (!canvasSeen_ || size.x != canvasSize.x || size.y != canvasSize.y) canvasSize = size;
+    const bool hasSize = !(size.x == 0 && size.y == 0);
+    if (*model.needsInitialZoomToFit && (hasSize || !canvasSeen_)) {
+        model.needsInitialZoomToFit.set(false);
+        model.zoomToFit(size.x, size.y);
+    }
+    canvasSeen_ = true;
+
+    if (*model.browserMode == NodeEditorViewModel::BrowserMode::swap && (*model.showShaderBrowser || *model.showSourceBrowser)) {
+        const EditorPoint p = *model.browserPosition;
+        const ui::Vec2 centre =
+            editorlayout::inlineBrowserCentre(ui::Vec2{float(p.x), float(p.y)}, column.w, column.h);
+        const ImVec2 min(column.x + centre.x - 250, column.y + centre.y - 210);
+        ui::draw::softShadow(ImGui::GetWindowDrawList(), min, ImVec2(min.x + 500, min.y + 420), 12, IM_COL32(0, 0, 0, 102), 12,
+                       ImVec2(0, 4));
+        ui::draw::fillRoundedRect(ImGui::GetWindowDrawList(), min, ImVec2(min.x + 500, min.y + 420), 12,
+                            ds::u32(colors.backgroundSecondary));
+        ui::setNextControlId("inline-browser");
+        ds::recordControl(min, ImVec2(min.x + 500, min.y + 420), "", true);
+    }
+    if (shiftHeld) {
+        const int uiFps = int(fpsCounter_.tick());
+        const int engine = int(engineFps ? engineFps() : 0);
+        const std::string text = "Engine " + std::to_string(engine) + " fps  UI " + std::to_string(uiFps) + " fps";
+        ImFont* font = ds::font(Font::mono(11, FontWeight::medium));
+        const ImVec2 textSize = ds::textSize(font, text);
+        const ImVec2 min(column.x + 8, column.y + 8), max(min.x + textSize.x + 12, min.y + textSize.y + 8);
+        ui::draw::fillRoundedRect(ImGui::GetWindowDrawList(), min, max, 6, ds::u32(colors.backgroundSecondary));
+        ds::drawText(ImGui::GetWindowDrawList(), font, ImVec2(min.x + 6, min.y + 4), ds::u32(colors.textPrimary), text);
+        ui::setNextControlId("fps-overlay");
+        ds::recordControl(min, max, text, true);
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The frame of the editor window once the engine is ready: the toolbar over the work area (browser
+// sidebar, canvas or stage, parameter inspector) and the optional audio panel, the dividers
+// between them with their limits, and the toast over everything. The panels that come from other
+// parts of the front end are given their places here and draw only their background until they
+// exist.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/ui/Geometry.h"
+
+class NodeEditorViewModel;
+class ThemeManager;
+
+// The limits of a divider and the direction its drag takes.
+struct PanelLimits {
+    double minimum;
+    double maximum;
+    bool invertDrag;
+};
+
+namespace editorlayout {
+inline constexpr PanelLimits Sidebar{180, 500, false};
+inline constexpr PanelLimits Inspector{250, 500, true};
+// Dragging the audio divider up makes the panel taller.
+inline constexpr PanelLimits AudioPanel{150, 400, true};
+inline constexpr double DividerHitWidth = 5;
+inline constexpr double ToolbarHeight = 36;
+
+// Where the inline browser's centre goes for the stored position p in a column of W × H: the
+// column's centre when p is exactly (0, 0), and always 250 / 210 points inside the column's edges.
+ui::Vec2 inlineBrowserCentre(ui::Vec2 position, double width, double height);
+}  // namespace editorlayout
+
+// One drag of a divider: it is measured from the length at its first change, so a drag that
+// starts again after a release starts from the clamped length.
+class PanelDrag {
+public:
+    // The new length for a drag that has moved by `translation` since it began.
+    double change(double current, double translation, const PanelLimits& limits);
+    void end() { start_.reset(); }
+    bool active() const { return start_.has_value(); }
+
+private:
+    std::optional<double> start_;
+};
+
+// Frames per second of the redraws that tick it; the rate changes at most once a second.
+class FPSCounter {
+public:
+    FPSCounter();
+    explicit FPSCounter(double now) : lastTime_(now) {}
+    double tick();
+    double tick(double now);
+    double currentFPS() const { return currentFPS_; }
+
+private:
+    double lastTime_;
+    long frameCount_ = 0;
+    double currentFPS_ = 0;
+};
+
+class MainEditorView {
+public:
+    MainEditorView(std::shared_ptr<NodeEditorViewModel> viewModel, ThemeManager& theme);
+    ~MainEditorView();
+
+    // Fills the current ImGui window.
+    void draw();
+
+    // Set while Shift is held (the key tracker of the shortcuts).
+    bool shiftHeld = false;
+    ui::Vec2 canvasSize{800, 600};
+    // The engine's frame rate for the badge (the engine client's by default).
+    std::function<double()> engineFps;
+
+private:
+    void drawWorkArea(ui::Rect area);
+    void drawCanvasColumn(ui::Rect column);
+    void divider(const char* id, ui::Rect hit, bool vertical, double& length, PanelDrag& drag, const PanelLimits& limits,
+                 const std::function<void(double)>& store);
+
+    std::shared_ptr<NodeEditorViewModel> viewModel_;
+    ThemeManager& theme_;
+    FPSCounter fpsCounter_;
+    PanelDrag sidebarDrag_, inspectorDrag_, audioDrag_;
+    bool canvasSeen_ = false;
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};

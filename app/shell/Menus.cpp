@@ -1,0 +1,203 @@
+#include "app/shell/Menus.h"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include <filesystem>
+
+#include "app/client/EditorServices.h"
+#include "app/client/NodeEditorViewModel.h"
+#include "app/client/VeloranEngine.h"
+#include "app/shell/AppEntry.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Defaults.h"
+#include "platform/ui/Desktop.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MainQueue.h"
+
+namespace {
+
+// A menu item that also records itself in the control table ("menu-<title>").
+bool item(const char* title, const char* shortcut = nullptr, bool selected = false, bool enabled = true) {
+    const bool chosen = ImGui::MenuItem(title, shortcut, selected, enabled);
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    ui::ControlTable::shared().record(std::string("menu-") + title, ui::Rect{min.x, min.y, max.x - min.x, max.y - min.y},
+                                      title, enabled, selected);
+    return chosen;
+}
+
+}  // namespace
+
+AppMenus::AppMenus(VeloranApp& app) : app_(app), panel_(std::make_unique<ui::FileDialog>()) {}
+AppMenus::~AppMenus() = default;
+
+ui::FileDialog& AppMenus::panel() { return *panel_; }
+
+std::string AppMenus::suggestedSaveName(std::time_t now) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[16];
+    std::strftime(date, sizeof(date), "%m-%d-%y", &local);
+    return std::string("Workspace-") + date + ".json";
+}
+
+void AppMenus::toastFailure(const std::string& what, const std::string& path) {
+    const std::string message = what + " \"" + std::filesystem::path(path).filename().string() + "\"";
+    auto model = app_.viewModel;
+    model->toastMessage.set(message);
+    std::weak_ptr<NodeEditorViewModel> weak = model;
+    ui::MainQueue::shared().postAfter(ToastSeconds, [weak, message] {
+        if (auto m = weak.lock(); m && *m->toastMessage == message) m->toastMessage.set(std::nullopt);
+    });
+}
+
+void AppMenus::newWorkspace() { app_.viewModel->newWorkspace(); }
+
+void AppMenus::openWorkspace(const std::string& path) {
+    app_.viewModel->loadWorkspace(path, [this, path](bool ok) {
+        if (!ok) toastFailure("Could not open", path);
+    });
+}
+
+void AppMenus::saveWorkspaceAs(const std::string& path) {
+    app_.viewModel->saveWorkspaceAs(path, [this, path](bool ok) {
+        if (!ok) toastFailure("Could not save", path);
+    });
+}
+
+void AppMenus::presentOpenPanel() {
+    ui::FileDialogOptions options;
+    options.mode = ui::FileDialogMode::open;
+    options.extensions = {"json"};
+    panel_->present(options, [this](std::optional<std::filesystem::path> chosen) {
+        if (chosen) openWorkspace(chosen->string());
+    });
+}
+
+void AppMenus::presentSavePanel() {
+    ui::FileDialogOptions options;
+    options.mode = ui::FileDialogMode::save;
+    options.extensions = {"json"};
+    options.suggestedName = suggestedSaveName(std::time(nullptr));
+    options.canCreateDirectories = true;
+    panel_->present(options, [this](std::optional<std::filesystem::path> chosen) {
+        if (chosen) saveWorkspaceAs(chosen->string());
+    });
+}
+
+void AppMenus::saveCommand() {
+    NodeEditorViewModel& model = *app_.viewModel;
+    if (!model.currentWorkspacePath->has_value()) {
+        presentSavePanel();
+        return;
+    }
+    const std::string path = **model.currentWorkspacePath;
+    model.saveWorkspace([this, path](bool ok) {
+        if (!ok) toastFailure("Could not save", path);
+    });
+}
+
+void AppMenus::setStretchPreviewWindows(bool stretch) {
+    if (app_.stretchPreviewWindows == stretch) return;
+    app_.stretchPreviewWindows = stretch;
+    PreviewWindowManager::shared().setStretchToFill(stretch);
+}
+
+void AppMenus::setShowNodeHints(bool show) { ui::UserDefaults::standard().setBool(VeloranApp::ShowNodeHintsKey, show); }
+
+void AppMenus::setClearOnDisconnect(bool clear) {
+    if (app_.clearOnDisconnect() == clear && ui::UserDefaults::standard().has(VeloranApp::ClearOnDisconnectKey)) return;
+    ui::UserDefaults::standard().setBool(VeloranApp::ClearOnDisconnectKey, clear);
+    VeloranEngine::shared().setClearOnDisconnect(clear);
+}
+
+void AppMenus::undo() {
+    if (app_.viewModel->canUndo()) app_.viewModel->undo();
+}
+
+void AppMenus::redo() {
+    if (app_.viewModel->canRedo()) app_.viewModel->redo();
+}
+
+void AppMenus::showWelcomeScreen() { app_.viewModel->showWelcomeScreen.set(true); }
+
+float AppMenus::drawMenuBar() {
+    if (!ImGui::BeginMainMenuBar()) return 0;
+    NodeEditorViewModel& model = *app_.viewModel;
+    const bool ready = app_.engineStatus.kind == EngineStatus::Kind::ready;
+    if (ImGui::BeginMenu("Veloran")) {
+        if (item("Settings...", "Ctrl+,") && onSettings) onSettings();
+        ImGui::Separator();
+        if (item("Quit", "Ctrl+Q") && onQuit) onQuit();
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("File")) {
+        if (item("New", "Ctrl+N")) newWorkspace();
+        if (item("Open...", "Ctrl+O")) presentOpenPanel();
+        ImGui::Separator();
+        if (item("Save", "Ctrl+S")) saveCommand();
+        if (item("Save As...", "Shift+Ctrl+S")) presentSavePanel();
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Edit")) {
+        if (item("Undo", "Ctrl+Z", false, ready && model.canUndo())) undo();
+        if (item("Redo", "Shift+Ctrl+Z", false, ready && model.canRedo())) redo();
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("View")) {
+        if (item("Toggle Full Screen", "F11") && onToggleFullScreen) onToggleFullScreen();
+        ImGui::Separator();
+        if (item("Stretch Preview Windows", nullptr, app_.stretchPreviewWindows))
+            setStretchPreviewWindows(!app_.stretchPreviewWindows);
+        const bool hints = app_.showNodeHints();
+        if (item("Show Node Hints", nullptr, hints)) setShowNodeHints(!hints);
+        const bool clear = app_.clearOnDisconnect();
+        if (item("Clear on Disconnect", nullptr, clear)) setClearOnDisconnect(!clear);
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Help")) {
+        if (item("Show Welcome Screen")) showWelcomeScreen();
+        ImGui::Separator();
+        const std::string visit = std::string("Visit ") + (WebSite + std::string_view(WebSite).find("//") + 2);
+        if (item(visit.c_str())) ui::openExternal(WebSite);
+        if (item("Send Feedback...")) ui::openExternal(FeedbackMail);
+        ImGui::EndMenu();
+    }
+    const float height = ImGui::GetWindowSize().y;
+    ImGui::EndMainMenuBar();
+    return height;
+}
+
+void AppMenus::drawPanels() {
+    if (panel_->isOpen()) panel_->draw();
+}
+
+bool AppMenus::handleKey(int key, int mods) {
+    const bool ctrl = mods & GLFW_MOD_CONTROL, shift = mods & GLFW_MOD_SHIFT, alt = mods & GLFW_MOD_ALT;
+    if (key == GLFW_KEY_F11 && !ctrl && !shift && !alt) {
+        if (onToggleFullScreen) onToggleFullScreen();
+        return true;
+    }
+    if (!ctrl || alt) return false;
+    struct Shortcut {
+        int key;
+        bool shift;
+        std::function<void()> run;
+    };
+    const Shortcut shortcuts[] = {
+        {GLFW_KEY_N, false, [this] { newWorkspace(); }},
+        {GLFW_KEY_O, false, [this] { presentOpenPanel(); }},
+        {GLFW_KEY_S, false, [this] { saveCommand(); }},
+        {GLFW_KEY_S, true, [this] { presentSavePanel(); }},
+        {GLFW_KEY_Z, false, [this] { undo(); }},
+        {GLFW_KEY_Z, true, [this] { redo(); }},
+        {GLFW_KEY_COMMA, false, [this] { if (onSettings) onSettings(); }},
+        {GLFW_KEY_Q, false, [this] { if (onQuit) onQuit(); }},
+    };
+    for (const Shortcut& s : shortcuts)
+        if (s.key == key && s.shift == shift) {
+            s.run();
+            return true;
+        }
+    return false;
+}

@@ -1,0 +1,201 @@
+#include "app/shell/SettingsWindow.h"
+
+#include <imgui.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/client/VeloranEngine.h"
+#include "app/design/Controls.h"
+#include "app/design/Theme.h"
+#include "app/shell/AppEntry.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Defaults.h"
+
+namespace {
+
+// Records the last ImGui item in the control table.
+void recordLast(const std::string& id, const std::string& text, bool enabled = true, bool selected = false) {
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    ui::ControlTable::shared().record(id, ui::Rect{min.x, min.y, max.x - min.x, max.y - min.y}, text, enabled, selected);
+}
+
+void secondaryText(const std::string& id, const std::string& text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::PopStyleColor();
+    recordLast(id, text);
+}
+
+void section(const char* title) {
+    ImGui::Spacing();
+    ImGui::TextUnformatted(title);
+    recordLast(std::string("settings-section-") + title, title);
+    ImGui::Separator();
+}
+
+}  // namespace
+
+const std::vector<SettingsView::ResolutionOption>& SettingsView::resolutionOptions() {
+    static const std::vector<ResolutionOption> options = {{"240p", 0}, {"360p", 1},  {"480p", 2}, {"720p", 3},
+                                                          {"1080p", 4}, {"1440p", 5}, {"4K", 6}};
+    return options;
+}
+
+SettingsView::SettingsView(ThemeManager& theme) : theme_(theme) {}
+
+bool SettingsView::showNodeHints() { return ui::UserDefaults::standard().boolForKey(VeloranApp::ShowNodeHintsKey, true); }
+bool SettingsView::autoAdvanceOutputWindow() { return ui::UserDefaults::standard().boolForKey(AutoAdvanceKey, true); }
+double SettingsView::outputWindowFadeDuration() {
+    const double stored = ui::UserDefaults::standard().doubleForKey(FadeDurationKey, 0.3);
+    return std::isfinite(stored) ? stored : 0.3;
+}
+
+std::string SettingsView::fadeText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1fs", seconds);
+    return text;
+}
+
+std::string SettingsView::durationText(double ms) {
+    char text[32];
+    if (ms >= 1000)
+        std::snprintf(text, sizeof(text), "%.2f s", ms / 1000);
+    else
+        std::snprintf(text, sizeof(text), "%.0f ms", ms);
+    return text;
+}
+
+void SettingsView::load() {
+    VeloranEngine& engine = VeloranEngine::shared();
+    resolutionIndex = engine.getResolutionIndex();
+    midiSmoothingEnabled = engine.getMidiSmoothingEnabled();
+    midiSmoothingDurationMs = double(engine.getMidiSmoothingDurationMs());
+    reloadMidiLists();
+}
+
+void SettingsView::reloadMidiLists() {
+    VeloranEngine& engine = VeloranEngine::shared();
+    engine.getMidiInputs([this](std::vector<MidiInputInfo> inputs) { midiInputs = std::move(inputs); });
+    engine.getMidiAssignments(
+        [this](std::vector<MidiAssignmentInfo> assignments) { midiAssignments = std::move(assignments); });
+}
+
+void SettingsView::setResolutionIndex(int64_t index) {
+    if (index == resolutionIndex) return;
+    resolutionIndex = index;
+    VeloranEngine::shared().setResolution(index, [] {});
+}
+
+void SettingsView::setMidiSmoothingEnabled(bool enabled) {
+    if (enabled == midiSmoothingEnabled) return;
+    midiSmoothingEnabled = enabled;
+    VeloranEngine::shared().setMidiSmoothingEnabled(enabled, [] {});
+}
+
+void SettingsView::setMidiSmoothingDurationMs(double ms) {
+    if (ms == midiSmoothingDurationMs) return;
+    midiSmoothingDurationMs = ms;
+    VeloranEngine::shared().setMidiSmoothingDurationMs(float(ms), [] {});
+}
+
+void SettingsView::removeAssignment(const std::string& paramId) {
+    VeloranEngine::shared().removeMidiBinding(paramId, [this] { reloadMidiLists(); });
+}
+
+void SettingsView::draw() {
+    ImGui::PushItemWidth(-1);
+    section("Display");
+    {
+        std::vector<DSPickerOption<int64_t>> options;
+        for (const auto& option : resolutionOptions()) options.push_back({option.index, option.name});
+        int64_t selection = resolutionIndex;
+        ui::setNextControlId("settings-resolution");
+        DSPicker(selection, options, std::string("Resolution"), DSPickerStyle::menu, DSPickerSize::md);
+        setResolutionIndex(selection);
+    }
+    {
+        const ThemePreset current = theme_.preset();
+        ImGui::TextUnformatted("Theme");
+        ImGui::SameLine(120);
+        ImGui::SetNextItemWidth(-1);
+        if (ImGui::BeginCombo("##theme", ThemePresets::displayName(current).c_str())) {
+            for (ThemePreset preset : {ThemePreset::default_, ThemePreset::ember, ThemePreset::arctic, ThemePreset::forest})
+                if (ImGui::Selectable(ThemePresets::displayName(preset).c_str(), preset == current)) theme_.setPreset(preset);
+            ImGui::EndCombo();
+        }
+        recordLast("settings-theme", ThemePresets::displayName(current));
+    }
+    bool hints = showNodeHints();
+    if (ImGui::Checkbox("Show Node Hints", &hints)) ui::UserDefaults::standard().setBool(VeloranApp::ShowNodeHintsKey, hints);
+    recordLast("settings-show-node-hints", "Show Node Hints", true, hints);
+    bool advance = autoAdvanceOutputWindow();
+    if (ImGui::Checkbox("Automatically advance output window", &advance))
+        ui::UserDefaults::standard().setBool(AutoAdvanceKey, advance);
+    recordLast("settings-auto-advance", "Automatically advance output window", true, advance);
+    {
+        ImGui::TextUnformatted("Advance Fade");
+        ImGui::SameLine(120);
+        float fade = float(outputWindowFadeDuration());
+        ImGui::BeginDisabled(!advance);
+        ImGui::SetNextItemWidth(-48);
+        if (ImGui::SliderFloat("##fade", &fade, 0.f, 2.f, "")) ui::UserDefaults::standard().setDouble(FadeDurationKey, fade);
+        recordLast("settings-fade", fadeText(outputWindowFadeDuration()), advance);
+        ImGui::EndDisabled();
+        ImGui::SameLine();
+        secondaryText("settings-fade-value", fadeText(outputWindowFadeDuration()));
+    }
+
+    section("MIDI Smoothing");
+    bool smoothing = midiSmoothingEnabled;
+    if (ImGui::Checkbox("Enable Smoothing", &smoothing)) setMidiSmoothingEnabled(smoothing);
+    recordLast("settings-smoothing", "Enable Smoothing", true, midiSmoothingEnabled);
+    {
+        ImGui::TextUnformatted("Duration");
+        ImGui::SameLine(120);
+        float ms = float(midiSmoothingDurationMs);
+        ImGui::BeginDisabled(!midiSmoothingEnabled);
+        ImGui::SetNextItemWidth(-64);
+        if (ImGui::SliderFloat("##duration", &ms, 0.f, 4000.f, "")) setMidiSmoothingDurationMs(ms);
+        recordLast("settings-duration", durationText(midiSmoothingDurationMs), midiSmoothingEnabled);
+        ImGui::EndDisabled();
+        ImGui::SameLine();
+        secondaryText("settings-duration-value", durationText(midiSmoothingDurationMs));
+    }
+    secondaryText("settings-smoothing-note",
+                  "Eases MIDI knob/fader changes over the chosen duration. Helpful for 7-bit CC stepping; bypassed for "
+                  "toggles.");
+
+    section("MIDI Devices");
+    if (midiInputs.empty()) secondaryText("settings-no-devices", "No MIDI devices connected");
+    for (const MidiInputInfo& input : midiInputs) {
+        ImGui::TextUnformatted(input.name.c_str());
+        recordLast("settings-device-" + std::to_string(input.port), input.name, true, input.isOpen);
+        ImGui::SameLine(ImGui::GetContentRegionMax().x - 12);
+        const ImVec2 centre(ImGui::GetCursorScreenPos().x + 5, ImGui::GetCursorScreenPos().y + ImGui::GetTextLineHeight() / 2);
+        if (input.isOpen)
+            ImGui::GetWindowDrawList()->AddCircleFilled(centre, 4, IM_COL32(52, 199, 89, 255));
+        else
+            ImGui::GetWindowDrawList()->AddCircle(centre, 4, ImGui::GetColorU32(ImGuiCol_TextDisabled));
+        ImGui::NewLine();
+    }
+
+    section("MIDI Assignments");
+    if (midiAssignments.empty()) secondaryText("settings-no-assignments", "No MIDI assignments");
+    std::string removing;
+    for (const MidiAssignmentInfo& assignment : midiAssignments) {
+        ImGui::PushID(assignment.paramId.c_str());
+        ImGui::BeginGroup();
+        const std::string title = assignment.ownerName + " / " + assignment.paramName;
+        ImGui::TextUnformatted(title.c_str());
+        recordLast("settings-assignment-" + assignment.paramId, title);
+        secondaryText("settings-assignment-descriptor-" + assignment.paramId, assignment.displayDescriptor());
+        ImGui::EndGroup();
+        ImGui::SameLine(ImGui::GetContentRegionMax().x - 60);
+        if (ImGui::SmallButton("Remove")) removing = assignment.paramId;
+        recordLast("settings-remove-" + assignment.paramId, "Remove");
+        ImGui::PopID();
+    }
+    if (!removing.empty()) removeAssignment(removing);
+    ImGui::PopItemWidth();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The settings window's form: Display (resolution, theme, node hints, output-window advance and
+// its fade), MIDI Smoothing, MIDI Devices and MIDI Assignments. Every change takes effect at once:
+// in the engine, in the stored settings or in the shared ThemeManager. Each time the window is
+// shown the form loads the engine's current values and lists.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/client/Mirrors.h"
+
+class ThemeManager;
+
+class SettingsView {
+public:
+    static constexpr const char* AutoAdvanceKey = "autoAdvanceOutputWindow";
+    static constexpr const char* FadeDurationKey = "outputWindowFadeDuration";
+    static constexpr double FormWidth = 380;
+
+    struct ResolutionOption {
+        const char* name;
+        int64_t index;
+    };
+    static const std::vector<ResolutionOption>& resolutionOptions();
+
+    explicit SettingsView(ThemeManager& theme);
+
+    // Reads the engine's values and lists (on every showing of the window).
+    void load();
+    // The form, filling the current ImGui window.
+    void draw();
+
+    int64_t resolutionIndex = 3;
+    std::vector<MidiInputInfo> midiInputs;
+    std::vector<MidiAssignmentInfo> midiAssignments;
+    bool midiSmoothingEnabled = false;
+    double midiSmoothingDurationMs = 80;
+
+    // What the controls do on user input.
+    void setResolutionIndex(int64_t index);
+    void setMidiSmoothingEnabled(bool enabled);
+    void setMidiSmoothingDurationMs(double ms);
+    void removeAssignment(const std::string& paramId);
+    void reloadMidiLists();
+
+    // The stored settings (their declared defaults while never written).
+    static bool showNodeHints();
+    static bool autoAdvanceOutputWindow();
+    static double outputWindowFadeDuration();
+
+    // "0.3s"; "80 ms" below a second, "1.50 s" from a second on.
+    static std::string fadeText(double seconds);
+    static std::string durationText(double ms);
+
+private:
+    ThemeManager& theme_;
+};

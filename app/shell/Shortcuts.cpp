@@ -1,0 +1,228 @@
+#include "app/shell/Shortcuts.h"
+
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/client/NodeEditorViewModel.h"
+#include "app/client/VeloranEngine.h"
+#include "platform/ui/Notifications.h"
+#include "platform/ui/Window.h"
+
+#include <imgui.h>
+
+namespace {
+
+using Type = ParameterInfo::ParameterType;
+using Wide = __int128;
+
+constexpr Wide Int64Min = std::numeric_limits<int64_t>::min();
+constexpr Wide Int64Max = std::numeric_limits<int64_t>::max();
+
+// A float bound as an integer bound: truncated toward zero and kept inside 64 bits; none when it
+// is not finite.
+std::optional<Wide> integerBound(float bound) {
+    if (!std::isfinite(bound)) return std::nullopt;
+    const double truncated = std::trunc(double(bound));
+    if (truncated <= -9.2e18) return Int64Min;
+    if (truncated >= 9.2e18) return Int64Max;
+    return Wide(int64_t(truncated));
+}
+
+}  // namespace
+
+std::optional<ParameterStepAnimated> steppedParameter(const ParameterInfo& p, KeyModifiers modifiers, float d) {
+    switch (p.parameterType) {
+        case Type::bool_: return ParameterStepAnimated{p.id, std::nullopt, std::nullopt, d > 0};
+        case Type::int_: {
+            const Wide step = modifiers.shift ? 10 : 1;
+            Wide v = Wide(p.intValue) + step * (d > 0 ? 1 : d < 0 ? -1 : 0);
+            if (auto lo = integerBound(p.minValue)) v = std::max(v, *lo);
+            if (auto hi = integerBound(p.maxValue)) v = std::min(v, *hi);
+            v = std::clamp(v, Int64Min, Int64Max);
+            return ParameterStepAnimated{p.id, std::nullopt, int64_t(v), std::nullopt};
+        }
+        case Type::standard: {
+            const float fraction = modifiers.shift ? 0.1f : modifiers.alt ? 0.001f : 0.01f;
+            const float range = p.maxValue - p.minValue;
+            // An unbounded range steps by the fraction itself.
+            const float width = std::isfinite(range) ? range : 1.f;
+            const float step = std::max(width * fraction, 1.1920929e-7f);
+            float v = p.value + step * d;
+            if (std::isfinite(p.minValue)) v = std::max(v, p.minValue);
+            if (std::isfinite(p.maxValue)) v = std::min(v, p.maxValue);
+            return ParameterStepAnimated{p.id, v, std::nullopt, std::nullopt};
+        }
+        default: return std::nullopt;
+    }
+}
+
+EditorShortcuts::EditorShortcuts(std::shared_ptr<NodeEditorViewModel> viewModel) : viewModel_(std::move(viewModel)) {}
+
+bool EditorShortcuts::isPreviewWindow(const std::string& window) { return window.rfind("preview", 0) == 0; }
+
+bool EditorShortcuts::isEditorWindow(const std::string& window) { return window == "main" || isPreviewWindow(window); }
+
+void EditorShortcuts::stepSelectedParameter(const ParameterInfo& parameter, KeyModifiers modifiers, float direction) {
+    const auto step = steppedParameter(parameter, modifiers, direction);
+    if (!step) return;
+    VeloranEngine& engine = VeloranEngine::shared();
+    if (step->boolValue) {
+        engine.setParameterBoolValue(parameter.id, *step->boolValue);
+        viewModel_->syncFromEngine();
+    } else if (step->intValue) {
+        engine.setParameterIntValue(parameter.id, *step->intValue);
+    } else {
+        engine.setParameterValue(parameter.id, *step->value);
+    }
+    ui::NotificationCenter::shared().post(ParameterStepAnimated::Name, *step);
+}
+
+bool EditorShortcuts::handleCommandKey(int key, KeyModifiers m, const KeyContext& context) {
+    NodeEditorViewModel& model = *viewModel_;
+    const bool text = context.textInputFocused;
+    switch (key) {
+        case GLFW_KEY_Z:
+            if (text) return false;
+            m.shift ? model.redo() : model.undo();
+            return true;
+        case GLFW_KEY_S:
+            if (!m.shift) return false;  // the menus' Save takes it
+            model.toggleStageMode();
+            return true;
+        case GLFW_KEY_C:
+        case GLFW_KEY_V:
+        case GLFW_KEY_A:
+            if (m.shift || text) return false;
+            if (key == GLFW_KEY_C) model.copySelected();
+            if (key == GLFW_KEY_V) model.pasteNodes();
+            if (key == GLFW_KEY_A) model.selectAll();
+            return true;
+        default: return false;
+    }
+}
+
+bool EditorShortcuts::cycleNodes(bool forwards) {
+    NodeEditorViewModel& model = *viewModel_;
+    std::vector<NodeModel> nodes = *model.nodes;
+    if (nodes.empty()) return false;
+    std::stable_sort(nodes.begin(), nodes.end(), [](const NodeModel& a, const NodeModel& b) {
+        if (a.position.y != b.position.y) return a.position.y < b.position.y;
+        return a.position.x < b.position.x;
+    });
+    const long n = long(nodes.size());
+    long next = forwards ? 0 : n - 1;
+    if (const auto selected = model.selectedNodeId()) {
+        const auto it = std::find_if(nodes.begin(), nodes.end(), [&](const NodeModel& node) { return node.id == *selected; });
+        if (it != nodes.end()) next = (long(it - nodes.begin()) + (forwards ? 1 : -1) + n) % n;
+    }
+    model.selectNode(nodes[size_t(next)].id);
+    return true;
+}
+
+bool EditorShortcuts::cycleParameters(bool backwards) {
+    NodeEditorViewModel& model = *viewModel_;
+    std::vector<ParameterInfo> list;
+    if (*model.stageModeEnabled) {
+        list = model.stageParameters();
+    } else {
+        for (const ParameterInfo& p : *model.inspectorParameters) {
+            if (p.parameterType == Type::hidden) continue;
+            if ((p.name == "Y Position" || p.name == "Y") && p.minValue >= 0 && p.maxValue <= 1) continue;
+            list.push_back(p);
+        }
+    }
+    if (list.empty()) return false;
+    const long n = long(list.size());
+    long next = backwards ? n - 1 : 0;
+    if (const auto& selected = *model.selectedParameterId) {
+        const auto it = std::find_if(list.begin(), list.end(), [&](const ParameterInfo& p) { return p.id == *selected; });
+        if (it != list.end()) next = (long(it - list.begin()) + (backwards ? -1 : 1) + n) % n;
+    }
+    model.selectedParameterId.set(list[size_t(next)].id);
+    return true;
+}
+
+bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const KeyContext& context) {
+    // Keys typed in settings, in a dialog or in a popup belong there.
+    if (!isEditorWindow(context.window) || context.modalOpen) return false;
+    // Ctrl is both Command and Control here: Ctrl-Tab cycles the nodes, other Ctrl keys are the
+    // Command shortcuts.
+    if (m.command && key != GLFW_KEY_TAB) return handleCommandKey(key, m, context);
+    if (context.textInputFocused) return false;
+    NodeEditorViewModel& model = *viewModel_;
+
+    if (m.control && key == GLFW_KEY_TAB && cycleNodes(m.shift)) return true;
+    if (!m.control && key == GLFW_KEY_TAB && cycleParameters(m.shift)) return true;
+
+    if (const auto& selectedId = *model.selectedParameterId) {
+        const std::vector<ParameterInfo> list = *model.stageModeEnabled ? model.stageParameters() : *model.inspectorParameters;
+        const auto it = std::find_if(list.begin(), list.end(), [&](const ParameterInfo& p) { return p.id == *selectedId; });
+        if (it != list.end()) {
+            const ParameterInfo p = *it;
+            switch (key) {
+                case GLFW_KEY_ESCAPE: model.selectedParameterId.set(std::nullopt); return true;
+                case GLFW_KEY_DOWN: stepSelectedParameter(p, m, -1); return true;
+                case GLFW_KEY_UP: stepSelectedParameter(p, m, +1); return true;
+                default: break;
+            }
+            const bool numeric = (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) || (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_9) ||
+                                 key == GLFW_KEY_MINUS || key == GLFW_KEY_KP_SUBTRACT || key == GLFW_KEY_PERIOD ||
+                                 key == GLFW_KEY_KP_DECIMAL;
+            if (!*model.stageModeEnabled && p.parameterType == Type::standard && !m.control && !m.alt && !m.shift &&
+                numeric) {
+                std::string character;
+                if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) character = std::string(1, char('0' + key - GLFW_KEY_0));
+                else if (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_9) character = std::string(1, char('0' + key - GLFW_KEY_KP_0));
+                else if (key == GLFW_KEY_MINUS || key == GLFW_KEY_KP_SUBTRACT) character = "-";
+                else character = ".";
+                ui::NotificationCenter::shared().post(ParameterBeginEdit::Name, ParameterBeginEdit{p.id, character});
+                return true;
+            }
+        }
+    }
+
+    switch (key) {
+        case GLFW_KEY_SPACE:
+            if (const auto id = model.selectedNodeId()) model.toggleNodeActive(*id);
+            return true;
+        case GLFW_KEY_BACKSPACE:
+        case GLFW_KEY_DELETE: model.deleteSelected(); return true;
+        case GLFW_KEY_ESCAPE:
+            if (isPreviewWindow(context.window)) return false;
+            if (*model.showShaderBrowser || *model.showSourceBrowser) {
+                model.showShaderBrowser.set(false);
+                model.showSourceBrowser.set(false);
+                model.browserMode.set(NodeEditorViewModel::BrowserMode::add);
+                model.swapTargetNodeId.set(std::nullopt);
+            } else {
+                model.clearSelection();
+            }
+            return true;
+        default: return false;
+    }
+}
+
+KeyModifiers keyModifiersFromGlfw(int mods) {
+    KeyModifiers m;
+    m.shift = (mods & GLFW_MOD_SHIFT) != 0;
+    m.control = m.command = (mods & GLFW_MOD_CONTROL) != 0;
+    m.alt = (mods & GLFW_MOD_ALT) != 0;
+    m.capsLock = (mods & GLFW_MOD_CAPS_LOCK) != 0;
+    return m;
+}
+
+KeyContext keyContextOf(const std::string& windowId) {
+    KeyContext context;
+    context.window = windowId;
+    const auto window = ui::UiApp::shared().window(windowId);
+    if (!window || !window->imgui()) return context;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(window->imgui());
+    context.textInputFocused = ImGui::GetIO().WantTextInput;
+    context.modalOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    ImGui::SetCurrentContext(previous);
+    return context;
+}

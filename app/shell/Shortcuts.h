@@ -1,0 +1,71 @@
+#pragma once
+// The editor's keyboard shortcuts and the stepping of the selected parameter with the arrow keys.
+// A key monitor of the window loop sees each key before the windows do; the editor's handler
+// acts only on keys typed in the main window or a preview window while no dialog or popup is
+// open, and consumes the keys it handles. Ctrl stands for Command, Alt for Option.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class NodeEditorViewModel;
+struct ParameterInfo;
+
+// The payloads of the notifications the parameter controls observe.
+struct ParameterBeginEdit {
+    static constexpr const char* Name = "parameterBeginEdit";
+    std::string paramId;
+    std::string initialText;  // one character
+};
+struct ParameterStepAnimated {
+    static constexpr const char* Name = "parameterStepAnimated";
+    std::string paramId;
+    // Exactly one is set.
+    std::optional<float> value;
+    std::optional<int64_t> intValue;
+    std::optional<bool> boolValue;
+    bool operator==(const ParameterStepAnimated&) const = default;
+};
+
+struct KeyModifiers {
+    bool shift = false, control = false, alt = false, command = false, capsLock = false;
+};
+
+// What one arrow press makes of a parameter: none for colour, hidden and text parameters.
+// Integer steps are taken in wide arithmetic and clamped to the bounds that are finite; a bound
+// that is not finite limits nothing, and the result always fits in 64 bits. A zero-width float
+// range steps by the smallest float step and is clamped back.
+std::optional<ParameterStepAnimated> steppedParameter(const ParameterInfo& parameter, KeyModifiers modifiers,
+                                                      float direction);
+
+// Where the key was typed and what has the focus there.
+struct KeyContext {
+    std::string window;          // the window's id ("main", a preview window's "preview-...")
+    bool textInputFocused = false;
+    bool modalOpen = false;      // a dialog or popup is open in that window
+};
+
+// GLFW's modifier bits: Ctrl is both Command and Control.
+KeyModifiers keyModifiersFromGlfw(int mods);
+// The window's focus state as its own ImGui context has it.
+KeyContext keyContextOf(const std::string& windowId);
+
+class EditorShortcuts {
+public:
+    explicit EditorShortcuts(std::shared_ptr<NodeEditorViewModel> viewModel);
+
+    // True when the key (a GLFW key code) was handled and is consumed.
+    bool handleKeyDown(int key, KeyModifiers modifiers, const KeyContext& context);
+    // Writes the step to the engine and posts "parameterStepAnimated".
+    void stepSelectedParameter(const ParameterInfo& parameter, KeyModifiers modifiers, float direction);
+
+    static bool isEditorWindow(const std::string& window);
+    static bool isPreviewWindow(const std::string& window);
+
+private:
+    bool handleCommandKey(int key, KeyModifiers modifiers, const KeyContext& context);
+    bool cycleParameters(bool backwards);
+    bool cycleNodes(bool forwards);
+    std::shared_ptr<NodeEditorViewModel> viewModel_;
+};

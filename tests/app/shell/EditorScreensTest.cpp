@@ -1,0 +1,58 @@
+// The editor's frame in a real window, written as pictures under <build>/screens: empty, with a
+// node selected (the inspector's place), and with the audio panel and a toast.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/client/NodeEditorViewModel.h"
+#include "app/design/Environment.h"
+#include "app/shell/AppEntry.h"
+#include "app/shell/Menus.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Window.h"
+
+namespace fs = std::filesystem;
+
+TEST(EditorScreensTest, WritesTheEditorsScreens) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    auto window = ui::UiWindow::create({"main", "Veloran", 1280, 800, true, true, true, 1.f});
+    ASSERT_TRUE(window);
+    VeloranApp app;
+    AppMenus menus(app);
+    DSThemeScope theme(app.themeManager);
+    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    window->draw = [&] {
+        const float menu = menus.drawMenuBar();
+        ImGui::SetCursorScreenPos(ImVec2(0, menu));
+        ImGui::BeginChild("##root", ImVec2(1280, 800 - menu), false, ImGuiWindowFlags_NoScrollbar);
+        app.drawRoot();
+        ImGui::EndChild();
+    };
+    const fs::path screens = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "screens";
+    fs::create_directories(screens);
+    const auto shoot = [&](const char* name) {
+        for (int i = 0; i < 40; ++i) window->frame();  // fonts baked, the toast's spring settled
+        EXPECT_TRUE(window->screenshot((screens / name).string())) << name;
+    };
+    NodeEditorViewModel& model = *app.viewModel;
+    shoot("editor-frame-empty.png");
+    model.selectedNodeIds.set({"node"});
+    model.currentWorkspaceName.set("Evening Set");
+    shoot("editor-node-selected.png");
+    model.showAudioPanel.set(true);
+    model.toastMessage.set("Could not open \"Broken.json\"");
+    shoot("editor-audio-panel.png");
+    // The inspector's place is there exactly while a node is selected, the toast while it has a message.
+    ui::ControlRecord record;
+    EXPECT_TRUE(ui::ControlTable::shared().find("inspector", &record));
+    EXPECT_TRUE(ui::ControlTable::shared().find("toast-message", &record));
+    EXPECT_EQ(record.text, "Could not open \"Broken.json\"");
+    model.toastMessage.set(std::nullopt);
+    model.selectedNodeIds.set({});
+    for (int i = 0; i < 40; ++i) window->frame();
+    EXPECT_FALSE(ui::ControlTable::shared().find("inspector", &record));
+    EXPECT_FALSE(ui::ControlTable::shared().find("toast-message", &record));
+}

@@ -1,0 +1,86 @@
+// The settings form against a real engine: its texts, the states of its controls, the stored
+// settings' defaults, and the engine values it reads and writes.
+#include <gtest/gtest.h>
+
+#include "app/client/VeloranEngine.h"
+#include "app/design/Environment.h"
+#include "app/shell/SettingsWindow.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Defaults.h"
+#include "tests/support/ImGuiHarnessEngine.h"
+
+namespace {
+
+ui::ControlRecord control(const std::string& id) {
+    ui::ControlRecord record;
+    EXPECT_TRUE(ui::ControlTable::shared().find(id, &record)) << id;
+    return record;
+}
+
+}  // namespace
+
+TEST(SettingsWindowTest, FormatsTheFadeAndTheSmoothingDuration) {
+    const std::pair<double, const char*> fades[] = {{0.3, "0.3s"}, {0, "0.0s"}, {2, "2.0s"}, {1.25, "1.2s"}};
+    for (const auto& [seconds, text] : fades) EXPECT_EQ(SettingsView::fadeText(seconds), text);
+    const std::pair<double, const char*> durations[] = {
+        {80, "80 ms"}, {999, "999 ms"}, {1000, "1.00 s"}, {1500, "1.50 s"}, {4000, "4.00 s"}, {0, "0 ms"}};
+    for (const auto& [ms, text] : durations) EXPECT_EQ(SettingsView::durationText(ms), text);
+}
+
+TEST(SettingsWindowTest, ShowsTheDefaultsAndSendsEveryChangeToTheEngine) {
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(400, 700));
+    ThemeManager theme;
+    DSThemeScope scope(theme);
+    HarnessEngine engine(harness);
+    SettingsView settings(theme);
+    harness.draw = [&] { settings.draw(); };
+    settings.load();
+    engine.framesFor(0.3);
+    harness.frames(3);
+
+    // A fresh installation: hints and auto-advance on, a fade of 0.3s, no key written.
+    EXPECT_TRUE(control("settings-show-node-hints").selected);
+    EXPECT_TRUE(control("settings-auto-advance").selected);
+    EXPECT_EQ(control("settings-fade-value").text, "0.3s");
+    EXPECT_TRUE(control("settings-fade").enabled);
+    EXPECT_FALSE(ui::UserDefaults::standard().has("showNodeHints"));
+    EXPECT_FALSE(ui::UserDefaults::standard().has("autoAdvanceOutputWindow"));
+    // The engine's values as loaded.
+    EXPECT_EQ(settings.resolutionIndex, VeloranEngine::shared().getResolutionIndex());
+    EXPECT_EQ(settings.midiSmoothingEnabled, VeloranEngine::shared().getMidiSmoothingEnabled());
+    EXPECT_EQ(control("settings-smoothing").selected, settings.midiSmoothingEnabled);
+    EXPECT_EQ(control("settings-duration").enabled, settings.midiSmoothingEnabled);
+    EXPECT_TRUE(harness.showsText("No MIDI assignments")) << harness.renderedText();
+    for (const char* title : {"Display", "MIDI Smoothing", "MIDI Devices", "MIDI Assignments"})
+        EXPECT_TRUE(harness.showsText(title)) << title;
+
+    // Auto-advance off: the fade slider is disabled but keeps its value.
+    ui::ControlRecord advance = control("settings-auto-advance");
+    harness.click(ImVec2(advance.rect.x + 8, advance.rect.y + advance.rect.h / 2));
+    harness.frame();
+    EXPECT_FALSE(ui::UserDefaults::standard().boolForKey("autoAdvanceOutputWindow", true));
+    EXPECT_FALSE(control("settings-fade").enabled);
+    EXPECT_EQ(control("settings-fade-value").text, "0.3s");
+
+    // Smoothing on, then a duration: both reach the engine.
+    settings.setMidiSmoothingEnabled(true);
+    settings.setMidiSmoothingDurationMs(1500);
+    engine.framesFor(0.3);
+    EXPECT_TRUE(VeloranEngine::shared().getMidiSmoothingEnabled());
+    EXPECT_FLOAT_EQ(VeloranEngine::shared().getMidiSmoothingDurationMs(), 1500.f);
+    harness.frame();
+    EXPECT_TRUE(control("settings-duration").enabled);
+    EXPECT_EQ(control("settings-duration-value").text, "1.50 s");
+
+    // The resolution preset round trip; a new showing reads the engine again.
+    settings.setResolutionIndex(1);
+    engine.framesFor(0.3);
+    EXPECT_EQ(VeloranEngine::shared().getResolutionIndex(), 1);
+    settings.resolutionIndex = 5;
+    settings.midiSmoothingEnabled = false;
+    settings.load();
+    EXPECT_EQ(settings.resolutionIndex, 1);
+    EXPECT_TRUE(settings.midiSmoothingEnabled);
+    settings.setResolutionIndex(0);
+    engine.framesFor(0.3);
+}

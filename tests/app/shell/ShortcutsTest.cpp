@@ -1,0 +1,170 @@
+// The editor's keys: which window and focus they act in, parameter cycling, and arrow stepping by
+// type, modifiers and bounds.
+#include <gtest/gtest.h>
+
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/client/NodeEditorViewModel.h"
+#include "app/shell/Shortcuts.h"
+#include "platform/ui/Notifications.h"
+
+namespace {
+
+using Type = ParameterInfo::ParameterType;
+constexpr float Inf = std::numeric_limits<float>::infinity();
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+ParameterInfo parameter(const std::string& id, Type type, float lo, float hi, float value = 0, int64_t intValue = 0,
+                        const std::string& name = "") {
+    ParameterInfo p;
+    p.id = id;
+    p.name = name.empty() ? id : name;
+    p.parameterType = type;
+    p.minValue = lo;
+    p.maxValue = hi;
+    p.value = value;
+    p.intValue = intValue;
+    return p;
+}
+
+KeyModifiers with(bool shift, bool alt = false) {
+    KeyModifiers m;
+    m.shift = shift;
+    m.alt = alt;
+    return m;
+}
+
+}  // namespace
+
+TEST(ShortcutsTest, IntegerStepsClampInWideArithmeticAndIgnoreBoundsThatAreNotFinite) {
+    struct Case {
+        float lo, hi;
+        int64_t value;
+        bool shift;
+        float direction;
+        int64_t expected;
+    };
+    const int64_t big = std::numeric_limits<int64_t>::max();
+    const Case cases[] = {
+        {0, 10, 9, false, +1, 10},
+        {0, 10, 9, true, +1, 10},    // Shift adds 10, clamped
+        {0, 10, 0, false, -1, 0},    // Down at the bottom stays
+        {0, 10, 5, true, -1, 0},
+        {2.9f, 7.9f, 7, false, +1, 7},   // bounds truncated toward zero
+        {-2.9f, 5, -2, false, -1, -2},
+        {8, 3, 5, false, +1, 3},     // lo above hi: hi wins
+        {NaN, NaN, 5, true, +1, 15}, // no finite bound limits nothing
+        {-Inf, Inf, -5, false, -1, -6},
+        {0, Inf, big, false, +1, big},             // no overflow past the 64-bit range
+        {-Inf, 0, std::numeric_limits<int64_t>::min(), true, -1, std::numeric_limits<int64_t>::min()},
+        {0, 1e30f, big - 3, true, +1, big},        // a huge bound is the 64-bit limit
+        {-1e30f, 0, -5, false, +1, -4},
+        {-1e30f, 1e30f, std::numeric_limits<int64_t>::min() + 2, true, -1, std::numeric_limits<int64_t>::min()},
+    };
+    for (const Case& c : cases) {
+        const auto step = steppedParameter(parameter("n", Type::int_, c.lo, c.hi, 0, c.value), with(c.shift), c.direction);
+        ASSERT_TRUE(step && step->intValue) << c.lo << " " << c.hi << " " << c.value;
+        EXPECT_EQ(*step->intValue, c.expected) << c.lo << " " << c.hi << " " << c.value;
+        EXPECT_FALSE(step->value || step->boolValue);
+    }
+}
+
+TEST(ShortcutsTest, FloatBoolAndOtherTypesStepAsTheirTypeSays) {
+    struct Case {
+        ParameterInfo p;
+        KeyModifiers mods;
+        float direction;
+        float expected;
+    };
+    const Case cases[] = {
+        {parameter("f", Type::standard, 0, 1, 0.5f), with(false), +1, 0.51f},
+        {parameter("f", Type::standard, 0, 1, 0.5f), with(false, true), +1, 0.501f},  // Alt: fine
+        {parameter("f", Type::standard, 0, 1, 0.5f), with(true, true), +1, 0.6f},      // Shift wins
+        {parameter("f", Type::standard, 0, 1, 0.95f), with(true), +1, 1.f},            // stops at the bound
+        {parameter("f", Type::standard, 0, 1, 0.f), with(false), -1, 0.f},
+        {parameter("f", Type::standard, 0.5f, 0.5f, 0.5f), with(false), +1, 0.5f},     // zero width: back to the bound
+        {parameter("f", Type::standard, 0, Inf, 3.f), with(false), +1, 3.01f},         // unbounded: the fraction itself
+        {parameter("f", Type::standard, NaN, NaN, 3.f), with(true), -1, 2.9f},
+    };
+    for (const Case& c : cases) {
+        const auto step = steppedParameter(c.p, c.mods, c.direction);
+        ASSERT_TRUE(step && step->value);
+        EXPECT_NEAR(*step->value, c.expected, 1e-6) << c.p.minValue << ".." << c.p.maxValue << " from " << c.p.value;
+        EXPECT_TRUE(std::isfinite(*step->value));
+    }
+    EXPECT_EQ(steppedParameter(parameter("b", Type::bool_, 0, 1), {}, +1)->boolValue, true);
+    EXPECT_EQ(steppedParameter(parameter("b", Type::bool_, 0, 1), {}, -1)->boolValue, false);
+    for (Type type : {Type::color, Type::hidden, Type::text})
+        EXPECT_FALSE(steppedParameter(parameter("x", type, 0, 1), with(true), +1));
+}
+
+TEST(ShortcutsTest, KeysActOnlyInTheEditorsWindowsWithoutDialogOrTextFocus) {
+    auto model = NodeEditorViewModel::create();
+    EditorShortcuts shortcuts(model);
+    model->inspectorParameters.set({parameter("a", Type::standard, 0, 1), parameter("hidden", Type::hidden, 0, 1),
+                                    parameter("x", Type::standard, 0, 1, 0, 0, "X"),
+                                    parameter("y", Type::standard, 0, 1, 0, 0, "Y"),
+                                    parameter("wideY", Type::standard, -1, 1, 0, 0, "Y")});
+    struct Case {
+        const char* what;
+        int key;
+        KeyModifiers mods;
+        KeyContext context;
+        std::optional<std::string> selectedBefore;
+        bool consumed;
+        std::optional<std::string> selectedAfter;
+    };
+    const KeyContext main{"main"}, preview{"preview-1"}, settings{"settings"};
+    const KeyContext dialog{"main", false, true}, text{"main", true, false};
+    const Case cases[] = {
+        {"Tab picks the first stop", GLFW_KEY_TAB, {}, main, std::nullopt, true, "a"},
+        {"Tab skips hidden and the unit Y", GLFW_KEY_TAB, {}, main, "a", true, "x"},
+        {"Tab stops on a wide Y", GLFW_KEY_TAB, {}, main, "x", true, "wideY"},
+        {"Tab wraps", GLFW_KEY_TAB, {}, main, "wideY", true, "a"},
+        {"Shift-Tab goes back", GLFW_KEY_TAB, with(true), main, "a", true, "wideY"},
+        {"Shift-Tab with none picks the last", GLFW_KEY_TAB, with(true), main, std::nullopt, true, "wideY"},
+        {"Tab in a preview window", GLFW_KEY_TAB, {}, preview, "a", true, "x"},
+        {"Escape deselects the parameter", GLFW_KEY_ESCAPE, {}, main, "a", true, std::nullopt},
+        {"Tab in settings", GLFW_KEY_TAB, {}, settings, "a", false, "a"},
+        {"Escape in settings", GLFW_KEY_ESCAPE, {}, settings, "a", false, "a"},
+        {"Delete in settings", GLFW_KEY_DELETE, {}, settings, "a", false, "a"},
+        {"Up in settings", GLFW_KEY_UP, {}, settings, "a", false, "a"},
+        {"Escape with a dialog open", GLFW_KEY_ESCAPE, {}, dialog, "a", false, "a"},
+        {"Backspace with a dialog open", GLFW_KEY_BACKSPACE, {}, dialog, "a", false, "a"},
+        {"Tab with text focused", GLFW_KEY_TAB, {}, text, "a", false, "a"},
+        {"Escape with text focused", GLFW_KEY_ESCAPE, {}, text, "a", false, "a"},
+        {"an unhandled key", GLFW_KEY_F5, {}, main, "a", false, "a"},
+    };
+    for (const Case& c : cases) {
+        model->selectedParameterId.set(c.selectedBefore);
+        EXPECT_EQ(shortcuts.handleKeyDown(c.key, c.mods, c.context), c.consumed) << c.what;
+        EXPECT_EQ(*model->selectedParameterId, c.selectedAfter) << c.what;
+    }
+}
+
+TEST(ShortcutsTest, DigitsOnAStandardParameterBeginItsEditingAndColourParametersSwallowArrows) {
+    auto model = NodeEditorViewModel::create();
+    EditorShortcuts shortcuts(model);
+    model->inspectorParameters.set({parameter("f", Type::standard, 0, 1), parameter("c", Type::color, 0, 1)});
+    std::vector<ParameterBeginEdit> begun;
+    auto token = ui::NotificationCenter::shared().observe(ParameterBeginEdit::Name, [&](const ui::Notification& n) {
+        begun.push_back(std::any_cast<ParameterBeginEdit>(n.payload));
+    });
+    model->selectedParameterId.set("f");
+    EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_7, {}, {"main"}));
+    EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_MINUS, {}, {"main"}));
+    KeyModifiers alt;
+    alt.alt = true;
+    EXPECT_FALSE(shortcuts.handleKeyDown(GLFW_KEY_7, alt, {"main"}));
+    ASSERT_EQ(begun.size(), 2u);
+    EXPECT_EQ(begun[0].paramId, "f");
+    EXPECT_EQ(begun[0].initialText, "7");
+    EXPECT_EQ(begun[1].initialText, "-");
+
+    model->selectedParameterId.set("c");
+    EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_UP, {}, {"main"}));
+    EXPECT_FALSE(shortcuts.handleKeyDown(GLFW_KEY_7, {}, {"main"}));
+}
