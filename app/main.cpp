@@ -27,8 +27,6 @@
 #include "app/shell/AppEntry.h"
 #include "app/shell/EditorLayout.h"
 #include "app/shell/Menus.h"
-#include "app/shell/RecentWorkspaces.h"
-#include "app/shell/ScreenshotService.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/Shortcuts.h"
 #include "app/shell/SingleInstance.h"
@@ -55,9 +53,8 @@ void screenshotFromEnvironment(const char* variable, ui::UiWindow& window) {
     if (path && *path && !window.screenshot(path)) std::fprintf(stderr, "Veloran: could not write %s\n", path);
 }
 
-// The menu bar, then the root content below it, then the open or save panel and the screenshot
-// folder panel over both.
-void drawMainWindow(VeloranApp& veloran, AppMenus& menus, ShellScreenshotService& screenshots) {
+// The menu bar, then the root content below it, then the open or save panel over both.
+void drawMainWindow(VeloranApp& veloran, AppMenus& menus) {
     const float menuHeight = menus.drawMenuBar();
     const ImVec2 origin = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + menuHeight));
@@ -66,7 +63,6 @@ void drawMainWindow(VeloranApp& veloran, AppMenus& menus, ShellScreenshotService
     veloran.drawRoot();
     ImGui::EndChild();
     menus.drawPanels();
-    if (screenshots.panel().isOpen()) screenshots.panel().draw();
 }
 
 // Full screen on the window's current monitor, and back to its last size and place.
@@ -106,10 +102,7 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    // The shell's services before the editor that calls them: screenshots (its folder panel is
-    // drawn in the main window) and the recent workspaces, loaded at launch.
-    auto screenshots = ShellScreenshotService::installShared();
-    auto recents = ShellRecentWorkspacesService::installShared();
+    // Installs the shell's screenshot and recent-workspace services before the editor uses them.
     VeloranApp veloran;
     DSThemeScope themeScope(veloran.themeManager);
 
@@ -125,7 +118,7 @@ int main(int argc, char** argv) {
     mainWindow->draw = [&] {
         veloran.editor().shiftHeld = glfwGetKey(mainWindow->glfw(), GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS ||
                                      glfwGetKey(mainWindow->glfw(), GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS;
-        drawMainWindow(veloran, menus, *screenshots);
+        drawMainWindow(veloran, menus);
         if (const std::string next = veloran.windowTitle(); next != title) mainWindow->setTitle(title = next);
     };
     mainWindow->onCloseRequest = [&] {
@@ -141,7 +134,7 @@ int main(int argc, char** argv) {
     });
     // The menus' shortcuts, after the editor's handler had its turn.
     menus.onQuit = [&] { app.quit(); };
-    SettingsView settings(veloran.themeManager);
+    SettingsView settings(veloran.themeManager, veloran.screenshots);
     menus.onSettings = [&] {
         if (auto open = app.window("settings")) {
             glfwFocusWindow(open->glfw());

@@ -189,12 +189,15 @@ std::optional<std::string> ShellScreenshotService::currentFolderPath() {
     return folder->string();
 }
 
-void ShellScreenshotService::chooseFolder(FolderAnswer answer) {
-    panel_(folderPanelOptions(), [this, alive = std::weak_ptr<bool>(alive_), answer = std::move(answer)](
-                                     std::optional<fs::path> chosen) {
+void ShellScreenshotService::chooseFolder(FolderAnswer answer, ui::FileDialog* dialog) {
+    FolderAnswer store = [this, alive = std::weak_ptr<bool>(alive_), answer = std::move(answer)](std::optional<fs::path> chosen) {
         if (chosen && alive.lock()) storeFolder(*chosen);
         if (answer) answer(chosen);
-    });
+    };
+    if (dialog)
+        dialog->present(folderPanelOptions(), std::move(store));
+    else
+        panel_(folderPanelOptions(), std::move(store));
 }
 
 ScreenshotResult ShellScreenshotService::writeScreenshot(const fs::path& folder, const ScreenshotImage& image) {

@@ -74,8 +74,9 @@ public:
     ScreenshotFormat format() const;
     void setFormat(ScreenshotFormat format);
     // Shows the folder panel; a chosen folder is stored and handed on, a dismissed panel hands on
-    // nothing and keeps what was stored.
-    void chooseFolder(FolderAnswer answer);
+    // nothing and keeps what was stored. With a dialog given, the panel is shown in that one
+    // (the window asking draws it) instead of the service's own.
+    void chooseFolder(FolderAnswer answer, ui::FileDialog* dialog = nullptr);
     // The stored folder without checking that it is writable; none when none is stored or it no
     // longer resolves (then the key is removed).
     std::optional<std::string> currentFolderPath();

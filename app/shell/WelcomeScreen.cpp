@@ -176,6 +176,9 @@ void WelcomeView::draw(NodeEditorViewModel& model, ui::Rect area) {
     ImGui::Begin("##welcome", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollWithMouse);
+    // Over the editor's floating layers (the tour's cards are windows of their own); menus and
+    // dialogs stay over it.
+    if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     ImDrawList* list = ImGui::GetWindowDrawList();
     // The backdrop: a click outside the panel leaves the screen.
     list->AddRectFilled(ImVec2(area.x, area.y), ImVec2(area.maxX(), area.maxY()), IM_COL32(0, 0, 0, 128));

@@ -14,6 +14,7 @@ namespace {
 
 using Step = HelpStep;
 using C = HelpOverlayContent;
+using shelltest::graphFor;
 
 TEST(TourOverlayTest, ContentAndClicksByStep) {
     const std::pair<Step, C> table[] = {
@@ -52,31 +53,6 @@ TEST(TourOverlayTest, InspectorCardPlacements) {
         EXPECT_FLOAT_EQ(at.x, c.centre.x);
         EXPECT_FLOAT_EQ(at.y, c.centre.y);
     }
-}
-
-NodeModel node(const std::string& id, NodeModel::NodeType type) {
-    NodeModel n;
-    n.id = n.name = id;
-    n.nodeType = type;
-    return n;
-}
-
-// A graph for each step: what the step rules need.
-void graphFor(NodeEditorViewModel& vm, HelpGuideViewModel& guide, Step step) {
-    std::vector<NodeModel> nodes;
-    const int s = int(step);
-    if (s >= 1) nodes.push_back(node("s1", NodeModel::NodeType::source(1)));
-    if (s >= 2) nodes.push_back(node("e1", NodeModel::NodeType::shader(7)));
-    if (s >= 4) nodes.push_back(node("s2", NodeModel::NodeType::source(1)));
-    if (s >= 5) nodes.push_back(node("b1", NodeModel::NodeType::shader(HelpGuideViewModel::BlendShaderType)));
-    vm.nodes.set(nodes);
-    vm.connections.set(s >= 3 ? std::vector<ConnectionModel>{{"c", "s1", "e1"}} : std::vector<ConnectionModel>{});
-    vm.selectedNodeIds.set(s >= 6 ? std::set<std::string>{"b1"} : std::set<std::string>{});
-    guide.hasEditedBlendMode.set(s >= 7);
-    guide.hasEditedAlpha.set(s >= 8);
-    guide.hasSeenActionButtons.set(s >= 9);
-    guide.hasSeenShareHelp.set(s >= 10);
-    ASSERT_EQ(guide.currentStep(), step);
 }
 
 std::optional<ui::ControlRecord> control(const std::string& text) {
