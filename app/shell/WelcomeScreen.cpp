@@ -189,7 +189,8 @@ void WelcomeView::draw(NodeEditorViewModel& model, ui::Rect area) {
     if (!openPanel_.isOpen() && overWindow && ImGui::IsMouseReleased(0) &&
         !panel.contains({io.MouseClickedPos[0].x, io.MouseClickedPos[0].y}) && !panel.contains({io.MousePos.x, io.MousePos.y}))
         model.dismissWelcomeScreen();
-    if (!openPanel_.isOpen() && ImGui::IsKeyPressed(ImGuiKey_Escape, false)) model.dismissWelcomeScreen();
+    if (!openPanel_.isOpen() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
+        model.dismissWelcomeScreen();
 
     // The panel and its soft shadow.
     ui::draw::softShadow(list, v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), 12.f, IM_COL32(0, 0, 0, 77), 20.f,

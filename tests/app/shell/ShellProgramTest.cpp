@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -90,14 +92,18 @@ bool until(const std::function<bool()>& done, double seconds) {
 }
 
 // Whether the dumped control table holds a control with this id.
-bool dumpShows(const fs::path& dump, const std::string& id) {
+// The rectangle (x, y, w, h) of the control with the id in the last dump; none when not shown.
+std::optional<std::array<float, 4>> dumpedRect(const fs::path& dump, const std::string& id) {
     std::ifstream in(dump);
     const auto doc = nlohmann::json::parse(in, nullptr, false);
-    if (!doc.is_object() || !doc.contains("controls")) return false;
+    if (!doc.is_object() || !doc.contains("controls")) return std::nullopt;
     for (const auto& c : doc["controls"])
-        if (c.value("id", "") == id) return true;
-    return false;
+        if (c.value("id", "") == id && c.contains("rect") && c["rect"].size() == 4)
+            return std::array<float, 4>{c["rect"][0], c["rect"][1], c["rect"][2], c["rect"][3]};
+    return std::nullopt;
 }
+
+bool dumpShows(const fs::path& dump, const std::string& id) { return dumpedRect(dump, id).has_value(); }
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path);
@@ -313,4 +319,47 @@ TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
     EXPECT_NE(stopped, std::string::npos) << output;
     EXPECT_EQ(output.find("Veloran: engine stopped", stopped + 1), std::string::npos);
     refreshContactSheet();
+}
+
+TEST(ShellProgramTest, TheWelcomeScreenAtLaunchGoesWithEscapeAndStaysAwayOnceItsCheckboxIsOff) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    if (!hasTool("xdotool")) GTEST_SKIP() << "xdotool is missing: run scripts/install-deps.sh";
+    const fs::path root = testRoot(), dump = root / "dump.json", log = root / "veloran.log", keys = root / "keys.log";
+    const PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    auto env = freshSession(root, display);
+    env["VLR_UI_DUMP"] = dump.string();
+    const auto xdotool = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"xdotool", "search", "--sync", "--name", "^Veloran$", "windowfocus", "--sync"});
+        return run(args, {{"DISPLAY", display.name()}}, keys, 20);
+    };
+
+    // A first launch comes up with the welcome screen over the editor.
+    pid_t pid = spawn({(buildDir() / "app/veloran").string()}, env, log, buildDir() / "app");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(until([&] { return dumpShows(dump, "canvas") && dumpShows(dump, "welcome-scrim"); }, 90)) << readFile(log);
+    // "Always show at launch" off, then Escape: typed in the main window, it reaches the screen.
+    const auto box = dumpedRect(dump, "welcome.launchCheckbox");
+    ASSERT_TRUE(box);
+    ASSERT_EQ(xdotool({"mousemove", "--window", "%1", std::to_string(int((*box)[0] + 8)),
+                       std::to_string(int((*box)[1] + (*box)[3] / 2)), "click", "1"}),
+              0)
+        << readFile(keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the next dump
+    EXPECT_TRUE(dumpShows(dump, "welcome-scrim")) << "the checkbox leaves the screen up";
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0) << readFile(keys);
+    EXPECT_TRUE(until([&] { return !dumpShows(dump, "welcome-scrim"); }, 20)) << readFile(log);
+    EXPECT_TRUE(dumpShows(dump, "canvas"));
+    xdotool({"key", "ctrl+q"});
+    ASSERT_EQ(waitExit(pid, 30), 0) << readFile(log);
+
+    // The next launch comes up without it.
+    fs::remove(dump);
+    pid = spawn({(buildDir() / "app/veloran").string()}, env, log, buildDir() / "app");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(until([&] { return dumpShows(dump, "canvas"); }, 90)) << readFile(log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(dumpShows(dump, "welcome-scrim"));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, 30), 0) << readFile(log);
 }
