@@ -1,6 +1,7 @@
 // The layers over the editor frame: the welcome screen at launch (its checkbox kept across a
 // relaunch, Escape left to it by the editor's keys), the action bar and the tour's cards over the
-// canvas column, the tour's sidebar tab, the tour's completion kept across a relaunch; and the
+// canvas column, the bar's screenshot asking for its folder in the main window, the tour's
+// sidebar tab, the tour's completion kept across a relaunch; and the
 // frame with each layer in a real window under <build>/screens, with a contact sheet of them.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "app/design/Environment.h"
 #include "app/shell/ActionBar.h"
 #include "app/shell/AppEntry.h"
+#include "app/shell/ScreenshotService.h"
 #include "app/shell/Menus.h"
 #include "app/shell/Shortcuts.h"
 #include "app/shell/TourOverlay.h"
@@ -215,6 +217,52 @@ TEST(EditorLayersTest, TheToursCompletionIsKeptAcrossARelaunch) {
     relaunched.settle();
     EXPECT_TRUE(relaunched.harness.showsText(HelpStrings::welcomeTitle));
     ui::UserDefaults::standard().remove(HelpGuideViewModel::CompletedKey);
+}
+
+TEST(EditorLayersTest, TheActionBarsScreenshotAsksForAFolderInTheMainWindowOnceThenSaves) {
+    ui::UserDefaults::standard().remove(ShellScreenshotService::FolderKey);
+    ui::UserDefaults::standard().remove(ShellScreenshotService::FormatKey);
+    const fs::path desktop = fs::path(std::getenv("HOME")) / "Desktop";
+    fs::create_directories(desktop / "shots");
+    FrameWithoutEngine frame;
+    ui::MainQueue::shared().bindToCurrentThread();
+    // The shell's service with a node that always has a small picture.
+    frame.app.screenshots = std::make_shared<ShellScreenshotService>([](const std::string&) {
+        return std::optional<ScreenshotImage>(ScreenshotImage{4, 4, std::vector<uint8_t>(64, 90)});
+    });
+    ScreenshotService::install(frame.app.screenshots);
+    NodeEditorViewModel& model = *frame.app.viewModel;
+    model.showWelcomeScreen.set(false);
+    model.helpEnabled.set(false);
+    model.nodes.set({shelltest::node("out", NodeModel::NodeType::shader(7))});
+    frame.settle();
+
+    const auto click = [&](const std::string& id) {
+        const auto control = shown(id);
+        ASSERT_TRUE(control) << id << "\n" << frame.harness.renderedText();
+        frame.harness.click(centre(*control));
+        frame.harness.frames(2);
+    };
+    // No folder yet: the folder panel opens over the editor, on the desktop.
+    ASSERT_NO_FATAL_FAILURE(click("action-bar-screenshot"));
+    ASSERT_TRUE(frame.app.screenshots->panel().isOpen());
+    EXPECT_TRUE(frame.harness.showsText("Save Screenshots Here")) << frame.harness.renderedText();
+    ASSERT_NO_FATAL_FAILURE(click("fileDialog.entry.shots"));
+    ASSERT_NO_FATAL_FAILURE(click("fileDialog.confirm"));
+    EXPECT_FALSE(frame.app.screenshots->panel().isOpen());
+    ui::MainQueue::shared().runDue();
+    EXPECT_EQ(*frame.app.screenshots->flashTick(), 1);
+    // The next one goes to the same folder without a question; neither replaces the other.
+    ASSERT_NO_FATAL_FAILURE(click("action-bar-screenshot"));
+    EXPECT_FALSE(frame.app.screenshots->panel().isOpen());
+    ui::MainQueue::shared().runDue();
+    EXPECT_EQ(*frame.app.screenshots->flashTick(), 2);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(desktop / "shots")) files += entry.path().extension() == ".png";
+    EXPECT_EQ(files, 2u);
+    EXPECT_FALSE(model.toastMessage->has_value()) << "saves are not announced";
+    ScreenshotService::install(nullptr);
+    ui::UserDefaults::standard().remove(ShellScreenshotService::FolderKey);
 }
 
 // ---------------------------------------------------------------------------------------------
