@@ -159,3 +159,35 @@ TEST(SettingsWindowTest, TheScreenshotsSectionShowsAndChangesTheServicesFolderAn
     harness.draw = nullptr;
     defaults.remove(ShellScreenshotService::FormatKey);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The folder panel opened by "Change…" in a real settings window: <build>/screens.
+
+#include "platform/ui/Window.h"
+#include "tests/app/shell/ShellTestSupport.h"
+
+TEST(SettingsWindowTest, ScreenshotOfTheFolderPanelInTheSettingsWindow) {
+    auto window = ui::UiWindow::create({"settings", "Settings", int(SettingsView::FormWidth) + 40, 560});
+    if (!window) GTEST_SKIP() << "no display: run under xvfb-run";
+    namespace fs = std::filesystem;
+    ui::UserDefaults::standard().remove(ShellScreenshotService::FolderKey);
+    fs::create_directories(fs::path(std::getenv("HOME")) / "Desktop" / "Screenshots");
+    auto service = std::make_shared<ShellScreenshotService>();
+    ThemeManager theme;
+    SettingsView settings(theme, service);
+    shelltest::paintBackground(*window, theme);
+    window->draw = [&] {
+        DSThemeScope scope(theme);
+        ImGui::SetCursorPos(ImVec2(20, 16));
+        ImGui::BeginChild("##form", ImVec2(float(SettingsView::FormWidth), 0));
+        settings.draw();
+        ImGui::EndChild();
+    };
+    for (int i = 0; i < 10; ++i) window->frame();
+    settings.changeScreenshotFolder();
+    for (int i = 0; i < 20; ++i) window->frame();
+    EXPECT_TRUE(settings.folderPanel().isOpen());
+    EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "settings-folder-panel.png").string()));
+    settings.folderPanel().cancel();
+    window->draw = nullptr;
+}

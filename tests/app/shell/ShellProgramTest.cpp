@@ -122,7 +122,7 @@ void refreshContactSheet() {
     for (const char* name : {"startup-screen.png", "editor-empty.png", "editor-node-selected.png",
                              "editor-audio-panel.png", "settings-window.png", "engine-error.png",
                              "welcome-at-launch.png", "welcome.png", "action-bar-expanded.png",
-                             "action-bar-collapsed.png", "editor-action-bar-collapsed.png"})
+                             "action-bar-collapsed.png", "editor-action-bar-collapsed.png", "settings-folder-panel.png"})
         if (fs::exists(screens() / name)) pictures.push_back(screens() / name);
     for (const fs::path& step : shelltest::tourStepScreens(screens())) pictures.push_back(step);
     shelltest::writeContactSheet(pictures, screens() / "shell-contact-sheet.png");
