@@ -258,6 +258,9 @@ void UiWindow::frame() {
     // Text is baked for the densest screen a window shows on.
     FontAtlas::shared().requireScale(m.framebufferScale);
     prepareFrame(lastTime_);
+    // A rebuilt atlas has lost its texture's name: give it back (uploading the new pixels) before
+    // the frame's draw lists record it, or the frame would draw its text and fills untextured.
+    Renderer::syncFontTexture();
 
     ControlTable::shared().beginFrame(id_, width, height, visible());
     ImGui::NewFrame();
