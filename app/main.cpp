@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
+    // Installs the shell's screenshot and recent-workspace services before the editor uses them.
     VeloranApp veloran;
     DSThemeScope themeScope(veloran.themeManager);
 
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
     });
     // The menus' shortcuts, after the editor's handler had its turn.
     menus.onQuit = [&] { app.quit(); };
-    SettingsView settings(veloran.themeManager);
+    SettingsView settings(veloran.themeManager, veloran.screenshots);
     menus.onSettings = [&] {
         if (auto open = app.window("settings")) {
             glfwFocusWindow(open->glfw());

@@ -68,8 +68,9 @@ void RecentWorkspacesService::addRecentWorkspace(const std::string& path) {
     auto list = recentWorkspaces();
     std::erase_if(list, [&](const RecentWorkspace& w) { return w.path == path; });
     const double now =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    list.insert(list.begin(), {makeRandomUuid(), std::filesystem::path(path).stem().string(), path, now});
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - 978307200.0;
+    list.insert(list.begin(),
+                {makeRandomUuid(), std::filesystem::path(path).stem().string(), path, std::nullopt, now});
     if (list.size() > MaxRecent) list.resize(MaxRecent);
     nlohmann::json json = nlohmann::json::array();
     for (const auto& w : list)

@@ -4,6 +4,7 @@
 // install their own; until they do, the stand-ins here answer: no preview window is ever open,
 // a screenshot finds no folder to save into, and the recent list is kept in the user defaults.
 // Main thread.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -67,6 +68,13 @@ public:
 
     // The stand-in: no texture when the node has no picture, else cancelled (no folder chosen).
     virtual ScreenshotResult captureScreenshot(const std::string& connectableId, ScreenshotMode mode);
+    // The same with the outcome handed to `done`: at once, or once the user has answered a
+    // folder question (the stand-in answers at once).
+    using Completion = std::function<void(const ScreenshotResult&)>;
+    virtual void captureScreenshot(const std::string& connectableId, ScreenshotMode mode, Completion done) {
+        auto result = captureScreenshot(connectableId, mode);
+        if (done) done(result);
+    }
 };
 
 // The recent workspaces, newest first, at most 10, stored as JSON under "veloran.recentWorkspaces".
@@ -76,7 +84,9 @@ public:
         std::string id;
         std::string name;
         std::string path;
-        double lastOpened = 0;  // seconds since the epoch
+        std::optional<std::string> bookmarkData;  // the bookmark's bytes; none when making it failed
+        double lastOpened = 0;                    // seconds since 2001-01-01 00:00:00 UTC
+        bool operator==(const RecentWorkspace&) const = default;
     };
 
     virtual ~RecentWorkspacesService() = default;

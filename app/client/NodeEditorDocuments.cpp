@@ -105,7 +105,22 @@ void NodeEditorViewModel::takeScreenshot() {
         else if (!nodes->empty())
             id = nodes->back().id;
     }
-    if (id) ScreenshotService::shared().captureScreenshot(*id, ScreenshotMode::quickSave);
+    if (id) ScreenshotService::shared().captureScreenshot(*id, ScreenshotMode::quickSave, screenshotFeedback());
+}
+
+std::function<void(const ScreenshotResult&)> NodeEditorViewModel::screenshotFeedback() {
+    return [self = weak()](const ScreenshotResult& r) {
+        auto vm = self.lock();
+        if (auto* failed = std::get_if<ScreenshotResult::WriteFailed>(&r.value); failed && vm)
+            vm->showToast("Screenshot not saved: " + failed->message);
+    };
+}
+
+void NodeEditorViewModel::showToast(const std::string& message, double seconds) {
+    toastMessage.set(message);
+    ui::MainQueue::shared().postAfter(seconds, [self = weak(), message] {
+        if (auto vm = self.lock(); vm && *vm->toastMessage == message) vm->toastMessage.set(std::nullopt);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include "app/client/Published.h"
 
 class VeloranEngine;
+struct ScreenshotResult;
 namespace ui {
 class Timer;
 class FileDialog;
@@ -172,6 +173,9 @@ public:
     Published<bool> showWelcomeScreen{false};
     Published<bool> helpEnabled{false};
     Published<std::optional<std::string>> toastMessage;
+    // Shows the message as the toast and takes it away after `seconds`, unless another message
+    // has taken its place by then.
+    void showToast(const std::string& message, double seconds = 3.0);
 
     // ---- State operations
     // The parameters the stage shows, in strip order (favourites only unless all are shown).
@@ -284,6 +288,9 @@ public:
     void saveWorkspaceAs(const std::string& path, Done done = {});
     bool hasCurrentWorkspace() const { return currentWorkspacePath->has_value(); }
     void takeScreenshot();
+    // The completion for a screenshot asked of the editor: a save that failed is shown as a toast
+    // (the user would otherwise believe the picture was kept); other outcomes show nothing.
+    std::function<void(const ScreenshotResult&)> screenshotFeedback();
 
     // ---- Strands, library and community
     void refreshStrands();

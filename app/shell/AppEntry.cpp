@@ -10,7 +10,11 @@
 #include "app/client/VeloranEngine.h"
 #include "app/design/DSSupport.h"
 #include "app/shell/EditorLayout.h"
+#include "app/shell/RecentWorkspaces.h"
+#include "app/shell/ScreenshotService.h"
 #include "app/shell/SharedStrandLinks.h"
+#include "app/shell/TourState.h"
+#include "app/shell/WelcomeScreen.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Symbols.h"
@@ -94,8 +98,12 @@ void drawErrorScreen(const ColorTokens& colors, const std::string& message) {
 
 VeloranApp::VeloranApp()
     : viewModel(NodeEditorViewModel::create()),
+      helpGuide(std::make_unique<HelpGuideViewModel>()),
+      recents(ShellRecentWorkspacesService::installShared()),
+      screenshots(ShellScreenshotService::installShared()),
       initializeEngine([] { return VeloranEngine::shared().initialize(); }),
-      editor_(std::make_unique<MainEditorView>(viewModel, themeManager)) {}
+      editor_(std::make_unique<MainEditorView>(viewModel, themeManager, *helpGuide)),
+      welcome_(std::make_unique<WelcomeView>()) {}
 
 VeloranApp::~VeloranApp() = default;
 
@@ -119,6 +127,7 @@ void VeloranApp::startEngine() {
     engine.setClearOnDisconnect(clearOnDisconnect());
     engineStatus = {EngineStatus::Kind::ready, {}};
     viewModel->setup();
+    helpGuide->setViewModel(viewModel);
 }
 
 void VeloranApp::drawRoot() {
@@ -127,10 +136,14 @@ void VeloranApp::drawRoot() {
         case EngineStatus::Kind::idle:
         case EngineStatus::Kind::initializing: drawStartupScreen(colors); break;
         case EngineStatus::Kind::error: drawErrorScreen(colors, engineStatus.message); break;
-        case EngineStatus::Kind::ready:
+        case EngineStatus::Kind::ready: {
             editor_->draw();
+            const ImVec2 origin = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+            if (*viewModel->showWelcomeScreen) welcome_->draw(*viewModel, ui::Rect{origin.x, origin.y, size.x, size.y});
             break;
+        }
     }
+    if (screenshots->panel().isOpen()) screenshots->panel().draw();
 }
 
 std::string VeloranApp::windowTitle() const {

@@ -1,6 +1,6 @@
 #pragma once
 // The front end's entry: VeloranApp owns the long-lived objects (the editor's view model, the
-// theme manager), starts the engine once the main window is on screen, chooses what the main
+// theme manager, the guided tour, the shared recent-workspaces and screenshot services), starts the engine once the main window is on screen, chooses what the main
 // window shows (start-up screen, error screen or the editor), receives shared-strand links and
 // runs the shutdown hook exactly once.
 #include <functional>
@@ -11,6 +11,10 @@
 
 class NodeEditorViewModel;
 class MainEditorView;
+class HelpGuideViewModel;
+class ShellRecentWorkspacesService;
+class ShellScreenshotService;
+class WelcomeView;
 
 struct EngineStatus {
     enum class Kind { error, idle, initializing, ready };
@@ -32,6 +36,12 @@ public:
 
     std::shared_ptr<NodeEditorViewModel> viewModel;
     ThemeManager themeManager;
+    // Attached to the view model once the engine runs.
+    std::unique_ptr<HelpGuideViewModel> helpGuide;
+    // Installed as the shared services at creation: the recent list is loaded then, and the
+    // editor's screenshots and the settings window go through the screenshot service.
+    std::shared_ptr<ShellRecentWorkspacesService> recents;
+    std::shared_ptr<ShellScreenshotService> screenshots;
     EngineStatus engineStatus;
     // Not stored: every launch starts unstretched.
     bool stretchPreviewWindows = false;
@@ -51,9 +61,13 @@ public:
     // Status initializing, the engine's start-up, then the engine thread, the stored
     // "clearOnDisconnect", status ready and the view model's set-up; on failure the error status
     // and nothing else. Running it again after a success only repeats the steps from the thread on.
+    // The guided tour is attached to the view model last.
     void startEngine();
-    // The main window's content for the current status, filling the current ImGui window.
+    // The main window's content for the current status, filling the current ImGui window: once
+    // the engine is ready, the editor and, while the view model asks for it, the welcome screen
+    // over it. The screenshot service's folder panel comes last, over everything.
     void drawRoot();
+    WelcomeView& welcome() { return *welcome_; }
     // The main window's title: the open workspace's name, "Veloran" while there is none.
     std::string windowTitle() const;
 
@@ -67,5 +81,6 @@ public:
 
 private:
     std::unique_ptr<MainEditorView> editor_;
+    std::unique_ptr<WelcomeView> welcome_;
     bool terminated_ = false;
 };

@@ -9,8 +9,11 @@
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/DSSupport.h"
+#include "app/shell/ActionBar.h"
 #include "app/shell/Toast.h"
 #include "app/shell/Toolbar.h"
+#include "app/shell/TourOverlay.h"
+#include "app/shell/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
 
@@ -67,13 +70,19 @@ double FPSCounter::tick(double now) {
 struct MainEditorView::Parts {
     ToolbarView toolbar;
     ToastView toast;
+    ActionBarView actionBar;
+    HelpOverlayView helpOverlay;
+    // The tour's sidebar tab as last seen; only a change opens the sidebar at it.
+    std::optional<std::optional<NodeEditorViewModel::SidebarTab>> sidebarTab;
 };
 
-MainEditorView::MainEditorView(std::shared_ptr<NodeEditorViewModel> viewModel, ThemeManager& theme)
+MainEditorView::MainEditorView(std::shared_ptr<NodeEditorViewModel> viewModel, ThemeManager& theme,
+                               HelpGuideViewModel& helpGuide)
     : engineFps([] { return double(VeloranEngine::shared().getEngineFps()); }),
       viewModel_(std::move(viewModel)),
       theme_(theme),
-      parts_(std::make_unique<Parts>(Parts{ToolbarView(viewModel_), ToastView(viewModel_)})) {}
+      helpGuide_(helpGuide),
+      parts_(std::make_unique<Parts>(Parts{ToolbarView(viewModel_), ToastView(viewModel_), {}, {}, {}})) {}
 
 MainEditorView::~MainEditorView() = default;
 
@@ -106,6 +115,13 @@ void MainEditorView::divider(const char* id, ui::Rect hit, bool vertical, double
 void MainEditorView::draw() {
     NodeEditorViewModel& model = *viewModel_;
     const ColorTokens& colors = theme_.colors();
+    // The tour asks for a sidebar tab: a change to a tab shows that tab in the sidebar.
+    const auto tab = helpGuide_.sidebarTabToHighlight();
+    if (parts_->sidebarTab && *parts_->sidebarTab != tab && tab) {
+        model.sidebarActiveTab.set(*tab);
+        model.showSidebar.set(true);
+    }
+    parts_->sidebarTab = tab;
     const ImVec2 origin = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->AddRectFilled(origin, ImVec2(origin.x + size.x, origin.y + size.y), ds::u32(colors.background));
@@ -173,6 +189,8 @@ void MainEditorView::drawCanvasColumn(ui::Rect column) {
     }
     canvasSeen_ = true;
 
+    // The action bar in the bottom-trailing corner, 16 points in.
+    parts_->actionBar.draw(model, ui::Vec2{column.maxX() - 16, column.maxY() - 16}, canvasSize);
     if (*model.browserMode == NodeEditorViewModel::BrowserMode::swap && (*model.showShaderBrowser || *model.showSourceBrowser)) {
         const EditorPoint p = *model.browserPosition;
         const ui::Vec2 centre =
@@ -197,4 +215,6 @@ void MainEditorView::drawCanvasColumn(ui::Rect column) {
         ui::setNextControlId("fps-overlay");
         ds::recordControl(min, max, text, true);
     }
+    // The tour's cards over everything in the column.
+    parts_->helpOverlay.draw(helpGuide_, column);
 }

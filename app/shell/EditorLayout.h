@@ -1,7 +1,8 @@
 #pragma once
 // The frame of the editor window once the engine is ready: the toolbar over the work area (browser
 // sidebar, canvas or stage, parameter inspector) and the optional audio panel, the dividers
-// between them with their limits, and the toast over everything. The panels that come from other
+// between them with their limits, the action bar and the guided tour's cards over the canvas,
+// and the toast over everything. The panels that come from other
 // parts of the front end are given their places here and draw only their background until they
 // exist.
 #include <functional>
@@ -12,6 +13,7 @@
 
 class NodeEditorViewModel;
 class ThemeManager;
+class HelpGuideViewModel;
 
 // The limits of a divider and the direction its drag takes.
 struct PanelLimits {
@@ -63,7 +65,7 @@ private:
 
 class MainEditorView {
 public:
-    MainEditorView(std::shared_ptr<NodeEditorViewModel> viewModel, ThemeManager& theme);
+    MainEditorView(std::shared_ptr<NodeEditorViewModel> viewModel, ThemeManager& theme, HelpGuideViewModel& helpGuide);
     ~MainEditorView();
 
     // Fills the current ImGui window.
@@ -83,6 +85,7 @@ private:
 
     std::shared_ptr<NodeEditorViewModel> viewModel_;
     ThemeManager& theme_;
+    HelpGuideViewModel& helpGuide_;
     FPSCounter fpsCounter_;
     PanelDrag sidebarDrag_, inspectorDrag_, audioDrag_;
     bool canvasSeen_ = false;

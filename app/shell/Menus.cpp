@@ -9,20 +9,26 @@
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/shell/AppEntry.h"
+#include "app/shell/RecentWorkspaces.h"
+#include "app/shell/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/FileDialog.h"
-#include "platform/ui/MainQueue.h"
 
 namespace {
 
-// A menu item that also records itself in the control table ("menu-<title>").
-bool item(const char* title, const char* shortcut = nullptr, bool selected = false, bool enabled = true) {
-    const bool chosen = ImGui::MenuItem(title, shortcut, selected, enabled);
+// Records the last menu entry in the control table ("menu-<title>").
+void recordEntry(const char* title, bool enabled, bool selected) {
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
     ui::ControlTable::shared().record(std::string("menu-") + title, ui::Rect{min.x, min.y, max.x - min.x, max.y - min.y},
                                       title, enabled, selected);
+}
+
+// A menu item that also records itself.
+bool item(const char* title, const char* shortcut = nullptr, bool selected = false, bool enabled = true) {
+    const bool chosen = ImGui::MenuItem(title, shortcut, selected, enabled);
+    recordEntry(title, enabled, selected);
     return chosen;
 }
 
@@ -42,13 +48,7 @@ std::string AppMenus::suggestedSaveName(std::time_t now) {
 }
 
 void AppMenus::toastFailure(const std::string& what, const std::string& path) {
-    const std::string message = what + " \"" + std::filesystem::path(path).filename().string() + "\"";
-    auto model = app_.viewModel;
-    model->toastMessage.set(message);
-    std::weak_ptr<NodeEditorViewModel> weak = model;
-    ui::MainQueue::shared().postAfter(ToastSeconds, [weak, message] {
-        if (auto m = weak.lock(); m && *m->toastMessage == message) m->toastMessage.set(std::nullopt);
-    });
+    app_.viewModel->showToast(what + " \"" + std::filesystem::path(path).filename().string() + "\"", ToastSeconds);
 }
 
 void AppMenus::newWorkspace() { app_.viewModel->newWorkspace(); }
@@ -121,6 +121,11 @@ void AppMenus::redo() {
 
 void AppMenus::showWelcomeScreen() { app_.viewModel->showWelcomeScreen.set(true); }
 
+void AppMenus::startTutorial() {
+    app_.helpGuide->resetGuide();
+    app_.viewModel->helpEnabled.set(true);
+}
+
 float AppMenus::drawMenuBar() {
     if (!ImGui::BeginMainMenuBar()) return 0;
     NodeEditorViewModel& model = *app_.viewModel;
@@ -134,6 +139,12 @@ float AppMenus::drawMenuBar() {
     if (ImGui::BeginMenu("File")) {
         if (item("New", "Ctrl+N")) newWorkspace();
         if (item("Open...", "Ctrl+O")) presentOpenPanel();
+        const bool recentOpen = ImGui::BeginMenu("Open Recent");
+        recordEntry("Open Recent", true, recentOpen);
+        if (recentOpen) {
+            app_.recents->drawMenuItems([this](const std::string& path) { openWorkspace(path); });
+            ImGui::EndMenu();
+        }
         ImGui::Separator();
         if (item("Save", "Ctrl+S")) saveCommand();
         if (item("Save As...", "Shift+Ctrl+S")) presentSavePanel();
@@ -156,6 +167,7 @@ float AppMenus::drawMenuBar() {
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Help")) {
+        if (item("Veloran Tutorial")) startTutorial();
         if (item("Show Welcome Screen")) showWelcomeScreen();
         ImGui::Separator();
         const std::string visit = std::string("Visit ") + (WebSite + std::string_view(WebSite).find("//") + 2);

@@ -44,6 +44,8 @@ public:
     void undo();
     void redo();
     void showWelcomeScreen();
+    // "Veloran Tutorial": the tour starts again from its first step.
+    void startTutorial();
 
     ui::FileDialog& panel();
     // Run by "Settings...", "Quit" and "Toggle Full Screen".

@@ -10,8 +10,10 @@
 #include "app/design/DSSupport.h"
 #include "app/design/Theme.h"
 #include "app/shell/AppEntry.h"
+#include "app/shell/ScreenshotService.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/Symbols.h"
 
 namespace {
@@ -50,7 +52,35 @@ const std::vector<SettingsView::ResolutionOption>& SettingsView::resolutionOptio
     return options;
 }
 
-SettingsView::SettingsView(ThemeManager& theme) : theme_(theme) {}
+SettingsView::SettingsView(ThemeManager& theme, std::shared_ptr<ShellScreenshotService> screenshots)
+    : theme_(theme), screenshots_(std::move(screenshots)), folderPanel_(std::make_unique<ui::FileDialog>()) {}
+
+SettingsView::~SettingsView() = default;
+
+ShellScreenshotService* SettingsView::screenshots() const {
+    if (screenshots_) return screenshots_.get();
+    return dynamic_cast<ShellScreenshotService*>(&ScreenshotService::shared());
+}
+
+void SettingsView::changeScreenshotFolder() {
+    ShellScreenshotService* service = screenshots();
+    if (!service) return;
+    service->chooseFolder(
+        [this](std::optional<std::filesystem::path> chosen) {
+            // A dismissed panel leaves the shown folder as it was.
+            if (chosen) screenshotFolderPath = screenshots()->currentFolderPath();
+        },
+        folderPanel_.get());
+}
+
+std::optional<ScreenshotFormat> SettingsView::screenshotFormat() const {
+    if (ShellScreenshotService* service = screenshots()) return service->format();
+    return std::nullopt;
+}
+
+void SettingsView::setScreenshotFormat(ScreenshotFormat format) {
+    if (ShellScreenshotService* service = screenshots()) service->setFormat(format);
+}
 
 bool SettingsView::showNodeHints() { return ui::UserDefaults::standard().boolForKey(VeloranApp::ShowNodeHintsKey, true); }
 bool SettingsView::autoAdvanceOutputWindow() { return ui::UserDefaults::standard().boolForKey(AutoAdvanceKey, true); }
@@ -80,6 +110,7 @@ void SettingsView::load() {
     midiSmoothingEnabled = engine.getMidiSmoothingEnabled();
     midiSmoothingDurationMs = double(engine.getMidiSmoothingDurationMs());
     reloadMidiLists();
+    if (ShellScreenshotService* service = screenshots()) screenshotFolderPath = service->currentFolderPath();
 }
 
 void SettingsView::reloadMidiLists() {
@@ -154,6 +185,8 @@ void SettingsView::draw() {
         secondaryText("settings-fade-value", fadeText(outputWindowFadeDuration()));
     }
 
+    drawScreenshots();
+
     section("MIDI Smoothing");
     bool smoothing = midiSmoothingEnabled;
     if (ImGui::Checkbox("Enable Smoothing", &smoothing)) setMidiSmoothingEnabled(smoothing);
@@ -212,4 +245,52 @@ void SettingsView::draw() {
     }
     if (!removing.empty()) removeAssignment(removing);
     ImGui::PopItemWidth();
+    if (folderPanel_->isOpen()) folderPanel_->draw();
+}
+
+void SettingsView::drawScreenshots() {
+    section("Screenshots");
+    ImGui::TextUnformatted("Folder");
+    ImGui::SameLine(120);
+    {
+        // The path on one line, cut at its head so that its end stays visible.
+        const char* button = "Change\u2026";
+        const float buttonWidth = ImGui::CalcTextSize(button).x + ImGui::GetStyle().FramePadding.x * 2;
+        const float room = ImGui::GetContentRegionAvail().x - buttonWidth - 6;
+        std::string shown = screenshotFolderPath ? *screenshotFolderPath : NoFolderText;
+        if (screenshotFolderPath && ImGui::CalcTextSize(shown.c_str()).x > room) {
+            const std::string ellipsis = "\u2026";
+            size_t cut = 0;
+            while (cut < shown.size() && ImGui::CalcTextSize((ellipsis + shown.substr(cut)).c_str()).x > room) {
+                ++cut;
+                while (cut < shown.size() && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) ++cut;
+            }
+            shown = ellipsis + shown.substr(cut);
+        }
+        if (!screenshotFolderPath) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+        ImGui::TextUnformatted(shown.c_str());
+        if (!screenshotFolderPath) ImGui::PopStyleColor();
+        recordLast("settings-screenshot-folder", screenshotFolderPath ? *screenshotFolderPath : NoFolderText);
+        ImGui::SameLine(0, 6);
+        ImGui::SetCursorPosX(ImGui::GetContentRegionMax().x - buttonWidth);
+        if (ImGui::SmallButton(button)) changeScreenshotFolder();
+        recordLast("settings-screenshot-change", button, screenshots() != nullptr);
+    }
+    {
+        ImGui::TextUnformatted("Format");
+        ImGui::SameLine(120);
+        ImGui::SetNextItemWidth(-1);
+        const std::optional<ScreenshotFormat> current = screenshotFormat();
+        const char* names[] = {"PNG", "JPEG"};
+        const char* shown = current ? names[*current == ScreenshotFormat::png ? 0 : 1] : "";
+        if (ImGui::BeginCombo("##screenshot-format", shown)) {
+            for (const ScreenshotFormatInfo& info : ScreenshotFormats) {
+                const char* name = names[info.format == ScreenshotFormat::png ? 0 : 1];
+                if (ImGui::Selectable(name, current == info.format)) setScreenshotFormat(info.format);
+            }
+            ImGui::EndCombo();
+        }
+        recordLast("settings-screenshot-format", shown);
+    }
+    secondaryText("settings-screenshot-note", "In a preview window: S to save, \u21e7S to choose folder, C to copy.");
 }

@@ -1,15 +1,22 @@
 #pragma once
 // The settings window's form: Display (resolution, theme, node hints, output-window advance and
-// its fade), MIDI Smoothing, MIDI Devices and MIDI Assignments. Every change takes effect at once:
+// its fade), Screenshots (the folder and the format the screenshot service keeps), MIDI Smoothing, MIDI Devices and MIDI Assignments. Every change takes effect at once:
 // in the engine, in the stored settings or in the shared ThemeManager. Each time the window is
 // shown the form loads the engine's current values and lists.
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/client/Mirrors.h"
 
 class ThemeManager;
+class ShellScreenshotService;
+enum class ScreenshotFormat;
+namespace ui {
+class FileDialog;
+}
 
 class SettingsView {
 public:
@@ -23,7 +30,9 @@ public:
     };
     static const std::vector<ResolutionOption>& resolutionOptions();
 
-    explicit SettingsView(ThemeManager& theme);
+    // Without a screenshot service, the installed shared one is used (when it is the shell's).
+    explicit SettingsView(ThemeManager& theme, std::shared_ptr<ShellScreenshotService> screenshots = nullptr);
+    ~SettingsView();
 
     // Reads the engine's values and lists (on every showing of the window).
     void load();
@@ -35,6 +44,8 @@ public:
     std::vector<MidiAssignmentInfo> midiAssignments;
     bool midiSmoothingEnabled = false;
     double midiSmoothingDurationMs = 80;
+    // The remembered screenshot folder as last read, for display.
+    std::optional<std::string> screenshotFolderPath;
 
     // What the controls do on user input.
     void setResolutionIndex(int64_t index);
@@ -42,6 +53,14 @@ public:
     void setMidiSmoothingDurationMs(double ms);
     void removeAssignment(const std::string& paramId);
     void reloadMidiLists();
+    // "Change…": the folder panel, drawn in this form; a chosen folder is stored and shown.
+    void changeScreenshotFolder();
+    // The format picker reads and writes the service's stored format; no copy is kept here.
+    std::optional<ScreenshotFormat> screenshotFormat() const;
+    void setScreenshotFormat(ScreenshotFormat format);
+    ui::FileDialog& folderPanel() { return *folderPanel_; }
+
+    static constexpr const char* NoFolderText = "Not set \u2014 chosen on first capture";
 
     // The stored settings (their declared defaults while never written).
     static bool showNodeHints();
@@ -53,5 +72,10 @@ public:
     static std::string durationText(double ms);
 
 private:
+    ShellScreenshotService* screenshots() const;
+    void drawScreenshots();
+
     ThemeManager& theme_;
+    std::shared_ptr<ShellScreenshotService> screenshots_;
+    std::unique_ptr<ui::FileDialog> folderPanel_;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "platform/ui/Notifications.h"
@@ -153,6 +154,21 @@ bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const KeyContext& c
     if (m.command && key != GLFW_KEY_TAB) return handleCommandKey(key, m, context);
     if (context.textInputFocused) return false;
     NodeEditorViewModel& model = *viewModel_;
+    // The welcome screen over the editor takes Escape itself.
+    if (key == GLFW_KEY_ESCAPE && *model.showWelcomeScreen) return false;
+
+    // The stage's screenshot keys: S saves the output (Shift-S asks for the folder first), C
+    // copies it. A preview window handles these itself; any modifier but Shift leaves them.
+    if (*model.stageModeEnabled && !isPreviewWindow(context.window) && !m.control && !m.alt && !m.command &&
+        !m.capsLock && (key == GLFW_KEY_S || (key == GLFW_KEY_C && !m.shift))) {
+        if (const auto output = model.effectiveOutputId()) {
+            const ScreenshotMode mode = key == GLFW_KEY_C ? ScreenshotMode::clipboard
+                                        : m.shift        ? ScreenshotMode::forcePicker
+                                                         : ScreenshotMode::quickSave;
+            ScreenshotService::shared().captureScreenshot(*output, mode, model.screenshotFeedback());
+            return true;
+        }
+    }
 
     if (m.control && key == GLFW_KEY_TAB && cycleNodes(m.shift)) return true;
     if (!m.control && key == GLFW_KEY_TAB && cycleParameters(m.shift)) return true;

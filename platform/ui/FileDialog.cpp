@@ -169,10 +169,15 @@ void FileDialog::draw() {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowSize(ImVec2(std::min(560.f, display.x - 32), std::min(440.f, display.y - 32)));
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    if (!ImGui::BeginPopupModal(PopupId, nullptr,
-                                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                                    ImGuiWindowFlags_NoSavedSettings))
-        return;
+    // Opaque: what lies beneath must not show through the list.
+    ImVec4 background = ImGui::GetStyleColorVec4(ImGuiCol_PopupBg);
+    background.w = 1.f;
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, background);
+    const bool shown = ImGui::BeginPopupModal(PopupId, nullptr,
+                                              ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleColor();
+    if (!shown) return;
     if (!open_) {
         ImGui::CloseCurrentPopup();
         ImGui::EndPopup();

@@ -18,6 +18,7 @@ const std::vector<std::pair<std::string, unsigned>> Table = {
     {"arrow.down.circle", 0xF181},  // arrow_circle_down
     {"arrow.down.circle.fill", 0xF000},  // download_for_offline
     {"arrow.down.right.and.arrow.up.left", 0xF1CF},  // close_fullscreen
+    {"arrow.left", 0xE5C4},  // arrow_back
     {"arrow.right", 0xE5C8},  // arrow_forward
     {"arrow.triangle.2.circlepath", 0xE627},  // sync
     {"arrow.up", 0xE5D8},  // arrow_upward

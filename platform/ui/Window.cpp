@@ -78,8 +78,17 @@ struct WindowCallbacks {
         if (action == GLFW_PRESS && UiApp::shared().dispatchKey(key, mods, window->id())) return;
         Context::Scope scope(*window->context_);
         ImGuiIO& io = ImGui::GetIO();
-        if (action == GLFW_PRESS) io.KeysDown[key] = true;
-        if (action == GLFW_RELEASE) io.KeysDown[key] = false;
+        if (action == GLFW_PRESS) {
+            io.KeysDown[key] = true;
+            window->keyPressedThisFrame_.set(size_t(key));
+            window->keyReleaseLater_.reset(size_t(key));
+        }
+        if (action == GLFW_RELEASE) {
+            if (window->keyPressedThisFrame_.test(size_t(key)))
+                window->keyReleaseLater_.set(size_t(key));
+            else
+                io.KeysDown[key] = false;
+        }
         io.KeyCtrl = (mods & GLFW_MOD_CONTROL) != 0;
         io.KeyShift = (mods & GLFW_MOD_SHIFT) != 0;
         io.KeyAlt = (mods & GLFW_MOD_ALT) != 0;
@@ -249,6 +258,9 @@ void UiWindow::frame() {
     // Text is baked for the densest screen a window shows on.
     FontAtlas::shared().requireScale(m.framebufferScale);
     prepareFrame(lastTime_);
+    // A rebuilt atlas has lost its texture's name: give it back (uploading the new pixels) before
+    // the frame's draw lists record it, or the frame would draw its text and fills untextured.
+    Renderer::syncFontTexture();
 
     ControlTable::shared().beginFrame(id_, width, height, visible());
     ImGui::NewFrame();
@@ -269,6 +281,10 @@ void UiWindow::frame() {
         releaseLater_[b] = false;
         pressedThisFrame_[b] = false;
     }
+    for (size_t k = 0; k < keyReleaseLater_.size(); ++k)
+        if (keyReleaseLater_.test(k)) io.KeysDown[k] = false;
+    keyReleaseLater_.reset();
+    keyPressedThisFrame_.reset();
     glViewport(0, 0, fbWidth, fbHeight);
     glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -8,6 +8,7 @@
 //
 // UiApp runs the loop on the main thread: poll events, run the main queue's due work, give each
 // key event to the key monitors, build and show one frame per visible window, paced at 60 Hz.
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <string>
@@ -99,6 +100,8 @@ private:
     // Presses released before a frame saw them are held for one frame, so no click is lost.
     bool pressedThisFrame_[5] = {};
     bool releaseLater_[5] = {};
+    // The same for keys: a tap whose press and release arrive between two frames is seen.
+    std::bitset<512> keyPressedThisFrame_, keyReleaseLater_;
     bool closeRequested_ = false;
 };
 

@@ -136,6 +136,7 @@ TEST(AppEntryTest, OnlySharedStrandLinksWithAcceptableSlugsReachTheViewModel) {
 TEST(AppEntryTest, DividersStopAtTheirLimitsAndEachDragStartsFromTheClampedLength) {
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     VeloranApp app;
+    app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     DSThemeScope theme(app.themeManager);
     app.engineStatus = {EngineStatus::Kind::ready, {}};
     NodeEditorViewModel& model = *app.viewModel;
@@ -190,6 +191,7 @@ TEST(AppEntryTest, DividersStopAtTheirLimitsAndEachDragStartsFromTheClampedLengt
 TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     VeloranApp app;
+    app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     DSThemeScope theme(app.themeManager);
     HarnessEngine engine(harness);
     app.startEngine();
@@ -282,6 +284,7 @@ TEST(AppEntryTest, TheFrameRateChangesAtMostOnceASecond) {
 TEST(AppEntryTest, TheToastShowsTheMessageAtTheBottomAndGoesWhenItIsCleared) {
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     VeloranApp app;
+    app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     DSThemeScope theme(app.themeManager);
     app.engineStatus = {EngineStatus::Kind::ready, {}};
     harness.draw = [&] { app.drawRoot(); };

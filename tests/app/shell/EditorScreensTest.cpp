@@ -21,6 +21,7 @@ TEST(EditorScreensTest, WritesTheEditorsScreens) {
     auto window = ui::UiWindow::create({"main", "Veloran", 1280, 800, true, true, true, 1.f});
     ASSERT_TRUE(window);
     VeloranApp app;
+    app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     AppMenus menus(app);
     DSThemeScope theme(app.themeManager);
     app.engineStatus = {EngineStatus::Kind::ready, {}};

@@ -1,6 +1,7 @@
 // The menus' commands against a real engine: the save panel's suggested name, Save As then Save,
-// a truncated workspace refused and left as it was, failures shown as toasts, and the check items
-// (stored, and Clear on Disconnect seen at work in the engine).
+// a truncated workspace refused and left as it was, failures shown as toasts, the check items
+// (stored, and Clear on Disconnect seen at work in the engine), Open Recent through the menu bar,
+// and the tutorial item.
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
@@ -19,6 +20,8 @@
 #include "app/shell/Menus.h"
 #include "engine/runtime/EngineLoop.h"
 #include "platform/kit/ofAppGLFWWindow.h"
+#include "app/shell/RecentWorkspaces.h"
+#include "app/shell/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/FileDialog.h"
@@ -185,4 +188,111 @@ TEST(MenusTest, ClearOnDisconnectDecidesWhetherTheEngineBlanksANodeThatLostItsIn
     HarnessEngine::engine().unregisterSharedTexture(*node);
     TextureProvider::shared().clear();
     window.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open Recent and the tutorial through the menu bar.
+
+namespace {
+
+std::optional<ui::ControlRecord> find(const std::string& id) {
+    ui::ControlRecord record;
+    if (!ui::ControlTable::shared().find(id, &record)) return std::nullopt;
+    return record;
+}
+
+// Opens a menu of the bar by its title and, for a submenu, hovers its item.
+void openMenu(ImGuiHarness& harness, const std::string& title, const std::string& submenu = "") {
+    harness.click(ImVec2(0, 0));  // any open menu closes
+    harness.frames(2);
+    const ImVec2 at = harness.linePosition(title);
+    ASSERT_GE(at.x, 0) << title << "\n" << harness.renderedText();
+    harness.click(ImVec2(at.x + 4, at.y + 6));
+    harness.frames(2);
+    if (submenu.empty()) return;
+    const auto item = find("menu-" + submenu);
+    ASSERT_TRUE(item) << submenu;
+    harness.moveMouse(ImVec2(item->rect.center().x, item->rect.center().y));
+    harness.frames(4);
+}
+
+void pick(ImGuiHarness& harness, const std::string& id) {
+    const auto item = find(id);
+    ASSERT_TRUE(item) << id;
+    ASSERT_TRUE(item->enabled) << id;
+    // Along the item first, so the submenu stays open on the way.
+    harness.moveMouse(ImVec2(item->rect.x + 4, item->rect.center().y));
+    harness.click(ImVec2(item->rect.center().x, item->rect.center().y));
+    harness.frames(2);
+}
+
+}  // namespace
+
+TEST(MenusTest, OpenRecentOffersTheRecentFilesAndTheTutorialStartsTheTourAgain) {
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    app.viewModel->showWelcomeScreen.set(false);
+    DSThemeScope theme(app.themeManager);
+    AppMenus menus(app);
+    harness.draw = [&] {
+        menus.drawMenuBar();
+        app.drawRoot();
+    };
+    HarnessEngine engine(harness);
+    app.startEngine();
+    ASSERT_EQ(app.engineStatus.kind, EngineStatus::Kind::ready);
+    NodeEditorViewModel& model = *app.viewModel;
+    app.recents->clearRecentWorkspaces();
+
+    // Three saved workspaces, newest first; one file is gone before the menu opens.
+    for (const char* name : {"Kept", "Gone", "Late"}) {
+        menus.saveWorkspaceAs((testRoot() / (std::string(name) + ".json")).string());
+        ASSERT_TRUE(engine.framesUntil([&] { return *model.currentWorkspaceName == std::optional<std::string>(name); }, 40));
+    }
+    menus.newWorkspace();
+    engine.framesUntil([&] { return model.isIdle(); });
+    fs::remove(testRoot() / "Gone.json");
+    ASSERT_NO_FATAL_FAILURE(openMenu(harness, "File", "Open Recent"));
+    ASSERT_TRUE(find("openRecent.2")) << harness.renderedText();
+    EXPECT_EQ(find("openRecent.0")->text, "Late");
+    EXPECT_TRUE(find("openRecent.0")->enabled);
+    EXPECT_EQ(find("openRecent.1")->text, "Gone");
+    EXPECT_FALSE(find("openRecent.1")->enabled) << "its file is missing";
+    EXPECT_EQ(find("openRecent.2")->text, "Kept");
+
+    // Kept opens and moves to the front.
+    ASSERT_NO_FATAL_FAILURE(pick(harness, "openRecent.2"));
+    ASSERT_TRUE(engine.framesUntil([&] { return *model.currentWorkspaceName == std::optional<std::string>("Kept"); }, 40));
+    EXPECT_EQ(app.recents->recentWorkspaces().front().name, "Kept");
+
+    // A file that vanishes while the menu is open is removed when picked, not opened.
+    ASSERT_NO_FATAL_FAILURE(openMenu(harness, "File", "Open Recent"));
+    ASSERT_EQ(find("openRecent.1")->text, "Late");
+    fs::remove(testRoot() / "Late.json");
+    ASSERT_NO_FATAL_FAILURE(pick(harness, "openRecent.1"));
+    engine.framesFor(0.2);
+    EXPECT_EQ(*model.currentWorkspaceName, std::optional<std::string>("Kept"));
+    std::vector<std::string> names;
+    for (const auto& entry : app.recents->recentWorkspaces()) names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Kept", "Gone"}));
+
+    // Clear Menu: the next time the submenu holds only the disabled note.
+    ASSERT_NO_FATAL_FAILURE(openMenu(harness, "File", "Open Recent"));
+    ASSERT_NO_FATAL_FAILURE(pick(harness, "openRecent.clear"));
+    EXPECT_TRUE(app.recents->recentWorkspaces().empty());
+    ASSERT_NO_FATAL_FAILURE(openMenu(harness, "File", "Open Recent"));
+    EXPECT_TRUE(harness.showsText("No Recent Workspaces"));
+
+    // "Veloran Tutorial" after a finished tour: the tour shows again from its first step.
+    app.helpGuide->setCompleted(true);
+    app.helpGuide->hasSeenShareHelp.set(true);
+    model.helpEnabled.set(false);
+    ASSERT_NO_FATAL_FAILURE(openMenu(harness, "Help"));
+    ASSERT_NO_FATAL_FAILURE(pick(harness, "menu-Veloran Tutorial"));
+    EXPECT_TRUE(*model.helpEnabled);
+    EXPECT_FALSE(*app.helpGuide->completed());
+    EXPECT_FALSE(*app.helpGuide->hasSeenShareHelp);
+    EXPECT_TRUE(app.helpGuide->isActive());
+    EXPECT_EQ(app.helpGuide->currentStep(), HelpStep::placeSource);
+    harness.draw = nullptr;
 }

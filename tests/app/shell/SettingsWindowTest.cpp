@@ -1,16 +1,21 @@
 // The settings form against a real engine: its texts, the states of its controls, the stored
-// settings' defaults, the engine values it reads and writes, and its MIDI lists with a real port.
+// settings' defaults, the engine values it reads and writes, its MIDI lists with a real port, and the
+// screenshot folder and format it shows and changes through the screenshot service.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
+#include "app/shell/ScreenshotService.h"
 #include "app/shell/SettingsWindow.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Symbols.h"
+#include "platform/ui/Window.h"
+#include "tests/app/shell/ShellTestSupport.h"
 #include "tests/engine/midi/MidiTestSupport.h"
 #include "tests/support/ImGuiHarnessEngine.h"
 
@@ -190,4 +195,103 @@ TEST(SettingsWindowTest, ListsRealMidiPortsAndAssignmentsAndARowsTrashRemovesThe
     harness.frames(2);
     EXPECT_TRUE(harness.showsText("No MIDI assignments")) << harness.renderedText();
     engine.await([](VeloranEngine& e) { e.stopMidiLearning(); });
+}
+
+TEST(SettingsWindowTest, TheScreenshotsSectionShowsAndChangesTheServicesFolderAndFormat) {
+    namespace fs = std::filesystem;
+    ui::UserDefaults& defaults = ui::UserDefaults::standard();
+    defaults.remove(ShellScreenshotService::FolderKey);
+    defaults.remove(ShellScreenshotService::FormatKey);
+    const fs::path desktop = fs::path(std::getenv("HOME")) / "Desktop", shots = desktop / "shots";
+    fs::create_directories(shots);
+    // A service whose node always has a small picture, so that captures write files.
+    auto service = std::make_shared<ShellScreenshotService>([](const std::string&) {
+        return std::optional<ScreenshotImage>(ScreenshotImage{2, 2, std::vector<uint8_t>(16, 200)});
+    });
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(700, 800));
+    ThemeManager theme;
+    DSThemeScope scope(theme);
+    HarnessEngine engine(harness);
+    SettingsView settings(theme, service);
+    harness.draw = [&] { settings.draw(); };
+    settings.load();
+    harness.frames(3);
+    EXPECT_TRUE(harness.showsText("Screenshots"));
+    EXPECT_EQ(control("settings-screenshot-folder").text, "Not set \u2014 chosen on first capture");
+    EXPECT_EQ(control("settings-screenshot-format").text, "PNG");
+    EXPECT_TRUE(harness.showsText("In a preview window: S to save, \u21e7S to choose folder, C to copy."))
+        << harness.renderedText();
+
+    // "Change…": the folder panel opens on the desktop in this window; a dismissed panel changes nothing.
+    const auto click = [&](const std::string& id) {
+        const ui::ControlRecord r = control(id);
+        harness.click(ImVec2(r.rect.center().x, r.rect.center().y));
+        harness.frames(2);
+    };
+    click("settings-screenshot-change");
+    ASSERT_TRUE(settings.folderPanel().isOpen());
+    EXPECT_EQ(settings.folderPanel().directory(), desktop);
+    click("fileDialog.cancel");
+    EXPECT_FALSE(settings.folderPanel().isOpen());
+    EXPECT_FALSE(defaults.has(ShellScreenshotService::FolderKey));
+    EXPECT_EQ(control("settings-screenshot-folder").text, "Not set \u2014 chosen on first capture");
+    // A chosen folder is stored and shown at once.
+    click("settings-screenshot-change");
+    click("fileDialog.entry.shots");
+    click("fileDialog.confirm");
+    EXPECT_EQ(control("settings-screenshot-folder").text, fs::canonical(shots).string());
+    EXPECT_EQ(service->currentFolderPath(), fs::canonical(shots).string());
+
+    // JPEG chosen here: the very next quick save writes a .jpg there without a panel.
+    const ui::ControlRecord format = control("settings-screenshot-format");
+    harness.click(ImVec2(format.rect.center().x, format.rect.center().y));
+    harness.frames(2);
+    const ImVec2 jpeg = harness.linePosition("JPEG");
+    ASSERT_GE(jpeg.x, 0) << harness.renderedText();
+    harness.click(ImVec2(jpeg.x + 4, jpeg.y + 6));
+    harness.frames(2);
+    EXPECT_EQ(defaults.stringForKey(ShellScreenshotService::FormatKey, ""), "jpeg");
+    EXPECT_EQ(control("settings-screenshot-format").text, "JPEG");
+    const ScreenshotResult result = service->captureScreenshot("node", ScreenshotMode::quickSave);
+    const auto* saved = std::get_if<ScreenshotResult::Saved>(&result.value);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(fs::path(saved->path).extension(), ".jpg");
+    EXPECT_EQ(fs::path(saved->path).parent_path(), fs::canonical(shots));
+
+    // A folder that went away shows as not set at the next showing.
+    fs::remove_all(shots);
+    settings.load();
+    harness.frames(2);
+    EXPECT_EQ(control("settings-screenshot-folder").text, "Not set \u2014 chosen on first capture");
+    harness.draw = nullptr;
+    defaults.remove(ShellScreenshotService::FormatKey);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The folder panel opened by "Change…" in a real settings window: <build>/screens.
+
+TEST(SettingsWindowTest, ScreenshotOfTheFolderPanelInTheSettingsWindow) {
+    auto window = ui::UiWindow::create({"settings", "Settings", int(SettingsView::FormWidth) + 40, 560});
+    if (!window) GTEST_SKIP() << "no display: run under xvfb-run";
+    namespace fs = std::filesystem;
+    ui::UserDefaults::standard().remove(ShellScreenshotService::FolderKey);
+    fs::create_directories(fs::path(std::getenv("HOME")) / "Desktop" / "Screenshots");
+    auto service = std::make_shared<ShellScreenshotService>();
+    ThemeManager theme;
+    SettingsView settings(theme, service);
+    shelltest::paintBackground(*window, theme);
+    window->draw = [&] {
+        DSThemeScope scope(theme);
+        ImGui::SetCursorPos(ImVec2(20, 16));
+        ImGui::BeginChild("##form", ImVec2(float(SettingsView::FormWidth), 0));
+        settings.draw();
+        ImGui::EndChild();
+    };
+    for (int i = 0; i < 10; ++i) window->frame();
+    settings.changeScreenshotFolder();
+    for (int i = 0; i < 20; ++i) window->frame();
+    EXPECT_TRUE(settings.folderPanel().isOpen());
+    EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "settings-folder-panel.png").string()));
+    settings.folderPanel().cancel();
+    window->draw = nullptr;
 }

@@ -12,10 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <stb/stb_image.h>
-#include <stb_image_write.h>
-
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -23,11 +21,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/midi/JackMidi.h"
+#include "tests/app/shell/ShellTestSupport.h"
 #include "tests/engine/midi/MidiTestSupport.h"
 #include "tests/support/https/HttpsTestServer.h"
 
@@ -108,6 +108,13 @@ nlohmann::json dumpedControl(const fs::path& dump, const std::string& id) {
 // Whether the dumped control table holds a control with this id.
 bool dumpShows(const fs::path& dump, const std::string& id) { return !dumpedControl(dump, id).is_null(); }
 
+// The rectangle (x, y, w, h) of the control with the id in the last dump; none when not shown.
+std::optional<std::array<float, 4>> dumpedRect(const fs::path& dump, const std::string& id) {
+    const auto c = dumpedControl(dump, id);
+    if (c.is_null() || !c.contains("rect") || c["rect"].size() != 4) return std::nullopt;
+    return std::array<float, 4>{c["rect"][0], c["rect"][1], c["rect"][2], c["rect"][3]};
+}
+
 std::string readFile(const fs::path& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -119,52 +126,16 @@ fs::path screens() {
     return dir;
 }
 
-// A grid of the pictures at a quarter of their size, for looking at them together.
-void writeContactSheet(const std::vector<fs::path>& pictures, const fs::path& out) {
-    constexpr int Scale = 4, Columns = 2, Gap = 8;
-    struct Picture {
-        int w = 0, h = 0;
-        unsigned char* pixels = nullptr;
-    };
-    std::vector<Picture> loaded;
-    int cellW = 0, cellH = 0;
-    for (const auto& path : pictures) {
-        Picture p;
-        int channels = 0;
-        p.pixels = stbi_load(path.c_str(), &p.w, &p.h, &channels, 4);
-        if (!p.pixels) continue;
-        cellW = std::max(cellW, p.w / Scale);
-        cellH = std::max(cellH, p.h / Scale);
-        loaded.push_back(p);
-    }
-    if (loaded.empty()) return;
-    const int rows = int(loaded.size() + Columns - 1) / Columns;
-    const int width = Columns * (cellW + Gap) + Gap, height = rows * (cellH + Gap) + Gap;
-    std::vector<unsigned char> sheet(size_t(width) * height * 4, 255);
-    for (size_t i = 0; i < loaded.size(); ++i) {
-        const Picture& p = loaded[i];
-        const int ox = Gap + int(i % Columns) * (cellW + Gap), oy = Gap + int(i / Columns) * (cellH + Gap);
-        for (int y = 0; y < p.h / Scale; ++y)
-            for (int x = 0; x < p.w / Scale; ++x)
-                for (int c = 0; c < 4; ++c) {
-                    int sum = 0;
-                    for (int dy = 0; dy < Scale; ++dy)
-                        for (int dx = 0; dx < Scale; ++dx)
-                            sum += p.pixels[((size_t(y) * Scale + dy) * p.w + size_t(x) * Scale + dx) * 4 + c];
-                    sheet[((size_t(oy) + y) * width + ox + x) * 4 + c] = (unsigned char)(sum / (Scale * Scale));
-                }
-        stbi_image_free(p.pixels);
-    }
-    stbi_write_png(out.c_str(), width, height, 4, sheet.data(), width * 4);
-}
-
 // The sheet of every shell screen written so far (each program test refreshes it).
 void refreshContactSheet() {
     std::vector<fs::path> pictures;
     for (const char* name : {"startup-screen.png", "editor-empty.png", "editor-node-selected.png",
-                             "editor-audio-panel.png", "settings-window.png", "settings-midi.png", "engine-error.png"})
+                             "editor-audio-panel.png", "settings-window.png", "settings-midi.png", "engine-error.png",
+                             "welcome-at-launch.png", "welcome.png", "action-bar-expanded.png",
+                             "action-bar-collapsed.png", "editor-action-bar-collapsed.png", "settings-folder-panel.png"})
         if (fs::exists(screens() / name)) pictures.push_back(screens() / name);
-    writeContactSheet(pictures, screens() / "shell-contact-sheet.png");
+    for (const fs::path& step : shelltest::tourStepScreens(screens())) pictures.push_back(step);
+    shelltest::writeContactSheet(pictures, screens() / "shell-contact-sheet.png");
 }
 
 // Whether a program is on the path (the desktop tools come from scripts/debian-packages.txt).
@@ -480,4 +451,47 @@ TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheCha
     EXPECT_DOUBLE_EQ(stored.value("value", 0.0), 1.0) << readFile(log);
     EXPECT_EQ(stored.value("midiDescriptor", ""), descriptor);
     refreshContactSheet();
+}
+
+TEST(ShellProgramTest, TheWelcomeScreenAtLaunchGoesWithEscapeAndStaysAwayOnceItsCheckboxIsOff) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    if (!hasTool("xdotool")) GTEST_SKIP() << "xdotool is missing: run scripts/install-deps.sh";
+    const fs::path root = testRoot(), dump = root / "dump.json", log = root / "veloran.log", keys = root / "keys.log";
+    const PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    auto env = freshSession(root, display);
+    env["VLR_UI_DUMP"] = dump.string();
+    const auto xdotool = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"xdotool", "search", "--sync", "--name", "^Veloran$", "windowfocus", "--sync"});
+        return run(args, {{"DISPLAY", display.name()}}, keys, 20);
+    };
+
+    // A first launch comes up with the welcome screen over the editor.
+    pid_t pid = spawn({(buildDir() / "app/veloran").string()}, env, log, buildDir() / "app");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(until([&] { return dumpShows(dump, "canvas") && dumpShows(dump, "welcome-scrim"); }, 90)) << readFile(log);
+    // "Always show at launch" off, then Escape: typed in the main window, it reaches the screen.
+    const auto box = dumpedRect(dump, "welcome.launchCheckbox");
+    ASSERT_TRUE(box);
+    ASSERT_EQ(xdotool({"mousemove", "--window", "%1", std::to_string(int((*box)[0] + 8)),
+                       std::to_string(int((*box)[1] + (*box)[3] / 2)), "click", "1"}),
+              0)
+        << readFile(keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the next dump
+    EXPECT_TRUE(dumpShows(dump, "welcome-scrim")) << "the checkbox leaves the screen up";
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0) << readFile(keys);
+    EXPECT_TRUE(until([&] { return !dumpShows(dump, "welcome-scrim"); }, 20)) << readFile(log);
+    EXPECT_TRUE(dumpShows(dump, "canvas"));
+    xdotool({"key", "ctrl+q"});
+    ASSERT_EQ(waitExit(pid, 30), 0) << readFile(log);
+
+    // The next launch comes up without it.
+    fs::remove(dump);
+    pid = spawn({(buildDir() / "app/veloran").string()}, env, log, buildDir() / "app");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(until([&] { return dumpShows(dump, "canvas"); }, 90)) << readFile(log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(dumpShows(dump, "welcome-scrim"));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, 30), 0) << readFile(log);
 }

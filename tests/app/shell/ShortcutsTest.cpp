@@ -1,5 +1,5 @@
-// The editor's keys: which window and focus they act in, parameter cycling, and arrow stepping by
-// type, modifiers and bounds.
+// The editor's keys: which window and focus they act in, parameter cycling, arrow stepping by
+// type, modifiers and bounds, the stage's screenshot keys, and Escape left to the welcome screen.
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/shell/Shortcuts.h"
 #include "platform/ui/Notifications.h"
@@ -103,6 +104,7 @@ TEST(ShortcutsTest, FloatBoolAndOtherTypesStepAsTheirTypeSays) {
 
 TEST(ShortcutsTest, KeysActOnlyInTheEditorsWindowsWithoutDialogOrTextFocus) {
     auto model = NodeEditorViewModel::create();
+    model->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     EditorShortcuts shortcuts(model);
     model->inspectorParameters.set({parameter("a", Type::standard, 0, 1), parameter("hidden", Type::hidden, 0, 1),
                                     parameter("x", Type::standard, 0, 1, 0, 0, "X"),
@@ -167,4 +169,105 @@ TEST(ShortcutsTest, DigitsOnAStandardParameterBeginItsEditingAndColourParameters
     model->selectedParameterId.set("c");
     EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_UP, {}, {"main"}));
     EXPECT_FALSE(shortcuts.handleKeyDown(GLFW_KEY_7, {}, {"main"}));
+}
+
+namespace {
+
+// Records the captures asked of it and answers each with the result it is given.
+class RecordingScreenshots : public ScreenshotService {
+public:
+    struct Capture {
+        std::string id;
+        ScreenshotMode mode;
+        bool operator==(const Capture&) const = default;
+    };
+    ScreenshotResult captureScreenshot(const std::string& id, ScreenshotMode mode) override {
+        captures.push_back({id, mode});
+        return answer;
+    }
+    using ScreenshotService::captureScreenshot;
+    std::vector<Capture> captures;
+    ScreenshotResult answer{ScreenshotResult::Saved{"/tmp/shot.png"}};
+};
+
+}  // namespace
+
+TEST(ShortcutsTest, StageScreenshotKeysCaptureTheStageOutput) {
+    auto service = std::make_shared<RecordingScreenshots>();
+    ScreenshotService::install(service);
+    auto model = NodeEditorViewModel::create();
+    model->showWelcomeScreen.set(false);
+    EditorShortcuts shortcuts(model);
+    NodeModel output;
+    output.id = "out";
+    model->nodes.set({output});
+    model->pinnedOutputId.set("out");
+    using Mode = ScreenshotMode;
+    KeyModifiers shift, caps, alt, ctrl;
+    shift.shift = true;
+    caps.capsLock = true;
+    alt.alt = true;
+    ctrl.control = ctrl.command = true;
+    struct Case {
+        const char* what;
+        bool stage;
+        int key;
+        KeyModifiers mods;
+        const char* window;
+        std::optional<Mode> capture;  // none: no capture asked
+    };
+    const Case cases[] = {
+        {"S saves into the folder", true, GLFW_KEY_S, {}, "main", Mode::quickSave},
+        {"Shift-S asks for the folder first", true, GLFW_KEY_S, shift, "main", Mode::forcePicker},
+        {"C copies", true, GLFW_KEY_C, {}, "main", Mode::clipboard},
+        {"Shift-C is no screenshot key", true, GLFW_KEY_C, shift, "main", std::nullopt},
+        {"Caps Lock leaves S alone", true, GLFW_KEY_S, caps, "main", std::nullopt},
+        {"Alt leaves S alone", true, GLFW_KEY_S, alt, "main", std::nullopt},
+        {"Ctrl-C copies nodes instead", true, GLFW_KEY_C, ctrl, "main", std::nullopt},
+        {"a preview window keeps its own keys", true, GLFW_KEY_S, {}, "preview-1", std::nullopt},
+        {"outside stage mode S is no screenshot key", false, GLFW_KEY_S, {}, "main", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        service->captures.clear();
+        model->stageModeEnabled.set(c.stage);
+        const bool consumed = shortcuts.handleKeyDown(c.key, c.mods, {c.window});
+        if (c.capture) {
+            EXPECT_TRUE(consumed) << c.what;
+            EXPECT_EQ(service->captures, (std::vector<RecordingScreenshots::Capture>{{"out", *c.capture}})) << c.what;
+        } else {
+            EXPECT_TRUE(service->captures.empty()) << c.what;
+        }
+    }
+
+    // Without an output on the stage the key goes on.
+    service->captures.clear();
+    model->stageModeEnabled.set(true);
+    model->nodes.set({});
+    EXPECT_FALSE(shortcuts.handleKeyDown(GLFW_KEY_S, {}, {"main"}));
+    EXPECT_TRUE(service->captures.empty());
+
+    // A save that failed is told in a toast; a cancelled panel is not.
+    model->nodes.set({output});
+    service->answer = {ScreenshotResult::Cancelled{}};
+    EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_S, {}, {"main"}));
+    EXPECT_FALSE(model->toastMessage->has_value());
+    service->answer = {ScreenshotResult::WriteFailed{"Failed to finalize image"}};
+    EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_S, {}, {"main"}));
+    EXPECT_EQ(*model->toastMessage, "Screenshot not saved: Failed to finalize image");
+    ScreenshotService::install(nullptr);
+}
+
+TEST(ShortcutsTest, EscapeIsLeftToTheWelcomeScreenWhileItIsUp) {
+    auto model = NodeEditorViewModel::create();
+    EditorShortcuts shortcuts(model);
+    model->inspectorParameters.set({parameter("a", Type::standard, 0, 1)});
+    model->selectedParameterId.set("a");
+    model->selectedNodeIds.set({"n"});
+    model->showWelcomeScreen.set(true);
+    EXPECT_FALSE(shortcuts.handleKeyDown(GLFW_KEY_ESCAPE, {}, {"main"}));
+    EXPECT_EQ(*model->selectedParameterId, "a");
+    EXPECT_EQ(*model->selectedNodeIds, std::set<std::string>{"n"});
+    model->showWelcomeScreen.set(false);
+    EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_ESCAPE, {}, {"main"}));
+    EXPECT_FALSE(model->selectedParameterId->has_value());
 }

@@ -56,3 +56,34 @@ TEST(FontsTest, FontsAreKnownByTheirSpecAndWeightsUseTheirOwnFiles) {
                  FontAtlas::fontPath(FontFamily::system, FontWeight::heavy));
     EXPECT_NE(bakedFont({FontFamily::system, FontWeight::bold, 28}), font);
 }
+
+// ---------------------------------------------------------------------------------------------
+// A window's frame right after new fonts were baked still draws its fills and text.
+
+#include <cstdlib>
+
+#include "platform/ui/Window.h"
+
+TEST(FontsTest, TheFrameThatFollowsARebuildDrawsItsFills) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    auto window = UiWindow::create({"fonts", "Fonts", 200, 120});
+    ASSERT_TRUE(window);
+    float size = 20.f;
+    window->draw = [&size] {
+        // A size never asked for before: the atlas is rebuilt before the next frame.
+        FontAtlas::shared().font({FontFamily::system, FontWeight::bold, size});
+        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(200, 120), IM_COL32(200, 40, 40, 255));
+    };
+    for (int round = 0; round < 3; ++round) {
+        size += 7.f;
+        window->frame();  // asks for the new size
+        window->frame();  // the first frame with the rebuilt atlas
+        int width = 0, height = 0;
+        const std::vector<unsigned char> pixels = window->readPixels(&width, &height);
+        ASSERT_FALSE(pixels.empty());
+        const size_t centre = (size_t(height / 2) * size_t(width) + size_t(width / 2)) * 4;
+        EXPECT_EQ(pixels[centre], 200) << "round " << round;
+        EXPECT_EQ(pixels[centre + 1], 40) << "round " << round;
+    }
+    window->draw = nullptr;
+}

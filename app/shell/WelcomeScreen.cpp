@@ -1,0 +1,259 @@
+#include "app/shell/WelcomeScreen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/client/NodeEditorViewModel.h"
+#include "app/design/Controls.h"
+#include "app/design/DSSupport.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Draw.h"
+#include "platform/ui/MainQueue.h"
+#include "platform/ui/Symbols.h"
+#include "platform/ui/Tween.h"
+
+namespace {
+constexpr float SidePadding = 28.f, TitleTop = 32.f, TitleMinHeight = 160.f, CardSpacing = 14.f, StrandGap = 24.f;
+constexpr float RowPadding = 16.f, ColumnSpacing = 16.f, TileMinWidth = 120.f, TileSpacing = 8.f, GridPadding = 8.f;
+constexpr float CardHeight = 14.f + 34.f + 14.f;
+constexpr double IntroSeconds = 0.55, SubtitleDelay = 0.2;
+
+float easeOutAt(double seconds) {
+    if (seconds <= 0) return 0.f;
+    if (seconds >= IntroSeconds) return 1.f;
+    return float(ui::curveProgress(ui::Curve::easeOut, seconds / IntroSeconds));
+}
+ImVec2 v(ui::Vec2 p) { return ImVec2(p.x, p.y); }
+ImU32 faded(const Color& c, float opacity) { return ds::u32(c.withOpacity(c.opacity * opacity)); }
+}  // namespace
+
+std::array<WelcomeCard, 3> welcomeCards(bool hasNodes) {
+    return {{
+        {"arrow.uturn.backward", "Resume", "Continue where you left off", hasNodes, hasNodes},
+        {"plus.square.dashed", "New Workspace", "Start with a blank canvas", !hasNodes, true},
+        {"folder", "Open Workspace", "Pick a saved file", false, true},
+    }};
+}
+
+ui::Rect welcomePanelRect(ui::Rect area) {
+    const float w = area.w * 0.6f, h = area.h * 0.8f;
+    return {area.x + (area.w - w) / 2, area.y + (area.h - h) / 2, w, h};
+}
+
+int welcomeGridColumns(float width) {
+    const float inner = width - 2 * GridPadding;
+    return std::max(1, int(std::floor((inner + TileSpacing) / (TileMinWidth + TileSpacing))));
+}
+
+WelcomeIntro welcomeIntroAt(double seconds) {
+    const float title = easeOutAt(seconds), subtitle = easeOutAt(seconds - SubtitleDelay);
+    return {title, 8.f * (1 - title), subtitle, 6.f * (1 - subtitle)};
+}
+
+WelcomeView::WelcomeView() = default;
+WelcomeView::~WelcomeView() = default;
+
+void WelcomeView::act(NodeEditorViewModel& model, WelcomeAction action) {
+    switch (action) {
+    case WelcomeAction::resume:
+        model.dismissWelcomeScreen();
+        break;
+    case WelcomeAction::newWorkspace:
+        model.newWorkspace();
+        model.dismissWelcomeScreen();
+        break;
+    case WelcomeAction::openWorkspace: {
+        ui::FileDialogOptions options;
+        options.mode = ui::FileDialogMode::open;
+        options.extensions = {"json"};
+        std::weak_ptr<NodeEditorViewModel> weak = model.weak_from_this();
+        openPanel_.present(options, [weak](std::optional<std::filesystem::path> chosen) {
+            auto model = weak.lock();
+            if (!chosen || !model) return;  // cancelled: the screen stays
+            model->loadWorkspace(chosen->string());
+            model->dismissWelcomeScreen();
+        });
+        break;
+    }
+    }
+}
+
+void WelcomeView::drawCard(NodeEditorViewModel& model, const WelcomeCard& card, WelcomeAction action, ui::Rect r) {
+    const ColorTokens& colors = DSEnvironment::theme().colors();
+    ImGui::PushID(card.title);
+    bool hovered = false, held = false;
+    ui::setNextControlId(std::string("welcome.card.") + card.title);
+    const bool clicked = ds::hitArea("card", ImVec2(r.x, r.y), ImVec2(r.maxX(), r.maxY()), card.isEnabled, &hovered, &held);
+    ds::recordControl(ImVec2(r.x, r.y), ImVec2(r.maxX(), r.maxY()), card.title, card.isEnabled);
+    // The hover look eases in and out; a disabled card keeps its plain look.
+    auto& hover = ds::stateFor<ui::Animated<float>>(ImGui::GetID("hover"));
+    hover.animateTo(card.isEnabled && hovered ? 1.f : 0.f, ui::Animation::easeOut(0.12));
+    const float h = card.isEnabled ? hover.value() : 0.f;
+    const float scale = 1.f + 0.015f * h, opacity = card.isEnabled ? 1.f : 0.45f;
+    const ui::Vec2 c = r.center();
+    const ImVec2 min(c.x - r.w * scale / 2, c.y - r.h * scale / 2), max(c.x + r.w * scale / 2, c.y + r.h * scale / 2);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ui::TweenColor fill = ui::mix(ds::tween(colors.surface), ds::tween(colors.surfaceHover), h);
+    list->AddRectFilled(min, max, faded(ds::color(fill), opacity), 10.f);
+    if (card.isPrimary)
+        list->AddRect(min, max, faded(colors.accent.withOpacity(0.5), opacity), 10.f, 0, 1.f);
+    else
+        list->AddRect(min, max, faded(colors.borderSubtle, opacity), 10.f, 0, 0.5f);
+    // Icon in a 28-point frame, then the title over the subtitle.
+    ImFont* symbols = ds::symbols(20.0);
+    const std::string icon = ui::symbolText(card.icon);
+    const ImVec2 iconSize = ds::textSize(symbols, icon);
+    const float left = min.x + 16.f, mid = (min.y + max.y) / 2;
+    ds::drawText(list, symbols, ImVec2(left + (28 - iconSize.x) / 2, mid - iconSize.y / 2),
+                 faded(card.isPrimary ? colors.accent : colors.textSecondary, opacity), icon);
+    ImFont* title = ds::font(Font::system(14, FontWeight::semibold));
+    ImFont* subtitle = ds::font(Font::system(11, FontWeight::regular));
+    const float textLeft = left + 28 + 14, textHeight = ds::textSize(title, card.title).y + 3 + ds::textSize(subtitle, card.subtitle).y;
+    list->PushClipRect(ImVec2(textLeft, min.y), ImVec2(max.x - 16.f, max.y), true);
+    ds::drawText(list, title, ImVec2(textLeft, mid - textHeight / 2), faded(colors.textPrimary, opacity), card.title);
+    ds::drawText(list, subtitle, ImVec2(textLeft, mid - textHeight / 2 + ds::textSize(title, card.title).y + 3),
+                 faded(colors.textTertiary, opacity), card.subtitle);
+    list->PopClipRect();
+    ImGui::PopID();
+    if (clicked) act(model, action);
+}
+
+void WelcomeView::drawColumn(NodeEditorViewModel& model, const char* heading, const std::vector<StrandInfo>& strands,
+                             bool placeholderWhenEmpty, ui::Rect r) {
+    const ColorTokens& colors = DSEnvironment::theme().colors();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    ImFont* headline = ds::font(Font::system(13, FontWeight::semibold));
+    ds::drawText(list, headline, ImVec2(r.x + 8, r.y), ds::u32(colors.textPrimary), heading);
+    const float top = r.y + ds::textSize(headline, heading).y + 8;
+    if (strands.empty() && placeholderWhenEmpty) {
+        ImFont* symbols = ds::symbols(28.0);
+        ImFont* title = ds::font(Font::system(15, FontWeight::semibold));
+        ImFont* body = ds::font(Font::system(12, FontWeight::regular));
+        const std::string symbol = ui::symbolText("rectangle.stack");
+        const char* titleText = "No Recent Strands";
+        const char* bodyText = "Saved strands will appear here.";
+        const float cx = r.x + r.w / 2, cy = (top + r.maxY()) / 2;
+        ds::drawText(list, symbols, ImVec2(cx - ds::textSize(symbols, symbol).x / 2, cy - 44), ds::u32(colors.textTertiary), symbol);
+        ds::drawText(list, title, ImVec2(cx - ds::textSize(title, titleText).x / 2, cy - 8), ds::u32(colors.textSecondary), titleText);
+        ds::drawText(list, body, ImVec2(cx - ds::textSize(body, bodyText).x / 2, cy + 14), ds::u32(colors.textTertiary), bodyText);
+        return;
+    }
+    ImGui::SetCursorScreenPos(ImVec2(r.x, top));
+    ImGui::BeginChild(heading, ImVec2(r.w, std::max(1.f, r.maxY() - top)), false, ImGuiWindowFlags_NoBackground);
+    const int columns = welcomeGridColumns(r.w);
+    const float tileWidth = (r.w - 2 * GridPadding - (columns - 1) * TileSpacing) / float(columns);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    for (size_t i = 0; i < strands.size(); ++i) {
+        auto& tile = tiles_[strands[i].id];
+        if (!tile) tile = std::make_unique<StrandTileView>(strands[i], tileTextures);
+        const int row = int(i) / columns, col = int(i) % columns;
+        ImGui::SetCursorScreenPos(ImVec2(origin.x + GridPadding + col * (tileWidth + TileSpacing),
+                                         origin.y + row * (StrandTileView::heightFor(tileWidth) + TileSpacing)));
+        if (tile->draw(model, tileWidth)) model.dismissWelcomeScreen();
+    }
+    ImGui::EndChild();
+}
+
+void WelcomeView::draw(NodeEditorViewModel& model, ui::Rect area) {
+    if (!*model.showWelcomeScreen) {
+        lastFrame_ = -2;
+        return;
+    }
+    const int frame = ImGui::GetFrameCount();
+    if (lastFrame_ != frame - 1) {  // came into view
+        shownAt_ = ui::UiClock::now();
+        model.refreshTemplateStrands();
+        model.refreshStrands();
+    }
+    lastFrame_ = frame;
+    const ColorTokens& colors = DSEnvironment::theme().colors();
+    const ui::Rect panel = welcomePanelRect(area);
+
+    ImGui::SetNextWindowPos(ImVec2(area.x, area.y));
+    ImGui::SetNextWindowSize(ImVec2(area.w, area.h));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.f);
+    ImGui::Begin("##welcome", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollWithMouse);
+    // Over the editor's floating layers (the tour's cards are windows of their own); menus and
+    // dialogs stay over it.
+    if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    // The backdrop: a click outside the panel leaves the screen.
+    list->AddRectFilled(ImVec2(area.x, area.y), ImVec2(area.maxX(), area.maxY()), IM_COL32(0, 0, 0, 128));
+    ui::setNextControlId("welcome-scrim");
+    ds::recordControl(ImVec2(area.x, area.y), ImVec2(area.maxX(), area.maxY()), "", true);
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool overWindow = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    if (!openPanel_.isOpen() && overWindow && ImGui::IsMouseReleased(0) &&
+        !panel.contains({io.MouseClickedPos[0].x, io.MouseClickedPos[0].y}) && !panel.contains({io.MousePos.x, io.MousePos.y}))
+        model.dismissWelcomeScreen();
+    if (!openPanel_.isOpen() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
+        model.dismissWelcomeScreen();
+
+    // The panel and its soft shadow.
+    ui::draw::softShadow(list, v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), 12.f, IM_COL32(0, 0, 0, 77), 20.f,
+                         ImVec2(0, 0));
+    list->AddRectFilled(v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), ds::u32(colors.backgroundSecondary), 12.f);
+    ImGui::PushClipRect(v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), true);
+
+    // Title block.
+    const WelcomeIntro intro = welcomeIntroAt(ui::UiClock::now() - shownAt_);
+    ImFont* titleFont = ds::font(Font::system(38, FontWeight::semibold));
+    ImFont* subtitleFont = ds::font(Font::system(17, FontWeight::regular));
+    const char* title = "Welcome to Veloran.";
+    const char* subtitle = "Make something cool.";
+    const float titleHeight = ds::textSize(titleFont, title).y;
+    const float blockHeight = std::max(TitleMinHeight, TitleTop * 2 + titleHeight + 8 + ds::textSize(subtitleFont, subtitle).y);
+    ds::drawText(list, titleFont, ImVec2(panel.x + SidePadding, panel.y + TitleTop + intro.titleOffset),
+                 faded(colors.textPrimary, intro.titleOpacity), title);
+    ds::drawText(list, subtitleFont, ImVec2(panel.x + SidePadding, panel.y + TitleTop + titleHeight + 8 + intro.subtitleOffset),
+                 faded(colors.textSecondary, intro.subtitleOpacity), subtitle);
+
+    // The three cards share the row.
+    const auto cards = welcomeCards(!model.nodes->empty());
+    const float rowTop = panel.y + blockHeight;
+    const float cardWidth = (panel.w - 2 * SidePadding - 2 * CardSpacing) / 3;
+    constexpr WelcomeAction actions[3] = {WelcomeAction::resume, WelcomeAction::newWorkspace, WelcomeAction::openWorkspace};
+    for (int i = 0; i < 3; ++i)
+        drawCard(model, cards[size_t(i)], actions[i],
+                 {panel.x + SidePadding + float(i) * (cardWidth + CardSpacing), rowTop, cardWidth, CardHeight});
+
+    // Templates | Recent.
+    const float strandsTop = rowTop + CardHeight + StrandGap;
+    const ui::Rect row{panel.x + RowPadding, strandsTop, panel.w - 2 * RowPadding, panel.maxY() - RowPadding - strandsTop};
+    const float columnWidth = (row.w - 2 * ColumnSpacing - 1) / 2;
+    drawColumn(model, "Templates", *model.templateStrandsList, false, {row.x, row.y, columnWidth, row.h});
+    list->AddRectFilled(ImVec2(row.x + columnWidth + ColumnSpacing, row.y),
+                        ImVec2(row.x + columnWidth + ColumnSpacing + 1, row.maxY()), ds::u32(colors.border));
+    drawColumn(model, "Recent", *model.strandsList, true,
+               {row.x + columnWidth + 2 * ColumnSpacing + 1, row.y, columnWidth, row.h});
+    // Tiles of strands no longer listed go.
+    std::erase_if(tiles_, [&](const auto& entry) {
+        auto listed = [&](const std::vector<StrandInfo>& strands) {
+            return std::any_of(strands.begin(), strands.end(), [&](const StrandInfo& s) { return s.id == entry.first; });
+        };
+        return !listed(*model.templateStrandsList) && !listed(*model.strandsList);
+    });
+
+    // The launch checkbox in the bottom-right corner.
+    const char* label = "Always show at launch";
+    const float labelWidth = ds::textSize(ds::font(Font::system(12, FontWeight::regular)), label).x + 28.f;
+    // In a layer of its own, so it takes clicks over the strand columns beneath it.
+    ImGui::SetCursorScreenPos(ImVec2(panel.maxX() - 20.f - labelWidth, panel.maxY() - 14.f - 20.f));
+    ImGui::BeginChild("launch", ImVec2(labelWidth, 20.f), false,
+                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.6f);
+    bool enabled = *model.welcomeScreenEnabled();
+    ui::setNextControlId("welcome.launchCheckbox");
+    DSToggle(enabled, std::string(label), DSToggleStyle::checkbox, DSToggleSize::sm);
+    ImGui::PopStyleVar();
+    ImGui::EndChild();
+    if (enabled != *model.welcomeScreenEnabled()) model.setWelcomeScreenEnabled(enabled);
+
+    ImGui::PopClipRect();
+    if (openPanel_.isOpen()) openPanel_.draw();
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+}

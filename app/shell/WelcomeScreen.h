@@ -1,0 +1,66 @@
+#pragma once
+// The welcome screen laid over the editor: a dimmed backdrop and a centred panel with the title,
+// three ways in (Resume, New Workspace, Open Workspace), the template and saved strands as tiles,
+// and the "Always show at launch" checkbox. Every way out clears the editor's
+// showWelcomeScreen through dismissWelcomeScreen: a click on the backdrop, Escape, Resume, New
+// Workspace, an opened file, a loaded strand. Main thread.
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/shell/StrandTile.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/Geometry.h"
+
+class NodeEditorViewModel;
+
+struct WelcomeCard {
+    const char* icon;
+    const char* title;
+    const char* subtitle;
+    bool isPrimary;
+    bool isEnabled;
+};
+enum class WelcomeAction { resume, newWorkspace, openWorkspace };
+// The three cards, left to right, for a graph with or without nodes.
+std::array<WelcomeCard, 3> welcomeCards(bool graphHasNodes);
+
+// The panel in an area of the given size (points): 0.6 × W by 0.8 × H, centred.
+ui::Rect welcomePanelRect(ui::Rect area);
+// Columns of a strand grid that is `width` points wide (tiles at least 120 wide, 8 apart, the
+// grid padded 8 on each side): at least 1.
+int welcomeGridColumns(float width);
+
+// The title's and the subtitle's opacity and downward offset, `seconds` after the screen came
+// into view: each eases out over 0.55 s, the subtitle 0.2 s later.
+struct WelcomeIntro {
+    float titleOpacity, titleOffset, subtitleOpacity, subtitleOffset;
+};
+WelcomeIntro welcomeIntroAt(double seconds);
+
+class WelcomeView {
+public:
+    WelcomeView();
+    ~WelcomeView();
+
+    // Draws the screen over `area` (screen points) while the editor's showWelcomeScreen is on;
+    // call every frame. Coming into view refreshes both strand lists and restarts the intro.
+    void draw(NodeEditorViewModel& model, ui::Rect area);
+    // Cards and tiles use this (tests replace it; the default uploads GL textures).
+    StrandTileView::TextureMaker tileTextures;
+    // The Open Workspace file dialog.
+    ui::FileDialog& openPanel() { return openPanel_; }
+
+private:
+    void drawCard(NodeEditorViewModel& model, const WelcomeCard& card, WelcomeAction action, ui::Rect rect);
+    void drawColumn(NodeEditorViewModel& model, const char* heading, const std::vector<StrandInfo>& strands,
+                    bool placeholderWhenEmpty, ui::Rect rect);
+    void act(NodeEditorViewModel& model, WelcomeAction action);
+
+    int lastFrame_ = -2;
+    double shownAt_ = 0;
+    std::map<std::string, std::unique_ptr<StrandTileView>> tiles_;
+    ui::FileDialog openPanel_;
+};

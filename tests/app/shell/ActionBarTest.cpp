@@ -1,0 +1,136 @@
+// The action bar in the harness over a real engine: its row, collapse and expand with the
+// animation, the help button following helpEnabled, undo and redo enabled by the engine at the
+// last drawing, clear and zoom to fit with the canvas size; and both forms in a real window under
+// <build>/screens.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/client/EditorAlgorithms.h"
+#include "app/client/NodeEditorViewModel.h"
+#include "app/design/Environment.h"
+#include "app/shell/ActionBar.h"
+#include "platform/kit/ofAppGLFWWindow.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Window.h"
+#include "tests/app/shell/ShellTestSupport.h"
+
+namespace {
+
+constexpr int SourceTypeIsoFract = 39;
+
+std::optional<ui::ControlRecord> control(const std::string& id) {
+    ui::ControlRecord record;
+    if (!ui::ControlTable::shared().find(id, &record)) return std::nullopt;
+    return record;
+}
+ImVec2 centre(const ui::ControlRecord& r) { return ImVec2(r.rect.center().x, r.rect.center().y); }
+
+TEST(ActionBarTest, TheRowFromLeadingToTrailing) {
+    std::vector<std::string> ids, tips;
+    for (const auto& e : actionBarEntries(false)) {
+        ids.push_back(e.item ? e.identifier : "|");
+        tips.push_back(e.tooltip);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"action-bar-collapse", "|", "action-bar-undo", "action-bar-redo", "|",
+                                             "action-bar-screenshot", "action-bar-help", "|", "action-bar-clear",
+                                             "action-bar-zoom-fit"}));
+    EXPECT_EQ(tips[2], "Undo (Ctrl+Z)");
+    EXPECT_EQ(tips[3], "Redo (Ctrl+Shift+Z)");
+    EXPECT_STREQ(actionBarEntries(false)[6].symbol, "questionmark.circle");
+    EXPECT_STREQ(actionBarEntries(true)[6].symbol, "questionmark.circle.fill");
+    // 7 buttons of 28, 3 separators of 1, 9 gaps of 4, 8 at each end; 28 + 6 above and below.
+    EXPECT_EQ(ActionBarView::size(true), (ui::Vec2{7 * 28 + 3 + 9 * 4 + 16, 40}));
+    EXPECT_EQ(ActionBarView::size(false), (ui::Vec2{40, 40}));
+}
+
+TEST(ActionBarTest, ButtonsActOnTheEditor) {
+    shelltest::EditorInHarness editor(ImVec2(900, 700));
+    ASSERT_NO_FATAL_FAILURE(editor.start());
+    auto& harness = editor.harness;
+    auto& engine = editor.engine;
+    auto& vm = editor.vm;
+    vm->newWorkspace();
+    engine.framesUntil([&] { return vm->isIdle() && vm->nodes->empty(); });
+    vm->helpEnabled.set(false);
+
+    ActionBarView bar;
+    const ui::Vec2 canvas{640, 480};
+    harness.draw = [&] { bar.draw(*vm, {800, 600}, canvas); };
+    harness.frames(2);
+    auto undo = control("action-bar-undo");
+    ASSERT_TRUE(undo);
+    EXPECT_EQ(undo->enabled, vm->canUndo());
+    EXPECT_EQ(undo->rect.maxX() <= 800, true);
+
+    // An add makes undo possible; the button follows at the next drawing.
+    bool added = false;
+    vm->addShaderSource(SourceTypeIsoFract, {2000, 1500}, false, [&](auto&&...) { added = true; });
+    ASSERT_TRUE(engine.framesUntil([&] { return added && vm->isIdle() && !vm->nodes->empty(); }));
+    harness.frame();
+    EXPECT_EQ(control("action-bar-undo")->enabled, vm->canUndo());
+    EXPECT_TRUE(vm->canUndo());
+
+    // Help: flips the flag; the look follows the flag whoever sets it.
+    harness.click(centre(*control("action-bar-help")));
+    EXPECT_TRUE(*vm->helpEnabled);
+    harness.frame();
+    EXPECT_TRUE(control("action-bar-help")->selected);
+    vm->helpEnabled.set(false);
+    harness.frame();
+    EXPECT_FALSE(control("action-bar-help")->selected);
+
+    // Zoom to fit with the canvas size given now.
+    const auto expected = editor::zoomToFit(*vm->nodes, canvas.x, canvas.y);
+    harness.click(centre(*control("action-bar-zoom-fit")));
+    EXPECT_EQ(*vm->canvasScale, expected.scale);
+    EXPECT_EQ(*vm->canvasOffset, expected.offset);
+
+    // Collapse: the expand button takes the row's place; the change eases over 0.2 s.
+    harness.click(centre(*control("action-bar-collapse")));
+    EXPECT_FALSE(*vm->actionBarExpanded);
+    harness.frame();
+    EXPECT_FALSE(control("action-bar-undo").has_value()) << "the row takes no clicks once folded";
+    ASSERT_TRUE(control("action-bar-expand"));
+    ui::UiClock::advance(0.3);
+    harness.frame();
+    EXPECT_EQ(control("action-bar-expand")->rect.maxX(), 800 - 6);
+    harness.click(centre(*control("action-bar-expand")));
+    EXPECT_TRUE(*vm->actionBarExpanded);
+    ui::UiClock::advance(0.3);
+    harness.frame();
+
+    // Clear: at once, no question.
+    harness.click(centre(*control("action-bar-clear")));
+    ASSERT_TRUE(engine.framesUntil([&] { return vm->isIdle() && vm->nodes->empty(); }, 20));
+}
+
+TEST(ActionBarTest, ScreenshotsOfBothForms) {
+    auto window = ui::UiWindow::create({"actionbar", "Action bar", 420, 120});
+    if (!window) GTEST_SKIP() << "no display: run under xvfb-run";
+    ui::UiClock::useManual(0.0);
+    ui::MainQueue::shared().bindToCurrentThread();
+    auto vm = NodeEditorViewModel::create();
+    vm->helpEnabled.set(true);
+    ThemeManager theme;
+    ActionBarView bar;
+    shelltest::paintBackground(*window, theme);
+    window->draw = [&] {
+        DSThemeScope scope(theme);
+        bar.draw(*vm, {400, 100}, {420, 120});
+    };
+    const std::filesystem::path folder = shelltest::screensFolder();
+    for (const bool expanded : {true, false}) {
+        vm->actionBarExpanded.set(expanded);
+        for (int i = 0; i < 4; ++i) {
+            ui::UiClock::advance(0.2);
+            window->frame();
+        }
+        const auto file = folder / (expanded ? "action-bar-expanded.png" : "action-bar-collapsed.png");
+        EXPECT_TRUE(window->screenshot(file.string())) << file;
+    }
+    window->draw = nullptr;
+    ui::UiClock::useSteady();
+}
+
+}  // namespace

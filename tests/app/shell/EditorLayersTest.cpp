@@ -1,0 +1,367 @@
+// The layers over the editor frame: the welcome screen at launch (its checkbox kept across a
+// relaunch, Escape left to it by the editor's keys), the action bar and the tour's cards over the
+// canvas column, the bar's screenshot asking for its folder in the main window, the tour's
+// sidebar tab, the tour's completion kept across a relaunch; and the
+// frame with each layer in a real window under <build>/screens, with a contact sheet of them.
+#include <gtest/gtest.h>
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/client/NodeEditorViewModel.h"
+#include "app/client/VeloranEngine.h"
+#include "app/design/Environment.h"
+#include "app/shell/ActionBar.h"
+#include "app/shell/AppEntry.h"
+#include "app/shell/ScreenshotService.h"
+#include "app/shell/Menus.h"
+#include "app/shell/Shortcuts.h"
+#include "app/shell/TourOverlay.h"
+#include "app/shell/TourState.h"
+#include "platform/kit/ofAppGLFWWindow.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Defaults.h"
+#include "platform/ui/MainQueue.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/ImGuiHarnessEngine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* WelcomeKey = "veloran_welcome_enabled";
+
+std::optional<ui::ControlRecord> shown(const std::string& id) {
+    ui::ControlRecord record;
+    if (!ui::ControlTable::shared().find(id, &record)) return std::nullopt;
+    return record;
+}
+
+std::optional<ui::ControlRecord> withText(const std::string& text) {
+    for (const auto& c : ui::ControlTable::shared().controls())
+        if (c.text == text) return c;
+    return std::nullopt;
+}
+
+ImVec2 centre(const ui::ControlRecord& r) { return ImVec2(r.rect.center().x, r.rect.center().y); }
+
+bool inside(const ui::Rect& inner, const ui::Rect& outer) {
+    return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f && inner.maxX() <= outer.maxX() + 0.5f &&
+           inner.maxY() <= outer.maxY() + 0.5f;
+}
+
+// The editor frame without the engine: the frame's own state is the view model's.
+struct FrameWithoutEngine {
+    FrameWithoutEngine() : harness((ui::UiClock::useManual(0.0), ImGuiHarness::FrontEnd{}), ImVec2(1280, 800)) {
+        app.engineStatus = {EngineStatus::Kind::ready, {}};
+        app.helpGuide->setViewModel(app.viewModel);
+        harness.draw = [this] { app.drawRoot(); };
+    }
+    ~FrameWithoutEngine() {
+        harness.draw = nullptr;
+        ui::UiClock::useSteady();
+    }
+    // Frames over the clock's time, so that eased changes settle.
+    void settle() {
+        for (int i = 0; i < 6; ++i) {
+            ui::UiClock::advance(0.1);
+            harness.frame();
+        }
+    }
+    ImGuiHarness harness;
+    VeloranApp app;
+    DSThemeScope theme{app.themeManager};
+};
+
+}  // namespace
+
+TEST(EditorLayersTest, TheWelcomeScreenComesUpAtLaunchUntilItsCheckboxIsTurnedOff) {
+    ui::UserDefaults::standard().remove(WelcomeKey);
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    DSThemeScope theme(app.themeManager);
+    AppMenus menus(app);
+    EditorShortcuts shortcuts(app.viewModel);
+    harness.draw = [&] { app.drawRoot(); };
+    HarnessEngine engine(harness);
+    // A fresh installation: the screen is asked for before the engine runs and shown once it does.
+    EXPECT_TRUE(*app.viewModel->showWelcomeScreen);
+    harness.frame();
+    EXPECT_FALSE(shown("welcome-scrim")) << "not over the start-up screen";
+    app.startEngine();
+    ASSERT_EQ(app.engineStatus.kind, EngineStatus::Kind::ready);
+    engine.framesFor(0.5);
+    EXPECT_TRUE(shown("welcome-scrim"));
+    EXPECT_TRUE(shown("canvas")) << "the editor beneath";
+
+    // Unchecking "Always show at launch" is stored at once and leaves the screen up.
+    const auto checkbox = shown("welcome.launchCheckbox");
+    ASSERT_TRUE(checkbox);
+    harness.click(centre(*checkbox));
+    harness.frames(2);
+    EXPECT_FALSE(ui::UserDefaults::standard().boolForKey(WelcomeKey, true));
+    EXPECT_TRUE(shown("welcome-scrim"));
+
+    // Escape: the editor's key handler leaves it to the screen, which goes; the graph stays.
+    const size_t nodes = app.viewModel->nodes->size();
+    EXPECT_FALSE(shortcuts.handleKeyDown(GLFW_KEY_ESCAPE, {}, {"main"}));
+    harness.pressKey(ImGuiKey_Escape);
+    harness.frame();
+    EXPECT_FALSE(*app.viewModel->showWelcomeScreen);
+    EXPECT_FALSE(shown("welcome-scrim"));
+    EXPECT_EQ(app.viewModel->nodes->size(), nodes);
+    // With the screen gone Escape is the editor's again.
+    EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_ESCAPE, {}, {"main"}));
+
+    // "Show Welcome Screen" brings it back; a click on the backdrop sends it away.
+    menus.showWelcomeScreen();
+    harness.frames(2);
+    EXPECT_TRUE(shown("welcome-scrim"));
+    harness.click(ImVec2(20, 400));
+    harness.frame();
+    EXPECT_FALSE(*app.viewModel->showWelcomeScreen);
+
+    // A relaunch over the same stored settings comes up without it.
+    VeloranApp relaunched;
+    EXPECT_FALSE(*relaunched.viewModel->welcomeScreenEnabled());
+    EXPECT_FALSE(*relaunched.viewModel->showWelcomeScreen);
+    harness.draw = nullptr;
+    ui::UserDefaults::standard().remove(WelcomeKey);
+}
+
+TEST(EditorLayersTest, TheActionBarAndTheTourCardsStandOverTheCanvasColumn) {
+    ui::UserDefaults::standard().remove(HelpGuideViewModel::CompletedKey);
+    FrameWithoutEngine frame;
+    NodeEditorViewModel& model = *frame.app.viewModel;
+    model.showWelcomeScreen.set(false);
+    model.helpEnabled.set(false);
+    model.showSidebar.set(false);
+    model.sidebarActiveTab.set(NodeEditorViewModel::SidebarTab::library);
+    frame.settle();
+    const auto canvas = shown("canvas");
+    ASSERT_TRUE(canvas);
+
+    // The bar in the column's bottom-trailing corner, 16 points in, every button inside it.
+    const ui::Vec2 barSize = ActionBarView::size(true);
+    const ui::Rect bar{canvas->rect.maxX() - 16 - barSize.x, canvas->rect.maxY() - 16 - barSize.y, barSize.x, barSize.y};
+    for (const char* id : {"action-bar-collapse", "action-bar-undo", "action-bar-redo", "action-bar-screenshot",
+                           "action-bar-help", "action-bar-clear", "action-bar-zoom-fit"}) {
+        const auto button = shown(id);
+        ASSERT_TRUE(button) << id;
+        EXPECT_TRUE(inside(button->rect, bar)) << id;
+    }
+    EXPECT_FALSE(frame.harness.showsText(HelpStrings::welcomeTitle)) << "no tour while help is off";
+
+    // Help on through the bar: the tour's first card beside the sidebar, in the column, and the
+    // sidebar opens at the tab the step names.
+    frame.harness.click(centre(*shown("action-bar-help")));
+    frame.settle();
+    EXPECT_TRUE(*model.helpEnabled);
+    EXPECT_TRUE(*model.showSidebar);
+    EXPECT_EQ(*model.sidebarActiveTab, NodeEditorViewModel::SidebarTab::sources);
+    const auto column = shown("canvas");  // narrower now the sidebar is there
+    ASSERT_TRUE(column);
+    const ImVec2 title = frame.harness.linePosition(HelpStrings::welcomeTitle);
+    ASSERT_GE(title.x, 0) << frame.harness.renderedText();
+    EXPECT_TRUE(column->rect.contains({title.x, title.y})) << "the card's title lies in the column";
+    EXPECT_LT(title.x, column->rect.x + 200) << "the card is centred 200 points into the column";
+
+    // Folded, the bar is the expand button alone in the same corner.
+    frame.harness.click(centre(*shown("action-bar-collapse")));
+    frame.settle();
+    EXPECT_FALSE(*model.actionBarExpanded);
+    const auto expand = shown("action-bar-expand");
+    ASSERT_TRUE(expand);
+    EXPECT_NEAR(expand->rect.maxX(), column->rect.maxX() - 16, 8);
+    EXPECT_FALSE(shown("action-bar-undo"));
+}
+
+TEST(EditorLayersTest, TheToursCompletionIsKeptAcrossARelaunch) {
+    ui::UserDefaults::standard().remove(HelpGuideViewModel::CompletedKey);
+    {
+        FrameWithoutEngine frame;
+        NodeEditorViewModel& model = *frame.app.viewModel;
+        model.showWelcomeScreen.set(false);
+        model.helpEnabled.set(true);
+        ASSERT_NO_FATAL_FAILURE(shelltest::graphFor(model, *frame.app.helpGuide, HelpStep::completion));
+        frame.settle();
+        const auto button = withText("Let me in!");
+        ASSERT_TRUE(button);
+        frame.harness.click(centre(*button));
+        frame.settle();
+        EXPECT_FALSE(frame.app.helpGuide->isActive());
+        EXPECT_FALSE(withText("Let me in!"));
+    }
+    // The next launch: help may be on, the tour stays away.
+    FrameWithoutEngine relaunched;
+    NodeEditorViewModel& model = *relaunched.app.viewModel;
+    model.showWelcomeScreen.set(false);
+    model.helpEnabled.set(true);
+    EXPECT_TRUE(*relaunched.app.helpGuide->completed());
+    EXPECT_FALSE(relaunched.app.helpGuide->isActive());
+    relaunched.settle();
+    EXPECT_FALSE(relaunched.harness.showsText(HelpStrings::welcomeTitle));
+
+    // "Veloran Tutorial" starts it again from the first step.
+    AppMenus menus(relaunched.app);
+    model.helpEnabled.set(false);
+    menus.startTutorial();
+    EXPECT_TRUE(*model.helpEnabled);
+    EXPECT_FALSE(*relaunched.app.helpGuide->completed());
+    EXPECT_FALSE(ui::UserDefaults::standard().boolForKey(HelpGuideViewModel::CompletedKey, true));
+    model.nodes.set({});
+    relaunched.settle();
+    EXPECT_TRUE(relaunched.harness.showsText(HelpStrings::welcomeTitle));
+    ui::UserDefaults::standard().remove(HelpGuideViewModel::CompletedKey);
+}
+
+TEST(EditorLayersTest, TheActionBarsScreenshotAsksForAFolderInTheMainWindowOnceThenSaves) {
+    ui::UserDefaults::standard().remove(ShellScreenshotService::FolderKey);
+    ui::UserDefaults::standard().remove(ShellScreenshotService::FormatKey);
+    const fs::path desktop = fs::path(std::getenv("HOME")) / "Desktop";
+    fs::create_directories(desktop / "shots");
+    FrameWithoutEngine frame;
+    ui::MainQueue::shared().bindToCurrentThread();
+    // The shell's service with a node that always has a small picture.
+    frame.app.screenshots = std::make_shared<ShellScreenshotService>([](const std::string&) {
+        return std::optional<ScreenshotImage>(ScreenshotImage{4, 4, std::vector<uint8_t>(64, 90)});
+    });
+    ScreenshotService::install(frame.app.screenshots);
+    NodeEditorViewModel& model = *frame.app.viewModel;
+    model.showWelcomeScreen.set(false);
+    model.helpEnabled.set(false);
+    model.nodes.set({shelltest::node("out", NodeModel::NodeType::shader(7))});
+    frame.settle();
+
+    const auto click = [&](const std::string& id) {
+        const auto control = shown(id);
+        ASSERT_TRUE(control) << id << "\n" << frame.harness.renderedText();
+        frame.harness.click(centre(*control));
+        frame.harness.frames(2);
+    };
+    // No folder yet: the folder panel opens over the editor, on the desktop.
+    ASSERT_NO_FATAL_FAILURE(click("action-bar-screenshot"));
+    ASSERT_TRUE(frame.app.screenshots->panel().isOpen());
+    EXPECT_TRUE(frame.harness.showsText("Save Screenshots Here")) << frame.harness.renderedText();
+    ASSERT_NO_FATAL_FAILURE(click("fileDialog.entry.shots"));
+    ASSERT_NO_FATAL_FAILURE(click("fileDialog.confirm"));
+    EXPECT_FALSE(frame.app.screenshots->panel().isOpen());
+    ui::MainQueue::shared().runDue();
+    EXPECT_EQ(*frame.app.screenshots->flashTick(), 1);
+    // The next one goes to the same folder without a question; neither replaces the other.
+    ASSERT_NO_FATAL_FAILURE(click("action-bar-screenshot"));
+    EXPECT_FALSE(frame.app.screenshots->panel().isOpen());
+    ui::MainQueue::shared().runDue();
+    EXPECT_EQ(*frame.app.screenshots->flashTick(), 2);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(desktop / "shots")) files += entry.path().extension() == ".png";
+    EXPECT_EQ(files, 2u);
+    EXPECT_FALSE(model.toastMessage->has_value()) << "saves are not announced";
+    ScreenshotService::install(nullptr);
+    ui::UserDefaults::standard().remove(ShellScreenshotService::FolderKey);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame with its layers in a real window.
+
+namespace {
+
+// A real main window drawing the menu bar over the root content, as the program does.
+struct ShownFrame {
+    explicit ShownFrame(VeloranApp& app) : app(app), menus(app) {
+        window = ui::UiWindow::create({"main", "Veloran", 1280, 800, true, true, true, 1.f});
+        if (!window) return;
+        shelltest::paintBackground(*window, app.themeManager);
+        window->draw = [this] {
+            DSThemeScope theme(this->app.themeManager);
+            const float menu = menus.drawMenuBar();
+            ImGui::SetCursorScreenPos(ImVec2(0, menu));
+            ImGui::BeginChild("##root", ImVec2(1280, 800 - menu), false, ImGuiWindowFlags_NoScrollbar);
+            this->app.drawRoot();
+            ImGui::EndChild();
+        };
+    }
+    ~ShownFrame() {
+        if (window) window->draw = nullptr;
+    }
+    void shoot(const std::string& name, double seconds = 0.6) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            ui::MainQueue::shared().runDue();
+            window->frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / name).string())) << name;
+    }
+    VeloranApp& app;
+    AppMenus menus;
+    std::shared_ptr<ui::UiWindow> window;
+};
+
+// The sheet of the layers' screens written so far, with the layers' own pictures.
+void refreshLayersSheet() {
+    const fs::path folder = shelltest::screensFolder();
+    std::vector<fs::path> pictures;
+    for (const char* name : {"welcome-at-launch.png", "welcome.png", "editor-action-bar-collapsed.png",
+                             "action-bar-expanded.png", "action-bar-collapsed.png"})
+        if (fs::exists(folder / name)) pictures.push_back(folder / name);
+    for (const fs::path& step : shelltest::tourStepScreens(folder)) pictures.push_back(step);
+    shelltest::writeContactSheet(pictures, folder / "shell-layers-contact-sheet.png");
+}
+
+}  // namespace
+
+TEST(EditorLayersTest, ScreenshotOfTheWelcomeScreenAtLaunch) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    ui::UserDefaults::standard().remove(WelcomeKey);
+    ui::UiClock::useSteady();
+    ui::MainQueue::shared().bindToCurrentThread();
+    VeloranApp app;
+    ShownFrame frame(app);
+    ASSERT_TRUE(frame.window);
+    app.initializeEngine = [] {
+        ofAppGLFWWindow::clearCurrent();
+        return VeloranEngine::shared().initialize();
+    };
+    app.startEngine();
+    ASSERT_EQ(app.engineStatus.kind, EngineStatus::Kind::ready);
+    // The templates listed and their previews decoded, the intro over.
+    frame.shoot("welcome-at-launch.png", 3.0);
+    EXPECT_FALSE(app.viewModel->templateStrandsList->empty());
+    frame.window->draw = nullptr;
+    app.handleWillTerminate();
+    ui::MainQueue::shared().runDue();
+    refreshLayersSheet();
+}
+
+TEST(EditorLayersTest, ScreenshotsOfTheActionBarFoldedAndOfEveryTourStepWithACard) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    ui::UserDefaults::standard().remove(HelpGuideViewModel::CompletedKey);
+    ui::UiClock::useSteady();
+    ui::MainQueue::shared().bindToCurrentThread();
+    VeloranApp app;
+    ShownFrame frame(app);
+    ASSERT_TRUE(frame.window);
+    NodeEditorViewModel& model = *app.viewModel;
+    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    app.helpGuide->setViewModel(app.viewModel);
+    model.showWelcomeScreen.set(false);
+    model.currentWorkspaceName.set("Evening Set");
+
+    model.helpEnabled.set(false);
+    model.actionBarExpanded.set(false);
+    frame.shoot("editor-action-bar-collapsed.png");
+    model.actionBarExpanded.set(true);
+
+    model.helpEnabled.set(true);
+    for (const HelpStep step : allHelpSteps) {
+        if (helpOverlayContent(step) == HelpOverlayContent::none) continue;
+        ASSERT_NO_FATAL_FAILURE(shelltest::graphFor(model, *app.helpGuide, step));
+        frame.shoot("editor-tour-step-" + std::to_string(int(step)) + ".png");
+    }
+    refreshLayersSheet();
+}

@@ -1,0 +1,173 @@
+// The tour's arrows and cards: the arrows' common bobbing, the step card's width limit, texts
+// and button rules, the completion card's "Let me in!" kept across a relaunch, and a screenshot
+// of an arrow with a card and of the completion card under <build>/screens.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/shell/TourCards.h"
+#include "app/shell/TourState.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Defaults.h"
+#include "platform/ui/Symbols.h"
+#include "tests/app/shell/ShellTestSupport.h"
+
+namespace {
+
+using Dir = HelpArrowDirection;
+
+TEST(TourCardsTest, ArrowsBobTogetherAlongTheirAxis) {
+    const double peak = M_PI / 10;  // sin(5 t) = 1
+    struct Case {
+        Dir direction;
+        ui::Vec2 atPeak;
+    };
+    for (const Case& c : {Case{Dir::left, {-5, 0}}, Case{Dir::right, {5, 0}}, Case{Dir::up, {0, -5}}, Case{Dir::down, {0, 5}}}) {
+        SCOPED_TRACE(helpArrowSymbol(c.direction));
+        EXPECT_TRUE(ui::isKnownSymbol(helpArrowSymbol(c.direction)));
+        const ui::Vec2 at = helpArrowOffset(c.direction, peak);
+        EXPECT_NEAR(at.x, c.atPeak.x, 1e-4);
+        EXPECT_NEAR(at.y, c.atPeak.y, 1e-4);
+        const ui::Vec2 rest = helpArrowOffset(c.direction, 0.0);
+        EXPECT_EQ(rest.x, 0.f);
+        EXPECT_EQ(rest.y, 0.f);
+    }
+}
+
+std::optional<ui::ControlRecord> control(const std::string& text) {
+    for (const auto& c : ui::ControlTable::shared().controls())
+        if (c.text == text) return c;
+    return std::nullopt;
+}
+
+TEST(TourCardsTest, StepCardsWrapAtTheirLimitAndShowAButtonOnlyWithAnAction) {
+    ui::UiClock::useManual(0.0);
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(900, 700), ImVec2(900, 700));
+    int pressed = 0;
+    const std::string longBody(400, 'x');
+    std::vector<HelpStepCard> cards = {
+        {"Title alone", std::nullopt, std::nullopt, std::nullopt, {}},
+        {"Wrapped", std::string("word ") + std::string(60, 'y') + " " + std::string(60, 'z') + " and more words to wrap",
+         "Small print", std::nullopt, {}},
+        {"Title without action", "Body", std::nullopt, "Okay!", {}},
+        {"With a button", "Body", std::nullopt, "Got it!", [&] { ++pressed; }},
+    };
+    std::vector<ui::Vec2> sizes(cards.size());
+    harness.draw = [&] {
+        float y = 0;
+        for (size_t i = 0; i < cards.size(); ++i) {
+            ImGui::SetCursorScreenPos(ImVec2(0, y));
+            sizes[i] = HelpStepCardView(cards[i]);
+            y += sizes[i].y + 10;
+        }
+    };
+    harness.frames(3);
+    EXPECT_LT(sizes[0].x, HelpCardMaxWidth) << "as wide as its title needs";
+    EXPECT_LE(sizes[1].x, HelpCardMaxWidth) << "a long body wraps at the limit";
+    EXPECT_GT(sizes[1].x, HelpCardMaxWidth - 24);
+    EXPECT_GT(sizes[1].y, sizes[0].y * 2);
+    EXPECT_TRUE(harness.showsText("Small print"));
+    EXPECT_FALSE(control("Okay!").has_value()) << "a title without an action shows no button";
+    const auto button = control("Got it!");
+    ASSERT_TRUE(button);
+    harness.click(ImVec2(button->rect.center().x, button->rect.center().y));
+    EXPECT_EQ(pressed, 1);
+    harness.draw = nullptr;
+    ui::UiClock::useSteady();
+}
+
+TEST(TourCardsTest, LetMeInCompletesTheTourForGood) {
+    ui::UserDefaults::standard().remove(HelpGuideViewModel::CompletedKey);
+    ui::UiClock::useManual(0.0);
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(900, 800), ImVec2(900, 800));
+    HelpGuideViewModel guide;
+    ui::Vec2 size;
+    harness.draw = [&] { size = HelpCompletionView(guide); };
+    harness.frames(3);
+    EXPECT_EQ(size.x, HelpCompletionMaxWidth);
+    EXPECT_TRUE(harness.showsText("Thank you for being")) << harness.renderedText();
+    const auto button = control("Let me in!");
+    ASSERT_TRUE(button);
+    EXPECT_LT(button->rect.maxY(), size.y);
+    harness.click(ImVec2(button->rect.center().x, button->rect.center().y));
+    EXPECT_TRUE(*guide.completed());
+    EXPECT_TRUE(*HelpGuideViewModel().completed()) << "kept for the next launch";
+    harness.draw = nullptr;
+    ui::UiClock::useSteady();
+    ui::UserDefaults::standard().remove(HelpGuideViewModel::CompletedKey);
+}
+
+TEST(TourCardsTest, ScreenshotOfTheCards) {
+    auto window = ui::UiWindow::create({"tourcards", "Tour cards", 980, 620});
+    if (!window) GTEST_SKIP() << "no display: run under xvfb-run";
+    ui::UiClock::useManual(M_PI / 10);  // the arrows at their furthest
+    ThemeManager theme;
+    shelltest::paintBackground(*window, theme);
+    HelpGuideViewModel guide;
+    const HelpStepCard welcome{HelpStrings::welcomeTitle,
+                               std::string(HelpStrings::welcomeThanks) + "\n\n" + HelpStrings::welcomeSources + "\n\n" +
+                                   HelpStrings::welcomeDragSource,
+                               std::nullopt, std::nullopt, {}};
+    const HelpStepCard actions{HelpStrings::shareTitle, HelpStrings::shareBody, HelpStrings::shareFooter, "Got it!",
+                               [] {}};
+    window->draw = [&] {
+        DSThemeScope scope(theme);
+        ImGui::SetCursorScreenPos(ImVec2(20, 30));
+        HelpArrowView(HelpArrowDirection::left);
+        ImGui::SetCursorScreenPos(ImVec2(70, 20));
+        HelpStepCardView(welcome);
+        ImGui::SetCursorScreenPos(ImVec2(70, 360));
+        HelpStepCardView(actions);
+        ImGui::SetCursorScreenPos(ImVec2(420, 20));
+        HelpCompletionView(guide);
+    };
+    for (int i = 0; i < 4; ++i) window->frame();
+    EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "tour-cards.png").string()));
+    window->draw = nullptr;
+    ui::UiClock::useSteady();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TourCardsTest, NodeTooltipsStandBesideTheirNodeAndTakeNoClicks) {
+    ui::UiClock::useManual(0.0);
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1000, 700), ImVec2(1000, 700));
+    const ui::Rect node{400, 300, 160, 90};
+    std::map<HelpTooltipSide, ui::Rect> drawn;
+    int nodeClicks = 0;
+    HelpTooltipSide side = HelpTooltipSide::leading;
+    harness.draw = [&] {
+        ImGui::SetCursorScreenPos(ImVec2(0, 0));
+        if (ImGui::InvisibleButton("canvas", ImVec2(1000, 700))) ++nodeClicks;
+        drawn[side] = HelpNodeTooltipView("n1", HelpStrings::connectTitle, std::string(HelpStrings::connectBody), side, node);
+    };
+    for (const auto s : {HelpTooltipSide::leading, HelpTooltipSide::trailing, HelpTooltipSide::below}) {
+        side = s;
+        harness.frames(3);
+        const ui::Rect r = drawn[s];
+        SCOPED_TRACE(int(s));
+        switch (s) {
+        case HelpTooltipSide::leading:
+            EXPECT_NEAR(r.maxX(), node.x - 8, 1);
+            EXPECT_NEAR(r.center().y, node.center().y, 1);
+            break;
+        case HelpTooltipSide::trailing:
+            EXPECT_NEAR(r.x, node.maxX() + 8, 1);
+            EXPECT_NEAR(r.center().y, node.center().y, 1);
+            break;
+        case HelpTooltipSide::below:
+            EXPECT_NEAR(r.y, node.maxY() + 8, 1);
+            EXPECT_NEAR(r.center().x, node.center().x, 1);
+            break;
+        }
+        const int before = nodeClicks;
+        harness.click(ImVec2(r.center().x, r.center().y));
+        EXPECT_EQ(nodeClicks, before + 1) << "the click reaches the canvas beneath";
+    }
+    harness.draw = nullptr;
+    ui::UiClock::useSteady();
+}
+
+}  // namespace

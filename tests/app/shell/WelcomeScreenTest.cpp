@@ -1,0 +1,182 @@
+// The welcome screen: its geometry, card looks and intro as values; then in the harness over a
+// real engine: the strand columns, ways out (Escape, backdrop, Resume, a template tile), clicks
+// inside the panel that leave it up, and the launch checkbox kept across a relaunch.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/client/NodeEditorViewModel.h"
+#include "app/shell/WelcomeScreen.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Defaults.h"
+#include "tests/app/shell/ShellTestSupport.h"
+
+namespace {
+
+TEST(WelcomeLayoutTest, PanelGridCardsAndIntro) {
+    EXPECT_EQ(welcomePanelRect({0, 0, 1000, 700}), (ui::Rect{200, 70, 600, 560}));
+    EXPECT_EQ(welcomePanelRect({10, 20, 500, 400}), (ui::Rect{110, 60, 300, 320}));
+    struct Grid {
+        float width;
+        int columns;
+    };
+    for (const Grid g : {Grid{100, 1}, Grid{263, 1}, Grid{264, 2}, Grid{400, 3}, Grid{0, 1}})
+        EXPECT_EQ(welcomeGridColumns(g.width), g.columns) << g.width;
+
+    for (bool hasNodes : {false, true}) {
+        SCOPED_TRACE(hasNodes);
+        const auto cards = welcomeCards(hasNodes);
+        EXPECT_STREQ(cards[0].title, "Resume");
+        EXPECT_EQ(cards[0].isPrimary, hasNodes);
+        EXPECT_EQ(cards[0].isEnabled, hasNodes);
+        EXPECT_STREQ(cards[1].title, "New Workspace");
+        EXPECT_EQ(cards[1].isPrimary, !hasNodes);
+        EXPECT_TRUE(cards[1].isEnabled);
+        EXPECT_STREQ(cards[2].subtitle, "Pick a saved file");
+        EXPECT_FALSE(cards[2].isPrimary);
+    }
+
+    const auto start = welcomeIntroAt(0);
+    EXPECT_EQ(start.titleOpacity, 0.f);
+    EXPECT_EQ(start.titleOffset, 8.f);
+    EXPECT_EQ(start.subtitleOffset, 6.f);
+    const auto mid = welcomeIntroAt(0.3);
+    EXPECT_GT(mid.titleOpacity, 0.3f / 0.55f) << "ease-out is ahead of a straight line";
+    EXPECT_LT(mid.subtitleOpacity, mid.titleOpacity) << "the subtitle starts 0.2 s later";
+    EXPECT_GT(mid.subtitleOpacity, 0.f);
+    const auto beforeSubtitle = welcomeIntroAt(0.15);
+    EXPECT_EQ(beforeSubtitle.subtitleOpacity, 0.f);
+    const auto end = welcomeIntroAt(0.75);
+    EXPECT_EQ(end.titleOpacity, 1.f);
+    EXPECT_EQ(end.subtitleOpacity, 1.f);
+    EXPECT_EQ(end.subtitleOffset, 0.f);
+}
+
+ui::Rect control(const std::string& id) {
+    ui::ControlRecord record;
+    EXPECT_TRUE(ui::ControlTable::shared().find(id, &record)) << id;
+    return record.rect;
+}
+ImVec2 centre(const ui::Rect& r) { return ImVec2(r.center().x, r.center().y); }
+
+TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
+    ui::UserDefaults::standard().remove("veloran_welcome_enabled");
+    shelltest::EditorInHarness editor(ImVec2(1000, 700));
+    auto& harness = editor.harness;
+    auto& engine = editor.engine;
+    ASSERT_TRUE(engine.running());
+    // No saved strands (another test may have left one).
+    for (const auto& strand : HarnessEngine::engine().getStrands())
+        engine.await([id = strand.id](VeloranEngine& e) { e.deleteStrand(id); });
+    ASSERT_NO_FATAL_FAILURE(editor.start());
+    auto& vm = editor.vm;
+    engine.framesFor(0.1);
+    ASSERT_TRUE(*vm->showWelcomeScreen) << "on at the first launch";
+
+    WelcomeView welcome;
+    welcome.tileTextures = {[](const TextureProvider::Image&) { return reinterpret_cast<void*>(intptr_t(0x7e57)); },
+                            [](void*) {}};
+    harness.draw = [&] { welcome.draw(*vm, {0, 0, 1000, 700}); };
+    engine.framesFor(0.1);
+    ui::UiClock::advance(1.0);
+    harness.frame();
+    EXPECT_TRUE(harness.showsText("Welcome to Veloran."));
+    EXPECT_TRUE(harness.showsText("Make something cool."));
+    EXPECT_TRUE(harness.showsText("Templates"));
+    EXPECT_TRUE(harness.showsText("No Recent Strands")) << harness.renderedText();
+    EXPECT_TRUE(harness.showsText("Saved strands will appear here."));
+    ASSERT_FALSE(vm->templateStrandsList->empty()) << "the engine's templates were read on coming into view";
+    EXPECT_TRUE(harness.showsText(vm->templateStrandsList->front().name));
+
+    // Empty graph: Resume is disabled and a click on it does nothing.
+    ui::ControlRecord resume;
+    ASSERT_TRUE(ui::ControlTable::shared().find("welcome.card.Resume", &resume));
+    EXPECT_FALSE(resume.enabled);
+    harness.click(centre(resume.rect));
+    EXPECT_TRUE(*vm->showWelcomeScreen);
+    // Clicks inside the panel leave it up; the checkbox stores its value at once.
+    harness.click(ImVec2(500, 120));
+    EXPECT_TRUE(*vm->showWelcomeScreen);
+    harness.click(centre(control("welcome.launchCheckbox")));
+    EXPECT_TRUE(*vm->showWelcomeScreen);
+    EXPECT_FALSE(*vm->welcomeScreenEnabled());
+    EXPECT_FALSE(ui::UserDefaults::standard().boolForKey("veloran_welcome_enabled", true));
+    EXPECT_FALSE(*NodeEditorViewModel::create()->showWelcomeScreen) << "a relaunch starts without it";
+
+    // Escape leaves it.
+    harness.pressKey(ImGuiKey_Escape);
+    EXPECT_FALSE(*vm->showWelcomeScreen);
+    // The backdrop leaves it and the graph as it was.
+    vm->showWelcomeScreen.set(true);
+    harness.frames(2);
+    harness.click(ImVec2(60, 350));
+    EXPECT_FALSE(*vm->showWelcomeScreen);
+    EXPECT_TRUE(vm->nodes->empty());
+
+    // A template tile loads its strand and leaves.
+    vm->showWelcomeScreen.set(true);
+    harness.frames(2);
+    const ImVec2 tileName = harness.linePosition(vm->templateStrandsList->front().name);
+    ASSERT_GE(tileName.x, 0);
+    harness.click(ImVec2(tileName.x + 4, tileName.y - 20));
+    EXPECT_FALSE(*vm->showWelcomeScreen);
+    ASSERT_TRUE(engine.framesUntil([&] { return !vm->nodes->empty(); }, 30));
+
+    // With nodes, Resume is on and leaves.
+    vm->showWelcomeScreen.set(true);
+    harness.frames(2);
+    ASSERT_TRUE(ui::ControlTable::shared().find("welcome.card.Resume", &resume));
+    EXPECT_TRUE(resume.enabled);
+    harness.click(centre(resume.rect));
+    EXPECT_FALSE(*vm->showWelcomeScreen);
+    EXPECT_FALSE(vm->nodes->empty());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The welcome screen in a real window over the running engine: <build>/screens/welcome.png.
+
+#include <filesystem>
+
+#include "app/design/Environment.h"
+#include "platform/kit/ofAppGLFWWindow.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+TEST(WelcomeScreenTest, ScreenshotOverTheEngine) {
+    auto window = ui::UiWindow::create({"welcome", "Welcome", 1100, 760});
+    if (!window) GTEST_SKIP() << "no display: run under xvfb-run";
+    ui::UiClock::useSteady();
+    ui::MainQueue::shared().bindToCurrentThread();
+    ofAppGLFWWindow::clearCurrent();
+    VeloranEngine& engine = VeloranEngine::shared();
+    ASSERT_TRUE(engine.initialize());
+    engine.start();
+    auto vm = NodeEditorViewModel::create();
+    vm->setup();
+    vm->showWelcomeScreen.set(true);
+    ThemeManager theme;
+    WelcomeView welcome;
+    shelltest::paintBackground(*window, theme);
+    window->draw = [&] {
+        DSThemeScope scope(theme);
+        welcome.draw(*vm, {0, 0, 1100, 760});
+    };
+    // Frames until the templates are listed, their previews decoded and the intro is over.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        ui::MainQueue::shared().runDue();
+        window->frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(vm->templateStrandsList->empty());
+    EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "welcome.png").string()));
+    window->draw = nullptr;
+    vm->cleanupOnQuit();
+    engine.stop();
+    ui::MainQueue::shared().runDue();
+}
+
+}  // namespace
