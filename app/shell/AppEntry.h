@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/design/Theme.h"
+#include "app/shell/ColorSchemeObserver.h"
 
 class NodeEditorViewModel;
 class MainEditorView;
@@ -32,6 +33,8 @@ public:
 
     std::shared_ptr<NodeEditorViewModel> viewModel;
     ThemeManager themeManager;
+    // Follows the desktop's light or dark appearance into themeManager.
+    ColorSchemeObserver colorSchemeObserver{themeManager};
     EngineStatus engineStatus;
     // Not stored: every launch starts unstretched.
     bool stretchPreviewWindows = false;
@@ -52,7 +55,8 @@ public:
     // "clearOnDisconnect", status ready and the view model's set-up; on failure the error status
     // and nothing else. Running it again after a success only repeats the steps from the thread on.
     void startEngine();
-    // The main window's content for the current status, filling the current ImGui window.
+    // The main window's content for the current status, filling the current ImGui window. The
+    // first call copies the system's appearance into the theme before anything is drawn.
     void drawRoot();
     // The main window's title: the open workspace's name, "Veloran" while there is none.
     std::string windowTitle() const;
