@@ -31,6 +31,7 @@
 #include "app/shell/Shortcuts.h"
 #include "app/shell/SingleInstance.h"
 #include "platform/kit/ofAppGLFWWindow.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 
@@ -105,6 +106,10 @@ int main(int argc, char** argv) {
     // Installs the shell's screenshot and recent-workspace services before the editor uses them.
     VeloranApp veloran;
     DSThemeScope themeScope(veloran.themeManager);
+    // The desktop's light or dark preference: read now, so the first frame already shows it, and
+    // followed while the program runs.
+    const auto appearance = ui::SystemAppearance::connect(
+        [&veloran](ui::ColorPreference preference) { veloran.colorSchemeObserver.systemChanged(preference); });
 
     auto mainWindow = ui::UiWindow::create({"main", "Veloran", 1280, 800});
     if (!mainWindow) {
@@ -161,7 +166,11 @@ int main(int argc, char** argv) {
         if (context.window != "main" || context.modalOpen) return false;
         return menus.handleKey(key, mods);
     });
-    auto themeWatch = veloran.themeManager.observe([&] { paintBackground(*mainWindow, veloran.themeManager); });
+    // A new preset or appearance repaints the themed windows' backgrounds.
+    auto themeWatch = veloran.themeManager.observe([&] {
+        for (const char* id : {"main", "settings"})
+            if (auto window = app.window(id)) paintBackground(*window, veloran.themeManager);
+    });
 
     // The start-up screen is on screen before the engine's start blocks the main thread.
     veloran.presentNow = [&] {

@@ -36,4 +36,6 @@ pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 pkg_check_modules(AUBIO REQUIRED IMPORTED_TARGET aubio)
 pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse libpulse-simple)
+# The session bus, for the desktop portal's settings (the light or dark appearance).
+pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 find_package(kissfft CONFIG REQUIRED COMPONENTS SHARED float)

@@ -131,6 +131,7 @@ void VeloranApp::startEngine() {
 }
 
 void VeloranApp::drawRoot() {
+    colorSchemeObserver.contentAppeared();
     const ColorTokens& colors = themeManager.colors();
     switch (engineStatus.kind) {
         case EngineStatus::Kind::idle:

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/design/Theme.h"
+#include "app/shell/ColorSchemeObserver.h"
 
 class NodeEditorViewModel;
 class MainEditorView;
@@ -42,6 +43,8 @@ public:
     // editor's screenshots and the settings window go through the screenshot service.
     std::shared_ptr<ShellRecentWorkspacesService> recents;
     std::shared_ptr<ShellScreenshotService> screenshots;
+    // Follows the desktop's light or dark appearance into themeManager.
+    ColorSchemeObserver colorSchemeObserver{themeManager};
     EngineStatus engineStatus;
     // Not stored: every launch starts unstretched.
     bool stretchPreviewWindows = false;
@@ -65,7 +68,8 @@ public:
     void startEngine();
     // The main window's content for the current status, filling the current ImGui window: once
     // the engine is ready, the editor and, while the view model asks for it, the welcome screen
-    // over it. The screenshot service's folder panel comes last, over everything.
+    // over it. The screenshot service's folder panel comes last, over everything. The first call
+    // copies the system's appearance into the theme before anything is drawn.
     void drawRoot();
     WelcomeView& welcome() { return *welcome_; }
     // The main window's title: the open workspace's name, "Veloran" while there is none.

@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/midi/JackMidi.h"
+#include "tests/app/shell/PortalTestSupport.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/engine/midi/MidiTestSupport.h"
 #include "tests/support/https/HttpsTestServer.h"
@@ -132,7 +133,8 @@ void refreshContactSheet() {
     for (const char* name : {"startup-screen.png", "editor-empty.png", "editor-node-selected.png",
                              "editor-audio-panel.png", "settings-window.png", "settings-midi.png", "engine-error.png",
                              "welcome-at-launch.png", "welcome.png", "action-bar-expanded.png",
-                             "action-bar-collapsed.png", "editor-action-bar-collapsed.png", "settings-folder-panel.png"})
+                             "action-bar-collapsed.png", "editor-action-bar-collapsed.png", "settings-folder-panel.png",
+                             "startup-screen-light.png", "editor-light.png"})
         if (fs::exists(screens() / name)) pictures.push_back(screens() / name);
     for (const fs::path& step : shelltest::tourStepScreens(screens())) pictures.push_back(step);
     shelltest::writeContactSheet(pictures, screens() / "shell-contact-sheet.png");
@@ -284,6 +286,45 @@ TEST(ShellProgramTest, WithoutADataRootShowsTheErrorScreenAndQuitsWithoutWaiting
     EXPECT_EQ(waitExit(pid, 10), 0) << readFile(log);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
 
+    refreshContactSheet();
+}
+
+// The mean of a picture's red, green and blue, 0 to 255; -1 when it cannot be read.
+static double meanBrightness(const fs::path& picture) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(picture.c_str(), &w, &h, &channels, 3);
+    if (!pixels) return -1;
+    double sum = 0;
+    for (size_t i = 0; i < size_t(w) * h * 3; ++i) sum += pixels[i];
+    stbi_image_free(pixels);
+    return sum / (double(w) * h * 3);
+}
+
+TEST(ShellProgramTest, ADesktopThatPrefersLightShowsTheLightPaletteFromTheStartUpScreenOn) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    if (!hasTool("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is missing: run scripts/install-deps.sh";
+    const portaltest::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    const portaltest::FakePortal portal(bus.address(), {"Read"}, portaltest::readValue(2));
+    ASSERT_TRUE(portal.ready());
+    const fs::path root = testRoot(), dump = root / "dump.json", log = root / "veloran.log";
+    const fs::path startup = screens() / "startup-screen-light.png", editor = screens() / "editor-light.png";
+    const PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    auto env = freshSession(root, display);
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+    env["VLR_UI_DUMP"] = dump.string();
+    env["VLR_UI_STARTUP_SCREENSHOT"] = startup.string();
+    env["VLR_UI_SCREENSHOT"] = editor.string();
+    const pid_t pid = spawn({(buildDir() / "app/veloran").string()}, env, log, root);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(until([&] { return dumpShows(dump, "canvas") && fs::exists(editor); }, 90)) << readFile(log);
+    EXPECT_GE(portal.reads(), 1);
+    // Daylight's white background from the first picture on; the dark palettes stay far below.
+    EXPECT_GT(meanBrightness(startup), 200);
+    EXPECT_GT(meanBrightness(editor), 150);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, 30), 0) << readFile(log);
     refreshContactSheet();
 }
 
