@@ -77,8 +77,8 @@ void toggleFullScreen(ui::UiWindow& window) {
     glfwGetWindowPos(w, &saved[0], &saved[1]);
     glfwGetWindowSize(w, &saved[2], &saved[3]);
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-    if (!monitor) return;
-    const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    if (!mode) return;
     glfwSetWindowMonitor(w, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
 }
 
