@@ -5,35 +5,44 @@
 #include <iostream>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 
+namespace {
+
+// One generator per thread, seeded once from the system's entropy when the thread first needs it:
+// no state is shared between threads, and no entropy is read per byte.
+std::mt19937& threadGenerator() {
+    thread_local std::mt19937 engine = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+        return std::mt19937(seed);
+    }();
+    return engine;
+}
+
+}  // namespace
+
 int randomByte() {
-    // A generator per call: no state is shared, so ids can be made on any thread without a lock.
-    std::random_device device;
-    std::mt19937 engine(device());
     std::uniform_int_distribution<int> distribution(0, 255);
-    return distribution(engine);
+    return distribution(threadGenerator());
 }
 
 std::string randomHexBytes(int count) {
+    static constexpr char Digits[] = "0123456789abcdef";
     std::string result;
-    if (count > 0) result.reserve(static_cast<size_t>(count) * 2);
+    if (count <= 0) return result;
+    result.reserve(static_cast<size_t>(count) * 2);
     for (int i = 0; i < count; ++i) {
-        std::stringstream stream;
-        stream << std::hex << randomByte();
-        std::string digits = stream.str();
-        if (digits.size() < 2) digits.insert(0, "0");
-        result += digits;
+        const int byte = randomByte();
+        result += Digits[byte >> 4];
+        result += Digits[byte & 15];
     }
     return result;
 }
 
 std::string generateUUID() {
-    std::stringstream stream;
-    stream << randomHexBytes(4) << "-" << randomHexBytes(2) << "-" << randomHexBytes(2) << "-" << randomHexBytes(2)
-           << "-" << randomHexBytes(6);
-    return stream.str();
+    return randomHexBytes(4) + "-" + randomHexBytes(2) + "-" + randomHexBytes(2) + "-" + randomHexBytes(2) + "-" +
+           randomHexBytes(6);
 }
 
 void writeLogLine(const std::string& line) {

@@ -1,6 +1,6 @@
 #pragma once
 // Random identifiers, printf-style formatting into a std::string, and plain diagnostic lines on
-// the standard output. No state is shared between calls, so any thread may use them.
+// the standard output. Each thread draws from a generator of its own, so any thread may use them.
 #include <string>
 
 // A fresh 36-character id: 8-4-4-4-12 lower-case hex digits joined by "-", all 16 bytes random.

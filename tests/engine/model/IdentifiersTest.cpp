@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "engine/model/Identifiers.h"
 
@@ -18,6 +21,16 @@ TEST(Identifiers, UuidHasFiveLowerHexGroupsAndDiffersEachCall) {
             EXPECT_TRUE(isLowerHex(a[i])) << a;
     }
     EXPECT_NE(a, generateUUID());
+}
+
+// Each thread seeds a generator of its own: threads started together make different ids.
+TEST(Identifiers, ThreadsMakeDifferentIds) {
+    std::vector<std::string> ids(8);
+    std::vector<std::thread> threads;
+    for (auto& id : ids) threads.emplace_back([&id] { id = generateUUID(); });
+    for (auto& thread : threads) thread.join();
+    ids.push_back(generateUUID());
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
 }
 
 TEST(Identifiers, RandomHexBytesGivesTwoLowerDigitsPerByte) {
