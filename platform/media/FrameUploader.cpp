@@ -124,6 +124,9 @@ bool FrameUploader::upload(const AVFrame* frame) {
     planeTexture_.setUseExternalTextureID(planes_[0], width, height);
 
     frame_.begin();
+    // Every pixel of the frame is written opaque: blending would only read back what it replaces.
+    ofPushStyle();
+    ofDisableAlphaBlending();
     ofSetColor(255);
     if (format->rgba && programState_ != 1) {
         planeTexture_.draw(0.0f, 0.0f, float(width), float(height));
@@ -143,6 +146,7 @@ bool FrameUploader::upload(const AVFrame* frame) {
         planeTexture_.draw(0.0f, 0.0f, float(width), float(height));
         program_.end();
     }
+    ofPopStyle();
     frame_.end();
     return true;
 }
