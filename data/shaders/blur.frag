@@ -1,7 +1,9 @@
 #version 150
 
-// Retro blur: a soft disc blur of `radius` hundredths of the picture's height, gathered from 12
-// taps on a golden-angle spiral. The spiral turns from pixel to pixel and from frame to frame,
+// Retro blur: a soft disc blur gathered from 12 taps on a golden-angle spiral. Its reach is a
+// share of the picture's height that grows with `radius` ("Amount", 0 to 10) along a flat power
+// curve: 2% at the default 0.01, 3.4% at 0.1, 5.8% at 1 and 10% at 10, so that even small amounts
+// blur visibly at every output size. The spiral turns from pixel to pixel and from frame to frame,
 // which trades banding for a fine, living film grain. Colours are averaged by their alpha, so
 // transparent parts do not darken the edges they blur into. Below half a pixel the picture passes
 // unchanged.
@@ -23,7 +25,8 @@ const vec2 Spiral[Taps] = vec2[Taps](
 
 void main() {
     vec2 size = max(dimensions, vec2(1.0));
-    float reach = clamp(radius, 0.0, 10.0) * 0.01 * size.y;
+    float amount = clamp(radius, 0.0, 10.0);
+    float reach = amount > 0.0 ? 0.02 * pow(amount / 0.01, 0.233) * size.y : 0.0;
     vec4 centre = texture(tex, coord);
     if (reach < 0.5) {
         outputColor = centre;

@@ -4,6 +4,7 @@
 // live editing; the optional chains of nodes and sources; and a contact sheet of every kind.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 
@@ -48,6 +49,16 @@ TEST_F(EffectPixelsTest, MixWeighsItsTwoInputsByTheAmount) {
         const Rgba half{in[0] / 2, in[1] / 2, (in[2] + 250) / 2, 255};
         EXPECT_TRUE(near(rgba(shadeEffect(*mix), x, y), half, 1)) << x;
     }
+}
+
+// Retro Blur's default "Amount" (0.01) softens the one-pixel white grid visibly.
+TEST_F(EffectPixelsTest, RetroBlurAtItsDefaultAmountSoftensTheGrid) {
+    auto blur = makeEffect(2);
+    ASSERT_FLOAT_EQ(parameterOf(*blur, "Amount")->value, 0.01f);
+    const ofPixels out = shadeEffect(*blur);
+    ASSERT_EQ(luminance(rgba(picture, 80, 20)), 255);
+    EXPECT_LT(luminance(rgba(out, 80, 20)), 200) << "the grid line stays sharp";
+    EXPECT_GT(luminance(rgba(out, 82, 20)), luminance(rgba(picture, 82, 20)) + 10) << "nothing spreads beside it";
 }
 
 TEST_F(EffectPixelsTest, TwoInputKindsWithoutAUsableSecondInput) {
@@ -356,9 +367,50 @@ TEST_F(EffectPixelsTest, SavedChainsComeBackByTypeWhateverTheirOrder) {
 // that move or paste over time are shown after a few frames of the test clock.
 TEST_F(EffectPixelsTest, ContactSheetOfEveryKind) {
     auto second = solidNode(30, 60, 220);
-    // The mixers, masks and Feedback, whose pixels their own tests check, complete the sheet.
-    const std::pair<int, int> others[] = {{7, 1},  {80, 2},  {74, 2}, {78, 2}, {76, 2},
-                                          {156, 2}, {151, 2}, {40, 2}, {63, 1}, {45, 1}};
+    // The test picture as a node's output, for the kinds that take every input through a cable.
+    auto first = makeEffect(1);
+    first->output = input;
+    // The mixers, masks and Feedback, whose pixels their own tests check, complete the sheet, each
+    // fed and set the way it shows what it does.
+    struct Other {
+        int type;
+        std::function<void(const std::shared_ptr<Shader>&)> prepare;
+    };
+    auto withSecond = [&](const std::shared_ptr<Shader>& node) { connectSecond(second, node); };
+    auto withBoth = [&](const std::shared_ptr<Shader>& node) {
+        connectSecond(first, node, 0);
+        connectSecond(second, node);
+    };
+    const Other others[] = {
+        {7, nullptr},
+        {80, withSecond},
+        {74, [&](const std::shared_ptr<Shader>& node) {
+             withBoth(node);
+             render(*node, 3.0f);  // balances the two shares at one half
+         }},
+        {78, [&](const std::shared_ptr<Shader>& node) {
+             withBoth(node);
+             parameterOf(*node, "Rotation")->setValue(45.0f);
+         }},
+        {76, [&](const std::shared_ptr<Shader>& node) {
+             ofSetElapsedTimeForTesting(0);
+             withBoth(node);
+             render(*node, 3.0f);
+             ofSetElapsedTimeForTesting(4.5);  // halfway through the crossfade to the second
+         }},
+        {156, [&](const std::shared_ptr<Shader>& node) {
+             withSecond(node);
+             for (const auto& [name, value] : {std::pair{"X", 0.7f}, {"Y", 0.35f}, {"Scale", 0.4f}, {"Rotation", 0.5f}})
+                 parameterOf(*node, name)->setValue(value);
+         }},
+        {151, withSecond},
+        {40, withSecond},
+        {63, nullptr},
+        {45, [&](const std::shared_ptr<Shader>& node) {  // keeps the reddish right-hand side
+             parameterOf(*node, "Color")->setColor({0.9f, 0.25f, 0.35f, 1.0f});
+             parameterOf(*node, "Tolerance")->setValue(0.35f);
+         }},
+    };
     const int cells = static_cast<int>(Effects.size() + ClassKinds.size() + std::size(others)) + 1;
     // The sheet reads the editor fonts, among them the one Windows draws its texts with.
     veloran::test::ContactSheet sheet(cells, 1, 6, 240, 135);
@@ -387,17 +439,17 @@ TEST_F(EffectPixelsTest, ContactSheetOfEveryKind) {
         sheet.place(cell, 0, canvas->getTexture());
         sheet.label(cell++, std::to_string(k.type) + " " + k.name);
     }
-    for (const auto& [type, inputs] : others) {
-        auto node = makeEffect(type);
-        ASSERT_TRUE(node) << type;
+    for (const Other& other : others) {
+        auto node = makeEffect(other.type);
+        ASSERT_TRUE(node) << other.type;
         node->output = std::make_shared<ofFbo>();
         node->output->allocate(Width, Height, GL_RGBA);
         node->scratch = std::make_shared<ofFbo>();
         node->scratch->allocate(Width, Height, GL_RGBA);  // Blend's second buffer
-        if (inputs == 2) connectSecond(second, node);
+        if (other.prepare) other.prepare(node);
         render(*node, 3.0f);
         sheet.place(cell, 0, canvas->getTexture());
-        sheet.label(cell++, std::to_string(type) + " " + node->name());
+        sheet.label(cell++, std::to_string(other.type) + " " + node->name());
     }
     ofReleaseElapsedTimeForTesting();
     EXPECT_FALSE(sheet.save("effect_contact_sheet.png").empty());

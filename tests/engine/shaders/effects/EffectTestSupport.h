@@ -57,7 +57,7 @@ inline const std::vector<Effect> Effects = {
     {14, "Slider", "Slider", 1, Look::changed, {}},
     {13, "Wobble", "Wobble", 1, Look::changed, {}},
     {12, "RGBShift", "RGBShift", 1, Look::changed, {}},
-    {2, "Retro Blur", "blur", 1, Look::changed, {{"Amount", 4.0f}}},
+    {2, "Retro Blur", "blur", 1, Look::changed, {}},  // at its default "Amount"
     {3, "Pixelate", "Pixel", 1, Look::blocks, {}},
     {4, "Glitch", "Glitch", 1, Look::changed, {}},
     {8, "ASCII", "Ascii", 1, Look::changed, {}},
@@ -199,9 +199,9 @@ inline std::shared_ptr<Parameter> parameterOf(Shader& shader, const std::string&
     return p;
 }
 
-// Connects the output of `start` into input slot 1 of `end`.
-inline void connectSecond(const std::shared_ptr<Connectable>& start, const std::shared_ptr<Shader>& end) {
-    end->inputs[1] = std::make_shared<Connection>(start, end, 0, 0, 1);
+// Connects the output of `start` into an input slot of `end` (slot 1 unless given).
+inline void connectSecond(const std::shared_ptr<Connectable>& start, const std::shared_ptr<Shader>& end, int slot = 1) {
+    end->inputs[slot] = std::make_shared<Connection>(start, end, 0, 0, slot);
 }
 
 // Every channel of the two colours within the tolerance.
