@@ -31,11 +31,14 @@
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofLog.h"
+#include "platform/kit/ofShader.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
+
+constexpr float FrameWidth = 48, FrameHeight = 27;
 
 fs::path& processRoot() {
     static fs::path root;
@@ -49,6 +52,15 @@ void writeInput(const fs::path& path, const uint8_t* data, size_t size) {
 
 void writeText(const fs::path& path, const std::string& text) {
     writeInput(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// Rewrites a JSON file the engine saved without its indentation: the same document in a third of
+// the bytes, so that the fuzzer's mutations land on what the loader reads rather than on blanks.
+void compactJsonFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    json document = json::parse(in, nullptr, false);
+    in.close();
+    if (!document.is_discarded()) writeText(path, document.dump());
 }
 
 // Strand loads add to the graph: each input starts from an empty one.
@@ -94,11 +106,13 @@ Strand seedGraph() {
 void loadConfigDocument(const uint8_t* data, size_t size) {
     writeInput(ConfigService::defaultConfigPath(), data, size);
     ConfigService::getInstance()->loadConfig();
+    emptyGraph();
 }
 
 void configSeeds(const fs::path& folder) {
     seedGraph();
     ConfigService::getInstance()->saveConfigToPath((folder / "config.json").string());
+    compactJsonFile(folder / "config.json");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -108,6 +122,7 @@ void loadWorkspace(const uint8_t* data, size_t size) {
     const fs::path path = processRoot() / "Workspace.json";
     writeInput(path, data, size);
     vlr_load_workspace(path.c_str());
+    emptyGraph();
 }
 
 void workspaceSeeds(const fs::path& folder) {
@@ -115,6 +130,7 @@ void workspaceSeeds(const fs::path& folder) {
     const fs::path path = folder / "workspace.json";
     vlr_save_workspace_to_path(path.c_str(), "Seed");
     ConfigService::getInstance()->clearWorkspace();
+    compactJsonFile(path);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -133,6 +149,7 @@ void loadStrandFile(const uint8_t* data, size_t size) {
 
 void strandFileSeeds(const fs::path& folder) {
     ConfigService::getInstance()->saveStrand(seedGraph(), (folder / "strand.json").string(), "");
+    compactJsonFile(folder / "strand.json");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -291,6 +308,14 @@ void prepareFuzzProcess(bool startEngine) {
         std::fprintf(stderr, "fuzz: the engine could not start (run under xvfb-run -a)\n");
         std::exit(1);
     }
-    // The smallest frames: every node allocates two of the output size.
-    LayoutStateService::getInstance()->setCustomResolution(48, 27);
+    // The smallest frames: every node allocates two of the output size, and a feedback ring 30.
+    // A document's resolution is read and set like any other value, and then taken back before
+    // any node is made at that size (the graph is empty between inputs).
+    auto* layout = LayoutStateService::getInstance();
+    layout->setCustomResolution(FrameWidth, FrameHeight);
+    static auto keepSmall = layout->subscribe([layout] {
+        if (layout->outputSize() != std::pair{FrameWidth, FrameHeight}) layout->setCustomResolution(FrameWidth, FrameHeight);
+    });
+    // Nodes of one kind share its program rather than compiling it for every input.
+    ofShader::shareProgramsOfSameSource(true);
 }

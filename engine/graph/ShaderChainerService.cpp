@@ -109,6 +109,8 @@ void ShaderChainerService::removeShader(std::shared_ptr<Shader> shader, bool rem
 }
 
 void ShaderChainerService::clear() {
+    // Each removal saves the configuration: the emptied graph is written once, at the end.
+    ConfigService::SaveHold hold;
     while (!shaders.empty()) {
         auto first = shaders.begin()->second;
         auto key = shaders.begin()->first;

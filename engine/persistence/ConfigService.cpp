@@ -179,7 +179,20 @@ json ConfigService::currentConfig() {
     return document;
 }
 
-void ConfigService::saveConfig() { saveConfigToPath(defaultConfigPath()); }
+void ConfigService::saveConfig() {
+    if (saveHolds_.load() > 0) {
+        saveDue_ = true;
+        return;
+    }
+    saveConfigToPath(defaultConfigPath());
+}
+
+ConfigService::SaveHold::SaveHold() { ++getInstance()->saveHolds_; }
+
+ConfigService::SaveHold::~SaveHold() {
+    ConfigService* service = getInstance();
+    if (--service->saveHolds_ == 0 && service->saveDue_.exchange(false)) service->saveConfig();
+}
 
 bool ConfigService::saveConfigToPath(const std::string& path) {
     if (loading_) return false;
@@ -346,6 +359,8 @@ bool ConfigService::saveStrand(const std::string& strandName, const std::string&
 std::vector<std::string> ConfigService::loadStrandDocument(json& document, bool acceptArrays, bool fetched) {
     std::vector<std::string> ids;
     if (!document.is_object()) return ids;
+    // Every node and cable added saves the configuration: the loaded strand is written once.
+    SaveHold hold;
     std::optional<FetchedDocumentScope> outsideInput;
     if (fetched) outsideInput.emplace();
     for (const StrandSection& entry : StrandSections) {

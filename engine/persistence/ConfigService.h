@@ -64,6 +64,15 @@ public:
     // Writes currentConfig() to config.json. Also runs whenever the model announces a
     // configuration change (configurationChanged()), from the moment the service exists.
     void saveConfig();
+    // While a hold lives, saveConfig only notes that a save is due; when the last hold ends, one
+    // save writes what all of them asked for (a graph emptied node by node is written once).
+    class SaveHold {
+    public:
+        SaveHold();
+        ~SaveHold();
+        SaveHold(const SaveHold&) = delete;
+        SaveHold& operator=(const SaveHold&) = delete;
+    };
     // Writes currentConfig() to the path through a temporary file renamed over it; a failure is
     // logged and leaves the old file and lastSavedConfig() as they were. Does nothing (false)
     // while a load runs.
@@ -130,6 +139,8 @@ private:
     std::vector<std::string> loadStrandDocument(nlohmann::json& document, bool acceptArrays, bool fetched = false);
 
     std::atomic<bool> loading_{false};
+    std::atomic<int> saveHolds_{0};
+    std::atomic<bool> saveDue_{false};
     mutable std::mutex mutex_;  // guards the two fields below
     std::shared_ptr<const Workspace> currentWorkspace_;
     std::unique_ptr<nlohmann::json> lastSavedConfig_;

@@ -60,7 +60,33 @@ std::string infoLog(GLuint object, GetLength getLength, GetLog getLog) {
 std::string shaderInfoLog(GLuint shader) { return infoLog(shader, glGetShaderiv, glGetShaderInfoLog); }
 std::string programInfoLog(GLuint program) { return infoLog(program, glGetProgramiv, glGetProgramInfoLog); }
 
+// The programs kept while sharing is on, by the paths of their vertex and fragment files.
+struct SharedPrograms {
+    bool on = false;
+    std::unordered_map<std::string, std::shared_ptr<const GLuint>> byText;
+};
+SharedPrograms& sharedPrograms() {
+    static SharedPrograms programs;
+    return programs;
+}
+
 }  // namespace
+
+void ofShader::shareProgramsOfSameSource(bool on) {
+    sharedPrograms().on = on;
+    if (!on) sharedPrograms().byText.clear();
+}
+
+// Takes the program kept for the same texts; false when there is none.
+bool ofShader::linkShared(const std::string& key) {
+    auto found = sharedPrograms().byText.find(key);
+    if (found == sharedPrograms().byText.end()) return false;
+    shared_ = found->second;
+    program_ = *shared_;
+    loaded_ = true;
+    mvpLocation_ = getUniformLocation("modelViewProjectionMatrix");
+    return true;
+}
 
 ofShader::~ofShader() { unload(); }
 
@@ -70,6 +96,7 @@ ofShader& ofShader::operator=(ofShader&& other) noexcept {
     if (this == &other) return *this;
     unload();
     program_ = std::exchange(other.program_, 0);
+    shared_ = std::move(other.shared_);
     for (int i = 0; i < 3; ++i) stages_[i] = std::exchange(other.stages_[i], 0);
     loaded_ = std::exchange(other.loaded_, false);
     uniformLocations_ = std::move(other.uniformLocations_);
@@ -82,6 +109,9 @@ bool ofShader::load(const std::string& pathStem) { return load(pathStem + ".vert
 
 bool ofShader::load(const std::string& vertexPath, const std::string& fragmentPath) {
     unload();
+    const bool sharing = sharedPrograms().on;
+    const std::string key = sharing ? vertexPath + '\0' + fragmentPath : std::string();
+    if (sharing && linkShared(key)) return true;
     std::string fragment;
     if (!ofkit::readTextFile(fragmentPath, fragment)) {
         ofLogError("ofShader") << "load(): couldn't read fragment program \"" << ofToDataPath(fragmentPath) << "\"";
@@ -94,7 +124,15 @@ bool ofShader::load(const std::string& vertexPath, const std::string& fragmentPa
         return false;
     }
     bindDefaults();
-    return linkProgram();
+    if (!linkProgram()) return false;
+    if (sharing) {
+        shared_ = std::shared_ptr<const GLuint>(new GLuint(program_), [](const GLuint* program) {
+            ofkit::deleteProgram(*program);
+            delete program;
+        });
+        sharedPrograms().byText[key] = shared_;
+    }
+    return true;
 }
 
 bool ofShader::ensureProgram() {
@@ -187,7 +225,10 @@ void ofShader::releaseStages() {
 void ofShader::unload() {
     if (begun_) end();
     releaseStages();
-    if (program_) ofkit::deleteProgram(program_);
+    if (shared_)
+        shared_.reset();  // the program goes with its last holder
+    else if (program_)
+        ofkit::deleteProgram(program_);
     program_ = 0;
     loaded_ = false;
     uniformLocations_.clear();

@@ -9,9 +9,10 @@
 // Between begin() and end() every kit draw uses this program; begin() sets
 // `modelViewProjectionMatrix` from the kit's matrices when the program has it. The uniform setters
 // act on this program whether or not it is begun.
+#include <memory>
 #include <string>
-#include <vector>
 #include <unordered_map>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -38,6 +39,12 @@ public:
     // (position and texcoord in, `coord` out); a missing ".frag" file fails.
     bool load(const std::string& pathStem);
     bool load(const std::string& vertexPath, const std::string& fragmentPath);
+    // Off by default. While on, load() keeps every program it links and hands it out again for
+    // the same pair of files instead of reading and compiling them again: the shaders then share
+    // that program's uniform values. Turning it off lets each kept program go with its last
+    // holder. For processes that make and drop many nodes of few kinds (the fuzzers); the program
+    // itself never turns it on.
+    static void shareProgramsOfSameSource(bool on);
 
     // Compiles one stage (GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER) into the program
     // under construction. Calling it on a linked program starts a new program.
@@ -84,7 +91,10 @@ private:
     template <typename Setter>
     void withUniform(const std::string& name, Setter&& set) const;
 
+    bool linkShared(const std::string& key);
+
     GLuint program_ = 0;
+    std::shared_ptr<const GLuint> shared_;  // set when program_ is shared: its last holder deletes it
     GLuint stages_[3] = {0, 0, 0};  // vertex, fragment, geometry objects until link
     bool loaded_ = false;
     mutable std::unordered_map<std::string, GLint> uniformLocations_;

@@ -97,6 +97,30 @@ TEST_F(ConfigServiceTest, DocumentCarriesTheSectionsOfTheServicesBuiltSoFar) {
     for (const ConfigSection& row : defaultConfigSections()) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
 }
 
+// Saves asked for while holds live are written once, when the last hold ends, with what is then
+// current; without a request nothing is written.
+TEST_F(ConfigServiceTest, SavesAskedForDuringAHoldAreWrittenOnceWhenTheLastHoldEnds) {
+    useRecordingRows();
+    const fs::path file = ConfigService::defaultConfigPath();
+    fs::remove(file);
+    {
+        ConfigService::SaveHold outer;
+        {
+            ConfigService::SaveHold inner;
+            config->saveConfig();
+            config->saveConfig();
+        }
+        config->saveConfig();
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_TRUE(calls.written.empty());
+    }
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(calls.written, AllSectionKeys) << "written once";
+    fs::remove(file);
+    { ConfigService::SaveHold unused; }
+    EXPECT_FALSE(fs::exists(file));
+}
+
 // The model announces its changes without knowing who listens; each one reaches config.json.
 TEST_F(ConfigServiceTest, ChangesAnnouncedByTheModelAreSavedToConfigJson) {
     const fs::path file = ConfigService::defaultConfigPath();

@@ -211,6 +211,41 @@ TEST_F(ShaderTest, LoadsAPathStemAndFallsBackToTheStandardVertexStage) {
     EXPECT_EQ(capture->lines.back().module, "ofShader");
 }
 
+// With sharing on, the same files give one program, kept while sharing lasts and then while any
+// shader holds it; other files, and loads with sharing off, compile programs of their own.
+TEST_F(ShaderTest, SharedProgramsOfTheSameSourceAreKeptWhileSharingLasts) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "shared-programs";
+    fs::create_directories(dir);
+    std::ofstream(dir / "Red.frag") << fragment("", "vec4(1.0, 0.0, 0.0, 1.0)");
+    std::ofstream(dir / "Blue.frag") << fragment("", "vec4(0.0, 0.0, 1.0, 1.0)");
+
+    ofShader::shareProgramsOfSameSource(true);
+    auto first = std::make_unique<ofShader>();
+    ofShader second, blue;
+    ASSERT_TRUE(first->load((dir / "Red").string()));
+    ASSERT_TRUE(second.load((dir / "Red").string()));
+    ASSERT_TRUE(blue.load((dir / "Blue").string()));
+    const GLuint program = first->getProgram();
+    EXPECT_EQ(second.getProgram(), program);
+    EXPECT_NE(blue.getProgram(), program);
+    first.reset();
+    second.unload();
+    ofShader again;
+    ASSERT_TRUE(again.load((dir / "Red").string()));
+    EXPECT_EQ(again.getProgram(), program) << "kept with no holder left";
+    EXPECT_EQ(run(again, [] {}).getColor(5, 5), ofColor(255, 0, 0));
+
+    ofShader::shareProgramsOfSameSource(false);
+    EXPECT_TRUE(glIsProgram(program));
+    again.unload();
+    EXPECT_FALSE(glIsProgram(program));
+    ofShader third, fourth;
+    ASSERT_TRUE(third.load((dir / "Red").string()));
+    ASSERT_TRUE(fourth.load((dir / "Red").string()));
+    EXPECT_NE(third.getProgram(), fourth.getProgram());
+}
+
 TEST_F(ShaderTest, MovingHandsTheProgramOver) {
     ofShader first, second;
     ASSERT_TRUE(build(first, fragment("", "vec4(1.0)")));
