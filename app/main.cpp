@@ -1,6 +1,7 @@
 // Veloran's entry point. `veloran [link]`: the optional argument is a veloran:// link (the
 // desktop file passes one). The first launch of a user becomes the one instance; a later launch
-// hands its link to it and exits 0.
+// hands its link to it and exits 0, or, when that instance does not answer within two seconds,
+// says so on standard error and exits 1.
 //
 // The main window "main" shows the start-up screen before the engine's start blocks, so it is
 // the root of the share group the engine's hidden window joins. Closing the main window, Quit
@@ -95,6 +96,10 @@ int main(int argc, char** argv) {
         if (role == SingleInstance::Role::handedOver) {
             std::printf("Veloran: handed over to the running instance\n");
             return 0;
+        }
+        if (role == SingleInstance::Role::notResponding) {
+            std::fprintf(stderr, "Veloran is running but not responding\n");
+            return 1;
         }
     }
 

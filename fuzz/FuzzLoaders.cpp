@@ -23,7 +23,7 @@
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
 #include "engine/persistence/ConfigService.h"
-#include "engine/persistence/JsonInput.h"
+#include "platform/files/JsonInput.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
 #include "engine/runtime/bridge/veloran_bridge.h"

@@ -7,21 +7,28 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
 constexpr double PeerTimeoutSeconds = 2.0;
-constexpr int SendTimeoutMs = 2000;
+// The listener's greeting and its answer to a message it read.
+constexpr std::string_view Greeting = "veloran\n";
+constexpr std::string_view Answer = "ok\n";
 
 double now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+
+// Milliseconds left until the deadline for poll(), at least 0.
+int millisecondsLeft(double deadline) { return std::max(0, int((deadline - now()) * 1000.0)); }
 
 bool socketAddress(const std::string& path, sockaddr_un* address) {
     std::memset(address, 0, sizeof(*address));
@@ -38,14 +45,13 @@ bool peerIsOwnUser(int fd) {
     return length == sizeof(credentials) && credentials.uid == getuid();
 }
 
-// Sends the whole message and a newline within the time limit.
-bool sendAll(int fd, const std::string& message) {
+// Sends the whole message and a newline before the deadline.
+bool sendAll(int fd, const std::string& message, double deadline) {
     const std::string text = message + "\n";
     size_t sent = 0;
-    const double deadline = now() + SendTimeoutMs / 1000.0;
     while (sent < text.size()) {
         pollfd waiting{fd, POLLOUT, 0};
-        if (poll(&waiting, 1, SendTimeoutMs) <= 0 || now() > deadline) return false;
+        if (poll(&waiting, 1, millisecondsLeft(deadline)) <= 0) return false;
         const ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
@@ -54,6 +60,41 @@ bool sendAll(int fd, const std::string& message) {
         sent += size_t(n);
     }
     return true;
+}
+
+// Reads exactly the expected line before the deadline.
+bool receiveLine(int fd, std::string_view expected, double deadline) {
+    std::string received;
+    while (received.size() < expected.size()) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (poll(&waiting, 1, millisecondsLeft(deadline)) <= 0) return false;
+        char buffer[16];
+        const ssize_t n = recv(fd, buffer, std::min(sizeof(buffer), expected.size() - received.size()), 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return false;
+        received.append(buffer, size_t(n));
+    }
+    return received == expected;
+}
+
+// Connects without blocking: a listener that accepts nobody fills its queue, and a blocking
+// connect would then wait for it forever. 0, or the error of the last attempt (EAGAIN when the
+// deadline passed with the queue full).
+int connectBefore(int fd, const sockaddr_un& address, double deadline) {
+    for (;;) {
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return 0;
+        const int error = errno;
+        if (error == EINPROGRESS) {
+            pollfd waiting{fd, POLLOUT, 0};
+            if (poll(&waiting, 1, millisecondsLeft(deadline)) <= 0) return EAGAIN;
+            int result = 0;
+            socklen_t length = sizeof(result);
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length);
+            return result;
+        }
+        if ((error != EAGAIN && error != EINTR) || now() >= deadline) return error;
+        poll(nullptr, 0, 10);
+    }
 }
 
 void logFailure(const char* what) { std::fprintf(stderr, "SingleInstance: %s: %s\n", what, std::strerror(errno)); }
@@ -77,26 +118,32 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& path, c
     // running instance still comes forward and no second one starts.
     const std::string handed = message.size() < MaxMessage && message.find('\n') == std::string::npos ? message : "";
 
+    const double deadline = now() + HandoverSeconds;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        // A running instance: hand over the message when it is this user's.
-        const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A running instance: hand over the message when it is this user's and answers in time.
+        const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (client < 0) {
             logFailure("socket");
             return nullptr;
         }
-        if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        const int connectError = connectBefore(client, address, deadline);
+        if (connectError == 0) {
             const bool ours = peerIsOwnUser(client);
-            const bool delivered = ours && sendAll(client, handed);
+            const bool delivered = ours && receiveLine(client, Greeting, deadline) &&
+                                   sendAll(client, handed, deadline) && receiveLine(client, Answer, deadline);
             close(client);
             if (!ours) {
                 std::fprintf(stderr, "SingleInstance: the socket %s belongs to another user\n", path.c_str());
                 return nullptr;
             }
-            if (delivered) *role = Role::handedOver;
+            *role = delivered ? Role::handedOver : Role::notResponding;
             return nullptr;
         }
-        const int connectError = errno;
         close(client);
+        if (connectError == EAGAIN) {
+            *role = Role::notResponding;  // someone listens but takes no one in
+            return nullptr;
+        }
 
         struct stat existing {};
         if (lstat(path.c_str(), &existing) == 0) {
@@ -158,6 +205,7 @@ std::vector<std::string> SingleInstance::poll() {
             close(fd);
             continue;
         }
+        send(fd, Greeting.data(), Greeting.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         peers_.push_back({fd, {}, now() + PeerTimeoutSeconds});
     }
     const double time = now();
@@ -183,8 +231,7 @@ std::vector<std::string> SingleInstance::poll() {
                 continue;
             }
             if (n == 0) {
-                keep = peer.data.size() < MaxMessage;
-                done = true;
+                done = true;  // closed before its line ended: dropped
             } else if (errno == EINTR) {
                 continue;
             } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -194,7 +241,10 @@ std::vector<std::string> SingleInstance::poll() {
         }
         if (!done && time > peer.deadline) done = true;  // too slow: dropped
         if (done) {
-            if (keep) messages.push_back(std::move(peer.data));
+            if (keep) {
+                send(peer.fd, Answer.data(), Answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                messages.push_back(std::move(peer.data));
+            }
             close(peer.fd);
             it = peers_.erase(it);
         } else {

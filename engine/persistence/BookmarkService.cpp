@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/model/Identifiers.h"
-#include "engine/persistence/JsonInput.h"
+#include "platform/files/JsonInput.h"
 #include "platform/files/Files.h"
 #include "platform/kit/ofFileUtils.h"
 #include "platform/kit/ofLog.h"

@@ -20,7 +20,7 @@
 #include "engine/model/Identifiers.h"
 #include "engine/model/Settings.h"
 #include "engine/persistence/BookmarkService.h"
-#include "engine/persistence/JsonInput.h"
+#include "platform/files/JsonInput.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
 #include "engine/sources/VideoSource.h"

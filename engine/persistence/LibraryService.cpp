@@ -169,19 +169,12 @@ bool LibraryService::fetchLibraryFiles() {
     }
 
     // Parsed here, on the refresh thread; the index is swapped in whole below.
-    json document = json::parse(response.body, nullptr, false);
-    if (!document.is_array()) {
+    auto read = readIndex(response.body);
+    if (!read) {
         logFormatted("Failed to fetch library files: the index is not a JSON array");
         return false;
     }
-    std::map<std::string, std::shared_ptr<LibraryFile>> parsed;
-    size_t index = 0;
-    for (const json& entry : document) {
-        std::string reason;
-        if (auto file = clipFromEntry(entry, reason)) parsed[file->id] = std::move(file);
-        else logFormatted("Skipping library entry %zu: %s", index, reason.c_str());
-        ++index;
-    }
+    Index parsed = std::move(*read);
 
     std::vector<std::shared_ptr<LibraryFile>> records;
     std::map<std::string, bool> onDisk;
@@ -319,22 +312,15 @@ bool LibraryService::transfer(const std::shared_ptr<LibraryFile>& file, Attempt&
     request.timeouts = DownloadTimeouts;
     if (offset > 0) request.headers.emplace_back("Range", "bytes=" + std::to_string(offset) + "-");
     request.onHead = [&](const net::Response& head) {
-        if (head.status == 200) {
-            base = 0;
-            const std::string length = head.header("content-length");
-            if (!length.empty()) attempt.expected = std::stoll(length);
-        } else if (head.status == 206) {
-            uint64_t first = 0;
-            int64_t total = -1;
-            if (!parseContentRange(head.header("content-range"), first, total) || (first != offset && first != 0)) {
-                attempt.restart = true;
-                return false;
-            }
-            base = first;
-            attempt.expected = total;
-        } else {
-            return true;  // the status is reported after the reply; nothing is written
+        const ReplyHead read =
+            readDownloadHead(head.status, head.header("content-length"), head.header("content-range"), offset);
+        if (read.restart) {
+            attempt.restart = true;
+            return false;
         }
+        if (!read.write) return true;  // the status is reported after the reply; nothing is written
+        base = read.base;
+        if (head.status != 200 || read.expected >= 0) attempt.expected = read.expected;
         out = std::fopen(part.c_str(), base > 0 ? "ab" : "wb");
         if (!out) {
             logFormatted("Error: Failed to open file %s for writing.", part.c_str());
@@ -536,17 +522,60 @@ void LibraryService::fetchSharedStrand(const std::string& slug, StrandCompletion
         if (response.status == 404) return deliver(false, "", "", "Strand not found");
         if (response.status != 200)
             return deliver(false, "", "", "Server returned status " + std::to_string(response.status));
-        std::string strand, title;
-        try {
-            json document = json::parse(response.body);
-            if (document.is_object()) {
-                if (auto it = document.find("strand"); it != document.end()) strand = it->get<std::string>();
-                if (auto it = document.find("title"); it != document.end()) title = it->get<std::string>();
-            }
-        } catch (const std::exception& error) {
-            logFormatted("Failed to parse shared strand response: %s", error.what());
-            return deliver(false, strand, "", "Failed to parse strand data");  // the strand when the title failed
-        }
-        deliver(true, std::move(strand), std::move(title), "");
+        StrandReply reply = readSharedStrandReply(response.body);
+        if (!reply.ok) return deliver(false, std::move(reply.strand), "", "Failed to parse strand data");
+        deliver(true, std::move(reply.strand), std::move(reply.title), "");
     }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Readers of the replies
+
+std::optional<LibraryService::Index> LibraryService::readIndex(const std::string& body) {
+    const json document = json::parse(body, nullptr, false);
+    if (!document.is_array()) return std::nullopt;
+    Index parsed;
+    size_t index = 0;
+    for (const json& entry : document) {
+        std::string reason;
+        if (auto file = clipFromEntry(entry, reason)) parsed[file->id] = std::move(file);
+        else logFormatted("Skipping library entry %zu: %s", index, reason.c_str());
+        ++index;
+    }
+    return parsed;
+}
+
+LibraryService::ReplyHead LibraryService::readDownloadHead(int status, const std::string& contentLength,
+                                                           const std::string& contentRange, uint64_t offset) {
+    ReplyHead head;
+    if (status == 200) {
+        head.write = true;
+        if (!contentLength.empty()) head.expected = std::stoll(contentLength);
+    } else if (status == 206) {
+        uint64_t first = 0;
+        int64_t total = -1;
+        if (!parseContentRange(contentRange, first, total) || (first != offset && first != 0)) {
+            head.restart = true;
+            return head;
+        }
+        head.write = true;
+        head.base = first;
+        head.expected = total;
+    }
+    return head;
+}
+
+LibraryService::StrandReply LibraryService::readSharedStrandReply(const std::string& body) {
+    StrandReply reply;
+    try {
+        json document = json::parse(body);
+        if (document.is_object()) {
+            if (auto it = document.find("strand"); it != document.end()) reply.strand = it->get<std::string>();
+            if (auto it = document.find("title"); it != document.end()) reply.title = it->get<std::string>();
+        }
+        reply.ok = true;
+    } catch (const std::exception& error) {
+        logFormatted("Failed to parse shared strand response: %s", error.what());
+    }
+    return reply;
 }

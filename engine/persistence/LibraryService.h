@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,6 +111,31 @@ public:
 
     // Waits for every job started so far (tests).
     void waitForJobs();
+
+    // The readers of what the servers answer, as the requests above read them.
+    using Index = std::map<std::string, std::shared_ptr<LibraryFile>>;
+    // The well-formed entries of an index reply by id (each other entry reported and skipped);
+    // none when the body is not a JSON array.
+    static std::optional<Index> readIndex(const std::string& body);
+    // What the head of a download reply means for a transfer that asked from byte `offset`: write
+    // the body (from byte `base` of the clip, `expected` the whole clip's size or -1), or start
+    // again from the beginning (`restart`: the range does not fit), or neither (another status).
+    struct ReplyHead {
+        bool write = false;
+        bool restart = false;
+        uint64_t base = 0;
+        int64_t expected = -1;
+    };
+    static ReplyHead readDownloadHead(int status, const std::string& contentLength, const std::string& contentRange,
+                                      uint64_t offset);
+    // A shared strand reply: its "strand" and "title" texts (each empty when absent); not `ok`
+    // when the body is no JSON or a present one is not a text (the strand read before a bad title
+    // is kept).
+    struct StrandReply {
+        bool ok = false;
+        std::string strand, title;
+    };
+    static StrandReply readSharedStrandReply(const std::string& body);
 
 private:
     LibraryService() = default;

@@ -103,15 +103,7 @@ void shareStrand(const std::string& title, const std::string& strandJson, const 
     if (!response.received) return completion(false, "Network error");
     if (response.status == 429) return completion(false, "Too many shares. Please wait.");
     if (response.status != 201) return completion(false, "Server returned status " + std::to_string(response.status));
-    std::string text;
-    json document = json::parse(response.body, nullptr, false);
-    if (document.is_object()) {
-        auto slug = document.find("slug");
-        auto url = document.find("url");
-        if (slug != document.end()) text = slug->is_string() ? slug->get<std::string>() : "";
-        else if (url != document.end()) text = url->is_string() ? url->get<std::string>() : "";
-    }
-    completion(true, text);
+    completion(true, readShareReply(response.body));
 }
 
 void fetchStrandFeed(int page, int limit, const std::string& voterId, const FeedCompletion& completion) {
@@ -122,26 +114,8 @@ void fetchStrandFeed(int page, int limit, const std::string& voterId, const Feed
     request.target = feedTarget(page, limit, voterId);
     const net::Response response = exchange(*base, std::move(request), std::chrono::seconds(10), std::chrono::seconds(30));
     if (!response.received || response.status != 200) return completion(false, {});
-    StrandFeedPage result;
-    try {
-        const json document = json::parse(response.body);
-        if (!document.is_object()) throw std::runtime_error("the reply is not an object");
-        result.totalPages = 1;
-        if (auto pagination = document.find("pagination"); pagination != document.end() && pagination->is_object())
-            result.totalPages = numberMember(*pagination, "total_pages", 1);
-        auto strands = document.find("strands");
-        if (strands != document.end() && !strands->is_null()) {
-            if (strands->is_array()) {
-                for (const json& element : *strands) result.records.push_back(recordFrom(element));
-            } else if (!(strands->is_object() && strands->empty())) {
-                throw std::runtime_error("\"strands\" is not an array");
-            }
-        }
-    } catch (const std::exception& error) {
-        logFormatted("Could not read the strand feed: %s", error.what());
-        return completion(false, {});
-    }
-    completion(true, result);
+    const auto read = readFeedPage(response.body);
+    completion(read.has_value(), read.value_or(StrandFeedPage{}));
 }
 
 void voteStrand(const std::string& voterId, const std::string& vote, const std::string& slug,
@@ -156,18 +130,9 @@ void voteStrand(const std::string& voterId, const std::string& vote, const std::
     request.body = json{{"vote", vote}, {"voter_id", voterId}}.dump(-1, ' ', false, json::error_handler_t::replace);
     const net::Response response = exchange(*base, std::move(request), std::chrono::seconds(10), std::chrono::seconds(15));
     if (!response.received || response.status != 200) return completion(false, 0, 0, 0, "");
-    try {
-        const json document = json::parse(response.body);
-        if (!document.is_object()) throw std::runtime_error("the reply is not an object");
-        const std::string userVote = textMember(document, "user_vote");
-        const int up = numberMember(document, "upvotes", 0);
-        const int down = numberMember(document, "downvotes", 0);
-        const int score = numberMember(document, "score", 0);
-        completion(true, up, down, score, userVote);
-    } catch (const std::exception& error) {
-        logFormatted("Could not read the vote reply: %s", error.what());
-        completion(false, 0, 0, 0, "");
-    }
+    const auto reply = readVoteReply(response.body);
+    if (!reply) return completion(false, 0, 0, 0, "");
+    completion(true, reply->upvotes, reply->downvotes, reply->score, reply->userVote);
 }
 
 void fetchSharedStrand(const std::string& slug, const TextCompletion& completion) {
@@ -181,12 +146,67 @@ void fetchSharedStrand(const std::string& slug, const TextCompletion& completion
     if (!response.received) return completion(false, "Network error");
     if (response.status == 404) return completion(false, "Strand not found");
     if (response.status != 200) return completion(false, "Server returned status " + std::to_string(response.status));
-    json document = json::parse(response.body, nullptr, false);
-    if (!document.is_object()) return completion(false, "Failed to parse strand data");
+    const auto strand = readSharedStrandReply(response.body);
+    if (!strand) return completion(false, "Failed to parse strand data");
+    completion(true, *strand);
+}
+
+std::string readShareReply(const std::string& body) {
+    const json document = json::parse(body, nullptr, false);
+    if (!document.is_object()) return "";
+    auto slug = document.find("slug");
+    auto url = document.find("url");
+    if (slug != document.end()) return slug->is_string() ? slug->get<std::string>() : "";
+    if (url != document.end()) return url->is_string() ? url->get<std::string>() : "";
+    return "";
+}
+
+std::optional<StrandFeedPage> readFeedPage(const std::string& body) {
+    StrandFeedPage result;
+    try {
+        const json document = json::parse(body);
+        if (!document.is_object()) throw std::runtime_error("the reply is not an object");
+        result.totalPages = 1;
+        if (auto pagination = document.find("pagination"); pagination != document.end() && pagination->is_object())
+            result.totalPages = numberMember(*pagination, "total_pages", 1);
+        auto strands = document.find("strands");
+        if (strands != document.end() && !strands->is_null()) {
+            if (strands->is_array()) {
+                for (const json& element : *strands) result.records.push_back(recordFrom(element));
+            } else if (!(strands->is_object() && strands->empty())) {
+                throw std::runtime_error("\"strands\" is not an array");
+            }
+        }
+    } catch (const std::exception& error) {
+        logFormatted("Could not read the strand feed: %s", error.what());
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::optional<VoteReply> readVoteReply(const std::string& body) {
+    try {
+        const json document = json::parse(body);
+        if (!document.is_object()) throw std::runtime_error("the reply is not an object");
+        VoteReply reply;
+        reply.userVote = textMember(document, "user_vote");
+        reply.upvotes = numberMember(document, "upvotes", 0);
+        reply.downvotes = numberMember(document, "downvotes", 0);
+        reply.score = numberMember(document, "score", 0);
+        return reply;
+    } catch (const std::exception& error) {
+        logFormatted("Could not read the vote reply: %s", error.what());
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> readSharedStrandReply(const std::string& body) {
+    const json document = json::parse(body, nullptr, false);
+    if (!document.is_object()) return std::nullopt;
     auto strand = document.find("strand");
-    if (strand == document.end()) return completion(true, "");
-    if (!strand->is_string()) return completion(false, "Failed to parse strand data");
-    completion(true, strand->get<std::string>());
+    if (strand == document.end()) return "";
+    if (!strand->is_string()) return std::nullopt;
+    return strand->get<std::string>();
 }
 
 }  // namespace StrandCommunityClient

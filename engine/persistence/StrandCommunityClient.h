@@ -4,6 +4,7 @@
 // completion exactly once before it returns. Slugs must be plain slugs and voter ids are
 // percent-encoded: nothing from outside is pasted into a request target as it stands.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,21 @@ void fetchSharedStrand(const std::string& slug, const TextCompletion& completion
 
 // The feed's target: "/api/strands/feed?page=<page>&limit=<limit>[&voter_id=<encoded id>]".
 std::string feedTarget(int page, int limit, const std::string& voterId);
+
+// The readers of the service's replies (the bodies of its successful answers), as the requests
+// above read them.
+// A share reply: its "slug", else its "url"; empty when it has neither text.
+std::string readShareReply(const std::string& body);
+// A feed page; none when the reply is not one (logged).
+std::optional<StrandFeedPage> readFeedPage(const std::string& body);
+struct VoteReply {
+    int upvotes = 0, downvotes = 0, score = 0;
+    std::string userVote;
+};
+// A vote reply; none when the reply is not one (logged).
+std::optional<VoteReply> readVoteReply(const std::string& body);
+// A shared strand reply: the text of its "strand" ("" when it has none); none when the reply is
+// not an object or its "strand" is not a text.
+std::optional<std::string> readSharedStrandReply(const std::string& body);
 
 }  // namespace StrandCommunityClient

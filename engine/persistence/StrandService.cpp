@@ -8,7 +8,7 @@
 #include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
 #include "engine/persistence/ConfigService.h"
-#include "engine/persistence/JsonInput.h"
+#include "platform/files/JsonInput.h"
 #include "platform/files/Files.h"
 #include "platform/kit/ofFileUtils.h"
 #include "platform/kit/ofUtils.h"

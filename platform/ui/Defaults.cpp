@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files/JsonInput.h"
 #include "platform/kit/ofLog.h"
 
 namespace ui {
@@ -80,12 +81,16 @@ void UserDefaults::load() {
     } else {
         std::stringstream text;
         text << in.rdbuf();
-        json parsed = json::parse(text.str(), nullptr, false);
-        if (parsed.is_object()) {
+        // Bounded like every other outside JSON: a value nested too deep would crash whatever
+        // copies or writes it out later, at every start.
+        json parsed;
+        std::string why;
+        const JsonInputStatus status = parseJsonInput(text.str(), parsed, file_.string(), &why);
+        if (status == JsonInputStatus::ok && parsed.is_object()) {
             store_->values = std::move(parsed);
             return;
         }
-        problem = "is not a JSON object";
+        problem = status == JsonInputStatus::tooDeep ? "holds " + why : "is not a JSON object";
     }
     // Keep the unreadable file for the user to look at; start from empty defaults.
     const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(

@@ -18,7 +18,7 @@
 #include "engine/model/Constants.h"
 #include "engine/model/Settings.h"
 #include "engine/persistence/ConfigService.h"
-#include "engine/persistence/JsonInput.h"
+#include "platform/files/JsonInput.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/runtime/bridge/BridgeNodes.h"
 #include "engine/runtime/bridge/veloran_bridge.h"

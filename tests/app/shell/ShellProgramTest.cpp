@@ -254,6 +254,16 @@ TEST(ShellProgramTest, ShowsTheStartUpScreenThenTheEditorAndInstalledTakesLinksF
     for (const char* hostile : {"veloran://strands/..%2F..%2Fapi%2Fstrands%2Ffeed", "veloran://strands/a%3Fb=c",
                                 "veloran://other/abc123"})
         EXPECT_EQ(run({(prefix / "bin/veloran").string(), hostile}, env, log), 0) << hostile;
+    // A stopped instance answers nothing: a later launch says so within a few seconds, exits 1 and
+    // hands nothing over (running again, the instance fetches nothing more).
+    kill(pid, SIGSTOP);
+    const fs::path stoppedLog = root / "stopped.log";
+    const auto launched = std::chrono::steady_clock::now();
+    EXPECT_EQ(run({(prefix / "bin/veloran").string(), "veloran://strands/abc123"}, env, stoppedLog, 20), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - launched, std::chrono::seconds(5));
+    EXPECT_NE(readFile(stoppedLog).find("Veloran is running but not responding"), std::string::npos)
+        << readFile(stoppedLog);
+    kill(pid, SIGCONT);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(community.requests().size(), 1u);
     EXPECT_NE(readFile(log).find("handed over"), std::string::npos);
@@ -494,6 +504,8 @@ TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheCha
     refreshContactSheet();
 }
 
+// The first launch also finds a defaults.json holding a value nested 100,000 levels deep (which
+// once crashed every start): it is kept aside, and the program starts with the defaults.
 TEST(ShellProgramTest, TheWelcomeScreenAtLaunchGoesWithEscapeAndStaysAwayOnceItsCheckboxIsOff) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
     if (!hasTool("xdotool")) GTEST_SKIP() << "xdotool is missing: run scripts/install-deps.sh";
@@ -506,11 +518,23 @@ TEST(ShellProgramTest, TheWelcomeScreenAtLaunchGoesWithEscapeAndStaysAwayOnceIts
         args.insert(args.begin(), {"xdotool", "search", "--sync", "--name", "^Veloran$", "windowfocus", "--sync"});
         return run(args, {{"DISPLAY", display.name()}}, keys, 20);
     };
+    const fs::path defaults = fs::path(std::getenv("XDG_CONFIG_HOME")) / "veloran/defaults.json";
+    fs::remove_all(defaults.parent_path());
+    fs::create_directories(defaults.parent_path());
+    fs::remove(dump);
+    fs::remove(log);
+    std::ofstream(defaults) << R"({"veloran_welcome_enabled": true, "stageStripOrder": )" << std::string(100000, '[')
+                            << std::string(100000, ']') << "}";
 
     // A first launch comes up with the welcome screen over the editor.
     pid_t pid = spawn({(buildDir() / "app/veloran").string()}, env, log, buildDir() / "app");
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(until([&] { return dumpShows(dump, "canvas") && dumpShows(dump, "welcome-scrim"); }, 90)) << readFile(log);
+    bool keptAside = false;
+    for (const auto& entry : fs::directory_iterator(defaults.parent_path()))
+        keptAside |= entry.path().filename().string().rfind("defaults.json.unreadable-", 0) == 0;
+    EXPECT_TRUE(keptAside);
+    EXPECT_NE(readFile(log).find("nested deeper than"), std::string::npos) << readFile(log);
     // "Always show at launch" off, then Escape: typed in the main window, it reaches the screen.
     const auto box = dumpedRect(dump, "welcome.launchCheckbox");
     ASSERT_TRUE(box);

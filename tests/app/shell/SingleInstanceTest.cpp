@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "app/shell/SingleInstance.h"
 
@@ -83,6 +84,43 @@ TEST(SingleInstanceTest, FirstLaunchListensPrivatelyAndALaterOneHandsOverItsLink
     EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
 }
 
+// A running instance that does not answer (stopped, or its main thread hung) hands the later
+// launch nothing: the launch gives up within the hand-over time, and the instance finds no
+// message once it runs again. A listener whose queue is full is given up on alike.
+TEST(SingleInstanceTest, AnInstanceThatDoesNotAnswerGetsNothingAndTheLaunchGivesUpInTime) {
+    const fs::path path = socketPath("silent.sock");
+    SingleInstance::Role role;
+    auto listener = SingleInstance::claim(path, "", &role);
+    ASSERT_TRUE(listener);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(SingleInstance::claim(path, "veloran://strands/abc", &role));
+    EXPECT_EQ(role, SingleInstance::Role::notResponding);
+    const auto limit = std::chrono::duration<double>(SingleInstance::HandoverSeconds + 0.5);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, limit);
+    EXPECT_TRUE(pollFor(*listener, 0.3).empty()) << "the link was handed over after all";
+
+    // A listener that never takes anyone in: its queue fills up, and a launch is not let in.
+    const fs::path full = socketPath("full.sock");
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", full.c_str());
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(server, 0), 0);
+    std::vector<int> waiting;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        waiting.push_back(fd);
+    }
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(SingleInstance::claim(full, "", &role));
+    EXPECT_EQ(role, SingleInstance::Role::notResponding);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, limit);
+    for (int fd : waiting) close(fd);
+    close(server);
+}
+
 TEST(SingleInstanceTest, AStaleSocketIsReplacedAndOtherFilesAreLeftAlone) {
     const fs::path path = socketPath("stale.sock");
     {
@@ -131,8 +169,9 @@ TEST(SingleInstanceTest, OverlongSlowAndSilentPeersAreDroppedWithoutBlocking) {
     // The silent one is let go after its time is up.
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_TRUE(listener->poll().empty());
-    char byte;
-    EXPECT_EQ(recv(silentPeer, &byte, 1, 0), 0);  // closed by the listener
+    char greeting[16];
+    EXPECT_EQ(recv(silentPeer, greeting, sizeof(greeting), 0), 8);  // "veloran\n", never answered
+    EXPECT_EQ(recv(silentPeer, greeting, 1, 0), 0);  // closed by the listener
     close(longPeer);
     close(silentPeer);
     close(goodPeer);

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/graph/ShaderChainerService.h"
-#include "engine/persistence/JsonInput.h"
+#include "platform/files/JsonInput.h"
 #include "engine/sources/VideoSourceService.h"
 #include "tests/engine/persistence/PersistenceTestSupport.h"
 

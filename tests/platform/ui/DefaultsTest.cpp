@@ -65,6 +65,10 @@ TEST(UserDefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
         {"garbage", [](const fs::path& f) { std::ofstream(f) << "{\"showNodeHints\": tru"; }},
         {"not an object", [](const fs::path& f) { std::ofstream(f) << "[1, 2]"; }},
         {"dangling symlink", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "nowhere", f); }},
+        // Read whole, the value would crash whatever writes it out or copies it.
+        {"nested 100,000 deep", [](const fs::path& f) {
+             std::ofstream(f) << "{\"stageStripOrder\": " << std::string(100000, '[') << std::string(100000, ']') << "}";
+         }},
     };
     for (const Case& c : cases) {
         const fs::path file = freshFolder(c.name) / "defaults.json";

@@ -1,4 +1,4 @@
-#include "engine/persistence/JsonInput.h"
+#include "platform/files/JsonInput.h"
 
 #include <algorithm>
 #include <istream>
