@@ -8,11 +8,16 @@
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "app/shell/RecentWorkspaces.h"
+#include "app/shell/SharedStrandLinks.h"
+#include "app/shell/SingleInstance.h"
 #include "engine/graph/Connection.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderCatalogue.h"
@@ -23,15 +28,21 @@
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
 #include "engine/persistence/ConfigService.h"
-#include "platform/files/JsonInput.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/persistence/LibraryService.h"
+#include "engine/persistence/StrandCommunityClient.h"
 #include "engine/persistence/StrandService.h"
+#include "engine/persistence/URLSchemeHandler.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/shaders/settings/SettingsFactory.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/VideoSourceService.h"
+#include "platform/files/JsonInput.h"
+#include "platform/kit/ofImage.h"
 #include "platform/kit/ofLog.h"
 #include "platform/kit/ofShader.h"
+#include "platform/net/HttpsClient.h"
+#include "platform/ui/Defaults.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -249,6 +260,260 @@ void midiBytesSeeds(const fs::path& folder) {
     writeText(folder / "descriptor", "2:nanoKONTROL2:nanoKONTROL2 MIDI 1 20:0:176:1:21:$");
 }
 
+// ---------------------------------------------------------------------------------------------
+// Replies of the servers. The first byte picks the reply; the rest is the reply's body, or, for a
+// download reply's head, four lines: status, Content-Length, Content-Range and the offset asked
+// from.
+
+std::string restOf(const uint8_t* data, size_t size) {
+    return size > 1 ? std::string(reinterpret_cast<const char*>(data) + 1, size - 1) : std::string();
+}
+
+std::vector<std::string> lines(const std::string& text, size_t count) {
+    std::vector<std::string> parts(count);
+    size_t at = 0;
+    for (size_t i = 0; i < count && at <= text.size(); ++i) {
+        const size_t end = i + 1 == count ? text.size() : std::min(text.find('\n', at), text.size());
+        parts[i] = text.substr(at, end - at);
+        at = end + 1;
+    }
+    return parts;
+}
+
+void loadLibraryReply(const uint8_t* data, size_t size) {
+    if (size == 0) return;
+    const std::string body = restOf(data, size);
+    switch (data[0] % 3) {
+        case 0: {
+            const auto index = LibraryService::readIndex(body);
+            if (!index) break;
+            // Each clip the index keeps reads back as itself.
+            for (const auto& [id, file] : *index) {
+                std::string reason;
+                LibraryFile back;
+                back.loadFromJson(file->toJson());
+                if (back.id != id || back.toJson() != file->toJson()) {
+                    std::fprintf(stderr, "fuzz: the clip %s does not read back\n", id.c_str());
+                    std::abort();
+                }
+            }
+            break;
+        }
+        case 1: {
+            const auto head = lines(body, 4);
+            const uint64_t offset = std::strtoull(head[3].c_str(), nullptr, 10);
+            const auto read = LibraryService::readDownloadHead(std::atoi(head[0].c_str()), head[1], head[2], offset);
+            if (read.write && read.restart) std::abort();
+            break;
+        }
+        default: LibraryService::readSharedStrandReply(body); break;
+    }
+}
+
+// The index the test server serves: clips on one https host.
+std::string libraryIndexSeed() {
+    json index = json::array();
+    for (int i = 1; i <= 2; ++i) {
+        LibraryFile clip;
+        clip.id = "clip-" + std::to_string(i);
+        clip.name = "Clip " + std::to_string(i);
+        clip.filename = clip.id + ".mp4";
+        clip.url = "https://library.example:8443/media/" + clip.filename;
+        clip.thumbnailFilename = clip.id + ".jpg";
+        clip.thumbnailUrl = "https://library.example:8443/thumbnails/" + clip.thumbnailFilename;
+        clip.category = "Loops";
+        index.push_back(clip.toJson());
+    }
+    return index.dump();
+}
+
+void libraryReplySeeds(const fs::path& folder) {
+    const std::string strandText = strandToJson(seedGraph()).dump();
+    const std::pair<const char*, std::string> seeds[] = {
+        {"index", std::string(1, '\0') + libraryIndexSeed()},
+        {"head-whole", std::string(1, '\1') + "200\n1234\n\n0"},
+        {"head-resumed", std::string(1, '\1') + "206\n90\nbytes 10-99/100\n10"},
+        {"head-unknown-size", std::string(1, '\1') + "206\n\nbytes 0-9/*\n0"},
+        {"strand", std::string(1, '\2') + json{{"strand", strandText}, {"title", "Seed"}}.dump()},
+    };
+    for (const auto& [name, bytes] : seeds) writeText(folder / name, bytes);
+}
+
+void loadCommunityReply(const uint8_t* data, size_t size) {
+    if (size == 0) return;
+    const std::string body = restOf(data, size);
+    switch (data[0] % 4) {
+        case 0: StrandCommunityClient::readShareReply(body); break;
+        case 1: StrandCommunityClient::readFeedPage(body); break;
+        case 2: StrandCommunityClient::readVoteReply(body); break;
+        default: StrandCommunityClient::readSharedStrandReply(body); break;
+    }
+}
+
+// The replies as the community service (and the test server) writes them.
+void communityReplySeeds(const fs::path& folder) {
+    const json record = {{"slug", "abc123"},      {"title", "Seed"},     {"description", "A seed strand"},
+                         {"preview_url", "https://community.example/previews/abc123.png"},
+                         {"author", "fuzz"},      {"upvotes", 3},        {"downvotes", 1},
+                         {"score", 2},            {"views", 10},         {"opens", 4},
+                         {"created_at", "2024-05-01T12:00:00Z"},         {"user_vote", "up"}};
+    const std::pair<const char*, std::string> seeds[] = {
+        {"share", std::string(1, '\0') + json{{"slug", "abc123"}, {"url", "https://community.example/s/abc123"}}.dump()},
+        {"feed", std::string(1, '\1') + json{{"strands", {record, record}}, {"pagination", {{"total_pages", 3}}}}.dump()},
+        {"vote", std::string(1, '\2') + json{{"user_vote", "up"}, {"upvotes", 3}, {"downvotes", 1}, {"score", 2}}.dump()},
+        {"shared", std::string(1, '\3') + json{{"strand", strandToJson(seedGraph()).dump()}}.dump()},
+    };
+    for (const auto& [name, bytes] : seeds) writeText(folder / name, bytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A veloran:// link: as the one argument of a launch (the shell's reading and the engine's link
+// handler), and as the bytes a later launch sends to the running instance over its socket.
+
+SingleInstance& runningInstance() {
+    static std::unique_ptr<SingleInstance> instance = [] {
+        SingleInstance::Role role;
+        auto claimed = SingleInstance::claim((processRoot() / "runtime" / "veloran.sock").string(), "", &role);
+        if (!claimed) {
+            std::fprintf(stderr, "fuzz: no single-instance socket\n");
+            std::exit(1);
+        }
+        return claimed;
+    }();
+    return *instance;
+}
+
+void checkLink(const std::string& link) {
+    if (auto slug = strandSlugFromLink(link)) {
+        // A slug taken from a link is a plain slug: nothing else reaches a request.
+        if (!net::isValidSlug(*slug)) {
+            std::fprintf(stderr, "fuzz: the link gave the slug %s\n", slug->c_str());
+            std::abort();
+        }
+    }
+    URLSchemeHandler::strandSlug(link);
+}
+
+void loadStrandLink(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    checkLink(bytes);
+    // The same bytes from a peer of the socket, which then closes.
+    SingleInstance& instance = runningInstance();
+    const int peer = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", instance.path().c_str());
+    if (peer < 0 || connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) std::abort();
+    size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = send(peer, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += size_t(n);
+    }
+    shutdown(peer, SHUT_WR);
+    for (const std::string& message : instance.poll()) checkLink(message);
+    close(peer);
+}
+
+void strandLinkSeeds(const fs::path& folder) {
+    const char* const seeds[] = {"veloran://strands/abc123\n", "veloran://strands/abc-123_X?ref=feed#top\n",
+                                 "veloran://strands//a%62c\n", "veloran://other/abc123\n", "\n"};
+    for (size_t i = 0; i < std::size(seeds); ++i) writeText(folder / ("link-" + std::to_string(i)), seeds[i]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// defaults.json: loaded, every key the front end keeps read as each reader reads it (the recent
+// workspaces list decoded as the shell decodes it), and written back.
+
+const char* const DefaultsKeys[] = {"showNodeHints",
+                                    "clearOnDisconnect",
+                                    "stageStripOrder",
+                                    "autoAdvanceOutputWindow",
+                                    "outputWindowFadeDuration",
+                                    ShellRecentWorkspacesService::Key,
+                                    "veloran.screenshotFolderBookmark",
+                                    "veloran.screenshotFormat",
+                                    "veloran_welcome_enabled",
+                                    "veloran_help_autostarted",
+                                    "veloran_help_completed",
+                                    "veloran_voter_id",
+                                    "veloran_share_author"};
+
+fs::path defaultsFile() { return processRoot() / "config" / "veloran" / "defaults.json"; }
+
+void loadDefaults(const uint8_t* data, size_t size) {
+    std::error_code ignored;
+    fs::remove_all(defaultsFile().parent_path(), ignored);  // and what an earlier input left aside
+    fs::create_directories(defaultsFile().parent_path());
+    writeInput(defaultsFile(), data, size);
+    ui::UserDefaults defaults(defaultsFile());
+    for (const char* key : DefaultsKeys) {
+        defaults.has(key);
+        defaults.boolForKey(key, false);
+        defaults.doubleForKey(key, 0);
+        defaults.intForKey(key, 0);
+        defaults.stringForKey(key, "");
+        defaults.jsonForKey(key);
+    }
+    // The recent list is the text of a JSON array: what it decodes to encodes and decodes alike.
+    const auto stored = defaults.jsonForKey(ShellRecentWorkspacesService::Key);
+    const json text = stored ? json::parse(*stored, nullptr, false) : json();
+    if (text.is_string()) {
+        const auto list = ShellRecentWorkspacesService::decode(text.get<std::string>());
+        if (ShellRecentWorkspacesService::decode(ShellRecentWorkspacesService::encode(list)) != list) {
+            std::fprintf(stderr, "fuzz: the recent list does not read back\n");
+            std::abort();
+        }
+    }
+    defaults.setBool("veloran_help_autostarted", true);
+}
+
+// A file the front end writes: each kind of value, the recent list as the shell stores it.
+void defaultsSeeds(const fs::path& folder) {
+    std::error_code ignored;
+    fs::remove_all(defaultsFile().parent_path(), ignored);
+    {
+        ui::UserDefaults defaults(defaultsFile());
+        defaults.setBool("showNodeHints", false);
+        defaults.setBool("veloran_welcome_enabled", true);
+        defaults.setDouble("outputWindowFadeDuration", 1.5);
+        defaults.setString("veloran.screenshotFormat", "png");
+        defaults.setString("veloran_voter_id", "5E0F1C2A-1B3C-4D5E-8F90-A1B2C3D4E5F6");
+        defaults.setJson("stageStripOrder", R"(["a1b2", "c3d4"])");
+        const std::vector<RecentWorkspace> recent = {
+            {"5E0F1C2A-1B3C-4D5E-8F90-A1B2C3D4E5F6", "Live set", "/home/user/Live set.json",
+             std::string("/home/user/Live set.json"), 7.3e8},
+            {"0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3", "Rehearsal", "/home/user/rehearsal.json", std::nullopt, 7.2e8}};
+        defaults.setString(ShellRecentWorkspacesService::Key, ShellRecentWorkspacesService::encode(recent));
+    }
+    fs::copy_file(defaultsFile(), folder / "defaults.json");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A picture file as the thumbnails and previews are read: the kit's image loader.
+
+void loadPicture(const uint8_t* data, size_t size) {
+    const fs::path path = processRoot() / "picture";
+    writeInput(path, data, size);
+    ofPixels pixels;
+    if (ofLoadImage(pixels, path.string()) &&
+        pixels.size() != size_t(pixels.getWidth()) * pixels.getHeight() * 4) {
+        std::fprintf(stderr, "fuzz: a picture of %zu x %zu holds %zu bytes\n", size_t(pixels.getWidth()),
+                     size_t(pixels.getHeight()), pixels.size());
+        std::abort();
+    }
+}
+
+// Small pictures in the formats the program writes, read through the same bytes as a seed each.
+void pictureSeeds(const fs::path& folder) {
+    ofPixels pixels;
+    pixels.allocate(16, 9, OF_PIXELS_RGBA);
+    for (size_t y = 0; y < 9; ++y)
+        for (size_t x = 0; x < 16; ++x) pixels.setColor(x, y, ofColor(x * 16, y * 28, 90, 255));
+    for (const char* name : {"picture.png", "picture.jpg"})
+        if (!ofSaveImage(pixels, (folder / name).string())) std::fprintf(stderr, "fuzz seeds: %s not written\n", name);
+}
+
 constexpr FuzzLoader Loaders[] = {
     {"config_document", true, &loadConfigDocument, &configSeeds},
     {"workspace", true, &loadWorkspace, &workspaceSeeds},
@@ -256,6 +521,11 @@ constexpr FuzzLoader Loaders[] = {
     {"strand_fetched", true, &loadFetchedStrand, &fetchedStrandSeeds},
     {"settings_object", false, &loadSettingsObject, &settingsSeeds},
     {"midi_bytes", false, &loadMidiBytes, &midiBytesSeeds},
+    {"library_replies", false, &loadLibraryReply, &libraryReplySeeds},
+    {"community_replies", false, &loadCommunityReply, &communityReplySeeds},
+    {"strand_link", false, &loadStrandLink, &strandLinkSeeds},
+    {"user_defaults", false, &loadDefaults, &defaultsSeeds},
+    {"pictures", false, &loadPicture, &pictureSeeds},
 };
 
 // Swallows what the engine writes to the standard streams: at thousands of inputs a second its

@@ -2,8 +2,6 @@
 
 #include "platform/kit/ofGLRenderer.h"  // GLEW
 
-#include <FreeImage.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <thread>
@@ -11,37 +9,13 @@
 #include "app/client/NodeEditorViewModel.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
+#include "platform/kit/ofImage.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Symbols.h"
 
 namespace {
 constexpr float Padding = 6.f, Spacing = 4.f, CardRadius = 8.f, ThumbRadius = 6.f, NameSize = 10.f;
 const Color Orange = Color::hex(0xFF9500);
-
-// RGBA rows, top row first, from a FreeImage bitmap of any type.
-std::optional<TextureProvider::Image> toImage(FIBITMAP* loaded) {
-    if (!loaded) return std::nullopt;
-    FIBITMAP* rgba = FreeImage_ConvertTo32Bits(loaded);
-    FreeImage_Unload(loaded);
-    if (!rgba) return std::nullopt;
-    TextureProvider::Image image;
-    image.width = int(FreeImage_GetWidth(rgba));
-    image.height = int(FreeImage_GetHeight(rgba));
-    image.rgba.resize(size_t(image.width) * image.height * 4);
-    for (int y = 0; y < image.height; ++y) {
-        const BYTE* from = FreeImage_GetScanLine(rgba, image.height - 1 - y);
-        uint8_t* to = &image.rgba[size_t(y) * image.width * 4];
-        for (int x = 0; x < image.width; ++x, from += 4, to += 4) {
-            to[0] = from[FI_RGBA_RED];
-            to[1] = from[FI_RGBA_GREEN];
-            to[2] = from[FI_RGBA_BLUE];
-            to[3] = from[FI_RGBA_ALPHA];
-        }
-    }
-    FreeImage_Unload(rgba);
-    if (image.width <= 0 || image.height <= 0) return std::nullopt;
-    return image;
-}
 
 void* uploadTexture(const TextureProvider::Image& image) {
     GLuint name = 0;
@@ -63,11 +37,11 @@ std::optional<TextureProvider::Image> decodeStrandThumbnail(const std::string& p
     // Only regular files: a FIFO or a device at the path would block the decoder.
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    // PNG first; then whatever the file turns out to be.
-    if (auto png = toImage(FreeImage_Load(FIF_PNG, path.c_str(), PNG_DEFAULT))) return png;
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
-    if (format == FIF_UNKNOWN || format == FIF_PNG || !FreeImage_FIFSupportsReading(format)) return std::nullopt;
-    return toImage(FreeImage_Load(format, path.c_str(), 0));
+    ofPixels pixels;
+    if (!ofLoadImage(pixels, path)) return std::nullopt;
+    TextureProvider::Image image{int(pixels.getWidth()), int(pixels.getHeight()), {}};
+    image.rgba.assign(pixels.getData(), pixels.getData() + pixels.size());
+    return image;
 }
 
 StrandTileView::StrandTileView(StrandInfo strand, TextureMaker maker)

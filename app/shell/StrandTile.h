@@ -15,8 +15,8 @@
 
 class NodeEditorViewModel;
 
-// The picture of an image file: PNG first, then any other format FreeImage reads; none when the
-// file is missing, unreadable or undecodable.
+// The picture of an image file as the kit reads pictures (PNG, JPEG and the other formats
+// FreeImage reads); none when the file is missing, not a regular file, unreadable or undecodable.
 std::optional<TextureProvider::Image> decodeStrandThumbnail(const std::string& path);
 
 class StrandTileView {

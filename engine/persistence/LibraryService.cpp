@@ -1,5 +1,6 @@
 #include "engine/persistence/LibraryService.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -550,7 +551,11 @@ LibraryService::ReplyHead LibraryService::readDownloadHead(int status, const std
     ReplyHead head;
     if (status == 200) {
         head.write = true;
-        if (!contentLength.empty()) head.expected = std::stoll(contentLength);
+        // The whole clip's size when the length is a plain number that fits; unknown otherwise.
+        int64_t length = -1;
+        const char* end = contentLength.data() + contentLength.size();
+        const auto [at, error] = std::from_chars(contentLength.data(), end, length);
+        if (error == std::errc() && at == end && length >= 0) head.expected = length;
     } else if (status == 206) {
         uint64_t first = 0;
         int64_t total = -1;

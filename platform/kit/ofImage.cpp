@@ -2,8 +2,12 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "platform/kit/ofGLRenderer.h"
 #include "platform/kit/ofLog.h"
@@ -42,6 +46,50 @@ Bitmap toStandard32(Bitmap bitmap) {
     return bitmap;
 }
 
+// The largest picture read: a side a texture can have, and a quarter of a gigabyte as RGBA.
+constexpr size_t MaxPictureSide = 16384;
+constexpr size_t MaxPicturePixels = size_t(8192) * 8192;
+
+uint16_t littleEndian16(const std::string& bytes, size_t at) {
+    return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+}
+
+// The larger of a GIF's screen and of its first image, read from its blocks; none when the file
+// ends before its first image or is no GIF.
+std::optional<std::pair<size_t, size_t>> gifSize(const std::string& file) {
+    std::string bytes;
+    if (!ofkit::readTextFile(file, bytes) || bytes.size() < 13 || bytes.compare(0, 3, "GIF") != 0) return std::nullopt;
+    size_t width = littleEndian16(bytes, 6), height = littleEndian16(bytes, 8);
+    size_t at = 13;
+    if (uint8_t(bytes[10]) & 0x80) at += 3 * (size_t(1) << ((uint8_t(bytes[10]) & 7) + 1));  // the colour table
+    while (at < bytes.size()) {
+        const uint8_t block = uint8_t(bytes[at]);
+        if (block == 0x2C) {  // the first image
+            if (at + 9 > bytes.size()) return std::nullopt;
+            return std::pair{std::max(width, size_t(littleEndian16(bytes, at + 5))),
+                             std::max(height, size_t(littleEndian16(bytes, at + 7)))};
+        }
+        if (block != 0x21 || at + 2 >= bytes.size()) return std::nullopt;
+        at += 2;  // an extension: its label, then sub-blocks until an empty one
+        while (at < bytes.size() && bytes[at] != 0) at += size_t(uint8_t(bytes[at])) + 1;
+        ++at;
+    }
+    return std::nullopt;
+}
+
+// The picture's size as its header gives it, read before any pixel is decoded: a small file may
+// claim a picture of many gigabytes. None when the size cannot be told before decoding.
+std::optional<std::pair<size_t, size_t>> pictureSize(FREE_IMAGE_FORMAT format, const std::string& file) {
+    if (FreeImage_FIFSupportsNoPixels(format)) {
+        Bitmap header(FreeImage_Load(format, file.c_str(), FIF_LOAD_NOPIXELS));
+        if (!header) return std::nullopt;
+        return std::pair{size_t(FreeImage_GetWidth(header.get())), size_t(FreeImage_GetHeight(header.get()))};
+    }
+    if (format == FIF_GIF) return gifSize(file);
+    if (format == FIF_KOALA) return std::pair{size_t(320), size_t(200)};  // the format's one size
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool ofLoadImage(ofPixels& pixels, const std::string& path) {
@@ -51,6 +99,15 @@ bool ofLoadImage(ofPixels& pixels, const std::string& path) {
     if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(file.c_str());
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
         ofLogError("ofImage") << "load(): unknown or unreadable image \"" << file << "\"";
+        return false;
+    }
+    const auto size = pictureSize(format, file);
+    if (!size || size->first > MaxPictureSide || size->second > MaxPictureSide ||
+        size->first * size->second > MaxPicturePixels) {
+        ofLogError("ofImage") << "load(): \"" << file << "\" "
+                              << (size ? "is larger than " + std::to_string(MaxPictureSide) + " pixels a side or " +
+                                             std::to_string(MaxPicturePixels / (1024 * 1024)) + " megapixels"
+                                       : std::string("does not tell its size before it is decoded"));
         return false;
     }
     Bitmap bitmap(FreeImage_Load(format, file.c_str(), format == FIF_JPEG ? JPEG_EXIFROTATE : 0));

@@ -12,7 +12,9 @@
 #include "platform/kit/ofPixels.h"
 #include "platform/kit/ofTexture.h"
 
-// Reads a picture file into RGBA pixels; false (and a log line under "ofImage") when it cannot.
+// Reads a picture file into RGBA pixels; false (and a log line under "ofImage") when it cannot. The
+// size is read from the file's header first: a picture over 16384 pixels a side or 64 megapixels,
+// or of a format that does not tell its size before it is decoded, is refused unread.
 bool ofLoadImage(ofPixels& pixels, const std::string& path);
 // Writes the pixels in the format of the file's extension (".png", ".jpg", ...); JPEG drops alpha.
 bool ofSaveImage(const ofPixels& pixels, const std::string& path);

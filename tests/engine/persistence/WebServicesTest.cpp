@@ -211,6 +211,42 @@ TEST_F(WebServicesTest, MisbehavingClipServersNeverLeaveAFileUnderTheClipsName) 
     }
 }
 
+// A download reply's head as the transfer reads it. A length that is no plain number leaves the
+// clip's size unknown (it once ended the download's worker with an exception).
+TEST(LibraryReplyTest, ADownloadReplysHeadSaysWhatToWriteFromWhere) {
+    struct Case {
+        int status;
+        const char* length;
+        const char* range;
+        uint64_t offset;
+        bool write, restart;
+        uint64_t base;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {200, "1234", "", 0, true, false, 0, 1234},
+        {200, "", "", 500, true, false, 0, -1},
+        {200, "\xff\xff" "1234", "", 0, true, false, 0, -1},
+        {200, "99999999999999999999999", "", 0, true, false, 0, -1},
+        {200, "-5", "", 0, true, false, 0, -1},
+        {200, "12 ", "", 0, true, false, 0, -1},
+        {206, "", "bytes 10-99/100", 10, true, false, 10, 100},
+        {206, "", "bytes 0-9/*", 10, true, false, 0, -1},
+        {206, "", "bytes 20-99/100", 10, false, true, 0, -1},
+        {206, "", "bytes 99-10/100", 10, false, true, 0, -1},
+        {206, "", "nonsense", 10, false, true, 0, -1},
+        {404, "12", "", 0, false, false, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.length + " " + c.range);
+        const auto head = LibraryService::readDownloadHead(c.status, c.length, c.range, c.offset);
+        EXPECT_EQ(head.write, c.write);
+        EXPECT_EQ(head.restart, c.restart);
+        EXPECT_EQ(head.base, c.base);
+        EXPECT_EQ(head.expected, c.expected);
+    }
+}
+
 TEST_F(WebServicesTest, TwoDownloadsOfOneClipShareOneTransfer) {
     auto file = indexOneClip();
     // The clip's reply waits until the test lets it go (the time-outs are longer for this test).

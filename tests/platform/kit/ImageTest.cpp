@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <utility>
 
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
@@ -95,6 +97,71 @@ TEST(ImageTest, UnreadableFilesFailWithALogLine) {
     EXPECT_FALSE(image.isAllocated());
     ofSetLoggerChannel(previous);
     for (const auto& module : count->modules) EXPECT_EQ(module, "ofImage");
+}
+
+// Keeps every message it is given.
+class MessageLog : public ofBaseLoggerChannel {
+public:
+    void log(ofLogLevel, const std::string&, const std::string& message) override { messages.push_back(message); }
+    std::vector<std::string> messages;
+};
+
+uint32_t crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBigEndian(std::string& bytes, size_t at, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + size_t(i)] = char(value >> (8 * (size - 1 - i)));
+}
+
+// Small files whose headers claim a picture of 60000 x 60000 (10.8 GB to decode) are refused
+// before a pixel is decoded; a small GIF, whose size is read from its blocks, still loads.
+TEST(ImageTest, PicturesWhoseHeadersClaimAHugeSizeAreRefusedUnread) {
+    const std::string png = tempFile("small.png"), jpeg = tempFile("small.jpg");
+    ASSERT_TRUE(ofSaveImage(gradient(4, true), png));
+    ASSERT_TRUE(ofSaveImage(gradient(3, false), jpeg));
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // 1 x 1 GIF: header, screen 1 x 1 with a two-colour table, a graphic control, one image.
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                          "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                          43);
+    std::string hugePng = read(png), hugeJpeg = read(jpeg), hugeGif = gif;
+    putBigEndian(hugePng, 16, 60000, 4);  // the IHDR chunk's width and height, and its checksum
+    putBigEndian(hugePng, 20, 60000, 4);
+    putBigEndian(hugePng, 29, crc32(hugePng.substr(12, 17)), 4);
+    const size_t frame = hugeJpeg.find("\xff\xc0");
+    ASSERT_NE(frame, std::string::npos);
+    putBigEndian(hugeJpeg, frame + 5, 60000, 2);
+    putBigEndian(hugeJpeg, frame + 7, 60000, 2);
+    for (size_t at : {size_t(6), size_t(8), size_t(32), size_t(34)}) hugeGif[at] = '\x60', hugeGif[at + 1] = '\xea';
+
+    auto log = std::make_shared<MessageLog>();
+    auto previous = ofGetLoggerChannel();
+    ofSetLoggerChannel(log);
+    for (const auto& [name, bytes] : {std::pair{"huge.png", hugePng}, {"huge.jpg", hugeJpeg}, {"huge.gif", hugeGif}}) {
+        SCOPED_TRACE(name);
+        std::ofstream(tempFile(name), std::ios::binary) << bytes;
+        ofPixels pixels;
+        log->messages.clear();
+        EXPECT_FALSE(ofLoadImage(pixels, tempFile(name)));
+        ASSERT_FALSE(log->messages.empty());
+        EXPECT_NE(log->messages.back().find("is larger than 16384 pixels a side"), std::string::npos)
+            << log->messages.back();
+    }
+    ofSetLoggerChannel(previous);
+    std::ofstream(tempFile("small.gif"), std::ios::binary) << gif;
+    ofPixels pixels;
+    ASSERT_TRUE(ofLoadImage(pixels, tempFile("small.gif")));
+    EXPECT_EQ(pixels.getWidth(), 1u);
+    EXPECT_EQ(pixels.getHeight(), 1u);
 }
 
 TEST(PixelsTest, CropResizeMirrorAndChannelChanges) {
