@@ -41,10 +41,13 @@ public:
     virtual void setup() {}
     virtual void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) {}
     virtual void clear() {}
-    // The program's stem under "shaders/" (what setup loads and live editing reads and reloads);
-    // "" for a kind that draws without a program. Kinds whose stem differs from their display
-    // name answer their own.
+    // The program's stem under "shaders/" (what setup loads and live editing reads and reloads).
+    // Kinds whose stem differs from their display name answer their own; kinds that draw without
+    // a program keep the display name, whose file need not exist.
     virtual std::string shaderFileName() { return name(); }
+    // True for the kinds that draw their picture with the kit alone: their program (if they load
+    // one) never draws, so there is no source to compile into them and none to wait for.
+    virtual bool drawsWithoutProgram() { return false; }
     virtual bool alwaysShade() { return false; }
     // Called after a cable into one of the node's inputs was removed (also while the node itself
     // is removed with its cables).

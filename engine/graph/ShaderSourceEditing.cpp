@@ -105,7 +105,6 @@ int errorLineIn(const std::string& log) {
 }  // namespace
 
 std::string Shader::fragmentSource() {
-    if (shaderFileName().empty()) return "";
     if (!customFragmentSource.empty()) return customFragmentSource;
     return readDataFile(shaderPath() + ".frag");
 }
@@ -113,7 +112,7 @@ std::string Shader::fragmentSource() {
 bool Shader::setFragmentSource(const std::string& fragment) {
     compileErrorLog.clear();
     compileErrorLine = 0;
-    if (shaderFileName().empty()) {
+    if (drawsWithoutProgram()) {
         compileErrorLog = "This node draws without a program.";
         return false;
     }
@@ -147,7 +146,7 @@ void Shader::revertSource() {
     customFragmentSource.clear();
     compileErrorLog.clear();
     compileErrorLine = 0;
-    if (shaderFileName().empty()) return;
+    if (drawsWithoutProgram()) return;
     shader.unload();
     shader.load(shaderPath());
 }

@@ -40,7 +40,7 @@ void resizeToPreview(const std::shared_ptr<ofFbo>& fbo) {
 // Loads the program again while attempts are left; true when it is loaded, or when the kind draws
 // without one.
 bool ensureLoaded(Shader& shader, int* loadAttempts) {
-    if (shader.shader.isLoaded() || shader.shaderFileName().empty()) return true;
+    if (shader.shader.isLoaded() || shader.drawsWithoutProgram()) return true;
     if (loadAttempts && *loadAttempts < BrowserPreviews::MaxLoadAttempts) {
         ++*loadAttempts;
         shader.shader.load(shader.shaderPath());

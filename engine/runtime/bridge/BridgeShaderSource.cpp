@@ -39,8 +39,6 @@ std::shared_ptr<Shader> editableShaderForId(const char* id) {
         auto generatorSource = std::dynamic_pointer_cast<ShaderSource>(source);
         if (generatorSource) shader = generatorSource->shader;
     }
-    // Kinds that draw without a program have no source to edit.
-    if (shader && shader->shaderFileName().empty()) return nullptr;
     return shader;
 }
 

@@ -19,7 +19,7 @@ public:
     explicit TransformShader(ShaderSettings* settings);
     int type() override { return 6; }
     int inputCount() override { return 1; }
-    std::string shaderFileName() override { return ""; }
+    bool drawsWithoutProgram() override { return true; }
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
     void drawSettings() override;
 
@@ -33,7 +33,7 @@ public:
     explicit OverlayShader(ShaderSettings* settings);
     int type() override { return 77; }
     int inputCount() override { return 2; }
-    std::string shaderFileName() override { return ""; }
+    bool drawsWithoutProgram() override { return true; }
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
     void drawSettings() override;
     // The opacity byte of the "Alpha" value: truncated, inside 0..255.
@@ -49,7 +49,7 @@ public:
     explicit OnOffShader(ShaderSettings* settings);
     int type() override { return 92; }
     int inputCount() override { return 1; }
-    std::string shaderFileName() override { return ""; }
+    bool drawsWithoutProgram() override { return true; }
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
     void drawSettings() override;
 
@@ -82,7 +82,7 @@ public:
     explicit CirclePathShader(ShaderSettings* settings);
     int type() override { return 59; }
     int inputCount() override { return 1; }
-    std::string shaderFileName() override { return ""; }
+    bool drawsWithoutProgram() override { return true; }
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
     void drawSettings() override;
 
@@ -99,7 +99,7 @@ public:
     explicit BounceShader(ShaderSettings* settings);
     int type() override { return 58; }
     int inputCount() override { return 1; }
-    std::string shaderFileName() override { return ""; }
+    bool drawsWithoutProgram() override { return true; }
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
     void drawSettings() override;
     // Back to the start: position (0, 0), direction (1, 1), no reset pending.

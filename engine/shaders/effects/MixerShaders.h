@@ -140,7 +140,7 @@ public:
     explicit StageShader(ShaderSettings* settings);
     int type() override { return 156; }
     int inputCount() override { return 2; }
-    std::string shaderFileName() override { return ""; }
+    bool drawsWithoutProgram() override { return true; }
     void setup() override {}
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
     void drawSettings() override;

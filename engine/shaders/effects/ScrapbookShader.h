@@ -20,7 +20,7 @@ public:
     int type() override { return 162; }
     // One free pin after the connected ones.
     int inputCount() override { return static_cast<int>(inputs.size()) + 1; }
-    std::string shaderFileName() override { return ""; }
+    bool drawsWithoutProgram() override { return true; }
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
     // Blackens the page at once; the next shade restarts the interval.
     void clear() override;

@@ -16,7 +16,7 @@ public:
     ~WindowsShader() override;
     int type() override { return 159; }
     int inputCount() override { return 1; }
-    std::string shaderFileName() override { return ""; }
+    bool drawsWithoutProgram() override { return true; }
     // Loads the title and button fonts from the editor font named "windows"; none when it is missing.
     void setup() override;
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;

@@ -17,8 +17,7 @@ public:
 
     int type() override { return 155; }
     int inputCount() override { return 1; }
-    // Drawn without a program: nothing to load or edit.
-    std::string shaderFileName() override { return ""; }
+    bool drawsWithoutProgram() override { return true; }
     // Clears the canvas to opaque black and, when the current audio source has analysed at least
     // 256 waveform samples, draws them as a line (smoothed over 8 neighbours) around the zero line
     // at "Y Translate" of the height, "Amplitude" x half the height high. Leaves the drawing style

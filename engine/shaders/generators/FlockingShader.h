@@ -35,8 +35,7 @@ public:
     int inputCount() override { return 1; }
     // Fills the dot outline's directions; loads no program.
     void setup() override;
-    // Drawn without a program: nothing to load or edit.
-    std::string shaderFileName() override { return ""; }
+    bool drawsWithoutProgram() override { return true; }
     // One simulation step, then the drawing over opaque black. Reseeds the whole flock when
     // "Boid Count" changed. Leaves the drawing style as it found it.
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;

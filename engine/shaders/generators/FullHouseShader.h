@@ -20,8 +20,7 @@ public:
     int inputCount() override { return 1; }
     // Loads "shaders/FullHouse" and appends 100 random seed pairs, each number in [0, 1000).
     void setup() override;
-    // The picture is drawn without a program: nothing to edit.
-    std::string shaderFileName() override { return ""; }
+    bool drawsWithoutProgram() override { return true; }
     // Draws the trails of `circles` at the kit's elapsed time, centred on the frame, in as few
     // batches as the kit makes of consecutive shapes. Leaves the drawing style as it found it.
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;

@@ -16,8 +16,7 @@ public:
     int inputCount() override { return 1; }
     // Loads "shaders/SimpleBars", which the drawing never binds.
     void setup() override;
-    // The picture is drawn without a program: nothing to edit.
-    std::string shaderFileName() override { return ""; }
+    bool drawsWithoutProgram() override { return true; }
     // Bar k (k = i - n/2 for i = 0..n-1, n = "Bar Count") starts k x (width + spacing) from the
     // frame's centre line. Leaves the drawing style as it found it.
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;

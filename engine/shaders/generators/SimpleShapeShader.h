@@ -14,8 +14,7 @@ public:
 
     int type() override { return 123; }
     int inputCount() override { return 1; }
-    // Drawn without a program: nothing to load or edit.
-    std::string shaderFileName() override { return ""; }
+    bool drawsWithoutProgram() override { return true; }
     // Clears the canvas to "Background Color", then draws the outline shape and the fill shape over
     // it, centred at the position (fractions of the frame's size) and turned by "Rotate" plus
     // 50 x "Auto-Rotate" degrees per second. Leaves the drawing style as it found it.

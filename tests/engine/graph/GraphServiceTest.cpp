@@ -105,7 +105,7 @@ TEST_F(ShaderFactoryTest, EveryTypeMakesItsOwnKindOrNothing) {
         EXPECT_EQ(shader->id(), "factory-node");
         EXPECT_EQ(shader->shaderSettings->name, row->settingsName ? row->settingsName : shaderTypeName(type));
         // Kinds drawn on the processor need no program.
-        EXPECT_TRUE(shader->shader.isLoaded() || shader->shaderFileName().empty()) << type;
+        EXPECT_TRUE(shader->shader.isLoaded() || shader->drawsWithoutProgram()) << type;
         OscillationService::getInstance()->removeOscillators(shader->shaderSettings->parameters);
         parameters->removeParameters(shader->shaderSettings->parameters);
     }

@@ -47,9 +47,12 @@ TEST_F(PassKindsTest, TheFactoryBuildsEveryClassKindAndItsProgramsUseWhatTheyAre
         EXPECT_FALSE(dynamic_cast<TableShader*>(node.get()));
         EXPECT_EQ(node->type(), k.type);
         EXPECT_EQ(node->name(), k.name);
-        EXPECT_EQ(node->shaderFileName(), k.stem);
+        const bool drawn = std::string(k.stem).empty();
+        EXPECT_EQ(node->drawsWithoutProgram(), drawn);
+        // A kind drawn with the kit keeps its display name as its file name.
+        EXPECT_EQ(node->shaderFileName(), drawn ? std::string(k.name) : k.stem);
         EXPECT_EQ(node->inputCount(), k.inputs);
-        if (std::string(k.stem).empty()) {
+        if (drawn) {
             EXPECT_FALSE(node->shader.isLoaded());
             continue;
         }
