@@ -422,8 +422,9 @@ void strandLinkSeeds(const fs::path& folder) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// defaults.json: loaded, every key the front end keeps read as each reader reads it (the recent
-// workspaces list decoded as the shell decodes it), and written back.
+// defaults.json: loaded, and every key the front end keeps read as each reader reads it (the
+// recent workspaces list decoded as the shell decodes it). Writing back is left out: it syncs the
+// file to disk, a hundred times the cost of the rest, and writes out only what the load accepted.
 
 const char* const DefaultsKeys[] = {"showNodeHints",
                                     "clearOnDisconnect",
@@ -465,7 +466,6 @@ void loadDefaults(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
-    defaults.setBool("veloran_help_autostarted", true);
 }
 
 // A file the front end writes: each kind of value, the recent list as the shell stores it.
