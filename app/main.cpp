@@ -33,6 +33,7 @@
 #include "app/shell/SingleInstance.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 
@@ -207,8 +208,11 @@ int main(int argc, char** argv) {
         for (const std::string& message : instance->poll()) {
             glfwFocusWindow(mainWindow->glfw());
             if (!message.empty()) veloran.handleIncomingURL(message);
+            ui::requestFrame();
         }
     });
+    // It polls twenty times a second: only what it finds asks for a frame.
+    watch->setQuiet(true);
     ui::MainQueue::shared().postAfter(0.5, [mainWindow] { screenshotFromEnvironment("VLR_UI_SCREENSHOT", *mainWindow); });
 
     app.run();

@@ -6,6 +6,7 @@
 #include <stb_image_write.h>
 
 #include "app/client/VeloranEngine.h"
+#include "platform/ui/FrameRequests.h"
 #include "platform/ui/Window.h"
 
 struct TextureProvider::Read {
@@ -52,6 +53,7 @@ std::optional<TextureProvider::Texture> TextureProvider::texture(const std::stri
     if (!surface->beginRead(read->frame)) return std::nullopt;
     const Texture texture{read->frame.texture, read->frame.width, read->frame.height, read->frame.generation};
     openReads_.push_back(std::move(read));
+    ui::requestFrame();  // a live picture: the engine draws a new one every tick
     return texture;
 }
 

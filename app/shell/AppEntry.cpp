@@ -17,6 +17,7 @@
 #include "app/shell/WelcomeScreen.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
+#include "platform/ui/FrameRequests.h"
 #include "platform/ui/Symbols.h"
 
 namespace {
@@ -55,12 +56,6 @@ void centredStack(float leadHeight, const std::function<void(ImVec2 topCentre)>&
     }
 }
 
-void fillBackground(const ColorTokens& colors) {
-    const ImVec2 origin = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-    ImGui::GetWindowDrawList()->AddRectFilled(origin, ImVec2(origin.x + size.x, origin.y + size.y),
-                                              ds::u32(colors.background));
-}
-
 // An indeterminate progress indicator: an arc turning once a second.
 void spinner(ImVec2 centre, ImU32 color) {
     using namespace std::chrono;
@@ -69,10 +64,11 @@ void spinner(ImVec2 centre, ImU32 color) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->PathArcTo(centre, SpinnerRadius, start, start + float(M_PI * 1.5), 24);
     list->PathStroke(color, 0, 2.5f);
+    ui::requestFrame();  // it turns while it is shown
 }
 
+// The screens draw over the window's own background: it is cleared to the theme's.
 void drawStartupScreen(const ColorTokens& colors) {
-    fillBackground(colors);
     ImFont* body = ds::font(Font::system(13, FontWeight::regular));
     centredStack(
         SpinnerRadius * 2, [&](ImVec2 top) { spinner(ImVec2(top.x, top.y + SpinnerRadius), ds::u32(colors.textSecondary)); },
@@ -80,7 +76,6 @@ void drawStartupScreen(const ColorTokens& colors) {
 }
 
 void drawErrorScreen(const ColorTokens& colors, const std::string& message) {
-    fillBackground(colors);
     ImFont* symbol = ds::symbols(34);
     const std::string glyph = ui::symbolText("exclamationmark.triangle");
     const float symbolHeight = ds::textSize(symbol, glyph).y;

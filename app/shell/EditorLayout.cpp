@@ -122,9 +122,10 @@ void MainEditorView::draw() {
         model.showSidebar.set(true);
     }
     parts_->sidebarTab = tab;
+    // The places and the toolbar paint their own backgrounds over the window's, which is cleared
+    // to the theme's: no fill of the whole window beneath them.
     const ImVec2 origin = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(origin, ImVec2(origin.x + size.x, origin.y + size.y), ds::u32(colors.background));
 
     const float toolbarHeight = float(editorlayout::ToolbarHeight);
     parts_->toolbar.draw(ui::Rect{origin.x, origin.y, size.x, toolbarHeight}, theme_);

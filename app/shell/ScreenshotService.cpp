@@ -13,6 +13,7 @@
 #include "platform/kit/ofLog.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/ImageClipboard.h"
+#include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Tween.h"
 
@@ -307,6 +308,7 @@ double ScreenshotFlashOverlay::opacity() const {
 void ScreenshotFlashOverlay::draw(float x, float y, float width, float height) {
     const double alpha = update();
     if (alpha <= 0.0) return;
+    ui::requestFrame();  // the flash fades
     ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x, y), ImVec2(x + width, y + height),
                                               ImGui::GetColorU32(ImVec4(1, 1, 1, float(alpha))));
 }

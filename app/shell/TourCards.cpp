@@ -7,6 +7,7 @@
 #include "app/design/DSSupport.h"
 #include "app/shell/TourState.h"
 #include "platform/ui/Draw.h"
+#include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Symbols.h"
 
@@ -80,6 +81,7 @@ ui::Vec2 HelpArrowView(HelpArrowDirection direction) {
     const ImVec2 size = ds::textSize(font, symbol);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ui::Vec2 offset = helpArrowOffset(direction, helpArrowTime());
+    ui::requestFrameAfter(1.0 / 30.0);  // it bobs while it is shown, in steps of a thirtieth
     ds::drawText(ImGui::GetWindowDrawList(), font, ImVec2(at.x + offset.x, at.y + offset.y),
                  ds::u32(DSEnvironment::theme().colors().accent), symbol);
     ImGui::Dummy(size);

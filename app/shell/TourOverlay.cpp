@@ -8,6 +8,7 @@
 #include "app/shell/TourCards.h"
 #include "app/shell/TourState.h"
 #include "platform/ui/Draw.h"
+#include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Symbols.h"
 
@@ -218,6 +219,7 @@ void HelpOverlayView::draw(HelpGuideViewModel& guide, ui::Rect frame) {
         changedAt_ = ui::UiClock::now();
     }
     const double t = std::clamp((ui::UiClock::now() - changedAt_) / FadeSeconds, 0.0, 1.0);
+    if (t < 1.0) ui::requestFrame();  // the cards cross-fade
     const float in = previous_ ? float(ui::curveProgress(ui::Curve::easeInOut, t)) : 1.f;
     if (previous_ && in < 1.f) drawStep(guide, *previous_, frame, 1.f - in, false);
     if (in >= 1.f) previous_.reset();

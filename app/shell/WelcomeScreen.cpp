@@ -8,6 +8,7 @@
 #include "app/design/DSSupport.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
+#include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Symbols.h"
 #include "platform/ui/Tween.h"
@@ -199,7 +200,9 @@ void WelcomeView::draw(NodeEditorViewModel& model, ui::Rect area) {
     ImGui::PushClipRect(v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), true);
 
     // Title block.
-    const WelcomeIntro intro = welcomeIntroAt(ui::UiClock::now() - shownAt_);
+    const double shownFor = ui::UiClock::now() - shownAt_;
+    const WelcomeIntro intro = welcomeIntroAt(shownFor);
+    if (shownFor < SubtitleDelay + IntroSeconds) ui::requestFrame();  // the title still rises
     ImFont* titleFont = ds::font(Font::system(38, FontWeight::semibold));
     ImFont* subtitleFont = ds::font(Font::system(17, FontWeight::regular));
     const char* title = "Welcome to Veloran.";

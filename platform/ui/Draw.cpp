@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/ui/FrameRequests.h"
+
 namespace ui::draw {
 
 namespace {
@@ -119,16 +121,52 @@ void strokeCircleInside(ImDrawList* list, ImVec2 center, float radius, ImU32 col
 
 void softShadow(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color, float blur, ImVec2 offset) {
     const float alpha = float((color >> IM_COL32_A_SHIFT) & 0xFF) / 255.f;
-    if (alpha <= 0) return;
-    const int layers = std::clamp(int(blur), 1, 8);
-    // Stacked translucent copies, growing outwards: together they make the shadow's opacity at
-    // the shape and fade to nothing `blur` points beyond it.
-    const float each = 1.f - std::pow(1.f - alpha, 1.f / float(layers));
-    for (int i = layers; i >= 1; --i) {
-        const float grow = blur * float(i) / float(layers) - blur * 0.5f;
-        const ImVec2 a = min + offset - ImVec2{grow, grow}, b = max + offset + ImVec2{grow, grow};
-        fillRoundedRect(list, a, b, radius + grow, withOpacity(color | IM_COL32_A_MASK, each));
+    if (alpha <= 0 || max.x <= min.x || max.y <= min.y) return;
+    min = min + offset;
+    max = max + offset;
+    radius = clampedRadius(min, max, radius);
+    blur = std::max(blur, 0.f);
+    // One layer, each pixel drawn once: the shape's outline moved out by `grow`, from blur/2 inside
+    // the shape, where the shadow has its full opacity, to blur/2 outside, where it is gone, with
+    // a smooth fall in between; the inside is filled at full opacity.
+    constexpr int Rings = 5;
+    constexpr float Grow[Rings] = {-0.5f, -0.25f, 0.f, 0.25f, 0.5f};
+    constexpr float Opacity[Rings] = {1.f, 0.84f, 0.5f, 0.16f, 0.f};
+    constexpr int CornerSteps = 6;
+    constexpr int Points = 4 * (CornerSteps + 1);
+    const float deepest = std::min(max.x - min.x, max.y - min.y) * 0.5f;  // an outline moved in stops there
+    const ImVec2 uv = list->_Data->TexUvWhitePixel;
+    list->PrimReserve(3 * (Points - 2) + 6 * Points * (Rings - 1), Points * Rings);
+    const ImDrawIdx first = ImDrawIdx(list->_VtxCurrentIdx);
+    const float starts[4] = {-IM_PI / 2, 0, IM_PI / 2, IM_PI};
+    for (int ring = 0; ring < Rings; ++ring) {
+        const float grow = std::max(Grow[ring] * blur, -deepest);
+        const float r = std::max(0.f, radius + grow);
+        const ImVec2 a = min - ImVec2{grow, grow}, b = max + ImVec2{grow, grow};
+        const ImVec2 centres[4] = {{b.x - r, a.y + r}, {b.x - r, b.y - r}, {a.x + r, b.y - r}, {a.x + r, a.y + r}};
+        const ImU32 shade = withOpacity(color | IM_COL32_A_MASK, alpha * Opacity[ring]);
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i <= CornerSteps; ++i) {
+                const float angle = starts[c] + (IM_PI / 2) * float(i) / float(CornerSteps);
+                list->PrimWriteVtx({centres[c].x + std::cos(angle) * r, centres[c].y + std::sin(angle) * r}, uv, shade);
+            }
     }
+    for (int i = 2; i < Points; ++i) {  // the inside, a fan over the first outline
+        list->PrimWriteIdx(first);
+        list->PrimWriteIdx(ImDrawIdx(first + i - 1));
+        list->PrimWriteIdx(ImDrawIdx(first + i));
+    }
+    for (int ring = 0; ring + 1 < Rings; ++ring)
+        for (int i = 0; i < Points; ++i) {
+            const ImDrawIdx in = ImDrawIdx(first + ring * Points), out = ImDrawIdx(in + Points);
+            const ImDrawIdx j = ImDrawIdx(i), k = ImDrawIdx((i + 1) % Points);
+            list->PrimWriteIdx(ImDrawIdx(in + j));
+            list->PrimWriteIdx(ImDrawIdx(out + j));
+            list->PrimWriteIdx(ImDrawIdx(out + k));
+            list->PrimWriteIdx(ImDrawIdx(in + j));
+            list->PrimWriteIdx(ImDrawIdx(out + k));
+            list->PrimWriteIdx(ImDrawIdx(in + k));
+        }
 }
 
 void linearGradient(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImVec2 from, ImVec2 to,
@@ -247,8 +285,11 @@ void Group::end(float opacity, float scale, ImVec2 about) {
 }
 
 void tooltip(const std::string& text, float delay) {
-    if (text.empty()) return;
-    if (ImGui::IsItemHovered() && GImGui->HoveredIdTimer >= delay) ImGui::SetTooltip("%s", text.c_str());
+    if (text.empty() || !ImGui::IsItemHovered()) return;
+    if (GImGui->HoveredIdTimer >= delay)
+        ImGui::SetTooltip("%s", text.c_str());
+    else
+        requestFrameAfter(delay - GImGui->HoveredIdTimer);  // the pointer may rest there without moving
 }
 
 bool beginPopover(const char* id, ImVec2 anchorMin, ImVec2 anchorMax, float width, ImU32 background, ImU32 border,

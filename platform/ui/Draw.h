@@ -24,7 +24,8 @@ void fillRoundedRect(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU
 void strokeRoundedRectInside(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color, float width);
 void fillCircle(ImDrawList* list, ImVec2 center, float radius, ImU32 color);
 void strokeCircleInside(ImDrawList* list, ImVec2 center, float radius, ImU32 color, float width);
-// A blurred copy of the rounded rectangle, `blur` points soft, moved by offset.
+// A blurred copy of the rounded rectangle, `blur` points soft, moved by offset: one layer whose
+// opacity falls smoothly across `blur` points centred on the outline, each pixel drawn once.
 void softShadow(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color, float blur, ImVec2 offset);
 // Colours along the line from `from` to `to` (stops before 0 and after 1 extend), clipped to the
 // rounded rectangle.

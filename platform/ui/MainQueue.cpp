@@ -5,12 +5,21 @@
 #include <chrono>
 #include <limits>
 
+#include "platform/ui/FrameRequests.h"
+
 namespace ui {
 
 namespace {
 std::atomic<bool> manualClock{false};
 std::atomic<double> manualNow{0.0};
+std::atomic<void (*)()> wakeUp{nullptr};
+
+void wake() {
+    if (auto call = wakeUp.load()) call();
+}
 }  // namespace
+
+void MainQueue::setWakeUp(void (*call)()) { wakeUp = call; }
 
 double UiClock::now() {
     if (manualClock.load()) return manualNow.load();
@@ -53,15 +62,21 @@ bool MainQueue::isMainThread() const {
 
 void MainQueue::post(Task task) {
     if (!task) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    now_.push_back(std::move(task));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        now_.push_back(std::move(task));
+    }
+    wake();
 }
 
 void MainQueue::postAfter(double seconds, Task task) {
     if (!task) return;
     const double due = UiClock::now() + std::max(0.0, seconds);
-    std::lock_guard<std::mutex> lock(mutex_);
-    delayed_.push_back(Delayed{due, nextOrder_++, std::move(task), nullptr});
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        delayed_.push_back(Delayed{due, nextOrder_++, std::move(task), nullptr});
+    }
+    wake();
 }
 
 std::shared_ptr<Timer> MainQueue::schedule(double interval, bool repeats, std::function<void(Timer&)> callback) {
@@ -70,8 +85,11 @@ std::shared_ptr<Timer> MainQueue::schedule(double interval, bool repeats, std::f
     timer->interval_ = std::max(0.0, interval);
     timer->repeats_ = repeats;
     const double due = UiClock::now() + timer->interval_;
-    std::lock_guard<std::mutex> lock(mutex_);
-    delayed_.push_back(Delayed{due, nextOrder_++, nullptr, timer});
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        delayed_.push_back(Delayed{due, nextOrder_++, nullptr, timer});
+    }
+    wake();
     return timer;
 }
 
@@ -95,20 +113,24 @@ int MainQueue::runDue() {
         return a.due != b.due ? a.due < b.due : a.order < b.order;
     });
     int ran = 0;
+    bool shows = false;  // some work that ran may change what the windows show
     for (Task& task : tasks) {
         task();
         ++ran;
+        shows = true;
     }
     for (Delayed& entry : due) {
         if (entry.task) {
             entry.task();
             ++ran;
+            shows = true;
             continue;
         }
         Timer& timer = *entry.timer;
         if (timer.cancelled_) continue;
         timer.callback_(timer);
         ++ran;
+        shows |= !timer.quiet_;
         if (timer.repeats_ && !timer.cancelled_) {
             // The next firing counts from this one's due time; firings missed by a late turn are
             // skipped, not caught up.
@@ -121,6 +143,7 @@ int MainQueue::runDue() {
             timer.cancelled_ = true;
         }
     }
+    if (shows) requestFrame();
     return ran;
 }
 

@@ -4,7 +4,8 @@
 // Any thread posts work for the main thread; the main loop runs what is due once per turn
 // (runDue): first the tasks posted for now, in the order they were posted, then the delayed tasks
 // and timers whose time has come, by due time. Timers repeat until cancelled, also from inside
-// their own callback. A task posted with an owner runs only while the owner is still alive.
+// their own callback. A task posted with an owner runs only while the owner is still alive. Work
+// that ran asks the windows for a frame (FrameRequests.h), except a quiet timer's.
 //
 // Every due time is read from UiClock, which tests switch to a manual clock they advance.
 #include <cstdint>
@@ -34,6 +35,9 @@ public:
     void cancel() { cancelled_ = true; }
     bool isValid() const { return !cancelled_; }
     double interval() const { return interval_; }
+    // A quiet timer's firing asks for no frame: a poll that finds nothing to show most of the time
+    // asks for one itself when it does.
+    void setQuiet(bool quiet) { quiet_ = quiet; }
 
 private:
     friend class MainQueue;
@@ -41,6 +45,7 @@ private:
     double interval_ = 0;
     bool repeats_ = false;
     bool cancelled_ = false;
+    bool quiet_ = false;
 };
 
 class MainQueue {
@@ -83,6 +88,9 @@ public:
     double secondsUntilNext() const;
     // Drops everything that waits (tests).
     void clear();
+    // Called (from the posting thread) whenever work is posted or scheduled, so that a loop
+    // asleep until its next due time looks again; null for none. The main loop sets it.
+    static void setWakeUp(void (*wake)());
 
 private:
     struct Delayed {

@@ -5,9 +5,11 @@
 //   opacity.animateTo(0.75f, Animation::easeOut(0.1));   // in an event
 //   float now = opacity.value();                          // while drawing
 //
-// An animation that changes target midway starts from the value shown at that moment.
+// An animation that changes target midway starts from the value shown at that moment. A value on
+// its way asks for the frames that show it moving.
 #include <cmath>
 
+#include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
 
 namespace ui {
@@ -63,11 +65,13 @@ public:
         start_ = UiClock::now();
         running_ = animation.duration > 0;
         if (!running_) from_ = to_;
+        requestFrame();
     }
     void set(const T& value) {
         from_ = to_ = value;
         running_ = false;
     }
+    // Read while drawing, a value still on its way asks for the next frame.
     T value() const {
         if (!running_) return to_;
         const double elapsed = UiClock::now() - start_;
@@ -79,6 +83,7 @@ public:
         } else if (t >= 1.0) {
             return to_;
         }
+        requestFrame();
         return mix(from_, to_, curveProgress(animation_.curve, t));
     }
     const T& target() const { return to_; }

@@ -19,6 +19,7 @@
 #include "platform/ui/Context.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Renderer.h"
 
@@ -27,6 +28,14 @@ namespace ui {
 namespace {
 
 constexpr const char* Module = "UiWindow";
+// Frames drawn after input or an outside change: Dear ImGui settles sizes, popups and hovers over
+// a frame or two.
+constexpr int SettleFrames = 3;
+constexpr double NoFrame = 1e300;
+// While a text field takes typing, its caret blinks: a frame this often.
+constexpr double CaretFrameSeconds = 0.1;
+
+UiWindow* drawingWindow = nullptr;
 
 UiWindow* owner(GLFWwindow* window) { return static_cast<UiWindow*>(glfwGetWindowUserPointer(window)); }
 
@@ -52,6 +61,7 @@ struct WindowCallbacks {
     static void mouseButton(GLFWwindow* w, int button, int action, int mods) {
         UiWindow* window = owner(w);
         if (!window || button < 0 || button >= 5) return;
+        window->requestFrames(SettleFrames);
         Context::Scope scope(*window->context_);
         ImGuiIO& io = ImGui::GetIO();
         if (action == GLFW_PRESS) {
@@ -68,6 +78,7 @@ struct WindowCallbacks {
     static void scroll(GLFWwindow* w, double dx, double dy) {
         UiWindow* window = owner(w);
         if (!window) return;
+        window->requestFrames(SettleFrames);
         Context::Scope scope(*window->context_);
         ImGui::GetIO().MouseWheelH += float(dx);
         ImGui::GetIO().MouseWheel += float(dy);
@@ -75,6 +86,7 @@ struct WindowCallbacks {
     static void key(GLFWwindow* w, int key, int, int action, int mods) {
         UiWindow* window = owner(w);
         if (!window || key < 0 || key >= 512) return;
+        window->requestFrames(SettleFrames);
         if (action == GLFW_PRESS && UiApp::shared().dispatchKey(key, mods, window->id())) return;
         Context::Scope scope(*window->context_);
         ImGuiIO& io = ImGui::GetIO();
@@ -97,21 +109,33 @@ struct WindowCallbacks {
     static void character(GLFWwindow* w, unsigned int c) {
         UiWindow* window = owner(w);
         if (!window) return;
+        window->requestFrames(SettleFrames);
         Context::Scope scope(*window->context_);
         ImGui::GetIO().AddInputCharacter(c);
     }
     static void focus(GLFWwindow* w, int focused) {
         UiWindow* window = owner(w);
         if (!window) return;
+        window->requestFrames(SettleFrames);
         Context::Scope scope(*window->context_);
         ImGui::GetIO().AddFocusEvent(focused != 0);
     }
     static void drop(GLFWwindow* w, int count, const char** paths) {
         UiWindow* window = owner(w);
+        if (window) window->requestFrames(SettleFrames);
         if (!window || !window->onDrop) return;
         std::vector<std::string> files(paths, paths + count);
         window->onDrop(files);
     }
+    // The pointer moved or crossed the window's edge, the window was resized, uncovered or
+    // rescaled: what it shows may change.
+    static void changed(GLFWwindow* w) {
+        if (UiWindow* window = owner(w)) window->requestFrames(SettleFrames);
+    }
+    static void cursor(GLFWwindow* w, double, double) { changed(w); }
+    static void cursorEnter(GLFWwindow* w, int) { changed(w); }
+    static void resized(GLFWwindow* w, int, int) { changed(w); }
+    static void rescaled(GLFWwindow* w, float, float) { changed(w); }
     static void close(GLFWwindow* w) {
         UiWindow* window = owner(w);
         if (!window) return;
@@ -164,6 +188,12 @@ std::shared_ptr<UiWindow> UiWindow::create(const WindowOptions& options) {
     glfwSetWindowFocusCallback(w, WindowCallbacks::focus);
     glfwSetDropCallback(w, WindowCallbacks::drop);
     glfwSetWindowCloseCallback(w, WindowCallbacks::close);
+    glfwSetCursorPosCallback(w, WindowCallbacks::cursor);
+    glfwSetCursorEnterCallback(w, WindowCallbacks::cursorEnter);
+    glfwSetFramebufferSizeCallback(w, WindowCallbacks::resized);
+    glfwSetWindowRefreshCallback(w, WindowCallbacks::changed);
+    glfwSetWindowContentScaleCallback(w, WindowCallbacks::rescaled);
+    window->requestFrames(SettleFrames);
     glfwSwapInterval(0);  // the loop paces itself
     {
         Context::Scope scope(*window->context_);
@@ -223,7 +253,27 @@ UiWindow::Metrics UiWindow::metrics() const {
     return m;
 }
 bool UiWindow::visible() const { return glfwGetWindowAttrib(glfw(), GLFW_VISIBLE) != 0; }
-void UiWindow::show() { glfwShowWindow(glfw()); }
+void UiWindow::show() {
+    glfwShowWindow(glfw());
+    requestFrames(SettleFrames);
+}
+
+bool UiWindow::needsFrame(double now) const { return framesLeft_ > 0 || frameDueAt_ <= now; }
+double UiWindow::nextFrameDue() const { return framesLeft_ > 0 ? 0.0 : frameDueAt_; }
+void UiWindow::requestFrames(int count) { framesLeft_ = std::max(framesLeft_, count); }
+void UiWindow::requestFrameAt(double time) { frameDueAt_ = std::min(frameDueAt_, time); }
+UiWindow* UiWindow::drawing() { return drawingWindow; }
+
+void requestFrame() {
+    if (UiWindow* window = UiWindow::drawing()) return window->requestFrameAt(UiClock::now());
+    for (const auto& window : UiApp::shared().windows()) window->requestFrames(SettleFrames);
+}
+
+void requestFrameAfter(double seconds) {
+    const double at = UiClock::now() + std::max(0.0, seconds);
+    if (UiWindow* window = UiWindow::drawing()) return window->requestFrameAt(at);
+    for (const auto& window : UiApp::shared().windows()) window->requestFrameAt(at);
+}
 void UiWindow::hide() { glfwHideWindow(glfw()); }
 void UiWindow::setTitle(const std::string& title) { glfwSetWindowTitle(glfw(), title.c_str()); }
 bool UiWindow::closeRequested() const { return closeRequested_; }
@@ -240,6 +290,8 @@ std::vector<std::function<void()>>& renderedHooks() {
 void UiWindow::addRenderedHook(std::function<void()> hook) { renderedHooks().push_back(std::move(hook)); }
 
 void UiWindow::frame() {
+    if (framesLeft_ > 0) --framesLeft_;
+    frameDueAt_ = NoFrame;
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
     Context::Scope scope(*context_);
@@ -271,9 +323,12 @@ void UiWindow::frame() {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleColor();
+    drawingWindow = this;
     if (draw) draw();
     ImGui::End();
     ImGui::Render();
+    if (io.WantTextInput) requestFrameAfter(CaretFrameSeconds);
+    drawingWindow = nullptr;
     ControlTable::shared().endFrame();
 
     for (int b = 0; b < 5; ++b) {
@@ -383,22 +438,55 @@ void UiApp::turn() {
 }
 
 void UiApp::run() {
-    using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::microseconds(16667);
+    constexpr double Period = 1.0 / 60.0;
+    // The longest the loop sleeps without anything due (a bound, not a beat).
+    constexpr double LongestWait = 1.0;
     const char* dump = std::getenv("VLR_UI_DUMP");
-    double lastDump = -1;
+    const bool dumping = dump && *dump;
+    double lastDump = -1, lastFrame = -1;
+    MainQueue& queue = MainQueue::shared();
+    queue.bindToCurrentThread();
+    // Work posted from other threads wakes the loop.
+    MainQueue::setWakeUp(&glfwPostEmptyEvent);
+    requestFrame();
     while (!quit_ && !windows_.empty()) {
-        const auto start = Clock::now();
-        turn();
-        const double now = UiClock::now();
-        if (dump && *dump && now - lastDump >= 1.0) {
+        double now = UiClock::now();
+        double due = NoFrame;
+        for (const auto& window : windows_)
+            if (window->visible()) due = std::min(due, window->nextFrameDue());
+        double wait = 0;
+        if (due <= now) {
+            wait = lastFrame + Period - now;  // paced: at most 60 frames a second
+        } else {
+            wait = std::min({due - now, queue.secondsUntilNext(), LongestWait});
+            if (dumping) wait = std::min(wait, lastDump + 1.0 - now);
+        }
+        if (wait > 1e-4)
+            glfwWaitEventsTimeout(wait);
+        else
+            glfwPollEvents();
+        queue.runDue();
+        now = UiClock::now();
+        bool drew = false;
+        auto windows = windows_;
+        for (const auto& window : windows) {
+            if (window->closeRequested()) {
+                remove(window);
+                continue;
+            }
+            if (window->visible() && window->needsFrame(now) && now - lastFrame >= Period - 1e-4) {
+                window->frame();
+                drew = true;
+            }
+        }
+        if (drew) lastFrame = now;
+        if (dumping && now - lastDump >= 1.0) {
             lastDump = now;
             ControlTable::shared().writeJson(dump);
         }
-        const auto next = start + period;
-        if (Clock::now() < next) std::this_thread::sleep_until(next);
     }
-    if (dump && *dump) ControlTable::shared().writeJson(dump);
+    MainQueue::setWakeUp(nullptr);
+    if (dumping) ControlTable::shared().writeJson(dump);
 }
 
 }  // namespace ui

@@ -6,8 +6,10 @@
 // renderer. Input is routed to the window's own context, whichever context is current. Each
 // frame the window's `draw` runs inside a borderless full-window ImGui window.
 //
-// UiApp runs the loop on the main thread: poll events, run the main queue's due work, give each
-// key event to the key monitors, build and show one frame per visible window, paced at 60 Hz.
+// UiApp runs the loop on the main thread: wait for events or for the next due work, run the main
+// queue's due work, give each key event to the key monitors, and build and show a frame of each
+// visible window that needs one (FrameRequests.h), at most 60 a second. A window where nothing
+// changes draws nothing, so an idle program takes next to no time.
 #include <bitset>
 #include <functional>
 #include <memory>
@@ -66,6 +68,16 @@ public:
 
     // One frame: input state, NewFrame, draw, render, swap.
     void frame();
+    // Whether the window has a frame to draw at the UI clock's `now`, and when its next one is due
+    // (now when it has one, a large number when none is asked for).
+    bool needsFrame(double now) const;
+    double nextFrameDue() const;
+    // Asks for the next `count` frames (input and outside changes take a few to settle), or for a
+    // frame at the UI clock's `time`.
+    void requestFrames(int count);
+    void requestFrameAt(double time);
+    // The window whose frame is being built (null between frames).
+    static UiWindow* drawing();
     // Runs after every window's draw data has been rendered, with that window's context current
     // (ends the reads of shared pictures begun while the frame was built).
     static void addRenderedHook(std::function<void()> hook);
@@ -103,6 +115,8 @@ private:
     // The same for keys: a tap whose press and release arrive between two frames is seen.
     std::bitset<512> keyPressedThisFrame_, keyReleaseLater_;
     bool closeRequested_ = false;
+    int framesLeft_ = 0;    // frames asked for by input and outside changes
+    double frameDueAt_ = 0; // a frame asked for at this time (a large number when none)
 };
 
 class UiApp {
@@ -125,10 +139,10 @@ public:
     // when the caller named none).
     const std::string& keyWindow() const { return keyWindow_; }
 
-    // One turn of the loop without waiting.
+    // One turn of the loop without waiting: every visible window draws a frame.
     void turn();
-    // Runs turns at 60 Hz until quit() or until every window closed. Writes the control table to
-    // $VLR_UI_DUMP once a second when it is set.
+    // Runs the loop until quit() or until every window closed, drawing only the frames something
+    // asked for. Writes the control table to $VLR_UI_DUMP once a second when it is set.
     void run();
     void quit() { quit_ = true; }
     bool quitting() const { return quit_; }

@@ -1,0 +1,19 @@
+#pragma once
+// Windows draw a frame only when something changed. Input to a window, the main queue's work (its
+// tasks and timers, quiet timers aside) and a window coming on screen ask for frames by
+// themselves; what moves on its own (a live picture, an animation, a tween) asks for its next
+// frame while it is drawn, and stops asking once it rests.
+//
+// Called while a window draws, a request is that window's; called elsewhere, it is every
+// window's, with the few frames Dear ImGui takes to settle a change (a popup's size, a hover).
+// Main thread.
+
+namespace ui {
+
+// A frame as soon as the loop's pacing allows (at most 60 a second).
+void requestFrame();
+// A frame `seconds` from now (a tooltip's delay, a caret's blink), or sooner if something else
+// asks.
+void requestFrameAfter(double seconds);
+
+}  // namespace ui
