@@ -8,7 +8,7 @@
 // (Ctrl+Q), SIGTERM and SIGINT all end the loop; the shutdown hook then runs once.
 //
 // VLR_UI_DUMP=<file> writes the control table as JSON once a second; VLR_UI_SCREENSHOT=<file>
-// writes a PNG of the main window once its first frames are shown; VLR_UI_STARTUP_SCREENSHOT=<file>
+// writes a PNG of the main window once its screen has settled; VLR_UI_STARTUP_SCREENSHOT=<file>
 // writes one of the start-up screen just before the engine starts, VLR_UI_SETTINGS_SCREENSHOT=<file>
 // one of the settings window once it has opened.
 #include <GLFW/glfw3.h>
@@ -213,7 +213,16 @@ int main(int argc, char** argv) {
     });
     // It polls twenty times a second: only what it finds asks for a frame.
     watch->setQuiet(true);
-    ui::MainQueue::shared().postAfter(0.5, [mainWindow] { screenshotFromEnvironment("VLR_UI_SCREENSHOT", *mainWindow); });
+    // The main window's picture once the start is over and its screen has settled (the welcome
+    // screen's previews shown), or after twenty seconds whatever it shows.
+    const double shotFrom = ui::UiClock::now();
+    auto screenshot = ui::MainQueue::shared().schedule(0.25, true, [&](ui::Timer& timer) {
+        const double waited = ui::UiClock::now() - shotFrom;
+        if (waited < 0.5 || (!veloran.screenSettled() && waited < 20)) return;
+        timer.cancel();
+        screenshotFromEnvironment("VLR_UI_SCREENSHOT", *mainWindow);
+    });
+    screenshot->setQuiet(true);
 
     app.run();
 

@@ -142,6 +142,16 @@ void VeloranApp::drawRoot() {
     if (screenshots->panel().isOpen()) screenshots->panel().draw();
 }
 
+bool VeloranApp::screenSettled() const {
+    switch (engineStatus.kind) {
+        case EngineStatus::Kind::idle:
+        case EngineStatus::Kind::initializing: return false;
+        case EngineStatus::Kind::error: return true;
+        case EngineStatus::Kind::ready: return !*viewModel->showWelcomeScreen || welcome_->settled();
+    }
+    return true;
+}
+
 std::string VeloranApp::windowTitle() const {
     const auto& name = *viewModel->currentWorkspaceName;
     return name && !name->empty() ? *name : "Veloran";

@@ -74,6 +74,9 @@ public:
     WelcomeView& welcome() { return *welcome_; }
     // The main window's title: the open workspace's name, "Veloran" while there is none.
     std::string windowTitle() const;
+    // Whether the main window shows what it will show while nothing else happens: the engine's
+    // start has ended and the welcome screen, when it is up, has its previews and its intro done.
+    bool screenSettled() const;
 
     // A link handed to the application: a shared-strand link opens that strand; anything else is
     // ignored silently. Returns whether the link was taken.

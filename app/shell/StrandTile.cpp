@@ -56,16 +56,19 @@ StrandTileView::~StrandTileView() {
 void StrandTileView::appear() {
     if (!strand_.imagePath || strand_.imagePath->empty()) return;
     std::weak_ptr<StrandTileView*> weak = self_;
+    decoding_ = true;
     std::thread([weak, path = *strand_.imagePath] {
         auto image = decodeStrandThumbnail(path);
-        if (!image) return;
-        ui::MainQueue::shared().post([weak, image = std::move(*image)]() mutable {
+        ui::MainQueue::shared().post([weak, image = std::move(image)]() mutable {
             if (auto tile = weak.lock()) (*tile)->thumbnailArrived(std::move(image));
         });
     }).detach();
 }
 
-void StrandTileView::thumbnailArrived(TextureProvider::Image image) { pending_ = std::move(image); }
+void StrandTileView::thumbnailArrived(std::optional<TextureProvider::Image> image) {
+    decoding_ = false;
+    if (image) pending_ = std::move(image);
+}
 
 // The texture is made while drawing, with the drawing window's context current.
 void StrandTileView::takePending() {

@@ -40,6 +40,8 @@ public:
 
     const StrandInfo& strand() const { return strand_; }
     bool hasThumbnail() const { return texture_ != nullptr; }
+    // No decode of its preview runs and none waits to be shown: the tile shows what it will show.
+    bool thumbnailSettled() const { return !decoding_ && !pending_; }
     // The payload a drag offers.
     std::string dragPayload() const { return "strand:" + strand_.id; }
     // Height of a tile drawn `width` points wide.
@@ -49,13 +51,14 @@ public:
     static constexpr const char* PlaceholderSymbol = "rectangle.stack";
 
 private:
-    void thumbnailArrived(TextureProvider::Image image);
+    void thumbnailArrived(std::optional<TextureProvider::Image> image);
     void takePending();
 
     StrandInfo strand_;
     TextureMaker maker_;
     void* texture_ = nullptr;
     std::optional<TextureProvider::Image> pending_;
+    bool decoding_ = false;
     float imageAspect_ = 16.f / 9.f;
     std::shared_ptr<StrandTileView*> self_;
     int lastFrame_ = -2;

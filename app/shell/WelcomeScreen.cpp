@@ -155,6 +155,11 @@ void WelcomeView::drawColumn(NodeEditorViewModel& model, const char* heading, co
     ImGui::EndChild();
 }
 
+bool WelcomeView::settled() const {
+    return ui::UiClock::now() - shownAt_ >= SubtitleDelay + IntroSeconds &&
+           std::all_of(tiles_.begin(), tiles_.end(), [](const auto& tile) { return tile.second->thumbnailSettled(); });
+}
+
 void WelcomeView::draw(NodeEditorViewModel& model, ui::Rect area) {
     if (!*model.showWelcomeScreen) {
         lastFrame_ = -2;

@@ -52,6 +52,9 @@ public:
     StrandTileView::TextureMaker tileTextures;
     // The Open Workspace file dialog.
     ui::FileDialog& openPanel() { return openPanel_; }
+    // Whether the screen shows what it will show while nothing else happens: its intro ended and
+    // every strand tile shows its preview (or has none).
+    bool settled() const;
 
 private:
     void drawCard(NodeEditorViewModel& model, const WelcomeCard& card, WelcomeAction action, ui::Rect rect);

@@ -164,13 +164,14 @@ TEST(WelcomeScreenTest, ScreenshotOverTheEngine) {
         DSThemeScope scope(theme);
         welcome.draw(*vm, {0, 0, 1100, 760});
     };
-    // Frames until the templates are listed, their previews decoded and the intro is over.
+    // Frames until the templates are listed, their previews shown and the intro is over.
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    do {
         ui::MainQueue::shared().runDue();
         window->frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    } while (!welcome.settled() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30));
+    EXPECT_TRUE(welcome.settled());
     EXPECT_FALSE(vm->templateStrandsList->empty());
     EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "welcome.png").string()));
     window->draw = nullptr;
