@@ -3,7 +3,8 @@
 // Run by hand under a display: xvfb-run -a build/bench/bench_movie
 //
 //   BM_Player/H   one frame of the player: the clock steps a frame, the decoder's frame is waited for
-//                 and uploaded, glFinish
+//                 and uploaded, glFinish; ms_per_frame is wall time, cpu_ms_per_frame the processor
+//                 time of all the process's threads (steadier on a busy machine)
 // The test movies are made with the ffmpeg tool in a temporary folder, removed at the end. After the
 // runs a table gives each size's milliseconds per frame and the ratio to ffmpeg's.
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <regex>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "bench/BenchMain.h"
@@ -64,6 +66,13 @@ double ffmpegMsPerFrame(const std::string& path, const std::string& arguments) {
     return std::stod(match[1].str()) * 1000.0 / Frames;
 }
 
+// Processor time of the whole process (every thread), in milliseconds.
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 struct Result {
     double player = 0, ffmpeg = 0, ffmpegRgba = 0;
 };
@@ -84,6 +93,7 @@ void BM_Player(benchmark::State& state) {
     glFinish();
     int frame = 0;
     std::chrono::duration<double, std::milli> waiting{0};
+    const double cpuStart = processCpuMs();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (++frame >= Frames - 1) {  // start over before the end pauses the player
@@ -102,6 +112,10 @@ void BM_Player(benchmark::State& state) {
     media::setClock({});
     const double ms = state.iterations() > 0 ? spent.count() / static_cast<double>(state.iterations()) : 0;
     state.counters["ms_per_frame"] = ms;
+    // The processor time of every thread of the player (decoder, GL driver) per frame: what a
+    // frame costs whatever else the machine runs.
+    state.counters["cpu_ms_per_frame"] =
+        state.iterations() > 0 ? (processCpuMs() - cpuStart) / static_cast<double>(state.iterations()) : 0;
     state.counters["ms_waiting"] = state.iterations() > 0 ? waiting.count() / static_cast<double>(state.iterations()) : 0;
     results()[height].player = ms;
 }

@@ -84,8 +84,11 @@ void FrameUploader::uploadPlane(int plane, const AVFrame* frame, int width, int 
     glBindTexture(GL_TEXTURE_2D, planes_[plane]);
     if (planeWidth_[plane] != width || planeHeight_[plane] != height || planeFormat_[plane] != internalFormat) {
         glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        // The first plane is read texel for texel (the pass draws at the frame's own size): the
+        // nearest texel is the one a filter would give, for less work; chroma planes are scaled up.
+        const GLint filter = plane == 0 ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         planeWidth_[plane] = width;
