@@ -7,10 +7,9 @@
 
 #include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/VeloranEngine.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/RecentWorkspaces.h"
-#include "app/shell/TourState.h"
+#include "app/client/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Desktop.h"
@@ -108,7 +107,7 @@ void AppMenus::setShowNodeHints(bool show) { ui::UserDefaults::standard().setBoo
 void AppMenus::setClearOnDisconnect(bool clear) {
     if (app_.clearOnDisconnect() == clear && ui::UserDefaults::standard().has(VeloranApp::ClearOnDisconnectKey)) return;
     ui::UserDefaults::standard().setBool(VeloranApp::ClearOnDisconnectKey, clear);
-    VeloranEngine::shared().setClearOnDisconnect(clear);
+    app_.viewModel->setClearOnDisconnect(clear);
 }
 
 void AppMenus::undo() {

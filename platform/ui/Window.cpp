@@ -401,4 +401,17 @@ void UiApp::run() {
     if (dump && *dump) ControlTable::shared().writeJson(dump);
 }
 
+KeyContext keyContextOf(const std::string& windowId) {
+    KeyContext context;
+    context.window = windowId;
+    const auto window = UiApp::shared().window(windowId);
+    if (!window || !window->imgui()) return context;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(window->imgui());
+    context.textInputFocused = ImGui::GetIO().WantTextInput;
+    context.modalOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    ImGui::SetCurrentContext(previous);
+    return context;
+}
+
 }  // namespace ui

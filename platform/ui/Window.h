@@ -105,6 +105,15 @@ private:
     bool closeRequested_ = false;
 };
 
+// Where a key was typed and what has the focus there.
+struct KeyContext {
+    std::string window;          // the window's id ("main", a preview window's "preview-...")
+    bool textInputFocused = false;
+    bool modalOpen = false;      // a dialog or popup is open in that window
+};
+// The window's focus state as its own ImGui context has it.
+KeyContext keyContextOf(const std::string& windowId);
+
 class UiApp {
 public:
     static UiApp& shared();

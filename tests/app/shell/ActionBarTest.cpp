@@ -56,7 +56,9 @@ TEST(ActionBarTest, ButtonsActOnTheEditor) {
 
     ActionBarView bar;
     const ui::Vec2 canvas{640, 480};
-    harness.draw = [&] { bar.draw(*vm, {800, 600}, canvas); };
+    ViewContext context = ViewContext::of(*vm, DSEnvironment::theme());
+    // The bar's corner 16 points in from the canvas's: at (800, 600).
+    harness.draw = [&] { bar.draw({816 - canvas.x, 616 - canvas.y, canvas.x, canvas.y}, context); };
     harness.frames(2);
     auto undo = control("action-bar-undo");
     ASSERT_TRUE(undo);
@@ -114,10 +116,11 @@ TEST(ActionBarTest, ScreenshotsOfBothForms) {
     vm->helpEnabled.set(true);
     ThemeManager theme;
     ActionBarView bar;
+    ViewContext context = ViewContext::of(*vm, theme);
     shelltest::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);
-        bar.draw(*vm, {400, 100}, {420, 120});
+        bar.draw({-4, -4, 420, 120}, context);
     };
     const std::filesystem::path folder = shelltest::screensFolder();
     for (const bool expanded : {true, false}) {

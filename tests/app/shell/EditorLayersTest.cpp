@@ -21,7 +21,7 @@
 #include "app/shell/Menus.h"
 #include "app/shell/Shortcuts.h"
 #include "app/shell/TourOverlay.h"
-#include "app/shell/TourState.h"
+#include "app/client/TourState.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"

@@ -10,6 +10,7 @@
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
 #include "app/shell/ScreenshotService.h"
+#include "app/client/NodeEditorViewModel.h"
 #include "app/shell/SettingsWindow.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
@@ -32,7 +33,8 @@ struct SettingsForm {
     ImGuiHarness harness{ImGuiHarness::FrontEnd{}, ImVec2(400, 900)};
     ThemeManager theme;
     DSThemeScope scope{theme};
-    SettingsView settings{theme};  // drawn until the engine has stopped
+    std::shared_ptr<NodeEditorViewModel> model = NodeEditorViewModel::create();
+    SettingsView settings{theme, *model};  // drawn until the engine has stopped
     HarnessEngine engine{harness};
     SettingsForm() { harness.draw = [this] { settings.draw(); }; }
 };
@@ -49,7 +51,7 @@ TEST(SettingsWindowTest, FormatsTheFadeAndTheSmoothingDuration) {
 
 TEST(SettingsWindowTest, ShowsTheDefaultsAndSendsEveryChangeToTheEngine) {
     SettingsForm form;
-    auto& [harness, theme, scope, settings, engine] = form;
+    auto& [harness, theme, scope, model, settings, engine] = form;
     settings.load();
     engine.framesFor(0.3);
     harness.frames(3);
@@ -110,7 +112,7 @@ TEST(SettingsWindowTest, ListsRealMidiPortsAndAssignmentsAndARowsTrashRemovesThe
     setenv("VLR_MIDI_API", "jack", 1);
     miditest::JackSender fader("fader");
     SettingsForm form;
-    auto& [harness, theme, scope, settings, engine] = form;
+    auto& [harness, theme, scope, model, settings, engine] = form;
 
     std::optional<MidiInputInfo> input;
     ASSERT_TRUE(engine.framesUntil(
@@ -212,7 +214,8 @@ TEST(SettingsWindowTest, TheScreenshotsSectionShowsAndChangesTheServicesFolderAn
     ThemeManager theme;
     DSThemeScope scope(theme);
     HarnessEngine engine(harness);
-    SettingsView settings(theme, service);
+    auto model = NodeEditorViewModel::create();
+    SettingsView settings(theme, *model, service);
     harness.draw = [&] { settings.draw(); };
     settings.load();
     harness.frames(3);
@@ -278,7 +281,8 @@ TEST(SettingsWindowTest, ScreenshotOfTheFolderPanelInTheSettingsWindow) {
     fs::create_directories(fs::path(std::getenv("HOME")) / "Desktop" / "Screenshots");
     auto service = std::make_shared<ShellScreenshotService>();
     ThemeManager theme;
-    SettingsView settings(theme, service);
+    auto model = NodeEditorViewModel::create();
+    SettingsView settings(theme, *model, service);
     shelltest::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);

@@ -15,7 +15,7 @@
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/design/Environment.h"
-#include "app/shell/TourState.h"
+#include "app/client/TourState.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ImGuiHarnessEngine.h"
 

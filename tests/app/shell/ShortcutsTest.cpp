@@ -114,13 +114,13 @@ TEST(ShortcutsTest, KeysActOnlyInTheEditorsWindowsWithoutDialogOrTextFocus) {
         const char* what;
         int key;
         KeyModifiers mods;
-        KeyContext context;
+        ui::KeyContext context;
         std::optional<std::string> selectedBefore;
         bool consumed;
         std::optional<std::string> selectedAfter;
     };
-    const KeyContext main{"main"}, preview{"preview-1"}, settings{"settings"};
-    const KeyContext dialog{"main", false, true}, text{"main", true, false};
+    const ui::KeyContext main{"main"}, preview{"preview-1"}, settings{"settings"};
+    const ui::KeyContext dialog{"main", false, true}, text{"main", true, false};
     const Case cases[] = {
         {"Tab picks the first stop", GLFW_KEY_TAB, {}, main, std::nullopt, true, "a"},
         {"Tab skips hidden and the unit Y", GLFW_KEY_TAB, {}, main, "a", true, "x"},

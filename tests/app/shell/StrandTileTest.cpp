@@ -9,7 +9,7 @@
 #include "app/client/NodeEditorViewModel.h"
 #include "app/design/Environment.h"
 #include "app/shell/ScreenshotService.h"
-#include "app/shell/StrandTile.h"
+#include "app/browsers/StrandTile.h"
 #include "platform/ui/MainQueue.h"
 #include "tests/app/shell/ShellTestSupport.h"
 

@@ -5,8 +5,9 @@
 
 #include <cmath>
 
-#include "app/shell/TourCards.h"
-#include "app/shell/TourState.h"
+#include "app/design/TourCards.h"
+#include "app/shell/TourOverlay.h"
+#include "app/client/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Symbols.h"
@@ -82,7 +83,7 @@ TEST(TourCardsTest, LetMeInCompletesTheTourForGood) {
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(900, 800), ImVec2(900, 800));
     HelpGuideViewModel guide;
     ui::Vec2 size;
-    harness.draw = [&] { size = HelpCompletionView(guide); };
+    harness.draw = [&] { size = HelpCompletionView(completionCard(guide)); };
     harness.frames(3);
     EXPECT_EQ(size.x, HelpCompletionMaxWidth);
     EXPECT_TRUE(harness.showsText("Thank you for being")) << harness.renderedText();
@@ -119,7 +120,7 @@ TEST(TourCardsTest, ScreenshotOfTheCards) {
         ImGui::SetCursorScreenPos(ImVec2(70, 360));
         HelpStepCardView(actions);
         ImGui::SetCursorScreenPos(ImVec2(420, 20));
-        HelpCompletionView(guide);
+        HelpCompletionView(completionCard(guide));
     };
     for (int i = 0; i < 4; ++i) window->frame();
     EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "tour-cards.png").string()));

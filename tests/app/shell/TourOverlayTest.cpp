@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/TourOverlay.h"
-#include "app/shell/TourState.h"
+#include "app/client/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "tests/app/shell/ShellTestSupport.h"
@@ -70,13 +70,14 @@ TEST(TourOverlayTest, CardsStandInPlaceAndLetClicksThroughUntilTheLastSteps) {
     HelpGuideViewModel guide;
     guide.setViewModel(vm);
     HelpOverlayView overlay;
+    ViewContext context = ViewContext::of(*vm, DSEnvironment::theme(), &guide);
     const ui::Rect frame{100, 50, 800, 600};
     int canvasClicks = 0;
     harness.draw = [&] {
         // The canvas beneath: one button over the whole column.
         ImGui::SetCursorScreenPos(ImVec2(frame.x, frame.y));
         if (ImGui::InvisibleButton("canvas", ImVec2(frame.w, frame.h))) ++canvasClicks;
-        overlay.draw(guide, frame);
+        overlay.draw(frame, context);
     };
     auto settle = [&] {
         for (int i = 0; i < 3; ++i) {
@@ -158,9 +159,10 @@ TEST(TourOverlayTest, ScreenshotsOfEveryStepWithACard) {
     HelpGuideViewModel guide;
     guide.setViewModel(vm);
     HelpOverlayView overlay;
+    ViewContext context = ViewContext::of(*vm, theme, &guide);
     window->draw = [&] {
         DSThemeScope scope(theme);
-        overlay.draw(guide, {0, 0, 1000, 700});
+        overlay.draw({0, 0, 1000, 700}, context);
     };
     for (const Step step : allHelpSteps) {
         if (helpOverlayContent(step) == C::none) continue;

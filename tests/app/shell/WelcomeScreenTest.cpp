@@ -76,7 +76,8 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     WelcomeView welcome;
     welcome.tileTextures = {[](const TextureProvider::Image&) { return reinterpret_cast<void*>(intptr_t(0x7e57)); },
                             [](void*) {}};
-    harness.draw = [&] { welcome.draw(*vm, {0, 0, 1000, 700}); };
+    ViewContext context = ViewContext::of(*vm, DSEnvironment::theme());
+    harness.draw = [&] { welcome.draw({0, 0, 1000, 700}, context); };
     engine.framesFor(0.1);
     ui::UiClock::advance(1.0);
     harness.frame();
@@ -159,10 +160,11 @@ TEST(WelcomeScreenTest, ScreenshotOverTheEngine) {
     vm->showWelcomeScreen.set(true);
     ThemeManager theme;
     WelcomeView welcome;
+    ViewContext context = ViewContext::of(*vm, theme);
     shelltest::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);
-        welcome.draw(*vm, {0, 0, 1100, 760});
+        welcome.draw({0, 0, 1100, 760}, context);
     };
     // Frames until the templates are listed, their previews decoded and the intro is over.
     const auto start = std::chrono::steady_clock::now();

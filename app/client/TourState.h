@@ -11,8 +11,8 @@
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/Published.h"
-#include "app/shell/TourCards.h"
-#include "app/shell/TourSteps.h"
+#include "app/design/TourCards.h"
+#include "app/client/TourSteps.h"
 #include "platform/ui/Geometry.h"
 
 class HelpGuideViewModel;
