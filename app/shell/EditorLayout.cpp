@@ -97,6 +97,8 @@ struct MainEditorView::Parts {
 MainEditorView::MainEditorView(std::shared_ptr<NodeEditorViewModel> viewModel, ThemeManager& theme,
                                HelpGuideViewModel& helpGuide)
     : viewModel_(std::move(viewModel)), theme_(theme), helpGuide_(helpGuide), parts_(std::make_unique<Parts>()) {
+    for (const PlaceRow& row : Places)
+        if (row.make) makers_[size_t(row.place)] = row.make;
     engineFps = [model = std::weak_ptr<NodeEditorViewModel>(viewModel_)] {
         auto shown = model.lock();
         return shown ? shown->engineFps() : 0.0;
@@ -107,11 +109,16 @@ MainEditorView::~MainEditorView() = default;
 
 View* MainEditorView::view(EditorPlace place) const { return views_[size_t(place)].get(); }
 
+void MainEditorView::setViewMaker(EditorPlace place, ViewMaker make) {
+    makers_[size_t(place)] = std::move(make);
+    views_[size_t(place)].reset();
+}
+
 void MainEditorView::drawPlace(EditorPlace place, ui::Rect rect, ViewContext& context) {
     const PlaceRow& row = rowOf(place);
     auto& view = views_[size_t(place)];
     shown_[size_t(place)] = true;
-    if (!view && row.make) view = row.make();
+    if (!view && makers_[size_t(place)]) view = makers_[size_t(place)]();
     ui::setNextControlId(row.id);
     ds::recordControl(minOf(rect), maxOf(rect), "", true);
     if (view) {

@@ -85,6 +85,9 @@ public:
     std::function<double()> engineFps;
     // The view in a place, while it has one.
     View* view(EditorPlace place) const;
+    // Makes the place's views from now on in place of the table's (a test's own view).
+    using ViewMaker = std::function<std::unique_ptr<View>()>;
+    void setViewMaker(EditorPlace place, ViewMaker make);
 
 private:
     void drawWorkArea(ui::Rect area, ViewContext& context);
@@ -102,6 +105,7 @@ private:
     bool canvasSeen_ = false;
     struct Parts;
     std::unique_ptr<Parts> parts_;
+    std::array<ViewMaker, EditorPlaceCount> makers_;
     std::array<std::unique_ptr<View>, EditorPlaceCount> views_;
     std::array<bool, EditorPlaceCount> shown_{};
 };

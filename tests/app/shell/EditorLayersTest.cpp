@@ -17,6 +17,7 @@
 #include "app/design/Environment.h"
 #include "app/shell/ActionBar.h"
 #include "app/shell/AppEntry.h"
+#include "app/shell/EditorLayout.h"
 #include "app/shell/ScreenshotService.h"
 #include "app/shell/Menus.h"
 #include "app/shell/Shortcuts.h"
@@ -77,7 +78,70 @@ struct FrameWithoutEngine {
     DSThemeScope theme{app.themeManager};
 };
 
+// A view that records what the frame gives it, and how many views of its kind live.
+struct RecordingView : View {
+    static inline int alive = 0;
+    std::vector<ui::Rect> areas;
+    const EditorGraph* graph = nullptr;
+    const HelpGuideViewModel* tour = nullptr;
+    RecordingView() { ++alive; }
+    ~RecordingView() override { --alive; }
+    void draw(ui::Rect area, ViewContext& context) override {
+        areas.push_back(area);
+        graph = &context.graph;
+        tour = context.tour;
+    }
+};
+
 }  // namespace
+
+TEST(EditorLayersTest, EachPlaceDrawsItsViewWithTheFramesContextAndAViewMadeWhileShownGoesWhenHidden) {
+    FrameWithoutEngine frame;
+    MainEditorView& editor = frame.app.editor();
+    NodeEditorViewModel& model = *frame.app.viewModel;
+    model.showWelcomeScreen.set(false);
+    RecordingView *canvas = nullptr, *audio = nullptr;
+    const auto recording = [](RecordingView*& made) {
+        return [&made] {
+            auto view = std::make_unique<RecordingView>();
+            made = view.get();
+            return std::unique_ptr<View>(std::move(view));
+        };
+    };
+    editor.setViewMaker(EditorPlace::canvas, recording(canvas));
+    editor.setViewMaker(EditorPlace::audioPanel, recording(audio));
+    frame.harness.frame();
+
+    // The canvas view draws in its place with the editor's own model and tour; the place keeps its
+    // name in the control table.
+    ASSERT_TRUE(canvas && shown("canvas"));
+    EXPECT_EQ(canvas->areas.back(), shown("canvas")->rect);
+    EXPECT_EQ(canvas->graph, static_cast<const EditorGraph*>(&model));
+    EXPECT_EQ(canvas->tour, frame.app.helpGuide.get());
+    EXPECT_EQ(audio, nullptr) << "no view before its place shows";
+
+    // The audio panel's view is made when the panel shows and goes when it hides.
+    model.showAudioPanel.set(true);
+    frame.harness.frame();
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->areas.back(), shown("audio-panel")->rect);
+    EXPECT_EQ(RecordingView::alive, 2);
+    model.showAudioPanel.set(false);
+    frame.harness.frame();
+    EXPECT_EQ(editor.view(EditorPlace::audioPanel), nullptr);
+    EXPECT_EQ(RecordingView::alive, 1);
+
+    // Stage mode takes the canvas's place away; the canvas's view is kept for its return.
+    model.stageModeEnabled.set(true);
+    const size_t drawn = canvas->areas.size();
+    frame.harness.frame();
+    EXPECT_TRUE(shown("stage"));
+    EXPECT_EQ(editor.view(EditorPlace::canvas), canvas);
+    EXPECT_EQ(canvas->areas.size(), drawn);
+    model.stageModeEnabled.set(false);
+    frame.harness.frame();
+    EXPECT_EQ(canvas->areas.size(), drawn + 1);
+}
 
 TEST(EditorLayersTest, TheWelcomeScreenComesUpAtLaunchUntilItsCheckboxIsTurnedOff) {
     ui::UserDefaults::standard().remove(WelcomeKey);

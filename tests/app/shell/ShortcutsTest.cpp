@@ -11,6 +11,7 @@
 #include "app/client/NodeEditorViewModel.h"
 #include "app/shell/Shortcuts.h"
 #include "platform/ui/Notifications.h"
+#include "tests/app/shell/ShellTestSupport.h"
 
 namespace {
 
@@ -100,6 +101,54 @@ TEST(ShortcutsTest, FloatBoolAndOtherTypesStepAsTheirTypeSays) {
     EXPECT_EQ(steppedParameter(parameter("b", Type::bool_, 0, 1), {}, -1)->boolValue, false);
     for (Type type : {Type::color, Type::hidden, Type::text})
         EXPECT_FALSE(steppedParameter(parameter("x", type, 0, 1), with(true), +1));
+}
+
+// The arrow keys step a node's parameter in the engine through the editor model's edits: a float,
+// an integer and a switch, each read back through the bridge.
+TEST(ShortcutsTest, ArrowStepsReachTheEngineThroughTheEditorModel) {
+    shelltest::EditorInHarness editor(ImVec2(600, 400));
+    ASSERT_NO_FATAL_FAILURE(editor.start());
+    auto& vm = editor.vm;
+    auto& engine = editor.engine;
+    EditorShortcuts shortcuts(vm);
+    vm->showWelcomeScreen.set(false);
+    std::vector<std::string> nodes;
+    for (int64_t kind : {VLR_SHADER_TYPE_FEEDBACK, VLR_SHADER_TYPE_ISO_FRACT})
+        if (auto id = engine.await([kind](VeloranEngine& e) { return e.addShader(kind); })) nodes.push_back(*id);
+    ASSERT_EQ(nodes.size(), 2u);
+    const auto read = [&](const std::string& node, const std::string& id) {
+        for (const auto& p : engine.await([node](VeloranEngine& e) { return e.getParameters(node); }))
+            if (p.id == id) return p;
+        ADD_FAILURE() << id << " is gone";
+        return ParameterInfo{};
+    };
+    for (Type type : {Type::standard, Type::int_, Type::bool_}) {
+        SCOPED_TRACE(int(type));
+        // The first parameter of the type with room to step up.
+        std::optional<std::pair<std::string, ParameterInfo>> found;
+        for (const auto& node : nodes)
+            for (const auto& p : engine.await([node](VeloranEngine& e) { return e.getParameters(node); }))
+                if (!found && p.parameterType == type &&
+                    (type == Type::bool_ ? !p.boolValue : type == Type::int_ ? p.intValue < p.maxValue : p.value < p.maxValue))
+                    found = {node, p};
+        ASSERT_TRUE(found);
+        const auto& [node, before] = *found;
+        vm->selectNode(node);
+        ASSERT_TRUE(engine.framesUntil([&] { return vm->isIdle() && !vm->inspectorParameters->empty(); }));
+        vm->selectedParameterId.set(before.id);
+        EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_UP, {}, {"main"}));
+        ASSERT_TRUE(engine.framesUntil([&] { return vm->isIdle(); }));
+        const ParameterInfo after = read(node, before.id);
+        const auto step = steppedParameter(before, {}, +1);
+        ASSERT_TRUE(step);
+        if (step->boolValue) {
+            EXPECT_EQ(after.boolValue, *step->boolValue);
+        } else if (step->intValue) {
+            EXPECT_EQ(after.intValue, *step->intValue);
+        } else {
+            EXPECT_FLOAT_EQ(after.value, *step->value);
+        }
+    }
 }
 
 TEST(ShortcutsTest, KeysActOnlyInTheEditorsWindowsWithoutDialogOrTextFocus) {
