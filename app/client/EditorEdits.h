@@ -11,8 +11,6 @@
 
 #include "app/client/EditorPart.h"
 
-class VeloranEngine;
-
 class EditorEdits : public EditorPart<EditorEdits> {
 public:
     // ---- A parameter's value, by its kind's own setter
@@ -59,7 +57,4 @@ public:
 
     // The engine's measured frame rate (direct).
     double engineFps() const;
-
-private:
-    void edit(std::function<void(VeloranEngine&)> step, EditorDone done);
 };

@@ -2,7 +2,8 @@
 // The editor model is one object made of parts, each in a header of its own: the graph and its
 // selection (EditorGraph), the canvas (EditorCanvas), the stage (EditorStage), the browsers and
 // sidebar (EditorBrowsers), the community feed (EditorCommunity), the editor's frame and open
-// workspace (EditorPanels) and the engine edits that are not graph gestures (EditorEdits).
+// workspace (EditorPanels), the engine edits that are not graph gestures (EditorEdits) and what the
+// engine hears (EditorAudio).
 // NodeEditorViewModel derives from every part, so its state is the one source of truth; a view
 // includes the parts it uses. A part's operations reach the others through the whole model.
 // Main thread.

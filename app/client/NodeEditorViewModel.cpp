@@ -73,6 +73,17 @@ void NodeEditorViewModel::run(std::function<void(VeloranEngine&)> steps,
         });
 }
 
+void NodeEditorViewModel::edit(std::function<void(VeloranEngine&)> step, EditorDone done) {
+    run<bool>(
+        [step = std::move(step)](VeloranEngine& e) {
+            step(e);
+            return true;
+        },
+        [done = std::move(done)](NodeEditorViewModel&, bool ran) {
+            if (done) done(ran);
+        });
+}
+
 template void NodeEditorViewModel::run<bool>(std::function<bool(VeloranEngine&)>,
                                              std::function<void(NodeEditorViewModel&, bool)>);
 template void NodeEditorViewModel::run<std::optional<std::string>>(

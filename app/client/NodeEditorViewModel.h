@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/client/EditorAudio.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/EditorCanvas.h"
 #include "app/client/EditorCommunity.h"
@@ -55,7 +56,8 @@ class NodeEditorViewModel : public std::enable_shared_from_this<NodeEditorViewMo
                             public EditorBrowsers,
                             public EditorCommunity,
                             public EditorPanels,
-                            public EditorEdits {
+                            public EditorEdits,
+                            public EditorAudio {
 public:
     using TimerHandle = EditorTimer;
     using Done = EditorDone;
@@ -93,6 +95,7 @@ private:
     friend class EditorCommunity;
     friend class EditorPanels;
     friend class EditorEdits;
+    friend class EditorAudio;
 
     NodeEditorViewModel();
     void readDefaults();
@@ -102,6 +105,8 @@ private:
     template <class R>
     void run(std::function<R(VeloranEngine&)> steps, std::function<void(NodeEditorViewModel&, R)> then);
     void run(std::function<void(VeloranEngine&)> steps, std::function<void(NodeEditorViewModel&)> then);
+    // An edit of the engine: one job whose completion tells whether it ran.
+    void edit(std::function<void(VeloranEngine&)> step, EditorDone done);
     std::weak_ptr<NodeEditorViewModel> weak() { return weak_from_this(); }
     EditorTimer scheduleTimer(double interval, std::function<void(NodeEditorViewModel&)> tick);
     static void cancelTimer(Published<EditorTimer>& timer);

@@ -8,6 +8,6 @@ void ViewContext::toast(const std::string& message, double seconds) const { pane
 
 ViewContext ViewContext::of(NodeEditorViewModel& model, ThemeManager& theme, HelpGuideViewModel* tour,
                             ui::KeyContext keys) {
-    return ViewContext{model, model, model, model, model, model, model, tour, theme, TextureProvider::shared(),
+    return ViewContext{model, model, model, model, model, model, model, model, tour, theme, TextureProvider::shared(),
                        ui::UiClock::now(), std::move(keys)};
 }

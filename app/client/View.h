@@ -26,6 +26,7 @@ class EditorBrowsers;
 class EditorCommunity;
 class EditorPanels;
 class EditorEdits;
+class EditorAudio;
 class HelpGuideViewModel;
 class ThemeManager;
 class TextureProvider;
@@ -40,6 +41,7 @@ struct ViewContext {
     EditorCommunity& community;
     EditorPanels& panels;
     EditorEdits& edits;
+    EditorAudio& audio;
     // The guided tour (TourState.h); null where there is none.
     HelpGuideViewModel* tour = nullptr;
     ThemeManager& theme;
