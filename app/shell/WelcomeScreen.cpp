@@ -118,8 +118,8 @@ void WelcomeView::drawCard(NodeEditorViewModel& model, const WelcomeCard& card, 
     if (clicked) act(model, action);
 }
 
-void WelcomeView::drawColumn(NodeEditorViewModel& model, const char* heading, const std::vector<StrandInfo>& strands,
-                             bool placeholderWhenEmpty, ui::Rect r) {
+void WelcomeView::drawColumn(NodeEditorViewModel& model, const char* heading, const char* tileId,
+                             const std::vector<StrandInfo>& strands, bool placeholderWhenEmpty, ui::Rect r) {
     const ColorTokens& colors = DSEnvironment::theme().colors();
     ImDrawList* list = ImGui::GetWindowDrawList();
     ImFont* headline = ds::font(Font::system(13, FontWeight::semibold));
@@ -147,9 +147,13 @@ void WelcomeView::drawColumn(NodeEditorViewModel& model, const char* heading, co
         auto& tile = tiles_[strands[i].id];
         if (!tile) tile = std::make_unique<StrandTileView>(strands[i], tileTextures);
         const int row = int(i) / columns, col = int(i) % columns;
-        ImGui::SetCursorScreenPos(ImVec2(origin.x + GridPadding + col * (tileWidth + TileSpacing),
-                                         origin.y + row * (StrandTileView::heightFor(tileWidth) + TileSpacing)));
+        const ImVec2 at(origin.x + GridPadding + col * (tileWidth + TileSpacing),
+                        origin.y + row * (StrandTileView::heightFor(tileWidth) + TileSpacing));
+        ImGui::SetCursorScreenPos(at);
         if (tile->draw(model, tileWidth)) model.dismissWelcomeScreen();
+        // "welcome.template.<name>" or "welcome.strand.<name>", with the name as its text.
+        ui::ControlTable::shared().record(std::string("welcome.") + tileId + "." + strands[i].name,
+                                          {at.x, at.y, tileWidth, StrandTileView::heightFor(tileWidth)}, strands[i].name);
     }
     ImGui::EndChild();
 }
@@ -224,10 +228,10 @@ void WelcomeView::draw(NodeEditorViewModel& model, ui::Rect area) {
     const float strandsTop = rowTop + CardHeight + StrandGap;
     const ui::Rect row{panel.x + RowPadding, strandsTop, panel.w - 2 * RowPadding, panel.maxY() - RowPadding - strandsTop};
     const float columnWidth = (row.w - 2 * ColumnSpacing - 1) / 2;
-    drawColumn(model, "Templates", *model.templateStrandsList, false, {row.x, row.y, columnWidth, row.h});
+    drawColumn(model, "Templates", "template", *model.templateStrandsList, false, {row.x, row.y, columnWidth, row.h});
     list->AddRectFilled(ImVec2(row.x + columnWidth + ColumnSpacing, row.y),
                         ImVec2(row.x + columnWidth + ColumnSpacing + 1, row.maxY()), ds::u32(colors.border));
-    drawColumn(model, "Recent", *model.strandsList, true,
+    drawColumn(model, "Recent", "strand", *model.strandsList, true,
                {row.x + columnWidth + 2 * ColumnSpacing + 1, row.y, columnWidth, row.h});
     // Tiles of strands no longer listed go.
     std::erase_if(tiles_, [&](const auto& entry) {

@@ -55,8 +55,9 @@ public:
 
 private:
     void drawCard(NodeEditorViewModel& model, const WelcomeCard& card, WelcomeAction action, ui::Rect rect);
-    void drawColumn(NodeEditorViewModel& model, const char* heading, const std::vector<StrandInfo>& strands,
-                    bool placeholderWhenEmpty, ui::Rect rect);
+    // The strands' tiles under the heading; each records itself as "welcome.<tileId>.<name>".
+    void drawColumn(NodeEditorViewModel& model, const char* heading, const char* tileId,
+                    const std::vector<StrandInfo>& strands, bool placeholderWhenEmpty, ui::Rect rect);
     void act(NodeEditorViewModel& model, WelcomeAction action);
 
     int lastFrame_ = -2;

@@ -246,9 +246,10 @@ TEST(SettingsWindowTest, TheScreenshotsSectionShowsAndChangesTheServicesFolderAn
     const ui::ControlRecord format = control("settings-screenshot-format");
     harness.click(ImVec2(format.rect.center().x, format.rect.center().y));
     harness.frames(2);
-    const ImVec2 jpeg = harness.linePosition("JPEG");
-    ASSERT_GE(jpeg.x, 0) << harness.renderedText();
-    harness.click(ImVec2(jpeg.x + 4, jpeg.y + 6));
+    EXPECT_TRUE(control("settings-screenshot-format-png").selected);
+    const ui::ControlRecord jpeg = control("settings-screenshot-format-jpeg");
+    ASSERT_EQ(jpeg.text, "JPEG") << harness.renderedText();
+    harness.click(ImVec2(jpeg.rect.center().x, jpeg.rect.center().y));
     harness.frames(2);
     EXPECT_EQ(defaults.stringForKey(ShellScreenshotService::FormatKey, ""), "jpeg");
     EXPECT_EQ(control("settings-screenshot-format").text, "JPEG");

@@ -113,12 +113,20 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     EXPECT_FALSE(*vm->showWelcomeScreen);
     EXPECT_TRUE(vm->nodes->empty());
 
-    // A template tile loads its strand and leaves.
+    // Every template tile is in the control table by its name; one loads its strand and leaves.
     vm->showWelcomeScreen.set(true);
     harness.frames(2);
-    const ImVec2 tileName = harness.linePosition(vm->templateStrandsList->front().name);
+    for (const StrandInfo& strand : *vm->templateStrandsList) {
+        ui::ControlRecord tile;
+        ASSERT_TRUE(ui::ControlTable::shared().find("welcome.template." + strand.name, &tile)) << strand.name;
+        EXPECT_EQ(tile.text, strand.name);
+    }
+    const std::string first = vm->templateStrandsList->front().name;
+    const ImVec2 tileName = harness.linePosition(first);
     ASSERT_GE(tileName.x, 0);
-    harness.click(ImVec2(tileName.x + 4, tileName.y - 20));
+    const ui::Rect tile = control("welcome.template." + first);
+    EXPECT_TRUE(tile.contains({tileName.x + 4, tileName.y + 4})) << "the tile's rectangle holds its name";
+    harness.click(centre(tile));
     EXPECT_FALSE(*vm->showWelcomeScreen);
     ASSERT_TRUE(engine.framesUntil([&] { return !vm->nodes->empty(); }, 30));
 
