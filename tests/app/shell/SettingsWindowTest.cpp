@@ -15,7 +15,8 @@
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Symbols.h"
 #include "platform/ui/Window.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 #include "tests/engine/midi/MidiTestSupport.h"
 #include "tests/support/ImGuiHarnessEngine.h"
 
@@ -280,7 +281,7 @@ TEST(SettingsWindowTest, ScreenshotOfTheFolderPanelInTheSettingsWindow) {
     auto service = std::make_shared<ShellScreenshotService>();
     ThemeManager theme;
     SettingsView settings(theme, service);
-    shelltest::paintBackground(*window, theme);
+    veloran::test::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);
         ImGui::SetCursorPos(ImVec2(20, 16));
@@ -292,7 +293,7 @@ TEST(SettingsWindowTest, ScreenshotOfTheFolderPanelInTheSettingsWindow) {
     settings.changeScreenshotFolder();
     for (int i = 0; i < 20; ++i) window->frame();
     EXPECT_TRUE(settings.folderPanel().isOpen());
-    EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "settings-folder-panel.png").string()));
+    EXPECT_TRUE(window->screenshot((veloran::test::screensFolder() / "settings-folder-panel.png").string()));
     settings.folderPanel().cancel();
     window->draw = nullptr;
 }

@@ -9,7 +9,8 @@
 #include "app/shell/WelcomeScreen.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ ImVec2 centre(const ui::Rect& r) { return ImVec2(r.center().x, r.center().y); }
 
 TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     ui::UserDefaults::standard().remove("veloran_welcome_enabled");
-    shelltest::EditorInHarness editor(ImVec2(1000, 700));
+    veloran::test::EditorInHarness editor(ImVec2(1000, 700));
     auto& harness = editor.harness;
     auto& engine = editor.engine;
     ASSERT_TRUE(engine.running());
@@ -167,7 +168,7 @@ TEST(WelcomeScreenTest, ScreenshotOverTheEngine) {
     vm->showWelcomeScreen.set(true);
     ThemeManager theme;
     WelcomeView welcome;
-    shelltest::paintBackground(*window, theme);
+    veloran::test::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);
         welcome.draw(*vm, {0, 0, 1100, 760});
@@ -180,7 +181,7 @@ TEST(WelcomeScreenTest, ScreenshotOverTheEngine) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_FALSE(vm->templateStrandsList->empty());
-    EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "welcome.png").string()));
+    EXPECT_TRUE(window->screenshot((veloran::test::screensFolder() / "welcome.png").string()));
     window->draw = nullptr;
     vm->cleanupOnQuit();
     engine.stop();
