@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <stb_image_write.h>
+
 #include <atomic>
+#include <bit>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <thread>
 
@@ -28,6 +32,42 @@ namespace {
 
 std::string number(float value) { return std::to_string(std::lround(value)); }
 
+// The picture xwd wrote (a true-colour window of 24 or 32 bits a pixel) as a PNG; false for any
+// other kind of picture or a file cut short.
+bool xwdToPng(const fs::path& xwd, const fs::path& png) {
+    const std::string bytes = readFile(xwd);
+    const auto u32 = [&](size_t at, bool bigEndian) -> uint32_t {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t byte = static_cast<unsigned char>(bytes[at + size_t(bigEndian ? i : 3 - i)]);
+            v |= byte << (8 * (3 - i));
+        }
+        return v;
+    };
+    // The header: 25 big-endian words, then the window's name and the colour map.
+    if (bytes.size() < 100) return false;
+    const auto field = [&](int index) { return u32(size_t(index) * 4, true); };
+    const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5), byteOrder = field(7),
+                   bitsPerPixel = field(11), bytesPerLine = field(12), visualClass = field(13);
+    const uint32_t masks[3] = {field(14), field(15), field(16)};
+    const size_t pixels = size_t(headerSize) + size_t(field(19)) * 12;
+    constexpr uint32_t ZPixmap = 2, TrueColor = 4, DirectColor = 5;
+    if (format != ZPixmap || bitsPerPixel != 32 || (visualClass != TrueColor && visualClass != DirectColor) ||
+        width == 0 || height == 0 || bytesPerLine < width * 4 || pixels + size_t(bytesPerLine) * height > bytes.size())
+        return false;
+    std::vector<unsigned char> rgba(size_t(width) * height * 4, 255);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t value = u32(pixels + size_t(y) * bytesPerLine + size_t(x) * 4, byteOrder != 0);
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t mask = masks[c];
+                if (mask == 0) continue;
+                rgba[(size_t(y) * width + x) * 4 + c] = (unsigned char)((value & mask) >> std::countr_zero(mask));
+            }
+        }
+    return stbi_write_png(png.c_str(), int(width), int(height), 4, rgba.data(), int(width) * 4) != 0;
+}
+
 }  // namespace
 
 ProgramDriver::ProgramDriver() : ProgramDriver(Options{}) {}
@@ -36,7 +76,7 @@ ProgramDriver::ProgramDriver(Options options) : options_(std::move(options)), se
     static std::atomic<int> made{0};
     folder_ = options_.folder.empty() ? testRoot() / ("program-" + std::to_string(++made)) : options_.folder;
     home_ = options_.home.empty() ? folder_ / "home" : options_.home;
-    for (const char* sub : {"config", "data", "cache"}) fs::create_directories(home_ / sub);
+    for (const char* sub : {"config", "data"}) fs::create_directories(home_ / sub);
     dump_ = folder_ / "controls.json";
     log_ = folder_ / "program.log";
     if (options_.program.empty()) options_.program = buildDir() / "app/veloran";
@@ -50,7 +90,7 @@ ProgramDriver::~ProgramDriver() {
 }
 
 std::string ProgramDriver::missingTools() {
-    for (const char* tool : {"Xvfb", "xdotool", "xwd", "ffmpeg"})
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"})
         if (!hasTool(tool)) return std::string(tool) + " is missing: run scripts/install-deps.sh";
     return {};
 }
@@ -65,7 +105,6 @@ bool ProgramDriver::start() {
     environment_["HOME"] = home_.string();
     environment_["XDG_CONFIG_HOME"] = configHome().string();
     environment_["XDG_DATA_HOME"] = dataHome().string();
-    environment_["XDG_CACHE_HOME"] = (home_ / "cache").string();
     for (const auto& [key, value] : options_.environment) environment_[key] = value;
     fs::remove(dump_);
     fs::remove(log_);
@@ -91,6 +130,8 @@ std::string ProgramDriver::log() const { return readFile(log_); }
 std::string ProgramDriver::display() const { return display_ ? display_->name() : std::string(); }
 
 std::vector<ui::ControlRecord> ProgramDriver::controls() const { return dumpedControls(dump_); }
+
+std::vector<ui::WindowRecord> ProgramDriver::windows() const { return dumpedWindows(dump_); }
 
 std::optional<ui::ControlRecord> ProgramDriver::control(const std::string& id) const { return dumpedControl(dump_, id); }
 
@@ -148,7 +189,7 @@ bool ProgramDriver::waitForGone(const std::string& id, double seconds) {
 }
 
 unsigned long ProgramDriver::x11Window(const std::string& window) const {
-    for (const ui::WindowRecord& w : dumpedWindows(dump_))
+    for (const ui::WindowRecord& w : windows())
         if (w.id == window) return w.x11Window;
     return 0;
 }
@@ -225,11 +266,11 @@ bool ProgramDriver::key(const std::string& keys, const std::string& window) {
 bool ProgramDriver::capture(const fs::path& png, const std::string& window) {
     const unsigned long w = x11Window(window);
     if (!xdotool(w, {"windowraise", std::to_string(w)}) || !settle()) return false;
-    const fs::path picture = folder_ / "capture.xwd", log = folder_ / "capture.log";
+    const fs::path picture = folder_ / "capture.xwd";
     fs::remove(png);
-    return run({"xwd", "-silent", "-id", std::to_string(w), "-out", picture.string()}, {{"DISPLAY", display()}}, log, 20) == 0 &&
-           run({"ffmpeg", "-loglevel", "error", "-y", "-f", "xwd_pipe", "-i", picture.string(), png.string()}, {}, log, 30) == 0 &&
-           fs::exists(png);
+    return run({"xwd", "-silent", "-id", std::to_string(w), "-out", picture.string()}, {{"DISPLAY", display()}},
+               folder_ / "capture.log", 20) == 0 &&
+           xwdToPng(picture, png);
 }
 
 int ProgramDriver::quit(double seconds) {

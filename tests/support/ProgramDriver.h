@@ -14,8 +14,8 @@
 //   program.capture(screensFolder() / "settings.png", "settings");
 //   EXPECT_EQ(program.quit(), 0) << program.log();
 //
-// It needs Xvfb, xdotool, xwd and ffmpeg (scripts/debian-packages.txt); missingTools() names the
-// first one that is not installed, for GTEST_SKIP.
+// It needs Xvfb, xdotool and xwd (scripts/debian-packages.txt); missingTools() names the first
+// one that is not installed, for GTEST_SKIP.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -39,8 +39,10 @@ public:
         // Where the log, the table and (unless `home` is given) the home folders go; empty: a new
         // folder under the test's own.
         std::filesystem::path folder{};
-        // The user's folders: HOME, with XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME in its
-        // "config", "data" and "cache". Empty: a fresh one in `folder`.
+        // The user's folders: HOME, with XDG_CONFIG_HOME and XDG_DATA_HOME in its "config" and
+        // "data". Empty: a fresh one in `folder`. The cache folder stays the test's: Mesa keeps
+        // its compiled shaders there, and compiling them all again costs a start many seconds.
+        // (Mesa takes the user's home from the password file, not from HOME.)
         std::filesystem::path home{};
         // More environment variables, over the driver's own.
         Environment environment{};
@@ -80,6 +82,7 @@ public:
 
     // The table as last written (after the last action or not).
     std::vector<ui::ControlRecord> controls() const;
+    std::vector<ui::WindowRecord> windows() const;
     std::optional<ui::ControlRecord> control(const std::string& id) const;
     bool shows(const std::string& id) const { return control(id).has_value(); }
 
