@@ -196,8 +196,9 @@ TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
 }
 
 // The settings window opened from the menu bar, the screenshot format chosen there by clicks and
-// found in the stored defaults after Quit; a picture of each step on driver-contact-sheet.png.
-TEST(ShellProgramTest, TheSettingsWindowOpensFromTheMenuAndKeepsTheScreenshotFormatChosenByClicks) {
+// the advance fade by a drag, both found in the stored defaults after Quit; a workspace saved
+// under a typed name. A picture of each step is on driver-contact-sheet.png.
+TEST(ShellProgramTest, SettingsChosenByClicksAndADragAreKeptAndATypedNameSavesTheWorkspace) {
     SKIP_WITHOUT_DRIVER();
     ProgramDriver program;
     ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
@@ -225,12 +226,31 @@ TEST(ShellProgramTest, TheSettingsWindowOpensFromTheMenuAndKeepsTheScreenshotFor
     capture("formats", "settings");
     ASSERT_TRUE(program.clickText("JPEG"));
     ASSERT_TRUE(program.waitForText("settings-screenshot-format", "JPEG")) << program.log();
-    capture("jpeg", "settings");
+    // The fade slider dragged to its far end.
+    const auto fade = program.waitFor("settings-fade");
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->text, "0.3s");
+    ASSERT_TRUE(program.drag("settings-fade", ui::Vec2{fade->rect.maxX() + 20, fade->rect.center().y}));
+    EXPECT_TRUE(program.waitForText("settings-fade", "2.0s")) << program.control("settings-fade")->text;
+    capture("jpeg-and-fade", "settings");
+
+    // A workspace saved under a name typed in the save panel.
+    ASSERT_TRUE(program.click("menu-File"));
+    ASSERT_TRUE(program.click("menu-Save As..."));
+    ASSERT_TRUE(program.click("fileDialog.name"));
+    ASSERT_TRUE(program.key("ctrl+a"));
+    ASSERT_TRUE(program.type("Driven.json"));
+    ASSERT_TRUE(program.waitForText("fileDialog.name", "Driven.json"));
+    capture("save-panel", "main");
+    ASSERT_TRUE(program.key("Return"));
+    EXPECT_TRUE(until([&] { return fs::exists(program.home() / "Driven.json"); }, 10)) << program.log();
 
     EXPECT_EQ(program.quit(), 0) << program.log();
-    const auto stored = nlohmann::json::parse(readFile(program.configHome() / "veloran/defaults.json"), nullptr, false);
-    ASSERT_TRUE(stored.is_object()) << readFile(program.configHome() / "veloran/defaults.json");
+    const fs::path defaults = program.configHome() / "veloran/defaults.json";
+    const auto stored = nlohmann::json::parse(readFile(defaults), nullptr, false);
+    ASSERT_TRUE(stored.is_object()) << readFile(defaults);
     EXPECT_EQ(stored.value("veloran.screenshotFormat", ""), "jpeg") << stored.dump(2);
+    EXPECT_DOUBLE_EQ(stored.value("outputWindowFadeDuration", 0.0), 2.0) << stored.dump(2);
     writeContactSheet(steps, screens() / "driver-contact-sheet.png");
 }
 
