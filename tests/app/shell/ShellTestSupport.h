@@ -2,6 +2,8 @@
 // What the shell's tour tests share: a graph for each step of the guided tour and the
 // screenshots of its steps. The editor in the harness, the screens folder and contact sheets are
 // in tests/support (EditorInHarness.h, Screens.h).
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
