@@ -290,6 +290,7 @@ void SettingsView::drawScreenshots() {
             for (const ScreenshotFormatInfo& info : ScreenshotFormats) {
                 const char* name = names[info.format == ScreenshotFormat::png ? 0 : 1];
                 if (ImGui::Selectable(name, current == info.format)) setScreenshotFormat(info.format);
+                recordLast(std::string("settings-screenshot-format-") + info.rawValue, name, true, current == info.format);
             }
             ImGui::EndCombo();
         }

@@ -76,7 +76,7 @@ void WelcomeView::perform(WelcomeAction action, ViewContext& context) {
 }
 
 void WelcomeView::drawCard(ViewContext& context, const WelcomeCard& card, WelcomeAction action, ui::Rect r) {
-    const ColorTokens& colors = DSEnvironment::theme().colors();
+    const ColorTokens& colors = context.theme.colors();
     ImGui::PushID(card.title);
     bool hovered = false, held = false;
     ui::setNextControlId(std::string("welcome.card.") + card.title);
@@ -115,9 +115,9 @@ void WelcomeView::drawCard(ViewContext& context, const WelcomeCard& card, Welcom
     if (clicked) perform(action, context);
 }
 
-void WelcomeView::drawColumn(ViewContext& context, const char* heading, const std::vector<StrandInfo>& strands,
-                             bool placeholderWhenEmpty, ui::Rect r) {
-    const ColorTokens& colors = DSEnvironment::theme().colors();
+void WelcomeView::drawColumn(ViewContext& context, const char* heading, const char* tileId,
+                             const std::vector<StrandInfo>& strands, bool placeholderWhenEmpty, ui::Rect r) {
+    const ColorTokens& colors = context.theme.colors();
     ImDrawList* list = ImGui::GetWindowDrawList();
     ImFont* headline = ds::font(Font::system(13, FontWeight::semibold));
     ds::drawText(list, headline, ImVec2(r.x + 8, r.y), ds::u32(colors.textPrimary), heading);
@@ -144,9 +144,13 @@ void WelcomeView::drawColumn(ViewContext& context, const char* heading, const st
         auto& tile = tiles_[strands[i].id];
         if (!tile) tile = std::make_unique<StrandTileView>(strands[i], tileTextures);
         const int row = int(i) / columns, col = int(i) % columns;
-        ImGui::SetCursorScreenPos(ImVec2(origin.x + GridPadding + col * (tileWidth + TileSpacing),
-                                         origin.y + row * (StrandTileView::heightFor(tileWidth) + TileSpacing)));
+        const ImVec2 at(origin.x + GridPadding + col * (tileWidth + TileSpacing),
+                        origin.y + row * (StrandTileView::heightFor(tileWidth) + TileSpacing));
+        ImGui::SetCursorScreenPos(at);
         if (tile->draw(context.canvas, tileWidth)) context.panels.dismissWelcomeScreen();
+        // "welcome.template.<name>" or "welcome.strand.<name>", with the name as its text.
+        ui::ControlTable::shared().record(std::string("welcome.") + tileId + "." + strands[i].name,
+                                          {at.x, at.y, tileWidth, StrandTileView::heightFor(tileWidth)}, strands[i].name);
     }
     ImGui::EndChild();
 }
@@ -221,10 +225,11 @@ void WelcomeView::draw(ui::Rect area, ViewContext& context) {
     const float strandsTop = rowTop + CardHeight + StrandGap;
     const ui::Rect row{panel.x + RowPadding, strandsTop, panel.w - 2 * RowPadding, panel.maxY() - RowPadding - strandsTop};
     const float columnWidth = (row.w - 2 * ColumnSpacing - 1) / 2;
-    drawColumn(context, "Templates", *context.browsers.templateStrandsList, false, {row.x, row.y, columnWidth, row.h});
+    drawColumn(context, "Templates", "template", *context.browsers.templateStrandsList, false,
+               {row.x, row.y, columnWidth, row.h});
     list->AddRectFilled(ImVec2(row.x + columnWidth + ColumnSpacing, row.y),
                         ImVec2(row.x + columnWidth + ColumnSpacing + 1, row.maxY()), ds::u32(colors.border));
-    drawColumn(context, "Recent", *context.browsers.strandsList, true,
+    drawColumn(context, "Recent", "strand", *context.browsers.strandsList, true,
                {row.x + columnWidth + 2 * ColumnSpacing + 1, row.y, columnWidth, row.h});
     // Tiles of strands no longer listed go.
     std::erase_if(tiles_, [&](const auto& entry) {

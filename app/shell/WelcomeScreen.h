@@ -58,8 +58,9 @@ public:
 
 private:
     void drawCard(ViewContext& context, const WelcomeCard& card, WelcomeAction action, ui::Rect rect);
-    void drawColumn(ViewContext& context, const char* heading, const std::vector<StrandInfo>& strands,
-                    bool placeholderWhenEmpty, ui::Rect rect);
+    // The strands' tiles under the heading; each records itself as "welcome.<tileId>.<name>".
+    void drawColumn(ViewContext& context, const char* heading, const char* tileId,
+                    const std::vector<StrandInfo>& strands, bool placeholderWhenEmpty, ui::Rect rect);
 
     int lastFrame_ = -2;
     double shownAt_ = 0;

@@ -137,7 +137,8 @@ public:
     // One turn of the loop without waiting.
     void turn();
     // Runs turns at 60 Hz until quit() or until every window closed. Writes the control table to
-    // $VLR_UI_DUMP once a second when it is set.
+    // $VLR_UI_DUMP once a second when it is set ($VLR_UI_DUMP_INTERVAL seconds apart when that is
+    // a positive number).
     void run();
     void quit() { quit_ = true; }
     bool quitting() const { return quit_; }

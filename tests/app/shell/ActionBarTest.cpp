@@ -13,7 +13,8 @@
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(ActionBarTest, TheRowFromLeadingToTrailing) {
 }
 
 TEST(ActionBarTest, ButtonsActOnTheEditor) {
-    shelltest::EditorInHarness editor(ImVec2(900, 700));
+    veloran::test::EditorInHarness editor(ImVec2(900, 700));
     ASSERT_NO_FATAL_FAILURE(editor.start());
     auto& harness = editor.harness;
     auto& engine = editor.engine;
@@ -117,12 +118,12 @@ TEST(ActionBarTest, ScreenshotsOfBothForms) {
     ThemeManager theme;
     ActionBarView bar;
     ViewContext context = ViewContext::of(*vm, theme);
-    shelltest::paintBackground(*window, theme);
+    veloran::test::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);
         bar.draw({-4, -4, 420, 120}, context);
     };
-    const std::filesystem::path folder = shelltest::screensFolder();
+    const std::filesystem::path folder = veloran::test::screensFolder();
     for (const bool expanded : {true, false}) {
         vm->actionBarExpanded.set(expanded);
         for (int i = 0; i < 4; ++i) {

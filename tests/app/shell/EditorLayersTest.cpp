@@ -28,6 +28,8 @@
 #include "platform/ui/Defaults.h"
 #include "platform/ui/MainQueue.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 #include "tests/support/ImGuiHarnessEngine.h"
 
 namespace fs = std::filesystem;
@@ -339,7 +341,7 @@ struct ShownFrame {
     explicit ShownFrame(VeloranApp& app) : app(app), menus(app) {
         window = ui::UiWindow::create({"main", "Veloran", 1280, 800, true, true, true, 1.f});
         if (!window) return;
-        shelltest::paintBackground(*window, app.themeManager);
+        veloran::test::paintBackground(*window, app.themeManager);
         window->draw = [this] {
             DSThemeScope theme(this->app.themeManager);
             const float menu = menus.drawMenuBar();
@@ -359,7 +361,7 @@ struct ShownFrame {
             window->frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
-        EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / name).string())) << name;
+        EXPECT_TRUE(window->screenshot((veloran::test::screensFolder() / name).string())) << name;
     }
     VeloranApp& app;
     AppMenus menus;
@@ -368,13 +370,13 @@ struct ShownFrame {
 
 // The sheet of the layers' screens written so far, with the layers' own pictures.
 void refreshLayersSheet() {
-    const fs::path folder = shelltest::screensFolder();
+    const fs::path folder = veloran::test::screensFolder();
     std::vector<fs::path> pictures;
     for (const char* name : {"welcome-at-launch.png", "welcome.png", "editor-action-bar-collapsed.png",
                              "action-bar-expanded.png", "action-bar-collapsed.png"})
         if (fs::exists(folder / name)) pictures.push_back(folder / name);
     for (const fs::path& step : shelltest::tourStepScreens(folder)) pictures.push_back(step);
-    shelltest::writeContactSheet(pictures, folder / "shell-layers-contact-sheet.png");
+    veloran::test::writeContactSheet(pictures, folder / "shell-layers-contact-sheet.png");
 }
 
 }  // namespace

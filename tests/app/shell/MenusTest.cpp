@@ -209,6 +209,10 @@ void openMenu(ImGuiHarness& harness, const std::string& title, const std::string
     ASSERT_GE(at.x, 0) << title << "\n" << harness.renderedText();
     harness.click(ImVec2(at.x + 4, at.y + 6));
     harness.frames(2);
+    // The open menu's title is in the control table where it is drawn.
+    const auto menu = find("menu-" + title);
+    ASSERT_TRUE(menu && menu->selected) << title;
+    EXPECT_TRUE(menu->rect.contains({at.x + 4, at.y + 6}));
     if (submenu.empty()) return;
     const auto item = find("menu-" + submenu);
     ASSERT_TRUE(item) << submenu;

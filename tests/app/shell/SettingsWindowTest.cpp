@@ -16,7 +16,8 @@
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Symbols.h"
 #include "platform/ui/Window.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 #include "tests/engine/midi/MidiTestSupport.h"
 #include "tests/support/ImGuiHarnessEngine.h"
 
@@ -249,9 +250,10 @@ TEST(SettingsWindowTest, TheScreenshotsSectionShowsAndChangesTheServicesFolderAn
     const ui::ControlRecord format = control("settings-screenshot-format");
     harness.click(ImVec2(format.rect.center().x, format.rect.center().y));
     harness.frames(2);
-    const ImVec2 jpeg = harness.linePosition("JPEG");
-    ASSERT_GE(jpeg.x, 0) << harness.renderedText();
-    harness.click(ImVec2(jpeg.x + 4, jpeg.y + 6));
+    EXPECT_TRUE(control("settings-screenshot-format-png").selected);
+    const ui::ControlRecord jpeg = control("settings-screenshot-format-jpeg");
+    ASSERT_EQ(jpeg.text, "JPEG") << harness.renderedText();
+    harness.click(ImVec2(jpeg.rect.center().x, jpeg.rect.center().y));
     harness.frames(2);
     EXPECT_EQ(defaults.stringForKey(ShellScreenshotService::FormatKey, ""), "jpeg");
     EXPECT_EQ(control("settings-screenshot-format").text, "JPEG");
@@ -283,7 +285,7 @@ TEST(SettingsWindowTest, ScreenshotOfTheFolderPanelInTheSettingsWindow) {
     ThemeManager theme;
     auto model = NodeEditorViewModel::create();
     SettingsView settings(theme, *model, service);
-    shelltest::paintBackground(*window, theme);
+    veloran::test::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);
         ImGui::SetCursorPos(ImVec2(20, 16));
@@ -295,7 +297,7 @@ TEST(SettingsWindowTest, ScreenshotOfTheFolderPanelInTheSettingsWindow) {
     settings.changeScreenshotFolder();
     for (int i = 0; i < 20; ++i) window->frame();
     EXPECT_TRUE(settings.folderPanel().isOpen());
-    EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "settings-folder-panel.png").string()));
+    EXPECT_TRUE(window->screenshot((veloran::test::screensFolder() / "settings-folder-panel.png").string()));
     settings.folderPanel().cancel();
     window->draw = nullptr;
 }

@@ -11,7 +11,7 @@
 #include "app/client/NodeEditorViewModel.h"
 #include "app/shell/Shortcuts.h"
 #include "platform/ui/Notifications.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST(ShortcutsTest, FloatBoolAndOtherTypesStepAsTheirTypeSays) {
 // The arrow keys step a node's parameter in the engine through the editor model's edits: a float,
 // an integer and a switch, each read back through the bridge.
 TEST(ShortcutsTest, ArrowStepsReachTheEngineThroughTheEditorModel) {
-    shelltest::EditorInHarness editor(ImVec2(600, 400));
+    veloran::test::EditorInHarness editor(ImVec2(600, 400));
     ASSERT_NO_FATAL_FAILURE(editor.start());
     auto& vm = editor.vm;
     auto& engine = editor.engine;

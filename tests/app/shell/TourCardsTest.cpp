@@ -11,7 +11,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Symbols.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(TourCardsTest, ScreenshotOfTheCards) {
     if (!window) GTEST_SKIP() << "no display: run under xvfb-run";
     ui::UiClock::useManual(M_PI / 10);  // the arrows at their furthest
     ThemeManager theme;
-    shelltest::paintBackground(*window, theme);
+    veloran::test::paintBackground(*window, theme);
     HelpGuideViewModel guide;
     const HelpStepCard welcome{HelpStrings::welcomeTitle,
                                std::string(HelpStrings::welcomeThanks) + "\n\n" + HelpStrings::welcomeSources + "\n\n" +
@@ -123,7 +124,7 @@ TEST(TourCardsTest, ScreenshotOfTheCards) {
         HelpCompletionView(completionCard(guide));
     };
     for (int i = 0; i < 4; ++i) window->frame();
-    EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "tour-cards.png").string()));
+    EXPECT_TRUE(window->screenshot((veloran::test::screensFolder() / "tour-cards.png").string()));
     window->draw = nullptr;
     ui::UiClock::useSteady();
 }

@@ -9,6 +9,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 
 namespace {
 
@@ -153,7 +155,7 @@ TEST(TourOverlayTest, ScreenshotsOfEveryStepWithACard) {
     ui::UserDefaults::standard().remove(HelpGuideViewModel::CompletedKey);
     ui::UiClock::useManual(M_PI / 10);
     ThemeManager theme;
-    shelltest::paintBackground(*window, theme);
+    veloran::test::paintBackground(*window, theme);
     auto vm = NodeEditorViewModel::create();
     vm->helpEnabled.set(true);
     HelpGuideViewModel guide;
@@ -171,7 +173,7 @@ TEST(TourOverlayTest, ScreenshotsOfEveryStepWithACard) {
             ui::UiClock::advance(0.2);
             window->frame();
         }
-        const auto file = shelltest::screensFolder() / ("tour-step-" + std::to_string(int(step)) + ".png");
+        const auto file = veloran::test::screensFolder() / ("tour-step-" + std::to_string(int(step)) + ".png");
         EXPECT_TRUE(window->screenshot(file.string())) << file;
     }
     window->draw = nullptr;

@@ -9,7 +9,8 @@
 #include "app/shell/WelcomeScreen.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ ImVec2 centre(const ui::Rect& r) { return ImVec2(r.center().x, r.center().y); }
 
 TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     ui::UserDefaults::standard().remove("veloran_welcome_enabled");
-    shelltest::EditorInHarness editor(ImVec2(1000, 700));
+    veloran::test::EditorInHarness editor(ImVec2(1000, 700));
     auto& harness = editor.harness;
     auto& engine = editor.engine;
     ASSERT_TRUE(engine.running());
@@ -114,12 +115,20 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     EXPECT_FALSE(*vm->showWelcomeScreen);
     EXPECT_TRUE(vm->nodes->empty());
 
-    // A template tile loads its strand and leaves.
+    // Every template tile is in the control table by its name; one loads its strand and leaves.
     vm->showWelcomeScreen.set(true);
     harness.frames(2);
-    const ImVec2 tileName = harness.linePosition(vm->templateStrandsList->front().name);
+    for (const StrandInfo& strand : *vm->templateStrandsList) {
+        ui::ControlRecord tile;
+        ASSERT_TRUE(ui::ControlTable::shared().find("welcome.template." + strand.name, &tile)) << strand.name;
+        EXPECT_EQ(tile.text, strand.name);
+    }
+    const std::string first = vm->templateStrandsList->front().name;
+    const ImVec2 tileName = harness.linePosition(first);
     ASSERT_GE(tileName.x, 0);
-    harness.click(ImVec2(tileName.x + 4, tileName.y - 20));
+    const ui::Rect tile = control("welcome.template." + first);
+    EXPECT_TRUE(tile.contains({tileName.x + 4, tileName.y + 4})) << "the tile's rectangle holds its name";
+    harness.click(centre(tile));
     EXPECT_FALSE(*vm->showWelcomeScreen);
     ASSERT_TRUE(engine.framesUntil([&] { return !vm->nodes->empty(); }, 30));
 
@@ -161,7 +170,7 @@ TEST(WelcomeScreenTest, ScreenshotOverTheEngine) {
     ThemeManager theme;
     WelcomeView welcome;
     ViewContext context = ViewContext::of(*vm, theme);
-    shelltest::paintBackground(*window, theme);
+    veloran::test::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);
         welcome.draw({0, 0, 1100, 760}, context);
@@ -174,7 +183,7 @@ TEST(WelcomeScreenTest, ScreenshotOverTheEngine) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_FALSE(vm->templateStrandsList->empty());
-    EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "welcome.png").string()));
+    EXPECT_TRUE(window->screenshot((veloran::test::screensFolder() / "welcome.png").string()));
     window->draw = nullptr;
     vm->cleanupOnQuit();
     engine.stop();
