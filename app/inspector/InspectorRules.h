@@ -27,7 +27,8 @@ inline constexpr std::array<const char*, 4> PlaceParameterNames = {"X", "Y", "Ce
 inline constexpr std::array<const char*, 4> AlwaysHiddenNames = {"width", "height", "start", "end"};
 inline constexpr std::array<const char*, 3> IconSourceHiddenNames = {"icon", "texture", "Enable Texture"};
 inline constexpr std::array<const char*, 3> MaskEnginePresets = {"Luma", "Color Key", "Match Blend"};
-inline constexpr const char* AllowAuxiliaryName = "Allow Auxiliary";
+// As the engine names the switch of the auxiliary output.
+inline constexpr const char* AllowAuxiliaryName = "Allow Auxillary";
 
 // The shader types the inspector treats apart.
 inline constexpr int64_t FeedbackShaderType = VLR_SHADER_TYPE_FEEDBACK;
