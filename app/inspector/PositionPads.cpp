@@ -28,7 +28,7 @@ template <class Pad>
 void padStack(Pad& pad, const std::string& padId, float& u, float& v, const ParameterInfo& x, const ParameterInfo& y,
               const std::optional<std::string>& connectableId, float xValue, float yValue, InspectorContext& c) {
     const Font caption = systemTextFont(SystemTextStyle::caption);
-    text(padId + "-title", "Position", caption, c.colors().textSecondary);
+    text(std::string(), "Position", caption, c.colors().textSecondary);
     ImGui::Dummy(ImVec2(1, 6));
     float nu = u, nv = v;
     if (positionPadView(padId, nu, nv, connectableId, c)) pad.dragTo(nu, nv, x, y, c);
