@@ -102,6 +102,7 @@ void ParameterControlView::beginEdit(const std::string& initialText) {
     std::snprintf(editBuffer_, sizeof editBuffer_, "%s", editText.c_str());
     isEditingValue = true;
     focusField_ = true;
+    caret_ = Caret::end;
 }
 
 void ParameterControlView::stepAnimated(const ParameterStepAnimated& step) {
@@ -220,6 +221,7 @@ void ParameterControlView::drawValueView(const ParameterInfo& p, InspectorContex
             std::snprintf(editBuffer_, sizeof editBuffer_, "%s", shown.c_str());
             isEditingValue = true;
             focusField_ = true;
+            caret_ = Caret::selectAll;
         }
         ds::drawText(list, font, ImVec2(at.x + 4, at.y + 1), ds::u32(colors.textSecondary), shown);
         ui::setNextControlId("param-value-" + id_);
@@ -237,28 +239,26 @@ void ParameterControlView::drawValueView(const ParameterInfo& p, InspectorContex
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
     ImGui::SetNextItemWidth(54);
-    const bool focusNow = focusField_;
     if (focusField_) {
         ImGui::SetKeyboardFocusHere();
         focusField_ = false;
     }
-    // Focused from the keys, the field keeps the character typed and the cursor after it.
-    const auto toEnd = [](ImGuiInputTextCallbackData* data) {
-        if (*static_cast<bool*>(data->UserData)) {
+    // The caret is placed once the field has the focus (the frame after it was asked for).
+    const auto placeCaret = [](ImGuiInputTextCallbackData* data) {
+        Caret& caret = *static_cast<Caret*>(data->UserData);
+        if (caret == Caret::end) {
             data->ClearSelection();
             data->CursorPos = data->BufTextLen;
-            *static_cast<bool*>(data->UserData) = false;
+        } else if (caret == Caret::selectAll) {
+            data->SelectAll();
         }
+        caret = Caret::none;
         return 0;
     };
-    bool placeCursor = focusNow || placeCursor_;
-    placeCursor_ = false;
     const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
     const bool committed = ImGui::InputText("##edit", editBuffer_, sizeof editBuffer_,
                                             ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackAlways,
-                                            toEnd, &placeCursor);
-    // The cursor is placed once the field has taken the focus (the frame after it was asked).
-    if (focusNow && placeCursor) placeCursor_ = true;
+                                            placeCaret, &caret_);
     const bool cancelled = escape && ImGui::IsItemDeactivated();
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(2);

@@ -69,7 +69,11 @@ private:
     RowKind kind_;
     ui::Animated<float> shownSlider_;
     bool lastOscEnabled_;
-    bool focusField_ = false, placeCursor_ = false;
+    // Where the inline field's caret goes once it has the focus: after a character typed from the
+    // keys, or over the whole text when it was opened with a click.
+    enum class Caret { none, end, selectAll };
+    bool focusField_ = false;
+    Caret caret_ = Caret::none;
     std::string textBuffer_;
     char editBuffer_[64] = {};
     float height_ = 0;

@@ -35,6 +35,13 @@ inline std::optional<ui::ControlRecord> control(const std::string& id) {
     if (!ui::ControlTable::shared().find(id, &record)) return std::nullopt;
     return record;
 }
+// The last control showing exactly this text (a menu's item is recorded after the menu's face).
+inline std::optional<ui::ControlRecord> controlWithText(const std::string& text) {
+    std::optional<ui::ControlRecord> found;
+    for (const auto& c : ui::ControlTable::shared().controls())
+        if (c.text == text) found = c;
+    return found;
+}
 inline ImVec2 centre(const ui::ControlRecord& r) { return ImVec2(r.rect.center().x, r.rect.center().y); }
 
 // The inspector in its place at the harness's left, `width` wide.
@@ -121,10 +128,11 @@ struct Inspector {
             if (p.id == paramId) return p;
         return std::nullopt;
     }
-    const ParameterInfo* parameterNamed(const std::string& name) {
+    // A copy of the inspector's record of the parameter (the list is replaced by each read).
+    std::optional<ParameterInfo> parameterNamed(const std::string& name) {
         for (const auto& p : *vm().inspectorParameters)
-            if (p.name == name) return &p;
-        return nullptr;
+            if (p.name == name) return p;
+        return std::nullopt;
     }
 
     veloran::test::EditorInHarness editor;

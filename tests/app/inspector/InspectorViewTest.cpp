@@ -77,7 +77,7 @@ TEST(InspectorViewTest, EachKindShowsItsHeaderPictureActionsPadsRowsAndEffectsIn
         const auto list = expectedList(inspector.vm());
         EXPECT_EQ(recorded({"param-row-", "position-pad-"}), list);
         for (const std::string& x : kind.listPads) {
-            const ParameterInfo* p = inspector.parameterNamed(x);
+            const auto p = inspector.parameterNamed(x);
             ASSERT_TRUE(p) << x;
             EXPECT_TRUE(control("position-pad-" + p->id)) << x;
             EXPECT_FALSE(control("param-row-" + p->id)) << x;
