@@ -30,15 +30,16 @@ constexpr int ShaderTypeBlend = 80;
 constexpr int ShaderTypeStage = 156;  // "X" and "Y" within 0…1
 constexpr int SourceTypeIsoFract = 39;
 
+// The harness's own record (a real window drawing the same view records its own).
 inline std::optional<ui::ControlRecord> control(const std::string& id) {
-    ui::ControlRecord record;
-    if (!ui::ControlTable::shared().find(id, &record)) return std::nullopt;
-    return record;
+    for (const auto& c : ui::ControlTable::shared().controls("harness"))
+        if (c.id == id) return c;
+    return std::nullopt;
 }
 // The last control showing exactly this text (a menu's item is recorded after the menu's face).
 inline std::optional<ui::ControlRecord> controlWithText(const std::string& text) {
     std::optional<ui::ControlRecord> found;
-    for (const auto& c : ui::ControlTable::shared().controls())
+    for (const auto& c : ui::ControlTable::shared().controls("harness"))
         if (c.text == text) found = c;
     return found;
 }

@@ -21,7 +21,7 @@ bool startsWith(const std::string& s, const std::string& prefix) { return s.rfin
 // The ids recorded in the last frame, in drawing order, that start with one of the prefixes.
 std::vector<std::string> recorded(std::initializer_list<const char*> prefixes) {
     std::vector<std::string> ids;
-    for (const auto& c : ui::ControlTable::shared().controls())
+    for (const auto& c : ui::ControlTable::shared().controls("harness"))
         for (const char* p : prefixes)
             if (startsWith(c.id, p)) {
                 ids.push_back(c.id);
