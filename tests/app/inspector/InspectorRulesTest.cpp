@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "app/client/ParameterEditing.h"
+#include "app/inspector/InspectorKit.h"
 #include "app/inspector/InspectorRules.h"
 
 using namespace inspector;
@@ -373,4 +374,40 @@ TEST(InspectorRulesTest, BindingsReadTheirChannelAndControllerFromTheEnd) {
         {":::::", ":::::"},
     };
     for (const auto& [descriptor, shown] : cases) EXPECT_EQ(formatMidiDescriptor(descriptor), shown) << descriptor;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edits of one control
+
+TEST(InspectorRulesTest, AnEditLineKeepsOneEditInFlightAndSendsTheNewestAfterIt) {
+    std::vector<int> sent;
+    std::vector<EditorDone> completions;
+    EditLine line;
+    const auto edit = [&](int value) {
+        return [&, value](EditorDone done) {
+            sent.push_back(value);
+            completions.push_back(std::move(done));
+        };
+    };
+    line.send(edit(1));
+    line.send(edit(2));
+    line.send(edit(3));  // a drag's newer steps: only the newest waits
+    EXPECT_EQ(sent, std::vector<int>{1});
+    EXPECT_TRUE(line.busy());
+    completions.back()(true);
+    EXPECT_EQ(sent, (std::vector<int>{1, 3}));
+    EXPECT_TRUE(line.busy());
+    completions.back()(false);  // an edit that did not run frees the line all the same
+    EXPECT_FALSE(line.busy());
+    line.send(edit(4));
+    EXPECT_EQ(sent, (std::vector<int>{1, 3, 4}));
+    // The waiting edit still goes when the control is gone.
+    {
+        EditLine gone;
+        gone.send(edit(5));
+        gone.send(edit(6));
+    }
+    EXPECT_EQ(sent, (std::vector<int>{1, 3, 4, 5}));
+    completions.back()(true);
+    EXPECT_EQ(sent, (std::vector<int>{1, 3, 4, 5, 6}));
 }

@@ -255,6 +255,12 @@ TEST(ParameterRowTest, TheEnginesValuesAreShownAndNeverSentBack) {
     const auto set = [&](const std::string& id, float v) {
         inspector.engine().await([id, v](VeloranEngine& e) { e.setParameterValue(id, v); });
     };
+    // One read at a time: a tick while the last read is on its way asks for none.
+    ASSERT_TRUE(inspector.idle());
+    inspector.view->tick();
+    inspector.view->tick();
+    EXPECT_EQ(inspector.vm().pendingWork(), 1);
+    inspector.idle();
 
     // The float moves from 1.7 to 0.3 and its integer form from 1 to 0; the switch form of the mix
     // goes off. The rows show it all and the engine keeps its floats.
