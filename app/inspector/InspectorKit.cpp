@@ -149,6 +149,40 @@ bool symbolButton(const std::string& id, const std::string& symbol, const Color&
     return clicked;
 }
 
+namespace {
+struct LabelLook {
+    ImFont *font, *icon;
+    std::string glyph;
+    ImVec2 glyphSize, titleSize, size;
+    LabelLook(const std::string& symbol, const std::string& title, const Font& f)
+        : font(ds::font(f)), icon(ds::symbols(f.size)), glyph(ui::symbolText(symbol)) {
+        glyphSize = ds::textSize(icon, glyph);
+        titleSize = ds::textSize(font, title);
+        size = ImVec2(glyphSize.x + 4 + titleSize.x, std::max(glyphSize.y, titleSize.y));
+    }
+};
+}  // namespace
+
+ui::Vec2 labelButtonSize(const std::string& symbol, const std::string& title, const Font& font) {
+    const LabelLook look(symbol, title, font);
+    return {look.size.x + 2 * PlainPadding, look.size.y + 2 * PlainPadding};
+}
+
+bool labelButton(const std::string& id, const std::string& symbol, const std::string& title, const Font& font,
+                 const Color& color) {
+    const LabelLook look(symbol, title, font);
+    const bool clicked = DSPlainHitAreaButton(id, ui::Vec2{look.size.x, look.size.y}, [&](ui::Vec2 at) {
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        ds::drawText(list, look.icon, ImVec2(at.x, at.y + (look.size.y - look.glyphSize.y) * 0.5f), ds::u32(color),
+                     look.glyph);
+        ds::drawText(list, look.font, ImVec2(at.x + look.glyphSize.x + 4, at.y + (look.size.y - look.titleSize.y) * 0.5f),
+                     ds::u32(color), title);
+    });
+    ui::setNextControlId(id);
+    ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), title, DSEnvironment::isEnabled());
+    return clicked;
+}
+
 ui::Vec2 textSize(const std::string& text, const Font& font) {
     const ImVec2 size = ds::textSize(ds::font(font), text);
     return {size.x, size.y};

@@ -122,6 +122,12 @@ bool symbolButton(const std::string& id, const std::string& symbol, const Color&
 // The size DSToggle takes as a small switch with this label.
 ui::Vec2 smallSwitchSize(const std::string& label, const ThemeManager& theme);
 
+// A plain hit-area button showing a symbol and a title in the font, both in the colour; recorded
+// under the id with the title as its text. Returns whether it was clicked.
+ui::Vec2 labelButtonSize(const std::string& symbol, const std::string& title, const Font& font);
+bool labelButton(const std::string& id, const std::string& symbol, const std::string& title, const Font& font,
+                 const Color& color);
+
 // Text in a font at the cursor, recorded under the id (none: by its text alone); returns its size.
 ui::Vec2 textSize(const std::string& text, const Font& font);
 void text(const std::string& id, const std::string& text, const Font& font, const Color& color);

@@ -320,21 +320,10 @@ void AudioDriverControlsView::draw(const ParameterInfo& p, InspectorContext& c) 
             return;
         }
         // The "Assign" menu: its label at its own size, the drivers' names as its items.
-        ImFont* captionFont = ds::font(caption);
-        ImFont* iconFont = ds::symbols(caption.size);
-        const std::string glyph = ui::symbolText("plus.circle");
-        const ImVec2 gs = ds::textSize(iconFont, glyph), ts = ds::textSize(captionFont, "Assign");
-        const ImVec2 labelSize(gs.x + 4 + ts.x, std::max(gs.y, ts.y));
-        line.trailing({labelSize.x + 8, labelSize.y + 8});
-        const bool open = DSPlainHitAreaButton("driver-assign-" + id, ui::Vec2{labelSize.x, labelSize.y}, [&](ui::Vec2 at) {
-            ImDrawList* list = ImGui::GetWindowDrawList();
-            ds::drawText(list, iconFont, ImVec2(at.x, at.y + (labelSize.y - gs.y) * 0.5f), ds::u32(colors.accent), glyph);
-            ds::drawText(list, captionFont, ImVec2(at.x + gs.x + 4, at.y + (labelSize.y - ts.y) * 0.5f),
-                         ds::u32(colors.accent), "Assign");
-        });
+        line.trailing(labelButtonSize("plus.circle", "Assign", caption));
+        const bool open = labelButton("driver-assign-" + id, "plus.circle", "Assign", caption, colors.accent);
         const ImVec2 below(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y);
-        ui::setNextControlId("driver-assign-" + id);
-        ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), "Assign", true);
+        ImFont* captionFont = ds::font(caption);
         ImGui::PushID(id.c_str());
         if (open) ImGui::OpenPopup("##assign");
         MenuLook look(colors);
@@ -437,20 +426,8 @@ void MidiControlsView::draw(const ParameterInfo& p, InspectorContext& c) {
         }
         line.leading(textSize("MIDI", caption));
         text("midi-title-" + id, "MIDI", caption, colors.textPrimary);
-        ImFont* captionFont = ds::font(caption);
-        ImFont* iconFont = ds::symbols(caption.size);
-        const std::string glyph = ui::symbolText("pianokeys");
-        const ImVec2 gs = ds::textSize(iconFont, glyph), ts = ds::textSize(captionFont, "Learn");
-        const ImVec2 labelSize(gs.x + 4 + ts.x, std::max(gs.y, ts.y));
-        line.trailing({labelSize.x + 8, labelSize.y + 8});
-        const bool learn = DSPlainHitAreaButton("midi-learn-" + id, ui::Vec2{labelSize.x, labelSize.y}, [&](ui::Vec2 at) {
-            ImDrawList* list = ImGui::GetWindowDrawList();
-            ds::drawText(list, iconFont, ImVec2(at.x, at.y + (labelSize.y - gs.y) * 0.5f), ds::u32(colors.accent), glyph);
-            ds::drawText(list, captionFont, ImVec2(at.x + gs.x + 4, at.y + (labelSize.y - ts.y) * 0.5f),
-                         ds::u32(colors.accent), "Learn");
-        });
-        ui::setNextControlId("midi-learn-" + id);
-        ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), "Learn", true);
+        line.trailing(labelButtonSize("pianokeys", "Learn", caption));
+        const bool learn = labelButton("midi-learn-" + id, "pianokeys", "Learn", caption, colors.accent);
         if (learn) startLearning();
     });
 }

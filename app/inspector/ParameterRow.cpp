@@ -274,15 +274,18 @@ void ParameterControlView::drawValueView(const ParameterInfo& p, InspectorContex
         commitTypedValue(p, c);
 }
 
+void ParameterControlView::headerLine(ControlLine& line, const ParameterInfo& p, InspectorContext& c) {
+    line.leading(textSize(p.name, captionFont()));
+    text(std::string(), p.name, captionFont(), c.colors().textPrimary);
+    trailingButtons(line, p, c);
+    line.trailing(modulation.togglesSize(p), 2);
+    modulation.drawToggles(p, c);
+}
+
 void ParameterControlView::drawSlider(const ParameterInfo& p, InspectorContext& c, float width) {
-    const ColorTokens& colors = c.colors();
     {
         ControlLine line(width, HeaderHeight);
-        line.leading(textSize(p.name, captionFont()));
-        text(std::string(), p.name, captionFont(), colors.textPrimary);
-        trailingButtons(line, p, c);
-        line.trailing(modulation.togglesSize(p), 2);
-        modulation.drawToggles(p, c);
+        headerLine(line, p, c);
         // The value view is as wide as its text, or the field while one is typed.
         ImFont* font = ds::font(systemTextFont(SystemTextStyle::caption, FontWeight::regular, true));
         const ImVec2 label = ds::textSize(font, valueText(sliderValue));
@@ -317,11 +320,7 @@ void ParameterControlView::drawIntSlider(const ParameterInfo& p, InspectorContex
     const ColorTokens& colors = c.colors();
     {
         ControlLine line(width, HeaderHeight);
-        line.leading(textSize(p.name, captionFont()));
-        text(std::string(), p.name, captionFont(), colors.textPrimary);
-        trailingButtons(line, p, c);
-        line.trailing(modulation.togglesSize(p), 2);
-        modulation.drawToggles(p, c);
+        headerLine(line, p, c);
     }
     ImGui::Dummy(ImVec2(width, 2));
     const IntegerBounds bounds = integerBounds(p);

@@ -61,6 +61,9 @@ private:
     void drawValueView(const ParameterInfo& p, InspectorContext& c);
     // Reset and favourite, placed from the line's trailing edge.
     void trailingButtons(ControlLine& line, const ParameterInfo& p, InspectorContext& c);
+    // The line over a slider: the name, then from the trailing edge favourite, reset and the
+    // modulation toggles.
+    void headerLine(ControlLine& line, const ParameterInfo& p, InspectorContext& c);
     void sendValue(float value, InspectorContext& c);
     void sendInteger(int64_t value, InspectorContext& c);
 

@@ -107,9 +107,7 @@ TEST(InspectorScreensTest, WritesEachPanelPadAndSelectionInARealWindow) {
     veloran::test::paintBackground(*window, inspector.theme);
 
     // Texts, a switch and the pad that stands for "X Position" and "Y Position" in the list.
-    const std::string windows = inspector.addShader(ShaderTypeWindows);
-    inspector.select(windows);
-    inspector.tick();
+    const std::string windows = inspector.show(ShaderTypeWindows);
     shoot("texts-and-list-pad", above("inspector-edit-shader-code", 60));
 
     // Two selected: the list of both.

@@ -75,19 +75,16 @@ struct Inspector {
         return engine().framesUntil([&] { return vm().isIdle(); }, seconds);
     }
     std::string addShader(int64_t type) {
-        std::optional<std::string> id;
-        bool done = false;
-        vm().addShader(type, {0, 0}, true, [&](std::optional<std::string> made) {
-            id = made;
-            done = true;
-        });
-        EXPECT_TRUE(engine().framesUntil([&] { return done && vm().isIdle(); }));
-        return id.value_or("");
+        return added([&](EditorCanvas::AddCompletion done) { vm().addShader(type, {0, 0}, true, done); });
     }
     std::string addSource(int64_t sourceType) {
+        return added([&](EditorCanvas::AddCompletion done) { vm().addShaderSource(sourceType, {0, 0}, true, done); });
+    }
+    // The id of the node the add made, once the model has it.
+    std::string added(const std::function<void(EditorCanvas::AddCompletion)>& add) {
         std::optional<std::string> id;
         bool done = false;
-        vm().addShaderSource(sourceType, {0, 0}, true, [&](std::optional<std::string> made) {
+        add([&](std::optional<std::string> made) {
             id = made;
             done = true;
         });
@@ -106,6 +103,23 @@ struct Inspector {
         harness().frame();
         EXPECT_TRUE(engine().framesUntil([&] { return !view->readInFlight() && vm().isIdle(); }));
         harness().frames(2);
+    }
+    // The refresh tick, watched: true when its read was applied and nothing was sent in answer.
+    bool tickSendsNothing() {
+        ui::UiClock::advance(0.1);
+        harness().frame();
+        if (!engine().framesUntil([&] { return !view->readInFlight(); })) return false;
+        const bool quiet = vm().isIdle();
+        idle();
+        harness().frames(2);
+        return quiet;
+    }
+    // A new node of the kind (an effect, or a generator source), selected and read.
+    std::string show(int64_t type, bool source = false) {
+        const std::string id = source ? addSource(type) : addShader(type);
+        select(id);
+        tick();
+        return id;
     }
     // Lets the panels' moves (0.2 s) end.
     void settle() {

@@ -162,9 +162,7 @@ TEST(InspectorViewTest, TheButtonsResetCloseEditClearAndPick) {
 TEST(InspectorViewTest, SizesAndTheThemesColoursFromTheDrawData) {
     Inspector inspector(ImVec2(360, 1400));
     ASSERT_NO_FATAL_FAILURE(inspector.start());
-    const std::string feedback = inspector.addShader(ShaderTypeFeedback);
-    inspector.select(feedback);
-    inspector.tick();
+    const std::string feedback = inspector.show(ShaderTypeFeedback);
     const ColorTokens& colors = inspector.theme.colors();
     auto& harness = inspector.harness();
 

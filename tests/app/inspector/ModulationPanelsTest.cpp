@@ -30,16 +30,6 @@ const bool midiOverJack = [] {
     return true;
 }();
 
-// The refresh tick, watched: true when its read was applied and nothing was sent in answer.
-bool tickSendsNothing(Inspector& inspector) {
-    ui::UiClock::advance(0.1);
-    inspector.harness().frame();
-    if (!inspector.engine().framesUntil([&] { return !inspector.view->readInFlight(); })) return false;
-    const bool quiet = inspector.vm().isIdle();
-    inspector.idle();
-    inspector.harness().frames(2);
-    return quiet;
-}
 
 // Clicks the control; true when the click sent nothing to the engine.
 bool clickSendsNothing(Inspector& inspector, const std::string& id) {
@@ -47,15 +37,12 @@ bool clickSendsNothing(Inspector& inspector, const std::string& id) {
     EXPECT_TRUE(inspector.click(id)) << id;
     return inspector.vm().isIdle();
 }
-
 }  // namespace
 
 TEST(ModulationPanelsTest, TheOscillatorPanelSendsOnlyWhatTheUserChanges) {
     Inspector inspector;
     ASSERT_NO_FATAL_FAILURE(inspector.start());
-    const std::string feedback = inspector.addShader(ShaderTypeFeedback);
-    inspector.select(feedback);
-    inspector.tick();
+    const std::string feedback = inspector.show(ShaderTypeFeedback);
     const ParameterInfo mix = *inspector.parameterNamed("Feedback Mix");
     const ParameterInfo alpha = *inspector.parameterNamed("Feedback Alpha");
     const auto engineMix = [&] { return *inspector.engineParameter(feedback, mix.id); };
@@ -83,7 +70,7 @@ TEST(ModulationPanelsTest, TheOscillatorPanelSendsOnlyWhatTheUserChanges) {
 
     // The engine's own change shows in the panel and is not sent back.
     inspector.engine().await([id = mix.id](VeloranEngine& e) { e.setOscillatorMaxOutput(id, 0.4f); });
-    ASSERT_TRUE(tickSendsNothing(inspector));
+    ASSERT_TRUE(inspector.tickSendsNothing());
     EXPECT_FLOAT_EQ(inspector.view->row(mix.id)->modulation.oscillatorPanel()->maxOutput, 0.4f);
 
     // The switch turns it off (the menu and sliders go, the preview shows it off).
@@ -122,9 +109,7 @@ TEST(ModulationPanelsTest, TheOscillatorPanelSendsOnlyWhatTheUserChanges) {
 TEST(ModulationPanelsTest, AnAudioDriverIsAssignedAndRemoved) {
     Inspector inspector;
     ASSERT_NO_FATAL_FAILURE(inspector.start());
-    const std::string feedback = inspector.addShader(ShaderTypeFeedback);
-    inspector.select(feedback);
-    inspector.tick();
+    const std::string feedback = inspector.show(ShaderTypeFeedback);
     const ParameterInfo alpha = *inspector.parameterNamed("Feedback Alpha");
     const auto options = inspector.engine().await([](VeloranEngine& e) { return e.getAudioSourceEntries(); });
     ASSERT_FALSE(options.empty()) << "the selected audio source offers no drivers";
@@ -153,7 +138,7 @@ TEST(ModulationPanelsTest, AnAudioDriverIsAssignedAndRemoved) {
     inspector.harness().drag(ImVec2(shift.x + 10, shift.maxY() - 4), ImVec2(shift.maxX() + 40, shift.maxY() - 4));
     inspector.idle();
     EXPECT_FLOAT_EQ(inspector.engineParameter(feedback, alpha.id)->driverShift, 1.f);
-    EXPECT_TRUE(tickSendsNothing(inspector));
+    EXPECT_TRUE(inspector.tickSendsNothing());
 
     // Removed: the unassigned layout at the next refresh.
     ASSERT_TRUE(inspector.click("driver-remove-" + alpha.id));
@@ -177,9 +162,7 @@ TEST(ModulationPanelsTest, MidiIsLearnedFromAJackPortCancelledAndStoppedByHiding
         },
         20))
         << "the engine opened no input for " << knob.fullName();
-    const std::string feedback = inspector.addShader(ShaderTypeFeedback);
-    inspector.select(feedback);
-    inspector.tick();
+    const std::string feedback = inspector.show(ShaderTypeFeedback);
     const ParameterInfo alpha = *inspector.parameterNamed("Feedback Alpha");
     const ParameterInfo mix = *inspector.parameterNamed("Feedback Mix");
     const auto bound = [&](const ParameterInfo& p) { return inspector.engineParameter(feedback, p.id)->hasMidiBinding; };
@@ -309,9 +292,7 @@ TEST(ModulationPanelsTest, OptionalEffectsSwitchedElsewhereAreNotFlippedBack) {
 TEST(ModulationPanelsTest, ThePadAboveTheListFollowsAnOscillatorWithoutSendingItBack) {
     Inspector inspector;
     ASSERT_NO_FATAL_FAILURE(inspector.start());
-    const std::string feedback = inspector.addShader(ShaderTypeFeedback);
-    inspector.select(feedback);
-    inspector.tick();
+    const std::string feedback = inspector.show(ShaderTypeFeedback);
     const ParameterInfo x = *inspector.parameterNamed("X");  // -1 to 1
     inspector.engine().await([id = x.id](VeloranEngine& e) {
         e.setOscillatorMinOutput(id, -1);
@@ -322,7 +303,7 @@ TEST(ModulationPanelsTest, ThePadAboveTheListFollowsAnOscillatorWithoutSendingIt
     std::set<float> seen;
     for (int i = 0; i < 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        ASSERT_TRUE(tickSendsNothing(inspector)) << "tick " << i;
+        ASSERT_TRUE(inspector.tickSendsNothing()) << "tick " << i;
         const float value = inspector.parameterNamed("X")->value;
         EXPECT_NEAR(inspector.view->sectionPad()->padX, (value + 1) / 2, 1e-5) << "tick " << i;
         seen.insert(inspector.view->sectionPad()->padX);

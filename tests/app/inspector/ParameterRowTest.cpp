@@ -30,26 +30,13 @@ ImVec2 at(const std::string& id, float fx, float fy = 0.5f) {
     return ImVec2(r->rect.x + fx * r->rect.w, r->rect.y + fy * r->rect.h);
 }
 
-// The refresh tick, watched: true when its read was applied and nothing was sent in answer.
-bool tickSendsNothing(Inspector& inspector) {
-    ui::UiClock::advance(0.1);
-    inspector.harness().frame();
-    if (!inspector.engine().framesUntil([&] { return !inspector.view->readInFlight(); })) return false;
-    const bool quiet = inspector.vm().isIdle();
-    inspector.idle();
-    inspector.harness().frames(2);
-    return quiet;
-}
-
 }  // namespace
 
 TEST(ParameterRowTest, EveryKindOfRowEditedByInputReachesTheEngine) {
     Inspector inspector;
     ASSERT_NO_FATAL_FAILURE(inspector.start());
     auto& harness = inspector.harness();
-    const std::string feedback = inspector.addShader(ShaderTypeFeedback);
-    inspector.select(feedback);
-    inspector.tick();
+    const std::string feedback = inspector.show(ShaderTypeFeedback);
     const auto read = [&](const std::string& node, const std::optional<ParameterInfo>& p) {
         return *inspector.engineParameter(node, p->id);
     };
@@ -95,9 +82,7 @@ TEST(ParameterRowTest, EveryKindOfRowEditedByInputReachesTheEngine) {
     EXPECT_NEAR(read(feedback, inspector.parameterNamed("Y")).value, 0.5f, 0.02f);
 
     // An integer: plus, minus at its bounds, and its slider.
-    const std::string eels = inspector.addSource(SourceTypeElectricEels);
-    inspector.select(eels);
-    inspector.tick();
+    const std::string eels = inspector.show(SourceTypeElectricEels, true);
     const auto layers = inspector.parameterNamed("Layer Count");
     ASSERT_TRUE(layers && layers->options.empty());
     EXPECT_EQ(control("param-int-value-" + layers->id)->text, "4");
@@ -119,9 +104,7 @@ TEST(ParameterRowTest, EveryKindOfRowEditedByInputReachesTheEngine) {
     EXPECT_NEAR(read(eels, orbY).value, orbY->minValue, 0.01f);
 
     // A colour dragged to the picker's black corner.
-    const std::string overlay = inspector.addSource(SourceTypeColorOverlay);
-    inspector.select(overlay);
-    inspector.tick();
+    const std::string overlay = inspector.show(SourceTypeColorOverlay, true);
     std::optional<ParameterInfo> color;
     for (const auto& p : *inspector.vm().inspectorParameters)
         if (p.parameterType == ParameterInfo::ParameterType::color && !color) color = p;
@@ -137,9 +120,7 @@ TEST(ParameterRowTest, EveryKindOfRowEditedByInputReachesTheEngine) {
     harness.click(ImVec2(2, 2));  // closes the popover
 
     // Texts: each edit goes at once; Escape leaves the field with what was sent.
-    const std::string windows = inspector.addShader(ShaderTypeWindows);
-    inspector.select(windows);
-    inspector.tick();
+    const std::string windows = inspector.show(ShaderTypeWindows);
     const auto title = inspector.parameterNamed("Window Title");
     ASSERT_TRUE(inspector.click("param-text-" + title->id));
     harness.pressKey(ImGuiKey_End);
@@ -163,9 +144,7 @@ TEST(ParameterRowTest, OnlyWholeNumbersAreCommittedAndClampedToTheRange) {
     Inspector inspector;
     ASSERT_NO_FATAL_FAILURE(inspector.start());
     auto& harness = inspector.harness();
-    const std::string feedback = inspector.addShader(ShaderTypeFeedback);
-    inspector.select(feedback);
-    inspector.tick();
+    const std::string feedback = inspector.show(ShaderTypeFeedback);
     const ParameterInfo delay = *inspector.parameterNamed("Delay Amount");  // 0 to 28
     const std::pair<const char*, float> typed[] = {{"1e3", 28}, {" 5", 28}, {"5a", 28}, {"nan", 28}, {"-4", 0}, {"7.5", 7.5f}};
     for (const auto& [text, expected] : typed) {
@@ -247,9 +226,7 @@ TEST(ParameterRowTest, ResetFavouriteSelectionAndTheShellsKeys) {
 TEST(ParameterRowTest, TheEnginesValuesAreShownAndNeverSentBack) {
     Inspector inspector;
     ASSERT_NO_FATAL_FAILURE(inspector.start());
-    const std::string feedback = inspector.addShader(ShaderTypeFeedback);
-    inspector.select(feedback);
-    inspector.tick();
+    const std::string feedback = inspector.show(ShaderTypeFeedback);
     const ParameterInfo delay = *inspector.parameterNamed("Delay Amount");  // a float from 0 to 28
     const ParameterInfo mix = *inspector.parameterNamed("Feedback Mix");
     const auto set = [&](const std::string& id, float v) {
@@ -265,11 +242,11 @@ TEST(ParameterRowTest, TheEnginesValuesAreShownAndNeverSentBack) {
     // The float moves from 1.7 to 0.3 and its integer form from 1 to 0; the switch form of the mix
     // goes off. The rows show it all and the engine keeps its floats.
     set(delay.id, 1.7f);
-    ASSERT_TRUE(tickSendsNothing(inspector));
+    ASSERT_TRUE(inspector.tickSendsNothing());
     EXPECT_EQ(control("param-value-" + delay.id)->text, "1.70");
     set(delay.id, 0.3f);
     set(mix.id, 0.f);
-    ASSERT_TRUE(tickSendsNothing(inspector)) << "a refresh sends nothing";
+    ASSERT_TRUE(inspector.tickSendsNothing()) << "a refresh sends nothing";
     EXPECT_EQ(control("param-value-" + delay.id)->text, "0.30");
     EXPECT_FLOAT_EQ(inspector.engineParameter(feedback, delay.id)->value, 0.3f);
     EXPECT_FLOAT_EQ(inspector.engineParameter(feedback, mix.id)->value, 0.f);
@@ -285,7 +262,7 @@ TEST(ParameterRowTest, TheEnginesValuesAreShownAndNeverSentBack) {
     int fractional = 0;
     for (int i = 0; i < 6; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        ASSERT_TRUE(tickSendsNothing(inspector)) << "tick " << i;
+        ASSERT_TRUE(inspector.tickSendsNothing()) << "tick " << i;
         const float shown = std::stof(control("param-value-" + delay.id)->text);
         const float engine = inspector.parameterNamed(delay.name)->value;
         EXPECT_NEAR(shown, engine, 0.006f) << "tick " << i;
@@ -295,6 +272,6 @@ TEST(ParameterRowTest, TheEnginesValuesAreShownAndNeverSentBack) {
     EXPECT_FALSE(control("param-slider-" + delay.id)->enabled);
     EXPECT_EQ(control("osc-toggle-" + delay.id)->text, "waveform.circle.fill");
     inspector.engine().await([id = delay.id](VeloranEngine& e) { e.setOscillatorEnabled(id, false); });
-    ASSERT_TRUE(tickSendsNothing(inspector));
+    ASSERT_TRUE(inspector.tickSendsNothing());
     EXPECT_TRUE(control("param-slider-" + delay.id)->enabled) << "the oscillator is off: the slider is free again";
 }
