@@ -233,12 +233,15 @@ void ParameterControlView::drawValueView(const ParameterInfo& p, InspectorContex
     const ImVec2 max(at.x + 54 + 8, at.y + fieldHeight);
     ui::draw::fillRoundedRect(list, at, max, 3, ds::u32(colors.backgroundTertiary));
     ui::draw::strokeRoundedRectInside(list, at, max, 3, ds::u32(colors.accent.withOpacity(0.5)), 1.f);
-    ImGui::SetCursorScreenPos(ImVec2(at.x + 4, at.y + 1));
+    // The text stands at the field's trailing edge: the field is as wide as its text (and the
+    // caret), right-aligned in the 54 points.
+    const float textWidth = std::min(54.f, ds::textSize(font, editBuffer_).x + 3);
+    ImGui::SetCursorScreenPos(ImVec2(at.x + 4 + 54 - textWidth, at.y + 1));
     ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_Text, ds::u32(colors.textPrimary));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
-    ImGui::SetNextItemWidth(54);
+    ImGui::SetNextItemWidth(textWidth);
     if (focusField_) {
         ImGui::SetKeyboardFocusHere();
         focusField_ = false;

@@ -12,7 +12,7 @@ inline void refreshContactSheet() {
     namespace fs = std::filesystem;
     const fs::path folder = veloran::test::screensFolder();
     std::vector<fs::path> pictures;
-    for (const char* name : {"feedback", "oscillator", "audio-driver", "midi", "optional-effects", "light",
+    for (const char* name : {"feedback", "oscillator", "audio-driver", "midi", "optional-effects", "typed-value", "light",
                              "texts-and-list-pad", "two-selected", "program"})
         if (const fs::path file = folder / (std::string("inspector-") + name + ".png"); fs::exists(file))
             pictures.push_back(file);

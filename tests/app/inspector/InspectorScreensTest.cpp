@@ -99,6 +99,14 @@ TEST(InspectorScreensTest, WritesEachPanelPadAndSelectionInARealWindow) {
     inspector.idle();
     shoot("optional-effects", above("optional-effects-header", 120));
 
+    // A value being typed into a row.
+    const ParameterInfo delay = *inspector.parameterNamed("Delay Amount");
+    ASSERT_TRUE(inspector.click("param-value-" + delay.id));
+    inspector.harness().frames(2);
+    inspector.harness().type("12.5");
+    shoot("typed-value", above("param-row-" + delay.id, 200));
+    inspector.harness().pressKey(ImGuiKey_Escape);
+
     // The light theme.
     inspector.theme.setColorScheme(ColorScheme::light);
     veloran::test::paintBackground(*window, inspector.theme);
