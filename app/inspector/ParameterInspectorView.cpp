@@ -339,7 +339,6 @@ void ParameterInspectorView::drawMultiSelection(ui::Rect area, InspectorContext&
 }
 
 void ParameterInspectorView::drawNodeBlock(const NodeModel& node, InspectorContext& c, float width) {
-    const ColorTokens& colors = c.colors();
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 start = ImGui::GetCursorScreenPos();
     // The live picture, 16:9 in the width, behind rounded corners; it takes no clicks.
@@ -355,7 +354,6 @@ void ParameterInspectorView::drawNodeBlock(const NodeModel& node, InspectorConte
     ImGui::SetCursorScreenPos(start);
     ImGui::Dummy(ImVec2(width, h + 16));
     divider(c, width);
-    (void)colors;
 
     // The panes of the node's kind, each followed by a divider. The position pad is the one here
     // so far; the mask presets and the text, icon and file source panes go before it.
