@@ -94,6 +94,8 @@ void AudioPanelView::draw(ui::Rect area, ViewContext& context) {
     line(l.topLine, colors.border);
     topBar_.draw(l.topBar, controls, context.audio, onToggleAudio_);
     line(l.bottomLine, colors.border);
+    // The columns stay below the top bar when the panel is too low for them.
+    ImGui::PushClipRect(ImVec2(area.x, l.bottomLine.maxY()), maxOf(area), true);
 
     const Color& backdrop = colors.backgroundSecondary;
     const ColorScheme scheme = theme.colorScheme();
@@ -116,5 +118,6 @@ void AudioPanelView::draw(ui::Rect area, ViewContext& context) {
     // Frequency.
     caption("audio-caption-frequency", "Frequency", l.frequencyCaption, metrics.caption, colors.textSecondary);
     frequency_.draw(l, graphs, controls, context.audio, backdrop);
+    ImGui::PopClipRect();
     ImGui::PopClipRect();
 }

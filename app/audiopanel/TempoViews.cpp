@@ -18,7 +18,7 @@
 namespace {
 
 // The tempo's face is baked once at this size and drawn at any size.
-constexpr double NumberBakeSize = 48;
+constexpr double NumberBakeSize = 72;
 constexpr float OverlayPad = 8;
 
 }  // namespace
