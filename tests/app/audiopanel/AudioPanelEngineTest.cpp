@@ -221,7 +221,7 @@ TEST(AudioPanelEngineTest, TheTopBarListensSwitchesSourcesAndDrivesTheSampleTrac
     panel.settle();
     EXPECT_FALSE(panel.engine().getAudioEnabled());
     EXPECT_FALSE(*vm.isAudioActive) << "the flag copied after the toggle was carried out";
-    EXPECT_EQ(panel.toggles, 1);
+    EXPECT_EQ(panel.enabledAtToggle, std::vector<bool>{false}) << "onToggleAudio after the engine stopped";
     EXPECT_EQ(textOf("audio-start-stop"), "Stop") << "not before the slow poll";
     panel.slowPoll();
     EXPECT_EQ(textOf("audio-start-stop"), "Start");
@@ -229,7 +229,7 @@ TEST(AudioPanelEngineTest, TheTopBarListensSwitchesSourcesAndDrivesTheSampleTrac
     ASSERT_TRUE(panel.click("audio-start-stop"));
     panel.settle();
     EXPECT_TRUE(*vm.isAudioActive);
-    EXPECT_EQ(panel.toggles, 2);
+    EXPECT_EQ(panel.enabledAtToggle, (std::vector<bool>{false, true}));
     panel.slowPoll();
     EXPECT_EQ(textOf("audio-status"), "Listening via System Audio");
     ASSERT_TRUE(panel.view->controls());
@@ -344,4 +344,36 @@ TEST(AudioPanelEngineTest, TheClickTrackInTheNullSinkShowsTheEnginesTempoAndFlas
     const float bpm = panel.view->graphs()->bpm.get();
     EXPECT_EQ(textOf("audio-bpm-value"), tempoText(bpm));
     EXPECT_NEAR(bpm, 120, 3);
+}
+
+TEST(AudioPanelEngineTest, WithoutASoundServerTheGraphsReadZerosAndNothingFails) {
+    if (VeloranEngine::shared().isInitialized())
+        GTEST_SKIP() << "this process's engine already met a sound server (ctest runs each test alone)";
+    setenv("PULSE_SERVER", ("unix:" + (veloran::test::testRoot() / "no-server").string()).c_str(), 1);
+    PanelInEditor panel;
+    ASSERT_NO_FATAL_FAILURE(panel.start());
+    ASSERT_TRUE(panel.choose("audio-source", "System Audio"));
+    panel.settle();
+    EXPECT_FALSE(panel.engine().getAudioEnabled()) << "nothing to capture";
+    ASSERT_TRUE(panel.click("audio-start-stop"));
+    panel.settle();
+    EXPECT_EQ(panel.enabledAtToggle, std::vector<bool>{false});
+    EXPECT_FALSE(*panel.editor.vm->isAudioActive);
+    for (int i = 0; i < 10; ++i) panel.fastPoll();
+    panel.slowPoll();
+    const AudioGraphData& graphs = *panel.view->graphs();
+    for (const auto* history : {&graphs.rmsValues, &graphs.lowsValues, &graphs.midsValues, &graphs.highsValues}) {
+        ASSERT_EQ((*history)->size(), 11u);
+        EXPECT_EQ(std::count((*history)->begin(), (*history)->end(), 0.f), 11);
+    }
+    EXPECT_EQ(*graphs.beatFlash, 0.0);
+    EXPECT_EQ(textOf("audio-start-stop"), "Start");
+    EXPECT_EQ(textOf("audio-status"), "Inactive");
+    EXPECT_EQ(textOf("audio-source"), "System Audio");
+    // The sample track cannot play either; its tracks are listed all the same.
+    ASSERT_TRUE(panel.choose("audio-source", "Sample Track"));
+    panel.settle();
+    panel.slowPoll();
+    EXPECT_TRUE(control("audio-track"));
+    EXPECT_EQ(textOf("audio-status"), "Inactive");
 }

@@ -21,15 +21,15 @@ namespace {
 
 // The panel alone in a headless window, over made-up engine answers.
 struct PanelAlone {
-    explicit PanelAlone(float height = 250)
+    explicit PanelAlone(float height = 250, float top = 0)
         : harness((ui::UiClock::useManual(0.0), ImGuiHarness::FrontEnd{}), ImVec2(1280, 700), ImVec2(1280, 700)),
-          height(height) {
+          height(height), top(top) {
         ui::MainQueue::shared().bindToCurrentThread();
         vm = NodeEditorViewModel::create();
         harness.draw = [this] {
             DSThemeScope scope(theme);
             ViewContext context = ViewContext::of(*vm, theme);
-            view->draw(ui::Rect{0, 0, 1280, this->height}, context);
+            view->draw(ui::Rect{0, this->top, 1280, this->height}, context);
         };
     }
     ~PanelAlone() {
@@ -43,7 +43,7 @@ struct PanelAlone {
         harness.frame();
     }
     ImGuiHarness harness;
-    float height;
+    float height, top;
     FakeEngine engine;
     ThemeManager theme;
     std::shared_ptr<NodeEditorViewModel> vm;
@@ -271,4 +271,20 @@ TEST(AudioPanelLayoutTest, InTheEditorThePanelComesWithItsPlaceAndGoesWithItsTim
     }
     ui::MainQueue::shared().clear();
     ui::UiClock::useSteady();
+}
+
+TEST(AudioPanelLayoutTest, AtTheBottomOfTheWindowTheMenusOpenUpwards) {
+    PanelAlone panel(250, 450);
+    panel.engine.sources = {{"system-audio-source", "System Audio", 2}, {"mic-1", "Built-in", 0}};
+    panel.show();
+    const auto picker = control("audio-smoothing");
+    ASSERT_TRUE(picker);
+    panel.harness.click(centre(*picker));
+    panel.harness.frame();
+    const auto popups = panel.harness.windowRects("##Popup_");
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_LE(popups[0].w, picker->rect.y) << "above the picker, whole on the screen";
+    EXPECT_GE(popups[0].y, 0);
+    ASSERT_TRUE(withText("Peak Hold"));
+    EXPECT_LE(withText("Peak Hold")->rect.maxY(), picker->rect.y);
 }

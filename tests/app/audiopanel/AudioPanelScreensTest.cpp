@@ -16,7 +16,6 @@
 #include "tests/support/EditorInHarness.h"
 #include "tests/support/Screens.h"
 
-namespace fs = std::filesystem;
 using audiopaneltest::FakeEngine;
 
 namespace {
@@ -76,9 +75,7 @@ struct PanelWindow {
         for (int i = 0; i < 3; ++i) window->frame();  // fonts baked
     }
     bool shoot(const std::string& name) {
-        const fs::path file = veloran::test::screensFolder() / name;
-        pictures.push_back(file);
-        return window->screenshot(file.string());
+        return window->screenshot((veloran::test::screensFolder() / name).string());
     }
 
     std::shared_ptr<ui::UiWindow> window;
@@ -86,7 +83,6 @@ struct PanelWindow {
     ThemeManager theme;
     std::shared_ptr<NodeEditorViewModel> vm;
     std::unique_ptr<AudioPanelView> view;
-    static inline std::vector<fs::path> pictures;
 };
 
 }  // namespace
@@ -151,5 +147,5 @@ TEST(AudioPanelScreensTest, SilenceMidFlashInEachModeASampleTrackAndBothHeightLi
         limit.run(125);
         EXPECT_TRUE(limit.shoot("audio-panel-height-" + std::to_string(height) + ".png"));
     }
-    veloran::test::writeContactSheet(PanelWindow::pictures, veloran::test::screensFolder() / "audio-panel-contact-sheet.png");
+    audiopaneltest::writePanelContactSheet();
 }

@@ -3,12 +3,15 @@
 // read by id or text, and the rectangle's centre.
 #include <imgui.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/audiopanel/AudioPanelData.h"
 #include "platform/ui/Controls.h"
+#include "tests/support/Screens.h"
 
 namespace audiopaneltest {
 
@@ -49,5 +52,17 @@ inline std::string textOf(const std::string& id) {
 }
 
 inline ImVec2 centre(const ui::ControlRecord& r) { return ImVec2(r.rect.center().x, r.rect.center().y); }
+
+// The panel's contact sheet: every audio-panel-*.png of the screens folder, by name.
+inline void writePanelContactSheet() {
+    const std::filesystem::path folder = veloran::test::screensFolder(), sheet = folder / "audio-panel-contact-sheet.png";
+    std::vector<std::filesystem::path> pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("audio-panel-") && entry.path() != sheet) pictures.push_back(entry.path());
+    }
+    std::sort(pictures.begin(), pictures.end());
+    veloran::test::writeContactSheet(pictures, sheet);
+}
 
 }  // namespace audiopaneltest

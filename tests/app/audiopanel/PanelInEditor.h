@@ -85,7 +85,8 @@ struct PanelInEditor {
     static constexpr float Height = 300;
 
     PanelInEditor() {
-        view = std::make_unique<AudioPanelView>([this] { ++toggles; });
+        // What the engine says when onToggleAudio runs: the toggle has been carried out by then.
+        view = std::make_unique<AudioPanelView>([this] { enabledAtToggle.push_back(engine().getAudioEnabled()); });
     }
     ~PanelInEditor() {
         editor.harness.draw = nullptr;
@@ -163,7 +164,7 @@ struct PanelInEditor {
     veloran::test::EditorInHarness editor{ImVec2(1280, 700)};
     ThemeManager theme;
     std::unique_ptr<AudioPanelView> view;
-    int toggles = 0;
+    std::vector<bool> enabledAtToggle;
 };
 
 }  // namespace audiopaneltest
