@@ -18,6 +18,18 @@ float held(double y, float limit, float fallback) {
     return float(std::min(double(limit), std::max(0.0, y)));
 }
 
+// The values spread from the left edge to the right (x = i·W/(N-1)) at the heights `y` gives;
+// nothing for fewer than 2 values.
+template <class Height>
+std::vector<ui::Vec2> spread(const std::vector<float>& values, float width, Height y) {
+    if (values.size() < 2) return {};
+    const double step = double(width) / double(values.size() - 1);
+    std::vector<ui::Vec2> points;
+    points.reserve(values.size());
+    for (size_t i = 0; i < values.size(); ++i) points.push_back({float(double(i) * step), y(values[i])});
+    return points;
+}
+
 std::vector<ImVec2> placed(ui::Rect rect, const std::vector<ui::Vec2>& points) {
     std::vector<ImVec2> out;
     out.reserve(points.size());
@@ -56,12 +68,7 @@ std::vector<float> gridLines(float height) { return {height * 0.25f, height * 0.
 float levelY(float value, float height) { return held(double(height) - double(value) * height, height, height); }
 
 std::vector<ui::Vec2> seriesPoints(const std::vector<float>& values, float width, float height) {
-    if (values.size() < 2) return {};
-    const double step = double(width) / double(values.size() - 1);
-    std::vector<ui::Vec2> points;
-    points.reserve(values.size());
-    for (size_t i = 0; i < values.size(); ++i) points.push_back({float(double(i) * step), levelY(values[i], height)});
-    return points;
+    return spread(values, width, [height](float v) { return levelY(v, height); });
 }
 
 float sampleY(float sample, float height) {
@@ -70,12 +77,7 @@ float sampleY(float sample, float height) {
 }
 
 std::vector<ui::Vec2> waveformPoints(const std::vector<float>& samples, float width, float height) {
-    if (samples.size() < 2) return {};
-    const double step = double(width) / double(samples.size() - 1);
-    std::vector<ui::Vec2> points;
-    points.reserve(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) points.push_back({float(double(i) * step), sampleY(samples[i], height)});
-    return points;
+    return spread(samples, width, [height](float s) { return sampleY(s, height); });
 }
 
 float barWidth(size_t count, float width) {
