@@ -20,6 +20,8 @@ using audiopaneltest::FakeEngine;
 
 namespace {
 
+constexpr const char* Window = "audio-panel-screens";
+
 // A lively analysis at poll n: levels that rise and fall, a spectrum and a waveform.
 ExtendedAudioAnalysisSnapshot lively(int n) {
     ExtendedAudioAnalysisSnapshot s = ExtendedAudioAnalysisSnapshot::empty();
@@ -40,7 +42,7 @@ ExtendedAudioAnalysisSnapshot lively(int n) {
 
 struct PanelWindow {
     explicit PanelWindow(int height) {
-        window = ui::UiWindow::create({"audio-panel-screens", "Audio panel", 1280, height});
+        window = ui::UiWindow::create({Window, "Audio panel", 1280, height});
         if (!window) return;
         ui::UiClock::useManual(0.0);
         ui::MainQueue::shared().bindToCurrentThread();
@@ -103,9 +105,9 @@ TEST(AudioPanelScreensTest, SilenceMidFlashInEachModeASampleTrackAndBothHeightLi
             ui::MainQueue::shared().runDue();
         }
         for (int i = 0; i < 3; ++i) silence.window->frame();
-        EXPECT_EQ(audiopaneltest::textOf("audio-bpm-value"), "0");
-        EXPECT_EQ(audiopaneltest::textOf("audio-bpm-mode"), "Auto");
-        EXPECT_EQ(audiopaneltest::textOf("audio-status"), "Inactive");
+        EXPECT_EQ(audiopaneltest::textOf("audio-bpm-value", Window), "0");
+        EXPECT_EQ(audiopaneltest::textOf("audio-bpm-mode", Window), "Auto");
+        EXPECT_EQ(audiopaneltest::textOf("audio-status", Window), "Inactive");
         EXPECT_TRUE(silence.shoot("audio-panel-silence.png"));
     }
     {
@@ -135,10 +137,10 @@ TEST(AudioPanelScreensTest, SilenceMidFlashInEachModeASampleTrackAndBothHeightLi
         ui::UiClock::advance(AudioPanelView::SlowInterval);
         ui::MainQueue::shared().runDue();
         track.window->frame();
-        EXPECT_EQ(audiopaneltest::textOf("audio-track"), "Deep House");
-        EXPECT_EQ(audiopaneltest::textOf("audio-elapsed"), "1:18");
-        EXPECT_EQ(audiopaneltest::textOf("audio-total"), "3:07");
-        EXPECT_FALSE(audiopaneltest::control("audio-bpm-mode")) << "no mode picker for the sample track";
+        EXPECT_EQ(audiopaneltest::textOf("audio-track", Window), "Deep House");
+        EXPECT_EQ(audiopaneltest::textOf("audio-elapsed", Window), "1:18");
+        EXPECT_EQ(audiopaneltest::textOf("audio-total", Window), "3:07");
+        EXPECT_FALSE(audiopaneltest::control("audio-bpm-mode", Window)) << "no mode picker for the sample track";
         EXPECT_TRUE(track.shoot("audio-panel-sample-track.png"));
     }
     for (const int height : {150, 400}) {

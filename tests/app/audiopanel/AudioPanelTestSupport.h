@@ -34,10 +34,16 @@ struct FakeEngine {
     }
 };
 
-inline std::optional<ui::ControlRecord> control(const std::string& id) {
+// The control of the last frame with the id (of the window, when one is named).
+inline std::optional<ui::ControlRecord> control(const std::string& id, const std::string& window = "") {
     ui::ControlRecord record;
-    if (!ui::ControlTable::shared().find(id, &record)) return std::nullopt;
-    return record;
+    if (window.empty()) {
+        if (!ui::ControlTable::shared().find(id, &record)) return std::nullopt;
+        return record;
+    }
+    for (const auto& c : ui::ControlTable::shared().controls(window))
+        if (c.id == id) return c;
+    return std::nullopt;
 }
 
 inline std::optional<ui::ControlRecord> withText(const std::string& text) {
@@ -46,8 +52,8 @@ inline std::optional<ui::ControlRecord> withText(const std::string& text) {
     return std::nullopt;
 }
 
-inline std::string textOf(const std::string& id) {
-    const auto c = control(id);
+inline std::string textOf(const std::string& id, const std::string& window = "") {
+    const auto c = control(id, window);
     return c ? c->text : std::string("<missing " + id + ">");
 }
 
