@@ -112,6 +112,8 @@ TEST(AudioPanelLayoutTest, TheFirstFrameShowsTheEnginesValuesAndTheTempoRowsFoll
     EXPECT_EQ(textOf("audio-bpm-lock"), "Unlock BPM");
     EXPECT_TRUE(control("audio-bpm-lock")->selected);
     EXPECT_EQ(textOf("audio-frequency-graph"), "Bands") << "a new column starts with the bands";
+    EXPECT_EQ(freqViewModeNamed("Waveform"), FreqViewMode::waveform);
+    EXPECT_FALSE(freqViewModeNamed("waveform")) << "only the exact names";
     EXPECT_EQ(textOf("audio-bpm-value"), "120") << "the graphs' tempo before their first poll";
 
     const struct {
