@@ -187,61 +187,66 @@ void fillFrame(ImDrawList* list, ui::Rect rect) {
 
 // ---- Views
 
-void ScrollingGraphView::draw(ui::Rect rect, const Color& backdrop) const {
+namespace {
+
+// The frame over the rectangle, then the content inside its rounded clip.
+void framed(ui::Rect rect, const Color& backdrop, const std::function<void(ImDrawList*)>& content) {
     if (rect.w <= 0 || rect.h <= 0) return;
     ImDrawList* list = ImGui::GetWindowDrawList();
     RoundedClip clip(list, rect, CornerRadius, backdrop);
     fillFrame(list, rect);
-    drawGrid(list, rect, showCenterLine);
-    drawSeries(list, rect, values, color, 0.35, 2.f, true);
+    content(list);
+}
+
+}  // namespace
+
+void ScrollingGraphView::draw(ui::Rect rect, const Color& backdrop) const {
+    framed(rect, backdrop, [&](ImDrawList* list) {
+        drawGrid(list, rect, showCenterLine);
+        drawSeries(list, rect, values, color, 0.35, 2.f, true);
+    });
 }
 
 void MultiLineScrollingGraphView::draw(ui::Rect rect, const Color& backdrop) const {
-    if (rect.w <= 0 || rect.h <= 0) return;
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    RoundedClip clip(list, rect, CornerRadius, backdrop);
-    fillFrame(list, rect);
-    drawGrid(list, rect, showCenterLine);
-    for (const Series& s : series) drawSeries(list, rect, s.values, s.color, 0.2, 1.5f, false);
+    framed(rect, backdrop, [&](ImDrawList* list) {
+        drawGrid(list, rect, showCenterLine);
+        for (const Series& s : series) drawSeries(list, rect, s.values, s.color, 0.2, 1.5f, false);
+    });
 }
 
 void BarChartView::draw(ui::Rect rect, const Color& backdrop) const {
-    if (rect.w <= 0 || rect.h <= 0) return;
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    RoundedClip clip(list, rect, CornerRadius, backdrop);
-    fillFrame(list, rect);
-    drawGrid(list, rect, false);
-    for (const ui::Rect& bar : barRects(values, rect.w, rect.h)) {
-        if (bar.h <= 0) continue;
-        // Rounded on top only: the two top corners are arcs, the bottom ones square.
-        const ImVec2 min = at(rect, {bar.x, bar.y}), max(min.x + bar.w, min.y + bar.h);
-        const float r = std::min({BarCornerRadius, bar.w * 0.5f, bar.h});
-        std::vector<ImVec2> shape = {ImVec2(min.x, max.y)};
-        for (const auto& [cx, from] : {std::pair{min.x + r, float(M_PI)}, std::pair{max.x - r, float(M_PI * 1.5)}})
-            for (int k = 0; k <= ArcSegments; ++k) {
-                const float a = from + float(M_PI * 0.5) * float(k) / ArcSegments;
-                shape.push_back(ImVec2(cx + std::cos(a) * r, min.y + r + std::sin(a) * r));
-            }
-        shape.push_back(max);
-        shadedConvex(list, shape, verticalGradient(barColor, min.y, 1.f, max.y, 0.3f));
-    }
+    framed(rect, backdrop, [&](ImDrawList* list) {
+        drawGrid(list, rect, false);
+        for (const ui::Rect& bar : barRects(values, rect.w, rect.h)) {
+            if (bar.h <= 0) continue;
+            // Rounded on top only: the two top corners are arcs, the bottom ones square.
+            const ImVec2 min = at(rect, {bar.x, bar.y}), max(min.x + bar.w, min.y + bar.h);
+            const float r = std::min({BarCornerRadius, bar.w * 0.5f, bar.h});
+            std::vector<ImVec2> shape = {ImVec2(min.x, max.y)};
+            for (const auto& [cx, from] : {std::pair{min.x + r, float(M_PI)}, std::pair{max.x - r, float(M_PI * 1.5)}})
+                for (int k = 0; k <= ArcSegments; ++k) {
+                    const float a = from + float(M_PI * 0.5) * float(k) / ArcSegments;
+                    shape.push_back(ImVec2(cx + std::cos(a) * r, min.y + r + std::sin(a) * r));
+                }
+            shape.push_back(max);
+            shadedConvex(list, shape, verticalGradient(barColor, min.y, 1.f, max.y, 0.3f));
+        }
+    });
 }
 
 void WaveformGraphView::draw(ui::Rect rect, const Color& backdrop) const {
-    if (rect.w <= 0 || rect.h <= 0) return;
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    RoundedClip clip(list, rect, CornerRadius, backdrop);
-    fillFrame(list, rect);
-    const float mid = rect.y + rect.h * 0.5f;
-    list->AddLine(ImVec2(rect.x, mid), ImVec2(rect.maxX(), mid), ds::u32(Color::white(0.12)), 0.5f);
-    const auto line = placed(rect, waveformPoints(samples, rect.w, rect.h));
-    if (line.size() < 2) return;
-    // Brighter towards the top and bottom edges, nothing on the centre line.
-    const Shade above = verticalGradient(color, rect.y, 0.25f, mid, 0.f);
-    const Shade below = verticalGradient(color, mid, 0.f, rect.maxY(), 0.25f);
-    fillToBase(list, line, mid, [&](float y) { return y <= mid ? above(y) : below(y); });
-    strokeLine(list, line, ds::u32(color), 2.f);
-    strokeLine(list, line, ds::u32(color.withOpacity(color.opacity * 0.3)), 5.f);
+    framed(rect, backdrop, [&](ImDrawList* list) {
+        const float mid = rect.y + rect.h * 0.5f;
+        list->AddLine(ImVec2(rect.x, mid), ImVec2(rect.maxX(), mid), ds::u32(Color::white(0.12)), 0.5f);
+        const auto line = placed(rect, waveformPoints(samples, rect.w, rect.h));
+        if (line.size() < 2) return;
+        // Brighter towards the top and bottom edges, nothing on the centre line.
+        const Shade above = verticalGradient(color, rect.y, 0.25f, mid, 0.f);
+        const Shade below = verticalGradient(color, mid, 0.f, rect.maxY(), 0.25f);
+        fillToBase(list, line, mid, [&](float y) { return y <= mid ? above(y) : below(y); });
+        strokeLine(list, line, ds::u32(color), 2.f);
+        strokeLine(list, line, ds::u32(color.withOpacity(color.opacity * 0.3)), 5.f);
+    });
 }
 
 }  // namespace audiograph
