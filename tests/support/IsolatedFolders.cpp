@@ -33,11 +33,12 @@ std::filesystem::path isolateFolders(const char* prefix) {
     runRoot = base;
     runProcess = getpid();
     std::atexit(removeFolders);
-    for (const char* sub : {"home", "data", "config", "tmp", "runtime"}) fs::create_directories(base / sub, error);
+    for (const char* sub : {"home", "data", "config", "cache", "tmp", "runtime"}) fs::create_directories(base / sub, error);
     fs::permissions(base / "runtime", fs::perms::owner_all, fs::perm_options::replace, error);
     setenv("HOME", (base / "home").c_str(), 1);
     setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (base / "cache").c_str(), 1);
     setenv("TMPDIR", (base / "tmp").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (base / "runtime").c_str(), 1);
     setenv("VELORAN_TEST_ROOT", base.c_str(), 1);

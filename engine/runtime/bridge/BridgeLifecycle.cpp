@@ -1,8 +1,10 @@
 // The bridge's life-cycle calls and generic release functions.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 
+#include "engine/graph/PreviewCache.h"
 #include "engine/persistence/ConfigService.h"
 #include "engine/runtime/EngineLoop.h"
 #include "engine/runtime/bridge/BridgeSupport.h"
@@ -30,6 +32,35 @@ bool vlr_initialize(void) {
     }
     return false;
 }
+
+bool vlr_begin_initialize(void) {
+    std::set_terminate(engineTerminateHandler);
+    try {
+        return EngineLoop::getInstance()->beginBootstrap();
+    } catch (const std::exception& e) {
+        ofLogError("Bridge", "Engine start-up failed: %s", e.what());
+    } catch (...) {
+        ofLogError("Bridge", "Engine start-up failed with an unknown exception");
+    }
+    return false;
+}
+
+static_assert(static_cast<int>(EngineLoop::StartupState::running) == VLR_STARTUP_RUNNING &&
+              static_cast<int>(EngineLoop::StartupState::ready) == VLR_STARTUP_READY &&
+              static_cast<int>(EngineLoop::StartupState::failed) == VLR_STARTUP_FAILED &&
+              static_cast<int>(EngineLoop::StartupState::cancelled) == VLR_STARTUP_CANCELLED);
+
+VLRStartupProgress vlr_get_startup_progress(void) {
+    const CataloguePreviewProgress& previews = cataloguePreviewProgress();
+    VLRStartupProgress progress{};
+    progress.state = static_cast<int>(EngineLoop::getInstance()->startupState());
+    progress.previewsTotal = previews.total.load();
+    progress.previewsDone = std::min(previews.done.load(), progress.previewsTotal);
+    progress.previewsRendered = std::min(previews.rendered.load(), progress.previewsDone);
+    return progress;
+}
+
+void vlr_cancel_initialize(void) { EngineLoop::getInstance()->cancelBootstrap(); }
 
 void vlr_start_engine_thread(void) { EngineLoop::getInstance()->start(); }
 
