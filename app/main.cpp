@@ -2,14 +2,16 @@
 // desktop file passes one). The first launch of a user becomes the one instance; a later launch
 // hands its link to it and exits 0.
 //
-// The main window "main" shows the start-up screen before the engine's start blocks, so it is
-// the root of the share group the engine's hidden window joins. Closing the main window, Quit
-// (Ctrl+Q), SIGTERM and SIGINT all end the loop; the shutdown hook then runs once.
+// The main window "main" shows the start-up screen while the engine starts on a thread of its own,
+// so it is the root of the share group the engine's hidden window joins. Closing the main window,
+// Quit (Ctrl+Q), SIGTERM and SIGINT all end the loop, during the start-up too; the shutdown hook
+// then runs once.
 //
 // VLR_UI_DUMP=<file> writes the control table as JSON once a second; VLR_UI_SCREENSHOT=<file>
-// writes a PNG of the main window once its first frames are shown; VLR_UI_STARTUP_SCREENSHOT=<file>
-// writes one of the start-up screen just before the engine starts, VLR_UI_SETTINGS_SCREENSHOT=<file>
-// one of the settings window once it has opened.
+// writes a PNG of the main window half a second after the start-up screen has gone; VLR_UI_STARTUP_SCREENSHOT=<file>
+// writes one of the start-up screen as it first shows, VLR_UI_PROGRESS_SCREENSHOT=<file> one of it
+// showing the catalogue previews' progress (a quarter done or more, on a start that renders them)
+// and VLR_UI_SETTINGS_SCREENSHOT=<file> one of the settings window once it has opened.
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -82,9 +86,53 @@ void toggleFullScreen(ui::UiWindow& window) {
     glfwSetWindowMonitor(w, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
 }
 
+long long steadyNanoseconds() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// VLR_STARTUP_REPORT=<file>: how the start-up went, for the start-up benchmark. One second after
+// the first editor frame was drawn, "<name> <value>" lines: the steady clock (ns) at main, when the
+// engine was ready and when that frame was drawn, the longest gap between two turns of the main
+// loop from the first turn until then (ms), the resident memory then (kB), the catalogue previews
+// rendered rather than read from the cache.
+class StartupReport {
+public:
+    explicit StartupReport(const char* path) : path_(path ? path : ""), atMain_(steadyNanoseconds()) {}
+
+    // Each turn of the loop; `editorDrawn` once an editor frame has been drawn.
+    void turn(const VeloranApp& app, bool editorDrawn) {
+        if (path_.empty() || written_) return;
+        const long long now = steadyNanoseconds();
+        if (lastTurn_) longestGap_ = std::max(longestGap_, now - lastTurn_);
+        lastTurn_ = now;
+        if (app.engineStatus.kind == EngineStatus::Kind::ready && !ready_) {
+            ready_ = now;
+            previewsRendered_ = app.startup().previewsRendered;
+        }
+        if (editorDrawn && !editorFrame_) editorFrame_ = now;
+        if (!editorFrame_ || now - editorFrame_ < 1'000'000'000) return;
+        written_ = true;
+        long rss = -1;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) rss = std::strtol(line.c_str() + 6, nullptr, 10);
+        std::ofstream(path_) << "main " << atMain_ << "\nready " << ready_ << "\neditor_frame " << editorFrame_
+                             << "\nlongest_gap_ms " << double(longestGap_) / 1e6 << "\nrss_kb " << rss
+                             << "\npreviews_rendered " << previewsRendered_ << "\n";
+    }
+
+private:
+    std::string path_;
+    long long atMain_, lastTurn_ = 0, longestGap_ = 0, ready_ = 0, editorFrame_ = 0;
+    int previewsRendered_ = 0;
+    bool written_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    StartupReport report(std::getenv("VLR_STARTUP_REPORT"));
     const std::string link = argc > 1 ? argv[1] : "";
 
     // One instance per user: a later launch hands over its link and ends here.
@@ -172,24 +220,41 @@ int main(int argc, char** argv) {
             if (auto window = app.window(id)) paintBackground(*window, veloran.themeManager);
     });
 
-    // The start-up screen is on screen before the engine's start blocks the main thread.
+    // The start-up screen shows at once; the engine starts beside the main loop, which goes on
+    // turning (the spinner, moving, resizing and closing the window) until the editor replaces it.
     veloran.presentNow = [&] {
         app.turn();
         app.turn();
         screenshotFromEnvironment("VLR_UI_STARTUP_SCREENSHOT", *mainWindow);
     };
-    // The engine makes its own context (sharing with the main window) when none is current.
-    veloran.initializeEngine = [] {
-        ofAppGLFWWindow::clearCurrent();
-        return VeloranEngine::shared().initialize();
-    };
-    veloran.startEngine();
-    if (veloran.engineStatus.kind == EngineStatus::Kind::ready) {
-        std::printf("Veloran: engine running\n");
-    } else {
-        std::fprintf(stderr, "Veloran: %s (see the log above)\n", veloran.engineStatus.message.c_str());
-    }
-    std::fflush(stdout);
+    veloran.beginEngineStart();
+    bool editorDrawn = false;
+    ui::UiWindow::addRenderedHook([&] { editorDrawn = editorDrawn || veloran.engineStatus.kind == EngineStatus::Kind::ready; });
+    auto reportTurns = ui::MainQueue::shared().schedule(1.0 / 240, true, [&](ui::Timer&) { report.turn(veloran, editorDrawn); });
+    // Once the start-up screen has shown the previews' progress for a frame, its picture.
+    bool progressArmed = false;
+    auto progressShot = ui::MainQueue::shared().schedule(1.0 / 60, true, [&](ui::Timer& timer) {
+        if (veloran.engineStatus.kind != EngineStatus::Kind::initializing) return timer.cancel();
+        const EngineStartup& startup = veloran.startup();
+        if (progressArmed) {
+            screenshotFromEnvironment("VLR_UI_PROGRESS_SCREENSHOT", *mainWindow);
+            return timer.cancel();
+        }
+        progressArmed = startup.showsProgress() && startup.previewsDone * 4 >= startup.previewsTotal;
+    });
+    // Once the start-up has ended: whether the engine runs, and the window's picture half a second on.
+    auto engineReport = ui::MainQueue::shared().schedule(1.0 / 60, true, [&](ui::Timer& timer) {
+        switch (veloran.engineStatus.kind) {
+            case EngineStatus::Kind::ready: std::printf("Veloran: engine running\n"); break;
+            case EngineStatus::Kind::error:
+                std::fprintf(stderr, "Veloran: %s (see the log above)\n", veloran.engineStatus.message.c_str());
+                break;
+            default: return;
+        }
+        std::fflush(stdout);
+        timer.cancel();
+        ui::MainQueue::shared().postAfter(0.5, [mainWindow] { screenshotFromEnvironment("VLR_UI_SCREENSHOT", *mainWindow); });
+    });
     if (!link.empty()) veloran.handleIncomingURL(link);
 
     auto watch = ui::MainQueue::shared().schedule(0.05, true, [&](ui::Timer& timer) {
@@ -204,10 +269,11 @@ int main(int argc, char** argv) {
             if (!message.empty()) veloran.handleIncomingURL(message);
         }
     });
-    ui::MainQueue::shared().postAfter(0.5, [mainWindow] { screenshotFromEnvironment("VLR_UI_SCREENSHOT", *mainWindow); });
 
     app.run();
 
+    // The window goes at once; a start-up still running stops after its preview in progress.
+    mainWindow->hide();
     std::printf("Veloran: stopping the engine\n");
     std::fflush(stdout);
     veloran.handleWillTerminate();

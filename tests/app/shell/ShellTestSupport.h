@@ -136,4 +136,19 @@ inline std::vector<std::filesystem::path> tourStepScreens(const std::filesystem:
     return pictures;
 }
 
+// The sheet of every shell screen written so far into the screens folder (each program test
+// refreshes it).
+inline void refreshShellContactSheet() {
+    const std::filesystem::path folder = screensFolder();
+    std::vector<std::filesystem::path> pictures;
+    for (const char* name : {"startup-screen.png", "startup-progress.png", "editor-empty.png", "editor-node-selected.png",
+                             "editor-audio-panel.png", "settings-window.png", "settings-midi.png", "engine-error.png",
+                             "welcome-at-launch.png", "welcome.png", "action-bar-expanded.png",
+                             "action-bar-collapsed.png", "editor-action-bar-collapsed.png", "settings-folder-panel.png",
+                             "startup-screen-light.png", "editor-light.png"})
+        if (std::filesystem::exists(folder / name)) pictures.push_back(folder / name);
+    for (const std::filesystem::path& step : tourStepScreens(folder)) pictures.push_back(step);
+    writeContactSheet(pictures, folder / "shell-contact-sheet.png");
+}
+
 }  // namespace shelltest
