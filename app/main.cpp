@@ -93,9 +93,10 @@ long long steadyNanoseconds() {
 
 // VLR_STARTUP_REPORT=<file>: how the start-up went, for the start-up benchmark. One second after
 // the first editor frame was drawn, "<name> <value>" lines: the steady clock (ns) at main, when the
-// engine was ready and when that frame was drawn, the longest gap between two turns of the main
-// loop from the first turn until then (ms), the resident memory then (kB), the catalogue previews
-// rendered rather than read from the cache.
+// engine was ready and when that frame was drawn; the longest turn of the main loop (the time
+// between two turns, 16.7 ms when nothing holds it up) from the first turn until that frame, and in
+// the second after it (ms); the resident memory then (kB); and the catalogue previews rendered
+// rather than read from the cache.
 class StartupReport {
 public:
     explicit StartupReport(const char* path) : path_(path ? path : ""), atMain_(steadyNanoseconds()) {}
@@ -104,7 +105,10 @@ public:
     void turn(const VeloranApp& app, bool editorDrawn) {
         if (path_.empty() || written_) return;
         const long long now = steadyNanoseconds();
-        if (lastTurn_) longestGap_ = std::max(longestGap_, now - lastTurn_);
+        if (lastTurn_) {
+            long long& longest = editorFrame_ ? longestAfter_ : longestBefore_;
+            longest = std::max(longest, now - lastTurn_);
+        }
         lastTurn_ = now;
         if (app.engineStatus.kind == EngineStatus::Kind::ready && !ready_) {
             ready_ = now;
@@ -118,13 +122,14 @@ public:
         for (std::string line; std::getline(status, line);)
             if (line.rfind("VmRSS:", 0) == 0) rss = std::strtol(line.c_str() + 6, nullptr, 10);
         std::ofstream(path_) << "main " << atMain_ << "\nready " << ready_ << "\neditor_frame " << editorFrame_
-                             << "\nlongest_gap_ms " << double(longestGap_) / 1e6 << "\nrss_kb " << rss
+                             << "\nlongest_turn_ms " << double(longestBefore_) / 1e6
+                             << "\nlongest_turn_after_ms " << double(longestAfter_) / 1e6 << "\nrss_kb " << rss
                              << "\npreviews_rendered " << previewsRendered_ << "\n";
     }
 
 private:
     std::string path_;
-    long long atMain_, lastTurn_ = 0, longestGap_ = 0, ready_ = 0, editorFrame_ = 0;
+    long long atMain_, lastTurn_ = 0, longestBefore_ = 0, longestAfter_ = 0, ready_ = 0, editorFrame_ = 0;
     int previewsRendered_ = 0;
     bool written_ = false;
 };

@@ -125,13 +125,20 @@ bool writeFully(int fd, const void* data, size_t size) {
     return true;
 }
 
-// A new 426 x 240 frame holding the picture.
-std::shared_ptr<ofFbo> frameWith(const std::vector<unsigned char>& pixels) {
-    auto frame = std::make_shared<ofFbo>();
-    frame->allocate(CataloguePreviewWidth, CataloguePreviewHeight, GL_RGBA);
-    if (!frame->isAllocated()) return nullptr;
-    frame->getTexture().loadData(pixels.data(), CataloguePreviewWidth, CataloguePreviewHeight, GL_RGBA);
-    return frame;
+// The picture in a new texture, or in a new frame buffer's.
+void holdPicture(const std::vector<unsigned char>& pixels, bool asFrame, CataloguePicture* picture) {
+    if (asFrame) {
+        auto frame = std::make_shared<ofFbo>();
+        frame->allocate(CataloguePreviewWidth, CataloguePreviewHeight, GL_RGBA);
+        if (!frame->isAllocated()) return;
+        frame->getTexture().loadData(pixels.data(), CataloguePreviewWidth, CataloguePreviewHeight, GL_RGBA);
+        picture->texture = std::make_shared<ofTexture>(frame->getTexture());
+        picture->frame = std::move(frame);
+        return;
+    }
+    auto texture = std::make_shared<ofTexture>();
+    texture->loadData(pixels.data(), CataloguePreviewWidth, CataloguePreviewHeight, GL_RGBA);
+    if (texture->isAllocated()) picture->texture = std::move(texture);
 }
 
 }  // namespace
@@ -225,7 +232,7 @@ std::string PreviewCache::fileDigest(const std::string& path) {
     return digest;
 }
 
-CataloguePicture PreviewCache::preview(int shaderType, const PreviewInput& input, bool darken) {
+CataloguePicture PreviewCache::preview(int shaderType, const PreviewInput& input, bool darken, bool asFrame) {
     CataloguePreviewProgress& progress = cataloguePreviewProgress();
     struct CountDone {
         CataloguePreviewProgress& progress;
@@ -236,24 +243,27 @@ CataloguePicture PreviewCache::preview(int shaderType, const PreviewInput& input
     const std::string path = input.key.empty() ? "" : entryPath(shaderType, input, darken);
     const std::string fixed = path.empty() ? "" : fixedKey(shaderType, input, darken);
     if (!path.empty()) {
-        std::string key;
-        if (auto frame = load(path, fixed, &key)) return {frame, digestOf(key)};
+        CataloguePicture picture;
+        if (load(path, fixed, asFrame, &picture)) return picture;
     }
 
     ++progress.rendered;
     ofkit::FileReadRecorder reads;
     const auto inputFrame = input.frame ? input.frame : makeCataloguePreviewFrame();
     auto frame = inputFrame ? renderCataloguePreview(shaderType, inputFrame, darken) : nullptr;
-    if (!frame || path.empty()) return {frame, ""};
+    if (!frame) return {};
+    CataloguePicture picture{std::make_shared<ofTexture>(frame->getTexture()), frame, ""};
+    if (path.empty()) return picture;
     std::string key = fixed;
     for (const std::string& file : reads.paths()) key += "file " + fileDigest(file) + " " + file + "\n";
     store(path, key, *frame);
-    return {frame, digestOf(key)};
+    picture.key = digestOf(key);
+    return picture;
 }
 
-std::shared_ptr<ofFbo> PreviewCache::load(const std::string& path, const std::string& fixed, std::string* key) {
+bool PreviewCache::load(const std::string& path, const std::string& fixed, bool asFrame, CataloguePicture* picture) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return false;
     struct Close {
         int fd;
         ~Close() { ::close(fd); }
@@ -265,9 +275,9 @@ std::shared_ptr<ofFbo> PreviewCache::load(const std::string& path, const std::st
         std::memcmp(magic, Magic, sizeof Magic) != 0 || !readFully(fd, header, sizeof header) ||
         header[0] != uint32_t(CataloguePreviewWidth) || header[1] != uint32_t(CataloguePreviewHeight) ||
         header[2] > LongestKey || uint64_t(info.st_size) != sizeof Magic + sizeof header + header[2] + PictureBytes)
-        return nullptr;
+        return false;
     std::string stored(header[2], '\0');
-    if (!readFully(fd, stored.data(), stored.size()) || stored.rfind(fixed, 0) != 0) return nullptr;
+    if (!readFully(fd, stored.data(), stored.size()) || stored.rfind(fixed, 0) != 0) return false;
     // Every file the kind read when it was drawn must still hold what it held then.
     std::istringstream lines(stored.substr(fixed.size()));
     std::string line;
@@ -275,15 +285,16 @@ std::shared_ptr<ofFbo> PreviewCache::load(const std::string& path, const std::st
         // "file <digest> <size> <path>"
         std::istringstream fields(line);
         std::string word, digest, size;
-        if (!(fields >> word >> digest >> size) || word != "file") return nullptr;
+        if (!(fields >> word >> digest >> size) || word != "file") return false;
         std::string file;
         std::getline(fields >> std::ws, file);
-        if (file.empty() || fileDigest(file) != digest + " " + size) return nullptr;
+        if (file.empty() || fileDigest(file) != digest + " " + size) return false;
     }
-    std::vector<unsigned char> pixels(PictureBytes);
-    if (!readFully(fd, pixels.data(), pixels.size())) return nullptr;
-    *key = std::move(stored);
-    return frameWith(pixels);
+    pixels_.resize(PictureBytes);
+    if (!readFully(fd, pixels_.data(), pixels_.size())) return false;
+    holdPicture(pixels_, asFrame, picture);
+    picture->key = digestOf(stored);
+    return picture->texture != nullptr;
 }
 
 void PreviewCache::store(const std::string& path, const std::string& key, const ofFbo& picture) {

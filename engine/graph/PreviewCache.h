@@ -19,6 +19,7 @@
 #include <vector>
 
 class ofFbo;
+class ofTexture;
 
 // How far the start-up's catalogue previews have come: an entry is done once it has its picture
 // (read from the cache or rendered) or is known to have none; `rendered` counts those rendered.
@@ -45,7 +46,8 @@ struct PreviewInput {
 
 // A preview and the key that names it (empty when it is not cached).
 struct CataloguePicture {
-    std::shared_ptr<ofFbo> frame;
+    std::shared_ptr<ofTexture> texture;  // the 426 x 240 RGBA picture; null when there is none
+    std::shared_ptr<ofFbo> frame;        // holding it: when rendered, or when asked for
     std::string key;
 };
 
@@ -67,9 +69,10 @@ public:
     std::string folder() const;
 
     // The picture of `shaderType` shaded from `input` on a 426 x 240 canvas, darkened by half when
-    // asked: from the cache when its file's key holds, otherwise rendered and stored. Empty when
-    // the factory makes no such kind, the render fails or the start-up was cancelled.
-    CataloguePicture preview(int shaderType, const PreviewInput& input, bool darken);
+    // asked: from the cache when its file's key holds (a plain texture, or a frame buffer with
+    // `asFrame`), otherwise rendered and stored. Empty when the factory makes no such kind, the
+    // render fails or the start-up was cancelled.
+    CataloguePicture preview(int shaderType, const PreviewInput& input, bool darken, bool asFrame = false);
 
     // The file that holds the picture of a kind shaded from an input (tests).
     std::string entryPath(int shaderType, const PreviewInput& input, bool darken) const;
@@ -79,7 +82,7 @@ private:
     // "<digest> <size>" of a data file's contents ("none 0" when it cannot be read), read once
     // per run (setFolder starts afresh).
     std::string fileDigest(const std::string& path);
-    std::shared_ptr<ofFbo> load(const std::string& path, const std::string& fixed, std::string* key);
+    bool load(const std::string& path, const std::string& fixed, bool asFrame, CataloguePicture* picture);
     void store(const std::string& path, const std::string& key, const ofFbo& picture);
     void warnOnce(const std::string& message);
 
@@ -87,6 +90,7 @@ private:
     std::string folder_;
     std::string renderer_;
     std::map<std::string, std::string> digests_;
+    std::vector<unsigned char> pixels_;  // the picture being read
     bool folderUnwritable_ = false;
     bool warned_ = false;
 };

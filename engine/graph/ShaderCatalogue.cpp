@@ -68,8 +68,8 @@ AvailableShader::AvailableShader(ShaderType type, std::string name, std::shared_
 
 void AvailableShader::renderPreview() {
     if (!sampleFrame) return;
-    const auto picture = PreviewCache::shared().preview(shaderType, {sampleFrame, "sample", sampleKey}, true);
-    if (picture.frame) preview = std::make_shared<ofTexture>(picture.frame->getTexture());
+    if (auto picture = PreviewCache::shared().preview(shaderType, {sampleFrame, "sample", sampleKey}, true).texture)
+        preview = std::move(picture);
 }
 
 std::shared_ptr<AvailableShader> makeAvailableShader(ShaderType type, std::string name,
@@ -80,7 +80,7 @@ std::shared_ptr<AvailableShader> makeAvailableShader(ShaderType type, std::strin
 }
 
 CataloguePicture shaderPreviewSample() {
-    return PreviewCache::shared().preview(OctahedronShaderType, PreviewInput::blank(), false);
+    return PreviewCache::shared().preview(OctahedronShaderType, PreviewInput::blank(), false, true);
 }
 
 std::shared_ptr<ofFbo> makeShaderPreviewSample() { return shaderPreviewSample().frame; }

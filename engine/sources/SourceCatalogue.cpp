@@ -42,9 +42,9 @@ AvailableVideoSourceShader::AvailableVideoSourceShader(std::string name, std::st
 
 void AvailableVideoSourceShader::preparePreview() {
     // One frame of the generator over a blank input, darkened by half.
-    auto canvas = PreviewCache::shared().preview(shaderTypeForSourceType(shaderSourceType), PreviewInput::blank(), true).frame;
-    if (!canvas) return;
-    preview = std::make_shared<ofTexture>(canvas->getTexture());
+    auto picture = PreviewCache::shared().preview(shaderTypeForSourceType(shaderSourceType), PreviewInput::blank(), true);
+    if (!picture.texture) return;
+    preview = std::move(picture.texture);
     previewReady = true;
 }
 
