@@ -111,12 +111,14 @@ std::string thisProgram() {
     return fs::read_symlink("/proc/self/exe", error).string();
 }
 
-// Before each start of a benchmark: an empty preview cache for cache:0.
-void prepareCache(const benchmark::State& state) {
+// Before each start of a benchmark, untimed: an empty preview cache for cache:0.
+void prepareCache(benchmark::State& state) {
+    state.PauseTiming();
     if (state.range(0) == 0) {
         std::error_code ignored;
         fs::remove_all(PreviewCache::defaultFolder(), ignored);
     }
+    state.ResumeTiming();
 }
 
 // Spawns the program with its output thrown away (and the result descriptor on `result` when it is
@@ -183,9 +185,7 @@ void BM_ColdStart(benchmark::State& state) {
     if (!warmed) return state.SkipWithError("the child did not render a frame (run under xvfb-run -a)");
     double rssMb = 0, libraries = 0, loadMs = 0, initMs = 0, rendered = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         prepareCache(state);
-        state.ResumeTiming();
         ChildRun run;
         if (!runEngineChild(&run)) return state.SkipWithError("the child did not render a frame (run under xvfb-run -a)");
         state.SetIterationTime(static_cast<double>(run.frameNs - run.startNs) / 1e9);
@@ -236,9 +236,7 @@ void BM_ProgramStart(benchmark::State& state) {
     if (!warmed) return state.SkipWithError("the program wrote no start-up report");
     double readyMs = 0, longest = 0, longestAfter = 0, rssMb = 0, rendered = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         prepareCache(state);
-        state.ResumeTiming();
         const auto values = runProgram(&startNs);
         if (values.size() < 7) return state.SkipWithError("the program wrote no start-up report");
         // The program's clock is this one (the steady clock is the machine's).

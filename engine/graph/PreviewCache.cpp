@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <type_traits>
 
 #include "engine/graph/CataloguePreview.h"
 #include "engine/graph/ShaderChainerService.h"
@@ -100,11 +101,12 @@ std::string glText(GLenum name) {
     return text ? text : "";
 }
 
-// Reads exactly `size` bytes.
-bool readFully(int fd, void* data, size_t size) {
-    auto* at = static_cast<char*>(data);
+// Reads or writes exactly `size` bytes with `transfer` (read or write).
+template <class Byte, class Transfer>
+bool transferFully(int fd, Byte* data, size_t size, Transfer transfer) {
+    auto* at = reinterpret_cast<std::conditional_t<std::is_const_v<Byte>, const char, char>*>(data);
     while (size > 0) {
-        const ssize_t n = ::read(fd, at, size);
+        const ssize_t n = transfer(fd, at, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         at += n;
@@ -113,17 +115,8 @@ bool readFully(int fd, void* data, size_t size) {
     return true;
 }
 
-bool writeFully(int fd, const void* data, size_t size) {
-    const auto* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, at, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += n;
-        size -= size_t(n);
-    }
-    return true;
-}
+bool readFully(int fd, void* data, size_t size) { return transferFully(fd, data, size, ::read); }
+bool writeFully(int fd, const void* data, size_t size) { return transferFully(fd, data, size, ::write); }
 
 // The picture in a new texture, or in a new frame buffer's.
 void holdPicture(const std::vector<unsigned char>& pixels, bool asFrame, CataloguePicture* picture) {

@@ -19,31 +19,28 @@ char* copyString(const std::string& text) { return strdup(text.c_str()); }
 
 }  // namespace bridge
 
+namespace {
+
+// The terminate handler installed, then the loop's start-up step; a failure is logged.
+bool startEngine(bool (EngineLoop::*step)()) {
+    std::set_terminate(engineTerminateHandler);
+    try {
+        return (EngineLoop::getInstance()->*step)();
+    } catch (const std::exception& e) {
+        ofLogError("Bridge", "Engine start-up failed: %s", e.what());
+    } catch (...) {
+        ofLogError("Bridge", "Engine start-up failed with an unknown exception");
+    }
+    return false;
+}
+
+}  // namespace
+
 extern "C" {
 
-bool vlr_initialize(void) {
-    std::set_terminate(engineTerminateHandler);
-    try {
-        return EngineLoop::getInstance()->bootstrap();
-    } catch (const std::exception& e) {
-        ofLogError("Bridge", "Engine start-up failed: %s", e.what());
-    } catch (...) {
-        ofLogError("Bridge", "Engine start-up failed with an unknown exception");
-    }
-    return false;
-}
+bool vlr_initialize(void) { return startEngine(&EngineLoop::bootstrap); }
 
-bool vlr_begin_initialize(void) {
-    std::set_terminate(engineTerminateHandler);
-    try {
-        return EngineLoop::getInstance()->beginBootstrap();
-    } catch (const std::exception& e) {
-        ofLogError("Bridge", "Engine start-up failed: %s", e.what());
-    } catch (...) {
-        ofLogError("Bridge", "Engine start-up failed with an unknown exception");
-    }
-    return false;
-}
+bool vlr_begin_initialize(void) { return startEngine(&EngineLoop::beginBootstrap); }
 
 static_assert(static_cast<int>(EngineLoop::StartupState::running) == VLR_STARTUP_RUNNING &&
               static_cast<int>(EngineLoop::StartupState::ready) == VLR_STARTUP_READY &&
