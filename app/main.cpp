@@ -8,10 +8,11 @@
 // then runs once.
 //
 // VLR_UI_DUMP=<file> writes the control table as JSON once a second; VLR_UI_SCREENSHOT=<file>
-// writes a PNG of the main window half a second after the start-up screen has gone; VLR_UI_STARTUP_SCREENSHOT=<file>
-// writes one of the start-up screen as it first shows, VLR_UI_PROGRESS_SCREENSHOT=<file> one of it
-// showing the catalogue previews' progress (a quarter done or more, on a start that renders them)
-// and VLR_UI_SETTINGS_SCREENSHOT=<file> one of the settings window once it has opened.
+// writes a PNG of the main window half a second after the start-up screen has gone;
+// VLR_UI_STARTUP_SCREENSHOT=<file> one of the start-up screen as it first shows,
+// VLR_UI_PROGRESS_SCREENSHOT=<file> one of it showing the catalogue previews' progress (a quarter
+// done or more, on a start that renders them) and VLR_UI_SETTINGS_SCREENSHOT=<file> one of the
+// settings window once it has opened. VLR_STARTUP_REPORT=<file>: see StartupReport.
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
@@ -101,9 +102,18 @@ class StartupReport {
 public:
     explicit StartupReport(const char* path) : path_(path ? path : ""), atMain_(steadyNanoseconds()) {}
 
-    // Each turn of the loop; `editorDrawn` once an editor frame has been drawn.
-    void turn(const VeloranApp& app, bool editorDrawn) {
-        if (path_.empty() || written_) return;
+    // Follows the loop's turns and the editor's first frame from now on, until it has written.
+    void watch(const VeloranApp& app) {
+        if (path_.empty()) return;
+        ui::UiWindow::addRenderedHook([this, &app] { editorDrawn_ = editorDrawn_ || app.engineStatus.kind == EngineStatus::Kind::ready; });
+        timer_ = ui::MainQueue::shared().schedule(1.0 / 240, true, [this, &app](ui::Timer& timer) {
+            if (turn(app)) timer.cancel();
+        });
+    }
+
+private:
+    // One turn of the loop; true once the report is written.
+    bool turn(const VeloranApp& app) {
         const long long now = steadyNanoseconds();
         if (lastTurn_) {
             long long& longest = editorFrame_ ? longestAfter_ : longestBefore_;
@@ -114,9 +124,8 @@ public:
             ready_ = now;
             previewsRendered_ = app.startup().previewsRendered;
         }
-        if (editorDrawn && !editorFrame_) editorFrame_ = now;
-        if (!editorFrame_ || now - editorFrame_ < 1'000'000'000) return;
-        written_ = true;
+        if (editorDrawn_ && !editorFrame_) editorFrame_ = now;
+        if (!editorFrame_ || now - editorFrame_ < 1'000'000'000) return false;
         long rss = -1;
         std::ifstream status("/proc/self/status");
         for (std::string line; std::getline(status, line);)
@@ -125,13 +134,14 @@ public:
                              << "\nlongest_turn_ms " << double(longestBefore_) / 1e6
                              << "\nlongest_turn_after_ms " << double(longestAfter_) / 1e6 << "\nrss_kb " << rss
                              << "\npreviews_rendered " << previewsRendered_ << "\n";
+        return true;
     }
 
-private:
     std::string path_;
     long long atMain_, lastTurn_ = 0, longestBefore_ = 0, longestAfter_ = 0, ready_ = 0, editorFrame_ = 0;
     int previewsRendered_ = 0;
-    bool written_ = false;
+    bool editorDrawn_ = false;
+    std::shared_ptr<ui::Timer> timer_;
 };
 
 }  // namespace
@@ -233,9 +243,7 @@ int main(int argc, char** argv) {
         screenshotFromEnvironment("VLR_UI_STARTUP_SCREENSHOT", *mainWindow);
     };
     veloran.beginEngineStart();
-    bool editorDrawn = false;
-    ui::UiWindow::addRenderedHook([&] { editorDrawn = editorDrawn || veloran.engineStatus.kind == EngineStatus::Kind::ready; });
-    auto reportTurns = ui::MainQueue::shared().schedule(1.0 / 240, true, [&](ui::Timer&) { report.turn(veloran, editorDrawn); });
+    report.watch(veloran);
     // Once the start-up screen has shown the previews' progress for a frame, its picture.
     bool progressArmed = false;
     auto progressShot = ui::MainQueue::shared().schedule(1.0 / 60, true, [&](ui::Timer& timer) {
