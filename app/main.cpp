@@ -95,9 +95,9 @@ long long steadyNanoseconds() {
 // VLR_STARTUP_REPORT=<file>: how the start-up went, for the start-up benchmark. One second after
 // the first editor frame was drawn, "<name> <value>" lines: the steady clock (ns) at main, when the
 // engine was ready and when that frame was drawn; the longest turn of the main loop (the time
-// between two turns, 16.7 ms when nothing holds it up) from the first turn until that frame, and in
-// the second after it (ms); the resident memory then (kB); and the catalogue previews rendered
-// rather than read from the cache.
+// between two turns, 16.7 ms when nothing holds it up) from the first turn until the engine was
+// ready, until that frame, and in the second after it (ms); the resident memory then (kB); and the
+// catalogue previews rendered rather than read from the cache.
 class StartupReport {
 public:
     explicit StartupReport(const char* path) : path_(path ? path : ""), atMain_(steadyNanoseconds()) {}
@@ -115,15 +115,16 @@ private:
     // One turn of the loop; true once the report is written.
     bool turn(const VeloranApp& app) {
         const long long now = steadyNanoseconds();
-        if (lastTurn_) {
-            long long& longest = editorFrame_ ? longestAfter_ : longestBefore_;
-            longest = std::max(longest, now - lastTurn_);
-        }
-        lastTurn_ = now;
+        // A turn that ended ready may have drawn the first editor frame: it counts with that frame.
         if (app.engineStatus.kind == EngineStatus::Kind::ready && !ready_) {
             ready_ = now;
             previewsRendered_ = app.startup().previewsRendered;
         }
+        if (lastTurn_) {
+            long long& longest = editorFrame_ ? longestAfter_ : ready_ ? longestBefore_ : longestStarting_;
+            longest = std::max(longest, now - lastTurn_);
+        }
+        lastTurn_ = now;
         if (editorDrawn_ && !editorFrame_) editorFrame_ = now;
         if (!editorFrame_ || now - editorFrame_ < 1'000'000'000) return false;
         long rss = -1;
@@ -131,14 +132,16 @@ private:
         for (std::string line; std::getline(status, line);)
             if (line.rfind("VmRSS:", 0) == 0) rss = std::strtol(line.c_str() + 6, nullptr, 10);
         std::ofstream(path_) << "main " << atMain_ << "\nready " << ready_ << "\neditor_frame " << editorFrame_
-                             << "\nlongest_turn_ms " << double(longestBefore_) / 1e6
+                             << "\nlongest_turn_starting_ms " << double(longestStarting_) / 1e6
+                             << "\nlongest_turn_ms " << double(std::max(longestStarting_, longestBefore_)) / 1e6
                              << "\nlongest_turn_after_ms " << double(longestAfter_) / 1e6 << "\nrss_kb " << rss
                              << "\npreviews_rendered " << previewsRendered_ << "\n";
         return true;
     }
 
     std::string path_;
-    long long atMain_, lastTurn_ = 0, longestBefore_ = 0, longestAfter_ = 0, ready_ = 0, editorFrame_ = 0;
+    long long atMain_, lastTurn_ = 0, longestStarting_ = 0, longestBefore_ = 0, longestAfter_ = 0, ready_ = 0,
+        editorFrame_ = 0;
     int previewsRendered_ = 0;
     bool editorDrawn_ = false;
     std::shared_ptr<ui::Timer> timer_;

@@ -16,10 +16,11 @@
 //   BM_ProgramStart/cache:0|1  each iteration starts the veloran program (build/app/veloran) and
 //                              reads its start-up report. Time: from just before it is started to
 //                              its first drawn editor frame. Counters: ready_ms (the engine
-//                              initialised), longest_turn_ms (the main loop's longest turn until
-//                              that frame: the main thread's longest stall during the start-up;
-//                              16.7 when nothing holds it), longest_turn_after_ms (the same in the
-//                              second after the frame), rss_mb (a second after the frame),
+//                              initialised), longest_turn_starting_ms (the main loop's longest turn
+//                              until then: the main thread's longest stall while the engine starts;
+//                              16.7 when nothing holds it), longest_turn_ms (the same until the
+//                              first editor frame, that frame included), longest_turn_after_ms (in
+//                              the second after it), rss_mb (a second after the frame),
 //                              previews_rendered.
 // cache:0 empties the preview cache before each start; cache:1 keeps it filled. Mesa's own shader
 // cache is warmed by one start before the measured ones. The children share the parent's temporary
@@ -234,20 +235,22 @@ void BM_ProgramStart(benchmark::State& state) {
     long long startNs = 0;
     static const bool warmed = !runProgram(&startNs).empty();
     if (!warmed) return state.SkipWithError("the program wrote no start-up report");
-    double readyMs = 0, longest = 0, longestAfter = 0, rssMb = 0, rendered = 0;
+    double readyMs = 0, longestStarting = 0, longest = 0, longestAfter = 0, rssMb = 0, rendered = 0;
     for (auto _ : state) {
         prepareCache(state);
         const auto values = runProgram(&startNs);
-        if (values.size() < 7) return state.SkipWithError("the program wrote no start-up report");
+        if (values.size() < 8) return state.SkipWithError("the program wrote no start-up report");
         // The program's clock is this one (the steady clock is the machine's).
         state.SetIterationTime((values.at("editor_frame") - static_cast<double>(startNs)) / 1e9);
         readyMs += (values.at("ready") - static_cast<double>(startNs)) / 1e6;
+        longestStarting = std::max(longestStarting, values.at("longest_turn_starting_ms"));
         longest = std::max(longest, values.at("longest_turn_ms"));
         longestAfter = std::max(longestAfter, values.at("longest_turn_after_ms"));
         rssMb = values.at("rss_kb") / 1024.0;
         rendered = values.at("previews_rendered");
     }
     state.counters["ready_ms"] = readyMs / static_cast<double>(state.iterations());
+    state.counters["longest_turn_starting_ms"] = longestStarting;
     state.counters["longest_turn_ms"] = longest;
     state.counters["longest_turn_after_ms"] = longestAfter;
     state.counters["rss_mb"] = rssMb;
