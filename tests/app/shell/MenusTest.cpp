@@ -128,7 +128,8 @@ TEST(MenusTest, CheckItemsAreStoredAndStretchStartsOffAtEveryLaunch) {
     EXPECT_TRUE(app.clearOnDisconnect());
     menus.setShowNodeHints(false);
     menus.setClearOnDisconnect(false);
-    // Stored: a fresh read of the defaults file sees them.
+    // Stored: once written, a fresh read of the defaults file sees them.
+    ASSERT_TRUE(ui::UserDefaults::standard().flush());
     ui::UserDefaults reread(ui::UserDefaults::standardPath());
     EXPECT_FALSE(reread.boolForKey(VeloranApp::ShowNodeHintsKey, true));
     EXPECT_FALSE(reread.boolForKey(VeloranApp::ClearOnDisconnectKey, true));
