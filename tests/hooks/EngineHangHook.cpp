@@ -1,12 +1,14 @@
 // A test hook linked only into veloran_engine_hang, the test build of the program: with
-// VLR_TEST_HANG_ENGINE=1, once the engine runs, the gateway's worker makes an engine call that never
-// returns. The engine thread is held inside it, as a read that blocks holds it, and the worker waits
-// for it, so quitting meets what a hung engine call leaves behind. The product has no such hook.
+// VLR_TEST_HANG_ENGINE=<file>, once the engine runs and that file exists, the gateway's worker makes
+// an engine call that never returns. The engine thread is held inside it, as a read that blocks
+// holds it, and the worker waits for it, so quitting meets what a hung engine call leaves behind.
+// The product has no such hook.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "app/client/VeloranEngine.h"
@@ -36,10 +38,11 @@ void hangOnceRunning() {
 struct EngineHangHook {
     EngineHangHook() {
         const char* value = std::getenv("VLR_TEST_HANG_ENGINE");
-        if (!value || std::strcmp(value, "1") != 0) return;
-        std::thread([] {
+        if (!value || !*value) return;
+        std::thread([trigger = std::string(value)] {
             while (!hung) {
-                ui::MainQueue::shared().post(hangOnceRunning);
+                std::error_code error;
+                if (std::filesystem::exists(trigger, error)) ui::MainQueue::shared().post(hangOnceRunning);
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
         }).detach();
