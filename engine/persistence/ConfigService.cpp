@@ -202,8 +202,11 @@ bool ConfigService::saveConfigToPath(const std::string& path) {
     if (loading_) return false;
     json document = currentConfig();
     std::string error;
-    if (!keepPreviousFileBeforeSaving(path) ||
-        !platformfiles::writeFileAtomically(path, configText(document), &error)) {
+    if (!keepPreviousFileBeforeSaving(path)) {  // says why itself
+        ofLogError("ConfigService") << "Failed to save config to: " << path;
+        return false;
+    }
+    if (!platformfiles::writeFileAtomically(path, configText(document), &error)) {
         ofLogError("ConfigService") << "Failed to save config to: " << path;
         ofLogError("ConfigService") << error;
         return false;
