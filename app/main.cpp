@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
 #include "app/shell/AppEntry.h"
@@ -144,11 +145,11 @@ int main(int argc, char** argv) {
     EditorShortcuts shortcuts(veloran.viewModel);
     auto editorKeys = app.addKeyMonitor([&](int key, int mods) {
         if (veloran.engineStatus.kind != EngineStatus::Kind::ready) return false;
-        return shortcuts.handleKeyDown(key, keyModifiersFromGlfw(mods), keyContextOf(app.keyWindow()));
+        return shortcuts.handleKeyDown(key, keyModifiersFromGlfw(mods), ui::keyContextOf(app.keyWindow()));
     });
     // The menus' shortcuts, after the editor's handler had its turn.
     menus.onQuit = [&] { app.quit(); };
-    SettingsView settings(veloran.themeManager, veloran.screenshots);
+    SettingsView settings(veloran.themeManager, *veloran.viewModel, veloran.screenshots);
     menus.onSettings = [&] {
         if (auto open = app.window("settings")) {
             glfwFocusWindow(open->glfw());
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
     };
     menus.onToggleFullScreen = [&] { toggleFullScreen(*mainWindow); };
     auto menuKeys = app.addKeyMonitor([&](int key, int mods) {
-        const KeyContext context = keyContextOf(app.keyWindow());
+        const ui::KeyContext context = ui::keyContextOf(app.keyWindow());
         if (context.window != "main" || context.modalOpen) return false;
         return menus.handleKey(key, mods);
     });

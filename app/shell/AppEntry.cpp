@@ -13,7 +13,7 @@
 #include "app/shell/RecentWorkspaces.h"
 #include "app/shell/ScreenshotService.h"
 #include "app/shell/SharedStrandLinks.h"
-#include "app/shell/TourState.h"
+#include "app/client/TourState.h"
 #include "app/shell/WelcomeScreen.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
@@ -131,7 +131,7 @@ void VeloranApp::startEngine() {
         }
     }
     engine.start();
-    engine.setClearOnDisconnect(clearOnDisconnect());
+    viewModel->setClearOnDisconnect(clearOnDisconnect());
     engineStatus = {EngineStatus::Kind::ready, {}};
     viewModel->setup();
     helpGuide->setViewModel(viewModel);
@@ -147,7 +147,10 @@ void VeloranApp::drawRoot() {
         case EngineStatus::Kind::ready: {
             editor_->draw();
             const ImVec2 origin = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-            if (*viewModel->showWelcomeScreen) welcome_->draw(*viewModel, ui::Rect{origin.x, origin.y, size.x, size.y});
+            if (*viewModel->showWelcomeScreen) {
+                ViewContext context = ViewContext::of(*viewModel, themeManager, helpGuide.get(), ui::keyContextOf("main"));
+                welcome_->draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
+            }
             break;
         }
     }

@@ -21,7 +21,7 @@
 #include "engine/runtime/EngineLoop.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "app/shell/RecentWorkspaces.h"
-#include "app/shell/TourState.h"
+#include "app/client/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/FileDialog.h"
@@ -210,6 +210,10 @@ void openMenu(ImGuiHarness& harness, const std::string& title, const std::string
     ASSERT_GE(at.x, 0) << title << "\n" << harness.renderedText();
     harness.click(ImVec2(at.x + 4, at.y + 6));
     harness.frames(2);
+    // The open menu's title is in the control table where it is drawn.
+    const auto menu = find("menu-" + title);
+    ASSERT_TRUE(menu && menu->selected) << title;
+    EXPECT_TRUE(menu->rect.contains({at.x + 4, at.y + 6}));
     if (submenu.empty()) return;
     const auto item = find("menu-" + submenu);
     ASSERT_TRUE(item) << submenu;
