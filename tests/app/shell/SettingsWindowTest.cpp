@@ -110,7 +110,7 @@ TEST(SettingsWindowTest, AChangeThatCannotBeSavedStaysForTheSessionAndAToastSays
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(400, 900));
     VeloranApp app;
     DSThemeScope scope(app.themeManager);
-    SettingsView settings(app.themeManager);
+    SettingsView settings(app.themeManager, *app.viewModel);
     harness.draw = [&] { settings.draw(); };
     auto& defaults = ui::UserDefaults::standard();
     ASSERT_TRUE(defaults.flush());
