@@ -6,6 +6,10 @@
 // the root of the share group the engine's hidden window joins. Closing the main window, Quit
 // (Ctrl+Q), SIGTERM and SIGINT all end the loop; the shutdown hook then runs once.
 //
+// Quitting is bounded: from SIGTERM, SIGINT or the end of the loop, the program has a few seconds
+// to stop the engine and save; when an engine call does not return, it saves the preferences,
+// says so on standard error and exits non-zero instead of waiting for ever (QuitWatchdog).
+//
 // VLR_UI_DUMP=<file> writes the control table as JSON once a second; VLR_UI_SCREENSHOT=<file>
 // writes a PNG of the main window once its first frames are shown; VLR_UI_STARTUP_SCREENSHOT=<file>
 // writes one of the start-up screen just before the engine starts, VLR_UI_SETTINGS_SCREENSHOT=<file>
@@ -28,6 +32,7 @@
 #include "app/shell/AppEntry.h"
 #include "app/shell/EditorLayout.h"
 #include "app/shell/Menus.h"
+#include "app/shell/QuitWatchdog.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/Shortcuts.h"
 #include "app/shell/SingleInstance.h"
@@ -40,7 +45,10 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-void onSignal(int) { interrupted = true; }
+void onSignal(int) {
+    interrupted = true;
+    QuitWatchdog::armCurrent();
+}
 
 void paintBackground(ui::UiWindow& window, const ThemeManager& theme) {
     const Color& background = theme.colors().background;
@@ -99,6 +107,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    QuitWatchdog quitWatchdog;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGINT, &action, nullptr);
@@ -209,6 +218,7 @@ int main(int argc, char** argv) {
 
     app.run();
 
+    quitWatchdog.arm();
     std::printf("Veloran: stopping the engine\n");
     std::fflush(stdout);
     veloran.handleWillTerminate();

@@ -103,9 +103,16 @@ VeloranApp::VeloranApp()
       screenshots(ShellScreenshotService::installShared()),
       initializeEngine([] { return VeloranEngine::shared().initialize(); }),
       editor_(std::make_unique<MainEditorView>(viewModel, themeManager, *helpGuide)),
-      welcome_(std::make_unique<WelcomeView>()) {}
+      welcome_(std::make_unique<WelcomeView>()) {
+    // A preference that cannot be written (a read-only or full disk) says why instead of going
+    // unnoticed; the session keeps it, and the next change tries again.
+    ui::UserDefaults::standard().setWriteFailureHandler(
+        [model = std::weak_ptr<NodeEditorViewModel>(viewModel)](const std::string& reason) {
+            if (auto editor = model.lock()) editor->showToast(SettingsNotSavedPrefix + reason);
+        });
+}
 
-VeloranApp::~VeloranApp() = default;
+VeloranApp::~VeloranApp() { ui::UserDefaults::standard().setWriteFailureHandler(nullptr); }
 
 bool VeloranApp::showNodeHints() const { return ui::UserDefaults::standard().boolForKey(ShowNodeHintsKey, true); }
 
