@@ -7,6 +7,10 @@
 // Quit (Ctrl+Q), SIGTERM and SIGINT all end the loop, during the start-up too; the shutdown hook
 // then runs once.
 //
+// Quitting is bounded: from SIGTERM, SIGINT or the end of the loop, the program has a few seconds
+// to stop the engine and save; when an engine call does not return, it saves the preferences,
+// says so on standard error and exits non-zero instead of waiting for ever (QuitWatchdog).
+//
 // VLR_UI_DUMP=<file> writes the control table as JSON once a second; VLR_UI_SCREENSHOT=<file>
 // writes a PNG of the main window half a second after the start-up screen has gone;
 // VLR_UI_STARTUP_SCREENSHOT=<file> one of the start-up screen as it first shows,
@@ -27,11 +31,13 @@
 #include <memory>
 #include <string>
 
+#include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/EditorLayout.h"
 #include "app/shell/Menus.h"
+#include "app/shell/QuitWatchdog.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/Shortcuts.h"
 #include "app/shell/SingleInstance.h"
@@ -44,7 +50,10 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-void onSignal(int) { interrupted = true; }
+void onSignal(int) {
+    interrupted = true;
+    QuitWatchdog::armCurrent();
+}
 
 void paintBackground(ui::UiWindow& window, const ThemeManager& theme) {
     const Color& background = theme.colors().background;
@@ -164,6 +173,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    QuitWatchdog quitWatchdog;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGINT, &action, nullptr);
@@ -201,11 +211,11 @@ int main(int argc, char** argv) {
     EditorShortcuts shortcuts(veloran.viewModel);
     auto editorKeys = app.addKeyMonitor([&](int key, int mods) {
         if (veloran.engineStatus.kind != EngineStatus::Kind::ready) return false;
-        return shortcuts.handleKeyDown(key, keyModifiersFromGlfw(mods), keyContextOf(app.keyWindow()));
+        return shortcuts.handleKeyDown(key, keyModifiersFromGlfw(mods), ui::keyContextOf(app.keyWindow()));
     });
     // The menus' shortcuts, after the editor's handler had its turn.
     menus.onQuit = [&] { app.quit(); };
-    SettingsView settings(veloran.themeManager, veloran.screenshots);
+    SettingsView settings(veloran.themeManager, *veloran.viewModel, veloran.screenshots);
     menus.onSettings = [&] {
         if (auto open = app.window("settings")) {
             glfwFocusWindow(open->glfw());
@@ -228,7 +238,7 @@ int main(int argc, char** argv) {
     };
     menus.onToggleFullScreen = [&] { toggleFullScreen(*mainWindow); };
     auto menuKeys = app.addKeyMonitor([&](int key, int mods) {
-        const KeyContext context = keyContextOf(app.keyWindow());
+        const ui::KeyContext context = ui::keyContextOf(app.keyWindow());
         if (context.window != "main" || context.modalOpen) return false;
         return menus.handleKey(key, mods);
     });
@@ -288,6 +298,7 @@ int main(int argc, char** argv) {
 
     app.run();
 
+    quitWatchdog.arm();
     // The window goes at once; a start-up still running stops after its preview in progress.
     mainWindow->hide();
     std::printf("Veloran: stopping the engine\n");

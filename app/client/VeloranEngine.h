@@ -91,7 +91,15 @@ public:
     using Completion = typename CompletionOf<T>::type;
     using Handler = std::function<void()>;
 
-    enum class ShaderCategory : int { all = 0, basic, mix, transform, filter, mask, glitch };
+    enum class ShaderCategory : int {
+        all = VLR_SHADER_CATEGORY_ALL,
+        basic = VLR_SHADER_CATEGORY_BASIC,
+        mix = VLR_SHADER_CATEGORY_MIX,
+        transform = VLR_SHADER_CATEGORY_TRANSFORM,
+        filter = VLR_SHADER_CATEGORY_FILTER,
+        mask = VLR_SHADER_CATEGORY_MASK,
+        glitch = VLR_SHADER_CATEGORY_GLITCH
+    };
     struct ShaderCompileResult {
         bool ok = false;
         Text errorLog;

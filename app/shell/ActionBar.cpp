@@ -1,6 +1,9 @@
 #include "app/shell/ActionBar.h"
 
-#include "app/client/NodeEditorViewModel.h"
+#include "app/client/EditorCanvas.h"
+#include "app/client/EditorGraph.h"
+#include "app/client/EditorPanels.h"
+#include "app/design/Theme.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Symbols.h"
@@ -35,43 +38,47 @@ ui::Vec2 ActionBarView::size(bool expanded) {
     return {width, Button + 2 * PadY};
 }
 
-void ActionBarView::act(NodeEditorViewModel& model, ActionBarItem item, ui::Vec2 canvasSize) {
+void ActionBarView::perform(ActionBarItem item, ViewContext& context, ui::Vec2 canvasSize) {
+    EditorPanels& panels = context.panels;
     switch (item) {
     case ActionBarItem::collapse:
-        model.actionBarExpanded.set(false);
+        panels.actionBarExpanded.set(false);
         break;
     case ActionBarItem::undo:
-        model.undo();
+        context.graph.undo();
         break;
     case ActionBarItem::redo:
-        model.redo();
+        context.graph.redo();
         break;
     case ActionBarItem::screenshot:
-        model.takeScreenshot();
+        panels.takeScreenshot();
         break;
     case ActionBarItem::help:
-        model.helpEnabled.set(!*model.helpEnabled);
+        panels.helpEnabled.set(!*panels.helpEnabled);
         break;
     case ActionBarItem::clear:
-        model.newWorkspace();
+        panels.newWorkspace();
         break;
     case ActionBarItem::zoomToFit:
-        model.zoomToFit(canvasSize.x, canvasSize.y);
+        context.canvas.zoomToFit(canvasSize.x, canvasSize.y);
         break;
     }
 }
 
-void ActionBarView::draw(NodeEditorViewModel& model, ui::Vec2 bottomRight, ui::Vec2 canvasSize) {
-    const bool expanded = *model.actionBarExpanded;
+void ActionBarView::draw(ui::Rect canvas, ViewContext& context) {
+    const ui::Vec2 bottomRight{canvas.maxX() - 16, canvas.maxY() - 16};
+    const ui::Vec2 canvasSize{canvas.w, canvas.h};
+    EditorPanels& panels = context.panels;
+    const bool expanded = *panels.actionBarExpanded;
     if (!initialised_) {
         expanded_.set(expanded ? 1.f : 0.f);
         initialised_ = true;
     }
     expanded_.animateTo(expanded ? 1.f : 0.f, ui::Animation::easeInOut(0.2));
     const float e = expanded_.value();
-    const ColorTokens& colors = DSEnvironment::theme().colors();
-    const bool canUndo = expanded && model.canUndo(), canRedo = expanded && model.canRedo();
-    const bool helpOn = *model.helpEnabled;
+    const ColorTokens& colors = context.theme.colors();
+    const bool canUndo = expanded && context.graph.canUndo(), canRedo = expanded && context.graph.canRedo();
+    const bool helpOn = *panels.helpEnabled;
     std::optional<ActionBarItem> clicked;
 
     // Both forms while the change runs: each scaled from 0.8 about its trailing edge and faded.
@@ -125,7 +132,7 @@ void ActionBarView::draw(NodeEditorViewModel& model, ui::Vec2 bottomRight, ui::V
     }
     if (!clicked) return;
     if (!expanded)
-        model.actionBarExpanded.set(true);  // the expand button
+        panels.actionBarExpanded.set(true);  // the expand button
     else
-        act(model, *clicked, canvasSize);
+        perform(*clicked, context, canvasSize);
 }

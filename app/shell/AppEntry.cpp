@@ -15,7 +15,7 @@
 #include "app/shell/RecentWorkspaces.h"
 #include "app/shell/ScreenshotService.h"
 #include "app/shell/SharedStrandLinks.h"
-#include "app/shell/TourState.h"
+#include "app/client/TourState.h"
 #include "app/shell/WelcomeScreen.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
@@ -153,10 +153,18 @@ VeloranApp::VeloranApp()
       beginInitializeEngine([] { return VeloranEngine::shared().beginInitialize(); }),
       readEngineStartup([] { return engineStartupOf(VeloranEngine::shared().startup()); }),
       editor_(std::make_unique<MainEditorView>(viewModel, themeManager, *helpGuide)),
-      welcome_(std::make_unique<WelcomeView>()) {}
+      welcome_(std::make_unique<WelcomeView>()) {
+    // A preference that cannot be written (a read-only or full disk) says why instead of going
+    // unnoticed; the session keeps it, and the next change tries again.
+    ui::UserDefaults::standard().setWriteFailureHandler(
+        [model = std::weak_ptr<NodeEditorViewModel>(viewModel)](const std::string& reason) {
+            if (auto editor = model.lock()) editor->showToast(SettingsNotSavedPrefix + reason);
+        });
+}
 
 VeloranApp::~VeloranApp() {
     if (startupTimer_) startupTimer_->cancel();
+    ui::UserDefaults::standard().setWriteFailureHandler(nullptr);
 }
 
 bool VeloranApp::showNodeHints() const { return ui::UserDefaults::standard().boolForKey(ShowNodeHintsKey, true); }
@@ -205,7 +213,7 @@ void VeloranApp::followEngineStart() {
 void VeloranApp::finishEngineStart() {
     VeloranEngine& engine = VeloranEngine::shared();
     engine.start();
-    engine.setClearOnDisconnect(clearOnDisconnect());
+    viewModel->setClearOnDisconnect(clearOnDisconnect());
     engineStatus = {EngineStatus::Kind::ready, {}};
     viewModel->setup();
     helpGuide->setViewModel(viewModel);
@@ -222,7 +230,10 @@ void VeloranApp::drawRoot() {
         case EngineStatus::Kind::ready: {
             editor_->draw();
             const ImVec2 origin = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-            if (*viewModel->showWelcomeScreen) welcome_->draw(*viewModel, ui::Rect{origin.x, origin.y, size.x, size.y});
+            if (*viewModel->showWelcomeScreen) {
+                ViewContext context = ViewContext::of(*viewModel, themeManager, helpGuide.get(), ui::keyContextOf("main"));
+                welcome_->draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
+            }
             break;
         }
     }

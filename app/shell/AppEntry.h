@@ -46,6 +46,8 @@ public:
     static constexpr const char* ShowNodeHintsKey = "showNodeHints";
     static constexpr const char* ClearOnDisconnectKey = "clearOnDisconnect";
     static constexpr const char* EngineFailureMessage = "Failed to initialize engine";
+    // The toast of a preference that could not be written, before the reason.
+    static constexpr const char* SettingsNotSavedPrefix = "Settings not saved: ";
 
     VeloranApp();
     ~VeloranApp();

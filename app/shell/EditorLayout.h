@@ -2,9 +2,10 @@
 // The frame of the editor window once the engine is ready: the toolbar over the work area (browser
 // sidebar, canvas or stage, parameter inspector) and the optional audio panel, the dividers
 // between them with their limits, the action bar and the guided tour's cards over the canvas,
-// and the toast over everything. The panels that come from other
-// parts of the front end are given their places here and draw only their background until they
-// exist.
+// and the toast over everything. The views of the other parts of the front end fill their places
+// through one table (EditorLayout.cpp); a place whose view does not exist yet draws only its
+// background. Every view is drawn with the same context (app/client/View.h).
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,12 @@
 class NodeEditorViewModel;
 class ThemeManager;
 class HelpGuideViewModel;
+class View;
+struct ViewContext;
+
+// The places of the editor frame that views of other folders fill.
+enum class EditorPlace { sidebar, canvas, stage, inspector, audioPanel, inlineBrowser };
+inline constexpr size_t EditorPlaceCount = 6;
 
 // The limits of a divider and the direction its drag takes.
 struct PanelLimits {
@@ -74,12 +81,19 @@ public:
     // Set while Shift is held (the key tracker of the shortcuts).
     bool shiftHeld = false;
     ui::Vec2 canvasSize{800, 600};
-    // The engine's frame rate for the badge (the engine client's by default).
+    // The engine's frame rate for the badge (the editor model's reading by default).
     std::function<double()> engineFps;
+    // The view in a place, while it has one.
+    View* view(EditorPlace place) const;
+    // Makes the place's views from now on in place of the table's (a test's own view).
+    using ViewMaker = std::function<std::unique_ptr<View>()>;
+    void setViewMaker(EditorPlace place, ViewMaker make);
 
 private:
-    void drawWorkArea(ui::Rect area);
-    void drawCanvasColumn(ui::Rect column);
+    void drawWorkArea(ui::Rect area, ViewContext& context);
+    void drawCanvasColumn(ui::Rect column, ViewContext& context);
+    // Draws the place's view, or its background while it has none; names it in the control table.
+    void drawPlace(EditorPlace place, ui::Rect rect, ViewContext& context);
     void divider(const char* id, ui::Rect hit, bool vertical, double& length, PanelDrag& drag, const PanelLimits& limits,
                  const std::function<void(double)>& store);
 
@@ -91,4 +105,7 @@ private:
     bool canvasSeen_ = false;
     struct Parts;
     std::unique_ptr<Parts> parts_;
+    std::array<ViewMaker, EditorPlaceCount> makers_;
+    std::array<std::unique_ptr<View>, EditorPlaceCount> views_;
+    std::array<bool, EditorPlaceCount> shown_{};
 };

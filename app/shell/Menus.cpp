@@ -7,10 +7,9 @@
 
 #include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/VeloranEngine.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/RecentWorkspaces.h"
-#include "app/shell/TourState.h"
+#include "app/client/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Desktop.h"
@@ -30,6 +29,17 @@ bool item(const char* title, const char* shortcut = nullptr, bool selected = fal
     const bool chosen = ImGui::MenuItem(title, shortcut, selected, enabled);
     recordEntry(title, enabled, selected);
     return chosen;
+}
+
+// A menu of the bar, or a submenu, whose title records itself (selected while it is open); its
+// entries are drawn while it is open.
+void menu(const char* title, const std::function<void()>& entries) {
+    const bool open = ImGui::BeginMenu(title);
+    if (open) {
+        entries();
+        ImGui::EndMenu();
+    }
+    recordEntry(title, true, open);  // the menu's own window has ended: the last item is its title again
 }
 
 }  // namespace
@@ -108,7 +118,7 @@ void AppMenus::setShowNodeHints(bool show) { ui::UserDefaults::standard().setBoo
 void AppMenus::setClearOnDisconnect(bool clear) {
     if (app_.clearOnDisconnect() == clear && ui::UserDefaults::standard().has(VeloranApp::ClearOnDisconnectKey)) return;
     ui::UserDefaults::standard().setBool(VeloranApp::ClearOnDisconnectKey, clear);
-    VeloranEngine::shared().setClearOnDisconnect(clear);
+    app_.viewModel->setClearOnDisconnect(clear);
 }
 
 void AppMenus::undo() {
@@ -130,32 +140,26 @@ float AppMenus::drawMenuBar() {
     if (!ImGui::BeginMainMenuBar()) return 0;
     NodeEditorViewModel& model = *app_.viewModel;
     const bool ready = app_.engineStatus.kind == EngineStatus::Kind::ready;
-    if (ImGui::BeginMenu("Veloran")) {
+    menu("Veloran", [&] {
         if (item("Settings...", "Ctrl+,") && onSettings) onSettings();
         ImGui::Separator();
         if (item("Quit", "Ctrl+Q") && onQuit) onQuit();
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("File")) {
+    });
+    menu("File", [&] {
         if (item("New", "Ctrl+N")) newWorkspace();
         if (item("Open...", "Ctrl+O")) presentOpenPanel();
-        const bool recentOpen = ImGui::BeginMenu("Open Recent");
-        recordEntry("Open Recent", true, recentOpen);
-        if (recentOpen) {
+        menu("Open Recent", [&] {
             app_.recents->drawMenuItems([this](const std::string& path) { openWorkspace(path); });
-            ImGui::EndMenu();
-        }
+        });
         ImGui::Separator();
         if (item("Save", "Ctrl+S")) saveCommand();
         if (item("Save As...", "Shift+Ctrl+S")) presentSavePanel();
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("Edit")) {
+    });
+    menu("Edit", [&] {
         if (item("Undo", "Ctrl+Z", false, ready && model.canUndo())) undo();
         if (item("Redo", "Shift+Ctrl+Z", false, ready && model.canRedo())) redo();
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("View")) {
+    });
+    menu("View", [&] {
         if (item("Toggle Full Screen", "F11") && onToggleFullScreen) onToggleFullScreen();
         ImGui::Separator();
         if (item("Stretch Preview Windows", nullptr, app_.stretchPreviewWindows))
@@ -164,17 +168,15 @@ float AppMenus::drawMenuBar() {
         if (item("Show Node Hints", nullptr, hints)) setShowNodeHints(!hints);
         const bool clear = app_.clearOnDisconnect();
         if (item("Clear on Disconnect", nullptr, clear)) setClearOnDisconnect(!clear);
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("Help")) {
+    });
+    menu("Help", [&] {
         if (item("Veloran Tutorial")) startTutorial();
         if (item("Show Welcome Screen")) showWelcomeScreen();
         ImGui::Separator();
         const std::string visit = std::string("Visit ") + (WebSite + std::string_view(WebSite).find("//") + 2);
         if (item(visit.c_str())) ui::openExternal(WebSite);
         if (item("Send Feedback...")) ui::openExternal(FeedbackMail);
-        ImGui::EndMenu();
-    }
+    });
     const float height = ImGui::GetWindowSize().y;
     ImGui::EndMainMenuBar();
     return height;

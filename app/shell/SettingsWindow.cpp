@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/client/VeloranEngine.h"
+#include "app/client/EditorEdits.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/Theme.h"
@@ -52,8 +52,11 @@ const std::vector<SettingsView::ResolutionOption>& SettingsView::resolutionOptio
     return options;
 }
 
-SettingsView::SettingsView(ThemeManager& theme, std::shared_ptr<ShellScreenshotService> screenshots)
-    : theme_(theme), screenshots_(std::move(screenshots)), folderPanel_(std::make_unique<ui::FileDialog>()) {}
+SettingsView::SettingsView(ThemeManager& theme, EditorEdits& edits, std::shared_ptr<ShellScreenshotService> screenshots)
+    : theme_(theme),
+      edits_(edits),
+      screenshots_(std::move(screenshots)),
+      folderPanel_(std::make_unique<ui::FileDialog>()) {}
 
 SettingsView::~SettingsView() = default;
 
@@ -105,41 +108,41 @@ std::string SettingsView::durationText(double ms) {
 }
 
 void SettingsView::load() {
-    VeloranEngine& engine = VeloranEngine::shared();
-    resolutionIndex = engine.getResolutionIndex();
-    midiSmoothingEnabled = engine.getMidiSmoothingEnabled();
-    midiSmoothingDurationMs = double(engine.getMidiSmoothingDurationMs());
+    const EditorEdits::EngineSettings engine = edits_.engineSettings();
+    resolutionIndex = engine.resolutionIndex;
+    midiSmoothingEnabled = engine.midiSmoothingEnabled;
+    midiSmoothingDurationMs = double(engine.midiSmoothingDurationMs);
     reloadMidiLists();
     if (ShellScreenshotService* service = screenshots()) screenshotFolderPath = service->currentFolderPath();
 }
 
 void SettingsView::reloadMidiLists() {
-    VeloranEngine& engine = VeloranEngine::shared();
-    engine.getMidiInputs([this](std::vector<MidiInputInfo> inputs) { midiInputs = std::move(inputs); });
-    engine.getMidiAssignments(
-        [this](std::vector<MidiAssignmentInfo> assignments) { midiAssignments = std::move(assignments); });
+    edits_.readMidiLists([this](std::vector<MidiInputInfo> inputs, std::vector<MidiAssignmentInfo> assignments) {
+        midiInputs = std::move(inputs);
+        midiAssignments = std::move(assignments);
+    });
 }
 
 void SettingsView::setResolutionIndex(int64_t index) {
     if (index == resolutionIndex) return;
     resolutionIndex = index;
-    VeloranEngine::shared().setResolution(index, [] {});
+    edits_.setResolution(index);
 }
 
 void SettingsView::setMidiSmoothingEnabled(bool enabled) {
     if (enabled == midiSmoothingEnabled) return;
     midiSmoothingEnabled = enabled;
-    VeloranEngine::shared().setMidiSmoothingEnabled(enabled, [] {});
+    edits_.setMidiSmoothingEnabled(enabled);
 }
 
 void SettingsView::setMidiSmoothingDurationMs(double ms) {
     if (ms == midiSmoothingDurationMs) return;
     midiSmoothingDurationMs = ms;
-    VeloranEngine::shared().setMidiSmoothingDurationMs(float(ms), [] {});
+    edits_.setMidiSmoothingDurationMs(float(ms));
 }
 
 void SettingsView::removeAssignment(const std::string& paramId) {
-    VeloranEngine::shared().removeMidiBinding(paramId, [this] { reloadMidiLists(); });
+    edits_.removeMidiBinding(paramId, [this](bool) { reloadMidiLists(); });
 }
 
 void SettingsView::draw() {
@@ -287,6 +290,7 @@ void SettingsView::drawScreenshots() {
             for (const ScreenshotFormatInfo& info : ScreenshotFormats) {
                 const char* name = names[info.format == ScreenshotFormat::png ? 0 : 1];
                 if (ImGui::Selectable(name, current == info.format)) setScreenshotFormat(info.format);
+                recordLast(std::string("settings-screenshot-format-") + info.rawValue, name, true, current == info.format);
             }
             ImGui::EndCombo();
         }

@@ -8,11 +8,7 @@
 
 #include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/VeloranEngine.h"
 #include "platform/ui/Notifications.h"
-#include "platform/ui/Window.h"
-
-#include <imgui.h>
 
 namespace {
 
@@ -69,19 +65,20 @@ bool EditorShortcuts::isEditorWindow(const std::string& window) { return window 
 void EditorShortcuts::stepSelectedParameter(const ParameterInfo& parameter, KeyModifiers modifiers, float direction) {
     const auto step = steppedParameter(parameter, modifiers, direction);
     if (!step) return;
-    VeloranEngine& engine = VeloranEngine::shared();
+    NodeEditorViewModel& model = *viewModel_;
     if (step->boolValue) {
-        engine.setParameterBoolValue(parameter.id, *step->boolValue);
-        viewModel_->syncFromEngine();
+        model.setParameterBoolValue(parameter.id, *step->boolValue);
+        // A switch may show or hide other parameters: read the graph once the engine has it.
+        model.syncFromEngine();
     } else if (step->intValue) {
-        engine.setParameterIntValue(parameter.id, *step->intValue);
+        model.setParameterIntValue(parameter.id, *step->intValue);
     } else {
-        engine.setParameterValue(parameter.id, *step->value);
+        model.setParameterValue(parameter.id, *step->value);
     }
     ui::NotificationCenter::shared().post(ParameterStepAnimated::Name, *step);
 }
 
-bool EditorShortcuts::handleCommandKey(int key, KeyModifiers m, const KeyContext& context) {
+bool EditorShortcuts::handleCommandKey(int key, KeyModifiers m, const ui::KeyContext& context) {
     NodeEditorViewModel& model = *viewModel_;
     const bool text = context.textInputFocused;
     switch (key) {
@@ -146,7 +143,7 @@ bool EditorShortcuts::cycleParameters(bool backwards) {
     return true;
 }
 
-bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const KeyContext& context) {
+bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const ui::KeyContext& context) {
     // Keys typed in settings, in a dialog or in a popup belong there.
     if (!isEditorWindow(context.window) || context.modalOpen) return false;
     // Ctrl is both Command and Control here: Ctrl-Tab cycles the nodes, other Ctrl keys are the
@@ -228,17 +225,4 @@ KeyModifiers keyModifiersFromGlfw(int mods) {
     m.alt = (mods & GLFW_MOD_ALT) != 0;
     m.capsLock = (mods & GLFW_MOD_CAPS_LOCK) != 0;
     return m;
-}
-
-KeyContext keyContextOf(const std::string& windowId) {
-    KeyContext context;
-    context.window = windowId;
-    const auto window = ui::UiApp::shared().window(windowId);
-    if (!window || !window->imgui()) return context;
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(window->imgui());
-    context.textInputFocused = ImGui::GetIO().WantTextInput;
-    context.modalOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
-    ImGui::SetCurrentContext(previous);
-    return context;
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/Window.h"
+
 class NodeEditorViewModel;
 struct ParameterInfo;
 
@@ -39,24 +41,15 @@ struct KeyModifiers {
 std::optional<ParameterStepAnimated> steppedParameter(const ParameterInfo& parameter, KeyModifiers modifiers,
                                                       float direction);
 
-// Where the key was typed and what has the focus there.
-struct KeyContext {
-    std::string window;          // the window's id ("main", a preview window's "preview-...")
-    bool textInputFocused = false;
-    bool modalOpen = false;      // a dialog or popup is open in that window
-};
-
 // GLFW's modifier bits: Ctrl is both Command and Control.
 KeyModifiers keyModifiersFromGlfw(int mods);
-// The window's focus state as its own ImGui context has it.
-KeyContext keyContextOf(const std::string& windowId);
 
 class EditorShortcuts {
 public:
     explicit EditorShortcuts(std::shared_ptr<NodeEditorViewModel> viewModel);
 
     // True when the key (a GLFW key code) was handled and is consumed.
-    bool handleKeyDown(int key, KeyModifiers modifiers, const KeyContext& context);
+    bool handleKeyDown(int key, KeyModifiers modifiers, const ui::KeyContext& context);
     // Writes the step to the engine and posts "parameterStepAnimated".
     void stepSelectedParameter(const ParameterInfo& parameter, KeyModifiers modifiers, float direction);
 
@@ -64,7 +57,7 @@ public:
     static bool isPreviewWindow(const std::string& window);
 
 private:
-    bool handleCommandKey(int key, KeyModifiers modifiers, const KeyContext& context);
+    bool handleCommandKey(int key, KeyModifiers modifiers, const ui::KeyContext& context);
     bool cycleParameters(bool backwards);
     bool cycleNodes(bool forwards);
     std::shared_ptr<NodeEditorViewModel> viewModel_;

@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "app/client/NodeEditorViewModel.h"
+#include "app/client/EditorPanels.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
@@ -17,13 +17,11 @@ struct ToastView::State {
     std::string shownText;              // kept while the pill leaves
 };
 
-ToastView::ToastView(std::shared_ptr<NodeEditorViewModel> viewModel)
-    : viewModel_(std::move(viewModel)), state_(std::make_unique<State>()) {}
+ToastView::ToastView() : state_(std::make_unique<State>()) {}
 ToastView::~ToastView() = default;
-ToastView::ToastView(ToastView&&) noexcept = default;
 
-void ToastView::draw(ui::Rect area, ThemeManager& theme) {
-    const auto& message = *viewModel_->toastMessage;
+void ToastView::draw(ui::Rect area, ViewContext& context) {
+    const auto& message = *context.panels.toastMessage;
     State& state = *state_;
     const auto spring = ui::Animation::spring(0.35);
     if (message) {
@@ -34,7 +32,7 @@ void ToastView::draw(ui::Rect area, ThemeManager& theme) {
     }
     const float presence = state.presence.value();
     if (presence <= 0.001f || state.shownText.empty()) return;
-    const ColorTokens& colors = theme.colors();
+    const ColorTokens& colors = context.theme.colors();
     ImFont* font = ds::font(Font::system(12, FontWeight::regular));
     const ImVec2 text = ds::textSize(font, state.shownText);
     const ImVec2 size(text.x + 2 * PadX, text.y + 2 * PadY);

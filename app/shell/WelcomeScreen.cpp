@@ -53,33 +53,30 @@ WelcomeIntro welcomeIntroAt(double seconds) {
 WelcomeView::WelcomeView() = default;
 WelcomeView::~WelcomeView() = default;
 
-void WelcomeView::act(NodeEditorViewModel& model, WelcomeAction action) {
+void WelcomeView::perform(WelcomeAction action, ViewContext& context) {
     switch (action) {
     case WelcomeAction::resume:
-        model.dismissWelcomeScreen();
+        context.panels.dismissWelcomeScreen();
         break;
     case WelcomeAction::newWorkspace:
-        model.newWorkspace();
-        model.dismissWelcomeScreen();
+        context.panels.newWorkspace();
+        context.panels.dismissWelcomeScreen();
         break;
     case WelcomeAction::openWorkspace: {
         ui::FileDialogOptions options;
         options.mode = ui::FileDialogMode::open;
         options.extensions = {"json"};
-        std::weak_ptr<NodeEditorViewModel> weak = model.weak_from_this();
-        openPanel_.present(options, [weak](std::optional<std::filesystem::path> chosen) {
-            auto model = weak.lock();
-            if (!chosen || !model) return;  // cancelled: the screen stays
-            model->loadWorkspace(chosen->string());
-            model->dismissWelcomeScreen();
+        // Opened by the draw that shows the panel, once a file is chosen; cancelled, the screen stays.
+        openPanel_.present(options, [this](std::optional<std::filesystem::path> chosen) {
+            if (chosen) chosenWorkspace_ = chosen->string();
         });
         break;
     }
     }
 }
 
-void WelcomeView::drawCard(NodeEditorViewModel& model, const WelcomeCard& card, WelcomeAction action, ui::Rect r) {
-    const ColorTokens& colors = DSEnvironment::theme().colors();
+void WelcomeView::drawCard(ViewContext& context, const WelcomeCard& card, WelcomeAction action, ui::Rect r) {
+    const ColorTokens& colors = context.theme.colors();
     ImGui::PushID(card.title);
     bool hovered = false, held = false;
     ui::setNextControlId(std::string("welcome.card.") + card.title);
@@ -115,12 +112,12 @@ void WelcomeView::drawCard(NodeEditorViewModel& model, const WelcomeCard& card, 
                  faded(colors.textTertiary, opacity), card.subtitle);
     list->PopClipRect();
     ImGui::PopID();
-    if (clicked) act(model, action);
+    if (clicked) perform(action, context);
 }
 
-void WelcomeView::drawColumn(NodeEditorViewModel& model, const char* heading, const std::vector<StrandInfo>& strands,
-                             bool placeholderWhenEmpty, ui::Rect r) {
-    const ColorTokens& colors = DSEnvironment::theme().colors();
+void WelcomeView::drawColumn(ViewContext& context, const char* heading, const char* tileId,
+                             const std::vector<StrandInfo>& strands, bool placeholderWhenEmpty, ui::Rect r) {
+    const ColorTokens& colors = context.theme.colors();
     ImDrawList* list = ImGui::GetWindowDrawList();
     ImFont* headline = ds::font(Font::system(13, FontWeight::semibold));
     ds::drawText(list, headline, ImVec2(r.x + 8, r.y), ds::u32(colors.textPrimary), heading);
@@ -147,26 +144,30 @@ void WelcomeView::drawColumn(NodeEditorViewModel& model, const char* heading, co
         auto& tile = tiles_[strands[i].id];
         if (!tile) tile = std::make_unique<StrandTileView>(strands[i], tileTextures);
         const int row = int(i) / columns, col = int(i) % columns;
-        ImGui::SetCursorScreenPos(ImVec2(origin.x + GridPadding + col * (tileWidth + TileSpacing),
-                                         origin.y + row * (StrandTileView::heightFor(tileWidth) + TileSpacing)));
-        if (tile->draw(model, tileWidth)) model.dismissWelcomeScreen();
+        const ImVec2 at(origin.x + GridPadding + col * (tileWidth + TileSpacing),
+                        origin.y + row * (StrandTileView::heightFor(tileWidth) + TileSpacing));
+        ImGui::SetCursorScreenPos(at);
+        if (tile->draw(context.canvas, tileWidth)) context.panels.dismissWelcomeScreen();
+        // "welcome.template.<name>" or "welcome.strand.<name>", with the name as its text.
+        ui::ControlTable::shared().record(std::string("welcome.") + tileId + "." + strands[i].name,
+                                          {at.x, at.y, tileWidth, StrandTileView::heightFor(tileWidth)}, strands[i].name);
     }
     ImGui::EndChild();
 }
 
-void WelcomeView::draw(NodeEditorViewModel& model, ui::Rect area) {
-    if (!*model.showWelcomeScreen) {
+void WelcomeView::draw(ui::Rect area, ViewContext& context) {
+    if (!*context.panels.showWelcomeScreen) {
         lastFrame_ = -2;
         return;
     }
     const int frame = ImGui::GetFrameCount();
     if (lastFrame_ != frame - 1) {  // came into view
         shownAt_ = ui::UiClock::now();
-        model.refreshTemplateStrands();
-        model.refreshStrands();
+        context.browsers.refreshTemplateStrands();
+        context.browsers.refreshStrands();
     }
     lastFrame_ = frame;
-    const ColorTokens& colors = DSEnvironment::theme().colors();
+    const ColorTokens& colors = context.theme.colors();
     const ui::Rect panel = welcomePanelRect(area);
 
     ImGui::SetNextWindowPos(ImVec2(area.x, area.y));
@@ -188,9 +189,9 @@ void WelcomeView::draw(NodeEditorViewModel& model, ui::Rect area) {
     const bool overWindow = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     if (!openPanel_.isOpen() && overWindow && ImGui::IsMouseReleased(0) &&
         !panel.contains({io.MouseClickedPos[0].x, io.MouseClickedPos[0].y}) && !panel.contains({io.MousePos.x, io.MousePos.y}))
-        model.dismissWelcomeScreen();
+        context.panels.dismissWelcomeScreen();
     if (!openPanel_.isOpen() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
-        model.dismissWelcomeScreen();
+        context.panels.dismissWelcomeScreen();
 
     // The panel and its soft shadow.
     ui::draw::softShadow(list, v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), 12.f, IM_COL32(0, 0, 0, 77), 20.f,
@@ -212,29 +213,30 @@ void WelcomeView::draw(NodeEditorViewModel& model, ui::Rect area) {
                  faded(colors.textSecondary, intro.subtitleOpacity), subtitle);
 
     // The three cards share the row.
-    const auto cards = welcomeCards(!model.nodes->empty());
+    const auto cards = welcomeCards(!context.graph.nodes->empty());
     const float rowTop = panel.y + blockHeight;
     const float cardWidth = (panel.w - 2 * SidePadding - 2 * CardSpacing) / 3;
     constexpr WelcomeAction actions[3] = {WelcomeAction::resume, WelcomeAction::newWorkspace, WelcomeAction::openWorkspace};
     for (int i = 0; i < 3; ++i)
-        drawCard(model, cards[size_t(i)], actions[i],
+        drawCard(context, cards[size_t(i)], actions[i],
                  {panel.x + SidePadding + float(i) * (cardWidth + CardSpacing), rowTop, cardWidth, CardHeight});
 
     // Templates | Recent.
     const float strandsTop = rowTop + CardHeight + StrandGap;
     const ui::Rect row{panel.x + RowPadding, strandsTop, panel.w - 2 * RowPadding, panel.maxY() - RowPadding - strandsTop};
     const float columnWidth = (row.w - 2 * ColumnSpacing - 1) / 2;
-    drawColumn(model, "Templates", *model.templateStrandsList, false, {row.x, row.y, columnWidth, row.h});
+    drawColumn(context, "Templates", "template", *context.browsers.templateStrandsList, false,
+               {row.x, row.y, columnWidth, row.h});
     list->AddRectFilled(ImVec2(row.x + columnWidth + ColumnSpacing, row.y),
                         ImVec2(row.x + columnWidth + ColumnSpacing + 1, row.maxY()), ds::u32(colors.border));
-    drawColumn(model, "Recent", *model.strandsList, true,
+    drawColumn(context, "Recent", "strand", *context.browsers.strandsList, true,
                {row.x + columnWidth + 2 * ColumnSpacing + 1, row.y, columnWidth, row.h});
     // Tiles of strands no longer listed go.
     std::erase_if(tiles_, [&](const auto& entry) {
         auto listed = [&](const std::vector<StrandInfo>& strands) {
             return std::any_of(strands.begin(), strands.end(), [&](const StrandInfo& s) { return s.id == entry.first; });
         };
-        return !listed(*model.templateStrandsList) && !listed(*model.strandsList);
+        return !listed(*context.browsers.templateStrandsList) && !listed(*context.browsers.strandsList);
     });
 
     // The launch checkbox in the bottom-right corner.
@@ -245,15 +247,20 @@ void WelcomeView::draw(NodeEditorViewModel& model, ui::Rect area) {
     ImGui::BeginChild("launch", ImVec2(labelWidth, 20.f), false,
                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.6f);
-    bool enabled = *model.welcomeScreenEnabled();
+    bool enabled = *context.panels.welcomeScreenEnabled();
     ui::setNextControlId("welcome.launchCheckbox");
     DSToggle(enabled, std::string(label), DSToggleStyle::checkbox, DSToggleSize::sm);
     ImGui::PopStyleVar();
     ImGui::EndChild();
-    if (enabled != *model.welcomeScreenEnabled()) model.setWelcomeScreenEnabled(enabled);
+    if (enabled != *context.panels.welcomeScreenEnabled()) context.panels.setWelcomeScreenEnabled(enabled);
 
     ImGui::PopClipRect();
     if (openPanel_.isOpen()) openPanel_.draw();
+    if (chosenWorkspace_) {
+        context.panels.loadWorkspace(*chosenWorkspace_);
+        context.panels.dismissWelcomeScreen();
+        chosenWorkspace_.reset();
+    }
     ImGui::End();
     ImGui::PopStyleVar(2);
 }

@@ -10,11 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/StrandTile.h"
+#include "app/browsers/StrandTile.h"
+#include "app/client/View.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Geometry.h"
 
-class NodeEditorViewModel;
+class EditorCanvas;
 
 struct WelcomeCard {
     const char* icon;
@@ -40,27 +41,30 @@ struct WelcomeIntro {
 };
 WelcomeIntro welcomeIntroAt(double seconds);
 
-class WelcomeView {
+class WelcomeView : public View {
 public:
     WelcomeView();
-    ~WelcomeView();
+    ~WelcomeView() override;
 
     // Draws the screen over `area` (screen points) while the editor's showWelcomeScreen is on;
     // call every frame. Coming into view refreshes both strand lists and restarts the intro.
-    void draw(NodeEditorViewModel& model, ui::Rect area);
+    void draw(ui::Rect area, ViewContext& context) override;
+    // What a card does (Open Workspace presents the file dialog; the draw opens the chosen file).
+    void perform(WelcomeAction action, ViewContext& context);
     // Cards and tiles use this (tests replace it; the default uploads GL textures).
     StrandTileView::TextureMaker tileTextures;
     // The Open Workspace file dialog.
     ui::FileDialog& openPanel() { return openPanel_; }
 
 private:
-    void drawCard(NodeEditorViewModel& model, const WelcomeCard& card, WelcomeAction action, ui::Rect rect);
-    void drawColumn(NodeEditorViewModel& model, const char* heading, const std::vector<StrandInfo>& strands,
-                    bool placeholderWhenEmpty, ui::Rect rect);
-    void act(NodeEditorViewModel& model, WelcomeAction action);
+    void drawCard(ViewContext& context, const WelcomeCard& card, WelcomeAction action, ui::Rect rect);
+    // The strands' tiles under the heading; each records itself as "welcome.<tileId>.<name>".
+    void drawColumn(ViewContext& context, const char* heading, const char* tileId,
+                    const std::vector<StrandInfo>& strands, bool placeholderWhenEmpty, ui::Rect rect);
 
     int lastFrame_ = -2;
     double shownAt_ = 0;
     std::map<std::string, std::unique_ptr<StrandTileView>> tiles_;
     ui::FileDialog openPanel_;
+    std::optional<std::string> chosenWorkspace_;
 };

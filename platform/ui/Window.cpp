@@ -22,6 +22,10 @@
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Renderer.h"
 
+// GLFW's X11 access (declared here: its glfw3native.h also wants the XRandR headers): the
+// window's X11 id.
+extern "C" unsigned long glfwGetX11Window(GLFWwindow* window);
+
 namespace ui {
 
 namespace {
@@ -262,7 +266,7 @@ void UiWindow::frame() {
     // the frame's draw lists record it, or the frame would draw its text and fills untextured.
     Renderer::syncFontTexture();
 
-    ControlTable::shared().beginFrame(id_, width, height, visible());
+    ControlTable::shared().beginFrame(id_, width, height, visible(), glfwGetX11Window(w));
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
@@ -330,6 +334,20 @@ bool UiWindow::screenshot(const std::string& path) {
     return stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4) != 0;
 }
 
+namespace {
+
+// Seconds between two writes of $VLR_UI_DUMP: $VLR_UI_DUMP_INTERVAL when it is a positive number,
+// else one.
+double dumpIntervalFromEnvironment() {
+    const char* text = std::getenv("VLR_UI_DUMP_INTERVAL");
+    if (!text || !*text) return 1.0;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    return *end == '\0' && std::isfinite(seconds) && seconds > 0 ? seconds : 1.0;
+}
+
+}  // namespace
+
 UiApp& UiApp::shared() {
     static UiApp app;
     return app;
@@ -386,12 +404,13 @@ void UiApp::run() {
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::microseconds(16667);
     const char* dump = std::getenv("VLR_UI_DUMP");
+    const double dumpInterval = dumpIntervalFromEnvironment();
     double lastDump = -1;
     while (!quit_ && !windows_.empty()) {
         const auto start = Clock::now();
         turn();
         const double now = UiClock::now();
-        if (dump && *dump && now - lastDump >= 1.0) {
+        if (dump && *dump && now - lastDump >= dumpInterval) {
             lastDump = now;
             ControlTable::shared().writeJson(dump);
         }
@@ -399,6 +418,19 @@ void UiApp::run() {
         if (Clock::now() < next) std::this_thread::sleep_until(next);
     }
     if (dump && *dump) ControlTable::shared().writeJson(dump);
+}
+
+KeyContext keyContextOf(const std::string& windowId) {
+    KeyContext context;
+    context.window = windowId;
+    const auto window = UiApp::shared().window(windowId);
+    if (!window || !window->imgui()) return context;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(window->imgui());
+    context.textInputFocused = ImGui::GetIO().WantTextInput;
+    context.modalOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    ImGui::SetCurrentContext(previous);
+    return context;
 }
 
 }  // namespace ui

@@ -105,6 +105,15 @@ private:
     bool closeRequested_ = false;
 };
 
+// Where a key was typed and what has the focus there.
+struct KeyContext {
+    std::string window;          // the window's id ("main", a preview window's "preview-...")
+    bool textInputFocused = false;
+    bool modalOpen = false;      // a dialog or popup is open in that window
+};
+// The window's focus state as its own ImGui context has it.
+KeyContext keyContextOf(const std::string& windowId);
+
 class UiApp {
 public:
     static UiApp& shared();
@@ -128,7 +137,8 @@ public:
     // One turn of the loop without waiting.
     void turn();
     // Runs turns at 60 Hz until quit() or until every window closed. Writes the control table to
-    // $VLR_UI_DUMP once a second when it is set.
+    // $VLR_UI_DUMP once a second when it is set ($VLR_UI_DUMP_INTERVAL seconds apart when that is
+    // a positive number).
     void run();
     void quit() { quit_ = true; }
     bool quitting() const { return quit_; }

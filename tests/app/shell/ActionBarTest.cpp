@@ -13,7 +13,8 @@
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(ActionBarTest, TheRowFromLeadingToTrailing) {
 }
 
 TEST(ActionBarTest, ButtonsActOnTheEditor) {
-    shelltest::EditorInHarness editor(ImVec2(900, 700));
+    veloran::test::EditorInHarness editor(ImVec2(900, 700));
     ASSERT_NO_FATAL_FAILURE(editor.start());
     auto& harness = editor.harness;
     auto& engine = editor.engine;
@@ -56,7 +57,9 @@ TEST(ActionBarTest, ButtonsActOnTheEditor) {
 
     ActionBarView bar;
     const ui::Vec2 canvas{640, 480};
-    harness.draw = [&] { bar.draw(*vm, {800, 600}, canvas); };
+    ViewContext context = ViewContext::of(*vm, DSEnvironment::theme());
+    // The bar's corner 16 points in from the canvas's: at (800, 600).
+    harness.draw = [&] { bar.draw({816 - canvas.x, 616 - canvas.y, canvas.x, canvas.y}, context); };
     harness.frames(2);
     auto undo = control("action-bar-undo");
     ASSERT_TRUE(undo);
@@ -114,12 +117,13 @@ TEST(ActionBarTest, ScreenshotsOfBothForms) {
     vm->helpEnabled.set(true);
     ThemeManager theme;
     ActionBarView bar;
-    shelltest::paintBackground(*window, theme);
+    ViewContext context = ViewContext::of(*vm, theme);
+    veloran::test::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);
-        bar.draw(*vm, {400, 100}, {420, 120});
+        bar.draw({-4, -4, 420, 120}, context);
     };
-    const std::filesystem::path folder = shelltest::screensFolder();
+    const std::filesystem::path folder = veloran::test::screensFolder();
     for (const bool expanded : {true, false}) {
         vm->actionBarExpanded.set(expanded);
         for (int i = 0; i < 4; ++i) {

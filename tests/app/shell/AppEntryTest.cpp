@@ -252,7 +252,7 @@ TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
     harness.draw = [&] { app.drawRoot(); };
     harness.frames(3);  // the symbols' font baked
     NodeEditorViewModel& model = *app.viewModel;
-    ToolbarView toolbar(app.viewModel);
+    const ViewContext context = ViewContext::of(model, app.themeManager);
     const ColorTokens& colors = app.themeManager.colors();
     using Item = ToolbarView::Item;
 
@@ -261,22 +261,22 @@ TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
     EXPECT_EQ(control("redo-button").enabled, model.canRedo());
     EXPECT_TRUE(control("sidebar-toggle").enabled);
     EXPECT_FALSE(shown("delete-button"));
-    EXPECT_EQ(toolbar.color(Item::sidebar, colors), colors.accent);
-    EXPECT_EQ(toolbar.color(Item::audioPanel, colors), colors.textSecondary);
-    EXPECT_EQ(toolbar.color(Item::deleteSelection, colors), colors.destructive);
+    EXPECT_EQ(ToolbarView::color(Item::sidebar, context), colors.accent);
+    EXPECT_EQ(ToolbarView::color(Item::audioPanel, context), colors.textSecondary);
+    EXPECT_EQ(ToolbarView::color(Item::deleteSelection, context), colors.destructive);
 
     // Clicking the sidebar toggle hides the sidebar.
     harness.click(centreOf(control("sidebar-toggle")));
     harness.frame();
     EXPECT_FALSE(*model.showSidebar);
     EXPECT_FALSE(shown("sidebar"));
-    EXPECT_EQ(toolbar.color(Item::sidebar, colors), colors.textSecondary);
+    EXPECT_EQ(ToolbarView::color(Item::sidebar, context), colors.textSecondary);
 
     // Stage mode: the sidebar toggle dimmed and inert, the stage toggle accent.
     model.stageModeEnabled.set(true);
     harness.frame();
     EXPECT_FALSE(control("sidebar-toggle").enabled);
-    EXPECT_EQ(toolbar.color(Item::stageMode, colors), colors.accent);
+    EXPECT_EQ(ToolbarView::color(Item::stageMode, context), colors.accent);
     harness.click(centreOf(control("sidebar-toggle")));
     EXPECT_FALSE(*model.showSidebar);
     model.stageModeEnabled.set(false);

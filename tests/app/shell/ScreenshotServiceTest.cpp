@@ -447,7 +447,7 @@ TEST_F(ScreenshotServiceTest, TheFlashFadesOncePerCaptureAndRestarts) {
 #include "engine/runtime/EngineLoop.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Window.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/ImGuiHarnessEngine.h"
 
 namespace {
 

@@ -4,97 +4,39 @@
 // spinner. One cache, cold at first, serves the three runs in turn.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <regex>
 #include <string>
 #include <thread>
-#include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/app/shell/WindowManagerSupport.h"
+#include "tests/support/ControlDump.h"
+#include "tests/support/Processes.h"
+#include "tests/support/Screens.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
+using namespace veloran::test;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-fs::path buildDir() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
-
 // Starts the program in its folder with extra environment variables, its output in `log`.
-pid_t spawnProgram(const std::map<std::string, std::string>& extra, const fs::path& log) {
-    std::vector<std::string> flat;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!extra.count(entry.substr(0, entry.find('=')))) flat.push_back(entry);
-    }
-    for (const auto& [key, value] : extra) flat.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (auto& s : flat) envp.push_back(s.data());
-    envp.push_back(nullptr);
+pid_t spawnProgram(const Environment& extra, const fs::path& log) {
     const fs::path exe = buildDir() / "app/veloran";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, exe.parent_path().c_str());
-    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return started == 0 ? pid : -1;
-}
-
-// The exit status once the process ends within `seconds` (a signal counts as 128 + its number);
-// -1, with the process killed, when it does not.
-int exitWithin(pid_t pid, double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (Clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
-
-bool until(const std::function<bool()>& done, double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
+    return spawn({exe.string()}, extra, log, exe.parent_path());
 }
 
 // The text of the dumped control with this id; empty while the table has none.
 std::string dumpedText(const fs::path& dump, const std::string& id) {
-    std::ifstream in(dump);
-    const auto doc = nlohmann::json::parse(in, nullptr, false);
-    if (!doc.is_object() || !doc.contains("controls")) return "";
-    for (const auto& c : doc["controls"])
-        if (c.value("id", "") == id) return c.value("text", "");
-    return "";
+    const auto control = dumpedControl(dump, id);
+    return control ? control->text : "";
 }
 
 }  // namespace
@@ -103,7 +45,7 @@ TEST(StartupProgramTest, TheWindowClosesMidStartUpTheProgressShowsWhilePreviewsR
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
     const fs::path root = std::getenv("VELORAN_TEST_ROOT"), log = root / "veloran.log";
     const fs::path dump = root / "dump.json", report = root / "startup.txt", config = root / "data/veloran/config.json";
-    const fs::path progressShot = shelltest::screensFolder() / "startup-progress.png";
+    const fs::path progressShot = screensFolder() / "startup-progress.png";
     const fs::path previews = fs::path(std::getenv("XDG_CACHE_HOME")) / "veloran/previews";
     fs::remove(progressShot);
 
@@ -115,7 +57,7 @@ TEST(StartupProgramTest, TheWindowClosesMidStartUpTheProgressShowsWhilePreviewsR
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(shelltest::showsWindow(pid, true));
     const auto asked = Clock::now();
-    EXPECT_EQ(exitWithin(pid, 10), 0) << readFile(log);
+    EXPECT_EQ(waitExit(pid, 10), 0) << readFile(log);
     EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
     EXPECT_EQ(readFile(log).find("Veloran: engine running"), std::string::npos) << "the start-up had ended already";
     EXPECT_FALSE(fs::exists(config)) << "the configuration was saved";
@@ -124,7 +66,7 @@ TEST(StartupProgramTest, TheWindowClosesMidStartUpTheProgressShowsWhilePreviewsR
     // The next start renders the previews the first did not keep, showing how many of how many are
     // done below "Initializing Engine...", until the editor shows.
     fs::remove(log);
-    const std::map<std::string, std::string> watched = {
+    const Environment watched = {
         {"VLR_UI_DUMP", dump.string()}, {"VLR_UI_PROGRESS_SCREENSHOT", progressShot.string()}, {"VLR_STARTUP_REPORT", report.string()}};
     pid = spawnProgram(watched, log);
     ASSERT_GT(pid, 0);
@@ -139,7 +81,7 @@ TEST(StartupProgramTest, TheWindowClosesMidStartUpTheProgressShowsWhilePreviewsR
     EXPECT_NE(readFile(report).find("previews_rendered "), std::string::npos);
     EXPECT_EQ(readFile(report).find("previews_rendered 0\n"), std::string::npos) << readFile(report);
     kill(pid, SIGTERM);
-    EXPECT_EQ(exitWithin(pid, 30), 0) << readFile(log);
+    EXPECT_EQ(waitExit(pid, 30), 0) << readFile(log);
     shelltest::refreshShellContactSheet();
 
     // With every preview in the cache the start-up screen shows the spinner and its line only.
@@ -153,5 +95,5 @@ TEST(StartupProgramTest, TheWindowClosesMidStartUpTheProgressShowsWhilePreviewsR
     EXPECT_NE(readFile(report).find("previews_rendered 0\n"), std::string::npos) << readFile(report);
     EXPECT_FALSE(fs::exists(warmShot));
     kill(pid, SIGTERM);
-    EXPECT_EQ(exitWithin(pid, 30), 0) << readFile(log);
+    EXPECT_EQ(waitExit(pid, 30), 0) << readFile(log);
 }

@@ -5,12 +5,14 @@
 
 #include <cmath>
 
-#include "app/shell/TourCards.h"
-#include "app/shell/TourState.h"
+#include "app/design/TourCards.h"
+#include "app/shell/TourOverlay.h"
+#include "app/client/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Symbols.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 
 namespace {
 
@@ -82,7 +84,7 @@ TEST(TourCardsTest, LetMeInCompletesTheTourForGood) {
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(900, 800), ImVec2(900, 800));
     HelpGuideViewModel guide;
     ui::Vec2 size;
-    harness.draw = [&] { size = HelpCompletionView(guide); };
+    harness.draw = [&] { size = HelpCompletionView(completionCard(guide)); };
     harness.frames(3);
     EXPECT_EQ(size.x, HelpCompletionMaxWidth);
     EXPECT_TRUE(harness.showsText("Thank you for being")) << harness.renderedText();
@@ -102,7 +104,7 @@ TEST(TourCardsTest, ScreenshotOfTheCards) {
     if (!window) GTEST_SKIP() << "no display: run under xvfb-run";
     ui::UiClock::useManual(M_PI / 10);  // the arrows at their furthest
     ThemeManager theme;
-    shelltest::paintBackground(*window, theme);
+    veloran::test::paintBackground(*window, theme);
     HelpGuideViewModel guide;
     const HelpStepCard welcome{HelpStrings::welcomeTitle,
                                std::string(HelpStrings::welcomeThanks) + "\n\n" + HelpStrings::welcomeSources + "\n\n" +
@@ -119,10 +121,10 @@ TEST(TourCardsTest, ScreenshotOfTheCards) {
         ImGui::SetCursorScreenPos(ImVec2(70, 360));
         HelpStepCardView(actions);
         ImGui::SetCursorScreenPos(ImVec2(420, 20));
-        HelpCompletionView(guide);
+        HelpCompletionView(completionCard(guide));
     };
     for (int i = 0; i < 4; ++i) window->frame();
-    EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "tour-cards.png").string()));
+    EXPECT_TRUE(window->screenshot((veloran::test::screensFolder() / "tour-cards.png").string()));
     window->draw = nullptr;
     ui::UiClock::useSteady();
 }

@@ -9,7 +9,8 @@
 #include "app/shell/WelcomeScreen.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ ImVec2 centre(const ui::Rect& r) { return ImVec2(r.center().x, r.center().y); }
 
 TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     ui::UserDefaults::standard().remove("veloran_welcome_enabled");
-    shelltest::EditorInHarness editor(ImVec2(1000, 700));
+    veloran::test::EditorInHarness editor(ImVec2(1000, 700));
     auto& harness = editor.harness;
     auto& engine = editor.engine;
     ASSERT_TRUE(engine.running());
@@ -76,7 +77,8 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     WelcomeView welcome;
     welcome.tileTextures = {[](const TextureProvider::Image&) { return reinterpret_cast<void*>(intptr_t(0x7e57)); },
                             [](void*) {}};
-    harness.draw = [&] { welcome.draw(*vm, {0, 0, 1000, 700}); };
+    ViewContext context = ViewContext::of(*vm, DSEnvironment::theme());
+    harness.draw = [&] { welcome.draw({0, 0, 1000, 700}, context); };
     engine.framesFor(0.1);
     ui::UiClock::advance(1.0);
     harness.frame();
@@ -113,12 +115,20 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     EXPECT_FALSE(*vm->showWelcomeScreen);
     EXPECT_TRUE(vm->nodes->empty());
 
-    // A template tile loads its strand and leaves.
+    // Every template tile is in the control table by its name; one loads its strand and leaves.
     vm->showWelcomeScreen.set(true);
     harness.frames(2);
-    const ImVec2 tileName = harness.linePosition(vm->templateStrandsList->front().name);
+    for (const StrandInfo& strand : *vm->templateStrandsList) {
+        ui::ControlRecord tile;
+        ASSERT_TRUE(ui::ControlTable::shared().find("welcome.template." + strand.name, &tile)) << strand.name;
+        EXPECT_EQ(tile.text, strand.name);
+    }
+    const std::string first = vm->templateStrandsList->front().name;
+    const ImVec2 tileName = harness.linePosition(first);
     ASSERT_GE(tileName.x, 0);
-    harness.click(ImVec2(tileName.x + 4, tileName.y - 20));
+    const ui::Rect tile = control("welcome.template." + first);
+    EXPECT_TRUE(tile.contains({tileName.x + 4, tileName.y + 4})) << "the tile's rectangle holds its name";
+    harness.click(centre(tile));
     EXPECT_FALSE(*vm->showWelcomeScreen);
     ASSERT_TRUE(engine.framesUntil([&] { return !vm->nodes->empty(); }, 30));
 
@@ -159,10 +169,11 @@ TEST(WelcomeScreenTest, ScreenshotOverTheEngine) {
     vm->showWelcomeScreen.set(true);
     ThemeManager theme;
     WelcomeView welcome;
-    shelltest::paintBackground(*window, theme);
+    ViewContext context = ViewContext::of(*vm, theme);
+    veloran::test::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);
-        welcome.draw(*vm, {0, 0, 1100, 760});
+        welcome.draw({0, 0, 1100, 760}, context);
     };
     // Frames until the templates are listed, their previews decoded and the intro is over.
     const auto start = std::chrono::steady_clock::now();
@@ -172,7 +183,7 @@ TEST(WelcomeScreenTest, ScreenshotOverTheEngine) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_FALSE(vm->templateStrandsList->empty());
-    EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "welcome.png").string()));
+    EXPECT_TRUE(window->screenshot((veloran::test::screensFolder() / "welcome.png").string()));
     window->draw = nullptr;
     vm->cleanupOnQuit();
     engine.stop();

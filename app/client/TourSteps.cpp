@@ -1,4 +1,4 @@
-#include "app/shell/TourSteps.h"
+#include "app/client/TourSteps.h"
 
 const std::array<HelpStep, 11> allHelpSteps = {
     HelpStep::placeSource,     HelpStep::placeEffect,   HelpStep::connectSourceToEffect, HelpStep::placeSecondSource,

@@ -8,8 +8,6 @@
 
 #include "platform/ui/Geometry.h"
 
-class HelpGuideViewModel;
-
 enum class HelpArrowDirection { left, right, up, down };
 
 // The arrow's symbol and its offset along its own axis at `seconds` (every arrow moves in the
@@ -44,8 +42,13 @@ enum class HelpTooltipSide { leading, trailing, below };
 ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
                              HelpTooltipSide side, ui::Rect node);
 
+// The completion card's texts and what its "Let me in!" does.
+struct HelpCompletionCard {
+    std::string title, intro, invite, feedback, signOff;
+    std::function<void()> onDone;
+};
 // Draws the completion card at the cursor (at most 440 points wide); returns its size.
-ui::Vec2 HelpCompletionView(HelpGuideViewModel& guide);
+ui::Vec2 HelpCompletionView(const HelpCompletionCard& card);
 
 // The cards' plate over a rectangle (screen points): a shadow, the surface at `fill` opacity and
 // a thin accent outline.

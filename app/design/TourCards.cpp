@@ -1,11 +1,10 @@
-#include "app/shell/TourCards.h"
+#include "app/design/TourCards.h"
 
 #include <chrono>
 #include <cmath>
 
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
-#include "app/shell/TourState.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Symbols.h"
@@ -171,7 +170,7 @@ ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title
     return {at.x, at.y, size.x, size.y};
 }
 
-ui::Vec2 HelpCompletionView(HelpGuideViewModel& guide) {
+ui::Vec2 HelpCompletionView(const HelpCompletionCard& card) {
     const ThemeManager& theme = DSEnvironment::theme();
     const ColorTokens& colors = theme.colors();
     const float width = HelpCompletionMaxWidth, inner = width - 2 * CompletionPadding;
@@ -185,16 +184,16 @@ ui::Vec2 HelpCompletionView(HelpGuideViewModel& guide) {
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + inner);
     const float x0 = ImGui::GetCursorPosX();
     auto centred = [&](float itemWidth) { ImGui::SetCursorPosX(x0 + std::max(0.f, (inner - itemWidth) / 2)); };
-    centred(std::min(inner, textSize(HelpStrings::thanksTitle, DSTextStyle::h1, inner).x));
-    DSText(HelpStrings::thanksTitle, DSTextStyle::h1);
+    centred(std::min(inner, textSize(card.title, DSTextStyle::h1, inner).x));
+    DSText(card.title, DSTextStyle::h1);
     ImGui::Dummy(ImVec2(0, 16.f - ImGui::GetStyle().ItemSpacing.y));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(12.f, 12.f));
-    DSText(HelpStrings::thanksIntro, DSTextStyle::bodyLarge, colors.textSecondary);
-    DSText(HelpStrings::thanksInvite, DSTextStyle::bodyLarge, colors.textSecondary);
-    DSText(HelpStrings::thanksFeedback, DSTextStyle::body, colors.textTertiary);
+    DSText(card.intro, DSTextStyle::bodyLarge, colors.textSecondary);
+    DSText(card.invite, DSTextStyle::bodyLarge, colors.textSecondary);
+    DSText(card.feedback, DSTextStyle::body, colors.textTertiary);
     ImGui::PopStyleVar();
     ImGui::Dummy(ImVec2(0, 20.f - ImGui::GetStyle().ItemSpacing.y));
-    DSText(HelpStrings::thanksSignOff, DSTextStyle::h3);
+    DSText(card.signOff, DSTextStyle::h3);
     ImGui::Dummy(ImVec2(0, 20.f - ImGui::GetStyle().ItemSpacing.y));
     const ImVec2 divider = ImGui::GetCursorScreenPos();
     list->AddRectFilled(divider, ImVec2(divider.x + inner, divider.y + 1), ds::u32(colors.border.withOpacity(0.3)));
@@ -202,7 +201,7 @@ ui::Vec2 HelpCompletionView(HelpGuideViewModel& guide) {
     ImGui::PopTextWrapPos();
     const float buttonWidth = textSize("Let me in!", DSTextStyle::bodyLarge, inner).x + 40.f;
     centred(buttonWidth);
-    DSButton("Let me in!", DSButtonVariant::primary, DSButtonSize::lg, std::nullopt, false, [&guide] { guide.setCompleted(true); });
+    DSButton("Let me in!", DSButtonVariant::primary, DSButtonSize::lg, std::nullopt, false, card.onDone);
     ImGui::EndGroup();
     const float height = ImGui::GetItemRectSize().y + 2 * CompletionPadding;
     const ImVec2 max(min.x + width, min.y + height);

@@ -13,7 +13,7 @@
 #include "app/client/Mirrors.h"
 #include "app/client/TextureProvider.h"
 
-class NodeEditorViewModel;
+class EditorCanvas;
 
 // The picture of an image file: PNG first, then any other format FreeImage reads; none when the
 // file is missing, unreadable or undecodable.
@@ -34,7 +34,7 @@ public:
 
     // Draws the tile at the cursor, `width` points wide; a click loads the strand. Returns
     // whether it was clicked.
-    bool draw(NodeEditorViewModel& model, float width);
+    bool draw(EditorCanvas& canvas, float width);
     // Starts decoding the preview (what coming on screen does).
     void appear();
 

@@ -1,6 +1,6 @@
-#include "app/shell/StrandTile.h"
+#include "app/browsers/StrandTile.h"
 
-#include "platform/kit/ofGLRenderer.h"  // GLEW
+#include <GL/glew.h>
 
 #include <FreeImage.h>
 
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/client/NodeEditorViewModel.h"
+#include "app/client/EditorCanvas.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/MainQueue.h"
@@ -110,7 +110,7 @@ float StrandTileView::heightFor(float width) {
     return Padding + inner * 9.f / 16.f + Spacing + NameSize * 1.25f + Padding;
 }
 
-bool StrandTileView::draw(NodeEditorViewModel& model, float width) {
+bool StrandTileView::draw(EditorCanvas& canvas, float width) {
     // Coming on screen (not drawn in the previous frame) starts a fresh decode.
     const int frame = ImGui::GetFrameCount();
     if (lastFrame_ != frame - 1) appear();
@@ -161,6 +161,6 @@ bool StrandTileView::draw(NodeEditorViewModel& model, float width) {
         ImGui::EndDragDropSource();
     }
     ImGui::PopID();
-    if (clicked) model.loadStrand(strand_.id, EditorPoint{0, 0}, true);
+    if (clicked) canvas.loadStrand(strand_.id, EditorPoint{0, 0}, true);
     return clicked;
 }

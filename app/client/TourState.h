@@ -11,8 +11,8 @@
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/Published.h"
-#include "app/shell/TourCards.h"
-#include "app/shell/TourSteps.h"
+#include "app/design/TourCards.h"
+#include "app/client/TourSteps.h"
 #include "platform/ui/Geometry.h"
 
 class HelpGuideViewModel;
@@ -75,7 +75,7 @@ public:
     void markEditedAlpha() { hasEditedAlpha.set(true); }
 
     static constexpr const char* CompletedKey = "veloran_help_completed";
-    static constexpr int64_t BlendShaderType = 80;
+    static constexpr int64_t BlendShaderType = VLR_SHADER_TYPE_BLEND;
     static bool isBlendNode(const NodeModel& node) { return node.isEffect() && node.nodeType.raw == BlendShaderType; }
 
 private:

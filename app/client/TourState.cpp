@@ -1,4 +1,4 @@
-#include "app/shell/TourState.h"
+#include "app/client/TourState.h"
 
 #include <algorithm>
 #include <cctype>
