@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "app/audiopanel/AudioPanelView.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TourState.h"
 #include "app/client/View.h"
@@ -15,7 +16,6 @@
 #include "app/shell/Toast.h"
 #include "app/shell/Toolbar.h"
 #include "app/shell/TourOverlay.h"
-#include "app/client/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
 
@@ -47,7 +47,8 @@ const PlaceRow Places[] = {
     {EditorPlace::stage, "stage", &ColorTokens::background, Backdrop::flat, nullptr, true},
     {EditorPlace::inspector, "inspector", &ColorTokens::backgroundSecondary, Backdrop::flat,
      []() -> std::unique_ptr<View> { return std::make_unique<ParameterInspectorView>(); }, false},
-    {EditorPlace::audioPanel, "audio-panel", &ColorTokens::backgroundSecondary, Backdrop::flat, nullptr, false},
+    {EditorPlace::audioPanel, "audio-panel", &ColorTokens::backgroundSecondary, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<AudioPanelView>(); }, false},
     {EditorPlace::inlineBrowser, "inline-browser", &ColorTokens::backgroundSecondary, Backdrop::card, nullptr, false},
 };
 static_assert(std::size(Places) == EditorPlaceCount);
