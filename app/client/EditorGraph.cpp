@@ -13,6 +13,7 @@ namespace {
 using Id = std::optional<std::string>;
 
 constexpr double BlendOffset = 300;
+constexpr double AuxiliaryStep = 320;
 constexpr int64_t AuxOutputSlot = 10;
 const char* const AllowAuxiliary = "Allow Auxillary";
 }  // namespace
@@ -227,6 +228,19 @@ std::optional<ConnectionModel> EditorGraph::auxChainIncomingConnection(const std
     return std::nullopt;
 }
 
+void EditorGraph::addAuxiliaryEffect(const std::string& parentId, int64_t shaderType) {
+    const NodeModel* parent = findNode(parentId);
+    if (!parent) return;
+    const auto chain = auxChainNodes(parentId);
+    const NodeModel& anchor = chain.empty() ? *parent : chain.back();
+    const std::string from = anchor.id;
+    const int64_t slot = chain.empty() ? AuxOutputSlot : 0;
+    const EditorPoint at{anchor.position.x + AuxiliaryStep, anchor.position.y};
+    model().addShader(shaderType, at, false, [this, from, slot](std::optional<std::string> id) {
+        if (id) makeConnection(from, *id, slot, 0);
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Blend, swap, copy and paste, undo
 
@@ -321,9 +335,11 @@ void EditorGraph::refreshInspector(EditorDone done) {
         if (done) done(true);
         return;
     }
+    const uint64_t serial = askInspectorRead();
     model().run<EngineGraphSnapshot>(
-        [id](VeloranEngine& e) {
+        [id, serial](VeloranEngine& e) {
             EngineGraphSnapshot s;
+            s.inspectorSerial = serial;
             readInspector(e, id, s);
             s.read = true;
             return s;
@@ -350,6 +366,7 @@ void EditorGraph::applyInspector(const EngineGraphSnapshot& s) {
         clearInspector();
         return;
     }
+    inspectorReadApplied_ = std::max(inspectorReadApplied_, s.inspectorSerial);
     inspectorParameters.set(s.parameters);
     fileSourceState.set(s.fileSourceState);
     textSourceState.set(s.textSourceState);
@@ -359,6 +376,23 @@ void EditorGraph::applyInspector(const EngineGraphSnapshot& s) {
         if (std::none_of(s.parameters.begin(), s.parameters.end(),
                          [&](const ParameterInfo& p) { return p.id == *selected; }))
             selectedParameterId.set(std::nullopt);
+}
+
+void EditorGraph::showPadPictures(const std::set<std::string>& ids) {
+    if (ids == padPictureIds_) return;
+    std::vector<std::string> added, gone;
+    for (const auto& id : ids)
+        if (!padPictureIds_.count(id)) added.push_back(id);
+    for (const auto& id : padPictureIds_)
+        if (!ids.count(id)) gone.push_back(id);
+    padPictureIds_ = ids;
+    for (const auto& id : gone) TextureProvider::shared().evict(id);
+    model().run(
+        [added, gone](VeloranEngine& e) {
+            for (const auto& id : gone) e.unregisterSharedTexture(id);
+            for (const auto& id : added) e.registerSharedTexture(id);
+        },
+        {});
 }
 
 void EditorGraph::clearInspector() {
