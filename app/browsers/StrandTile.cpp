@@ -70,9 +70,11 @@ std::optional<TextureProvider::Image> decodeStrandThumbnail(const std::string& p
     return toImage(FreeImage_Load(format, path.c_str(), 0));
 }
 
+StrandTileView::TextureMaker StrandTileView::glTextures() { return {uploadTexture, releaseTexture}; }
+
 StrandTileView::StrandTileView(StrandInfo strand, TextureMaker maker)
     : strand_(std::move(strand)), maker_(std::move(maker)), self_(std::make_shared<StrandTileView*>(this)) {
-    if (!maker_.make) maker_ = {uploadTexture, releaseTexture};
+    if (!maker_.make) maker_ = glTextures();
 }
 
 StrandTileView::~StrandTileView() {

@@ -27,6 +27,9 @@ public:
         std::function<void(void*)> release;
     };
 
+    // The default maker: GL textures of the context current while the picture is drawn.
+    static TextureMaker glTextures();
+
     explicit StrandTileView(StrandInfo strand, TextureMaker maker = {});
     ~StrandTileView();
     StrandTileView(const StrandTileView&) = delete;

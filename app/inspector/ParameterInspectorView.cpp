@@ -339,16 +339,11 @@ void ParameterInspectorView::drawMultiSelection(ui::Rect area, InspectorContext&
 }
 
 void ParameterInspectorView::drawNodeBlock(const NodeModel& node, InspectorContext& c, float width) {
-    ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 start = ImGui::GetCursorScreenPos();
     // The live picture, 16:9 in the width, behind rounded corners; it takes no clicks.
     const float w = std::max(1.f, width - 2 * Inset), h = w * 9.f / 16.f;
     const ImVec2 min(start.x + Inset, start.y + 8), max(min.x + w, min.y + h);
-    const float grey = TextureDisplayView::Grey;
-    ui::draw::fillRoundedRect(list, min, max, 6, ImGui::GetColorU32(ImVec4(grey, grey, grey, 1.f)));
-    if (auto picture = TextureProvider::shared().texture(node.id))
-        list->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(picture->name)), min, max,
-                              ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE, 6);
+    picture(node.id, ui::Rect{min.x, min.y, w, h}, 6);
     ui::setNextControlId("inspector-preview");
     ds::recordControl(min, max, std::string(), true);
     ImGui::SetCursorScreenPos(start);
