@@ -60,6 +60,7 @@ void EditorGraph::selectConnection(const std::string& id) {
     inspectorParameters.set({});
     fileSourceState.set(std::nullopt);
     textSourceState.set(std::nullopt);
+    inspectedNodeId_.reset();
 }
 
 void EditorGraph::clearSelection() {
@@ -70,6 +71,7 @@ void EditorGraph::clearSelection() {
     inspectorParameters.set({});
     fileSourceState.set(std::nullopt);
     textSourceState.set(std::nullopt);
+    inspectedNodeId_.reset();
 }
 
 void EditorGraph::selectAll() {
@@ -367,6 +369,7 @@ void EditorGraph::applyInspector(const EngineGraphSnapshot& s) {
         return;
     }
     inspectorReadApplied_ = std::max(inspectorReadApplied_, s.inspectorSerial);
+    inspectedNodeId_ = s.inspectedId;
     inspectorParameters.set(s.parameters);
     fileSourceState.set(s.fileSourceState);
     textSourceState.set(s.textSourceState);
@@ -396,6 +399,7 @@ void EditorGraph::showPadPictures(const std::set<std::string>& ids) {
 }
 
 void EditorGraph::clearInspector() {
+    inspectedNodeId_.reset();
     inspectorParameters.set({});
     fileSourceState.set(std::nullopt);
     textSourceState.set(std::nullopt);

@@ -51,6 +51,8 @@ public:
     uint64_t inspectorReadsAsked() const { return inspectorReadsAsked_; }
     // The number of the read whose values the inspector's reads above hold (0: none yet).
     uint64_t inspectorReadApplied() const { return inspectorReadApplied_; }
+    // The node the inspector's reads above were made for (none: they were emptied).
+    const std::optional<std::string>& inspectedNodeId() const { return inspectedNodeId_; }
 
     // The pictures the inspector's pads show that the engine shares only while they are asked
     // for ("sourceRaw:<id>", "transformCrop:<id>"): from now on exactly these are registered.
@@ -117,6 +119,7 @@ private:
     uint64_t askInspectorRead() { return ++inspectorReadsAsked_; }
 
     uint64_t inspectorReadsAsked_ = 0, inspectorReadApplied_ = 0;
+    std::optional<std::string> inspectedNodeId_;
     std::set<std::string> padPictureIds_;
 };
 
