@@ -173,6 +173,7 @@ void ShaderCodeEditorView::apply(EditorEdits& edits) {
     if (!shaderId_) return;
     const auto sent = state_.beginApply();
     if (!sent) return;
+    ++compiles_;
     cancelDebounce();
     std::weak_ptr<ShaderCodeEditorView*> weak = self_;
     EditorEdits* target = &edits;
@@ -258,12 +259,7 @@ void ShaderCodeEditorView::drawSheet(ui::Rect sheet, ViewContext& context) {
     ds::recordControl(ImVec2(sheet.x, sheet.y), ImVec2(sheet.x + sheet.w, sheet.y + sheet.h), shaderName_, true);
     // The sheet's keys come before the field's: Escape would put the field's text back, and
     // Ctrl+Return would make it let go of the keys.
-    if (keyPressed(ImGuiKey_Escape, true)) {
-        if (state_.askingDiscard)
-            state_.keepEditing();
-        else
-            close(edits);
-    }
+    if (!state_.askingDiscard && keyPressed(ImGuiKey_Escape, true)) close(edits);
     const bool ctrl = ImGui::GetIO().KeyCtrl;
     const bool returned = keyPressed(ImGuiKey_Enter, ctrl) || keyPressed(ImGuiKey_KeyPadEnter, ctrl);
     if (ctrl && returned && !state_.askingDiscard) apply(edits);
@@ -418,41 +414,60 @@ void ShaderCodeEditorView::drawErrorPanel(float width, ViewContext& context) {
 }
 
 void ShaderCodeEditorView::drawDiscardPrompt(ui::Rect sheet, ViewContext& context) {
+    // A modal over the sheet: the editor under it takes no keys or clicks while it asks.
+    constexpr const char* PromptId = "##shader-code-discard";
     const ColorTokens& colors = context.theme.colors();
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddRectFilled(ImVec2(sheet.x, sheet.y), ImVec2(sheet.x + sheet.w, sheet.y + sheet.h), IM_COL32(0, 0, 0, 90),
-                        float(context.theme.radii().lg));
     const Font titleFont = systemTextFont(SystemTextStyle::headline);
     const Font bodyFont = systemTextFont(SystemTextStyle::callout);
     const std::string title = "The edited code does not compile.";
     const std::string body = "Discard it and keep the program the node runs?";
-    const float w = 360, h = 130;
-    const ImVec2 min(sheet.x + (sheet.w - w) * 0.5f, sheet.y + (sheet.h - h) * 0.5f), max(min.x + w, min.y + h);
-    const float radius = float(context.theme.radii().lg);
-    ui::draw::softShadow(draw, min, max, radius, IM_COL32(0, 0, 0, 90), 12, ImVec2(0, 4));
-    ui::draw::fillRoundedRect(draw, min, max, radius, ds::u32(colors.backgroundSecondary));
-    ui::draw::strokeRoundedRectInside(draw, min, max, radius, ds::u32(colors.border), 1.f);
-    ImGui::SetCursorScreenPos(ImVec2(min.x + 16, min.y + 16));
-    text("shader-code-discard-title", title, titleFont, colors.textPrimary);
-    ImGui::SetCursorScreenPos(ImVec2(min.x + 16, min.y + 16 + textSize(title, titleFont).y + 6));
-    text(std::string(), body, bodyFont, colors.textSecondary);
-    ImGui::SetCursorScreenPos(ImVec2(min.x + 16, max.y - 16 - float(context.theme.sizing().buttonHeightSm)));
-    {
-        ControlLine line(w - 32, float(context.theme.sizing().buttonHeightSm));
-        line.trailing({110, float(context.theme.sizing().buttonHeightSm)});
-        WidthScope keep(110);
-        ui::setNextControlId("shader-code-keep-editing");
-        if (DSButton("Keep Editing", DSButtonVariant::primary, DSButtonSize::sm, std::nullopt, true)) {
+    const float buttonHeight = float(context.theme.sizing().buttonHeightSm);
+    const float w = std::min(sheet.w - 24, std::max(textSize(title, titleFont).x, textSize(body, bodyFont).x) + 32);
+    const float h = 16 + textSize(title, titleFont).y + 6 + textSize(body, bodyFont).y + 16 + buttonHeight + 16;
+    if (!ImGui::IsPopupOpen(PromptId)) ImGui::OpenPopup(PromptId);
+    ImGui::SetNextWindowPos(ImVec2(sheet.x + (sheet.w - w) * 0.5f, sheet.y + (sheet.h - h) * 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(w, h));
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, ds::u32(colors.backgroundSecondary));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar;
+    if (ImGui::BeginPopupModal(PromptId, nullptr, flags)) {
+        const ImVec2 min = ImGui::GetWindowPos();
+        ImGui::SetCursorScreenPos(ImVec2(min.x + 16, min.y + 16));
+        text("shader-code-discard-title", title, titleFont, colors.textPrimary);
+        ImGui::SetCursorScreenPos(ImVec2(min.x + 16, min.y + 16 + textSize(title, titleFont).y + 6));
+        text(std::string(), body, bodyFont, colors.textSecondary);
+        ImGui::SetCursorScreenPos(ImVec2(min.x + 16, min.y + h - 16 - buttonHeight));
+        bool close = false;
+        {
+            ControlLine line(w - 32, buttonHeight);
+            line.trailing({110, buttonHeight});
+            {
+                WidthScope keep(110);
+                ui::setNextControlId("shader-code-keep-editing");
+                if (DSButton("Keep Editing", DSButtonVariant::primary, DSButtonSize::sm, std::nullopt, true)) {
+                    state_.keepEditing();
+                    focusField_ = true;
+                    close = true;
+                }
+            }
+            line.trailing({90, buttonHeight}, 10);
+            WidthScope discard(90);
+            ui::setNextControlId("shader-code-discard");
+            if (DSButton("Discard", DSButtonVariant::destructive, DSButtonSize::sm, std::nullopt, true)) {
+                state_.discard();
+                close = true;
+            }
+        }
+        // Escape keeps editing (the sheet's keys do not reach it while this asks).
+        if (keyPressed(ImGuiKey_Escape, true)) {
             state_.keepEditing();
             focusField_ = true;
+            close = true;
         }
+        if (close) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
     }
-    ImGui::SetCursorScreenPos(ImVec2(max.x - 16 - 110 - 10 - 90, max.y - 16 - float(context.theme.sizing().buttonHeightSm)));
-    {
-        WidthScope discard(90);
-        ui::setNextControlId("shader-code-discard");
-        if (DSButton("Discard", DSButtonVariant::destructive, DSButtonSize::sm, std::nullopt, true)) state_.discard();
-    }
+    ImGui::PopStyleColor();
 }
 
 }  // namespace inspector

@@ -89,6 +89,8 @@ public:
     const std::optional<std::string>& shaderId() const { return shaderId_; }
     // The wait for a compile is running.
     bool debouncePending() const;
+    // Compiles asked of the engine since the view was made.
+    int compilesSent() const { return compiles_; }
 
     // What the controls do.
     void typed(const std::string& text, EditorEdits& edits);
@@ -112,6 +114,7 @@ private:
     std::string field_;
     bool focusField_ = false;
     std::shared_ptr<ui::Timer> debounce_;
+    int compiles_ = 0;
     // Completions and the timer reach the view only while it lives.
     std::shared_ptr<ShaderCodeEditorView*> self_;
 };
