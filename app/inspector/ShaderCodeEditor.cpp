@@ -215,6 +215,16 @@ void ShaderCodeEditorView::draw(ui::Rect area, ViewContext& context) {
             self_ = std::make_shared<ShaderCodeEditorView*>(this);
             shaderId_.reset();
         }
+        // The target cleared elsewhere: the sheet goes, and with it the hold on the editor's keys.
+        if (ImGui::IsPopupOpen(SheetId)) {
+            const ImGuiID id = ImGui::GetID(SheetId);
+            const ImGuiContext& g = *ImGui::GetCurrentContext();
+            for (int level = 0; level < g.OpenPopupStack.Size; ++level)
+                if (g.OpenPopupStack[level].PopupId == id) {
+                    ImGui::ClosePopupToLevel(level, true);
+                    break;
+                }
+        }
         return;
     }
     if (shaderId_ != target->id) start(target->id, context.edits);
