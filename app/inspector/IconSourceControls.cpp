@@ -302,9 +302,14 @@ void IconSourceControlsView::draw(const IconSourceState& state, InspectorContext
 void IconSourceControlsView::drawGrid(const IconSourceState& state, InspectorContext& c, float width) {
     const ColorTokens& colors = c.colors();
     const std::vector<const IconInfo*> icons = shownIcons(state.icons, selectedCategory, searchText);
-    const IconColumns columns = iconColumns(width);
-    const int rows = (int(icons.size()) + columns.count - 1) / columns.count;
+    // Rows that overflow the grid's height give it a scroll bar, which takes its own width.
     const float rowStep = TileSize + Gap;
+    IconColumns columns = iconColumns(width);
+    int rows = (int(icons.size()) + columns.count - 1) / columns.count;
+    if (float(rows) * rowStep - Gap > GridHeight) {
+        columns = iconColumns(width - ImGui::GetStyle().ScrollbarSize);
+        rows = (int(icons.size()) + columns.count - 1) / columns.count;
+    }
     const float height = std::min(GridHeight, std::max(0.f, float(rows) * rowStep - Gap));
     IconThumbnailCache& cache = IconThumbnailCache::shared();
     const int frame = ImGui::GetFrameCount();

@@ -261,13 +261,13 @@ bool keyPressed(int key, bool take) {
 }
 
 bool symbolFrameButton(const std::string& id, const std::string& symbol, ui::Vec2 frame, const Color& color,
-                       SystemTextStyle style) {
-    ImFont* font = symbolFont(style);
+                       float size) {
+    ImFont* font = ds::symbols(size);
     const std::string glyph = ui::symbolText(symbol);
-    const ImVec2 size = ds::textSize(font, glyph);
+    const ImVec2 drawn = ds::textSize(font, glyph);
     const bool clicked = DSPlainHitAreaButton(id, frame, [&](ui::Vec2 at) {
         ds::drawText(ImGui::GetWindowDrawList(), font,
-                     ImVec2(at.x + (frame.x - size.x) * 0.5f, at.y + (frame.y - size.y) * 0.5f), ds::u32(color), glyph);
+                     ImVec2(at.x + (frame.x - drawn.x) * 0.5f, at.y + (frame.y - drawn.y) * 0.5f), ds::u32(color), glyph);
     });
     ui::setNextControlId(id);
     ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), symbol, DSEnvironment::isEnabled());

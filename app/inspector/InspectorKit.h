@@ -168,10 +168,10 @@ bool inputMultiline(const char* label, std::string& value, ui::Vec2 size, int fl
 // pressed (a text field would act on Escape and on Ctrl+Return by itself).
 bool keyPressed(int key, bool take = false);
 
-// A plain hit-area button showing one symbol centred in a frame of that size; recorded under the
-// id with the symbol's name as its text.
+// A plain hit-area button showing one symbol of `size` points centred in a frame of that size;
+// recorded under the id with the symbol's name as its text.
 bool symbolFrameButton(const std::string& id, const std::string& symbol, ui::Vec2 frame, const Color& color,
-                       SystemTextStyle style = SystemTextStyle::body);
+                       float size);
 
 // "%.2f" of each value joined by the separator (the pads' readouts).
 std::string twoDecimals(const char* format, float a, float b);

@@ -129,9 +129,9 @@ void ShaderCodeEditorView::cancelDebounce() {
 
 void ShaderCodeEditorView::setField(const std::string& text) {
     field_ = text;
-    // A field that has the keys keeps its own copy: it lets go and takes them again.
-    if (ImGui::GetCurrentContext() && ImGui::GetActiveID() != 0 && ImGui::GetInputTextState(ImGui::GetActiveID()))
-        ImGui::ClearActiveID();
+    // A field that has the keys keeps its own copy: it lets go and takes them again (in the
+    // sheet's next frame, in its window).
+    reloadField_ = true;
     focusField_ = true;
 }
 
@@ -153,6 +153,8 @@ void ShaderCodeEditorView::start(const std::string& id, EditorEdits& edits) {
 }
 
 void ShaderCodeEditorView::typed(const std::string& text, EditorEdits& edits) {
+    if (!state_.editable()) return;
+    if (&text != &field_) setField(text);
     if (!state_.edit(text)) {
         cancelDebounce();
         return;
@@ -290,6 +292,10 @@ void ShaderCodeEditorView::drawSheet(ui::Rect sheet, ViewContext& context) {
         ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
         ImGui::PushStyleColor(ImGuiCol_FrameBg, ds::u32(colors.background));
         ImGui::PushStyleColor(ImGuiCol_Text, ds::u32(colors.textPrimary));
+        if (reloadField_) {
+            if (ImGui::GetActiveID() == ImGui::GetID("##shader-code")) ImGui::ClearActiveID();
+            reloadField_ = false;
+        }
         if (focusField_ && state_.editable()) {
             ImGui::SetKeyboardFocusHere();
             focusField_ = false;
@@ -371,11 +377,15 @@ void ShaderCodeEditorView::drawHeader(float width, ViewContext& context) {
 float ShaderCodeEditorView::errorPanelHeight(float width) const {
     const std::string title = state_.errorTitle();
     if (title.empty()) return 0;
-    float height = 1 + 10 + textSize(title, systemTextFont(SystemTextStyle::callout, FontWeight::semibold)).y + 10;
+    const Font font = systemTextFont(SystemTextStyle::callout, FontWeight::semibold);
+    const float line = std::max(textSize(title, font).y, ds::textSize(ds::symbols(font.size), ui::symbolText(Failed)).y);
+    float height = 1 + 10 + line + 10;
     if (state_.showsErrorLog()) {
-        const ImVec2 log = ds::font(Font::mono(11, FontWeight::regular))
-                               ->CalcTextSizeA(11, FLT_MAX, width - 20, state_.compileResult->errorLog->c_str());
-        height += 4 + std::min(100.f, log.y + 4);
+        // The log's lines (a field does not wrap; a last line break starts a line of its own) and
+        // the field's padding of 2, around the text and under it.
+        const std::string& log = *state_.compileResult->errorLog;
+        const float lines = 1 + float(std::count(log.begin(), log.end(), '\n'));
+        height += 4 + std::min(100.f, lines * ds::pointSize(ds::font(Font::mono(11, FontWeight::regular))) + 8);
     }
     return height;
 }
@@ -403,8 +413,8 @@ void ShaderCodeEditorView::drawErrorPanel(float width, ViewContext& context) {
         text("shader-code-error-title", title, font, colors.textPrimary);
     }
     if (state_.showsErrorLog()) {
-        ImGui::Dummy(ImVec2(1, 4));
-        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const ImVec2 at(start.x + 10, ImGui::GetCursorScreenPos().y + 4);
+        ImGui::SetCursorScreenPos(at);
         const float logHeight = start.y + height - 10 - at.y;
         // Selectable, not editable: a read-only field over a copy of the log.
         std::string log = *state_.compileResult->errorLog;

@@ -112,7 +112,7 @@ private:
     std::string shaderName_;
     ShaderCodeEditorState state_;
     std::string field_;
-    bool focusField_ = false;
+    bool focusField_ = false, reloadField_ = false;
     std::shared_ptr<ui::Timer> debounce_;
     int compiles_ = 0;
     // Completions and the timer reach the view only while it lives.

@@ -40,22 +40,20 @@ void paneColumn(const std::function<void(float width)>& content) {
     ImGui::Dummy(ImVec2(room, bottom - start.y));
 }
 
-// A row of a leading item `lead` wide and the rest beside it (8 apart), both centred vertically.
-// The rest is drawn first (its height decides the row's); `lead` gets the row's height.
-void besideRow(float width, float lead, const std::function<void(float height)>& leading,
+// A row of a leading item `lead` wide and the rest beside it (8 apart), `restHeight` high, both
+// centred vertically against the row's height (at least a symbol button's).
+void besideRow(float width, float lead, float restHeight, const std::function<void(float height)>& leading,
                const std::function<void(float width)>& rest) {
     const ImVec2 start = ImGui::GetCursorScreenPos();
-    ImGui::SetCursorScreenPos(ImVec2(start.x + lead + 8, start.y));
+    const float height = std::max(restHeight, SymbolFrame.y + 8);
+    ImGui::SetCursorScreenPos(ImVec2(start.x + lead + 8, start.y + (height - restHeight) * 0.5f));
     ImGui::BeginGroup();
     {
         WidthScope scope(std::max(1.f, width - lead - 8));
         rest(std::max(1.f, width - lead - 8));
     }
     ImGui::EndGroup();
-    const float restHeight = ImGui::GetItemRectSize().y;
-    const float height = std::max(restHeight, SymbolFrame.y + 8);
-    // Centre the rest against the leading item when the leading one is taller.
-    ImGui::SetCursorScreenPos(ImVec2(start.x, start.y));
+    ImGui::SetCursorScreenPos(start);
     leading(height);
     ImGui::SetCursorScreenPos(start);
     ImGui::Dummy(ImVec2(width, height));
@@ -82,7 +80,7 @@ std::optional<float> bareSlider(const std::string& id, float value, float lower,
 bool paneSymbol(const std::string& id, const std::string& symbol, float height, const InspectorContext& c) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + (height - SymbolFrame.y - 8) * 0.5f));
-    return symbolFrameButton(id, symbol, SymbolFrame, c.colors().textPrimary);
+    return symbolFrameButton(id, symbol, SymbolFrame, c.colors().textPrimary, 16);
 }
 
 bool differs(float a, float b) { return !(a == b); }
@@ -126,10 +124,12 @@ void FileSourceControlsView::draw(const FileSourceState& state, InspectorContext
     const ColorTokens& colors = c.colors();
     EditorEdits& edits = c.edits;
     const std::string id = nodeId_;
+    const float slider = float(c.theme.sizing().sliderThumbSize);
+    const float times = textSize("0:00", digits(SystemTextStyle::caption2)).y;
     paneColumn([&](float width) {
         // Play or pause, the seek bar and the times under it.
         besideRow(
-            width, SymbolFrame.x + 8,
+            width, SymbolFrame.x + 8, slider + 2 + times,
             [&](float height) {
                 if (paneSymbol("file-play-pause", state.isPlaying ? "pause.fill" : "play.fill", height, c))
                     edits.setFileSourcePlaying(id, !state.isPlaying);
@@ -150,7 +150,7 @@ void FileSourceControlsView::draw(const FileSourceState& state, InspectorContext
         ImGui::Dummy(ImVec2(1, 10));
         // Mute and volume.
         besideRow(
-            width, SymbolFrame.x + 8,
+            width, SymbolFrame.x + 8, slider,
             [&](float height) {
                 if (paneSymbol("file-mute", speakerSymbol(state), height, c))
                     edits.setFileSourceMuted(id, !state.isMuted);
@@ -165,7 +165,7 @@ void FileSourceControlsView::draw(const FileSourceState& state, InspectorContext
         ImGui::Dummy(ImVec2(1, 10));
         // The speed and its slider.
         besideRow(
-            width, 32 - 8,
+            width, 32 - 8, slider,
             [&](float height) {
                 const Font font = digits(SystemTextStyle::caption);
                 const std::string shown = speedText(state.speed);

@@ -13,7 +13,9 @@ inline void refreshContactSheet() {
     const fs::path folder = veloran::test::screensFolder();
     std::vector<fs::path> pictures;
     for (const char* name : {"feedback", "oscillator", "audio-driver", "midi", "optional-effects", "typed-value", "light",
-                             "texts-and-list-pad", "two-selected", "program"})
+                             "texts-and-list-pad", "two-selected", "program", "text-source", "icon-source", "movie",
+                             "mask-presets", "crop-and-place", "auxiliary-strand", "code-editor",
+                             "code-editor-error", "program-code"})
         if (const fs::path file = folder / (std::string("inspector-") + name + ".png"); fs::exists(file))
             pictures.push_back(file);
     veloran::test::writeContactSheet(pictures, folder / "inspector-contact-sheet.png");
