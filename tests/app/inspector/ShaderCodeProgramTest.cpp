@@ -42,6 +42,16 @@ bool typeLines(ProgramDriver& program, const std::string& text) {
     return true;
 }
 
+// Clicks the control until what it opens shows (a loaded machine may draw the frame that takes the
+// click late); false after three tries.
+bool clickUntilShown(ProgramDriver& program, const std::string& id, const std::string& shown) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!program.click(id)) return false;
+        if (program.waitFor(shown, 15)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(ShaderCodeProgramTest, ABrokenProgramShowsItsLineAndTheFixedOneRunsInThePicture) {
@@ -72,18 +82,17 @@ TEST(ShaderCodeProgramTest, ABrokenProgramShowsItsLineAndTheFixedOneRunsInThePic
     // Ctrl+A selects both nodes: the list; a click on the Feedback node's row shows it alone.
     ASSERT_TRUE(program.key("ctrl+a"));
     ASSERT_TRUE(program.waitFor("inspector-selected-node-feedback-node", 20)) << program.log();
-    ASSERT_TRUE(program.click("inspector-selected-node-feedback-node"));
+    ASSERT_TRUE(clickUntilShown(program, "inspector-selected-node-feedback-node", "inspector-edit-shader-code"))
+        << program.log();
     ASSERT_TRUE(program.waitForText("inspector-node-name", "Feedback", 20)) << program.log();
-
-    ASSERT_TRUE(program.click("inspector-edit-shader-code"));
-    ASSERT_TRUE(program.waitFor("shader-code-sheet")) << program.log();
+    ASSERT_TRUE(clickUntilShown(program, "inspector-edit-shader-code", "shader-code-sheet")) << program.log();
     ASSERT_TRUE(program.waitUntil([&] {
         const auto field = program.control("shader-code-editor");
         return field && field->enabled && field->selected && !field->text.empty();
     })) << "the sheet's field has the node's program and the keys";
 
-    // Broken on line 5, typed over the node's program.
-    ASSERT_TRUE(program.key("ctrl+a"));
+    // Broken on line 5, typed over the node's program (selected first, in a frame of its own).
+    ASSERT_TRUE(program.key("ctrl+a") && program.settle());
     ASSERT_TRUE(typeLines(program, BrokenOnLine5));
     ASSERT_TRUE(program.waitForText("shader-code-error-title", "Compile error \u2014 line 5", 30))
         << (program.control("shader-code-error-title") ? program.control("shader-code-error-title")->text : "none")
@@ -92,7 +101,7 @@ TEST(ShaderCodeProgramTest, ABrokenProgramShowsItsLineAndTheFixedOneRunsInThePic
     EXPECT_TRUE(program.capture(screensFolder() / "inspector-code-editor-error.png", "main"));
 
     // Fixed: the success mark and "MODIFIED".
-    ASSERT_TRUE(program.key("ctrl+a"));
+    ASSERT_TRUE(program.key("ctrl+a") && program.settle());
     ASSERT_TRUE(typeLines(program, Constant));
     ASSERT_TRUE(program.waitForText("shader-code-status", "checkmark.circle.fill", 30)) << program.log();
     EXPECT_TRUE(program.waitForText("shader-code-modified", "MODIFIED"));
