@@ -223,28 +223,26 @@ void TextSourceControlsView::follow(const TextSourceState& state, const EditorGr
     if (differs(state.yPosition, yPosition)) yPosition = state.yPosition;
 }
 
-void TextSourceControlsView::editText(const std::string& next, InspectorContext& c) {
-    if (next == text) return;
-    text = next;
+template <class T, class Arg>
+void TextSourceControlsView::change(T& local, const T& next, size_t line, InspectorContext& c,
+                                    void (EditorEdits::*setter)(const std::string&, Arg, EditorDone)) {
+    if (local == next) return;
+    local = next;
     EditorEdits& edits = c.edits;
-    edits_.send(textLine, c.graph,
-                [&edits, id = nodeId_, next](EditorDone done) { edits.setTextSourceText(id, next, done); });
+    edits_.send(line, c.graph,
+                [&edits, setter, id = nodeId_, next](EditorDone done) { (edits.*setter)(id, next, std::move(done)); });
+}
+
+void TextSourceControlsView::editText(const std::string& next, InspectorContext& c) {
+    change(text, next, textLine, c, &EditorEdits::setTextSourceText);
 }
 
 void TextSourceControlsView::editFontSize(int64_t size, InspectorContext& c) {
-    if (size == fontSize) return;
-    fontSize = size;
-    EditorEdits& edits = c.edits;
-    edits_.send(sizeLine, c.graph,
-                [&edits, id = nodeId_, size](EditorDone done) { edits.setTextSourceFontSize(id, size, done); });
+    change(fontSize, size, sizeLine, c, &EditorEdits::setTextSourceFontSize);
 }
 
 void TextSourceControlsView::editFontIndex(int64_t index, InspectorContext& c) {
-    if (index == fontIndex) return;
-    fontIndex = index;
-    EditorEdits& edits = c.edits;
-    edits_.send(fontLine, c.graph,
-                [&edits, id = nodeId_, index](EditorDone done) { edits.setTextSourceFontIndex(id, index, done); });
+    change(fontIndex, index, fontLine, c, &EditorEdits::setTextSourceFontIndex);
 }
 
 void TextSourceControlsView::editPosition(float x, float y, InspectorContext& c) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "app/client/EditorPart.h"
 #include "app/client/Mirrors.h"
 #include "app/inspector/InspectorKit.h"
 
@@ -78,6 +79,10 @@ public:
 private:
     enum Line : size_t { textLine, sizeLine, fontLine, positionLine, centerLine, lineCount };
     void follow(const TextSourceState& state, const EditorGraph& graph);
+    // Takes the value and sends it by the setter through the line, when it changes.
+    template <class T, class Arg>
+    void change(T& local, const T& next, size_t line, InspectorContext& c,
+                void (EditorEdits::*setter)(const std::string&, Arg, EditorDone));
     std::string nodeId_;
     std::string field_;  // the text field's buffer
     bool textFocused_ = false;

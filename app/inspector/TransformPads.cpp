@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/client/EditorEdits.h"
 #include "app/client/EditorGraph.h"
@@ -30,6 +31,31 @@ void bodyAxis(float& low, float& high, float d) {
     const float w = high - low;
     low = std::max(0.f, std::min(low + d, 1.f - w));
     high = low + w;
+}
+
+// ---- The panes' values and their parameters
+
+struct Bound {
+    float* local;
+    const ParameterInfo* param;
+};
+
+void takeFromEngine(const std::vector<Bound>& values) {
+    for (const Bound& v : values)
+        if (differs(v.param->value, *v.local)) *v.local = v.param->value;
+}
+
+// Each value that changes is taken and sent through its line (in the order given).
+void setAndSend(const std::vector<Bound>& values, const std::vector<float>& wanted, PaneEdits& lines,
+                InspectorContext& c) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (!differs(wanted[i], *values[i].local)) continue;
+        *values[i].local = wanted[i];
+        EditorEdits& edits = c.edits;
+        lines.send(i, c.graph, [&edits, id = values[i].param->id, value = wanted[i]](EditorDone done) {
+            edits.setParameterValue(id, value, std::move(done));
+        });
+    }
 }
 
 // ---- Drawing
@@ -104,6 +130,25 @@ PadPress padInput(const char* id, ImVec2 min, float W, float H) {
     p.press = ui::Vec2{io.MouseClickedPos[0].x - min.x, io.MouseClickedPos[0].y - min.y};
     p.pointer = ui::Vec2{io.MousePos.x - min.x, io.MousePos.y - min.y};
     return p;
+}
+
+// The drag on a pad: the first change of a press picks the mode and keeps the values at the press;
+// every change gives the pointer's travel from the press as fractions of the pad (none on a pad
+// without a size). The press's end forgets both.
+template <class Values, class Mode, class HitTest>
+std::optional<ui::Vec2> padDrag(const PadPress& press, const Values& values, std::optional<Values>& start, Mode& mode,
+                                float W, float H, HitTest&& hitTest) {
+    if (!press.held) {
+        mode = Mode::none;
+        start.reset();
+        return std::nullopt;
+    }
+    if (!start) {
+        mode = hitTest(press.press);
+        start = values;
+    }
+    if (!(W > 0 && H > 0)) return std::nullopt;
+    return ui::Vec2{float(double(press.pointer.x - press.press.x) / W), float(double(press.pointer.y - press.press.y) / H)};
 }
 
 }  // namespace
@@ -222,24 +267,12 @@ TransformCropPadView::TransformCropPadView(std::string nodeId, const TransformPa
 
 void TransformCropPadView::follow(const TransformPads& pads, const EditorGraph& graph) {
     if (dragStart_ || !edits_.readIsFresh(graph)) return;
-    float* locals[] = {&values.minX, &values.maxX, &values.minY, &values.maxY};
-    const ParameterInfo* params[] = {pads.minX, pads.maxX, pads.minY, pads.maxY};
-    for (size_t i = 0; i < 4; ++i)
-        if (differs(params[i]->value, *locals[i])) *locals[i] = params[i]->value;
+    takeFromEngine({{&values.minX, pads.minX}, {&values.maxX, pads.maxX}, {&values.minY, pads.minY}, {&values.maxY, pads.maxY}});
 }
 
 void TransformCropPadView::set(const CropValues& next, const TransformPads& pads, InspectorContext& c) {
-    float* locals[] = {&values.minX, &values.maxX, &values.minY, &values.maxY};
-    const float wanted[] = {next.minX, next.maxX, next.minY, next.maxY};
-    const ParameterInfo* params[] = {pads.minX, pads.maxX, pads.minY, pads.maxY};
-    for (size_t i = 0; i < 4; ++i) {
-        if (!differs(wanted[i], *locals[i])) continue;
-        *locals[i] = wanted[i];
-        EditorEdits& edits = c.edits;
-        const std::string id = params[i]->id;
-        const float value = wanted[i];
-        edits_.send(i, c.graph, [&edits, id, value](EditorDone done) { edits.setParameterValue(id, value, done); });
-    }
+    setAndSend({{&values.minX, pads.minX}, {&values.maxX, pads.maxX}, {&values.minY, pads.minY}, {&values.maxY, pads.maxY}},
+               {next.minX, next.maxX, next.minY, next.maxY}, edits_, c);
 }
 
 void TransformCropPadView::draw(const TransformPads& pads, InspectorContext& c) {
@@ -254,20 +287,9 @@ void TransformCropPadView::draw(const TransformPads& pads, InspectorContext& c) 
     const float W = width, H = width * 9.f / 16.f;
     const ImVec2 max(min.x + W, min.y + H);
     const PadPress press = padInput("##crop-pad", min, W, H);
-    if (press.held) {
-        if (!dragStart_) {
-            dragMode = cropHitTest(press.press, cropRect(values, W, H));
-            dragStart_ = values;
-        }
-        if (W > 0 && H > 0) {
-            const float dx = float(double(press.pointer.x - press.press.x) / W);
-            const float dy = float(double(press.pointer.y - press.press.y) / H);
-            set(cropDrag(dragMode, *dragStart_, dx, dy), pads, c);
-        }
-    } else if (dragStart_) {
-        dragMode = CropDragMode::none;
-        dragStart_.reset();
-    }
+    if (const auto d = padDrag(press, values, dragStart_, dragMode, W, H,
+                               [&](ui::Vec2 at) { return cropHitTest(at, cropRect(values, W, H)); }))
+        set(cropDrag(dragMode, *dragStart_, d->x, d->y), pads, c);
 
     ImDrawList* list = ImGui::GetWindowDrawList();
     if (pads.cropInput)
@@ -308,24 +330,12 @@ TransformPlacePadView::TransformPlacePadView(std::string nodeId, const Transform
 
 void TransformPlacePadView::follow(const TransformPads::Place& place, const EditorGraph& graph) {
     if (dragStart_ || !edits_.readIsFresh(graph)) return;
-    float* locals[] = {&values.x, &values.y, &values.scale};
-    const ParameterInfo* params[] = {place.x, place.y, place.scale};
-    for (size_t i = 0; i < 3; ++i)
-        if (differs(params[i]->value, *locals[i])) *locals[i] = params[i]->value;
+    takeFromEngine({{&values.x, place.x}, {&values.y, place.y}, {&values.scale, place.scale}});
 }
 
 void TransformPlacePadView::set(const PlaceValues& next, const TransformPads::Place& place, InspectorContext& c) {
-    float* locals[] = {&values.x, &values.y, &values.scale};
-    const float wanted[] = {next.x, next.y, next.scale};
-    const ParameterInfo* params[] = {place.x, place.y, place.scale};
-    for (size_t i = 0; i < 3; ++i) {
-        if (!differs(wanted[i], *locals[i])) continue;
-        *locals[i] = wanted[i];
-        EditorEdits& edits = c.edits;
-        const std::string id = params[i]->id;
-        const float value = wanted[i];
-        edits_.send(i, c.graph, [&edits, id, value](EditorDone done) { edits.setParameterValue(id, value, done); });
-    }
+    setAndSend({{&values.x, place.x}, {&values.y, place.y}, {&values.scale, place.scale}}, {next.x, next.y, next.scale},
+               edits_, c);
 }
 
 void TransformPlacePadView::draw(const TransformPads::Place& place, InspectorContext& c) {
@@ -341,20 +351,9 @@ void TransformPlacePadView::draw(const TransformPads::Place& place, InspectorCon
     const float W = width, H = width * 9.f / 16.f;
     const ImVec2 max(min.x + W, min.y + H);
     const PadPress press = padInput("##place-pad", min, W, H);
-    if (press.held) {
-        if (!dragStart_) {
-            dragMode = placeHitTest(press.press, placedRect(values, cw, ch, W, H));
-            dragStart_ = values;
-        }
-        if (W > 0 && H > 0) {
-            const float dx = float(double(press.pointer.x - press.press.x) / W);
-            const float dy = float(double(press.pointer.y - press.press.y) / H);
-            set(placeDrag(dragMode, *dragStart_, cw, ch, dx, dy), place, c);
-        }
-    } else if (dragStart_) {
-        dragMode = PlaceDragMode::none;
-        dragStart_.reset();
-    }
+    if (const auto d = padDrag(press, values, dragStart_, dragMode, W, H,
+                               [&](ui::Vec2 at) { return placeHitTest(at, placedRect(values, cw, ch, W, H)); }))
+        set(placeDrag(dragMode, *dragStart_, cw, ch, d->x, d->y), place, c);
 
     ImDrawList* list = ImGui::GetWindowDrawList();
     ui::draw::fillRoundedRect(list, min, max, PadCornerRadius, ds::u32(colors.surface));

@@ -8,9 +8,6 @@
 #include <filesystem>
 
 #include "app/inspector/NodePanes.h"
-#include "engine/runtime/EngineLoop.h"
-#include "platform/kit/ofAppGLFWWindow.h"
-#include "platform/ui/Window.h"
 #include "tests/app/inspector/InspectorScreens.h"
 #include "tests/app/inspector/InspectorTestSupport.h"
 #include "tests/platform/media/MovieFixtures.h"
@@ -27,34 +24,13 @@ TEST(PaneScreensTest, WritesEachPaneInARealWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
     Inspector inspector(ImVec2(Width, 2400));
     ASSERT_NO_FATAL_FAILURE(inspector.start());
-    if (!ofGetShareRootWindow()) ofSetShareRootWindow(EngineLoop::getInstance()->engineWindow());
-    auto window = ui::UiWindow::create({"inspector-panes", "Inspector", int(Width), int(Height)});
-    ASSERT_TRUE(window);
+    InspectorWindow screen(inspector, "inspector-panes", Width, Height);
+    ASSERT_TRUE(screen.window);
+    auto& window = screen.window;
     // The window makes real textures of the icons' thumbnails.
     inspector::IconThumbnailCache::shared().setTextureMaker(StrandTileView::glTextures());
-    veloran::test::paintBackground(*window, inspector.theme);
-    float top = 0;
-    window->draw = [&] {
-        DSThemeScope scope(inspector.theme);
-        ViewContext context = ViewContext::of(inspector.vm(), inspector.theme);
-        inspector.view->draw(ui::Rect{0, -top, Width, Height + top}, context);
-    };
-    const auto shoot = [&](const std::string& name, float from) {
-        inspector.settle();
-        top = from;
-        for (int i = 0; i < 6; ++i) {
-            ui::UiClock::advance(0.1);
-            window->frame();
-        }
-        const fs::path file = veloran::test::screensFolder() / ("inspector-" + name + ".png");
-        EXPECT_TRUE(window->screenshot(file.string())) << file;
-        top = 0;
-    };
-    const auto above = [](const std::string& id, float margin) {
-        const auto c = control(id);
-        EXPECT_TRUE(c) << id;
-        return c ? std::max(0.f, c->rect.y - margin) : 0.f;
-    };
+    const auto shoot = [&](const std::string& name, float from) { screen.shoot(name, from); };
+    const auto above = InspectorWindow::above;
 
     // A text source with a line break and accents, moved off the centre.
     const std::string text = inspector.addSourceOf([](VeloranEngine& e) { return e.addTextVideoSource("Text"); });
@@ -129,7 +105,6 @@ TEST(PaneScreensTest, WritesEachPaneInARealWindow) {
     inspector.select(feedback);
     inspector.tick();
     shoot("auxiliary-strand", above("aux-strand-title", 300));
-    window->draw = nullptr;
 
     // The code editor over the editor, showing a compile error.
     auto sheetWindow = ui::UiWindow::create({"inspector-code", "Code", 900, 640});

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/browsers/StrandTile.h"
+#include "tests/app/inspector/InspectorProgram.h"
 #include "tests/app/inspector/InspectorScreens.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/Screens.h"
@@ -57,8 +58,6 @@ bool clickUntilShown(ProgramDriver& program, const std::string& id, const std::s
 TEST(ShaderCodeProgramTest, ABrokenProgramShowsItsLineAndTheFixedOneRunsInThePicture) {
     if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
     ProgramDriver program;
-    const fs::path config = program.dataHome() / "veloran/config.json";
-    fs::create_directories(config.parent_path());
     const nlohmann::json saved = {
         {"shaders",
          {{"feedback-node",
@@ -71,14 +70,7 @@ TEST(ShaderCodeProgramTest, ABrokenProgramShowsItsLineAndTheFixedOneRunsInThePic
          {{"cable",
            {{"id", "cable"}, {"start", "generator"}, {"end", "feedback-node"}, {"type", 1}, {"inputSlot", 0},
             {"outputSlot", 0}}}}}};
-    { std::ofstream(config) << saved.dump(2); }
-
-    ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
-    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
-    if (program.waitFor("welcome-scrim", 5)) {
-        ASSERT_TRUE(program.key("Escape"));
-        ASSERT_TRUE(program.waitForGone("welcome-scrim"));
-    }
+    ASSERT_TRUE(inspectortest::startOver(program, saved));
     // Ctrl+A selects both nodes: the list; a click on the Feedback node's row shows it alone.
     ASSERT_TRUE(program.key("ctrl+a"));
     ASSERT_TRUE(program.waitFor("inspector-selected-node-feedback-node", 20)) << program.log();
