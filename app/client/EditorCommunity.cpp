@@ -3,12 +3,18 @@
 #include "app/client/EditorCommunity.h"
 
 #include <algorithm>
+#include <deque>
 #include <iostream>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
 
 #include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
+#include "platform/net/HttpsClient.h"
 #include "platform/ui/Defaults.h"
+#include "platform/ui/MainQueue.h"
 
 namespace {
 constexpr int64_t FeedPageSize = 20;
@@ -51,11 +57,101 @@ void EditorCommunity::loadCommunityPage(int64_t page) {
                                    model->communityStrands.set(std::move(entries));
                                else
                                    model->communityStrands.modify([&](auto& list) {
-                                       list.insert(list.end(), entries.begin(), entries.end());
+                                       // A strand shows once, however the pages shifted meanwhile.
+                                       std::unordered_set<std::string> known;
+                                       for (const auto& s : list) known.insert(s.slug);
+                                       for (auto& s : entries)
+                                           if (known.insert(s.slug).second) list.push_back(std::move(s));
                                    });
                                model->communityPage.set(page);
                                model->communityTotalPages.set(totalPages);
                            });
+}
+
+void EditorCommunity::loadNextCommunityPage() {
+    if (communityLoading.get()) return;
+    loadCommunityPage(communityPage.get() + 1);
+}
+
+std::optional<std::string> EditorCommunity::communityWebUrl() const { return model().engine.getCommunityWebUrl(); }
+
+std::string EditorCommunity::strandLink(const std::string& webUrl, const std::string& slug) {
+    return webUrl + "/strands/" + slug;
+}
+
+namespace {
+// Feed preview pictures are fetched by a few threads of their own, one request each at a time;
+// the state is never destroyed, so a thread still fetching at exit touches nothing that is gone.
+struct PreviewFetches {
+    static constexpr int Threads = 3;
+    std::mutex mutex;
+    std::deque<std::function<void()>> waiting;
+    int running = 0;
+
+    static PreviewFetches& shared() {
+        static auto* fetches = new PreviewFetches();
+        return *fetches;
+    }
+    void add(std::function<void()> fetch) {
+        std::lock_guard<std::mutex> lock(mutex);
+        waiting.push_back(std::move(fetch));
+        if (running >= Threads) return;
+        ++running;
+        std::thread([this] {
+            for (;;) {
+                std::function<void()> next;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (waiting.empty()) {
+                        --running;
+                        return;
+                    }
+                    next = std::move(waiting.front());
+                    waiting.pop_front();
+                }
+                next();
+            }
+        }).detach();
+    }
+};
+
+std::optional<std::string> fetchPicture(const std::string& address) {
+    const auto url = net::parseHttpsUrl(address);
+    if (!url) return std::nullopt;
+    net::Request request;
+    request.userAgent = "Veloran";
+    std::string body;
+    bool tooLarge = false;
+    request.onHead = [&](const net::Response& head) {
+        const std::string length = head.header("content-length");
+        if (!length.empty() && length.find_first_not_of("0123456789") == std::string::npos &&
+            (length.size() > 12 || std::stoull(length) > EditorCommunity::MaxPreviewBytes))
+            tooLarge = true;
+        return head.status == 200 && !tooLarge;
+    };
+    request.onData = [&](const char* data, size_t length) {
+        if (body.size() + length > EditorCommunity::MaxPreviewBytes) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    };
+    const net::Response response = net::send(*url, std::move(request));
+    if (!response.received || response.status != 200 || tooLarge) return std::nullopt;
+    return body;
+}
+}  // namespace
+
+void EditorCommunity::fetchPreviewImage(const std::string& url, PreviewBytes done) {
+    std::weak_ptr<NodeEditorViewModel> self = model().weak();
+    PreviewFetches::shared().add([self, url, done = std::move(done)] {
+        auto bytes = fetchPicture(url);
+        ui::MainQueue::shared().post([self, done, bytes = std::move(bytes)]() mutable {
+            auto model = self.lock();
+            if (model && !model->cleanedUp_ && done) done(std::move(bytes));
+        });
+    });
 }
 
 std::vector<SharedStrandInfo> EditorCommunity::sortedCommunityStrands() const {

@@ -314,3 +314,5 @@ void VeloranEngine::deleteStrand(const std::string& strandId) {
 void VeloranEngine::renameStrand(const std::string& strandId, const std::string& newName) {
     queued<void>("renameStrand", [&] { vlr_rename_strand(strandId.c_str(), newName.c_str()); });
 }
+
+VeloranEngine::Text VeloranEngine::getCommunityWebUrl() { return takeText(vlr_get_community_web_url()); }
