@@ -149,7 +149,9 @@ void EditorCommunity::fetchPreviewImage(const std::string& url, PreviewBytes don
         auto bytes = fetchPicture(url);
         ui::MainQueue::shared().post([self, done, bytes = std::move(bytes)]() mutable {
             auto model = self.lock();
-            if (model && !model->cleanedUp_ && done) done(std::move(bytes));
+            if (!done) return;
+            // Answered in any case: without the model, as a failure.
+            done(model && !model->cleanedUp_ ? std::move(bytes) : std::nullopt);
         });
     });
 }

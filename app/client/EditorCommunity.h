@@ -60,7 +60,7 @@ public:
 
     // A feed preview picture's file, fetched off the main thread: the bytes on the main thread, or
     // none when the address is no https URL, the server does not answer 200 or sends more than
-    // MaxPreviewBytes. Runs while the model lives.
+    // MaxPreviewBytes (and none once the model is gone or cleaned up).
     static constexpr size_t MaxPreviewBytes = 8u << 20;
     using PreviewBytes = std::function<void(std::optional<std::string>)>;
     void fetchPreviewImage(const std::string& url, PreviewBytes done);
