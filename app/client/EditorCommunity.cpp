@@ -143,6 +143,8 @@ std::optional<std::string> fetchPicture(const std::string& address) {
 }
 }  // namespace
 
+bool EditorCommunity::isFetchablePreviewUrl(const std::string& url) { return net::parseHttpsUrl(url).has_value(); }
+
 void EditorCommunity::fetchPreviewImage(const std::string& url, PreviewBytes done) {
     std::weak_ptr<NodeEditorViewModel> self = model().weak();
     PreviewFetches::shared().add([self, url, done = std::move(done)] {

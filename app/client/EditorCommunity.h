@@ -62,6 +62,8 @@ public:
     // none when the address is no https URL, the server does not answer 200 or sends more than
     // MaxPreviewBytes (and none once the model is gone or cleaned up).
     static constexpr size_t MaxPreviewBytes = 8u << 20;
+    // Whether the address is one fetchPreviewImage would fetch (an https URL with a host).
+    static bool isFetchablePreviewUrl(const std::string& url);
     using PreviewBytes = std::function<void(std::optional<std::string>)>;
     void fetchPreviewImage(const std::string& url, PreviewBytes done);
     void openSharedStrand(const std::string& slug);

@@ -1,0 +1,242 @@
+#include "app/browsers/StrandsSidebar.h"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+
+#include "app/browsers/Search.h"
+#include "app/browsers/TileGrid.h"
+#include "app/browsers/Widgets.h"
+#include "app/client/EditorBrowsers.h"
+#include "app/client/EditorCanvas.h"
+#include "app/client/EditorCommunity.h"
+#include "app/design/Controls.h"
+#include "app/design/DSSupport.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Draw.h"
+#include "platform/ui/Symbols.h"
+
+namespace {
+constexpr const char* RenameAlert = "Rename Strand";
+constexpr const char* DeleteAlert = "Delete Strand?";
+}  // namespace
+
+std::vector<StrandInfo> StrandsSidebarView::filteredStrands(const EditorBrowsers& browsers) const {
+    std::vector<StrandInfo> list;
+    for (const auto& strand : *browsers.strandsList)
+        if (nameMatches(strand.name, searchText)) list.push_back(strand);
+    return list;
+}
+
+std::string StrandsSidebarView::countText(const EditorBrowsers& browsers) {
+    return std::to_string(browsers.strandsList->size()) + " strands";
+}
+
+void StrandsSidebarView::toggleSearch() {
+    searchVisible = !searchVisible;
+    if (!searchVisible) searchText.clear();
+}
+
+void StrandsSidebarView::clearSearch() {
+    searchText.clear();
+    searchVisible = false;
+}
+
+void StrandsSidebarView::beginRename(const StrandInfo& strand) {
+    renameText = strand.name;
+    renameStrandId = strand.id;
+    focusRename_ = true;
+}
+
+void StrandsSidebarView::confirmRename(EditorBrowsers& browsers) {
+    // The name goes as typed; an empty one changes nothing.
+    if (renameStrandId && !renameText.empty()) browsers.renameStrand(*renameStrandId, renameText);
+    renameStrandId.reset();
+}
+
+void StrandsSidebarView::beginDelete(const StrandInfo& strand) {
+    deleteStrandId = strand.id;
+    showDeleteConfirm = true;
+}
+
+void StrandsSidebarView::confirmDelete(EditorBrowsers& browsers) {
+    if (deleteStrandId) browsers.deleteStrand(*deleteStrandId);
+    deleteStrandId.reset();
+    showDeleteConfirm = false;
+}
+
+void StrandsSidebarView::cancelDelete() {
+    deleteStrandId.reset();
+    showDeleteConfirm = false;
+}
+
+void StrandsSidebarView::drawLocal(ui::Rect area, ViewContext& context) {
+    EditorBrowsers& browsers = context.browsers;
+    const ColorTokens& colors = context.theme.colors();
+    const float icon = 12, rowHeight = browserui::symbolButtonSize("magnifyingglass", icon).y;
+    float y = area.y + 4;
+    if (browserui::symbolButton("strands-search-toggle", ui::Vec2{area.x + 10, y}, "magnifyingglass", icon,
+                                searchVisible ? colors.accent : colors.textSecondary))
+        toggleSearch();
+    const Font countFont = Font::system(11, FontWeight::regular);
+    const std::string count = countText(browsers);
+    const ImVec2 cs = ds::textSize(ds::font(countFont), count);
+    browserui::label("strands-count",
+                     ui::Vec2{area.x + 10 + browserui::symbolButtonSize("magnifyingglass", icon).x + 6, y + (rowHeight - cs.y) / 2},
+                     count, countFont, colors.textSecondary);
+    y += rowHeight + 4;
+    if (searchVisible) {
+        const ui::Vec2 clear = browserui::symbolButtonSize("xmark.circle.fill", icon);
+        const float fieldWidth = area.w - 20 - 4 - clear.x;
+        browserui::searchField("strands-search", ui::Vec2{area.x + 10, y}, fieldWidth, searchText, "Search strands...");
+        const float fieldHeight = browserui::searchFieldHeight();
+        if (browserui::symbolButton("strands-search-clear", ui::Vec2{area.x + 10 + fieldWidth + 4, y + (fieldHeight - clear.y) / 2},
+                                    "xmark.circle.fill", icon, colors.textSecondary))
+            clearSearch();
+        y += fieldHeight + 6;
+    }
+    browserui::rule(ui::Vec2{area.x, y}, area.w, colors.border);
+    y += 1;
+    const ui::Rect rest{area.x, y, area.w, std::max(1.f, area.y + area.h - y)};
+    const auto strands = filteredStrands(browsers);
+    if (strands.empty()) {
+        tiles_.endFrame();
+        const float cx = rest.x + rest.w / 2;
+        ImFont* symbol = ds::symbols(32);
+        const std::string glyph = ui::symbolText("rectangle.stack");
+        const ImVec2 gs = ds::textSize(symbol, glyph);
+        const Font titleFont = Font::system(13, FontWeight::medium), hintFont = Font::system(11, FontWeight::regular);
+        const float hintLine = ds::pointSize(ds::font(hintFont)) * 1.25f;
+        float top = rest.y + (rest.h - (gs.y + 8 + ds::pointSize(ds::font(titleFont)) * 1.25f + 8 + 2 * hintLine)) / 2;
+        ds::drawText(ImGui::GetWindowDrawList(), symbol, ImVec2(cx - gs.x / 2, top), ds::u32(colors.textTertiary), glyph);
+        top += gs.y + 8;
+        const std::string title = "No strands saved yet";
+        const ImVec2 ts = ds::textSize(ds::font(titleFont), title);
+        browserui::label("strands-empty", ui::Vec2{cx - ts.x / 2, top}, title, titleFont, colors.textSecondary);
+        top += ds::pointSize(ds::font(titleFont)) * 1.25f + 8;
+        for (const char* line : {"Right-click a node and choose", "\"Save Strand\" to save one."}) {
+            const ImVec2 ls = ds::textSize(ds::font(hintFont), line);
+            browserui::label("", ui::Vec2{cx - ls.x / 2, top}, line, hintFont, colors.textTertiary);
+            top += hintLine;
+        }
+        return;
+    }
+    GridStyle style;
+    style.minColumnWidth = 76;
+    style.pinnedHeaders = false;
+    style.tileHeight = [](float width) { return StrandTileView::heightFor(width); };
+    std::optional<StrandInfo> rename, remove;
+    drawTileGrid("strands-grid", rest, {GridSection{std::nullopt, false, strands.size()}}, style,
+                 {[&](size_t, size_t index, ui::Rect rect) {
+                      const StrandInfo& strand = strands[index];
+                      auto& tile = tiles_.show(strand.id, [&] { return new StrandTileView(strand); });
+                      tile.draw(context.canvas, rect.w);
+                      if (ImGui::BeginPopupContextItem("##strand-menu")) {
+                          const ImVec2 at = ImGui::GetCursorScreenPos();
+                          if (ImGui::MenuItem("Rename...")) rename = strand;
+                          ui::ControlTable::shared().record("strand-rename-" + strand.id,
+                                                            ui::Rect{at.x, at.y, ImGui::GetItemRectSize().x,
+                                                                     ImGui::GetItemRectSize().y},
+                                                            "Rename...", true);
+                          ImGui::Separator();
+                          const ImVec2 deleteAt = ImGui::GetCursorScreenPos();
+                          ImGui::PushStyleColor(ImGuiCol_Text, ds::u32(colors.destructive));
+                          if (ImGui::MenuItem("Delete")) remove = strand;
+                          ImGui::PopStyleColor();
+                          ui::ControlTable::shared().record("strand-delete-" + strand.id,
+                                                            ui::Rect{deleteAt.x, deleteAt.y, ImGui::GetItemRectSize().x,
+                                                                     ImGui::GetItemRectSize().y},
+                                                            "Delete", true);
+                          ImGui::EndPopup();
+                      }
+                  },
+                  {}});
+    tiles_.endFrame();
+    if (rename) beginRename(*rename);
+    if (remove) beginDelete(*remove);
+}
+
+void StrandsSidebarView::drawAlerts(ViewContext& context) {
+    const ColorTokens& colors = context.theme.colors();
+    EditorBrowsers& browsers = context.browsers;
+    const auto alert = [&](const char* title, bool shown, const std::string& message,
+                           const std::function<void()>& body) {
+        if (shown && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
+        ImGui::SetNextWindowSize(ImVec2(280, 0));
+        ImGui::PushStyleColor(ImGuiCol_PopupBg, ds::u32(colors.surface));
+        ImGui::PushStyleColor(ImGuiCol_Text, ds::u32(colors.textPrimary));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(16, 16));
+        if (ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                                       ImGuiWindowFlags_AlwaysAutoResize)) {
+            if (!shown) {
+                ImGui::CloseCurrentPopup();
+            } else {
+                const ImVec2 at = ImGui::GetCursorScreenPos();
+                browserui::label("strands-alert-title", ui::Vec2{at.x, at.y}, title, Font::system(13, FontWeight::bold),
+                                 colors.textPrimary);
+                ImGui::Dummy(ImVec2(248, 20));
+                const ImVec2 messageAt = ImGui::GetCursorScreenPos();
+                browserui::label("strands-alert-message", ui::Vec2{messageAt.x, messageAt.y}, message,
+                                 Font::system(11, FontWeight::regular), colors.textSecondary);
+                ImGui::Dummy(ImVec2(248, 18));
+                body();
+            }
+            ImGui::EndPopup();
+        }
+        ImGui::PopStyleVar();
+        ImGui::PopStyleColor(2);
+    };
+    alert(RenameAlert, renameStrandId.has_value(), "Enter a new name for this strand.", [&] {
+        ImGui::TextUnformatted("Name");
+        ImGui::SetNextItemWidth(248);
+        if (std::exchange(focusRename_, false)) ImGui::SetKeyboardFocusHere();
+        const ImVec2 fieldAt = ImGui::GetCursorScreenPos();
+        ImGui::InputText("##rename", &renameText);
+        ui::ControlTable::shared().record("strands-rename-field", ui::Rect{fieldAt.x, fieldAt.y, 248, 20}, renameText, true);
+        ImGui::Dummy(ImVec2(248, 6));
+        ui::setNextControlId("strands-rename-cancel");
+        if (DSButton("Cancel", DSButtonVariant::secondary, DSButtonSize::sm)) cancelRename();
+        ImGui::SameLine();
+        ui::setNextControlId("strands-rename-confirm");
+        if (DSButton("Rename", DSButtonVariant::primary, DSButtonSize::sm)) confirmRename(browsers);
+    });
+    alert(DeleteAlert, showDeleteConfirm, "This strand will be permanently deleted.", [&] {
+        ui::setNextControlId("strands-delete-cancel");
+        if (DSButton("Cancel", DSButtonVariant::secondary, DSButtonSize::sm)) cancelDelete();
+        ImGui::SameLine();
+        ui::setNextControlId("strands-delete-confirm");
+        if (DSButton("Delete", DSButtonVariant::destructive, DSButtonSize::sm)) confirmDelete(browsers);
+    });
+}
+
+void StrandsSidebarView::draw(ui::Rect area, ViewContext& context) {
+    EditorBrowsers& browsers = context.browsers;
+    if (!appeared_) {
+        appeared_ = true;
+        browsers.refreshStrands();
+    }
+    // 1. The mode switch.
+    using Mode = EditorCommunity::StrandViewMode;
+    Mode mode = *context.community.strandViewMode;
+    ImGui::SetCursorScreenPos(ImVec2(area.x + 10, area.y + 6));
+    ImGui::PushItemWidth(area.w - 20);
+    ImGui::BeginGroup();
+    ui::setNextControlId("strands-mode");
+    DSPicker(mode, {{Mode::local, "Local"}, {Mode::community, "Community"}}, std::nullopt, DSPickerStyle::segmented,
+             DSPickerSize::sm);
+    ImGui::EndGroup();
+    ImGui::PopItemWidth();
+    context.community.strandViewMode.set(mode);
+    const float top = ImGui::GetItemRectMax().y + 6;
+    const ui::Rect rest{area.x, top, area.w, std::max(1.f, area.y + area.h - top)};
+    if (mode == Mode::community) {
+        tiles_.endFrame();
+        if (!community_) community_ = std::make_unique<CommunityStrandListView>();
+        community_->draw(rest, context);
+    } else {
+        community_.reset();
+        drawLocal(rest, context);
+    }
+    drawAlerts(context);
+}

@@ -1,0 +1,189 @@
+#include "app/browsers/Widgets.h"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/design/DSSupport.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Draw.h"
+#include "platform/ui/Symbols.h"
+
+namespace browserui {
+
+namespace {
+constexpr float Pad = 4;
+constexpr float Pi = 3.14159265358979f;
+}  // namespace
+
+ui::Vec2 symbolButtonSize(const std::string& symbol, float size) {
+    const ImVec2 glyph = ds::textSize(ds::symbols(size), ui::symbolText(symbol));
+    return ui::Vec2{glyph.x + 2 * Pad, glyph.y + 2 * Pad};
+}
+
+bool symbolButton(const std::string& id, ui::Vec2 at, const std::string& symbol, float size, const Color& ink,
+                  const std::string& tooltip, bool enabled) {
+    ImFont* font = ds::symbols(size);
+    const std::string glyph = ui::symbolText(symbol);
+    const ui::Vec2 extent = symbolButtonSize(symbol, size);
+    const ImVec2 min(at.x, at.y), max(at.x + extent.x, at.y + extent.y);
+    ImGui::PushID(id.c_str());
+    bool hovered = false, held = false;
+    const bool clicked = ds::hitArea("##symbol", min, max, enabled, &hovered, &held);
+    ImGui::PopID();
+    const Color shown = enabled ? ink : ink.withOpacity(ink.opacity * 0.4);
+    ds::drawText(ImGui::GetWindowDrawList(), font, ImVec2(min.x + Pad, min.y + Pad),
+                 ds::u32(held ? shown.withOpacity(shown.opacity * 0.6) : shown), glyph);
+    if (!tooltip.empty()) ui::draw::tooltip(tooltip);
+    ui::ControlTable::shared().record(id, ui::Rect{min.x, min.y, extent.x, extent.y}, symbol, enabled);
+    return clicked && enabled;
+}
+
+ui::Vec2 menuLabelSize(const MenuLabel& label) {
+    float width = 0, height = 0;
+    const auto add = [&](ImVec2 size) {
+        width += (width > 0 ? label.spacing : 0) + size.x;
+        height = std::max(height, size.y);
+    };
+    if (label.leadingSymbol)
+        add(ds::textSize(ds::symbols(label.leadingSymbolSize), ui::symbolText(*label.leadingSymbol)));
+    add(ds::textSize(ds::font(label.font), label.text));
+    if (label.trailingSymbol)
+        add(ds::textSize(ds::symbols(label.trailingSymbolSize), ui::symbolText(*label.trailingSymbol)));
+    return ui::Vec2{width, height};
+}
+
+int menuButton(const std::string& id, ui::Vec2 at, const MenuLabel& label, const std::vector<std::string>& items,
+               const std::string& current) {
+    const ColorTokens& colors = DSEnvironment::theme().colors();
+    const ui::Vec2 size = menuLabelSize(label);
+    const ImVec2 min(at.x, at.y), max(at.x + size.x, at.y + size.y);
+    ImGui::PushID(id.c_str());
+    bool hovered = false, held = false;
+    const bool clicked = ds::hitArea("##menu", min, max, true, &hovered, &held);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    float x = min.x;
+    const auto place = [&](ImFont* font, const std::string& text) {
+        const ImVec2 s = ds::textSize(font, text);
+        ds::drawText(list, font, ImVec2(x, min.y + (size.y - s.y) / 2), ds::u32(label.ink), text);
+        x += s.x + label.spacing;
+    };
+    if (label.leadingSymbol) place(ds::symbols(label.leadingSymbolSize), ui::symbolText(*label.leadingSymbol));
+    place(ds::font(label.font), label.text);
+    if (label.trailingSymbol) place(ds::symbols(label.trailingSymbolSize), ui::symbolText(*label.trailingSymbol));
+    ui::ControlTable::shared().record(id, ui::Rect{min.x, min.y, size.x, size.y}, label.text, true);
+    if (clicked) ImGui::OpenPopup("##items");
+    int chosen = -1;
+    ImGui::SetNextWindowPos(ImVec2(min.x, max.y + 2));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 6));
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, ds::u32(colors.surface));
+    ImGui::PushStyleColor(ImGuiCol_Text, ds::u32(colors.textPrimary));
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, ds::u32(colors.surfaceHover));
+    if (ImGui::BeginPopup("##items")) {
+        const Font itemFont = Font::system(13, FontWeight::regular);
+        ImGui::PushFont(ds::font(itemFont));
+        ImFont* check = ds::symbols(12);
+        for (size_t i = 0; i < items.size(); ++i) {
+            ImGui::PushID(int(i));
+            const ImVec2 itemAt = ImGui::GetCursorScreenPos();
+            const bool isCurrent = items[i] == current;
+            // Room in front for the check mark.
+            if (ImGui::Selectable(("     " + items[i]).c_str(), false)) chosen = int(i);
+            if (isCurrent)
+                ds::drawText(ImGui::GetWindowDrawList(), check, itemAt, ds::u32(colors.textPrimary),
+                             ui::symbolText("checkmark"));
+            const ImVec2 itemMin = ImGui::GetItemRectMin(), itemMax = ImGui::GetItemRectMax();
+            ui::ControlTable::shared().record(id + "-item-" + items[i],
+                                              ui::Rect{itemMin.x, itemMin.y, itemMax.x - itemMin.x, itemMax.y - itemMin.y},
+                                              items[i], true, isCurrent);
+            ImGui::PopID();
+        }
+        ImGui::PopFont();
+        ImGui::EndPopup();
+    }
+    ImGui::PopStyleColor(3);
+    ImGui::PopStyleVar();
+    ImGui::PopID();
+    return chosen;
+}
+
+float searchFieldHeight() { return ds::pointSize(ds::font(Font::system(13, FontWeight::regular))) * 1.25f + 6; }
+
+bool searchField(const std::string& id, ui::Vec2 at, float width, std::string& text, const std::string& prompt,
+                 bool focus) {
+    const ColorTokens& colors = DSEnvironment::theme().colors();
+    ImGui::SetCursorScreenPos(ImVec2(at.x, at.y));
+    ImGui::PushFont(ds::font(Font::system(13, FontWeight::regular)));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 5);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, 3));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, ds::u32(colors.backgroundTertiary));
+    ImGui::PushStyleColor(ImGuiCol_Border, ds::u32(colors.border));
+    ImGui::PushStyleColor(ImGuiCol_Text, ds::u32(colors.textPrimary));
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, ds::u32(colors.textTertiary));
+    ImGui::SetNextItemWidth(std::max(10.f, width));
+    if (focus) ImGui::SetKeyboardFocusHere();
+    const bool changed = ImGui::InputTextWithHint(("##" + id).c_str(), prompt.c_str(), &text);
+    ImGui::PopStyleColor(4);
+    ImGui::PopStyleVar(3);
+    ImGui::PopFont();
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    ui::ControlTable::shared().record(id, ui::Rect{min.x, min.y, max.x - min.x, max.y - min.y}, text, true);
+    return changed;
+}
+
+ui::Vec2 label(const std::string& id, ui::Vec2 at, const std::string& text, const Font& font, const Color& ink) {
+    ImFont* f = ds::font(font);
+    const ImVec2 size = ds::textSize(f, text);
+    ds::drawText(ImGui::GetWindowDrawList(), f, ImVec2(at.x, at.y), ds::u32(ink), text);
+    if (!id.empty()) ui::ControlTable::shared().record(id, ui::Rect{at.x, at.y, size.x, size.y}, text, true);
+    return ui::Vec2{size.x, size.y};
+}
+
+std::string fitted(const std::string& text, const Font& font, float width, bool middle) {
+    ImFont* f = ds::font(font);
+    if (ds::textSize(f, text).x <= width) return text;
+    const std::string dots = "\xE2\x80\xA6";
+    // Whole UTF-8 characters only.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((uint8_t(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    starts.push_back(text.size());
+    const size_t count = starts.size() - 1;
+    for (size_t keep = count; keep-- > 0;) {
+        std::string candidate;
+        if (middle) {
+            const size_t head = (keep + 1) / 2, tail = keep / 2;
+            candidate = text.substr(0, starts[head]) + dots + text.substr(starts[count - tail]);
+        } else {
+            candidate = text.substr(0, starts[keep]) + dots;
+        }
+        if (ds::textSize(f, candidate).x <= width) return candidate;
+    }
+    return dots;
+}
+
+void spinner(ui::Vec2 centre, float radius, const Color& ink, double now) {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const float start = float(std::fmod(now * 2 * Pi, 2 * Pi));
+    list->PathArcTo(ImVec2(centre.x, centre.y), radius, start, start + 1.5f * Pi, 24);
+    list->PathStroke(ds::u32(ink), 0, std::max(1.5f, radius / 4));
+}
+
+void progressRing(ui::Vec2 centre, float radius, float fraction, const Color& track, const Color& ink, float width) {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 c(centre.x, centre.y);
+    list->AddCircle(c, radius, ds::u32(track), 32, width);
+    const float f = std::isfinite(fraction) ? std::clamp(fraction, 0.f, 1.f) : 0.f;
+    if (f <= 0) return;
+    list->PathArcTo(c, radius, -Pi / 2, -Pi / 2 + f * 2 * Pi, 32);
+    list->PathStroke(ds::u32(ink), 0, width);
+}
+
+void rule(ui::Vec2 at, float width, const Color& ink) {
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(at.x, at.y), ImVec2(at.x + width, at.y + 1), ds::u32(ink));
+}
+
+}  // namespace browserui
