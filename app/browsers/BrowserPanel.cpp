@@ -107,7 +107,9 @@ void BrowserPanelView::draw(ui::Rect area, ViewContext& context) {
     ImGui::PushID("browser-panel");
     const Kind shown = kind(context.browsers);
 
-    // 1. Title and Cancel.
+    // 1. Title and Cancel. What a click does waits for the end of the frame, so that nothing
+    // drawn after it takes a preview again.
+    bool cancelled = false;
     float y = panel.y + Pad;
     const Font titleFont = Font::system(ds::pointSize(ds::font(textStyleFont(TextStyle::title2))), FontWeight::semibold);
     const ui::Vec2 titleSize =
@@ -120,7 +122,7 @@ void BrowserPanelView::draw(ui::Rect area, ViewContext& context) {
         ImGui::SetCursorScreenPos(
             ImVec2(panel.x + panel.w - Pad - cancelWidth, y + (titleSize.y - cancelHeight) / 2));
         ui::setNextControlId("browser-cancel");
-        if (DSButton(cancelTitle, DSButtonVariant::secondary, DSButtonSize::sm)) cancel(context);
+        cancelled = DSButton(cancelTitle, DSButtonVariant::secondary, DSButtonSize::sm);
     }
     y += std::max(titleSize.y, float(context.theme.sizing().buttonHeightSm)) + Pad;
 
@@ -210,6 +212,6 @@ void BrowserPanelView::draw(ui::Rect area, ViewContext& context) {
 
     if (picked)
         pick(context, *picked);
-    else if (escaped)
+    else if (cancelled || escaped)
         cancel(context);
 }

@@ -23,6 +23,7 @@ void BrowserPreviewManager::attach(EditorBrowsers& browsers, TextureProvider& te
         snapshotHolds_.clear();
         isPreloading_ = false;
         ++preloadSequence_;
+        snapshotSource_ = nullptr;
         generation_ = browsers.previewGeneration.get();
     }
     sync();
@@ -138,11 +139,16 @@ void BrowserPreviewManager::store(int64_t key, TextureProvider::Image image) {
     snapshots_[key] = std::make_unique<StillTexture>(std::move(image));
 }
 
+std::optional<TextureProvider::Image> BrowserPreviewManager::takeSnapshot(const std::string& id) {
+    if (snapshotSource_) return snapshotSource_(id);
+    return textures_ ? textures_->snapshot(id) : std::nullopt;
+}
+
 void BrowserPreviewManager::captureSnapshot(int64_t type, bool isSource) {
-    if (!sync() || !textures_) return;
+    if (!sync()) return;
     const auto id = previewId(type, isSource);
     if (!id) return;
-    if (auto image = textures_->snapshot(*id)) store(previewKey(type, isSource), std::move(*image));
+    if (auto image = takeSnapshot(*id)) store(previewKey(type, isSource), std::move(*image));
 }
 
 void BrowserPreviewManager::requestSnapshot(int64_t type, bool isSource) {
@@ -163,7 +169,7 @@ void BrowserPreviewManager::scheduleSnapshotAttempt(int64_t key, std::string id,
         // The request's preview is no longer this one: nothing to take or give back.
         if (hold == snapshotHolds_.end() || hold->second != id || entry == entries_.end() || entry->second.id != id)
             return;
-        std::optional<TextureProvider::Image> image = textures_ ? textures_->snapshot(id) : std::nullopt;
+        std::optional<TextureProvider::Image> image = takeSnapshot(id);
         if (!image && retries >= 1) return scheduleSnapshotAttempt(key, id, retries - 1);
         if (image) store(key, std::move(*image));
         snapshotHolds_.erase(hold);
@@ -212,9 +218,11 @@ void BrowserPreviewManager::preloadBatch(std::shared_ptr<std::vector<Kind>> list
     // One step 0.5 s after the batch's last answer: its previews have rendered by then.
     auto step = [this, life, list, end, batch, sequence, generation] {
         ui::MainQueue::shared().postAfter(BatchDelay, [this, life, list, end, batch, sequence, generation] {
-            if (!life.lock() || sequence != preloadSequence_ || !sync() || generation_ != generation) return;
+            if (!life.lock() || sequence != preloadSequence_) return;
+            // Every preview went meanwhile (the batch's too): the sequence ends here.
+            if (!sync() || generation_ != generation) return endPreload(sequence);
             for (const auto& [key, id] : batch->made) {
-                if (auto image = textures_ ? textures_->snapshot(id) : std::nullopt) store(key, std::move(*image));
+                if (auto image = takeSnapshot(id)) store(key, std::move(*image));
                 if (EditorBrowsers* model = browsers()) model->destroyPreview(id);
             }
             preloadBatch(list, end);

@@ -19,6 +19,7 @@
 // Views call attach() with the model's browsers part before using the manager in a frame. Main
 // thread; delayed work runs on the main queue (the UI clock).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,6 +71,10 @@ public:
     // still and preview, and preloads the stills again.
     void refreshPreviews(const std::optional<std::string>& sourceId);
     bool isPreloading() const { return isPreloading_; }
+    // Where stills come from: TextureProvider::snapshot of the attached provider unless replaced
+    // (tests replace it to see every attempt).
+    using SnapshotSource = std::function<std::optional<TextureProvider::Image>(const std::string& previewId)>;
+    void setSnapshotSource(SnapshotSource source) { snapshotSource_ = std::move(source); }
 
     static constexpr double SnapshotDelay = 0.2;
     static constexpr int SnapshotRetries = 5;
@@ -93,6 +98,7 @@ private:
     void preloadSnapshots();
     void preloadBatch(std::shared_ptr<std::vector<Kind>> list, size_t start);
     void endPreload(uint64_t sequence);
+    std::optional<TextureProvider::Image> takeSnapshot(const std::string& id);
 
     std::weak_ptr<EditorBrowsers> browsers_;
     const EditorBrowsers* attached_ = nullptr;
@@ -104,6 +110,7 @@ private:
     std::unordered_map<int64_t, std::string> snapshotHolds_;
     bool isPreloading_ = false;
     uint64_t preloadSequence_ = 0;
+    SnapshotSource snapshotSource_;
     // Outlives nothing: delayed work checks it is still this manager's.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
