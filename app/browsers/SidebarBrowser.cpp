@@ -130,6 +130,12 @@ void SidebarBrowserView::chooseCategory(Tab tab, const std::string& item) {
     }
 }
 
+std::vector<std::pair<int64_t, bool>> SidebarBrowserView::kindsOnScreen() {
+    std::vector<std::pair<int64_t, bool>> kinds;
+    tiles_.forEach([&](int64_t, SidebarTileView& tile) { kinds.emplace_back(tile.shaderTypeRaw(), tile.isSource()); });
+    return kinds;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The catalogue's sections
 

@@ -77,6 +77,8 @@ public:
     bool livePreview = true;
     std::optional<float> scrollTo;  // the catalogue's scroll offset on the next frame (tests)
     size_t cardsOnScreen() const { return tiles_.size(); }
+    // The effect and generator kinds whose cards are on screen: (type, isSource).
+    std::vector<std::pair<int64_t, bool>> kindsOnScreen();
 
     OscillatorsSidebarView* oscillators() const { return oscillators_.get(); }
     LibrarySidebarView* library() const { return library_.get(); }

@@ -40,6 +40,8 @@ public:
     void draw(BrowserPreviewManager& manager, TextureProvider& textures, ui::Rect rect, const Inputs& inputs);
 
     std::string dragPayload() const;
+    int64_t shaderTypeRaw() const { return type_; }
+    bool isSource() const { return isSource_; }
     std::optional<std::string> previewId() const { return hold_.id(); }
     // What the picture shows now.
     enum class Picture { live, still, symbol };
