@@ -52,6 +52,14 @@ bool LibraryTileView::draw(const LibraryFileInfo& file, ui::Rect rect, double no
         shownPath_ = file.thumbnailPath;
         ask = true;
     }
+    if (ask) retries_ = 0, lastTry_ = now;
+    // Not there yet (the engine fetches it after listing the clip): asked again now and then.
+    if (shownPath_ && !ask && cache.state(*shownPath_) == PictureCache::State::failed && retries_ < ThumbnailRetries &&
+        now - lastTry_ >= 1.0) {
+        ask = true;
+        ++retries_;
+        lastTry_ = now;
+    }
     if (shownPath_) thumbnail = cache.file(*shownPath_, ask);
     hasThumbnail_ = hasThumbnail_ || thumbnail != nullptr;
 
@@ -102,7 +110,6 @@ bool LibraryTileView::draw(const LibraryFileInfo& file, ui::Rect rect, double no
                      ds::u32(colors.textPrimary), file.name);
         list->PopClipRect();
     }, dragPayload(file), file.name);
-    (void)now;
     return tile.clicked;
 }
 
@@ -173,7 +180,7 @@ void LibrarySidebarView::draw(ui::Rect area, ViewContext& context) {
     }
     // The download poll runs while a clip downloads.
     const auto& files = *browsers.libraryFiles;
-    const bool downloading = hasActiveDownloads(files);
+    const bool downloading = hasActiveDownloads(files) || context.now < awaitDownloadUntil_;
     if (downloads_ != downloading) {
         downloads_ = downloading;
         if (downloading)
@@ -278,5 +285,8 @@ void LibrarySidebarView::draw(ui::Rect area, ViewContext& context) {
                  std::exchange(scrollTo, std::nullopt));
     tiles_.endFrame();
     if (toggled) toggleSection(*toggled);
-    if (clicked) context.canvas.addLibrarySource(*clicked, EditorPoint{}, true);
+    if (clicked) {
+        context.canvas.addLibrarySource(*clicked, EditorPoint{}, true);
+        awaitDownloadUntil_ = context.now + AwaitDownload;
+    }
 }

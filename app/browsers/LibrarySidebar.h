@@ -2,12 +2,15 @@
 // The sidebar's Library tab: the online clip library's clips as cards (LibraryTileView), grouped
 // by category under folding pinned headers, or one flat grid for a category chosen from the menu,
 // with a search row; a spinner while the first index loads and a text when the library is empty.
-// Coming on screen with nothing listed it asks for the index; while a clip downloads it keeps the
-// model's download poll running, so the cards' rings move. A click on a card adds the clip as a
+// Coming on screen with nothing listed it asks for the index; while a clip downloads (and for a
+// few seconds after a click, until its download shows) it keeps the model's download poll
+// running, so the cards' rings move. A click on a card adds the clip as a
 // library source where the model places it; a drag offers "library:" and the clip's id.
 //
 // A card shows the clip's thumbnail (decoded off the main thread from the file the engine names,
-// through the pictures' bounded cache; the "film" symbol until then or when it cannot be read),
+// through the pictures' bounded cache; the "film" symbol until then or when it cannot be read).
+// The engine fetches the thumbnails after it lists the clips, so a card on screen whose thumbnail
+// could not be read tries again once a second, at most ThumbnailRetries times. It shows too,
 // the download state over it (a ring while downloading, a cloud badge while not on disk) and the
 // name.
 #include <map>
@@ -34,10 +37,13 @@ public:
     enum class StateLayer { ring, none, badge };
     static StateLayer stateLayer(const LibraryFileInfo& file);
     bool hasThumbnail() const { return hasThumbnail_; }
+    static constexpr int ThumbnailRetries = 10;
 
 private:
     std::optional<std::string> shownPath_;  // the file whose picture the card shows or waits for
     bool hasThumbnail_ = false;
+    double lastTry_ = 0;
+    int retries_ = 0;
 };
 
 class LibrarySidebarView : public View {
@@ -68,6 +74,9 @@ public:
 private:
     std::weak_ptr<EditorBrowsers> browsers_;
     bool appeared_ = false;
+    // After a click the clip's download starts in the engine: the poll runs meanwhile, to see it.
+    double awaitDownloadUntil_ = -1;
     std::optional<bool> downloads_;
+    static constexpr double AwaitDownload = 3.0;
     OnScreen<std::string, LibraryTileView> tiles_;
 };
