@@ -137,15 +137,13 @@ void BrowserPanelView::draw(ui::Rect area, ViewContext& context) {
     if (shown == Kind::effects) {
         std::vector<DSPickerOption<int64_t>> options;
         for (const auto& category : effectCategories()) options.push_back({category.code, category.name});
-        ImGui::SetCursorScreenPos(ImVec2(panel.x + Pad, y));
-        ImGui::PushItemWidth(panel.w - 2 * Pad);
-        ImGui::BeginGroup();
-        ui::setNextControlId("browser-category");
-        DSPicker(effectCategory, options, std::optional<std::string>("Category"), DSPickerStyle::segmented,
-                 DSPickerSize::sm);
-        ImGui::EndGroup();
-        ImGui::PopItemWidth();
-        y = ImGui::GetItemRectMax().y + 8;
+        const float height = browserui::pickerHeight(true);
+        browserui::within(ui::Vec2{panel.x + Pad, y}, panel.w - 2 * Pad, height, [&] {
+            ui::setNextControlId("browser-category");
+            DSPicker(effectCategory, options, std::optional<std::string>("Category"), DSPickerStyle::segmented,
+                     DSPickerSize::sm);
+        });
+        y += height + 8;
     } else {
         // A row of chips that scrolls sideways.
         ImGui::SetCursorScreenPos(ImVec2(panel.x, y));

@@ -20,6 +20,14 @@
 namespace {
 constexpr float Pad = 10, Spacing = 8, WaveHeight = 80, PickerWidth = 90;
 
+// A labelled slider's height, as the design system draws it.
+float sliderHeight() {
+    const ThemeManager& theme = DSEnvironment::theme();
+    const float caption = ds::pointSize(ds::font(theme.typography().captionFont()));
+    const float value = ds::pointSize(ds::font(Font::mono(theme.typography().captionSize, FontWeight::medium))) + 4;
+    return std::max(caption, value) + float(theme.spacing().xs) + float(theme.sizing().sliderThumbSize);
+}
+
 std::string fieldId(const char* what, const std::string& paramId) { return std::string("sidebar-osc-") + what + "-" + paramId; }
 }  // namespace
 
@@ -182,16 +190,12 @@ float OscillatorRowView::draw(ViewContext& context, float width, const std::func
             std::vector<DSPickerOption<WaveShape>> options;
             for (WaveShape shape : allCases<WaveShape>()) options.push_back({shape, displayName(shape)});
             WaveShape chosen = waveShape;
-            ImGui::SetCursorScreenPos(ImVec2(x + inner - PickerWidth, y));
-            ImGui::PushItemWidth(PickerWidth);
-            ImGui::BeginGroup();
-            ImGui::PushID(id.c_str());
-            ui::setNextControlId(fieldId("shape", id));
-            DSPicker(chosen, options, std::nullopt, DSPickerStyle::menu, DSPickerSize::sm);
-            ImGui::PopID();
-            ImGui::EndGroup();
-            ImGui::PopItemWidth();
-            rowBottom = std::max(rowBottom, ImGui::GetItemRectMax().y);
+            const float height = browserui::pickerHeight(false);
+            browserui::within(ui::Vec2{x + inner - PickerWidth, y}, PickerWidth, height, [&] {
+                ui::setNextControlId(fieldId("shape", id));
+                DSPicker(chosen, options, std::nullopt, DSPickerStyle::menu, DSPickerSize::sm);
+            });
+            rowBottom = std::max(rowBottom, y + height);
             if (chosen != waveShape) edit(context.edits, Field::waveShape, float(rawValue(chosen)));
         }
         y = rowBottom + Spacing;
@@ -212,26 +216,21 @@ float OscillatorRowView::draw(ViewContext& context, float width, const std::func
             const bool usable = !row.range || rangeUsable();
             const float lower = row.range ? record_.paramMin : 0.f, upper = row.range ? record_.paramMax : 12.f;
             float edited = *row.value;
-            ImGui::SetCursorScreenPos(ImVec2(x, y));
-            ImGui::PushItemWidth(inner);
-            ImGui::BeginGroup();
-            ImGui::Dummy(ImVec2(inner, 0));
-            ImGui::SetCursorScreenPos(ImVec2(x, y));
-            {
+            const float height = sliderHeight();
+            ImGuiID track = 0;
+            browserui::within(ui::Vec2{x, y}, inner, height, [&] {
                 DSEnabledScope scope(usable);
                 ui::setNextControlId(fieldId(row.what, id));
                 DSSlider(DSBinding<float>([&] { return edited; }, [&](const float& v) { edited = v; }, row.value),
                          usable ? lower : 0.f, usable ? upper : 1.f, std::nullopt, std::string(row.label), true, "%.2f");
-            }
-            ImGui::EndGroup();
-            ImGui::PopItemWidth();
+                ImGui::PushID(row.value);
+                track = ImGui::GetID("##track");
+                ImGui::PopID();
+            });
             // Held: the engine's values wait until the drag ends.
-            ImGui::PushID(row.value);
-            const ImGuiID track = ImGui::GetID("##track");
-            ImGui::PopID();
             dragging_[row.field] = ImGui::GetActiveID() == track && ImGui::IsMouseDown(0);
             if (usable && edited != *row.value) edit(context.edits, row.field, edited);
-            y = ImGui::GetItemRectMax().y + Spacing;
+            y += height + Spacing;
         }
     } else {
         for (Field f : {Field::frequency, Field::minOutput, Field::maxOutput}) dragging_[f] = false;

@@ -219,16 +219,14 @@ void StrandsSidebarView::draw(ui::Rect area, ViewContext& context) {
     // 1. The mode switch.
     using Mode = EditorCommunity::StrandViewMode;
     Mode mode = *context.community.strandViewMode;
-    ImGui::SetCursorScreenPos(ImVec2(area.x + 10, area.y + 6));
-    ImGui::PushItemWidth(area.w - 20);
-    ImGui::BeginGroup();
-    ui::setNextControlId("strands-mode");
-    DSPicker(mode, {{Mode::local, "Local"}, {Mode::community, "Community"}}, std::nullopt, DSPickerStyle::segmented,
-             DSPickerSize::sm);
-    ImGui::EndGroup();
-    ImGui::PopItemWidth();
+    const float pickerHeight = browserui::pickerHeight(false);
+    browserui::within(ui::Vec2{area.x + 10, area.y + 6}, area.w - 20, pickerHeight, [&] {
+        ui::setNextControlId("strands-mode");
+        DSPicker(mode, {{Mode::local, "Local"}, {Mode::community, "Community"}}, std::nullopt, DSPickerStyle::segmented,
+                 DSPickerSize::sm);
+    });
     context.community.strandViewMode.set(mode);
-    const float top = ImGui::GetItemRectMax().y + 6;
+    const float top = area.y + 6 + pickerHeight + 6;
     const ui::Rect rest{area.x, top, area.w, std::max(1.f, area.y + area.h - top)};
     if (mode == Mode::community) {
         tiles_.endFrame();

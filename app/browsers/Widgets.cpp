@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/design/DSSupport.h"
+#include "app/design/Layout.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
@@ -180,6 +181,18 @@ void progressRing(ui::Vec2 centre, float radius, float fraction, const Color& tr
     if (f <= 0) return;
     list->PathArcTo(c, radius, -Pi / 2, -Pi / 2 + f * 2 * Pi, 32);
     list->PathStroke(ds::u32(ink), 0, width);
+}
+
+void within(ui::Vec2 at, float width, float height, const std::function<void()>& content) {
+    ImGui::SetCursorScreenPos(ImVec2(at.x, at.y));
+    DSFrame(width, height, content);
+}
+
+float pickerHeight(bool labelled) {
+    const ThemeManager& theme = DSEnvironment::theme();
+    float height = float(theme.sizing().buttonHeightSm);
+    if (labelled) height += ds::pointSize(ds::font(theme.typography().captionFont())) + float(theme.spacing().xs);
+    return height;
 }
 
 void rule(ui::Vec2 at, float width, const Color& ink) {

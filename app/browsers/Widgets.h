@@ -3,6 +3,7 @@
 // pull-down menu with a check mark at its current item, a rounded search field with a prompt,
 // texts recorded in the control table, the spinner and the progress ring. Each records itself in
 // the control table under the id it is given. Main thread, inside an ImGui window.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,12 @@ std::string fitted(const std::string& text, const Font& font, float width, bool 
 void spinner(ui::Vec2 centre, float radius, const Color& ink, double now);
 // A determinate ring: the track, then `fraction` of it from the top, clockwise.
 void progressRing(ui::Vec2 centre, float radius, float fraction, const Color& track, const Color& ink, float width);
+// Runs `content` at `at` with the room it may take limited to width x height (the design system's
+// controls take all the width they are offered).
+void within(ui::Vec2 at, float width, float height, const std::function<void()>& content);
+// The height of a picker of the small size, with or without its label above.
+float pickerHeight(bool labelled);
+
 // A 1-point line across.
 void rule(ui::Vec2 at, float width, const Color& ink);
 
