@@ -10,6 +10,7 @@
 #include "app/browsers/Widgets.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/EditorCanvas.h"
+#include "app/client/EditorGraph.h"
 #include "app/design/DSSupport.h"
 #include "app/design/SystemColors.h"
 #include "app/stage/previews/PreviewTile.h"
@@ -110,6 +111,8 @@ bool LibraryTileView::draw(const LibraryFileInfo& file, ui::Rect rect, double no
                      ds::u32(colors.textPrimary), file.name);
         list->PopClipRect();
     }, dragPayload(file), file.name);
+    static constexpr const char* Layers[] = {"ring", "none", "badge"};
+    ui::ControlTable::shared().record("library-tile-state-" + file.name, rect, Layers[int(stateLayer(file))], true);
     return tile.clicked;
 }
 
@@ -180,7 +183,12 @@ void LibrarySidebarView::draw(ui::Rect area, ViewContext& context) {
     }
     // The download poll runs while a clip downloads.
     const auto& files = *browsers.libraryFiles;
-    const bool downloading = hasActiveDownloads(files) || context.now < awaitDownloadUntil_;
+    // The engine's library lists a clip's download once it runs; a clip node on the canvas shows
+    // one that is about to (the model watches those).
+    const auto& nodes = *context.graph.nodes;
+    const bool downloading =
+        hasActiveDownloads(files) || context.now < awaitDownloadUntil_ ||
+        std::any_of(nodes.begin(), nodes.end(), [](const NodeModel& n) { return n.downloadProgress.has_value(); });
     if (downloads_ != downloading) {
         downloads_ = downloading;
         if (downloading)

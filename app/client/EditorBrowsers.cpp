@@ -84,9 +84,18 @@ std::weak_ptr<EditorBrowsers> EditorBrowsers::weakBrowsers() {
 // ---------------------------------------------------------------------------------------------
 // Strands and the clip library
 
-void EditorBrowsers::refreshStrands() { strandsList.set(model().engine.getStrands()); }
+namespace {
+// Records compare by identity alone: a list read again is stored whole, so that a renamed strand
+// or a clip's download state shows.
+template <class List>
+void replace(Published<List>& published, List fresh) {
+    published.modify([&](List& list) { list = std::move(fresh); });
+}
+}  // namespace
 
-void EditorBrowsers::refreshTemplateStrands() { templateStrandsList.set(model().engine.getTemplateStrands()); }
+void EditorBrowsers::refreshStrands() { replace(strandsList, model().engine.getStrands()); }
+
+void EditorBrowsers::refreshTemplateStrands() { replace(templateStrandsList, model().engine.getTemplateStrands()); }
 
 void EditorBrowsers::deleteStrand(const std::string& strandId) {
     model().run([strandId](VeloranEngine& e) { e.deleteStrand(strandId); },
@@ -104,7 +113,7 @@ void EditorBrowsers::refreshLibrary() {
 }
 
 void EditorBrowsers::reloadLibraryFiles() {
-    libraryFiles.set(model().engine.getLibraryFiles());
+    replace(libraryFiles, model().engine.getLibraryFiles());
     libraryLoading.set(false);
 }
 

@@ -53,8 +53,10 @@ void EditorCommunity::loadCommunityPage(int64_t page) {
                                model->communityLoading.set(false);
                                // A failed page reports no pages: the feed and its paging stay.
                                if (totalPages < 1) return;
+                               // Entries compare by slug alone: the first page is stored whole,
+                               // so that fresh counts show.
                                if (page == 1)
-                                   model->communityStrands.set(std::move(entries));
+                                   model->communityStrands.modify([&](auto& list) { list = std::move(entries); });
                                else
                                    model->communityStrands.modify([&](auto& list) {
                                        // A strand shows once, however the pages shifted meanwhile.
