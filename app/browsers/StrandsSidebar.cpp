@@ -130,7 +130,9 @@ void StrandsSidebarView::drawLocal(ui::Rect area, ViewContext& context) {
     drawTileGrid("strands-grid", rest, {GridSection{std::nullopt, false, strands.size()}}, style,
                  {[&](size_t, size_t index, ui::Rect rect) {
                       const StrandInfo& strand = strands[index];
-                      auto& tile = tiles_.show(strand.id, [&] { return new StrandTileView(strand); });
+                      // A renamed strand, or one with a new preview, is a new card.
+                      const std::string key = strand.id + '\n' + strand.name + '\n' + strand.imagePath.value_or("");
+                      auto& tile = tiles_.show(key, [&] { return new StrandTileView(strand); });
                       tile.draw(context.canvas, rect.w);
                       if (ImGui::BeginPopupContextItem("##strand-menu")) {
                           const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -192,7 +194,7 @@ void StrandsSidebarView::drawAlerts(ViewContext& context) {
         ImGui::SetNextItemWidth(248);
         if (std::exchange(focusRename_, false)) ImGui::SetKeyboardFocusHere();
         const ImVec2 fieldAt = ImGui::GetCursorScreenPos();
-        ImGui::InputText("##rename", &renameText);
+        ImGui::InputText("##rename", &renameText, ImGuiInputTextFlags_AutoSelectAll);
         ui::ControlTable::shared().record("strands-rename-field", ui::Rect{fieldAt.x, fieldAt.y, 248, 20}, renameText, true);
         ImGui::Dummy(ImVec2(248, 6));
         ui::setNextControlId("strands-rename-cancel");
