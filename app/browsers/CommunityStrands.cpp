@@ -247,25 +247,11 @@ void CommunityStrandListView::draw(ui::Rect area, ViewContext& context) {
 
     // 3. The body.
     if (body(community) == Body::emptyState) {
-        const float cx = bodyRect.x + bodyRect.w / 2;
-        ImFont* globe = ds::symbols(32);
-        const std::string glyph = ui::symbolText("globe");
-        const ImVec2 gs = ds::textSize(globe, glyph);
-        const Font titleFont = Font::system(13, FontWeight::medium), hintFont = Font::system(11, FontWeight::regular);
-        const float hintLine = ds::pointSize(ds::font(hintFont)) * 1.25f;
-        const float total = gs.y + 8 + ds::pointSize(ds::font(titleFont)) * 1.25f + 8 + 2 * hintLine;
-        float top = bodyRect.y + (bodyRect.h - total) / 2;
-        ds::drawText(ImGui::GetWindowDrawList(), globe, ImVec2(cx - gs.x / 2, top), ds::u32(colors.textTertiary), glyph);
-        top += gs.y + 8;
-        const std::string title = "No shared strands yet";
-        const ImVec2 ts = ds::textSize(ds::font(titleFont), title);
-        browserui::label("community-empty", ui::Vec2{cx - ts.x / 2, top}, title, titleFont, colors.textSecondary);
-        top += ds::pointSize(ds::font(titleFont)) * 1.25f + 8;
-        for (const char* line : {"Share your creations with", "the community!"}) {
-            const ImVec2 ls = ds::textSize(ds::font(hintFont), line);
-            browserui::label("", ui::Vec2{cx - ls.x / 2, top}, line, hintFont, colors.textTertiary);
-            top += hintLine;
-        }
+        browserui::emptyState("community-empty", bodyRect,
+                              {"globe", 32, colors.textTertiary, "No shared strands yet",
+                               Font::system(13, FontWeight::medium), colors.textSecondary,
+                               {"Share your creations with", "the community!"}, Font::system(11, FontWeight::regular),
+                               colors.textTertiary});
     } else {
         ImGui::SetCursorScreenPos(ImVec2(bodyRect.x, bodyRect.y));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 8));

@@ -217,14 +217,9 @@ void LibrarySidebarView::draw(ui::Rect area, ViewContext& context) {
     y += rowHeight + 4;
     // 2. The search row.
     if (searchVisible) {
-        const ui::Vec2 clear = browserui::symbolButtonSize("xmark.circle.fill", icon);
-        const float fieldWidth = area.w - 20 - 4 - clear.x;
-        browserui::searchField("library-search", ui::Vec2{area.x + 10, y}, fieldWidth, searchText, "Search library...");
-        const float fieldHeight = browserui::searchFieldHeight();
-        if (browserui::symbolButton("library-search-clear", ui::Vec2{area.x + 10 + fieldWidth + 4, y + (fieldHeight - clear.y) / 2},
-                                    "xmark.circle.fill", icon, colors.textSecondary))
+        if (browserui::searchRow("library-search", ui::Vec2{area.x + 10, y}, area.w - 20, searchText, "Search library..."))
             clearSearch();
-        y += fieldHeight + 6;
+        y += browserui::searchRowHeight();
     }
     // 3. The divider.
     browserui::rule(ui::Vec2{area.x, y}, area.w, colors.border);
@@ -271,24 +266,10 @@ void LibrarySidebarView::draw(ui::Rect area, ViewContext& context) {
                   },
                   [&](size_t s, ui::Rect rect) {
                       const std::string& title = sections[s].name;
-                      const bool collapsed = collapsedSections.count(title) != 0;
-                      ImDrawList* list = ImGui::GetWindowDrawList();
-                      bool hovered = false, held = false;
-                      const bool pressed = ds::hitArea("##header", ImVec2(rect.x, rect.y),
-                                                       ImVec2(rect.x + rect.w, rect.y + rect.h), true, &hovered, &held);
-                      list->AddRectFilled(ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.w, rect.y + rect.h),
-                                          ds::u32(colors.backgroundSecondary.withOpacity(0.85)));
-                      ImFont* chevronFont = ds::symbols(8);
-                      const std::string chevron = ui::symbolText(collapsed ? "chevron.right" : "chevron.down");
-                      const ImVec2 cs = ds::textSize(chevronFont, chevron);
-                      ds::drawText(list, chevronFont, ImVec2(rect.x + 6, rect.y + (rect.h - cs.y) / 2),
-                                   ds::u32(colors.textTertiary), chevron);
-                      ImFont* font = ds::font(Font::system(11, FontWeight::semibold));
-                      const ImVec2 ts = ds::textSize(font, title);
-                      ds::drawText(list, font, ImVec2(rect.x + 10 + cs.x, rect.y + (rect.h - ts.y) / 2),
-                                   ds::u32(colors.textSecondary), title);
-                      ui::ControlTable::shared().record("library-section-" + title, rect, title, true, !collapsed);
-                      if (pressed) toggled = title;
+                      if (browserui::sectionHeader("library-section-" + title, rect, title,
+                                                   collapsedSections.count(title) != 0,
+                                                   colors.backgroundSecondary.withOpacity(0.85)))
+                          toggled = title;
                   }},
                  std::exchange(scrollTo, std::nullopt));
     tiles_.endFrame();

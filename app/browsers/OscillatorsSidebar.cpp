@@ -291,33 +291,11 @@ void OscillatorsSidebarView::draw(ui::Rect area, ViewContext& context) {
     }
     const ColorTokens& colors = context.theme.colors();
     if (order_.empty()) {
-        const float centreX = area.x + area.w / 2;
-        ImFont* symbol = ds::symbols(32);
-        const std::string glyph = ui::symbolText("waveform.path");
-        const ImVec2 symbolSize = ds::textSize(symbol, glyph);
-        const Font captionFont = textStyleFont(TextStyle::caption), caption2 = textStyleFont(TextStyle::caption2);
-        const std::string title = "No active Oscillators";
-        const std::string lines[] = {"Enable an oscillator on any parameter", "to see it here"};
-        const float lineHeight = ds::pointSize(ds::font(caption2)) * 1.25f;
-        const float total = symbolSize.y + 8 + ds::pointSize(ds::font(captionFont)) * 1.25f + 8 + 2 * lineHeight;
-        float y = area.y + (area.h - total) / 2;
-        ds::drawText(ImGui::GetWindowDrawList(), symbol, ImVec2(centreX - symbolSize.x / 2, y),
-                     ds::u32(colors.textTertiary), glyph);
-        ui::ControlTable::shared().record("sidebar-osc-empty-symbol",
-                                          ui::Rect{centreX - symbolSize.x / 2, y, symbolSize.x, symbolSize.y},
-                                          "waveform.path", true);
-        y += symbolSize.y + 8;
-        const ImVec2 titleSize = ds::textSize(ds::font(captionFont), title);
-        browserui::label("sidebar-osc-empty", ui::Vec2{centreX - titleSize.x / 2, y}, title, captionFont,
-                         colors.textTertiary);
-        y += ds::pointSize(ds::font(captionFont)) * 1.25f + 8;
-        for (const auto& line : lines) {
-            const ImVec2 s = ds::textSize(ds::font(caption2), line);
-            browserui::label("", ui::Vec2{centreX - s.x / 2, y}, line, caption2, colors.textTertiary.withOpacity(0.6));
-            y += lineHeight;
-        }
-        ui::ControlTable::shared().record("sidebar-osc-empty-hint", ui::Rect{area.x, y - 2 * lineHeight, area.w, 2 * lineHeight},
-                                          std::string(lines[0]) + "\n" + lines[1], true);
+        browserui::emptyState("sidebar-osc-empty", area,
+                              {"waveform.path", 32, colors.textTertiary, "No active Oscillators",
+                               textStyleFont(TextStyle::caption), colors.textTertiary,
+                               {"Enable an oscillator on any parameter", "to see it here"},
+                               textStyleFont(TextStyle::caption2), colors.textTertiary.withOpacity(0.6)});
         return;
     }
     ImGui::SetCursorScreenPos(ImVec2(area.x, area.y));

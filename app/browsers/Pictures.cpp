@@ -8,10 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <thread>
 
+#include "app/client/BackgroundWork.h"
 #include "platform/ui/MainQueue.h"
 
 namespace {
@@ -117,42 +115,9 @@ std::optional<TextureProvider::Image> decodePictureFile(const std::string& path,
     return decodePictureBytes(bytes, fitInside);
 }
 
-namespace {
-// A few threads that decode one picture at a time each; never destroyed, so a thread still
-// decoding at exit touches nothing that is gone.
-struct Decoders {
-    static constexpr int Threads = 2;
-    std::mutex mutex;
-    std::deque<std::function<void()>> waiting;
-    int running = 0;
-
-    void add(std::function<void()> work) {
-        std::lock_guard<std::mutex> lock(mutex);
-        waiting.push_back(std::move(work));
-        if (running >= Threads) return;
-        ++running;
-        std::thread([this] {
-            for (;;) {
-                std::function<void()> next;
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    if (waiting.empty()) {
-                        --running;
-                        return;
-                    }
-                    next = std::move(waiting.front());
-                    waiting.pop_front();
-                }
-                next();
-            }
-        }).detach();
-    }
-};
-}  // namespace
-
 void decodeInBackground(std::function<DecodedPicture()> decode, std::function<void(DecodedPicture)> done) {
-    static auto* decoders = new Decoders();
-    decoders->add([decode = std::move(decode), done = std::move(done)] {
+    static BackgroundWork& decoders = BackgroundWork::make(2);
+    decoders.add([decode = std::move(decode), done = std::move(done)] {
         DecodedPicture picture = decode();
         ui::MainQueue::shared().post([done, picture = std::move(picture)]() mutable { done(std::move(picture)); });
     });

@@ -251,18 +251,12 @@ void SidebarBrowserView::drawToolbar(ui::Rect& area, ViewContext& context, Tab t
     area.h -= rowHeight + 8;
 
     if (searchVisible) {
-        const ui::Vec2 clearSize = browserui::symbolButtonSize("xmark.circle.fill", ToolbarIcon);
-        const float fieldWidth = area.w - 20 - 4 - clearSize.x;
-        browserui::searchField("sidebar-search", ui::Vec2{area.x + 10, area.y}, fieldWidth, searchText,
-                               tab == Tab::shaders ? "Search effects..." : "Search sources...",
-                               std::exchange(focusSearch_, false));
-        const float fieldHeight = browserui::searchFieldHeight();
-        if (browserui::symbolButton("sidebar-search-clear",
-                                    ui::Vec2{area.x + 10 + fieldWidth + 4, area.y + (fieldHeight - clearSize.y) / 2},
-                                    "xmark.circle.fill", ToolbarIcon, colors.textSecondary))
+        if (browserui::searchRow("sidebar-search", ui::Vec2{area.x + 10, area.y}, area.w - 20, searchText,
+                                 tab == Tab::shaders ? "Search effects..." : "Search sources...",
+                                 std::exchange(focusSearch_, false)))
             clearSearch();
-        area.y += fieldHeight + 6;
-        area.h -= fieldHeight + 6;
+        area.y += browserui::searchRowHeight();
+        area.h -= browserui::searchRowHeight();
     }
 }
 
@@ -302,24 +296,9 @@ void SidebarBrowserView::drawCatalogue(ui::Rect area, ViewContext& context, Tab 
          },
          [&](size_t s, ui::Rect rect) {
              const std::string& title = *sections[s].header;
-             const bool collapsed = collapsedSections.count(title) != 0;
-             ImDrawList* list = ImGui::GetWindowDrawList();
-             bool hovered = false, held = false;
-             const bool clicked = ds::hitArea("##header", ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.w, rect.y + rect.h),
-                                              true, &hovered, &held);
-             list->AddRectFilled(ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.w, rect.y + rect.h),
-                                 ds::u32(colors.backgroundSecondary.withOpacity(0.95)));
-             ImFont* chevronFont = ds::symbols(8);
-             const std::string chevron = ui::symbolText(collapsed ? "chevron.right" : "chevron.down");
-             const ImVec2 chevronSize = ds::textSize(chevronFont, chevron);
-             ds::drawText(list, chevronFont, ImVec2(rect.x + 6, rect.y + (rect.h - chevronSize.y) / 2),
-                          ds::u32(colors.textTertiary), chevron);
-             ImFont* font = ds::font(Font::system(11, FontWeight::semibold));
-             const ImVec2 titleSize = ds::textSize(font, title);
-             ds::drawText(list, font, ImVec2(rect.x + 6 + chevronSize.x + 4, rect.y + (rect.h - titleSize.y) / 2),
-                          ds::u32(colors.textSecondary), title);
-             ui::ControlTable::shared().record("sidebar-section-" + title, rect, title, true, !collapsed);
-             if (clicked) toggled = title;
+             if (browserui::sectionHeader("sidebar-section-" + title, rect, title, collapsedSections.count(title) != 0,
+                                          colors.backgroundSecondary.withOpacity(0.95)))
+                 toggled = title;
          }},
         std::exchange(scrollTo, std::nullopt));
     tiles_.endFrame();

@@ -87,14 +87,9 @@ void StrandsSidebarView::drawLocal(ui::Rect area, ViewContext& context) {
                      count, countFont, colors.textSecondary);
     y += rowHeight + 4;
     if (searchVisible) {
-        const ui::Vec2 clear = browserui::symbolButtonSize("xmark.circle.fill", icon);
-        const float fieldWidth = area.w - 20 - 4 - clear.x;
-        browserui::searchField("strands-search", ui::Vec2{area.x + 10, y}, fieldWidth, searchText, "Search strands...");
-        const float fieldHeight = browserui::searchFieldHeight();
-        if (browserui::symbolButton("strands-search-clear", ui::Vec2{area.x + 10 + fieldWidth + 4, y + (fieldHeight - clear.y) / 2},
-                                    "xmark.circle.fill", icon, colors.textSecondary))
+        if (browserui::searchRow("strands-search", ui::Vec2{area.x + 10, y}, area.w - 20, searchText, "Search strands..."))
             clearSearch();
-        y += fieldHeight + 6;
+        y += browserui::searchRowHeight();
     }
     browserui::rule(ui::Vec2{area.x, y}, area.w, colors.border);
     y += 1;
@@ -102,24 +97,11 @@ void StrandsSidebarView::drawLocal(ui::Rect area, ViewContext& context) {
     const auto strands = filteredStrands(browsers);
     if (strands.empty()) {
         tiles_.endFrame();
-        const float cx = rest.x + rest.w / 2;
-        ImFont* symbol = ds::symbols(32);
-        const std::string glyph = ui::symbolText("rectangle.stack");
-        const ImVec2 gs = ds::textSize(symbol, glyph);
-        const Font titleFont = Font::system(13, FontWeight::medium), hintFont = Font::system(11, FontWeight::regular);
-        const float hintLine = ds::pointSize(ds::font(hintFont)) * 1.25f;
-        float top = rest.y + (rest.h - (gs.y + 8 + ds::pointSize(ds::font(titleFont)) * 1.25f + 8 + 2 * hintLine)) / 2;
-        ds::drawText(ImGui::GetWindowDrawList(), symbol, ImVec2(cx - gs.x / 2, top), ds::u32(colors.textTertiary), glyph);
-        top += gs.y + 8;
-        const std::string title = "No strands saved yet";
-        const ImVec2 ts = ds::textSize(ds::font(titleFont), title);
-        browserui::label("strands-empty", ui::Vec2{cx - ts.x / 2, top}, title, titleFont, colors.textSecondary);
-        top += ds::pointSize(ds::font(titleFont)) * 1.25f + 8;
-        for (const char* line : {"Right-click a node and choose", "\"Save Strand\" to save one."}) {
-            const ImVec2 ls = ds::textSize(ds::font(hintFont), line);
-            browserui::label("", ui::Vec2{cx - ls.x / 2, top}, line, hintFont, colors.textTertiary);
-            top += hintLine;
-        }
+        browserui::emptyState("strands-empty", rest,
+                              {"rectangle.stack", 32, colors.textTertiary, "No strands saved yet",
+                               Font::system(13, FontWeight::medium), colors.textSecondary,
+                               {"Right-click a node and choose", "\"Save Strand\" to save one."},
+                               Font::system(11, FontWeight::regular), colors.textTertiary});
         return;
     }
     GridStyle style;

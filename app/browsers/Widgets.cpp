@@ -195,6 +195,68 @@ float pickerHeight(bool labelled) {
     return height;
 }
 
+float searchRowHeight() { return searchFieldHeight() + 6; }
+
+bool searchRow(const std::string& id, ui::Vec2 at, float width, std::string& text, const std::string& prompt,
+               bool focus) {
+    constexpr float Icon = 12;
+    const ui::Vec2 clear = symbolButtonSize("xmark.circle.fill", Icon);
+    const float fieldWidth = width - 4 - clear.x;
+    searchField(id, at, fieldWidth, text, prompt, focus);
+    const float fieldHeight = searchFieldHeight();
+    return symbolButton(id + "-clear", ui::Vec2{at.x + fieldWidth + 4, at.y + (fieldHeight - clear.y) / 2},
+                        "xmark.circle.fill", Icon, DSEnvironment::theme().colors().textSecondary);
+}
+
+bool sectionHeader(const std::string& id, ui::Rect rect, const std::string& title, bool collapsed,
+                   const Color& background) {
+    const ColorTokens& colors = DSEnvironment::theme().colors();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    bool hovered = false, held = false;
+    const bool pressed =
+        ds::hitArea("##header", ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.w, rect.y + rect.h), true, &hovered, &held);
+    list->AddRectFilled(ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.w, rect.y + rect.h), ds::u32(background));
+    ImFont* chevronFont = ds::symbols(8);
+    const std::string chevron = ui::symbolText(collapsed ? "chevron.right" : "chevron.down");
+    const ImVec2 cs = ds::textSize(chevronFont, chevron);
+    ds::drawText(list, chevronFont, ImVec2(rect.x + 6, rect.y + (rect.h - cs.y) / 2), ds::u32(colors.textTertiary),
+                 chevron);
+    ImFont* font = ds::font(Font::system(11, FontWeight::semibold));
+    const ImVec2 ts = ds::textSize(font, title);
+    ds::drawText(list, font, ImVec2(rect.x + 6 + cs.x + 4, rect.y + (rect.h - ts.y) / 2), ds::u32(colors.textSecondary),
+                 title);
+    ui::ControlTable::shared().record(id, rect, title, true, !collapsed);
+    return pressed;
+}
+
+void emptyState(const std::string& id, ui::Rect rect, const EmptyState& state) {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const float cx = rect.x + rect.w / 2;
+    ImFont* symbol = ds::symbols(state.symbolSize);
+    const std::string glyph = ui::symbolText(state.symbol);
+    const ImVec2 gs = ds::textSize(symbol, glyph);
+    const float titleHeight = ds::pointSize(ds::font(state.titleFont)) * 1.25f;
+    const float lineHeight = ds::pointSize(ds::font(state.lineFont)) * 1.25f;
+    float top = rect.y + (rect.h - (gs.y + 8 + titleHeight + 8 + float(state.lines.size()) * lineHeight)) / 2;
+    ds::drawText(list, symbol, ImVec2(cx - gs.x / 2, top), ds::u32(state.symbolInk), glyph);
+    ui::ControlTable::shared().record(id + "-symbol", ui::Rect{cx - gs.x / 2, top, gs.x, gs.y}, state.symbol, true);
+    top += gs.y + 8;
+    const ImVec2 ts = ds::textSize(ds::font(state.titleFont), state.title);
+    label(id, ui::Vec2{cx - ts.x / 2, top}, state.title, state.titleFont, state.titleInk);
+    top += titleHeight + 8;
+    std::string hint;
+    for (const auto& line : state.lines) {
+        const ImVec2 ls = ds::textSize(ds::font(state.lineFont), line);
+        label("", ui::Vec2{cx - ls.x / 2, top}, line, state.lineFont, state.lineInk);
+        hint += (hint.empty() ? "" : "\n") + line;
+        top += lineHeight;
+    }
+    if (!hint.empty())
+        ui::ControlTable::shared().record(id + "-hint", ui::Rect{rect.x, top - float(state.lines.size()) * lineHeight, rect.w,
+                                                                  float(state.lines.size()) * lineHeight},
+                                          hint, true);
+}
+
 void rule(ui::Vec2 at, float width, const Color& ink) {
     ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(at.x, at.y), ImVec2(at.x + width, at.y + 1), ds::u32(ink));
 }

@@ -59,6 +59,33 @@ void within(ui::Vec2 at, float width, float height, const std::function<void()>&
 // The height of a picker of the small size, with or without its label above.
 float pickerHeight(bool labelled);
 
+// The search row under a tab's header: a field `width` wide with its prompt and the clear button
+// ("xmark.circle.fill") beside it, recorded as "<id>" and "<id>-clear"; returns whether the clear
+// button was pressed. searchRowHeight() is the room the row takes, its bottom gap included.
+bool searchRow(const std::string& id, ui::Vec2 at, float width, std::string& text, const std::string& prompt,
+               bool focus = false);
+float searchRowHeight();
+
+// A section's header across the grid: a chevron (right while folded, down while open) and the
+// title on `background`, recorded as "<id>" (selected while open); returns whether it was pressed.
+bool sectionHeader(const std::string& id, ui::Rect rect, const std::string& title, bool collapsed,
+                   const Color& background);
+
+// An empty tab's message, centred in the rectangle: a symbol, a title and lines of hints. The
+// title records as `id`.
+struct EmptyState {
+    std::string symbol;
+    float symbolSize = 32;
+    Color symbolInk;
+    std::string title;
+    Font titleFont;
+    Color titleInk;
+    std::vector<std::string> lines;
+    Font lineFont;
+    Color lineInk;
+};
+void emptyState(const std::string& id, ui::Rect rect, const EmptyState& state);
+
 // A 1-point line across.
 void rule(ui::Vec2 at, float width, const Color& ink);
 

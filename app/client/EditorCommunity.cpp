@@ -3,12 +3,10 @@
 #include "app/client/EditorCommunity.h"
 
 #include <algorithm>
-#include <deque>
 #include <iostream>
-#include <mutex>
-#include <thread>
 #include <unordered_set>
 
+#include "app/client/BackgroundWork.h"
 #include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
@@ -82,40 +80,11 @@ std::string EditorCommunity::strandLink(const std::string& webUrl, const std::st
 }
 
 namespace {
-// Feed preview pictures are fetched by a few threads of their own, one request each at a time;
-// the state is never destroyed, so a thread still fetching at exit touches nothing that is gone.
-struct PreviewFetches {
-    static constexpr int Threads = 3;
-    std::mutex mutex;
-    std::deque<std::function<void()>> waiting;
-    int running = 0;
-
-    static PreviewFetches& shared() {
-        static auto* fetches = new PreviewFetches();
-        return *fetches;
-    }
-    void add(std::function<void()> fetch) {
-        std::lock_guard<std::mutex> lock(mutex);
-        waiting.push_back(std::move(fetch));
-        if (running >= Threads) return;
-        ++running;
-        std::thread([this] {
-            for (;;) {
-                std::function<void()> next;
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    if (waiting.empty()) {
-                        --running;
-                        return;
-                    }
-                    next = std::move(waiting.front());
-                    waiting.pop_front();
-                }
-                next();
-            }
-        }).detach();
-    }
-};
+// Feed preview pictures are fetched by a few threads of their own, one request each at a time.
+BackgroundWork& previewFetches() {
+    static BackgroundWork& work = BackgroundWork::make(3);
+    return work;
+}
 
 std::optional<std::string> fetchPicture(const std::string& address) {
     const auto url = net::parseHttpsUrl(address);
@@ -149,7 +118,7 @@ bool EditorCommunity::isFetchablePreviewUrl(const std::string& url) { return net
 
 void EditorCommunity::fetchPreviewImage(const std::string& url, PreviewBytes done) {
     std::weak_ptr<NodeEditorViewModel> self = model().weak();
-    PreviewFetches::shared().add([self, url, done = std::move(done)] {
+    previewFetches().add([self, url, done = std::move(done)] {
         auto bytes = fetchPicture(url);
         ui::MainQueue::shared().post([self, done, bytes = std::move(bytes)]() mutable {
             auto model = self.lock();

@@ -16,11 +16,6 @@ using namespace browserstest;
 
 namespace {
 
-std::vector<std::string> names(const std::vector<AvailableShaderInfo>& list) {
-    std::vector<std::string> out;
-    for (const auto& e : list) out.push_back(e.name);
-    return out;
-}
 
 class BrowserPanelTest : public ::testing::Test {
 protected:

@@ -22,11 +22,31 @@
 #include "engine/runtime/bridge/BridgeSupport.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ImageClipboard.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 #include "tests/support/EditorInHarness.h"
 
 namespace browserstest {
+
+// A PNG of four quadrants: red top left, green top right, blue bottom left, white bottom right.
+inline std::string quadrantPng(int width, int height) {
+    std::vector<unsigned char> rgba(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned char* p = &rgba[(size_t(y) * width + x) * 4];
+            const bool right = x >= width / 2, bottom = y >= height / 2;
+            p[0] = !bottom || right ? 255 : 0, p[1] = right ? 255 : 0, p[2] = bottom ? 255 : 0, p[3] = 255;
+        }
+    const auto png = ui::encodePng(rgba.data(), width, height);
+    return std::string(png.begin(), png.end());
+}
+
+inline std::vector<std::string> names(const std::vector<AvailableShaderInfo>& list) {
+    std::vector<std::string> out;
+    for (const auto& e : list) out.push_back(e.name);
+    return out;
+}
 
 // (type, isSource) of each preview the engine holds, sorted.
 inline std::vector<std::pair<int, bool>> enginePreviews() {

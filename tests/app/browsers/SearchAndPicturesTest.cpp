@@ -14,8 +14,10 @@
 #include "app/browsers/Search.h"
 #include "platform/ui/ImageClipboard.h"
 #include "platform/ui/MainQueue.h"
+#include "tests/app/browsers/BrowsersTestSupport.h"
 
 namespace fs = std::filesystem;
+using browserstest::quadrantPng;
 
 namespace {
 
@@ -46,24 +48,6 @@ TEST(BrowserSearchTest, NamesMatchWithoutRegardToCase) {
     for (const auto& c : cases)
         EXPECT_EQ(nameMatches(c.name, c.search), c.matches) << c.name << " / " << c.search;
     EXPECT_EQ(foldCase("ÀÉÎ Ab"), "àéî ab");
-}
-
-struct Rgb {
-    int r, g, b;
-};
-// Red top left, green top right, blue bottom left, white bottom right.
-constexpr Rgb Quadrants[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-
-std::string quadrantPng(int width, int height) {
-    std::vector<unsigned char> rgba(size_t(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const Rgb& c = Quadrants[(y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0)];
-            unsigned char* p = &rgba[(size_t(y) * width + x) * 4];
-            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
-        }
-    const auto png = ui::encodePng(rgba.data(), width, height);
-    return std::string(png.begin(), png.end());
 }
 
 // A PNG signature and header chunk claiming the size, and nothing more.

@@ -24,11 +24,6 @@ using Tab = EditorBrowsers::SidebarTab;
 
 namespace {
 
-std::vector<std::string> names(const std::vector<AvailableShaderInfo>& list) {
-    std::vector<std::string> out;
-    for (const auto& e : list) out.push_back(e.name);
-    return out;
-}
 
 class SidebarTest : public ::testing::Test {
 protected:

@@ -17,6 +17,9 @@ TEST(StrandsSidebarTest, CountsSearchesRenamesAndDeletesSavedStrands) {
     auto& engine = h.editor.engine;
     const auto folder = HarnessEngine::engine().getStrandsDirectory();
     ASSERT_TRUE(folder);
+    // Strands saved earlier in the same run stay; the counts are taken from the engine's.
+    const size_t earlier = HarnessEngine::engine().getStrands().size();
+    const auto count = [&](size_t n) { return std::to_string(earlier + n) + " strands"; };
     for (const char* name : {"Aurora", "Basalt", "Cinder"})
         ASSERT_TRUE(engine.await([&](VeloranEngine& e) {
             const std::string g = e.addShaderVideoSource(39).value_or("");
@@ -29,15 +32,15 @@ TEST(StrandsSidebarTest, CountsSearchesRenamesAndDeletesSavedStrands) {
         if (view) view->draw(ui::Rect{0, 0, 260, 600}, h.ctx());
     };
     h.harness().frames(3);
-    ASSERT_EQ(h.vm().strandsList->size(), 3u) << "read when the tab shows";
-    EXPECT_EQ(control("strands-count")->text, "3 strands");
+    ASSERT_EQ(h.vm().strandsList->size(), earlier + 3) << "read when the tab shows";
+    EXPECT_EQ(control("strands-count")->text, count(3));
 
     // A search in capitals that matches one: the count stays, one card.
     h.harness().click(centre(*control("strands-search-toggle")));
     ASSERT_TRUE(control("strands-search"));
     view->searchText = "BAS";
     h.harness().frames(2);
-    EXPECT_EQ(control("strands-count")->text, "3 strands");
+    EXPECT_EQ(control("strands-count")->text, count(3));
     size_t cards = 0;
     std::string basalt;
     for (const auto& c : ui::ControlTable::shared().controls("harness"))
@@ -71,7 +74,7 @@ TEST(StrandsSidebarTest, CountsSearchesRenamesAndDeletesSavedStrands) {
     h.harness().click(centre(*control("strands-rename-confirm")));
     h.idle();
     EXPECT_FALSE(view->renameStrandId);
-    EXPECT_EQ(HarnessEngine::engine().getStrands().size(), 3u);
+    EXPECT_EQ(HarnessEngine::engine().getStrands().size(), earlier + 3);
     // A new name, as typed.
     view->beginRename(StrandInfo{basalt, "Basalt", std::nullopt});
     h.harness().frames(2);
@@ -93,15 +96,15 @@ TEST(StrandsSidebarTest, CountsSearchesRenamesAndDeletesSavedStrands) {
     EXPECT_EQ(control("strands-alert-message")->text, "This strand will be permanently deleted.");
     h.harness().click(centre(*control("strands-delete-cancel")));
     h.idle();
-    EXPECT_EQ(HarnessEngine::engine().getStrands().size(), 3u);
+    EXPECT_EQ(HarnessEngine::engine().getStrands().size(), earlier + 3);
     EXPECT_FALSE(view->deleteStrandId);
     view->beginDelete(StrandInfo{basalt, "", std::nullopt});
     h.harness().frames(2);
     h.harness().click(centre(*control("strands-delete-confirm")));
-    ASSERT_TRUE(h.until([&] { return h.vm().strandsList->size() == 2; }));
+    ASSERT_TRUE(h.until([&] { return h.vm().strandsList->size() == earlier + 2; }));
     h.harness().frames(2);
     EXPECT_FALSE(control("strand-tile-" + basalt));
-    EXPECT_EQ(control("strands-count")->text, "2 strands");
+    EXPECT_EQ(control("strands-count")->text, count(2));
     h.harness().draw = nullptr;
 }
 

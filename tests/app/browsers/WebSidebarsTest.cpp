@@ -34,20 +34,6 @@ struct ScopedVariable {
     const char* name;
 };
 
-std::string quadrantPng(int width, int height) {
-    std::vector<unsigned char> rgba(size_t(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            unsigned char* p = &rgba[(size_t(y) * width + x) * 4];
-            const bool right = x >= width / 2, bottom = y >= height / 2;
-            p[0] = !right && !bottom ? 255 : (right && bottom ? 255 : 0);
-            p[1] = right ? 255 : 0;
-            p[2] = bottom ? 255 : 0;
-            p[3] = 255;
-        }
-    const auto png = ui::encodePng(rgba.data(), width, height);
-    return std::string(png.begin(), png.end());
-}
 
 int queryNumber(const std::string& target, const std::string& key) {
     const auto at = target.find(key + "=");
