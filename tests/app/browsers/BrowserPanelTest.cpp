@@ -53,7 +53,7 @@ protected:
     std::unique_ptr<BrowserPanelView> panel;
 };
 
-TEST_F(BrowserPanelTest, TitlesFollowTheKindAndTheMode) {
+TEST_F(BrowserPanelTest, TitlesFollowTheKindAndTheModeAndListsTheEnginesCatalogues) {
     struct Case {
         bool effects, swap;
         const char* title;
@@ -79,9 +79,9 @@ TEST_F(BrowserPanelTest, TitlesFollowTheKindAndTheMode) {
             << "the panel's backgroundSecondary";
         EXPECT_GT(title.w, 0);
     }
-}
+    h.vm().closeBrowsers();
+    h.harness().frames(1);
 
-TEST_F(BrowserPanelTest, ListsFollowTheEnginesCategoriesAndTheSearch) {
     auto& vm = h.vm();
     using Kind = BrowserPanelView::Kind;
     // Every category's grid is the engine's list for its code, in the engine's order.

@@ -109,26 +109,26 @@ TEST(BrowserScreensTest, WritesTheBrowsersScreens) {
     h.idle();
 
     vm.sidebarActiveTab.set(EditorBrowsers::SidebarTab::sources);
-    shoot("sources", 2);
+    shoot("sources", 1.2);
     vm.sidebarActiveTab.set(EditorBrowsers::SidebarTab::shaders);
-    shoot("effects", 2);
+    shoot("effects", 1.2);
     vm.sidebarActiveTab.set(EditorBrowsers::SidebarTab::oscillators);
     shoot("oscillators", 1);
     vm.sidebarActiveTab.set(EditorBrowsers::SidebarTab::library);
     run(1);
     vm.handleDrop("library:neon", std::nullopt, std::nullopt, EditorPoint{700, 300});
     vm.startDownloadPolling();
-    shoot("library-download", 1.5);
+    shoot("library-download", 1);
     vm.sidebarActiveTab.set(EditorBrowsers::SidebarTab::strands);
     vm.strandViewMode.set(EditorCommunity::StrandViewMode::local);
     shoot("strands-local", 1);
     vm.strandViewMode.set(EditorCommunity::StrandViewMode::community);
-    shoot("community-feed", 1.5);
+    shoot("community-feed", 1);
     // The swap browser on the effect node, and the share sheet for it.
     vm.swapTargetNodeId.set(*effect);
     vm.browserMode.set(EditorBrowsers::BrowserMode::swap);
     vm.showShaderBrowser.set(true);
-    shoot("swap-browser", 2);
+    shoot("swap-browser", 1.2);
     vm.closeBrowsers();
     vm.shareNodeId.set(*effect);
     vm.showShareSheet.set(true);

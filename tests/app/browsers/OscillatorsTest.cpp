@@ -122,7 +122,12 @@ TEST_F(OscillatorsTest, CardsFollowTheEnginesOscillatorsAndEditsReachIt) {
     EXPECT_TRUE(control("sidebar-osc-empty"));
 }
 
-TEST_F(OscillatorsTest, ARangeThatCannotBoundTheSlidersLeavesThemDisabled) {
+// No engine needed: a card drawn from a record.
+TEST(OscillatorCardTest, ARangeThatCannotBoundTheSlidersLeavesThemDisabled) {
+    ImGuiHarness harness((ui::UiClock::useManual(0.0), ImGuiHarness::FrontEnd{}), ImVec2(400, 400), ImVec2(400, 400));
+    auto model = NodeEditorViewModel::create();
+    ThemeManager theme;
+    DSThemeScope scope(theme);
     struct Case {
         float min, max;
         bool usable;
@@ -142,20 +147,21 @@ TEST_F(OscillatorsTest, ARangeThatCannotBoundTheSlidersLeavesThemDisabled) {
         record.paramMax = c.max;
         OscillatorRowView card(record);
         EXPECT_EQ(card.rangeUsable(), c.usable) << c.min << " " << c.max;
-        view.reset();
-        h.harness().draw = [&] {
+        harness.draw = [&] {
+            ViewContext context = ViewContext::of(*model, theme);
             ImGui::SetCursorScreenPos(ImVec2(0, 0));
-            card.draw(h.ctx(), 240, {});
+            card.draw(context, 240, {});
         };
-        h.harness().frames(2);
+        harness.frames(2);
         ASSERT_TRUE(control("sidebar-osc-min-p"));
         EXPECT_EQ(control("sidebar-osc-min-p")->enabled, c.usable);
         EXPECT_EQ(control("sidebar-osc-max-p")->enabled, c.usable);
         EXPECT_EQ(control("sidebar-osc-min-p")->text, "0.25") << "the values still show";
         EXPECT_EQ(control("sidebar-osc-max-p")->text, "0.75");
         EXPECT_TRUE(control("sidebar-osc-frequency-p")->enabled);
-        h.harness().draw = nullptr;
+        harness.draw = nullptr;
     }
+    ui::UiClock::useSteady();
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ protected:
     BrowserPreviewManager& manager = BrowserPreviewManager::shared();
 };
 
-TEST_F(PreviewManagerTest, HoldersOfAKindShareOnePreviewUntilTheLastLetsGo) {
+TEST_F(PreviewManagerTest, HoldsAreCountedGivenBackAndVoidAfterEveryPreviewWent) {
     PreviewHold first, second, source;
     first.want(manager, Hsb, false, true);
     second.want(manager, Hsb, false, true);
@@ -57,9 +57,8 @@ TEST_F(PreviewManagerTest, HoldersOfAKindShareOnePreviewUntilTheLastLetsGo) {
     second.let();
     source.let();
     EXPECT_TRUE(enginePreviewsAre({}));
-}
 
-TEST_F(PreviewManagerTest, APreviewWhoseHoldersLeftBeforeItsIdCameIsGivenBack) {
+    // A preview whose holders left before its id came is given back when it comes.
     {
         PreviewHold hold;
         hold.want(manager, Kaleidoscope, false, true);
@@ -70,9 +69,12 @@ TEST_F(PreviewManagerTest, APreviewWhoseHoldersLeftBeforeItsIdCameIsGivenBack) {
     h.idle();
     EXPECT_TRUE(enginePreviewsAre({}));
     EXPECT_FALSE(manager.previewId(Kaleidoscope, false));
-}
 
-TEST_F(PreviewManagerTest, IdsOfADestroyedGenerationNeitherDrawNorDestroyNewerPreviews) {
+    // Ids of a destroyed generation neither draw nor destroy newer previews. (The numbering
+    // starts again at every destroy-all.)
+    h.vm().closeBrowsers();
+    h.idle();
+    manager.attach(h.vm(), TextureProvider::shared());
     PreviewHold stale;
     stale.want(manager, Hsb, false, true);
     ASSERT_TRUE(h.until([&] { return stale.id().has_value(); }));
@@ -104,7 +106,7 @@ TEST_F(PreviewManagerTest, IdsOfADestroyedGenerationNeitherDrawNorDestroyNewerPr
     EXPECT_TRUE(enginePreviewsAre({{Hsb, false}, {Kaleidoscope, false}}));
 }
 
-TEST_F(PreviewManagerTest, AStillIsTriedEveryFifthOfASecondAtMostSixTimes) {
+TEST_F(PreviewManagerTest, StillsAreTriedSixTimesAtMostAndPreloadedTwoKindsAtATime) {
     struct Attempts {
         int count = 0;
         int succeedAt = 0;  // 0: never
@@ -154,9 +156,10 @@ TEST_F(PreviewManagerTest, AStillIsTriedEveryFifthOfASecondAtMostSixTimes) {
     EXPECT_TRUE(manager.hasSnapshot(Kaleidoscope, false));
     EXPECT_TRUE(enginePreviewsAre({{Kaleidoscope, false}}));
     EXPECT_TRUE(tile.id());
-}
+    tile.let();
+    EXPECT_TRUE(enginePreviewsAre({}));
 
-TEST_F(PreviewManagerTest, PreloadsTwoKindsAtATimeAndARefreshStartsOneSequenceAfresh) {
+    // The preload: two kinds at a time; a refresh starts one sequence afresh.
     manager.setSnapshotSource([](const std::string&) {
         return std::optional<TextureProvider::Image>(TextureProvider::Image{4, 4, std::vector<uint8_t>(64, 200)});
     });
