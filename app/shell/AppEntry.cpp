@@ -9,6 +9,7 @@
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/DSSupport.h"
+#include "app/design/StockStyle.h"
 #include "app/shell/EditorLayout.h"
 #include "app/shell/RecentWorkspaces.h"
 #include "app/shell/ScreenshotService.h"
@@ -103,7 +104,8 @@ VeloranApp::VeloranApp()
       screenshots(ShellScreenshotService::installShared()),
       initializeEngine([] { return VeloranEngine::shared().initialize(); }),
       editor_(std::make_unique<MainEditorView>(viewModel, themeManager, *helpGuide)),
-      welcome_(std::make_unique<WelcomeView>()) {
+      welcome_(std::make_unique<WelcomeView>()),
+      stockLook_(ds::followThemeInStockControls(themeManager)) {
     // A preference that cannot be written (a read-only or full disk) says why instead of going
     // unnoticed; the session keeps it, and the next change tries again.
     ui::UserDefaults::standard().setWriteFailureHandler(

@@ -88,5 +88,7 @@ public:
 private:
     std::unique_ptr<MainEditorView> editor_;
     std::unique_ptr<WelcomeView> welcome_;
+    // Dear ImGui's own widgets in every window follow themeManager.
+    std::shared_ptr<void> stockLook_;
     bool terminated_ = false;
 };

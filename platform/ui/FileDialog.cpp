@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/ui/Context.h"
 #include "platform/ui/Controls.h"
 
 namespace ui {
@@ -175,9 +176,13 @@ void FileDialog::draw() {
     ImVec4 background = ImGui::GetStyleColorVec4(ImGuiCol_PopupBg);
     background.w = 1.f;
     ImGui::PushStyleColor(ImGuiCol_PopupBg, background);
-    const bool shown = ImGui::BeginPopupModal(PopupId, nullptr,
-                                              ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    bool shown = false;
+    {
+        PopupPaddingScope padded;
+        shown = ImGui::BeginPopupModal(PopupId, nullptr,
+                                       ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                           ImGuiWindowFlags_NoSavedSettings);
+    }
     ImGui::PopStyleColor();
     if (!shown) return;
     if (!open_) {
