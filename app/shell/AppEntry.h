@@ -77,9 +77,11 @@ public:
     // The main window's title: the open workspace's name, "Veloran" while there is none.
     std::string windowTitle() const;
 
-    // A link handed to the application: a shared-strand link opens that strand; anything else is
-    // ignored silently. Returns whether the link was taken.
+    // A link handed to the application: a shared-strand link opens that strand; any other is
+    // refused with a toast saying so. Returns whether the link was taken.
     bool handleIncomingURL(const std::string& link);
+    // The toast of a refused link: the link shortened to 60 bytes, control characters shown as "?".
+    static std::string refusedLinkMessage(const std::string& link);
     // The shutdown hook: the view model's clean-up, the engine's stop (joining its thread), then
     // one more atomic save of the engine's configuration. Runs once per process; later calls do
     // nothing and return false.

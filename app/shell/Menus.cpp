@@ -82,7 +82,7 @@ std::string AppMenus::suggestedSaveName(std::time_t now) {
 }
 
 void AppMenus::toastFailure(const std::string& what, const std::string& path) {
-    app_.viewModel->showToast(what + " \"" + std::filesystem::path(path).filename().string() + "\"", ToastSeconds);
+    app_.viewModel->showToast(EditorPanels::fileFailureMessage(what, path), ToastSeconds);
 }
 
 void AppMenus::newWorkspace() { app_.viewModel->newWorkspace(); }
@@ -99,8 +99,17 @@ void AppMenus::saveWorkspaceAs(const std::string& path) {
     });
 }
 
+namespace {
+// The panels open in the folder of the open workspace; without one, where the panel was last.
+std::filesystem::path workspaceFolder(const NodeEditorViewModel& model) {
+    const auto& path = *model.currentWorkspacePath;
+    return path ? std::filesystem::path(*path).parent_path() : std::filesystem::path();
+}
+}  // namespace
+
 void AppMenus::presentOpenPanel() {
     ui::FileDialogOptions options;
+    options.directory = workspaceFolder(*app_.viewModel);
     options.mode = ui::FileDialogMode::open;
     options.extensions = {"json"};
     panel_->present(options, [this](std::optional<std::filesystem::path> chosen) {
@@ -110,6 +119,7 @@ void AppMenus::presentOpenPanel() {
 
 void AppMenus::presentSavePanel() {
     ui::FileDialogOptions options;
+    options.directory = workspaceFolder(*app_.viewModel);
     options.mode = ui::FileDialogMode::save;
     options.extensions = {"json"};
     options.suggestedName = suggestedSaveName(std::time(nullptr));
@@ -168,7 +178,7 @@ float AppMenus::drawMenuBar() {
     const bool ready = app_.engineStatus.kind == EngineStatus::Kind::ready;
     if (std::exchange(menuBarKeysRequested_, false)) {
         // F10: the first menu opens with the keyboard in it; pressed again, every menu closes.
-        if (menuOpen_) {
+        if (menuOpen_ && !ImGui::GetCurrentContext()->OpenPopupStack.empty()) {
             ImGui::ClosePopupToLevel(0, true);
             ImGui::FocusWindow(nullptr);
         } else {

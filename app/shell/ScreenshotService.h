@@ -84,8 +84,9 @@ public:
     // Successful captures since start (posted to the main queue after the capture returns).
     const Published<int64_t>& flashTick() const { return flashTick_; }
 
-    // The panel every folder question shows.
-    static ui::FileDialogOptions folderPanelOptions();
+    // The panel every folder question shows, opened in the folder in use (the stored one while it
+    // resolves), else on the desktop.
+    static ui::FileDialogOptions folderPanelOptions(const std::optional<std::filesystem::path>& current = std::nullopt);
     // The default panel: draw it every frame while it is open.
     ui::FileDialog& panel() { return dialog_; }
 

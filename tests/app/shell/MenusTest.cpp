@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TextureProvider.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ImGuiHarnessEngine.h"
 
@@ -438,4 +440,48 @@ TEST(MenusTest, F10OpensTheMenuBarArrowsMoveInItAndEscapeClosesAMenu) {
     harness.frames(2);
     EXPECT_FALSE(open("Veloran"));
     harness.draw = nullptr;
+}
+
+// "Send Feedback..." hands the mail link to the desktop (xdg-open pointed at a script of the
+// test's): one argument, the address and subject; an opener that finds no mail program is toasted.
+TEST(MenusTest, SendFeedbackOpensTheMailLinkAndAFailedOpenIsToasted) {
+    ui::UiClock::useManual(0.0);
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    DSThemeScope theme(app.themeManager);
+    AppMenus menus(app);
+    harness.draw = [&] { menus.drawMenuBar(); };
+    ui::MainQueue::shared().bindToCurrentThread();
+    const fs::path bin = testRoot() / "bin", calls = testRoot() / "opener-calls";
+    fs::create_directories(bin);
+    const auto opener = [&](int status) {
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$# $1\" >> '" << calls.string() << "'\nexit " << status << "\n";
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    };
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            harness.frame();
+        }
+        return done();
+    };
+
+    opener(0);
+    ASSERT_NO_FATAL_FAILURE(openMenu(harness, "Help"));
+    ASSERT_NO_FATAL_FAILURE(pick(harness, "menu-Send Feedback..."));
+    EXPECT_TRUE(waitFor([&] { return readFile(calls).find('\n') != std::string::npos; }));
+    EXPECT_EQ(readFile(calls), std::string("1 ") + AppMenus::FeedbackMail + "\n");
+    EXPECT_FALSE(app.viewModel->toastMessage->has_value());
+
+    opener(3);
+    ASSERT_NO_FATAL_FAILURE(openMenu(harness, "Help"));
+    ASSERT_NO_FATAL_FAILURE(pick(harness, "menu-Send Feedback..."));
+    EXPECT_TRUE(waitFor([&] { return app.viewModel->toastMessage->has_value(); }));
+    EXPECT_EQ(app.viewModel->toastMessage->value_or(""),
+              std::string("Could not open ") + AppMenus::FeedbackMail + ": no application is set up to open it");
+    setenv("PATH", path.c_str(), 1);
+    harness.draw = nullptr;
+    ui::UiClock::useSteady();
 }

@@ -32,19 +32,6 @@ namespace {
 
 fs::path screens() { return screensFolder(); }
 
-// The sheet of every shell screen written so far (each program test refreshes it).
-void refreshContactSheet() {
-    std::vector<fs::path> pictures;
-    for (const char* name : {"startup-screen.png", "editor-empty.png", "editor-node-selected.png",
-                             "editor-audio-panel.png", "settings-window.png", "settings-midi.png", "engine-error.png",
-                             "welcome-at-launch.png", "welcome.png", "action-bar-expanded.png",
-                             "action-bar-collapsed.png", "editor-action-bar-collapsed.png", "settings-folder-panel.png",
-                             "startup-screen-light.png", "editor-light.png"})
-        if (fs::exists(screens() / name)) pictures.push_back(screens() / name);
-    for (const fs::path& step : shelltest::tourStepScreens(screens())) pictures.push_back(step);
-    writeContactSheet(pictures, screens() / "shell-contact-sheet.png");
-}
-
 }  // namespace
 
 // Skips the test where the driver's tools are not installed.
@@ -111,7 +98,7 @@ TEST(ShellProgramTest, ShowsTheStartUpScreenThenTheEditorAndInstalledTakesLinksF
     EXPECT_NE(program.log().find("Veloran: engine stopped"), std::string::npos);
     // The socket goes with the instance.
     EXPECT_FALSE(fs::exists(program.folder() / "runtime/veloran.sock"));
-    refreshContactSheet();
+    shelltest::refreshContactSheet();
 }
 
 TEST(ShellProgramTest, WithoutADataRootShowsTheErrorScreenAndQuitsWithoutWaiting) {
@@ -128,7 +115,7 @@ TEST(ShellProgramTest, WithoutADataRootShowsTheErrorScreenAndQuitsWithoutWaiting
     EXPECT_EQ(program.terminate(10), 0) << program.log();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
 
-    refreshContactSheet();
+    shelltest::refreshContactSheet();
 }
 
 // The mean of a picture's red, green and blue, 0 to 255; -1 when it cannot be read.
@@ -161,7 +148,7 @@ TEST(ShellProgramTest, ADesktopThatPrefersLightShowsTheLightPaletteFromTheStartU
     EXPECT_GT(meanBrightness(startup), 200);
     EXPECT_GT(meanBrightness(editor), 150);
     EXPECT_EQ(program.terminate(), 0) << program.log();
-    refreshContactSheet();
+    shelltest::refreshContactSheet();
 }
 
 TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
@@ -192,7 +179,7 @@ TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
     const size_t stopped = output.find("Veloran: engine stopped");
     EXPECT_NE(stopped, std::string::npos) << output;
     EXPECT_EQ(output.find("Veloran: engine stopped", stopped + 1), std::string::npos);
-    refreshContactSheet();
+    shelltest::refreshContactSheet();
 }
 
 // The settings window opened from the menu bar, the screenshot format chosen there by clicks and
@@ -357,7 +344,7 @@ TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheCha
     ASSERT_TRUE(stored.is_object()) << onDisk.dump(2);
     EXPECT_DOUBLE_EQ(stored.value("value", 0.0), 1.0) << program.log();
     EXPECT_EQ(stored.value("midiDescriptor", ""), descriptor);
-    refreshContactSheet();
+    shelltest::refreshContactSheet();
 }
 
 TEST(ShellProgramTest, TheWelcomeScreenAtLaunchGoesWithEscapeAndStaysAwayOnceItsCheckboxIsOff) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/shell/WelcomeScreen.h"
@@ -140,6 +141,40 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     harness.click(centre(resume.rect));
     EXPECT_FALSE(*vm->showWelcomeScreen);
     EXPECT_FALSE(vm->nodes->empty());
+}
+
+TEST(WelcomeScreenTest, OpenWorkspaceTellsAFileItCannotOpenAndStaysAndLeavesOnceOneOpens) {
+    veloran::test::EditorInHarness editor(ImVec2(1000, 700));
+    auto& harness = editor.harness;
+    auto& engine = editor.engine;
+    ASSERT_NO_FATAL_FAILURE(editor.start());
+    auto& vm = editor.vm;
+    const std::filesystem::path home = std::getenv("HOME");
+    { std::ofstream(home / "Broken.json") << "{\"shaders\": {"; }
+    vm->saveWorkspaceAs((home / "Good.json").string());
+    ASSERT_TRUE(engine.framesUntil([&] { return std::filesystem::exists(home / "Good.json") && vm->isIdle(); }, 30));
+    vm->showWelcomeScreen.set(true);
+    WelcomeView welcome;
+    welcome.tileTextures = {[](const TextureProvider::Image&) { return reinterpret_cast<void*>(intptr_t(0x7e57)); },
+                            [](void*) {}};
+    ViewContext context = ViewContext::of(*vm, DSEnvironment::theme());
+    harness.draw = [&] { welcome.draw({0, 0, 1000, 700}, context); };
+    harness.frames(2);
+    const auto open = [&](const char* file) {
+        harness.click(centre(control("welcome.card.Open Workspace")));
+        harness.frames(2);
+        ASSERT_TRUE(welcome.openPanel().isOpen());
+        harness.click(centre(control(std::string("fileDialog.entry.") + file)));
+        harness.click(centre(control("fileDialog.confirm")));
+        engine.framesUntil([&] { return vm->isIdle() && !welcome.openPanel().isOpen(); }, 20);
+        engine.framesFor(0.2);
+    };
+    ASSERT_NO_FATAL_FAILURE(open("Broken.json"));
+    EXPECT_EQ(vm->toastMessage->value_or(""), "Could not open \"Broken.json\"");
+    EXPECT_TRUE(*vm->showWelcomeScreen) << "the screen stays for another try";
+    ASSERT_NO_FATAL_FAILURE(open("Good.json"));
+    EXPECT_FALSE(*vm->showWelcomeScreen);
+    EXPECT_EQ(*vm->currentWorkspaceName, std::optional<std::string>("Good"));
 }
 
 }  // namespace
