@@ -127,6 +127,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     ui::UiApp& app = ui::UiApp::shared();
+    // No smaller than the editor's frame needs.
+    const ui::Vec2 least = editorlayout::minimumWindowSize();
+    mainWindow->setMinimumSize(int(least.x), int(least.y));
     paintBackground(*mainWindow, veloran.themeManager);
     std::string title = "Veloran";
     AppMenus menus(veloran);

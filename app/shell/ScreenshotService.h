@@ -95,6 +95,7 @@ public:
 
 private:
     std::optional<std::filesystem::path> resolveFolder(bool startAccess);
+    std::optional<std::filesystem::path> folderInUse() const;
     void storeFolder(const std::filesystem::path& folder);
     ScreenshotResult writeScreenshot(const std::filesystem::path& folder, const ScreenshotImage& image);
     void pickThenWrite(std::shared_ptr<ScreenshotImage> image, Completion done);

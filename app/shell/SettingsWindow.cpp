@@ -268,15 +268,7 @@ void SettingsView::drawScreenshots() {
         const float buttonWidth = ImGui::CalcTextSize(button).x + ImGui::GetStyle().FramePadding.x * 2;
         const float room = ImGui::GetContentRegionAvail().x - buttonWidth - 6;
         std::string shown = screenshotFolderPath ? *screenshotFolderPath : NoFolderText;
-        if (screenshotFolderPath && ImGui::CalcTextSize(shown.c_str()).x > room) {
-            const std::string ellipsis = "\u2026";
-            size_t cut = 0;
-            while (cut < shown.size() && ImGui::CalcTextSize((ellipsis + shown.substr(cut)).c_str()).x > room) {
-                ++cut;
-                while (cut < shown.size() && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) ++cut;
-            }
-            shown = ellipsis + shown.substr(cut);
-        }
+        if (screenshotFolderPath) shown = ds::fittedText(ImGui::GetFont(), shown, room, true);
         if (!screenshotFolderPath) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         ImGui::TextUnformatted(shown.c_str());
         if (!screenshotFolderPath) ImGui::PopStyleColor();

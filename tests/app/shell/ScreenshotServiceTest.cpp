@@ -359,7 +359,7 @@ TEST_F(ScreenshotServiceTest, AWriteCutShortLeavesNoFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: result, 2: message, 4: a file was left";
 }
 
-TEST_F(ScreenshotServiceTest, TheEditorsScreenshotToastsAFailedSave) {
+TEST_F(ScreenshotServiceTest, TheEditorsScreenshotToastsAFailedSaveAndASavedOneButNotADismissedPanel) {
     auto service = makeService();
     ScreenshotService::install(service);
     auto vm = NodeEditorViewModel::create();
@@ -376,7 +376,7 @@ TEST_F(ScreenshotServiceTest, TheEditorsScreenshotToastsAFailedSave) {
     EXPECT_EQ(*vm->toastMessage, std::nullopt);
     answer = root;
     vm->takeScreenshot();
-    EXPECT_EQ(*vm->toastMessage, std::nullopt);
+    EXPECT_TRUE(vm->toastMessage->value_or("").starts_with("Screenshot saved to ")) << vm->toastMessage->value_or("");
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2) << "plain and the picture";
     ScreenshotService::install(nullptr);
 }
