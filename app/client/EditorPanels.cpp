@@ -130,7 +130,13 @@ std::function<void(const ScreenshotResult&)> EditorPanels::screenshotFeedback() 
         if (auto* saved = std::get_if<ScreenshotResult::Saved>(&r.value)) {
             const std::filesystem::path file = saved->path;
             ToastAction reveal{"Reveal", [self, path = saved->path] {
-                                   if (auto editor = self.lock(); editor && editor->revealFile) editor->revealFile(path);
+                                   auto editor = self.lock();
+                                   if (!editor) return;
+                                   if (editor->revealFile) return editor->revealFile(path);
+                                   ui::revealInFileManager(path, [self, path](const std::string& reason) {
+                                       if (auto shown = self.lock())
+                                           shown->showToast(fileFailureMessage("Could not show", path) + ": " + reason);
+                                   });
                                }};
             vm->showToast("Screenshot saved to " + file.parent_path().filename().string() + " as " +
                               file.filename().string(),
@@ -144,8 +150,6 @@ std::function<void(const ScreenshotResult&)> EditorPanels::screenshotFeedback() 
         }
     };
 }
-
-void EditorPanels::showInFileManager(const std::string& path) { ui::revealInFileManager(path); }
 
 std::string EditorPanels::fileFailureMessage(const std::string& what, const std::string& path) {
     return what + " \"" + std::filesystem::path(path).filename().string() + "\"";

@@ -37,9 +37,9 @@ public:
     // question is told in a toast: where the picture was saved (with "Reveal", which shows it in
     // the file manager), that it was copied, that the node had no picture, why a save failed.
     std::function<void(const ScreenshotResult&)> screenshotFeedback();
-    // Shows a file in the file manager (the desktop's by default; tests put their own).
-    static void showInFileManager(const std::string& path);
-    std::function<void(const std::string& path)> revealFile = showInFileManager;
+    // Shows a file in the file manager (the desktop's when empty, a failure told in a toast; tests
+    // put their own).
+    std::function<void(const std::string& path)> revealFile;
     // "<what> "<file name>"", the toast of a workspace file that could not be opened or saved.
     static std::string fileFailureMessage(const std::string& what, const std::string& path);
 

@@ -177,9 +177,10 @@ std::string fileUrlForPath(const std::string& path) {
     return url;
 }
 
-bool revealInFileManager(const std::string& path) {
+bool revealInFileManager(const std::string& path, OpenFailure failed) {
     if (!isAbsolutePath(path)) {
         ofLogWarning(Module) << "refused to reveal \"" << path << "\": not an absolute path";
+        if (failed) failed("it is not an absolute path");
         return false;
     }
     std::string folder = std::filesystem::path(path).parent_path().string();
@@ -194,12 +195,12 @@ bool revealInFileManager(const std::string& path) {
                                            "org.freedesktop.FileManager1.ShowItems",
                                            "array:string:" + fileUrlForPath(path),
                                            "string:"};
-    const bool sent = spawnDetached(call, [folder](int status) {
+    const bool sent = spawnDetached(call, [folder, failed](int status) {
         if (status == 0) return;
         ofLogNotice(Module) << "no file manager answered on the session bus; opening the folder instead";
-        startOpener(folder);
+        startOpener(folder, failed);
     });
-    return sent || startOpener(folder);
+    return sent || startOpener(folder, failed);
 }
 
 }  // namespace ui

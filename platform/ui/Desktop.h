@@ -26,8 +26,8 @@ bool openExternal(const std::string& target, OpenFailure failed = {});
 
 // Shows the file (absolute path) selected in the file manager; when no file manager answers on
 // the session bus, opens the folder that holds it. False when the path is refused or nothing
-// could be started.
-bool revealInFileManager(const std::string& path);
+// could be started. `failed` runs when the folder could not be shown either (as for openExternal).
+bool revealInFileManager(const std::string& path, OpenFailure failed = {});
 
 // The file URL of an absolute path, every byte outside the unreserved set and "/" percent-encoded
 // (so spaces, commas, quotes and bytes that are not UTF-8 survive).

@@ -240,6 +240,10 @@ TEST_F(ScreenshotServiceTest, ModeFolderAndPanelAnswerTable) {
         const ScreenshotResult r = service->captureScreenshot("n1", c.mode);
         EXPECT_EQ(kindOf(r), c.result);
         EXPECT_EQ(panelsShown, c.panel ? 1 : 0);
+        // The panel opens in the folder in use, else on the desktop.
+        if (c.panel) {
+            EXPECT_EQ(lastPanel.directory, c.folder == usable ? oldFolder : desktopFolder().value_or(fs::path()));
+        }
         const std::string expected = c.stored == absent ? "" : c.stored == old ? oldFolder.string() : chosenFolder.string();
         EXPECT_EQ(ui::UserDefaults::standard().stringForKey(ShellScreenshotService::FolderKey, ""), expected);
         EXPECT_EQ(service->flashTick().get(), 0) << "the flash waits for the main queue";

@@ -325,4 +325,8 @@ TEST_F(DesktopTest, AnOpenThatFailsSaysWhyOnTheMainQueue) {
     env_.set("PATH", (root_ / "nowhere").string());
     EXPECT_FALSE(ui::openExternal("https://example.com/", failed));
     EXPECT_EQ(failures, std::vector<std::string>{"xdg-open could not be started"});
+    // A file that cannot be shown: no file manager on the bus and no opener for its folder.
+    failures.clear();
+    EXPECT_FALSE(ui::revealInFileManager(pdf("shown.pdf").string(), failed));
+    EXPECT_EQ(failures, std::vector<std::string>{"xdg-open could not be started"});
 }
