@@ -54,6 +54,11 @@ TEST(WelcomeLayoutTest, PanelGridCardsAndIntro) {
     EXPECT_EQ(end.subtitleOffset, 0.f);
 }
 
+// Tiles without GL: any handle stands for a picture.
+StrandTileView::TextureMaker fakeTileTextures() {
+    return {[](const TextureProvider::Image&) { return reinterpret_cast<void*>(intptr_t(0x7e57)); }, [](void*) {}};
+}
+
 ui::Rect control(const std::string& id) {
     ui::ControlRecord record;
     EXPECT_TRUE(ui::ControlTable::shared().find(id, &record)) << id;
@@ -76,8 +81,7 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     ASSERT_TRUE(*vm->showWelcomeScreen) << "on at the first launch";
 
     WelcomeView welcome;
-    welcome.tileTextures = {[](const TextureProvider::Image&) { return reinterpret_cast<void*>(intptr_t(0x7e57)); },
-                            [](void*) {}};
+    welcome.tileTextures = fakeTileTextures();
     ViewContext context = ViewContext::of(*vm, DSEnvironment::theme());
     harness.draw = [&] { welcome.draw({0, 0, 1000, 700}, context); };
     engine.framesFor(0.1);
@@ -155,8 +159,7 @@ TEST(WelcomeScreenTest, OpenWorkspaceTellsAFileItCannotOpenAndStaysAndLeavesOnce
     ASSERT_TRUE(engine.framesUntil([&] { return std::filesystem::exists(home / "Good.json") && vm->isIdle(); }, 30));
     vm->showWelcomeScreen.set(true);
     WelcomeView welcome;
-    welcome.tileTextures = {[](const TextureProvider::Image&) { return reinterpret_cast<void*>(intptr_t(0x7e57)); },
-                            [](void*) {}};
+    welcome.tileTextures = fakeTileTextures();
     ViewContext context = ViewContext::of(*vm, DSEnvironment::theme());
     harness.draw = [&] { welcome.draw({0, 0, 1000, 700}, context); };
     harness.frames(2);
