@@ -95,7 +95,7 @@ void buildStockStyle(const ThemeManager& theme, ImGuiStyle& style) {
     auto f = [](double v) { return float(v); };
     style.WindowPadding = ImVec2(f(spacing.md), f(spacing.sm));
     style.FramePadding = ImVec2(f(spacing.sm), f(spacing.xs));
-    style.ItemSpacing = ImVec2(f(spacing.sm), f(spacing.xs + spacing.xxs));
+    style.ItemSpacing = ImVec2(f(spacing.sm), f(spacing.xs));
     style.ItemInnerSpacing = ImVec2(f(spacing.xs), f(spacing.xs));
     style.CellPadding = ImVec2(f(spacing.xs), f(spacing.xxs));
     style.IndentSpacing = f(spacing.lg);

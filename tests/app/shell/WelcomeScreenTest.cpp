@@ -3,6 +3,7 @@
 // inside the panel that leave it up, and the launch checkbox kept across a relaunch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -93,7 +94,11 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     EXPECT_TRUE(harness.showsText("No Recent Strands")) << harness.renderedText();
     EXPECT_TRUE(harness.showsText("Saved strands will appear here."));
     ASSERT_FALSE(vm->templateStrandsList->empty()) << "the engine's templates were read on coming into view";
-    EXPECT_TRUE(harness.showsText(vm->templateStrandsList->front().name));
+    // Templates are listed by name: the first by name is the first tile.
+    const std::string first = std::min_element(vm->templateStrandsList->begin(), vm->templateStrandsList->end(),
+                                               [](const StrandInfo& a, const StrandInfo& b) { return a.name < b.name; })
+                                  ->name;
+    EXPECT_TRUE(harness.showsText(first));
 
     // Empty graph: Resume is disabled and a click on it does nothing.
     ui::ControlRecord resume;
@@ -128,7 +133,6 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
         ASSERT_TRUE(ui::ControlTable::shared().find("welcome.template." + strand.name, &tile)) << strand.name;
         EXPECT_EQ(tile.text, strand.name);
     }
-    const std::string first = vm->templateStrandsList->front().name;
     const ImVec2 tileName = harness.linePosition(first);
     ASSERT_GE(tileName.x, 0);
     const ui::Rect tile = control("welcome.template." + first);
@@ -185,6 +189,7 @@ TEST(WelcomeScreenTest, OpenWorkspaceTellsAFileItCannotOpenAndStaysAndLeavesOnce
 // ---------------------------------------------------------------------------------------------
 // The welcome screen in a real window over the running engine: <build>/screens/welcome.png.
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/design/Environment.h"
