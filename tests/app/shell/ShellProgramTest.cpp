@@ -32,6 +32,9 @@ namespace {
 
 fs::path screens() { return screensFolder(); }
 
+// The sheet of every shell screen written so far (each program test refreshes it).
+void refreshContactSheet() { shelltest::refreshShellContactSheet(); }
+
 }  // namespace
 
 // Skips the test where the driver's tools are not installed.
@@ -98,7 +101,7 @@ TEST(ShellProgramTest, ShowsTheStartUpScreenThenTheEditorAndInstalledTakesLinksF
     EXPECT_NE(program.log().find("Veloran: engine stopped"), std::string::npos);
     // The socket goes with the instance.
     EXPECT_FALSE(fs::exists(program.folder() / "runtime/veloran.sock"));
-    shelltest::refreshContactSheet();
+    refreshContactSheet();
 }
 
 TEST(ShellProgramTest, WithoutADataRootShowsTheErrorScreenAndQuitsWithoutWaiting) {
@@ -115,7 +118,7 @@ TEST(ShellProgramTest, WithoutADataRootShowsTheErrorScreenAndQuitsWithoutWaiting
     EXPECT_EQ(program.terminate(10), 0) << program.log();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
 
-    shelltest::refreshContactSheet();
+    refreshContactSheet();
 }
 
 // The mean of a picture's red, green and blue, 0 to 255; -1 when it cannot be read.
@@ -148,7 +151,7 @@ TEST(ShellProgramTest, ADesktopThatPrefersLightShowsTheLightPaletteFromTheStartU
     EXPECT_GT(meanBrightness(startup), 200);
     EXPECT_GT(meanBrightness(editor), 150);
     EXPECT_EQ(program.terminate(), 0) << program.log();
-    shelltest::refreshContactSheet();
+    refreshContactSheet();
 }
 
 TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
@@ -179,7 +182,7 @@ TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
     const size_t stopped = output.find("Veloran: engine stopped");
     EXPECT_NE(stopped, std::string::npos) << output;
     EXPECT_EQ(output.find("Veloran: engine stopped", stopped + 1), std::string::npos);
-    shelltest::refreshContactSheet();
+    refreshContactSheet();
 }
 
 // The settings window opened from the menu bar, the screenshot format chosen there by clicks and
@@ -344,7 +347,7 @@ TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheCha
     ASSERT_TRUE(stored.is_object()) << onDisk.dump(2);
     EXPECT_DOUBLE_EQ(stored.value("value", 0.0), 1.0) << program.log();
     EXPECT_EQ(stored.value("midiDescriptor", ""), descriptor);
-    shelltest::refreshContactSheet();
+    refreshContactSheet();
 }
 
 TEST(ShellProgramTest, TheWelcomeScreenAtLaunchGoesWithEscapeAndStaysAwayOnceItsCheckboxIsOff) {

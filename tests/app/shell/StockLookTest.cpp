@@ -245,6 +245,6 @@ TEST(StockLookTest, SettingsMenuTooltipAndFileDialogAreReadableUnderEveryPresetA
         ASSERT_TRUE(stbi_write_png(pictures.back().c_str(), W * 2, H * 2, 4, stitched.data(), W * 2 * 4));
     }
     veloran::test::writeContactSheet(pictures, veloran::test::screensFolder() / "stock-look-contact-sheet.png");
-    shelltest::refreshContactSheet();
+    shelltest::refreshShellContactSheet();
     window.reset();
 }
