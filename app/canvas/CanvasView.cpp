@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -41,7 +42,10 @@ bool covered(ui::Rect area, ImVec2 pointer) {
     const std::string* window = nullptr;
     for (const auto& row : rows) {
         if (!window) {
-            if (row.id == "canvas" && row.rect == area) window = &row.window;
+            const auto near = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
+            if (row.id == "canvas" && near(row.rect.x, area.x) && near(row.rect.y, area.y) &&
+                near(row.rect.w, area.w) && near(row.rect.h, area.h))
+                window = &row.window;
             continue;
         }
         if (row.window != *window) break;
@@ -84,6 +88,7 @@ struct CanvasView::State {
     ui::Animated<float> selectionFade{0.f};
     std::vector<MenuItem> menu;
     bool openMenu = false;
+    bool menuShown = false;  // in the last frame
     ImVec2 menuAt;
 };
 
@@ -92,9 +97,7 @@ CanvasView::~CanvasView() = default;
 
 const CanvasGestures& CanvasView::gestures() const { return state_->gestures; }
 
-bool CanvasView::menuShown() const {
-    return ImGui::GetCurrentContext() && ImGui::IsPopupOpen(MenuPopup, ImGuiPopupFlags_AnyPopupId);
-}
+bool CanvasView::menuShown() const { return state_->menuShown; }
 
 // ---------------------------------------------------------------------------------------------
 // Input
@@ -238,7 +241,8 @@ void CanvasView::drawMenu(ViewContext& context) {
         ImGui::OpenPopup(MenuPopup);
         ImGui::SetNextWindowPos(st.menuAt);
     }
-    if (ImGui::BeginPopup(MenuPopup, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings)) {
+    st.menuShown = ImGui::BeginPopup(MenuPopup, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    if (st.menuShown) {
         drawItems(st.menu, context, st.alive);
         ImGui::EndPopup();
     }
