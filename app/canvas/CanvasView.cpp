@@ -95,7 +95,14 @@ struct CanvasView::State {
 CanvasView::CanvasView() : state_(std::make_unique<State>()) {}
 CanvasView::~CanvasView() = default;
 
-const CanvasGestures& CanvasView::gestures() const { return state_->gestures; }
+CanvasGestures& CanvasView::gestures() { return state_->gestures; }
+
+void CanvasView::showContextMenu(ViewContext& context, const std::optional<std::string>& nodeId,
+                                 const std::optional<PinKey>& pin, ui::Vec2 at) {
+    state_->menu = contextMenu(context, nodeId, pin);
+    state_->openMenu = true;
+    state_->menuAt = ImVec2(at.x, at.y);
+}
 
 bool CanvasView::menuShown() const { return state_->menuShown; }
 
@@ -182,11 +189,8 @@ void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
             st.rightHeld = false;
             if (const auto at = st.gestures.rightMouseUp(context, p)) {
                 const Scene now = sceneOf(context);
-                const auto pin = pinAtPoint(now, *at);
-                const auto node = nodeAtPoint(now, *at);
-                st.menu = contextMenu(context, node, pin);
-                st.openMenu = true;
-                st.menuAt = ImVec2(float(area.x + at->x), float(area.y + at->y));
+                showContextMenu(context, nodeAtPoint(now, *at), pinAtPoint(now, *at),
+                                ui::Vec2{float(area.x + at->x), float(area.y + at->y)});
             }
         } else if (!(p == st.lastRight)) {
             st.lastRight = p;
@@ -202,12 +206,15 @@ void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
 
 namespace {
 
+constexpr float MenuInset = 10;
+
 void drawItems(const std::vector<MenuItem>& items, ViewContext& context, const std::weak_ptr<bool>& alive) {
     ImFont* font = ImGui::GetFont();
     const float size = ImGui::GetFontSize();
     float width = 0;
     for (const MenuItem& item : items)
-        width = std::max(width, font->CalcTextSizeA(size, FLT_MAX, 0.f, item.title.c_str()).x + (item.submenu.empty() ? 0 : size));
+        width = std::max(width, font->CalcTextSizeA(size, FLT_MAX, 0.f, item.title.c_str()).x + 2 * MenuInset +
+                                    (item.submenu.empty() ? 0 : size));
     for (size_t i = 0; i < items.size(); ++i) {
         const MenuItem& item = items[i];
         ImGui::PushID(int(i));
@@ -224,7 +231,8 @@ void drawItems(const std::vector<MenuItem>& items, ViewContext& context, const s
         } else {
             // Titles may hold anything a node's name holds; they are drawn as they are.
             if (ImGui::Selectable("##item", false, 0, ImVec2(width, 0))) performMenuItem(context, item, alive);
-            ImGui::GetWindowDrawList()->AddText(font, size, at, ImGui::GetColorU32(ImGuiCol_Text), item.title.c_str(),
+            ImGui::GetWindowDrawList()->AddText(font, size, ImVec2(at.x + MenuInset, at.y),
+                                                ImGui::GetColorU32(ImGuiCol_Text), item.title.c_str(),
                                                 item.title.c_str() + item.title.size());
             record(item.controlId(), at, end, item.title);
         }
@@ -241,11 +249,15 @@ void CanvasView::drawMenu(ViewContext& context) {
         ImGui::OpenPopup(MenuPopup);
         ImGui::SetNextWindowPos(st.menuAt);
     }
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(5, 6));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 4));
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, float(context.theme.radii().md));
     st.menuShown = ImGui::BeginPopup(MenuPopup, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
     if (st.menuShown) {
         drawItems(st.menu, context, st.alive);
         ImGui::EndPopup();
     }
+    ImGui::PopStyleVar(3);
 }
 
 // ---------------------------------------------------------------------------------------------

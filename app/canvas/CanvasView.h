@@ -14,7 +14,10 @@
 // "canvas-marquee", "canvas-cut-line", "canvas-dragged-cable", "canvas-blend-badge", the drop
 // outline "canvas-drop-target", and the menu's items "canvas-menu-<what>".
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "app/client/EditorModels.h"
 #include "app/client/View.h"
 
 namespace canvas {
@@ -27,7 +30,11 @@ public:
     ~CanvasView() override;
     void draw(ui::Rect area, ViewContext& context) override;
 
-    const canvas::CanvasGestures& gestures() const;
+    // The mouse's gestures (a test drives them directly with exact points).
+    canvas::CanvasGestures& gestures();
+    // Opens the right-click menu for the node and pin (either may be none) at a point of the window.
+    void showContextMenu(ViewContext& context, const std::optional<std::string>& nodeId,
+                         const std::optional<PinKey>& pin, ui::Vec2 at);
     // Whether the right-click menu is showing.
     bool menuShown() const;
 
