@@ -6,6 +6,7 @@
 #include "app/canvas/CanvasMenu.h"
 #include "app/canvas/NodeCard.h"
 #include "app/canvas/PinTooltip.h"
+#include "app/canvas/PinView.h"
 #include "tests/app/canvas/CanvasTestSupport.h"
 
 using namespace canvastest;
@@ -307,4 +308,43 @@ TEST(CanvasRulesTest, ThePinTooltipNamesTheOtherEndAndItsScissorsBreakOnce) {
     EXPECT_NEAR(size.x, 10 + control("pin-tooltip-break")->rect.w + 10, 0.5);
     EXPECT_NEAR(control("pin-tooltip-break")->rect.x, 30, 0.5);
     ui::UiClock::useSteady();
+}
+
+TEST(CanvasRulesTest, AStandAlonePinLooksByTheDragAndReportsItsMiddleMovedSideways) {
+    CanvasHarness canvas;
+    ASSERT_NO_FATAL_FAILURE(canvas.start());
+    canvas.drawView = false;
+    NodeEditorViewModel& vm = canvas.vm();
+    const ColorTokens& colors = canvas.theme.colors();
+    ViewContext context = ViewContext::of(vm, canvas.theme);
+    const PinKey key{"n", 1, false};
+    struct Row {
+        std::string what;
+        bool connected, dragging, valid, snap;
+        Color ring;
+        float width, side, opacity;
+        bool dot;
+    } rows[] = {
+        {"idle", false, false, false, false, colors.textTertiary.withOpacity(0.7), 2, 32, 1, false},
+        {"wired", true, false, false, false, colors.accent.withOpacity(0.5), 2, 32, 1, true},
+        {"a drag may end here", false, true, true, false, colors.accent.withOpacity(0.5), 3, 32, 1, false},
+        {"a drag may not end here", false, true, false, false, colors.textTertiary.withOpacity(0.7), 2, 32, 0.3f, false},
+        {"snapped", false, true, true, true, colors.success.withOpacity(0.6), 3, 44, 1, true},
+    };
+    for (const Row& row : rows) {
+        vm.dragConnection.set(row.dragging ? std::optional(DragConnectionState{"m", 0, true, {}, {}}) : std::nullopt);
+        vm.dragValidPinKeys.set(row.valid ? std::unordered_set<PinKey>{key} : std::unordered_set<PinKey>{});
+        vm.dragSnapPinKey.set(row.snap ? std::optional(key) : std::nullopt);
+        const PinView pin{"n", 1, false, row.connected, 2.0, 5};
+        const PinView::Look look = pin.look(context);
+        EXPECT_EQ(look.ring, row.ring) << row.what;
+        EXPECT_FLOAT_EQ(look.ringWidth, row.width) << row.what;
+        EXPECT_FLOAT_EQ(look.side, row.side) << row.what;
+        EXPECT_FLOAT_EQ(look.opacity, row.opacity) << row.what;
+        EXPECT_EQ(look.dot, row.dot) << row.what;
+    }
+    ui::Vec2 reported;
+    canvas.harness().draw = [&] { reported = PinView{"n", 1, false, true, 2.0, 5}.draw(context, ui::Vec2{100, 50}); };
+    canvas.frame();
+    EXPECT_EQ(reported, (ui::Vec2{105, 50}));
 }
