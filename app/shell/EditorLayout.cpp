@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "app/audiopanel/AudioPanelView.h"
 #include "app/canvas/CanvasView.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TourState.h"
@@ -47,7 +48,8 @@ const PlaceRow Places[] = {
      []() -> std::unique_ptr<View> { return std::make_unique<CanvasView>(); }, true},
     {EditorPlace::stage, "stage", &ColorTokens::background, Backdrop::flat, nullptr, true},
     {EditorPlace::inspector, "inspector", &ColorTokens::backgroundSecondary, Backdrop::flat, nullptr, true},
-    {EditorPlace::audioPanel, "audio-panel", &ColorTokens::backgroundSecondary, Backdrop::flat, nullptr, false},
+    {EditorPlace::audioPanel, "audio-panel", &ColorTokens::backgroundSecondary, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<AudioPanelView>(); }, false},
     {EditorPlace::inlineBrowser, "inline-browser", &ColorTokens::backgroundSecondary, Backdrop::card, nullptr, false},
 };
 static_assert(std::size(Places) == EditorPlaceCount);
