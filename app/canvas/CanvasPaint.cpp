@@ -77,41 +77,6 @@ void ScaledFont::draw(ImDrawList* list, ImVec2 at, ImU32 color, const std::strin
 // ---------------------------------------------------------------------------------------------
 // Paths
 
-void dashedPath(ImDrawList* list, const std::vector<ImVec2>& input, bool closed, ImU32 color, float width, float on,
-                float off) {
-    if (input.size() < 2 || on <= 0 || off < 0) return;
-    std::vector<ImVec2> points = input;
-    if (closed) points.push_back(input.front());
-    std::vector<ImVec2> dash = {points.front()};
-    bool drawing = true;
-    float phase = 0;
-    const auto flush = [&] {
-        if (dash.size() >= 2) list->AddPolyline(dash.data(), int(dash.size()), color, ImDrawFlags_None, width);
-        dash.clear();
-    };
-    for (size_t i = 0; i + 1 < points.size(); ++i) {
-        ImVec2 a = points[i];
-        const ImVec2 b = points[i + 1];
-        float left = std::hypot(b.x - a.x, b.y - a.y);
-        const ImVec2 dir = left > 0 ? ImVec2((b.x - a.x) / left, (b.y - a.y) / left) : ImVec2(0, 0);
-        while (left > 1e-4f) {
-            const float length = drawing ? on : off;
-            const float step = std::min(left, length - phase);
-            a = ImVec2(a.x + dir.x * step, a.y + dir.y * step);
-            if (drawing) dash.push_back(a);
-            phase += step;
-            left -= step;
-            if (phase >= length - 1e-4f) {
-                if (drawing) flush();
-                drawing = !drawing;
-                phase = 0;
-                if (drawing) dash = {a};
-            }
-        }
-    }
-    if (drawing) flush();
-}
-
 std::vector<ImVec2> roundedRectPoints(ImDrawList* list, ImVec2 min, ImVec2 max, float radius) {
     radius = std::min(radius, std::min(max.x - min.x, max.y - min.y) * 0.5f);
     list->PathClear();
@@ -184,7 +149,7 @@ void drawCables(const Paint& paint, const CableLayer& layer) {
         const double glow = lit ? 0.12 : 0.05, core = lit ? 0.8 : 0.3;
         if (connection.outputSlot == AuxOutputSlot) {
             strokeCable(paint, *cable, ink(colors.warning, glow), 8);
-            dashedPath(paint.list, cablePoints(paint, *cable, 96), false, ink(colors.warning, core), 2.5f, 6, 4);
+            ui::draw::dashedPolyline(paint.list, cablePoints(paint, *cable, 96), false, ink(colors.warning, core), 2.5f, 6, 4);
         } else {
             strokeCable(paint, *cable, ink(colors.accent, glow), 8);
             strokeCable(paint, *cable, ink(colors.accent, core), 2.5f);
@@ -223,7 +188,7 @@ void drawOverlay(const Paint& paint, const OverlayState& overlay, const std::vec
         const ImVec2 min = paint.at({r.x, r.y}), max = paint.at({r.maxX(), r.maxY()});
         const auto outline = roundedRectPoints(list, min, max, 4);
         if (outline.size() >= 3) list->AddConvexPolyFilled(outline.data(), int(outline.size()), ink(controlAccent, 0.08));
-        dashedPath(list, outline, true, ink(controlAccent, 0.6), 1.5f, 6, 3);
+        ui::draw::dashedPolyline(list, outline, true, ink(controlAccent, 0.6), 1.5f, 6, 3);
         for (const Box& node : marqueeRects) {
             const ImVec2 nmin = paint.at({node.x - 3, node.y - 3}), nmax = paint.at({node.maxX() + 3, node.maxY() + 3});
             list->AddRect(nmin, nmax, ink(controlAccent, 0.5), 10, 0, 2);
@@ -231,7 +196,7 @@ void drawOverlay(const Paint& paint, const OverlayState& overlay, const std::vec
     }
     if (overlay.cutLineStart && overlay.cutLineEnd) {
         const ImVec2 a = paint.at(*overlay.cutLineStart), b = paint.at(*overlay.cutLineEnd);
-        dashedPath(list, {a, b}, false, ink(orange, 0.9), 2.5f, 6, 4);
+        ui::draw::dashedPolyline(list, {a, b}, false, ink(orange, 0.9), 2.5f, 6, 4);
         list->AddCircleFilled(a, 3, ink(orange, 1), 12);
         list->AddCircleFilled(b, 3, ink(orange, 1), 12);
     }
@@ -248,7 +213,7 @@ void drawOverlay(const Paint& paint, const OverlayState& overlay, const std::vec
             list->AddBezierCubic(paint.at(cable.p0), paint.at(cable.p1), paint.at(cable.p2), paint.at(cable.p3),
                                  ink(k), 3, CableSegments);
         else
-            dashedPath(list, cablePoints(paint, cable, 96), false, ink(k), 3, 6, 4);
+            ui::draw::dashedPolyline(list, cablePoints(paint, cable, 96), false, ink(k), 3, 6, 4);
         if (overlay.cableSnapped && snapPin) {
             const ImVec2 m = paint.at(*snapPin);
             list->AddCircleFilled(m, 9, ink(k, 0.3), 24);

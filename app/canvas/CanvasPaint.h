@@ -43,9 +43,6 @@ struct ScaledFont {
 };
 ScaledFont scaledFont(CanvasText text, double scale);
 
-// A path of straight pieces in dashes of `on` points and gaps of `off` from phase 0.
-void dashedPath(ImDrawList* list, const std::vector<ImVec2>& points, bool closed, ImU32 color, float width, float on,
-                float off);
 // The outline of a rounded rectangle as points.
 std::vector<ImVec2> roundedRectPoints(ImDrawList* list, ImVec2 min, ImVec2 max, float radius);
 std::vector<ImVec2> cablePoints(const Paint& paint, const Cable& cable, int segments);

@@ -5,29 +5,17 @@
 #include <cmath>
 
 #include "app/canvas/CanvasGeometry.h"
+#include "tests/app/canvas/CanvasTestSupport.h"
 
 using namespace canvas;
 
 namespace {
 
+using canvastest::makeCable;
 NodeModel node(const std::string& id, double x, double y, int64_t inputs = 1, bool aux = false) {
-    NodeModel n;
-    n.id = n.name = id;
-    n.position = {x, y};
-    n.inputCount = inputs;
-    n.supportsAuxOutput = aux;
+    NodeModel n = canvastest::makeNode(id, NodeModel::NodeType::shader(1), inputs, {x, y}, aux);
+    n.name = id;
     return n;
-}
-
-ConnectionModel cable(const std::string& id, const std::string& from, const std::string& to, int64_t out = 0,
-                      int64_t in = 0) {
-    ConnectionModel c;
-    c.id = id;
-    c.startNodeId = from;
-    c.endNodeId = to;
-    c.outputSlot = out;
-    c.inputSlot = in;
-    return c;
 }
 
 void expectPoint(EditorPoint actual, EditorPoint expected, const std::string& what) {
@@ -119,7 +107,7 @@ TEST(CanvasGeometryTest, PinsSitBesideTheCardAtEveryScaleAndOffset) {
     EXPECT_DOUBLE_EQ(stripHeight(3, 2), 116);
     EXPECT_DOUBLE_EQ(stripHeight(0, 1), 22);
     const NodeModel effect = node("e", 0, 0, 3, true);
-    const std::vector<ConnectionModel> cables = {cable("c1", "e", "z", 10, 0), cable("c2", "y", "e", 0, 1)};
+    const std::vector<ConnectionModel> cables = {makeCable("c1", "e", "z", 10, 0), makeCable("c2", "y", "e", 0, 1)};
     const auto inputs = inputSlots(effect, cables);
     ASSERT_EQ(inputs.size(), 3u);
     EXPECT_FALSE(inputs[0].isConnected);
@@ -155,7 +143,7 @@ TEST(CanvasGeometryTest, CablesLeaveRightwardsWithAtLeastSixtyPointsOfBend) {
 
 TEST(CanvasGeometryTest, HitTestsFindTopCardsNearPinsFooterBandsAndCables) {
     std::vector<NodeModel> nodes = {node("under", 0, 0), node("over", 50, 0), node("far", 1000, 0)};
-    std::vector<ConnectionModel> cables = {cable("c", "under", "far"), cable("ghost", "missing", "far")};
+    std::vector<ConnectionModel> cables = {makeCable("c", "under", "far"), makeCable("ghost", "missing", "far")};
     auto pins = pinPositions(nodes, {0, 0}, 1);
     Scene scene{nodes, cables, pins, {0, 0}, 1};
     // Overlapping cards: the later one; edges: left and top inside, right and bottom outside.
@@ -190,7 +178,7 @@ TEST(CanvasGeometryTest, HitTestsFindTopCardsNearPinsFooterBandsAndCables) {
 
 TEST(CanvasGeometryTest, ACutCountsCrossingsAndTouchesButNotCollinearLines) {
     std::vector<NodeModel> nodes = {node("a", 0, 0), node("b", 400, 0), node("c", 0, 300), node("d", 400, 300)};
-    std::vector<ConnectionModel> cables = {cable("ab", "a", "b"), cable("cd", "c", "d")};
+    std::vector<ConnectionModel> cables = {makeCable("ab", "a", "b"), makeCable("cd", "c", "d")};
     auto pins = pinPositions(nodes, {0, 0}, 1);
     Scene scene{nodes, cables, pins, {0, 0}, 1};
     // The cables run straight from x 128 to 272 at y 0 and at y 300.

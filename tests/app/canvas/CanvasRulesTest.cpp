@@ -16,26 +16,6 @@ using canvas::MenuItem;
 
 namespace {
 
-NodeModel node(const std::string& id, NodeModel::NodeType type, int64_t inputs, EditorPoint at = {}) {
-    NodeModel n;
-    n.id = id;
-    n.name = "Node " + id;
-    n.nodeType = type;
-    n.inputCount = inputs;
-    n.position = at;
-    return n;
-}
-ConnectionModel cable(const std::string& id, const std::string& from, const std::string& to, int64_t out = 0,
-                      int64_t in = 0) {
-    ConnectionModel c;
-    c.id = id;
-    c.startNodeId = from;
-    c.endNodeId = to;
-    c.outputSlot = out;
-    c.inputSlot = in;
-    return c;
-}
-
 std::vector<std::string> titles(const std::vector<MenuItem>& items) {
     std::vector<std::string> out;
     for (const MenuItem& item : items) out.push_back(item.isSeparator() ? "-" : item.title);
@@ -49,13 +29,13 @@ TEST(CanvasRulesTest, ACardsHintsPinsAndOutlinesFollowItsNodeAndTheCanvas) {
     ASSERT_NO_FATAL_FAILURE(canvas.start());
     canvas.drawView = false;
     NodeEditorViewModel& vm = canvas.vm();
-    NodeModel effect = node("e", NodeModel::NodeType::shader(Kaleidoscope), 1);
-    NodeModel reactive = node("r", NodeModel::NodeType::shader(Kaleidoscope), 1);
+    NodeModel effect = makeNode("e", NodeModel::NodeType::shader(Kaleidoscope), 1);
+    NodeModel reactive = makeNode("r", NodeModel::NodeType::shader(Kaleidoscope), 1);
     reactive.isAudioReactive = true;
-    NodeModel three = node("t", NodeModel::NodeType::shader(Blend), 3);
-    NodeModel aux = node("x", NodeModel::NodeType::shader(Feedback), 1);
+    NodeModel three = makeNode("t", NodeModel::NodeType::shader(Blend), 3);
+    NodeModel aux = makeNode("x", NodeModel::NodeType::shader(Feedback), 1);
     aux.supportsAuxOutput = true;
-    NodeModel source = node("s", NodeModel::NodeType::source(VLR_VIDEO_SOURCE_SHADER), 0);
+    NodeModel source = makeNode("s", NodeModel::NodeType::source(VLR_VIDEO_SOURCE_SHADER), 0);
     vm.nodes.set({effect, reactive, three, aux, source});
     ViewContext context = ViewContext::of(vm, canvas.theme);
     struct Row {
@@ -67,12 +47,12 @@ TEST(CanvasRulesTest, ACardsHintsPinsAndOutlinesFollowItsNodeAndTheCanvas) {
     } rows[] = {
         {"an effect without cables", {}, false, true, &effect, CardHint::connect},
         {"hints off", {}, false, false, &effect, CardHint::none},
-        {"any input wired", {cable("c", "s", "e")}, false, true, &effect, CardHint::none},
+        {"any input wired", {makeCable("c", "s", "e")}, false, true, &effect, CardHint::none},
         {"audio reactive, needing a source", {}, false, true, &reactive, CardHint::connect},
-        {"audio reactive, wired, audio off", {cable("c", "s", "r")}, false, true, &reactive, CardHint::audio},
-        {"audio reactive, wired, audio on", {cable("c", "s", "r")}, true, true, &reactive, CardHint::none},
+        {"audio reactive, wired, audio off", {makeCable("c", "s", "r")}, false, true, &reactive, CardHint::audio},
+        {"audio reactive, wired, audio on", {makeCable("c", "s", "r")}, true, true, &reactive, CardHint::none},
         {"a source never needs one", {}, false, true, &source, CardHint::none},
-        {"a second input wired counts", {cable("c", "s", "t", 0, 2)}, false, true, &three, CardHint::none},
+        {"a second input wired counts", {makeCable("c", "s", "t", 0, 2)}, false, true, &three, CardHint::none},
     };
     for (const Row& row : rows) {
         vm.connections.set(row.cables);
@@ -84,14 +64,14 @@ TEST(CanvasRulesTest, ACardsHintsPinsAndOutlinesFollowItsNodeAndTheCanvas) {
 
     // Pins: none in for a source, three for three inputs, the auxiliary output second with "A",
     // wired only by a cable from slot 10.
-    vm.connections.set({cable("c", "x", "e", 0, 0)});
+    vm.connections.set({makeCable("c", "x", "e", 0, 0)});
     EXPECT_TRUE(canvas::nodeCardState(context, source, true).inputs.empty());
     EXPECT_EQ(canvas::nodeCardState(context, three, true).inputs.size(), 3u);
     auto outputs = canvas::nodeCardState(context, aux, true).outputs;
     ASSERT_EQ(outputs.size(), 2u);
     EXPECT_TRUE(outputs[0].isConnected);
     EXPECT_EQ(outputs[1], (canvas::PinSlot{10, false, std::string("A")}));
-    vm.connections.set({cable("c", "x", "e", 10, 0)});
+    vm.connections.set({makeCable("c", "x", "e", 10, 0)});
     outputs = canvas::nodeCardState(context, aux, true).outputs;
     EXPECT_FALSE(outputs[0].isConnected);
     EXPECT_TRUE(outputs[1].isConnected);
@@ -127,12 +107,12 @@ TEST(CanvasRulesTest, TheMenuOffersWhatLiesUnderTheClick) {
     ASSERT_NO_FATAL_FAILURE(canvas.start());
     canvas.drawView = false;
     NodeEditorViewModel& vm = canvas.vm();
-    const NodeModel camera = node("cam", NodeModel::NodeType::source(VLR_VIDEO_SOURCE_WEBCAM), 0, {0, 0});
-    const NodeModel generator = node("gen", NodeModel::NodeType::source(VLR_VIDEO_SOURCE_SHADER), 0, {0, 300});
-    const NodeModel effect = node("fx", NodeModel::NodeType::shader(Kaleidoscope), 1, {400, 0});
-    const NodeModel mixer = node("mix", NodeModel::NodeType::shader(Blend), 2, {400, 300});
+    const NodeModel camera = makeNode("cam", NodeModel::NodeType::source(VLR_VIDEO_SOURCE_WEBCAM), 0, {0, 0});
+    const NodeModel generator = makeNode("gen", NodeModel::NodeType::source(VLR_VIDEO_SOURCE_SHADER), 0, {0, 300});
+    const NodeModel effect = makeNode("fx", NodeModel::NodeType::shader(Kaleidoscope), 1, {400, 0});
+    const NodeModel mixer = makeNode("mix", NodeModel::NodeType::shader(Blend), 2, {400, 300});
     vm.nodes.set({camera, generator, effect, mixer});
-    vm.connections.set({cable("c1", "cam", "fx"), cable("c2", "gen", "mix", 0, 1), cable("c3", "fx", "mix")});
+    vm.connections.set({makeCable("c1", "cam", "fx"), makeCable("c2", "gen", "mix", 0, 1), makeCable("c3", "fx", "mix")});
     ViewContext context = ViewContext::of(vm, canvas.theme);
     const std::string right = "\xE2\x86\x92", left = "\xE2\x86\x90", ellipsis = "\xE2\x80\xA6";
 
@@ -217,9 +197,9 @@ TEST(CanvasRulesTest, TheMenusActionsSetTheEditorsStateOnTheNextTurnAndNothingOn
 }
 
 TEST(CanvasRulesTest, ADragLandsOnTheNodeUnderItElseAnEffectOnTheCable) {
-    std::vector<NodeModel> nodes = {node("a", NodeModel::NodeType::source(4), 0, {0, 0}),
-                                    node("b", NodeModel::NodeType::shader(9), 1, {600, 0})};
-    std::vector<ConnectionModel> cables = {cable("ab", "a", "b")};
+    std::vector<NodeModel> nodes = {makeNode("a", NodeModel::NodeType::source(4), 0, {0, 0}),
+                                    makeNode("b", NodeModel::NodeType::shader(9), 1, {600, 0})};
+    std::vector<ConnectionModel> cables = {makeCable("ab", "a", "b")};
     const auto pins = canvas::pinPositions(nodes, {0, 0}, 1);
     const canvas::Scene scene{nodes, cables, pins, {0, 0}, 1};
     using canvas::DropHover;

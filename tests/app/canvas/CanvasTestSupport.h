@@ -34,6 +34,29 @@ struct RecordedWindows : PreviewWindowManager {
     void openPreviewWindow(const std::string& id, const std::string& name) override { opened.push_back(id + " " + name); }
 };
 
+// A node or a cable of the model, made by hand for the pure tables.
+inline NodeModel makeNode(const std::string& id, NodeModel::NodeType type, int64_t inputs, EditorPoint at = {},
+                          bool aux = false) {
+    NodeModel n;
+    n.id = id;
+    n.name = "Node " + id;
+    n.nodeType = type;
+    n.inputCount = inputs;
+    n.position = at;
+    n.supportsAuxOutput = aux;
+    return n;
+}
+inline ConnectionModel makeCable(const std::string& id, const std::string& from, const std::string& to, int64_t out = 0,
+                                 int64_t in = 0) {
+    ConnectionModel c;
+    c.id = id;
+    c.startNodeId = from;
+    c.endNodeId = to;
+    c.outputSlot = out;
+    c.inputSlot = in;
+    return c;
+}
+
 inline std::optional<ui::ControlRecord> control(const std::string& id) {
     ui::ControlRecord record;
     if (!ui::ControlTable::shared().find(id, &record)) return std::nullopt;
@@ -78,17 +101,16 @@ public:
 
     // A new node at the canvas point; its id.
     std::string addSource(int64_t type, EditorPoint at) {
-        std::optional<std::string> made;
-        vm().addShaderSource(type, at, false, [&](std::optional<std::string> id) { made = id; });
-        settle();
-        EXPECT_TRUE(made) << "no source of type " << type;
-        return made.value_or("");
+        return added([&](auto done) { vm().addShaderSource(type, at, false, done); });
     }
     std::string addEffect(int64_t type, EditorPoint at) {
+        return added([&](auto done) { vm().addShader(type, at, false, done); });
+    }
+    std::string added(const std::function<void(EditorCanvas::AddCompletion)>& add) {
         std::optional<std::string> made;
-        vm().addShader(type, at, false, [&](std::optional<std::string> id) { made = id; });
+        add([&](std::optional<std::string> id) { made = id; });
         settle();
-        EXPECT_TRUE(made) << "no effect of type " << type;
+        EXPECT_TRUE(made) << "the engine made no node";
         return made.value_or("");
     }
     void connect(const std::string& from, const std::string& to, int64_t out = 0, int64_t in = 0) {
