@@ -32,6 +32,17 @@ bool onCurve(const std::vector<std::array<ImVec2, 3>>& triangles, const canvas::
     return true;
 }
 
+// The node's download as the model's watch would set it.
+void setDownload(NodeEditorViewModel& vm, const std::string& id, float progress, bool paused) {
+    vm.nodes.modify([&](std::vector<NodeModel>& nodes) {
+        for (auto& n : nodes)
+            if (n.id == id) {
+                n.downloadProgress = progress;
+                n.downloadPaused = paused;
+            }
+    });
+}
+
 bool within(const ImVec4& bounds, const ui::Rect& r, float slack) {
     return bounds.x >= r.x - slack && bounds.y >= r.y - slack && bounds.z <= r.maxX() + slack && bounds.w <= r.maxY() + slack;
 }
@@ -99,20 +110,14 @@ TEST(CanvasDrawTest, CardsShowTheirSizesTextsAndTokenColours) {
     EXPECT_TRUE(h.drewColor(ink(Color{0.15, 0.15, 0.15, 1}, 0.4)));
 
     // The download overlay: the percentage truncated, the arc in the accent, orange when paused.
-    vm.nodes.modify([&](std::vector<NodeModel>& nodes) {
-        for (auto& n : nodes)
-            if (n.id == wave) n.downloadProgress = 0.427f;
-    });
+    setDownload(vm, wave, 0.427f, false);
     canvas.frame();
     EXPECT_EQ(control("node-download-" + wave)->text, "42%");
     EXPECT_EQ(control("node-download-status-" + wave)->text, "Downloading...");
     EXPECT_TRUE(h.showsText("42%"));
     const Color orange = systemColor(SystemColor::orange, canvas.theme.colorScheme());
     EXPECT_FALSE(h.drewColor(ink(orange, 1)));
-    vm.nodes.modify([&](std::vector<NodeModel>& nodes) {
-        for (auto& n : nodes)
-            if (n.id == wave) n.downloadPaused = true;
-    });
+    setDownload(vm, wave, 0.427f, true);
     canvas.frame();
     EXPECT_EQ(control("node-download-status-" + wave)->text, "Paused");
     EXPECT_EQ(control("node-download-" + wave)->text, "42%");

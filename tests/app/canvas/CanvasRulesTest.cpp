@@ -16,6 +16,21 @@ using canvas::MenuItem;
 
 namespace {
 
+// The editor model alone, no engine behind it (the tables below only set its state), with a
+// harness to draw in.
+struct ModelOnly {
+    ModelOnly() : harness((ui::UiClock::useManual(0.0), ImGuiHarness::FrontEnd{}), ImVec2(400, 300)) {}
+    ~ModelOnly() {
+        harness.draw = nullptr;
+        ui::UiClock::useSteady();
+    }
+    ImGuiHarness harness;
+    std::shared_ptr<NodeEditorViewModel> model = NodeEditorViewModel::create();
+    NodeEditorViewModel& vm = *model;
+    ThemeManager theme;
+    DSThemeScope scope{theme};
+};
+
 std::vector<std::string> titles(const std::vector<MenuItem>& items) {
     std::vector<std::string> out;
     for (const MenuItem& item : items) out.push_back(item.isSeparator() ? "-" : item.title);
@@ -25,10 +40,8 @@ std::vector<std::string> titles(const std::vector<MenuItem>& items) {
 }  // namespace
 
 TEST(CanvasRulesTest, ACardsHintsPinsAndOutlinesFollowItsNodeAndTheCanvas) {
-    CanvasHarness canvas;
-    ASSERT_NO_FATAL_FAILURE(canvas.start());
-    canvas.drawView = false;
-    NodeEditorViewModel& vm = canvas.vm();
+    ModelOnly canvas;
+    NodeEditorViewModel& vm = canvas.vm;
     NodeModel effect = makeNode("e", NodeModel::NodeType::shader(Kaleidoscope), 1);
     NodeModel reactive = makeNode("r", NodeModel::NodeType::shader(Kaleidoscope), 1);
     reactive.isAudioReactive = true;
@@ -291,10 +304,8 @@ TEST(CanvasRulesTest, ThePinTooltipNamesTheOtherEndAndItsScissorsBreakOnce) {
 }
 
 TEST(CanvasRulesTest, AStandAlonePinLooksByTheDragAndReportsItsMiddleMovedSideways) {
-    CanvasHarness canvas;
-    ASSERT_NO_FATAL_FAILURE(canvas.start());
-    canvas.drawView = false;
-    NodeEditorViewModel& vm = canvas.vm();
+    ModelOnly canvas;
+    NodeEditorViewModel& vm = canvas.vm;
     const ColorTokens& colors = canvas.theme.colors();
     ViewContext context = ViewContext::of(vm, canvas.theme);
     const PinKey key{"n", 1, false};
@@ -324,7 +335,7 @@ TEST(CanvasRulesTest, AStandAlonePinLooksByTheDragAndReportsItsMiddleMovedSidewa
         EXPECT_EQ(look.dot, row.dot) << row.what;
     }
     ui::Vec2 reported;
-    canvas.harness().draw = [&] { reported = PinView{"n", 1, false, true, 2.0, 5}.draw(context, ui::Vec2{100, 50}); };
-    canvas.frame();
+    canvas.harness.draw = [&] { reported = PinView{"n", 1, false, true, 2.0, 5}.draw(context, ui::Vec2{100, 50}); };
+    canvas.harness.frame();
     EXPECT_EQ(reported, (ui::Vec2{105, 50}));
 }
