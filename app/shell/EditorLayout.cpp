@@ -12,11 +12,11 @@
 #include "app/client/TourState.h"
 #include "app/client/View.h"
 #include "app/design/DSSupport.h"
+#include "app/inspector/ParameterInspectorView.h"
 #include "app/shell/ActionBar.h"
 #include "app/shell/Toast.h"
 #include "app/shell/Toolbar.h"
 #include "app/shell/TourOverlay.h"
-#include "app/client/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
 
@@ -47,7 +47,8 @@ const PlaceRow Places[] = {
     {EditorPlace::canvas, "canvas", &ColorTokens::background, Backdrop::flat,
      []() -> std::unique_ptr<View> { return std::make_unique<CanvasView>(); }, true},
     {EditorPlace::stage, "stage", &ColorTokens::background, Backdrop::flat, nullptr, true},
-    {EditorPlace::inspector, "inspector", &ColorTokens::backgroundSecondary, Backdrop::flat, nullptr, true},
+    {EditorPlace::inspector, "inspector", &ColorTokens::backgroundSecondary, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<ParameterInspectorView>(); }, false},
     {EditorPlace::audioPanel, "audio-panel", &ColorTokens::backgroundSecondary, Backdrop::flat,
      []() -> std::unique_ptr<View> { return std::make_unique<AudioPanelView>(); }, false},
     {EditorPlace::inlineBrowser, "inline-browser", &ColorTokens::backgroundSecondary, Backdrop::card, nullptr, false},
