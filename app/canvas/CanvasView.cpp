@@ -125,7 +125,8 @@ void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
                             ImGui::IsMouseHoveringRect(ImVec2(area.x, area.y), ImVec2(area.maxX(), area.maxY()), false);
     // While the add or swap browser is up, the canvas takes nothing new.
     const bool browsing = *context.browsers.showShaderBrowser || *context.browsers.showSourceBrowser;
-    const bool free = !browsing && !covered(area, io.MousePos);
+    // Asked only when the mouse acts: it reads the control table.
+    const auto free = [&] { return !browsing && !covered(area, io.MousePos); };
     const Scene scene = sceneOf(context);
 
     // Where dropped files land.
@@ -166,7 +167,7 @@ void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
     }
 
     // The left button.
-    if (!st.leftHeld && itemHovered && free && io.MouseClicked[0] && !isInNodeFooter(scene, p)) {
+    if (!st.leftHeld && itemHovered && io.MouseClicked[0] && free() && !isInNodeFooter(scene, p)) {
         st.leftHeld = true;
         st.lastLeft = p;
         st.gestures.mouseDown(context, p, Modifiers{io.KeyCtrl, io.KeyAlt}, io.MouseDoubleClicked[0] ? 2 : 1);
@@ -180,7 +181,7 @@ void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
         }
     }
     // The right button: pan, and the menu for a click.
-    if (!st.rightHeld && itemHovered && free && io.MouseClicked[1]) {
+    if (!st.rightHeld && itemHovered && io.MouseClicked[1] && free()) {
         st.rightHeld = true;
         st.lastRight = p;
         st.gestures.rightMouseDown(context, p);
@@ -198,7 +199,7 @@ void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
         }
     }
     // The wheel zooms about the pointer.
-    if (overCanvas && free && io.MouseWheel != 0) st.gestures.scrollWheel(context, p, io.MouseWheel, false);
+    if (overCanvas && io.MouseWheel != 0 && free()) st.gestures.scrollWheel(context, p, io.MouseWheel, false);
 }
 
 // ---------------------------------------------------------------------------------------------
