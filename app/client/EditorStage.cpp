@@ -261,3 +261,11 @@ void EditorStage::stopRecording(const std::string& recordingId, std::function<vo
 bool EditorStage::isRecording(const std::string& recordingId) const { return model().engine.isRecording(recordingId); }
 
 float EditorStage::stageTempo() const { return model().engine.getBpm(); }
+
+std::pair<float, float> EditorStage::outputResolution() const {
+    return {model().engine.getResolutionWidth(), model().engine.getResolutionHeight()};
+}
+
+std::pair<int64_t, int64_t> EditorStage::pictureSize(const std::string& nodeId) const {
+    return {model().engine.getSharedTextureWidth(nodeId), model().engine.getSharedTextureHeight(nodeId)};
+}

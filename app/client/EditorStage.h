@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/client/EditorPart.h"
@@ -65,6 +66,10 @@ public:
 
     // The engine's tempo now (direct), for the stage's tempo display.
     float stageTempo() const;
+    // The engine's output size (direct): 1280 x 720 by default.
+    std::pair<float, float> outputResolution() const;
+    // The size of the node's shared picture (direct); 0 x 0 while it has none.
+    std::pair<int64_t, int64_t> pictureSize(const std::string& nodeId) const;
 
     // "outputWindowFadeDuration": a stored number in 0..10, else 0.3 s.
     static double outputWindowFadeDuration();

@@ -15,6 +15,7 @@
 #include "app/shell/SharedStrandLinks.h"
 #include "app/client/TourState.h"
 #include "app/shell/WelcomeScreen.h"
+#include "app/stage/PreviewWindows.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Symbols.h"
@@ -103,9 +104,12 @@ VeloranApp::VeloranApp()
       screenshots(ShellScreenshotService::installShared()),
       initializeEngine([] { return VeloranEngine::shared().initialize(); }),
       editor_(std::make_unique<MainEditorView>(viewModel, themeManager, *helpGuide)),
-      welcome_(std::make_unique<WelcomeView>()) {}
+      welcome_(std::make_unique<WelcomeView>()) {
+    // The stage's preview windows, with their keys ahead of the editor's.
+    StagePreviewWindows::installShared(viewModel, themeManager);
+}
 
-VeloranApp::~VeloranApp() = default;
+VeloranApp::~VeloranApp() { PreviewWindowManager::install(nullptr); }
 
 bool VeloranApp::showNodeHints() const { return ui::UserDefaults::standard().boolForKey(ShowNodeHintsKey, true); }
 
