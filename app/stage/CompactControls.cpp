@@ -257,7 +257,6 @@ float CompactOscillatorControls::draw(ui::Vec2 at, float width, const ParameterI
         ImGui::SetCursorScreenPos(ImVec2(at.x, y));
         if (CompactParameterControl::hasSliderRange(row.lower, row.upper)) {
             stage::ColumnScope column(at.x + width);
-            ui::setNextControlId(std::string(row.id) + p.id);
             DSSlider(DSBinding<float>([&field] { return field.value; },
                                       [&, row](const float& v) {
                                           changedNow = true;
@@ -265,6 +264,10 @@ float CompactOscillatorControls::draw(ui::Vec2 at, float width, const ParameterI
                                       },
                                       &field),
                      row.lower, row.upper, std::nullopt, std::string(row.label), true, "%.1f");
+            // The whole slider, its label and value row above the track, under one id.
+            ui::setNextControlId(std::string(row.id) + p.id);
+            ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), row.label, DSEnvironment::isEnabled(),
+                              field.dragged);
             y = ImGui::GetItemRectMax().y;
         } else {
             // No slider over a range it cannot span: the label and the value only.
