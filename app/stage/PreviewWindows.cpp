@@ -370,6 +370,7 @@ void StagePreviewWindows::openPreviewWindow(const std::string& id, const std::st
     entry->content = std::make_unique<Content>(*this, entry->state, window->id());
     GLFWwindow* w = window->glfw();
     glfwSetWindowSizeLimits(w, MinimumWidth, MinimumHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwSetInputMode(w, GLFW_LOCK_KEY_MODS, GLFW_TRUE);  // Caps Lock is a modifier the keys look at
     setAspectHint(*entry, aspect, stretchToFill_);
     // Centred on the monitor of the editor's window (or the first one).
     GLFWmonitor* monitor = nullptr;
