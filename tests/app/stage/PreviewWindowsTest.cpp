@@ -284,7 +284,6 @@ TEST_F(PreviewWindowsTest, CrossfadesRefusalsAndANewFadeInTheMiddleOfOne) {
     EXPECT_EQ(*state->outgoingConnectableId, red);
     EXPECT_NE(xprop(blue).find("\"Blue \u2013 Preview\""), std::string::npos);
     turns(3);
-    const fs::path screens = veloran::test::screensFolder();
     const Rgb start = pixel(blue, 0.5f, 0.5f);
     EXPECT_GT(start.r, 220);
     EXPECT_LT(start.b, 40);
@@ -293,7 +292,6 @@ TEST_F(PreviewWindowsTest, CrossfadesRefusalsAndANewFadeInTheMiddleOfOne) {
     const Rgb middle = pixel(blue, 0.5f, 0.5f);
     EXPECT_NEAR(middle.r, 128, 40);
     EXPECT_NEAR(middle.b, 128, 40);
-    manager->window(blue)->screenshot((screens / "stage-preview-fade.png").string());
     ui::UiClock::advance(0.56);
     turns(2);
     EXPECT_EQ(*state->outgoingConnectableId, std::nullopt);
@@ -406,7 +404,7 @@ TEST_F(PreviewWindowsTest, RecordingFromTheWindowAndClosingItMidRecording) {
     EXPECT_FALSE(manager->state(node)->recordingId->has_value());
 }
 
-TEST_F(PreviewWindowsTest, TheFrameRateBadgeInAWindowAndTheStagesContactSheet) {
+TEST_F(PreviewWindowsTest, TheFrameRateBadgeAndTheStagesScreens) {
     const auto node = addPicture(writePicture("badge.png", 426, 240, Rgb{40, 80, 160}));
     stage->vm().openPreviewWindow(node);
     turns(2);
@@ -429,6 +427,53 @@ TEST_F(PreviewWindowsTest, TheFrameRateBadgeInAWindowAndTheStagesContactSheet) {
     EXPECT_EQ((FPSOverlayView{60, 120}.uiLine()), "UI 120 FPS");
     EXPECT_EQ(FPSOverlayView::whole(59.9), 59);
     EXPECT_EQ(FPSOverlayView::whole(NAN), 0);
+
+    // A fade half-way from the badge's node to a red one.
+    const auto red = addPicture(writePicture("fade-red.png", 426, 240, Rgb{230, 40, 40}));
+    ui::UiClock::useManual(10);
+    ASSERT_TRUE(manager->advanceWindow(node, red, "Red", 1.0));
+    turns(2);
+    ui::UiClock::advance(0.5);
+    turns(2);
+    const fs::path screens = veloran::test::screensFolder();
+    manager->window(red)->screenshot((screens / "stage-preview-fade.png").string());
+    ui::UiClock::useManual(0);
+
+    // The stage itself in a window: a chain with a favourite, all parameters and favourites only.
+    const auto source = stage->add(true, SourceTypeIsoFract);
+    const auto effect = stage->add(false, ShaderTypeFeedback, {300, 0});
+    stage->connect(source, effect);
+    const auto params = stage->editor.engine.await([&](VeloranEngine& e) { return e.getParameters(source); });
+    for (const auto& p : params)
+        if (p.parameterType == ParameterInfo::ParameterType::standard && !p.hiddenFromNode) {
+            stage->vm().toggleParameterFavorite(p.id);
+            break;
+        }
+    stage->idle();
+    stage->vm().enterStageMode();
+    auto window = ui::UiWindow::create({"stage-screen", "Stage", 1100, 700, true, true, true, 1.f});
+    ASSERT_TRUE(window);
+    veloran::test::paintBackground(*window, stage->theme);
+    StageModeView view;
+    window->draw = [&] {
+        ViewContext context = ViewContext::of(stage->vm(), stage->theme);
+        view.draw(ui::Rect{0, 0, 1100, 700}, context);
+    };
+    ui::UiApp::shared().add(window);
+    stage->editor.engine.framesFor(0.3);
+    turns(6);
+    EXPECT_GE(view.stills().taken(), 2u) << "the strips' stills were taken";
+    EXPECT_TRUE(control("strip-thumbnail-" + source)->selected);
+    window->screenshot((screens / "stage.png").string());
+    stage->vm().stageShowAllParams.set(false);
+    turns(4);
+    window->screenshot((screens / "stage-favorites.png").string());
+    ui::UiApp::shared().remove(window);
+    window->draw = nullptr;
+    veloran::test::writeContactSheet({screens / "stage.png", screens / "stage-favorites.png",
+                                      screens / "stage-preview-fade.png", screens / "stage-preview-badge.png"},
+                                     screens / "stage-contact-sheet.png");
+    EXPECT_TRUE(fs::exists(screens / "stage-contact-sheet.png"));
 }
 
 }  // namespace
