@@ -269,7 +269,6 @@ std::shared_ptr<StagePreviewWindows> StagePreviewWindows::installShared(std::wea
         return self && self->handleKey(key, mods, ui::UiApp::shared().keyWindow());
     });
     monitorListener() = manager;
-    glfwSetMonitorCallback(onMonitor);
     PreviewWindowManager::install(manager);
     return manager;
 }
@@ -359,6 +358,8 @@ void StagePreviewWindows::openPreviewWindow(const std::string& id, const std::st
     auto window = ui::UiWindow::create({"preview-" + std::to_string(++counter_), title(name), Width, height, true, true,
                                         true, 0});
     if (!window) return;
+    // Monitors that go away are heard of from now on (GLFW runs once a window exists).
+    glfwSetMonitorCallback(onMonitor);
     auto entry = std::make_unique<Entry>();
     entry->window = window;
     entry->state = std::make_shared<PreviewWindowState>();

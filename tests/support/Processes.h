@@ -49,6 +49,9 @@ std::string readFile(const std::filesystem::path& path);
 class PrivateDisplay {
 public:
     PrivateDisplay();
+    // Another X server of the test's own: the command (its program first) is given "-displayfd 3"
+    // and must write its display number there (Xorg does; see tests/app/stage for two monitors).
+    explicit PrivateDisplay(std::vector<std::string> server);
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
@@ -63,5 +66,6 @@ private:
 // The environment of a desktop session of the program's own on the display: its runtime folder
 // (where the single instance's socket goes) under `root`, Mesa's software renderer.
 Environment freshSession(const std::filesystem::path& root, const PrivateDisplay& display);
+Environment freshSession(const std::filesystem::path& root, const std::string& display);
 
 }  // namespace veloran::test

@@ -97,9 +97,9 @@ std::string ProgramDriver::missingTools() {
 
 bool ProgramDriver::start() {
     if (running()) return false;
-    if (!display_) display_ = std::make_unique<PrivateDisplay>();
-    if (display_->name().empty()) return false;
-    environment_ = freshSession(folder_, *display_);
+    if (options_.display.empty() && !display_) display_ = std::make_unique<PrivateDisplay>();
+    if (display().empty()) return false;
+    environment_ = freshSession(folder_, display());
     environment_["VLR_UI_DUMP"] = dump_.string();
     environment_["VLR_UI_DUMP_INTERVAL"] = std::to_string(options_.dumpInterval);
     environment_["HOME"] = home_.string();
@@ -127,7 +127,10 @@ bool ProgramDriver::running() {
 
 std::string ProgramDriver::log() const { return readFile(log_); }
 
-std::string ProgramDriver::display() const { return display_ ? display_->name() : std::string(); }
+std::string ProgramDriver::display() const {
+    if (!options_.display.empty()) return options_.display;
+    return display_ ? display_->name() : std::string();
+}
 
 std::vector<ui::ControlRecord> ProgramDriver::controls() const { return dumpedControls(dump_); }
 

@@ -49,6 +49,8 @@ public:
         // Empty: the program's folder.
         std::filesystem::path workingDirectory{};
         double dumpInterval = 0.1;
+        // An X server the test runs itself (":<number>"); empty: the driver's own Xvfb.
+        std::string display{};
     };
 
     ProgramDriver();
