@@ -131,8 +131,7 @@ struct StagePreviewWindows::Entry {
 void StagePreviewWindows::Content::draw() {
     const ImVec2 size = ImGui::GetWindowSize();
     const ui::Rect area{0, 0, size.x, size.y};
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(ImVec2(0, 0), size, IM_COL32(0, 0, 0, 255));
+    // The window clears to black itself: what no picture covers shows black.
     PreviewWindowState& s = *state_;
     // The pictures: the current one, and over it the outgoing one while it fades out.
     const ui::Rect frame = *s.stretchToFill ? area : StagePreviewWindows::fit(area, *s.aspect);
