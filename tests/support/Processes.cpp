@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -97,6 +98,16 @@ bool hasTool(const std::string& name) {
         start = end + 1;
     }
     return false;
+}
+
+std::string commandOutput(const std::string& commandLine) {
+    std::string text;
+    FILE* pipe = ::popen(commandLine.c_str(), "r");
+    if (!pipe) return text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    ::pclose(pipe);
+    return text;
 }
 
 std::string readFile(const fs::path& path) {

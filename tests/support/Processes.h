@@ -38,6 +38,9 @@ int run(const std::vector<std::string>& args, const Environment& extra, const st
 // Polls the condition every tenth of a second; its last answer after `seconds`.
 bool until(const std::function<bool()>& done, double seconds);
 
+// What a command line (run by the shell, in the test's environment) writes to its standard output.
+std::string commandOutput(const std::string& commandLine);
+
 // Whether a program is on the PATH (the desktop tools come from scripts/debian-packages.txt).
 bool hasTool(const std::string& name);
 // The file's text; empty when it cannot be read.

@@ -159,14 +159,23 @@ TEST(CompactControlsTest, OddIntegerBoundsAndRanges) {
     h.stage.editor.harness.draw = nullptr;
 }
 
-TEST(CompactControlsTest, StepNoticesMoveTheMatchingControlAndReachTheEngine) {
+// The stage over one generator, with a float parameter of its shown in its strip.
+class CompactInStageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(stage.start());
+        node = stage.add(true, SourceTypeIsoFract);
+        p = realFloatParameter(stage, node);
+        stage.vm().enterStageMode();
+        harness.frames(3);
+    }
     StageEditor stage;
-    ASSERT_NO_FATAL_FAILURE(stage.start());
-    const auto node = stage.add(true, SourceTypeIsoFract);
-    const ParameterInfo p = realFloatParameter(stage, node);
-    stage.vm().enterStageMode();
-    auto& harness = stage.editor.harness;
-    harness.frames(3);
+    ImGuiHarness& harness = stage.editor.harness;
+    std::string node;
+    ParameterInfo p;
+};
+
+TEST_F(CompactInStageTest, StepNoticesMoveTheMatchingControlAndReachTheEngine) {
     CompactParameterControl* c = stage.view->control(p.id);
     ASSERT_TRUE(c);
     const float before = c->sliderValue;
@@ -188,14 +197,7 @@ TEST(CompactControlsTest, StepNoticesMoveTheMatchingControlAndReachTheEngine) {
     EXPECT_EQ(textOf("param-value-" + p.id), CompactParameterControl::valueText(target));
 }
 
-TEST(CompactControlsTest, ADragHoldsAcrossTheStagesRebuilds) {
-    StageEditor stage;
-    ASSERT_NO_FATAL_FAILURE(stage.start());
-    const auto node = stage.add(true, SourceTypeIsoFract);
-    const ParameterInfo p = realFloatParameter(stage, node);
-    stage.vm().enterStageMode();
-    auto& harness = stage.editor.harness;
-    harness.frames(3);
+TEST_F(CompactInStageTest, ADragHoldsAcrossTheStagesRebuilds) {
     const auto slider = control("param-slider-" + p.id);
     ASSERT_TRUE(slider);
     harness.moveMouse(ImVec2(slider->rect.x + 2, slider->rect.center().y));

@@ -42,16 +42,6 @@ void ownDisplay() {
     if (!display->name().empty()) setenv("DISPLAY", display->name().c_str(), 1);
 }
 
-std::string output(const std::string& command) {
-    std::string text;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    ::pclose(pipe);
-    return text;
-}
-
 // A window's X11 id, as the control table names it.
 unsigned long x11Of(const std::shared_ptr<ui::UiWindow>& window) {
     for (const auto& w : ui::ControlTable::shared().windows())
@@ -142,7 +132,7 @@ protected:
     }
     std::string xprop(const std::string& node) {
         const unsigned long id = x11Of(manager->window(node));
-        return output("xprop -id " + std::to_string(id) + " _NET_WM_NAME WM_NORMAL_HINTS 2>&1");
+        return veloran::test::commandOutput("xprop -id " + std::to_string(id) + " _NET_WM_NAME WM_NORMAL_HINTS 2>&1");
     }
     bool xdotoolKey(const std::string& node, const std::string& keys) {
         const unsigned long id = x11Of(manager->window(node));
@@ -386,7 +376,7 @@ TEST_F(PreviewWindowsTest, RecordingFromTheWindowAndClosingItMidRecording) {
     EXPECT_EQ(textOf("preview-stop"), "Stop");
     stage->vm().closePreviewWindow(node);
     ASSERT_TRUE(veloran::test::until([&] { return fs::exists(movie); }, 30));
-    EXPECT_EQ(output("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 \"" +
+    EXPECT_EQ(veloran::test::commandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 \"" +
                      movie.string() + "\""),
               "h264\n");
 

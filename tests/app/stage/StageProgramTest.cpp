@@ -28,16 +28,6 @@ using veloran::test::ProgramDriver;
 constexpr int SourceTypeIsoFract = 39;
 constexpr int ShaderTypeFeedback = 7;
 
-std::string output(const std::string& command) {
-    std::string text;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    ::pclose(pipe);
-    return text;
-}
-
 // Xorg with the dummy driver, its second output switched on right of the first.
 class TwoMonitors {
 public:
@@ -61,7 +51,7 @@ public:
         args.insert(args.begin(), "xrandr");
         return veloran::test::run(args, {{"DISPLAY", name()}}, folder_ / "xrandr.log", 20) == 0;
     }
-    std::string query() { return output("DISPLAY=" + name() + " xrandr 2>&1"); }
+    std::string query() { return veloran::test::commandOutput("DISPLAY=" + name() + " xrandr 2>&1"); }
 
 private:
     fs::path folder_;
@@ -75,7 +65,7 @@ struct Geometry {
 
 Geometry geometryOf(const std::string& display, unsigned long window) {
     const std::string text =
-        output("DISPLAY=" + display + " xdotool getwindowgeometry " + std::to_string(window) + " 2>&1");
+        veloran::test::commandOutput("DISPLAY=" + display + " xdotool getwindowgeometry " + std::to_string(window) + " 2>&1");
     Geometry g;
     std::smatch m;
     if (std::regex_search(text, m, std::regex("Position: (-?\\d+),(-?\\d+)"))) g.x = std::stoi(m[1]), g.y = std::stoi(m[2]);
@@ -209,10 +199,10 @@ TEST(StageProgramTest, StageStripsPopOutFullScreenOnTheSecondMonitorAndAMovieSur
         if (entry.path().filename().string().rfind("Recording_", 0) == 0 && entry.path().extension() == ".mov")
             movie = entry.path();
     ASSERT_FALSE(movie.empty()) << program.log();
-    EXPECT_EQ(output("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 \"" +
+    EXPECT_EQ(veloran::test::commandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 \"" +
                      movie.string() + "\""),
               "h264\n");
-    EXPECT_GT(std::stoi("0" + output("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+    EXPECT_GT(std::stoi("0" + veloran::test::commandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                      "stream=nb_read_frames -of csv=p=0 \"" + movie.string() + "\"")),
               5);
 

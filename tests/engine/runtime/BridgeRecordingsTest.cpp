@@ -18,19 +18,16 @@
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
+#include "tests/support/Processes.h"
 
 namespace runtimetest {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The command's output without its last line break.
 std::string output(const std::string& command) {
-    std::string text;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return text;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof(buffer), pipe)) text += buffer;
-    ::pclose(pipe);
+    std::string text = veloran::test::commandOutput(command);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
 }
