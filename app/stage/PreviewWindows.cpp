@@ -254,6 +254,7 @@ StagePreviewWindows::StagePreviewWindows(std::weak_ptr<NodeEditorViewModel> mode
 }
 
 StagePreviewWindows::~StagePreviewWindows() {
+    destroying_ = true;
     std::vector<std::string> ids;
     for (const auto& [id, entry] : entries_) ids.push_back(id);
     for (const auto& id : ids) closePreviewWindow(id);
@@ -411,6 +412,7 @@ void StagePreviewWindows::release(std::unique_ptr<Entry> entry) {
     entry->window->onCloseRequest = nullptr;
     entry->window->hide();
     entry->window->requestClose();  // the window loop lets go of it on its next turn
+    if (destroying_) return;       // the manager goes: nothing of it draws any more
     // Released on a later turn: never inside the window's own drawing or events.
     std::shared_ptr<Entry> later(std::move(entry));
     ui::MainQueue::shared().post([later] {});
@@ -657,16 +659,18 @@ std::string StagePreviewWindows::suggestedRecordingName() {
 void StagePreviewWindows::startRecording(const std::string& id, const std::string& path) {
     auto model = model_.lock();
     Entry* entry = entryOf(id);
-    if (!model || !entry || entry->state->recordingId->has_value()) return;
+    if (!model || !entry || entry->state->recordingId->has_value() || entry->state->recordingStarting) return;
+    entry->state->recordingStarting = true;
     std::weak_ptr<PreviewWindowState> weakState = entry->state;
     std::weak_ptr<NodeEditorViewModel> weakModel = model;
     model->startRecording(id, path, [weakState, weakModel, path](std::optional<std::string> recording, std::string error) {
         auto vm = weakModel.lock();
+        auto state = weakState.lock();
+        if (state) state->recordingStarting = false;
         if (!recording) {
             if (vm) vm->showToast("Recording failed: " + error);
             return;
         }
-        auto state = weakState.lock();
         if (state && !state->recordingId->has_value()) {
             state->recordingId.set(recording);
             state->recordingPath = path;

@@ -45,6 +45,7 @@ struct PreviewWindowState {
     // The window's recording while one runs, and its file.
     Published<std::optional<std::string>> recordingId;
     std::string recordingPath;
+    bool recordingStarting = false;  // asked of the engine, not answered yet
 };
 
 // One picture of a node, fitted into a rectangle on black; it keeps the last surface it showed
@@ -134,6 +135,7 @@ private:
     void setAspectHint(Entry& entry, double aspect, bool stretch);
     void windowWillClose(const ui::UiWindow* window);
     void release(std::unique_ptr<Entry> entry);
+    bool destroying_ = false;
     void followRecording(Entry& entry, const std::string& newId);
 
     std::weak_ptr<NodeEditorViewModel> model_;
