@@ -121,7 +121,7 @@ TEST_F(StageViewTest, TwoColumnsWithStripsPerKindSoloAndBypass) {
     EXPECT_FALSE(shows("strip-no-favorites-" + source)) << "all parameters: a strip without favourites just ends";
 }
 
-TEST_F(StageViewTest, DropsMoveStripsAndTheOrderIsRemembered) {
+TEST_F(StageViewTest, DropsMoveStripsAndTheOrderIsRememberedAndASelectionScrollsIntoView) {
     // The moves a drop makes, on strips A B C D.
     std::vector<ChainStrip> strips(4);
     for (size_t i = 0; i < 4; ++i) strips[i].node.id = std::string(1, char('A' + i));
@@ -138,7 +138,7 @@ TEST_F(StageViewTest, DropsMoveStripsAndTheOrderIsRemembered) {
     EXPECT_EQ(StripDropDelegate::draggedId("strip:abc"), "abc");
     EXPECT_EQ(StripDropDelegate::draggedId("hello"), std::nullopt);
 
-    StageEditor stage;
+    StageEditor stage(ImVec2(1100, 560));
     ASSERT_NO_FATAL_FAILURE(stage.start());
     const auto a = stage.add(true, SourceTypeIsoFract, {0, 0});
     const auto b = stage.add(true, SourceTypeIsoFract, {0, 300});
@@ -192,6 +192,34 @@ TEST_F(StageViewTest, DropsMoveStripsAndTheOrderIsRemembered) {
     EXPECT_FALSE(ui::UserDefaults::standard().has("stageStripOrder"));
     EXPECT_EQ(stage.vm().orderedChainStrips->front().id(), before[0]);
     (void)a, (void)b, (void)c;
+
+    // Selecting a parameter of the last strip scrolls its control to the middle of the list;
+    // clearing the selection leaves the scroll where it is.
+    ASSERT_GT(stage.view->scrollMax(), 0.f) << "three strips overflow the list";
+    const auto& last = stage.vm().orderedChainStrips->back();
+    ASSERT_FALSE(last.allParams.empty());
+    const std::string selected = last.allParams.back().id;
+    stage.vm().selectedParameterId.set(selected);
+    harness.frame();
+    ui::UiClock::advance(0.2);
+    harness.frames(2);
+    const auto row = control("param-row-" + selected);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->selected);
+    const auto list = harness.windowRects("stage-strips");
+    ASSERT_FALSE(list.empty());
+    const float middle = (list[0].y + list[0].w) / 2;
+    // Centred, unless the list could not scroll that far.
+    const bool atEnd = stage.view->scrollY() >= stage.view->scrollMax() - 1;
+    EXPECT_TRUE(std::fabs(row->rect.center().y - middle) <= 2 || (atEnd && row->rect.center().y > middle))
+        << row->rect.center().y << " vs " << middle << ", scroll " << stage.view->scrollY() << " of "
+        << stage.view->scrollMax();
+    const float scrolled = stage.view->scrollY();
+    EXPECT_GT(scrolled, 0.f);
+    stage.vm().selectedParameterId.set(std::nullopt);
+    ui::UiClock::advance(0.3);
+    harness.frames(2);
+    EXPECT_EQ(stage.view->scrollY(), scrolled);
 }
 
 TEST_F(StageViewTest, TheOutputColumnFollowsSoloPinAndTheDeepestOutput) {
