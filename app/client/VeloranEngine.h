@@ -145,8 +145,27 @@ public:
 
     // ---- Life cycle (main thread)
 
-    // True when the engine is initialised, now or earlier; a failure can be tried again.
+    // True when the engine is initialised, now or earlier; a failure can be tried again. Waits for
+    // the whole start-up (the catalogue previews too).
     bool initialize();
+
+    // The start-up without waiting: the engine's hidden window is made here, the rest runs on a
+    // start-up thread. False when it could not begin; watch it with startup().
+    bool beginInitialize();
+    struct Startup {
+        enum class State { idle, running, ready, failed, cancelled };
+        State state = State::idle;
+        int previewsDone = 0;      // catalogue entries that have their preview picture
+        int previewsTotal = 0;
+        int previewsRendered = 0;  // of those, the ones rendered (not read from the preview cache)
+        bool operator==(const Startup&) const = default;
+    };
+    // Where the start-up begun with beginInitialize stands (direct; takes no lock). Once it reads
+    // ready the engine is initialised.
+    Startup startup();
+    // Stops a start-up that runs after the preview picture in progress and waits for its
+    // thread; the engine stays uninitialised. Nothing when none runs.
+    void cancelInitialize();
     // Starts the engine thread and the gateway's worker; only when initialised and not running.
     void start();
     // Closes the worker (waiting jobs complete empty), answers the waiting community requests

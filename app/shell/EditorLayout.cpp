@@ -5,16 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/audiopanel/AudioPanelView.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TourState.h"
 #include "app/client/View.h"
 #include "app/design/DSSupport.h"
+#include "app/inspector/ParameterInspectorView.h"
 #include "app/shell/ActionBar.h"
 #include "app/stage/StageModeView.h"
 #include "app/shell/Toast.h"
 #include "app/shell/Toolbar.h"
 #include "app/shell/TourOverlay.h"
-#include "app/client/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
 
@@ -40,8 +41,10 @@ const PlaceRow Places[] = {
     {EditorPlace::canvas, "canvas", &ColorTokens::background, Backdrop::flat, nullptr, true},
     {EditorPlace::stage, "stage", &ColorTokens::background, Backdrop::flat,
      []() -> std::unique_ptr<View> { return std::make_unique<StageModeView>(); }, false},
-    {EditorPlace::inspector, "inspector", &ColorTokens::backgroundSecondary, Backdrop::flat, nullptr, true},
-    {EditorPlace::audioPanel, "audio-panel", &ColorTokens::backgroundSecondary, Backdrop::flat, nullptr, false},
+    {EditorPlace::inspector, "inspector", &ColorTokens::backgroundSecondary, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<ParameterInspectorView>(); }, false},
+    {EditorPlace::audioPanel, "audio-panel", &ColorTokens::backgroundSecondary, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<AudioPanelView>(); }, false},
     {EditorPlace::inlineBrowser, "inline-browser", &ColorTokens::backgroundSecondary, Backdrop::card, nullptr, false},
 };
 static_assert(std::size(Places) == EditorPlaceCount);

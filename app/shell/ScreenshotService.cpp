@@ -177,10 +177,10 @@ std::optional<fs::path> ShellScreenshotService::resolveFolder(bool startAccess) 
 void ShellScreenshotService::storeFolder(const fs::path& chosen) {
     std::error_code error;
     const fs::path folder = fs::canonical(chosen, error);
-    if (error || !ui::UserDefaults::standard().setString(FolderKey, folder.string())) {
-        ofLogError(Module) << "failed to create bookmark: "
-                           << (error ? error.message() : ui::UserDefaults::standard().lastError());
-    }
+    if (error)
+        ofLogError(Module) << "failed to create bookmark: " << error.message();
+    else
+        ui::UserDefaults::standard().setString(FolderKey, folder.string());
 }
 
 std::optional<std::string> ShellScreenshotService::currentFolderPath() {

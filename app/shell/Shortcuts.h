@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/client/ParameterNotifications.h"
+#include "app/client/ParameterEditing.h"
 #include "platform/ui/Window.h"
 
 class NodeEditorViewModel;

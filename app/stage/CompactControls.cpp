@@ -8,7 +8,7 @@
 
 #include "app/client/EditorEdits.h"
 #include "app/client/EditorGraph.h"
-#include "app/client/ParameterNotifications.h"
+#include "app/client/ParameterEditing.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/SystemColors.h"

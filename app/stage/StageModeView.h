@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/client/ParameterNotifications.h"
+#include "app/client/ParameterEditing.h"
 #include "app/client/View.h"
 #include "app/stage/ChannelStrip.h"
 #include "app/stage/CompactControls.h"

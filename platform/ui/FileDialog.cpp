@@ -67,6 +67,8 @@ std::vector<FileDialog::Entry> FileDialog::list(const fs::path& folder, FileDial
         entry.folder = entry.readable && fs::is_directory(status);
         if (entry.readable && !entry.folder) {
             if (mode == FileDialogMode::folder || !hasType(it->path(), extensions)) continue;
+            // Opening a FIFO, socket or device waits for a writer or never ends: not offered.
+            if (mode == FileDialogMode::open && !fs::is_regular_file(status)) continue;
         }
         entries.push_back(std::move(entry));
     }

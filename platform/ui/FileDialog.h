@@ -49,7 +49,8 @@ public:
         bool readable = true;  // false: its kind cannot be read (a dangling link, no permission)
     };
     // The entries the dialog lists for a folder in a mode: folders first, then the files of the
-    // allowed types (none in folder mode), each group by name; hidden entries left out.
+    // allowed types (none in folder mode; regular files only in open mode), each group by name;
+    // hidden entries left out.
     static std::vector<Entry> list(const std::filesystem::path& folder, FileDialogMode mode,
                                    const std::vector<std::string>& extensions);
 

@@ -43,8 +43,36 @@ extern "C" {
  * stored configuration and the strings table. Returns whether the engine is initialised; a
  * failure is described in the log. Call on the main thread. */
 bool vlr_initialize(void);
+/* The same start-up without waiting for it. On the calling thread the caller's OpenGL context is
+ * released (the engine's window shares with the main window) and the hidden window made; the
+ * services, the catalogue previews, the configuration and the strings table follow on a start-up
+ * thread of its own. False when the window cannot be made (described in the log); true while
+ * the start-up runs or once it has succeeded. Watch it with vlr_get_startup_progress and start
+ * the engine thread once it is ready. Call on the main thread. */
+bool vlr_begin_initialize(void);
+
+/* The states of the start-up. */
+#define VLR_STARTUP_IDLE 0      /* not begun */
+#define VLR_STARTUP_RUNNING 1
+#define VLR_STARTUP_READY 2     /* initialised: the engine thread may start */
+#define VLR_STARTUP_FAILED 3    /* described in the log */
+#define VLR_STARTUP_CANCELLED 4 /* stopped by vlr_cancel_initialize */
+
+typedef struct VLRStartupProgress {
+    int state;            /* one of VLR_STARTUP_* */
+    int previewsDone;     /* catalogue entries that have their preview picture (or none to have) */
+    int previewsTotal;    /* catalogue entries of the start-up; 0 before they are known */
+    int previewsRendered; /* of the done ones, those rendered rather than read from the preview cache */
+} VLRStartupProgress;
+
+/* How far the start-up has come. Direct, any thread; takes no lock. */
+VLRStartupProgress vlr_get_startup_progress(void);
+/* Stops a running start-up after the preview picture in progress and waits for its thread: the
+ * engine stays uninitialised (state cancelled) and writes nothing. Nothing when none runs. Call
+ * on the main thread. */
+void vlr_cancel_initialize(void);
 /* Starts the engine thread (nothing while it runs) and hands it the OpenGL context of the
- * calling thread. */
+ * calling thread, or of the start-up thread once that has ended. */
 void vlr_start_engine_thread(void);
 /* Ends the engine loop after the tick in progress and waits for the thread to end. Calls still
  * queued are failed (their callers get their empty results). Nothing when no thread runs. Then

@@ -679,6 +679,7 @@ TEST_F(NodeEditorTest, StageModeBuildsStripsRemembersTheOrderAndPrunesSolo) {
     vm->moveStrip({0}, 3);
     EXPECT_EQ(order(), (std::vector<std::string>{b, c, a}));
     auto storedOrder = [] {
+        ui::UserDefaults::standard().flush();
         std::ifstream in(ui::UserDefaults::standard().file());
         const auto json = nlohmann::json::parse(in, nullptr, false);
         return json.is_object() && json.contains("stageStripOrder") ? json["stageStripOrder"] : nlohmann::json();

@@ -128,7 +128,8 @@ TEST(MenusTest, CheckItemsAreStoredAndStretchStartsOffAtEveryLaunch) {
     EXPECT_TRUE(app.clearOnDisconnect());
     menus.setShowNodeHints(false);
     menus.setClearOnDisconnect(false);
-    // Stored: a fresh read of the defaults file sees them.
+    // Stored: once written, a fresh read of the defaults file sees them.
+    ASSERT_TRUE(ui::UserDefaults::standard().flush());
     ui::UserDefaults reread(ui::UserDefaults::standardPath());
     EXPECT_FALSE(reread.boolForKey(VeloranApp::ShowNodeHintsKey, true));
     EXPECT_FALSE(reread.boolForKey(VeloranApp::ClearOnDisconnectKey, true));
@@ -298,5 +299,41 @@ TEST(MenusTest, OpenRecentOffersTheRecentFilesAndTheTutorialStartsTheTourAgain) 
     EXPECT_FALSE(*app.helpGuide->hasSeenShareHelp);
     EXPECT_TRUE(app.helpGuide->isActive());
     EXPECT_EQ(app.helpGuide->currentStep(), HelpStep::placeSource);
+    harness.draw = nullptr;
+}
+
+TEST(MenusTest, AHugeStoredRecentListOpensWithTheTenTheMenuShows) {
+    // A hundred thousand entries in the defaults (hand-made, or from another program).
+    std::vector<RecentWorkspace> many;
+    for (int i = 0; i < 100000; ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", i);
+        many.push_back({id, "w" + std::to_string(i), (testRoot() / ("w" + std::to_string(i) + ".json")).string(),
+                        std::nullopt, double(i)});
+    }
+    ui::UserDefaults::standard().setString(ShellRecentWorkspacesService::Key, ShellRecentWorkspacesService::encode(many));
+
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    DSThemeScope theme(app.themeManager);
+    AppMenus menus(app);
+    harness.draw = [&] { menus.drawMenuBar(); };
+    ASSERT_EQ(app.recents->recentWorkspaces().size(), ShellRecentWorkspacesService::MaxEntries);
+    EXPECT_EQ(app.recents->recentWorkspaces().back().name, "w9");
+    ASSERT_NO_FATAL_FAILURE(openMenu(harness, "File", "Open Recent"));
+    EXPECT_EQ(find("openRecent.0")->text, "w0");
+    EXPECT_EQ(find("openRecent.9")->text, "w9");
+    EXPECT_FALSE(find("openRecent.10"));
+    EXPECT_TRUE(find("openRecent.clear"));
+
+    // The next change stores the ten alone.
+    std::ofstream(testRoot() / "w5.json") << "{}";
+    app.recents->addRecentWorkspace((testRoot() / "w5.json").string());
+    EXPECT_EQ(ShellRecentWorkspacesService::decode(
+                  ui::UserDefaults::standard().stringForKey(ShellRecentWorkspacesService::Key, ""))
+                  .size(),
+              ShellRecentWorkspacesService::MaxEntries);
+    EXPECT_LT(ui::UserDefaults::standard().stringForKey(ShellRecentWorkspacesService::Key, "").size(), 4000u);
+    app.recents->clearRecentWorkspaces();
     harness.draw = nullptr;
 }

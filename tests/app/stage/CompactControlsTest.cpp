@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/client/EditorEdits.h"
-#include "app/client/ParameterNotifications.h"
+#include "app/client/ParameterEditing.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Notifications.h"
 #include "tests/app/stage/StageSupport.h"

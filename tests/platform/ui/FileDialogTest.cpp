@@ -2,6 +2,8 @@
 // through the control table), typed names and keys, over a folder of odd names and a dangling link.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +99,16 @@ TEST_F(FileDialogTest, OpenListsFoldersAndFilesOfTheAllowedTypes) {
         EXPECT_EQ(*result_, root_ / name);
         EXPECT_FALSE(dialog_.isOpen());
     }
+}
+
+TEST_F(FileDialogTest, OpenOffersNoFifoNamedLikeAWorkspaceNorALinkToOne) {
+    ASSERT_EQ(::mkfifo((root_ / "workspace.json").c_str(), 0600), 0);
+    fs::create_symlink(root_ / "workspace.json", root_ / "link to pipe.json");
+    present(options(FileDialogMode::open, {"json"}));
+    const auto names = listed();
+    EXPECT_TRUE(names.count("a.json"));
+    EXPECT_FALSE(names.count("workspace.json"));
+    EXPECT_FALSE(names.count("link to pipe.json"));
 }
 
 TEST_F(FileDialogTest, OpenEntersAFolderAndGoesBackUp) {
