@@ -300,27 +300,11 @@ CompactParameterControl::Kind CompactParameterControl::kindOf(const ParameterInf
     return Kind::slider;
 }
 
-namespace {
-std::optional<int64_t> integerBound(float bound) {
-    if (!std::isfinite(bound)) return std::nullopt;
-    const double t = std::trunc(double(bound));
-    if (t >= 9.2233720368547758e18) return INT64_MAX;
-    if (t <= -9.2233720368547758e18) return INT64_MIN;
-    return int64_t(t);
-}
-}  // namespace
-
 CompactParameterControl::IntegerBounds CompactParameterControl::integerBounds(const ParameterInfo& p) {
-    return {integerBound(p.minValue), integerBound(p.maxValue)};
+    return {::integerBound(p.minValue), ::integerBound(p.maxValue)};
 }
 
-int64_t CompactParameterControl::roundedInteger(double value) {
-    if (std::isnan(value)) return 0;
-    const double r = std::round(value);  // halves away from zero
-    if (r >= 9.2233720368547758e18) return INT64_MAX;
-    if (r <= -9.2233720368547758e18) return INT64_MIN;
-    return int64_t(r);
-}
+int64_t CompactParameterControl::roundedInteger(double value) { return ::roundedInteger(value).value_or(0); }
 
 bool CompactParameterControl::hasSliderRange(float lower, float upper) {
     return std::isfinite(lower) && std::isfinite(upper) && lower <= upper;

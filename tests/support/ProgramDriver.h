@@ -143,6 +143,8 @@ private:
     std::optional<int> exitStatus_;
     std::unique_ptr<Stamp> seen_;
     int dumpsSinceAction_ = 0;
+    // An action the program has not been seen to take yet.
+    bool unconfirmed_ = false;
 };
 
 }  // namespace veloran::test

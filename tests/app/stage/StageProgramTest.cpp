@@ -132,10 +132,15 @@ TEST(StageProgramTest, StageStripsPopOutFullScreenOnTheSecondMonitorAndAMovieSur
     ASSERT_TRUE(program.drag("strip-handle-" + before[0], "strip-" + before[1]));
     ASSERT_TRUE(program.waitUntil([&] { return stripOrder(program) == std::vector<std::string>{before[1], before[0]}; }))
         << program.log();
-    const auto defaults = nlohmann::json::parse(veloran::test::readFile(program.configHome() / "veloran/defaults.json"),
-                                                nullptr, false);
-    ASSERT_TRUE(defaults.is_object());
-    EXPECT_EQ(defaults.value("stageStripOrder", nlohmann::json()), nlohmann::json(std::vector<std::string>{before[1], before[0]}));
+    // The preferences are written a moment after a change, by a thread of their own.
+    const auto storedOrder = [&] {
+        const auto defaults = nlohmann::json::parse(
+            veloran::test::readFile(program.configHome() / "veloran/defaults.json"), nullptr, false);
+        return defaults.is_object() ? defaults.value("stageStripOrder", nlohmann::json()) : nlohmann::json();
+    };
+    EXPECT_TRUE(veloran::test::until(
+        [&] { return storedOrder() == nlohmann::json(std::vector<std::string>{before[1], before[0]}); }, 10))
+        << storedOrder();
 
     // Pop Out: a preview window; full screen on DUMMY1 from its menu covers DUMMY1 exactly.
     ASSERT_TRUE(program.click("pop-out-button"));
