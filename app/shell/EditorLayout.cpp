@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/audiopanel/AudioPanelView.h"
+#include "app/canvas/CanvasView.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TourState.h"
 #include "app/client/View.h"
@@ -38,7 +39,8 @@ struct PlaceRow {
 };
 const PlaceRow Places[] = {
     {EditorPlace::sidebar, "sidebar", &ColorTokens::backgroundSecondary, Backdrop::flat, nullptr, true},
-    {EditorPlace::canvas, "canvas", &ColorTokens::background, Backdrop::flat, nullptr, true},
+    {EditorPlace::canvas, "canvas", &ColorTokens::background, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<CanvasView>(); }, true},
     {EditorPlace::stage, "stage", &ColorTokens::background, Backdrop::flat,
      []() -> std::unique_ptr<View> { return std::make_unique<StageModeView>(); }, false},
     {EditorPlace::inspector, "inspector", &ColorTokens::backgroundSecondary, Backdrop::flat,
