@@ -205,6 +205,10 @@ int main(int argc, char** argv) {
         drawMainWindow(veloran, menus);
         if (const std::string next = veloran.windowTitle(); next != title) mainWindow->setTitle(title = next);
     };
+    // Files dropped on the window go to the canvas, at the pointer's last place over it.
+    mainWindow->onDrop = [&](const std::vector<std::string>& files) {
+        if (veloran.engineStatus.kind == EngineStatus::Kind::ready) veloran.viewModel->dropFiles(files);
+    };
     mainWindow->onCloseRequest = [&] {
         app.quit();
         return true;

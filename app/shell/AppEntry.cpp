@@ -18,6 +18,7 @@
 #include "app/shell/SharedStrandLinks.h"
 #include "app/client/TourState.h"
 #include "app/shell/WelcomeScreen.h"
+#include "app/stage/PreviewWindows.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/MainQueue.h"
@@ -162,11 +163,14 @@ VeloranApp::VeloranApp()
         [model = std::weak_ptr<NodeEditorViewModel>(viewModel)](const std::string& reason) {
             if (auto editor = model.lock()) editor->showToast(SettingsNotSavedPrefix + reason);
         });
+    // The stage's preview windows, with their keys ahead of the editor's.
+    StagePreviewWindows::installShared(viewModel, themeManager);
 }
 
 VeloranApp::~VeloranApp() {
     if (startupTimer_) startupTimer_->cancel();
     ui::UserDefaults::standard().setWriteFailureHandler(nullptr);
+    PreviewWindowManager::install(nullptr);
 }
 
 bool VeloranApp::showNodeHints() const { return ui::UserDefaults::standard().boolForKey(ShowNodeHintsKey, true); }

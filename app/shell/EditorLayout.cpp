@@ -3,16 +3,17 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "app/audiopanel/AudioPanelView.h"
+#include "app/canvas/CanvasView.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TourState.h"
 #include "app/client/View.h"
 #include "app/design/DSSupport.h"
 #include "app/inspector/ParameterInspectorView.h"
 #include "app/shell/ActionBar.h"
+#include "app/stage/StageModeView.h"
 #include "app/shell/Toast.h"
 #include "app/shell/Toolbar.h"
 #include "app/shell/TourOverlay.h"
@@ -20,11 +21,6 @@
 #include "platform/ui/Draw.h"
 
 namespace {
-
-double monotonicSeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 ImVec2 minOf(ui::Rect r) { return ImVec2(r.x, r.y); }
 ImVec2 maxOf(ui::Rect r) { return ImVec2(r.x + r.w, r.y + r.h); }
@@ -43,8 +39,10 @@ struct PlaceRow {
 };
 const PlaceRow Places[] = {
     {EditorPlace::sidebar, "sidebar", &ColorTokens::backgroundSecondary, Backdrop::flat, nullptr, true},
-    {EditorPlace::canvas, "canvas", &ColorTokens::background, Backdrop::flat, nullptr, true},
-    {EditorPlace::stage, "stage", &ColorTokens::background, Backdrop::flat, nullptr, true},
+    {EditorPlace::canvas, "canvas", &ColorTokens::background, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<CanvasView>(); }, true},
+    {EditorPlace::stage, "stage", &ColorTokens::background, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<StageModeView>(); }, false},
     {EditorPlace::inspector, "inspector", &ColorTokens::backgroundSecondary, Backdrop::flat,
      []() -> std::unique_ptr<View> { return std::make_unique<ParameterInspectorView>(); }, false},
     {EditorPlace::audioPanel, "audio-panel", &ColorTokens::backgroundSecondary, Backdrop::flat,
@@ -80,21 +78,6 @@ double PanelDrag::change(double current, double translation, const PanelLimits& 
     if (!start_) start_ = current;
     const double d = limits.invertDrag ? -translation : translation;
     return std::max(limits.minimum, std::min(limits.maximum, *start_ + d));
-}
-
-FPSCounter::FPSCounter() : lastTime_(monotonicSeconds()) {}
-
-double FPSCounter::tick() { return tick(monotonicSeconds()); }
-
-double FPSCounter::tick(double now) {
-    ++frameCount_;
-    const double elapsed = now - lastTime_;
-    if (elapsed >= 1.0) {
-        currentFPS_ = double(frameCount_) / elapsed;
-        frameCount_ = 0;
-        lastTime_ = now;
-    }
-    return currentFPS_;
 }
 
 struct MainEditorView::Parts {
@@ -251,7 +234,6 @@ void MainEditorView::drawWorkArea(ui::Rect area, ViewContext& context) {
 
 void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
     NodeEditorViewModel& model = *viewModel_;
-    const ColorTokens& colors = theme_.colors();
     drawPlace(EditorPlace::canvas, column, context);
     // The column's size, and the first zoom-to-fit once there is a size to fit into.
     const ui::Vec2 size{column.w, column.h};
@@ -273,16 +255,9 @@ void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
                   context);
     }
     if (shiftHeld) {
-        const int uiFps = int(fpsCounter_.tick());
-        const int engine = int(engineFps ? engineFps() : 0);
-        const std::string text = "Engine " + std::to_string(engine) + " fps  UI " + std::to_string(uiFps) + " fps";
-        ImFont* font = ds::font(Font::mono(11, FontWeight::medium));
-        const ImVec2 textSize = ds::textSize(font, text);
-        const ImVec2 min(column.x + 8, column.y + 8), max(min.x + textSize.x + 12, min.y + textSize.y + 8);
-        ui::draw::fillRoundedRect(ImGui::GetWindowDrawList(), min, max, 6, ds::u32(colors.backgroundSecondary));
-        ds::drawText(ImGui::GetWindowDrawList(), font, ImVec2(min.x + 6, min.y + 4), ds::u32(colors.textPrimary), text);
-        ui::setNextControlId("fps-overlay");
-        ds::recordControl(min, max, text, true);
+        const FPSOverlayView badge{FPSOverlayView::whole(engineFps ? engineFps() : 0),
+                                   FPSOverlayView::whole(fpsCounter_.tick())};
+        badge.draw(ui::Vec2{column.x + 8, column.y + 8}, "fps-overlay");
     }
     // The tour's cards over everything in the column.
     parts_->helpOverlay.draw(column, context);

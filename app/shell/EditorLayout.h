@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/stage/FPSOverlay.h"
 #include "platform/ui/Geometry.h"
 
 class NodeEditorViewModel;
@@ -65,21 +66,6 @@ public:
 
 private:
     std::optional<double> start_;
-};
-
-// Frames per second of the redraws that tick it; the rate changes at most once a second.
-class FPSCounter {
-public:
-    FPSCounter();
-    explicit FPSCounter(double now) : lastTime_(now) {}
-    double tick();
-    double tick(double now);
-    double currentFPS() const { return currentFPS_; }
-
-private:
-    double lastTime_;
-    long frameCount_ = 0;
-    double currentFPS_ = 0;
 };
 
 class MainEditorView {

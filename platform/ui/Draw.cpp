@@ -206,8 +206,14 @@ std::vector<ImVec2> bezierPoints(ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, int
 
 void dashedBezier(ImDrawList* list, ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, ImU32 color, float width, float on,
                   float off) {
-    if (on <= 0 || off < 0) return;
-    const auto points = bezierPoints(p0, p1, p2, p3, 96);
+    dashedPolyline(list, bezierPoints(p0, p1, p2, p3, 96), false, color, width, on, off);
+}
+
+void dashedPolyline(ImDrawList* list, const std::vector<ImVec2>& input, bool closed, ImU32 color, float width, float on,
+                    float off) {
+    if (input.size() < 2 || on <= 0 || off < 0) return;
+    std::vector<ImVec2> points = input;
+    if (closed) points.push_back(input.front());
     std::vector<ImVec2> dash = {points.front()};
     bool drawing = true;
     float phase = 0;  // along the current dash or gap

@@ -36,6 +36,9 @@ void radialGradient(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImVe
 // A cubic Bézier in dashes of `on` points drawn and `off` points left out, from phase 0.
 void dashedBezier(ImDrawList* list, ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, ImU32 color, float width, float on,
                   float off);
+// The same along straight pieces through the points (back to the first when closed).
+void dashedPolyline(ImDrawList* list, const std::vector<ImVec2>& points, bool closed, ImU32 color, float width, float on,
+                    float off);
 // The points of a cubic Bézier, evenly sampled (segments + 1 points).
 std::vector<ImVec2> bezierPoints(ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, int segments);
 
