@@ -240,7 +240,10 @@ void helpCardPlate(ui::Rect rect, double fill, double shadow, float blur, float 
     const ThemeManager& theme = DSEnvironment::theme();
     const float radius = ds::f(theme.radii().lg);
     ImDrawList* list = ImGui::GetWindowDrawList();
+    // The shadow reaches past the card's own window (sized to the card): not clipped by it.
+    list->PushClipRectFullScreen();
     ui::draw::softShadow(list, min, max, radius, IM_COL32(0, 0, 0, int(shadow * 255)), blur, ImVec2(0, drop));
+    list->PopClipRect();
     ui::draw::fillRoundedRect(list, min, max, radius, ds::u32(theme.colors().surface.withOpacity(fill)));
     ui::draw::strokeRoundedRectInside(list, min, max, radius, ds::u32(theme.colors().accent.withOpacity(0.3)), 1.f);
 }

@@ -63,6 +63,15 @@ ui::Vec2 inlineBrowserCentre(ui::Vec2 p, double width, double height) {
                     float(std::min(std::max(double(p.y), 210.0), height - 210))};
 }
 
+ui::Vec2 minimumWindowSize() {
+    return ui::Vec2{float(Sidebar.minimum + 2 * DividerHitWidth + MinCanvasWidth + Inspector.minimum),
+                    float(MenuBarAllowance + ToolbarHeight + 1 + MinCanvasHeight + DividerHitWidth + AudioPanel.minimum)};
+}
+
+double shownLength(double stored, const PanelLimits& limits, double room) {
+    return std::max(limits.minimum, std::min(stored, room));
+}
+
 }  // namespace editorlayout
 
 double PanelDrag::change(double current, double translation, const PanelLimits& limits) {
@@ -170,11 +179,13 @@ void MainEditorView::draw() {
 
     float workBottom = origin.y + size.y;
     if (*model.showAudioPanel) {
-        const float panelHeight = float(*model.audioPanelHeight);
+        // In a low window the panel gives way before the canvas does.
+        const double room = size.y - toolbarHeight - 1 - editorlayout::DividerHitWidth - editorlayout::MinCanvasHeight;
+        const float panelHeight = float(editorlayout::shownLength(*model.audioPanelHeight, editorlayout::AudioPanel, room));
         const float panelTop = std::max(lineY + 1, workBottom - panelHeight);
         const float hitTop = panelTop - float(editorlayout::DividerHitWidth);
         drawPlace(EditorPlace::audioPanel, ui::Rect{origin.x, panelTop, size.x, workBottom - panelTop}, context);
-        double height = *model.audioPanelHeight;
+        double height = panelHeight;
         divider("audio-panel-divider", ui::Rect{origin.x, hitTop, size.x, float(editorlayout::DividerHitWidth)}, true,
                 height, audioDrag_, editorlayout::AudioPanel, [&](double h) { model.audioPanelHeight.set(h); });
         workBottom = hitTop;
@@ -189,19 +200,27 @@ void MainEditorView::drawWorkArea(ui::Rect area, ViewContext& context) {
     NodeEditorViewModel& model = *viewModel_;
     const float hitWidth = float(editorlayout::DividerHitWidth);
     float left = area.x, right = area.x + area.w;
+    // In a narrow window the sidebar and the inspector give way before the canvas does.
+    const bool inspectorShown = !model.selectedNodeIds->empty() && !*model.stageModeEnabled;
+    const double besideCanvas = area.w - editorlayout::MinCanvasWidth;
+    const double inspectorLeast = inspectorShown ? editorlayout::Inspector.minimum + hitWidth : 0;
+    const double sidebarShown = *model.showSidebar ? editorlayout::shownLength(*model.sidebarWidth, editorlayout::Sidebar,
+                                                                               besideCanvas - inspectorLeast - hitWidth)
+                                                   : 0;
     if (*model.showSidebar) {
-        const float width = float(*model.sidebarWidth);
+        const float width = float(sidebarShown);
         drawPlace(EditorPlace::sidebar, ui::Rect{left, area.y, width, area.h}, context);
-        double length = *model.sidebarWidth;
+        double length = sidebarShown;
         divider("sidebar-divider", ui::Rect{left + width, area.y, hitWidth, area.h}, false, length, sidebarDrag_,
                 editorlayout::Sidebar, [&](double w) { model.sidebarWidth.set(w); });
         left += width + hitWidth;
     }
     const bool stage = *model.stageModeEnabled;
-    if (!model.selectedNodeIds->empty() && !stage) {
-        const float width = float(*model.inspectorWidth);
+    if (inspectorShown) {
+        const double room = besideCanvas - hitWidth - (*model.showSidebar ? sidebarShown + hitWidth : 0);
+        const float width = float(editorlayout::shownLength(*model.inspectorWidth, editorlayout::Inspector, room));
         drawPlace(EditorPlace::inspector, ui::Rect{right - width, area.y, width, area.h}, context);
-        double length = *model.inspectorWidth;
+        double length = width;
         divider("inspector-divider", ui::Rect{right - width - hitWidth, area.y, hitWidth, area.h}, false, length,
                 inspectorDrag_, editorlayout::Inspector, [&](double w) { model.inspectorWidth.set(w); });
         right -= width + hitWidth;

@@ -53,8 +53,16 @@ private:
     int firstVertex_;
 };
 
-// A text tooltip after the pointer rested on the last item for `delay` seconds.
+// A text tooltip after the pointer rested on the last item for `delay` seconds. Tooltips stand
+// clear of their control (below it, above when the display ends first), with the popup padding,
+// and record themselves in the control table as "tooltip".
 void tooltip(const std::string& text, float delay = 0.5f);
+// The tooltip of a control drawn by hand over the rectangle (screen points), shown now.
+void tooltipFor(const std::string& text, ImVec2 itemMin, ImVec2 itemMax);
+// Where a tooltip of that size goes for a control in a display of that size: centred under the
+// control 6 points below it, or above it when it would pass the display's bottom; kept 4 points
+// inside the display's sides.
+ImVec2 tooltipPosition(ImVec2 size, ImVec2 itemMin, ImVec2 itemMax, ImVec2 display);
 
 // A popover attached below the anchor rectangle, its top edge on the anchor's bottom edge, centred
 // horizontally. Open it with ImGui::OpenPopup(id); between begin (true) and endPopover draw its
