@@ -2,6 +2,9 @@
 // settings, each one job of the engine client's worker.
 #include "app/client/EditorEdits.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 
@@ -58,13 +61,83 @@ void EditorEdits::setParameterDriverScale(const std::string& p, float v, EditorD
     model().edit([=](VeloranEngine& e) { e.setParameterDriverScale(p, v); }, std::move(done));
 }
 void EditorEdits::beginMidiLearning(const std::string& p, EditorDone done) {
+    midiLearnTarget_ = p;
     model().edit([=](VeloranEngine& e) { e.beginMidiLearning(p); }, std::move(done));
 }
 void EditorEdits::stopMidiLearning(EditorDone done) {
+    midiLearnTarget_.reset();
     model().edit([](VeloranEngine& e) { e.stopMidiLearning(); }, std::move(done));
+}
+void EditorEdits::stopMidiLearning(const std::string& p, EditorDone done) {
+    // Jobs run in the order they are asked for, so the target asked for last is the engine's
+    // once this job runs.
+    if (midiLearnTarget_ != p) {
+        if (done) done(false);
+        return;
+    }
+    stopMidiLearning(std::move(done));
 }
 void EditorEdits::removeMidiBinding(const std::string& p, EditorDone done) {
     model().edit([=](VeloranEngine& e) { e.removeMidiBinding(p); }, std::move(done));
+}
+
+template <class R>
+void EditorEdits::readOnWorker(std::function<R(VeloranEngine&)> read, std::function<void(R)> done) {
+    auto out = std::make_shared<R>();
+    model().run<bool>(
+        [out, read = std::move(read)](VeloranEngine& e) {
+            *out = read(e);
+            return true;
+        },
+        [out, done = std::move(done)](NodeEditorViewModel&, bool ran) {
+            if (done) done(ran ? std::move(*out) : R());
+        });
+}
+
+namespace {
+
+std::vector<EditorEdits::OptionalEffect> optionalEffects(VeloranEngine& e, const std::string& nodeId) {
+    std::vector<EditorEdits::OptionalEffect> list;
+    for (const auto& info : e.getOptionalShaders(nodeId)) list.push_back({info.name, info.enabled, info.index});
+    return list;
+}
+
+}  // namespace
+
+void EditorEdits::readAudioDriverOptions(std::function<void(std::vector<AudioDriverOption>)> done) {
+    readOnWorker<std::vector<AudioDriverOption>>(
+        [](VeloranEngine& e) { return e.getAudioSourceEntries(); }, std::move(done));
+}
+
+void EditorEdits::readOptionalEffects(const std::string& nodeId, OptionalEffects done) {
+    readOnWorker<std::vector<OptionalEffect>>(
+        [nodeId](VeloranEngine& e) { return optionalEffects(e, nodeId); }, std::move(done));
+}
+
+void EditorEdits::setOptionalEffectsEnabled(const std::string& nodeId, std::vector<int64_t> indexes, bool enabled,
+                                            OptionalEffects done) {
+    readOnWorker<std::vector<OptionalEffect>>(
+        [=](VeloranEngine& e) {
+            // The engine only flips an effect: flip those whose state differs from the one asked for.
+            for (const auto& effect : optionalEffects(e, nodeId))
+                if (effect.enabled != enabled && std::count(indexes.begin(), indexes.end(), effect.index))
+                    e.toggleOptionalShader(nodeId, effect.index);
+            return optionalEffects(e, nodeId);
+        },
+        std::move(done));
+}
+
+void EditorEdits::readOptionalEffectParameters(const std::string& nodeId, int64_t index,
+                                               std::function<void(std::vector<ParameterInfo>)> done) {
+    readOnWorker<std::vector<ParameterInfo>>(
+        [=](VeloranEngine& e) { return e.getOptionalShaderParameters(nodeId, index); }, std::move(done));
+}
+
+void EditorEdits::clearFeedbackBuffer(const std::string& nodeId, EditorDone done) {
+    model().edit([=](VeloranEngine& e) { e.clearFeedbackBuffer(nodeId); }, std::move(done));
+}
+void EditorEdits::resetBouncePosition(const std::string& nodeId, EditorDone done) {
+    model().edit([=](VeloranEngine& e) { e.resetBouncePosition(nodeId); }, std::move(done));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,10 +6,14 @@
 // parts' operations. Part of the editor model (EditorPart.h).
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/client/EditorPart.h"
+#include "app/client/Mirrors.h"
+
+class VeloranEngine;
 
 class EditorEdits : public EditorPart<EditorEdits> {
 public:
@@ -33,9 +37,40 @@ public:
     void removeParameterDriver(const std::string& paramId, EditorDone done = {});
     void setParameterDriverShift(const std::string& paramId, float value, EditorDone done = {});
     void setParameterDriverScale(const std::string& paramId, float value, EditorDone done = {});
+    // The engine keeps one parameter learning at a time; the last one asked for here is it.
     void beginMidiLearning(const std::string& paramId, EditorDone done = {});
     void stopMidiLearning(EditorDone done = {});
+    // Stops learning only while this parameter is the one learning (another that began since
+    // keeps learning); the completion gets false when nothing was sent.
+    void stopMidiLearning(const std::string& paramId, EditorDone done);
+    // The parameter asked to learn last and not stopped since, if any.
+    const std::optional<std::string>& midiLearningParameterId() const { return midiLearnTarget_; }
     void removeMidiBinding(const std::string& paramId, EditorDone done = {});
+    // The audio driver options: the analysis values of the audio source selected now, in the
+    // engine's order (empty when none is selected, or when the read did not run).
+    void readAudioDriverOptions(std::function<void(std::vector<AudioDriverOption>)> done);
+
+    // ---- A node's optional effects and its kind's own actions
+    struct OptionalEffect {
+        std::string name;
+        bool enabled = false;
+        int64_t index = 0;  // its place in the node's list: how the engine names it
+        bool operator==(const OptionalEffect&) const = default;
+    };
+    using OptionalEffects = std::function<void(std::vector<OptionalEffect>)>;
+    // The node's optional effects in the engine's order (empty for an unknown node, or when the
+    // read did not run).
+    void readOptionalEffects(const std::string& nodeId, OptionalEffects done);
+    // Switches each listed effect on or off where the engine does not have it so already (an
+    // effect switched elsewhere meanwhile is left as it is), then reads the list again for `done`.
+    void setOptionalEffectsEnabled(const std::string& nodeId, std::vector<int64_t> indexes, bool enabled,
+                                   OptionalEffects done);
+    void readOptionalEffectParameters(const std::string& nodeId, int64_t index,
+                                      std::function<void(std::vector<ParameterInfo>)> done);
+    // A Feedback node's stored frames emptied; a Bounce node's position back at its start. Other
+    // nodes are left alone.
+    void clearFeedbackBuffer(const std::string& nodeId, EditorDone done = {});
+    void resetBouncePosition(const std::string& nodeId, EditorDone done = {});
 
     // ---- The engine's settings
     struct EngineSettings {
@@ -57,4 +92,11 @@ public:
 
     // The engine's measured frame rate (direct).
     double engineFps() const;
+
+private:
+    // A read on the worker: `done` gets what it read, or the empty result when the job did not run.
+    template <class R>
+    void readOnWorker(std::function<R(VeloranEngine&)> read, std::function<void(R)> done);
+
+    std::optional<std::string> midiLearnTarget_;
 };

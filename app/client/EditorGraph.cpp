@@ -314,10 +314,11 @@ bool EditorGraph::canRedo() const { return model().engine.canRedo(); }
 // ---------------------------------------------------------------------------------------------
 // Inspector
 
-void EditorGraph::refreshInspector() {
+void EditorGraph::refreshInspector(EditorDone done) {
     const auto id = selectedNodeId();
     if (!id) {
         clearInspector();
+        if (done) done(true);
         return;
     }
     model().run<EngineGraphSnapshot>(
@@ -327,8 +328,10 @@ void EditorGraph::refreshInspector() {
             s.read = true;
             return s;
         },
-        [](NodeEditorViewModel& model, EngineGraphSnapshot s) {
-            if (s.read && s.inspectedId == model.selectedNodeId()) model.applyInspector(s);
+        [done = std::move(done)](NodeEditorViewModel& model, EngineGraphSnapshot s) {
+            const bool applies = s.read && s.inspectedId == model.selectedNodeId();
+            if (applies) model.applyInspector(s);
+            if (done) done(applies);
         });
 }
 
@@ -339,6 +342,7 @@ void EditorGraph::readInspector(VeloranEngine& e, const std::optional<std::strin
     s.fileSourceState = e.getFileSourceState(*id);
     s.textSourceState = e.getTextSourceState(*id);
     s.iconSourceState = e.getIconSourceState(*id);
+    s.shaderHasCustomSource = e.shaderHasCustomSource(*id);
 }
 
 void EditorGraph::applyInspector(const EngineGraphSnapshot& s) {
@@ -350,6 +354,7 @@ void EditorGraph::applyInspector(const EngineGraphSnapshot& s) {
     fileSourceState.set(s.fileSourceState);
     textSourceState.set(s.textSourceState);
     iconSourceState.set(s.iconSourceState);
+    inspectedShaderHasCustomSource.set(s.shaderHasCustomSource);
     if (const auto& selected = *selectedParameterId)
         if (std::none_of(s.parameters.begin(), s.parameters.end(),
                          [&](const ParameterInfo& p) { return p.id == *selected; }))
@@ -361,5 +366,6 @@ void EditorGraph::clearInspector() {
     fileSourceState.set(std::nullopt);
     textSourceState.set(std::nullopt);
     iconSourceState.set(std::nullopt);
+    inspectedShaderHasCustomSource.set(false);
     selectedParameterId.set(std::nullopt);
 }

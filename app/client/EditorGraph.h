@@ -35,13 +35,17 @@ public:
     Published<std::optional<TextSourceState>> textSourceState;
     Published<std::optional<IconSourceState>, Notify::always> iconSourceState;
     Published<std::optional<ShaderCodeEditorTarget>> shaderCodeEditorTarget;
+    // Whether the selected node runs an edited fragment program of this session.
+    Published<bool> inspectedShaderHasCustomSource{false};
 
     // Reads the engine's graph on the worker and applies it (joining a read that has not started
     // yet); `then` runs after the read is applied.
     using AfterSync = std::function<void(NodeEditorViewModel&)>;
     void syncFromEngine(AfterSync then = {});
-    // Reads the selected node's parameters and source states again.
-    void refreshInspector();
+    // Reads the selected node's parameters and source states again; `done` gets whether the read
+    // was applied (false when the selection changed meanwhile or the read did not run). Without
+    // exactly one node selected it empties them at once.
+    void refreshInspector(EditorDone done = {});
 
     const NodeModel* findNode(const std::string& id) const;
     // The selected node when exactly one is selected.

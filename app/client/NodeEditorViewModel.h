@@ -45,6 +45,7 @@ struct EngineGraphSnapshot {
     std::optional<FileSourceState> fileSourceState;
     std::optional<TextSourceState> textSourceState;
     std::optional<IconSourceState> iconSourceState;
+    bool shaderHasCustomSource = false;
     // In stage mode, the parameters of every node.
     std::optional<std::unordered_map<std::string, std::vector<ParameterInfo>>> stageParameters;
 };

@@ -18,16 +18,6 @@ using Wide = __int128;
 constexpr Wide Int64Min = std::numeric_limits<int64_t>::min();
 constexpr Wide Int64Max = std::numeric_limits<int64_t>::max();
 
-// A float bound as an integer bound: truncated toward zero and kept inside 64 bits; none when it
-// is not finite.
-std::optional<Wide> integerBound(float bound) {
-    if (!std::isfinite(bound)) return std::nullopt;
-    const double truncated = std::trunc(double(bound));
-    if (truncated <= -9.2e18) return Int64Min;
-    if (truncated >= 9.2e18) return Int64Max;
-    return Wide(int64_t(truncated));
-}
-
 }  // namespace
 
 std::optional<ParameterStepAnimated> steppedParameter(const ParameterInfo& p, KeyModifiers modifiers, float d) {
@@ -36,8 +26,8 @@ std::optional<ParameterStepAnimated> steppedParameter(const ParameterInfo& p, Ke
         case Type::int_: {
             const Wide step = modifiers.shift ? 10 : 1;
             Wide v = Wide(p.intValue) + step * (d > 0 ? 1 : d < 0 ? -1 : 0);
-            if (auto lo = integerBound(p.minValue)) v = std::max(v, *lo);
-            if (auto hi = integerBound(p.maxValue)) v = std::min(v, *hi);
+            if (auto lo = integerBound(p.minValue)) v = std::max(v, Wide(*lo));
+            if (auto hi = integerBound(p.maxValue)) v = std::min(v, Wide(*hi));
             v = std::clamp(v, Int64Min, Int64Max);
             return ParameterStepAnimated{p.id, std::nullopt, int64_t(v), std::nullopt};
         }

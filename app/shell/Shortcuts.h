@@ -9,26 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "app/client/ParameterEditing.h"
 #include "platform/ui/Window.h"
 
 class NodeEditorViewModel;
 struct ParameterInfo;
-
-// The payloads of the notifications the parameter controls observe.
-struct ParameterBeginEdit {
-    static constexpr const char* Name = "parameterBeginEdit";
-    std::string paramId;
-    std::string initialText;  // one character
-};
-struct ParameterStepAnimated {
-    static constexpr const char* Name = "parameterStepAnimated";
-    std::string paramId;
-    // Exactly one is set.
-    std::optional<float> value;
-    std::optional<int64_t> intValue;
-    std::optional<bool> boolValue;
-    bool operator==(const ParameterStepAnimated&) const = default;
-};
 
 struct KeyModifiers {
     bool shift = false, control = false, alt = false, command = false, capsLock = false;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/kit/ofFileUtils.h"
 #include "platform/kit/ofGLRenderer.h"
 #include "platform/kit/ofLog.h"
 #include "platform/kit/ofUtils.h"
@@ -45,6 +46,7 @@ Bitmap toStandard32(Bitmap bitmap) {
 }  // namespace
 
 bool ofLoadImage(ofPixels& pixels, const std::string& path) {
+    ofkit::noteFileRead(path);
     initFreeImage();
     const std::string file = ofToDataPath(path);
     FREE_IMAGE_FORMAT format = FreeImage_GetFileType(file.c_str(), 0);

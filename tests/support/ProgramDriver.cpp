@@ -97,9 +97,9 @@ std::string ProgramDriver::missingTools() {
 
 bool ProgramDriver::start() {
     if (running()) return false;
-    if (!display_) display_ = std::make_unique<PrivateDisplay>();
-    if (display_->name().empty()) return false;
-    environment_ = freshSession(folder_, *display_);
+    if (options_.display.empty() && !display_) display_ = std::make_unique<PrivateDisplay>();
+    if (display().empty()) return false;
+    environment_ = freshSession(folder_, display());
     environment_["VLR_UI_DUMP"] = dump_.string();
     environment_["VLR_UI_DUMP_INTERVAL"] = std::to_string(options_.dumpInterval);
     environment_["HOME"] = home_.string();
@@ -127,7 +127,10 @@ bool ProgramDriver::running() {
 
 std::string ProgramDriver::log() const { return readFile(log_); }
 
-std::string ProgramDriver::display() const { return display_ ? display_->name() : std::string(); }
+std::string ProgramDriver::display() const {
+    if (!options_.display.empty()) return options_.display;
+    return display_ ? display_->name() : std::string();
+}
 
 std::vector<ui::ControlRecord> ProgramDriver::controls() const { return dumpedControls(dump_); }
 
@@ -139,6 +142,7 @@ void ProgramDriver::acted() {
     struct stat info {};
     *seen_ = stat(dump_.c_str(), &info) == 0 ? Stamp{info.st_ino, info.st_mtim} : Stamp{};
     dumpsSinceAction_ = 0;
+    unconfirmed_ = true;
 }
 
 bool ProgramDriver::fresh() {
@@ -151,7 +155,9 @@ bool ProgramDriver::fresh() {
     }
     // The first table after the action may have been built before the program read its input;
     // the one after it was built by a later turn of the program's loop, which had.
-    return dumpsSinceAction_ >= 2;
+    if (dumpsSinceAction_ < 2) return false;
+    unconfirmed_ = false;
+    return true;
 }
 
 bool ProgramDriver::waitUntil(const std::function<bool()>& done, double seconds) {
@@ -196,6 +202,9 @@ unsigned long ProgramDriver::x11Window(const std::string& window) const {
 
 bool ProgramDriver::xdotool(unsigned long window, std::vector<std::string> commands) {
     if (window == 0 || display().empty()) return false;
+    // The program sees each action before the next: keys typed in the frame in which a click
+    // gives a field the focus would be lost.
+    if (unconfirmed_) settle(10);
     commands.insert(commands.begin(), "xdotool");
     const int status = run(commands, {{"DISPLAY", display()}}, folder_ / "xdotool.log", 20);
     acted();
@@ -232,14 +241,16 @@ bool ProgramDriver::dragBetween(const ui::ControlRecord& from, ui::Vec2 to) {
     const ui::Vec2 start = from.rect.center();
     std::vector<std::string> commands = {"windowraise", id, "mousemove", "--window", id, "--sync", number(start.x),
                                          number(start.y), "sleep", "0.05", "mousedown", "1"};
-    // In steps, each seen by a frame of its own, past the distance at which a press becomes a drag.
+    // In steps, each seen by a frame of its own (frames of a busy software renderer can take a
+    // tenth of a second), past the distance at which a press becomes a drag; the pointer rests on
+    // the target for a few frames before the release.
     constexpr int Steps = 5;
     for (int i = 1; i <= Steps; ++i) {
         const float t = float(i) / Steps;
-        commands.insert(commands.end(), {"sleep", "0.05", "mousemove", "--window", id, "--sync",
+        commands.insert(commands.end(), {"sleep", "0.1", "mousemove", "--window", id, "--sync",
                                          number(start.x + (to.x - start.x) * t), number(start.y + (to.y - start.y) * t)});
     }
-    commands.insert(commands.end(), {"sleep", "0.05", "mouseup", "1"});
+    commands.insert(commands.end(), {"sleep", "0.25", "mouseup", "1"});
     return xdotool(w, commands);
 }
 

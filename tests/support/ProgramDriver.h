@@ -49,6 +49,8 @@ public:
         // Empty: the program's folder.
         std::filesystem::path workingDirectory{};
         double dumpInterval = 0.1;
+        // An X server the test runs itself (":<number>"); empty: the driver's own Xvfb.
+        std::string display{};
     };
 
     ProgramDriver();
@@ -141,6 +143,8 @@ private:
     std::optional<int> exitStatus_;
     std::unique_ptr<Stamp> seen_;
     int dumpsSinceAction_ = 0;
+    // An action the program has not been seen to take yet.
+    bool unconfirmed_ = false;
 };
 
 }  // namespace veloran::test

@@ -43,11 +43,40 @@ extern "C" {
  * stored configuration and the strings table. Returns whether the engine is initialised; a
  * failure is described in the log. Call on the main thread. */
 bool vlr_initialize(void);
+/* The same start-up without waiting for it. On the calling thread the caller's OpenGL context is
+ * released (the engine's window shares with the main window) and the hidden window made; the
+ * services, the catalogue previews, the configuration and the strings table follow on a start-up
+ * thread of its own. False when the window cannot be made (described in the log); true while
+ * the start-up runs or once it has succeeded. Watch it with vlr_get_startup_progress and start
+ * the engine thread once it is ready. Call on the main thread. */
+bool vlr_begin_initialize(void);
+
+/* The states of the start-up. */
+#define VLR_STARTUP_IDLE 0      /* not begun */
+#define VLR_STARTUP_RUNNING 1
+#define VLR_STARTUP_READY 2     /* initialised: the engine thread may start */
+#define VLR_STARTUP_FAILED 3    /* described in the log */
+#define VLR_STARTUP_CANCELLED 4 /* stopped by vlr_cancel_initialize */
+
+typedef struct VLRStartupProgress {
+    int state;            /* one of VLR_STARTUP_* */
+    int previewsDone;     /* catalogue entries that have their preview picture (or none to have) */
+    int previewsTotal;    /* catalogue entries of the start-up; 0 before they are known */
+    int previewsRendered; /* of the done ones, those rendered rather than read from the preview cache */
+} VLRStartupProgress;
+
+/* How far the start-up has come. Direct, any thread; takes no lock. */
+VLRStartupProgress vlr_get_startup_progress(void);
+/* Stops a running start-up after the preview picture in progress and waits for its thread: the
+ * engine stays uninitialised (state cancelled) and writes nothing. Nothing when none runs. Call
+ * on the main thread. */
+void vlr_cancel_initialize(void);
 /* Starts the engine thread (nothing while it runs) and hands it the OpenGL context of the
- * calling thread. */
+ * calling thread, or of the start-up thread once that has ended. */
 void vlr_start_engine_thread(void);
 /* Ends the engine loop after the tick in progress and waits for the thread to end. Calls still
- * queued are failed (their callers get their empty results). Nothing when no thread runs. */
+ * queued are failed (their callers get their empty results). Nothing when no thread runs. Then
+ * finishes every movie still being recorded and waits until its file is complete. */
 void vlr_stop_engine_thread(void);
 /* Writes the whole configuration to config.json through a temporary file renamed over it, so
  * edits made since the last autosave are kept. Only while the engine is initialised and its
@@ -806,6 +835,34 @@ void vlr_destroy_all_previews(void);
 /* Direct: the graph source whose picture the effect previews show (NULL: the engine chooses:
  * the last active source with a picture, else a built-in generator). */
 void vlr_set_preview_source_id(const char* sourceId);
+
+/* ===========================================================================================
+ * Recordings
+ *
+ * A node's picture recorded into a movie file, tick by tick, at the size the node had when the
+ * recording started (a node of another size is scaled to it; frames taller than 720 lines are
+ * scaled down to 720 in the file). The file is written beside its target under a temporary name
+ * and takes the target's name only once it is complete.
+ * ======================================================================================== */
+
+/* Called once per stopped recording, on a thread of the recorder (or on the caller's at once):
+ * whether the movie is complete, and why not (NULL on success). The strings live only during the
+ * call. */
+typedef void (*VLRRecordingFinishedCallback)(const char* recordingId, bool success, const char* error);
+
+/* Queued: starts recording the node into the movie file at the path with the codec ("h264",
+ * "hevc", "prores", "prores422", "prores4444"; others fall back to "h264") at `fps` frames per
+ * second. Returns the recording's id ("recording_1", ...), or NULL with the reason in *outError
+ * (a new string for vlr_free_string, when outError is not NULL): an unknown node or one without a
+ * picture yet, an empty path, a folder in the way, or a file that cannot be written. */
+char* vlr_start_recording(const char* nodeId, const char* path, const char* codec, float fps, char** outError);
+/* Queued: records another node from the next tick on; false for an unknown recording or node. */
+bool vlr_set_recording_node(const char* recordingId, const char* nodeId);
+/* Queued: finishes the recording's file; the callback (may be NULL) runs once, also for an unknown
+ * recording (with false). */
+void vlr_stop_recording(const char* recordingId, VLRRecordingFinishedCallback callback);
+/* Direct: whether the recording runs (false once it was stopped). */
+bool vlr_is_recording(const char* recordingId);
 
 /* ===========================================================================================
  * Library and source controls

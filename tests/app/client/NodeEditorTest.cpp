@@ -626,10 +626,13 @@ TEST_F(NodeEditorTest, DeletingANodeWithAPreviewWindowWaitsForTheFadeOnTheTestCl
     EXPECT_FALSE(ReadBack::node(a));
     expectMirrorsEngine("after the deferred removal");
 
-    // A fade of 0 removes at once.
+    // A fade of 0 hands the window off all the same (nothing feeds s: it closes); s goes 0.1 s later.
     ui::UserDefaults::standard().setDouble("outputWindowFadeDuration", 0);
     windows->open = {s};
     vm->deleteNode(s);
+    idle();
+    EXPECT_EQ(windows->calls.back(), "handoff " + s + " - 0.000000");
+    ui::UiClock::advance(0.11);
     idle();
     EXPECT_FALSE(ReadBack::node(s));
 }
@@ -676,6 +679,7 @@ TEST_F(NodeEditorTest, StageModeBuildsStripsRemembersTheOrderAndPrunesSolo) {
     vm->moveStrip({0}, 3);
     EXPECT_EQ(order(), (std::vector<std::string>{b, c, a}));
     auto storedOrder = [] {
+        ui::UserDefaults::standard().flush();
         std::ifstream in(ui::UserDefaults::standard().file());
         const auto json = nlohmann::json::parse(in, nullptr, false);
         return json.is_object() && json.contains("stageStripOrder") ? json["stageStripOrder"] : nlohmann::json();

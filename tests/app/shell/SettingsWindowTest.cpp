@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "app/client/VeloranEngine.h"
+#include "app/client/NodeEditorViewModel.h"
 #include "app/design/Environment.h"
+#include "app/shell/AppEntry.h"
 #include "app/shell/ScreenshotService.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/shell/SettingsWindow.h"
@@ -102,6 +104,35 @@ TEST(SettingsWindowTest, ShowsTheDefaultsAndSendsEveryChangeToTheEngine) {
     EXPECT_TRUE(settings.midiSmoothingEnabled);
     settings.setResolutionIndex(0);
     engine.framesFor(0.3);
+}
+
+TEST(SettingsWindowTest, AChangeThatCannotBeSavedStaysForTheSessionAndAToastSaysWhy) {
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(400, 900));
+    VeloranApp app;
+    DSThemeScope scope(app.themeManager);
+    SettingsView settings(app.themeManager, *app.viewModel);
+    harness.draw = [&] { settings.draw(); };
+    auto& defaults = ui::UserDefaults::standard();
+    ASSERT_TRUE(defaults.flush());
+    // Something that is not a file stands where the new defaults file is written (as a read-only
+    // folder would, also for root).
+    const std::filesystem::path blocker = defaults.file().string() + ".writing";
+    std::filesystem::create_directories(blocker / "blocker");
+    harness.frames(2);
+    const bool hints = control("settings-show-node-hints").selected;
+    ui::ControlRecord box = control("settings-show-node-hints");
+    harness.click(ImVec2(box.rect.x + 8, box.rect.y + box.rect.h / 2));
+    harness.frame();
+    EXPECT_FALSE(defaults.flush());
+    for (int i = 0; i < 10 && !app.viewModel->toastMessage->has_value(); ++i) harness.frame();
+    ASSERT_TRUE(app.viewModel->toastMessage->has_value());
+    EXPECT_EQ(**app.viewModel->toastMessage, VeloranApp::SettingsNotSavedPrefix + defaults.lastError());
+    EXPECT_EQ(control("settings-show-node-hints").selected, !hints);
+
+    // Once the way is clear, the next change writes both.
+    std::filesystem::remove_all(blocker);
+    defaults.remove("showNodeHints");
+    EXPECT_TRUE(defaults.flush());
 }
 
 TEST(SettingsWindowTest, ListsRealMidiPortsAndAssignmentsAndARowsTrashRemovesTheBindingInTheEngine) {

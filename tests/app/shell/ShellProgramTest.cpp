@@ -33,17 +33,7 @@ namespace {
 fs::path screens() { return screensFolder(); }
 
 // The sheet of every shell screen written so far (each program test refreshes it).
-void refreshContactSheet() {
-    std::vector<fs::path> pictures;
-    for (const char* name : {"startup-screen.png", "editor-empty.png", "editor-node-selected.png",
-                             "editor-audio-panel.png", "settings-window.png", "settings-midi.png", "engine-error.png",
-                             "welcome-at-launch.png", "welcome.png", "action-bar-expanded.png",
-                             "action-bar-collapsed.png", "editor-action-bar-collapsed.png", "settings-folder-panel.png",
-                             "startup-screen-light.png", "editor-light.png"})
-        if (fs::exists(screens() / name)) pictures.push_back(screens() / name);
-    for (const fs::path& step : shelltest::tourStepScreens(screens())) pictures.push_back(step);
-    writeContactSheet(pictures, screens() / "shell-contact-sheet.png");
-}
+void refreshContactSheet() { shelltest::refreshShellContactSheet(); }
 
 }  // namespace
 
