@@ -133,7 +133,7 @@ void NodeEditorViewModel::setup() {
     });
     engine.registerResolutionChangedCallback([] { PreviewWindowManager::shared().updateAspectRatio(); });
     engine.registerStrandsUpdatedCallback([self] {
-        if (auto model = self.lock()) model->strandsList.set(model->engine.getStrands());
+        if (auto model = self.lock()) model->refreshStrands();
     });
     engine.registerMidiLearnedCallback([self](std::string, std::string) {
         if (auto model = self.lock()) model->refreshInspector();

@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "app/audiopanel/AudioPanelView.h"
+#include "app/browsers/BrowserPanel.h"
+#include "app/browsers/ShareSheet.h"
+#include "app/browsers/SidebarBrowser.h"
 #include "app/canvas/CanvasView.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TourState.h"
@@ -38,7 +41,8 @@ struct PlaceRow {
     bool keptWhileHidden;
 };
 const PlaceRow Places[] = {
-    {EditorPlace::sidebar, "sidebar", &ColorTokens::backgroundSecondary, Backdrop::flat, nullptr, true},
+    {EditorPlace::sidebar, "sidebar", &ColorTokens::backgroundSecondary, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<SidebarBrowserView>(); }, false},
     {EditorPlace::canvas, "canvas", &ColorTokens::background, Backdrop::flat,
      []() -> std::unique_ptr<View> { return std::make_unique<CanvasView>(); }, true},
     {EditorPlace::stage, "stage", &ColorTokens::background, Backdrop::flat,
@@ -47,7 +51,10 @@ const PlaceRow Places[] = {
      []() -> std::unique_ptr<View> { return std::make_unique<ParameterInspectorView>(); }, false},
     {EditorPlace::audioPanel, "audio-panel", &ColorTokens::backgroundSecondary, Backdrop::flat,
      []() -> std::unique_ptr<View> { return std::make_unique<AudioPanelView>(); }, false},
-    {EditorPlace::inlineBrowser, "inline-browser", &ColorTokens::backgroundSecondary, Backdrop::card, nullptr, false},
+    {EditorPlace::inlineBrowser, "inline-browser", &ColorTokens::backgroundSecondary, Backdrop::card,
+     []() -> std::unique_ptr<View> { return std::make_unique<BrowserPanelView>(); }, false},
+    {EditorPlace::shareSheet, "share-sheet", &ColorTokens::backgroundSecondary, Backdrop::card,
+     []() -> std::unique_ptr<View> { return std::make_unique<ShareStrandSheet>(); }, false},
 };
 static_assert(std::size(Places) == EditorPlaceCount);
 
@@ -192,6 +199,7 @@ void MainEditorView::draw() {
     }
     drawWorkArea(ui::Rect{origin.x, lineY + 1, size.x, std::max(0.f, workBottom - (lineY + 1))}, context);
     parts_->toast.draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
+    if (*model.showShareSheet) drawPlace(EditorPlace::shareSheet, ui::Rect{origin.x, origin.y, size.x, size.y}, context);
     for (const PlaceRow& row : Places)
         if (!shown_[size_t(row.place)] && !row.keptWhileHidden) views_[size_t(row.place)].reset();
 }

@@ -20,8 +20,8 @@ class View;
 struct ViewContext;
 
 // The places of the editor frame that views of other folders fill.
-enum class EditorPlace { sidebar, canvas, stage, inspector, audioPanel, inlineBrowser };
-inline constexpr size_t EditorPlaceCount = 6;
+enum class EditorPlace { sidebar, canvas, stage, inspector, audioPanel, inlineBrowser, shareSheet };
+inline constexpr size_t EditorPlaceCount = 7;
 
 // The limits of a divider and the direction its drag takes.
 struct PanelLimits {
