@@ -10,25 +10,18 @@
 #include <optional>
 #include <string>
 
+#include "app/browsers/Pictures.h"
 #include "app/client/Mirrors.h"
 #include "app/client/TextureProvider.h"
+#include "app/stage/previews/StillTexture.h"
+#include "app/stage/previews/TileButton.h"
 
 class EditorCanvas;
-
-// The picture of an image file: PNG first, then any other format FreeImage reads; none when the
-// file is missing, unreadable or undecodable.
-std::optional<TextureProvider::Image> decodeStrandThumbnail(const std::string& path);
 
 class StrandTileView {
 public:
     // Turns a decoded picture into a texture to draw (and back): the default uploads a GL texture.
-    struct TextureMaker {
-        std::function<void*(const TextureProvider::Image&)> make;
-        std::function<void(void*)> release;
-    };
-
-    // The default maker: GL textures of the context current while the picture is drawn.
-    static TextureMaker glTextures();
+    using TextureMaker = StillTexture::Maker;
 
     explicit StrandTileView(StrandInfo strand, TextureMaker maker = {});
     ~StrandTileView();
@@ -36,7 +29,7 @@ public:
     StrandTileView& operator=(const StrandTileView&) = delete;
 
     // Draws the tile at the cursor, `width` points wide; a click loads the strand. Returns
-    // whether it was clicked.
+    // whether it was clicked. The card is recorded as "strand-tile-" and the strand's id.
     bool draw(EditorCanvas& canvas, float width);
     // Starts decoding the preview (what coming on screen does).
     void appear();
@@ -48,7 +41,7 @@ public:
     // Height of a tile drawn `width` points wide.
     static float heightFor(float width);
 
-    static constexpr const char* DragPayloadType = "veloran.payload";
+    static constexpr const char* DragPayloadType = TilePayloadType;
     static constexpr const char* PlaceholderSymbol = "rectangle.stack";
 
 private:

@@ -171,11 +171,14 @@ void EditorStage::advancePreviewAfterConnect(const std::string& startId, const s
 }
 
 bool EditorStage::handOffPreviewWindow(const std::string& id, const std::set<std::string>& beingDeleted) {
-    if (!autoAdvanceOutputWindow()) return false;
-    const double fade = outputWindowFadeDuration();
-    if (!(fade > 0)) return false;
     auto& windows = PreviewWindowManager::shared();
     if (!windows.openWindowIds().count(id)) return false;
+    const auto closeWithNode = [&] {
+        windows.closePreviewWindow(id);
+        refreshOpenPreviewWindowIds();
+        return false;
+    };
+    if (!autoAdvanceOutputWindow()) return closeWithNode();
 
     // The nearest node upstream on input 0 that is not being deleted too.
     const auto& cables = *model().connections;
@@ -198,7 +201,8 @@ bool EditorStage::handOffPreviewWindow(const std::string& id, const std::set<std
     std::optional<std::string> upstreamName;
     if (upstream)
         if (const NodeModel* node = model().findNode(*upstream)) upstreamName = node->name;
-    return windows.handOffWindow(id, upstream, upstreamName, fade);
+    if (windows.handOffWindow(id, upstream, upstreamName, outputWindowFadeDuration())) return true;
+    return closeWithNode();
 }
 
 void EditorStage::scheduleDeferredRemoval(const std::vector<std::string>& ids) {
@@ -223,4 +227,45 @@ void EditorStage::scheduleDeferredRemoval(const std::vector<std::string>& ids) {
             });
     });
     deferredRemovals_.push_back(std::move(timer));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recordings
+
+void EditorStage::startRecording(const std::string& nodeId, const std::string& path, RecordingStarted done) {
+    using Result = VeloranEngine::TextResult;
+    model().run<Result>(
+        [nodeId, path](VeloranEngine& e) { return e.startRecording(nodeId, path, "h264", 60.0f); },
+        [done](NodeEditorViewModel&, Result result) {
+            if (!done) return;
+            if (const auto* error = std::get_if<VeloranEngine::Error>(&result))
+                done(std::nullopt, error->localizedDescription);
+            else if (const auto& id = std::get<std::string>(result); !id.empty())
+                done(id, {});
+            else
+                done(std::nullopt, "The engine is not running");
+        });
+}
+
+void EditorStage::setRecordingNode(const std::string& recordingId, const std::string& nodeId, EditorDone done) {
+    model().run<bool>([recordingId, nodeId](VeloranEngine& e) { return e.setRecordingNode(recordingId, nodeId); },
+                      [done](NodeEditorViewModel&, bool switched) {
+                          if (done) done(switched);
+                      });
+}
+
+void EditorStage::stopRecording(const std::string& recordingId, std::function<void(bool ok, std::string error)> done) {
+    model().engine.stopRecording(recordingId, std::move(done));
+}
+
+bool EditorStage::isRecording(const std::string& recordingId) const { return model().engine.isRecording(recordingId); }
+
+float EditorStage::stageTempo() const { return model().engine.getBpm(); }
+
+std::pair<float, float> EditorStage::outputResolution() const {
+    return {model().engine.getResolutionWidth(), model().engine.getResolutionHeight()};
+}
+
+std::pair<int64_t, int64_t> EditorStage::pictureSize(const std::string& nodeId) const {
+    return {model().engine.getSharedTextureWidth(nodeId), model().engine.getSharedTextureHeight(nodeId)};
 }

@@ -4,10 +4,12 @@
 // Part of the editor model (EditorPart.h).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/client/EditorPart.h"
@@ -43,10 +45,31 @@ public:
     void refreshOpenPreviewWindowIds();
     // Moves a node's window to the node its output now feeds (after a connection from output 0).
     void advancePreviewAfterConnect(const std::string& startId, const std::string& endId, int64_t outputSlot);
-    // Hands a window of a node being deleted over to the node upstream; true when the window
-    // fades over and the node is to be removed once the fade is done.
+    // Hands a window of a node being deleted over to the node upstream (also at a fade of 0); true
+    // when the window fades over and the node is to be removed once the fade is done. A window
+    // that does not follow the graph (auto-advance off), or cannot (the node upstream has one
+    // already), closes with its node.
     bool handOffPreviewWindow(const std::string& id, const std::set<std::string>& beingDeleted);
     void scheduleDeferredRemoval(const std::vector<std::string>& ids);
+
+    // ---- Recordings of a node's picture into a movie file
+    // Starts recording the node as H.264 at 60 frames per second into the file; `done` gets the
+    // recording's id, or none with the reason (also when the engine no longer runs).
+    using RecordingStarted = std::function<void(std::optional<std::string> recordingId, std::string error)>;
+    void startRecording(const std::string& nodeId, const std::string& path, RecordingStarted done);
+    // Records another node from now on (a window that moved along the graph).
+    void setRecordingNode(const std::string& recordingId, const std::string& nodeId, EditorDone done = {});
+    // Finishes the file; `done` runs once with whether the movie is complete and why not, even
+    // after the model is gone (the file is finished all the same).
+    void stopRecording(const std::string& recordingId, std::function<void(bool ok, std::string error)> done);
+    bool isRecording(const std::string& recordingId) const;  // direct
+
+    // The engine's tempo now (direct), for the stage's tempo display.
+    float stageTempo() const;
+    // The engine's output size (direct): 1280 x 720 by default.
+    std::pair<float, float> outputResolution() const;
+    // The size of the node's shared picture (direct); 0 x 0 while it has none.
+    std::pair<int64_t, int64_t> pictureSize(const std::string& nodeId) const;
 
     // "outputWindowFadeDuration": a stored number in 0..10, else 0.3 s.
     static double outputWindowFadeDuration();

@@ -97,6 +97,9 @@ template void NodeEditorViewModel::run<EditorStage::ParameterLists>(
 template void NodeEditorViewModel::run<std::pair<std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>>>(
     std::function<std::pair<std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>>(VeloranEngine&)>,
     std::function<void(NodeEditorViewModel&, std::pair<std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>>)>);
+template void NodeEditorViewModel::run<VeloranEngine::TextResult>(
+    std::function<VeloranEngine::TextResult(VeloranEngine&)>,
+    std::function<void(NodeEditorViewModel&, VeloranEngine::TextResult)>);
 template void NodeEditorViewModel::run<EngineGraphSnapshot>(
     std::function<EngineGraphSnapshot(VeloranEngine&)>, std::function<void(NodeEditorViewModel&, EngineGraphSnapshot)>);
 
@@ -130,7 +133,7 @@ void NodeEditorViewModel::setup() {
     });
     engine.registerResolutionChangedCallback([] { PreviewWindowManager::shared().updateAspectRatio(); });
     engine.registerStrandsUpdatedCallback([self] {
-        if (auto model = self.lock()) model->strandsList.set(model->engine.getStrands());
+        if (auto model = self.lock()) model->refreshStrands();
     });
     engine.registerMidiLearnedCallback([self](std::string, std::string) {
         if (auto model = self.lock()) model->refreshInspector();

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -50,7 +51,8 @@ enum class EngineFamily {
     sourceControls,
     strands,
     community,
-    bounceReset
+    bounceReset,
+    recordings
 };
 
 // A node's frames as the engine shares them: one reference to the engine's shared surface, given
@@ -447,6 +449,24 @@ public:
         queue([](auto& e) { e.destroyAllPreviews(); }, done);
     }
 
+    // ---- Recordings of a node's picture into a movie file (queued unless marked)
+    // The recording's id, or why it could not start (an empty id when the job did not run).
+    TextResult startRecording(const std::string& nodeId, const std::string& path, const std::string& codec, float fps);
+    bool setRecordingNode(const std::string& recordingId, const std::string& nodeId);
+    bool isRecording(const std::string& recordingId);  // direct
+    // Finishes the movie; `done` runs once, on the main thread, with whether the file is complete
+    // and why not. Also when the worker no longer runs: the engine then finishes the file itself.
+    using RecordingFinished = std::function<void(bool ok, std::string error)>;
+    void stopRecording(const std::string& recordingId, RecordingFinished done);
+
+    void startRecording(const std::string& nodeId, const std::string& path, const std::string& codec, float fps,
+                        Completion<TextResult> done) {
+        queue([=](auto& e) { return e.startRecording(nodeId, path, codec, fps); }, done);
+    }
+    void setRecordingNode(const std::string& recordingId, const std::string& nodeId, Completion<bool> done) {
+        queue([=](auto& e) { return e.setRecordingNode(recordingId, nodeId); }, done);
+    }
+
     // ---- Audio analysis and tempo (direct unless marked)
     bool getAudioEnabled();
     void toggleAudioSource();  // queued
@@ -586,6 +606,8 @@ public:
     void voteStrand(const std::string& slug, const std::string& voterId, const std::string& vote,
                     VoteCompletion completion);
     void fetchSharedStrand(const std::string& slug, std::function<void(TextResult)> completion);
+    // The community's public web pages, where a strand's link points (direct); none when not set.
+    Text getCommunityWebUrl();
 
     // The bridge's replies made into front-end values; every text and array is released once.
     static TextResult textReply(int ok, char* text);
@@ -670,6 +692,7 @@ private:
     static void feedTrampoline(int ok, VLRSharedStrandInfo* records, int count, int totalPages);
     static void voteTrampoline(int ok, int upvotes, int downvotes, int score, char* userVote);
     static void fetchTrampoline(int ok, char* text);
+    static void recordingFinishedTrampoline(const char* recordingId, bool ok, const char* error);
     // Sends one community request to the bridge (EngineFamilies.cpp).
     void sendShare(const std::string& nodeId, const std::string& title, const std::string& description,
                    const std::string& author, const std::optional<std::vector<uint8_t>>& previewPng);
@@ -690,6 +713,8 @@ private:
     RequestLine<FeedPage> feeds_;
     RequestLine<VoteResult> votes_;
     RequestLine<TextResult> fetches_;
+    // The completions of the recordings being stopped, by recording id (main thread).
+    std::unordered_map<std::string, std::vector<RecordingFinished>> recordingStops_;
 
     GatewayWorker worker_;
 };

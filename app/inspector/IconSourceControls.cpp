@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 
+#include "app/browsers/Pictures.h"
 #include "app/client/EditorEdits.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
-#include "platform/ui/MainQueue.h"
 
 namespace inspector {
 
@@ -136,70 +132,31 @@ TextureProvider::Image makeThumbnail(const TextureProvider::Image& source, int e
     return out;
 }
 
-// The decoding threads: a fixed few, taking paths in the order they were asked for.
-struct IconThumbnailCache::Pool {
-    static constexpr int Threads = 2;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::pair<std::string, std::weak_ptr<IconThumbnailCache*>>> paths;
-    std::vector<std::thread> threads;
-    bool stopping = false;
-
-    void ask(const std::string& path, std::weak_ptr<IconThumbnailCache*> cache) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            paths.emplace_back(path, std::move(cache));
-            if (threads.empty())
-                for (int i = 0; i < Threads; ++i) threads.emplace_back([this] { work(); });
-        }
-        wake.notify_one();
-    }
-    void work() {
-        for (;;) {
-            std::pair<std::string, std::weak_ptr<IconThumbnailCache*>> job;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [this] { return stopping || !paths.empty(); });
-                if (stopping) return;
-                job = std::move(paths.front());
-                paths.pop_front();
-            }
-            std::optional<TextureProvider::Image> thumbnail;
-            if (auto image = decodeStrandThumbnail(job.first)) thumbnail = makeThumbnail(*image, ThumbnailSize);
-            ui::MainQueue::shared().post([job, thumbnail = std::move(thumbnail)]() mutable {
-                if (auto cache = job.second.lock()) (*cache)->arrived(job.first, std::move(thumbnail));
-            });
-        }
-    }
-    ~Pool() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-        }
-        wake.notify_all();
-        for (auto& thread : threads) thread.join();
-    }
-};
-
 IconThumbnailCache& IconThumbnailCache::shared() {
     static IconThumbnailCache cache;
     return cache;
 }
 
 IconThumbnailCache::IconThumbnailCache()
-    : pool_(std::make_shared<Pool>()), self_(std::make_shared<IconThumbnailCache*>(this)),
-      maker_(StrandTileView::glTextures()) {}
+    : self_(std::make_shared<IconThumbnailCache*>(this)), maker_(StillTexture::glMaker()) {}
 
-IconThumbnailCache::~IconThumbnailCache() {
-    self_.reset();
-    pool_.reset();
-    // Textures of a context gone at exit are gone with it; none is released here.
-}
+// Textures of a context gone at exit are gone with it; none is released here. A decode still on
+// its way finds the cache gone.
+IconThumbnailCache::~IconThumbnailCache() = default;
 
 void IconThumbnailCache::load(const std::string& path) {
     if (has(path) || loading_.count(path)) return;
     loading_.insert(path);
-    pool_->ask(path, self_);
+    std::weak_ptr<IconThumbnailCache*> weak = self_;
+    decodeInBackground(
+        [path]() -> DecodedPicture {
+            auto image = decodePictureFile(path);
+            if (!image) return std::nullopt;
+            return makeThumbnail(*image, ThumbnailSize);
+        },
+        [weak, path](DecodedPicture thumbnail) {
+            if (auto cache = weak.lock()) (*cache)->arrived(path, std::move(thumbnail));
+        });
 }
 
 void IconThumbnailCache::arrived(const std::string& path, std::optional<TextureProvider::Image> image) {
@@ -231,7 +188,7 @@ void IconThumbnailCache::clear() {
     decodes_ = 0;
 }
 
-void IconThumbnailCache::setTextureMaker(StrandTileView::TextureMaker maker) {
+void IconThumbnailCache::setTextureMaker(StillTexture::Maker maker) {
     clear();
     maker_ = std::move(maker);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The pane of an icon source: category chips, a search field and a grid of the catalogue's icons
 // as thumbnails; a click on a tile makes the node draw that icon. The thumbnails come from one
-// shared cache: a small fixed pool of threads decodes each icon's file once and scales it into a
-// 48 × 48 square (transparent around it), and the main thread makes the texture when it next draws
-// the tile. Only the tiles scrolled into view ask for their thumbnails.
+// shared cache: the pictures' small fixed pool of threads decodes each icon's file once and scales
+// it into a 48 × 48 square (transparent around it), and the main thread makes the texture when it
+// next draws the tile. Only the tiles scrolled into view ask for their thumbnails.
 //
 // The chips, the search and the thumbnail's geometry are plain functions.
 #include <cstdint>
@@ -15,10 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/browsers/StrandTile.h"
 #include "app/client/Mirrors.h"
 #include "app/client/TextureProvider.h"
 #include "app/inspector/InspectorKit.h"
+#include "app/stage/previews/StillTexture.h"
 
 namespace inspector {
 
@@ -77,17 +77,15 @@ public:
     int decodes() const { return decodes_; }
 
     // Tests: textures from this maker from now on (those made go first).
-    void setTextureMaker(StrandTileView::TextureMaker maker);
+    void setTextureMaker(StillTexture::Maker maker);
     // Forgets every thumbnail (textures released).
     void clear();
 
 private:
-    struct Pool;
     void arrived(const std::string& path, std::optional<TextureProvider::Image> image);
 
-    std::shared_ptr<Pool> pool_;
     std::shared_ptr<IconThumbnailCache*> self_;
-    StrandTileView::TextureMaker maker_;
+    StillTexture::Maker maker_;
     std::map<std::string, void*> textures_;
     std::map<std::string, TextureProvider::Image> arrived_;
     std::set<std::string> loading_;

@@ -3,10 +3,13 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "app/audiopanel/AudioPanelView.h"
+#include "app/browsers/BrowserPanel.h"
+#include "app/browsers/ShareSheet.h"
+#include "app/browsers/SidebarBrowser.h"
+#include "app/canvas/CanvasView.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TourState.h"
 #include "app/client/View.h"
@@ -14,6 +17,7 @@
 #include "app/inspector/ParameterInspectorView.h"
 #include "app/inspector/ShaderCodeEditor.h"
 #include "app/shell/ActionBar.h"
+#include "app/stage/StageModeView.h"
 #include "app/shell/Toast.h"
 #include "app/shell/Toolbar.h"
 #include "app/shell/TourOverlay.h"
@@ -21,11 +25,6 @@
 #include "platform/ui/Draw.h"
 
 namespace {
-
-double monotonicSeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 ImVec2 minOf(ui::Rect r) { return ImVec2(r.x, r.y); }
 ImVec2 maxOf(ui::Rect r) { return ImVec2(r.x + r.w, r.y + r.h); }
@@ -43,14 +42,20 @@ struct PlaceRow {
     bool keptWhileHidden;
 };
 const PlaceRow Places[] = {
-    {EditorPlace::sidebar, "sidebar", &ColorTokens::backgroundSecondary, Backdrop::flat, nullptr, true},
-    {EditorPlace::canvas, "canvas", &ColorTokens::background, Backdrop::flat, nullptr, true},
-    {EditorPlace::stage, "stage", &ColorTokens::background, Backdrop::flat, nullptr, true},
+    {EditorPlace::sidebar, "sidebar", &ColorTokens::backgroundSecondary, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<SidebarBrowserView>(); }, false},
+    {EditorPlace::canvas, "canvas", &ColorTokens::background, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<CanvasView>(); }, true},
+    {EditorPlace::stage, "stage", &ColorTokens::background, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<StageModeView>(); }, false},
     {EditorPlace::inspector, "inspector", &ColorTokens::backgroundSecondary, Backdrop::flat,
      []() -> std::unique_ptr<View> { return std::make_unique<ParameterInspectorView>(); }, false},
     {EditorPlace::audioPanel, "audio-panel", &ColorTokens::backgroundSecondary, Backdrop::flat,
      []() -> std::unique_ptr<View> { return std::make_unique<AudioPanelView>(); }, false},
-    {EditorPlace::inlineBrowser, "inline-browser", &ColorTokens::backgroundSecondary, Backdrop::card, nullptr, false},
+    {EditorPlace::inlineBrowser, "inline-browser", &ColorTokens::backgroundSecondary, Backdrop::card,
+     []() -> std::unique_ptr<View> { return std::make_unique<BrowserPanelView>(); }, false},
+    {EditorPlace::shareSheet, "share-sheet", &ColorTokens::backgroundSecondary, Backdrop::card,
+     []() -> std::unique_ptr<View> { return std::make_unique<ShareStrandSheet>(); }, false},
 };
 static_assert(std::size(Places) == EditorPlaceCount);
 
@@ -66,27 +71,21 @@ ui::Vec2 inlineBrowserCentre(ui::Vec2 p, double width, double height) {
                     float(std::min(std::max(double(p.y), 210.0), height - 210))};
 }
 
+ui::Vec2 minimumWindowSize() {
+    return ui::Vec2{float(Sidebar.minimum + 2 * DividerHitWidth + MinCanvasWidth + Inspector.minimum),
+                    float(MenuBarAllowance + ToolbarHeight + 1 + MinCanvasHeight + DividerHitWidth + AudioPanel.minimum)};
+}
+
+double shownLength(double stored, const PanelLimits& limits, double room) {
+    return std::max(limits.minimum, std::min(stored, room));
+}
+
 }  // namespace editorlayout
 
 double PanelDrag::change(double current, double translation, const PanelLimits& limits) {
     if (!start_) start_ = current;
     const double d = limits.invertDrag ? -translation : translation;
     return std::max(limits.minimum, std::min(limits.maximum, *start_ + d));
-}
-
-FPSCounter::FPSCounter() : lastTime_(monotonicSeconds()) {}
-
-double FPSCounter::tick() { return tick(monotonicSeconds()); }
-
-double FPSCounter::tick(double now) {
-    ++frameCount_;
-    const double elapsed = now - lastTime_;
-    if (elapsed >= 1.0) {
-        currentFPS_ = double(frameCount_) / elapsed;
-        frameCount_ = 0;
-        lastTime_ = now;
-    }
-    return currentFPS_;
 }
 
 struct MainEditorView::Parts {
@@ -190,17 +189,20 @@ void MainEditorView::draw() {
 
     float workBottom = origin.y + size.y;
     if (*model.showAudioPanel) {
-        const float panelHeight = float(*model.audioPanelHeight);
+        // In a low window the panel gives way before the canvas does.
+        const double room = size.y - toolbarHeight - 1 - editorlayout::DividerHitWidth - editorlayout::MinCanvasHeight;
+        const float panelHeight = float(editorlayout::shownLength(*model.audioPanelHeight, editorlayout::AudioPanel, room));
         const float panelTop = std::max(lineY + 1, workBottom - panelHeight);
         const float hitTop = panelTop - float(editorlayout::DividerHitWidth);
         drawPlace(EditorPlace::audioPanel, ui::Rect{origin.x, panelTop, size.x, workBottom - panelTop}, context);
-        double height = *model.audioPanelHeight;
+        double height = panelHeight;
         divider("audio-panel-divider", ui::Rect{origin.x, hitTop, size.x, float(editorlayout::DividerHitWidth)}, true,
                 height, audioDrag_, editorlayout::AudioPanel, [&](double h) { model.audioPanelHeight.set(h); });
         workBottom = hitTop;
     }
     drawWorkArea(ui::Rect{origin.x, lineY + 1, size.x, std::max(0.f, workBottom - (lineY + 1))}, context);
     parts_->toast.draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
+    if (*model.showShareSheet) drawPlace(EditorPlace::shareSheet, ui::Rect{origin.x, origin.y, size.x, size.y}, context);
     parts_->codeEditor.draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
     for (const PlaceRow& row : Places)
         if (!shown_[size_t(row.place)] && !row.keptWhileHidden) views_[size_t(row.place)].reset();
@@ -210,19 +212,27 @@ void MainEditorView::drawWorkArea(ui::Rect area, ViewContext& context) {
     NodeEditorViewModel& model = *viewModel_;
     const float hitWidth = float(editorlayout::DividerHitWidth);
     float left = area.x, right = area.x + area.w;
+    // In a narrow window the sidebar and the inspector give way before the canvas does.
+    const bool inspectorShown = !model.selectedNodeIds->empty() && !*model.stageModeEnabled;
+    const double besideCanvas = area.w - editorlayout::MinCanvasWidth;
+    const double inspectorLeast = inspectorShown ? editorlayout::Inspector.minimum + hitWidth : 0;
+    const double sidebarShown = *model.showSidebar ? editorlayout::shownLength(*model.sidebarWidth, editorlayout::Sidebar,
+                                                                               besideCanvas - inspectorLeast - hitWidth)
+                                                   : 0;
     if (*model.showSidebar) {
-        const float width = float(*model.sidebarWidth);
+        const float width = float(sidebarShown);
         drawPlace(EditorPlace::sidebar, ui::Rect{left, area.y, width, area.h}, context);
-        double length = *model.sidebarWidth;
+        double length = sidebarShown;
         divider("sidebar-divider", ui::Rect{left + width, area.y, hitWidth, area.h}, false, length, sidebarDrag_,
                 editorlayout::Sidebar, [&](double w) { model.sidebarWidth.set(w); });
         left += width + hitWidth;
     }
     const bool stage = *model.stageModeEnabled;
-    if (!model.selectedNodeIds->empty() && !stage) {
-        const float width = float(*model.inspectorWidth);
+    if (inspectorShown) {
+        const double room = besideCanvas - hitWidth - (*model.showSidebar ? sidebarShown + hitWidth : 0);
+        const float width = float(editorlayout::shownLength(*model.inspectorWidth, editorlayout::Inspector, room));
         drawPlace(EditorPlace::inspector, ui::Rect{right - width, area.y, width, area.h}, context);
-        double length = *model.inspectorWidth;
+        double length = width;
         divider("inspector-divider", ui::Rect{right - width - hitWidth, area.y, hitWidth, area.h}, false, length,
                 inspectorDrag_, editorlayout::Inspector, [&](double w) { model.inspectorWidth.set(w); });
         right -= width + hitWidth;
@@ -236,7 +246,6 @@ void MainEditorView::drawWorkArea(ui::Rect area, ViewContext& context) {
 
 void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
     NodeEditorViewModel& model = *viewModel_;
-    const ColorTokens& colors = theme_.colors();
     drawPlace(EditorPlace::canvas, column, context);
     // The column's size, and the first zoom-to-fit once there is a size to fit into.
     const ui::Vec2 size{column.w, column.h};
@@ -258,16 +267,9 @@ void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
                   context);
     }
     if (shiftHeld) {
-        const int uiFps = int(fpsCounter_.tick());
-        const int engine = int(engineFps ? engineFps() : 0);
-        const std::string text = "Engine " + std::to_string(engine) + " fps  UI " + std::to_string(uiFps) + " fps";
-        ImFont* font = ds::font(Font::mono(11, FontWeight::medium));
-        const ImVec2 textSize = ds::textSize(font, text);
-        const ImVec2 min(column.x + 8, column.y + 8), max(min.x + textSize.x + 12, min.y + textSize.y + 8);
-        ui::draw::fillRoundedRect(ImGui::GetWindowDrawList(), min, max, 6, ds::u32(colors.backgroundSecondary));
-        ds::drawText(ImGui::GetWindowDrawList(), font, ImVec2(min.x + 6, min.y + 4), ds::u32(colors.textPrimary), text);
-        ui::setNextControlId("fps-overlay");
-        ds::recordControl(min, max, text, true);
+        const FPSOverlayView badge{FPSOverlayView::whole(engineFps ? engineFps() : 0),
+                                   FPSOverlayView::whole(fpsCounter_.tick())};
+        badge.draw(ui::Vec2{column.x + 8, column.y + 8}, "fps-overlay");
     }
     // The tour's cards over everything in the column.
     parts_->helpOverlay.draw(column, context);

@@ -32,6 +32,7 @@
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
 #include "engine/runtime/BrowserPreviews.h"
+#include "engine/runtime/Recordings.h"
 #include "engine/runtime/SharedTextureRegistry.h"
 #include "engine/runtime/StringsTable.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
@@ -288,6 +289,7 @@ void EngineLoop::tick() {
     ShaderChainerService::getInstance()->processFrame();
     BrowserPreviews::getInstance()->render();  // before the shared frames are published
     SharedTextureRegistry::getInstance()->publishAll();
+    Recordings::getInstance()->feed();
 
     GlobalTimeParameters::getInstance()->advance();
 

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/ui/Context.h"
+#include "platform/ui/Controls.h"
+
 namespace ui::draw {
 
 namespace {
@@ -203,8 +206,14 @@ std::vector<ImVec2> bezierPoints(ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, int
 
 void dashedBezier(ImDrawList* list, ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, ImU32 color, float width, float on,
                   float off) {
-    if (on <= 0 || off < 0) return;
-    const auto points = bezierPoints(p0, p1, p2, p3, 96);
+    dashedPolyline(list, bezierPoints(p0, p1, p2, p3, 96), false, color, width, on, off);
+}
+
+void dashedPolyline(ImDrawList* list, const std::vector<ImVec2>& input, bool closed, ImU32 color, float width, float on,
+                    float off) {
+    if (input.size() < 2 || on <= 0 || off < 0) return;
+    std::vector<ImVec2> points = input;
+    if (closed) points.push_back(input.front());
     std::vector<ImVec2> dash = {points.front()};
     bool drawing = true;
     float phase = 0;  // along the current dash or gap
@@ -246,9 +255,33 @@ void Group::end(float opacity, float scale, ImVec2 about) {
     }
 }
 
+ImVec2 tooltipPosition(ImVec2 size, ImVec2 itemMin, ImVec2 itemMax, ImVec2 display) {
+    constexpr float Gap = 6, Margin = 4;
+    const float x = std::clamp((itemMin.x + itemMax.x - size.x) * 0.5f, Margin, std::max(Margin, display.x - size.x - Margin));
+    const float below = itemMax.y + Gap, above = itemMin.y - Gap - size.y;
+    // Below the control, or above it when the display ends first.
+    const float y = below + size.y <= display.y - Margin || above < Margin ? below : above;
+    return ImVec2(x, y);
+}
+
+void tooltipFor(const std::string& text, ImVec2 itemMin, ImVec2 itemMax) {
+    if (text.empty()) return;
+    const Vec2 padding = popupPadding();
+    const ImVec2 textSize = ImGui::CalcTextSize(text.c_str());
+    const ImVec2 size(textSize.x + 2 * padding.x, textSize.y + 2 * padding.y);
+    const ImVec2 at = tooltipPosition(size, itemMin, itemMax, ImGui::GetIO().DisplaySize);
+    ImGui::SetNextWindowPos(at);
+    PopupPaddingScope padded;
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::EndTooltip();
+    ControlTable::shared().record("tooltip", Rect{at.x, at.y, size.x, size.y}, text);
+}
+
 void tooltip(const std::string& text, float delay) {
     if (text.empty()) return;
-    if (ImGui::IsItemHovered() && GImGui->HoveredIdTimer >= delay) ImGui::SetTooltip("%s", text.c_str());
+    if (ImGui::IsItemHovered() && GImGui->HoveredIdTimer >= delay)
+        tooltipFor(text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
 
 bool beginPopover(const char* id, ImVec2 anchorMin, ImVec2 anchorMax, float width, ImU32 background, ImU32 border,

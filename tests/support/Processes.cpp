@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -99,12 +100,26 @@ bool hasTool(const std::string& name) {
     return false;
 }
 
+std::string commandOutput(const std::string& commandLine) {
+    std::string text;
+    FILE* pipe = ::popen(commandLine.c_str(), "r");
+    if (!pipe) return text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    ::pclose(pipe);
+    return text;
+}
+
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay()
+    : PrivateDisplay(std::vector<std::string>{"Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}) {}
+
+PrivateDisplay::PrivateDisplay(std::vector<std::string> server) {
+    if (server.empty()) return;
     int fds[2];
     if (pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -112,9 +127,10 @@ PrivateDisplay::PrivateDisplay() {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    std::vector<std::string> args = {server.front(), "-displayfd", "3"};
+    args.insert(args.end(), server.begin() + 1, server.end());
     std::vector<char*> argv = pointers(args);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawnp(&pid_, args.front().c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     // The server writes its display number once it accepts connections.
@@ -132,11 +148,13 @@ PrivateDisplay::~PrivateDisplay() {
     waitpid(pid_, nullptr, 0);
 }
 
-Environment freshSession(const fs::path& root, const PrivateDisplay& display) {
+Environment freshSession(const fs::path& root, const PrivateDisplay& display) { return freshSession(root, display.name()); }
+
+Environment freshSession(const fs::path& root, const std::string& display) {
     const fs::path runtime = root / "runtime";
     fs::create_directories(runtime);
     chmod(runtime.c_str(), 0700);
-    return {{"XDG_RUNTIME_DIR", runtime.string()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"DISPLAY", display.name()}};
+    return {{"XDG_RUNTIME_DIR", runtime.string()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"DISPLAY", display}};
 }
 
 }  // namespace veloran::test

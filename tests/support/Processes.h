@@ -38,6 +38,9 @@ int run(const std::vector<std::string>& args, const Environment& extra, const st
 // Polls the condition every tenth of a second; its last answer after `seconds`.
 bool until(const std::function<bool()>& done, double seconds);
 
+// What a command line (run by the shell, in the test's environment) writes to its standard output.
+std::string commandOutput(const std::string& commandLine);
+
 // Whether a program is on the PATH (the desktop tools come from scripts/debian-packages.txt).
 bool hasTool(const std::string& name);
 // The file's text; empty when it cannot be read.
@@ -49,6 +52,9 @@ std::string readFile(const std::filesystem::path& path);
 class PrivateDisplay {
 public:
     PrivateDisplay();
+    // Another X server of the test's own: the command (its program first) is given "-displayfd 3"
+    // and must write its display number there (Xorg does; see tests/app/stage for two monitors).
+    explicit PrivateDisplay(std::vector<std::string> server);
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
@@ -63,5 +69,6 @@ private:
 // The environment of a desktop session of the program's own on the display: its runtime folder
 // (where the single instance's socket goes) under `root`, Mesa's software renderer.
 Environment freshSession(const std::filesystem::path& root, const PrivateDisplay& display);
+Environment freshSession(const std::filesystem::path& root, const std::string& display);
 
 }  // namespace veloran::test

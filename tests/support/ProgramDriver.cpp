@@ -97,9 +97,9 @@ std::string ProgramDriver::missingTools() {
 
 bool ProgramDriver::start() {
     if (running()) return false;
-    if (!display_) display_ = std::make_unique<PrivateDisplay>();
-    if (display_->name().empty()) return false;
-    environment_ = freshSession(folder_, *display_);
+    if (options_.display.empty() && !display_) display_ = std::make_unique<PrivateDisplay>();
+    if (display().empty()) return false;
+    environment_ = freshSession(folder_, display());
     environment_["VLR_UI_DUMP"] = dump_.string();
     environment_["VLR_UI_DUMP_INTERVAL"] = std::to_string(options_.dumpInterval);
     environment_["HOME"] = home_.string();
@@ -127,7 +127,10 @@ bool ProgramDriver::running() {
 
 std::string ProgramDriver::log() const { return readFile(log_); }
 
-std::string ProgramDriver::display() const { return display_ ? display_->name() : std::string(); }
+std::string ProgramDriver::display() const {
+    if (!options_.display.empty()) return options_.display;
+    return display_ ? display_->name() : std::string();
+}
 
 std::vector<ui::ControlRecord> ProgramDriver::controls() const { return dumpedControls(dump_); }
 
@@ -139,6 +142,7 @@ void ProgramDriver::acted() {
     struct stat info {};
     *seen_ = stat(dump_.c_str(), &info) == 0 ? Stamp{info.st_ino, info.st_mtim} : Stamp{};
     dumpsSinceAction_ = 0;
+    unconfirmed_ = true;
 }
 
 bool ProgramDriver::fresh() {
@@ -148,10 +152,13 @@ bool ProgramDriver::fresh() {
     if (!(now == *seen_)) {
         *seen_ = now;
         ++dumpsSinceAction_;
+        ++dumpsRead_;
     }
     // The first table after the action may have been built before the program read its input;
     // the one after it was built by a later turn of the program's loop, which had.
-    return dumpsSinceAction_ >= 2;
+    if (dumpsSinceAction_ < 2) return false;
+    unconfirmed_ = false;
+    return true;
 }
 
 bool ProgramDriver::waitUntil(const std::function<bool()>& done, double seconds) {
@@ -196,6 +203,9 @@ unsigned long ProgramDriver::x11Window(const std::string& window) const {
 
 bool ProgramDriver::xdotool(unsigned long window, std::vector<std::string> commands) {
     if (window == 0 || display().empty()) return false;
+    // The program sees each action before the next: keys typed in the frame in which a click
+    // gives a field the focus would be lost.
+    if (unconfirmed_) settle(10);
     commands.insert(commands.begin(), "xdotool");
     const int status = run(commands, {{"DISPLAY", display()}}, folder_ / "xdotool.log", 20);
     acted();
@@ -210,19 +220,34 @@ bool ProgramDriver::clickAt(const std::string& window, ui::Vec2 point, int butto
                        "0.05", "click", std::to_string(button)});
 }
 
+std::optional<ui::ControlRecord> ProgramDriver::waitForStill(const std::function<std::optional<ui::ControlRecord>()>& find,
+                                                             double seconds) {
+    std::optional<ui::ControlRecord> last, still;
+    uint64_t lastDump = 0;
+    waitUntil(
+        [&] {
+            if (dumpsRead_ == lastDump) return false;
+            lastDump = dumpsRead_;
+            const auto now = find();
+            if (now && last && now->window == last->window && now->rect == last->rect) still = now;
+            last = now;
+            return still.has_value();
+        },
+        seconds);
+    return still;
+}
+
 bool ProgramDriver::click(const std::string& id, int button) {
-    const auto c = waitFor(id);
+    const auto c = waitForStill([&] { return control(id); });
     return c && clickAt(c->window, c->rect.center(), button);
 }
 
 bool ProgramDriver::clickText(const std::string& text, int button) {
-    std::optional<ui::ControlRecord> found;
-    waitUntil(
-        [&] {
-            for (const auto& c : controls())
-                if (c.text == text) return (found = c).has_value();
-            return false;
-        });
+    const auto found = waitForStill([&]() -> std::optional<ui::ControlRecord> {
+        for (const auto& c : controls())
+            if (c.text == text) return c;
+        return std::nullopt;
+    });
     return found && clickAt(found->window, found->rect.center(), button);
 }
 
@@ -232,24 +257,26 @@ bool ProgramDriver::dragBetween(const ui::ControlRecord& from, ui::Vec2 to) {
     const ui::Vec2 start = from.rect.center();
     std::vector<std::string> commands = {"windowraise", id, "mousemove", "--window", id, "--sync", number(start.x),
                                          number(start.y), "sleep", "0.05", "mousedown", "1"};
-    // In steps, each seen by a frame of its own, past the distance at which a press becomes a drag.
+    // In steps, each seen by a frame of its own (frames of a busy software renderer can take a
+    // tenth of a second), past the distance at which a press becomes a drag; the pointer rests on
+    // the target for a few frames before the release.
     constexpr int Steps = 5;
     for (int i = 1; i <= Steps; ++i) {
         const float t = float(i) / Steps;
-        commands.insert(commands.end(), {"sleep", "0.05", "mousemove", "--window", id, "--sync",
+        commands.insert(commands.end(), {"sleep", "0.1", "mousemove", "--window", id, "--sync",
                                          number(start.x + (to.x - start.x) * t), number(start.y + (to.y - start.y) * t)});
     }
-    commands.insert(commands.end(), {"sleep", "0.05", "mouseup", "1"});
+    commands.insert(commands.end(), {"sleep", "0.25", "mouseup", "1"});
     return xdotool(w, commands);
 }
 
 bool ProgramDriver::drag(const std::string& fromId, const std::string& toId) {
-    const auto from = waitFor(fromId), to = waitFor(toId);
+    const auto from = waitForStill([&] { return control(fromId); }), to = waitForStill([&] { return control(toId); });
     return from && to && from->window == to->window && dragBetween(*from, to->rect.center());
 }
 
 bool ProgramDriver::drag(const std::string& fromId, ui::Vec2 to) {
-    const auto from = waitFor(fromId);
+    const auto from = waitForStill([&] { return control(fromId); });
     return from && dragBetween(*from, to);
 }
 

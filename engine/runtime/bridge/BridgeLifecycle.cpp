@@ -7,6 +7,7 @@
 #include "engine/graph/PreviewCache.h"
 #include "engine/persistence/ConfigService.h"
 #include "engine/runtime/EngineLoop.h"
+#include "engine/runtime/Recordings.h"
 #include "engine/runtime/bridge/BridgeSupport.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "platform/kit/ofLog.h"
@@ -61,7 +62,13 @@ void vlr_cancel_initialize(void) { EngineLoop::getInstance()->cancelBootstrap();
 
 void vlr_start_engine_thread(void) { EngineLoop::getInstance()->start(); }
 
-void vlr_stop_engine_thread(void) { EngineLoop::getInstance()->stop(); }
+void vlr_stop_engine_thread(void) {
+    EngineLoop* loop = EngineLoop::getInstance();
+    loop->stop();
+    // Every movie still open is finished before the engine counts as stopped (from the engine
+    // thread itself the loop only ends after this tick: its caller goes on).
+    if (!loop->isEngineThread()) Recordings::getInstance()->finishAll();
+}
 
 bool vlr_save_configuration(void) {
     EngineLoop* loop = EngineLoop::getInstance();

@@ -75,7 +75,8 @@ void vlr_cancel_initialize(void);
  * calling thread, or of the start-up thread once that has ended. */
 void vlr_start_engine_thread(void);
 /* Ends the engine loop after the tick in progress and waits for the thread to end. Calls still
- * queued are failed (their callers get their empty results). Nothing when no thread runs. */
+ * queued are failed (their callers get their empty results). Nothing when no thread runs. Then
+ * finishes every movie still being recorded and waits until its file is complete. */
 void vlr_stop_engine_thread(void);
 /* Writes the whole configuration to config.json through a temporary file renamed over it, so
  * edits made since the last autosave are kept. Only while the engine is initialised and its
@@ -810,6 +811,11 @@ void vlr_fetch_strand_feed(int page, int limit, const char* voterId, VLRStrandFe
 void vlr_vote_strand(const char* slug, const char* voterId, const char* vote, VLRVoteStrandCallback callback);
 void vlr_fetch_shared_strand(const char* slug, VLRFetchSharedStrandCallback callback);
 void vlr_free_shared_strand_infos(VLRSharedStrandInfo* infos, int count);
+/* Direct: the community's public web pages, where a shared strand's link points (the base URL
+ * followed by "/strands/" and the slug): "communityWebUrl" of the "webServices" configuration
+ * section, or VELORAN_COMMUNITY_WEB_URL when that is set, without trailing slashes (a new string
+ * for vlr_free_string). NULL when neither is set or the one in force is no https URL. */
+char* vlr_get_community_web_url(void);
 
 /* ===========================================================================================
  * Browser previews
@@ -829,6 +835,34 @@ void vlr_destroy_all_previews(void);
 /* Direct: the graph source whose picture the effect previews show (NULL: the engine chooses:
  * the last active source with a picture, else a built-in generator). */
 void vlr_set_preview_source_id(const char* sourceId);
+
+/* ===========================================================================================
+ * Recordings
+ *
+ * A node's picture recorded into a movie file, tick by tick, at the size the node had when the
+ * recording started (a node of another size is scaled to it; frames taller than 720 lines are
+ * scaled down to 720 in the file). The file is written beside its target under a temporary name
+ * and takes the target's name only once it is complete.
+ * ======================================================================================== */
+
+/* Called once per stopped recording, on a thread of the recorder (or on the caller's at once):
+ * whether the movie is complete, and why not (NULL on success). The strings live only during the
+ * call. */
+typedef void (*VLRRecordingFinishedCallback)(const char* recordingId, bool success, const char* error);
+
+/* Queued: starts recording the node into the movie file at the path with the codec ("h264",
+ * "hevc", "prores", "prores422", "prores4444"; others fall back to "h264") at `fps` frames per
+ * second. Returns the recording's id ("recording_1", ...), or NULL with the reason in *outError
+ * (a new string for vlr_free_string, when outError is not NULL): an unknown node or one without a
+ * picture yet, an empty path, a folder in the way, or a file that cannot be written. */
+char* vlr_start_recording(const char* nodeId, const char* path, const char* codec, float fps, char** outError);
+/* Queued: records another node from the next tick on; false for an unknown recording or node. */
+bool vlr_set_recording_node(const char* recordingId, const char* nodeId);
+/* Queued: finishes the recording's file; the callback (may be NULL) runs once, also for an unknown
+ * recording (with false). */
+void vlr_stop_recording(const char* recordingId, VLRRecordingFinishedCallback callback);
+/* Direct: whether the recording runs (false once it was stopped). */
+bool vlr_is_recording(const char* recordingId);
 
 /* ===========================================================================================
  * Library and source controls

@@ -44,8 +44,14 @@ TEST(InspectorProgramTest, EditsMadeInTheInspectorAreInTheConfigurationAfterSigt
     ASSERT_TRUE(program.waitForText("inspector-node-name", "Feedback", 20)) << program.log();
 
     // The pad above the list dragged to its top-left quarter.
-    const auto pad = program.waitFor("inspector-position-pad");
-    ASSERT_TRUE(pad);
+    // Once the inspector's layout has settled (its picture and scroll bar come in meanwhile).
+    std::optional<ui::ControlRecord> pad;
+    ASSERT_TRUE(program.waitUntil([&] {
+        const auto now = program.control("inspector-position-pad");
+        const bool settled = now && pad && now->rect == pad->rect;
+        pad = now;
+        return settled;
+    }));
     ASSERT_TRUE(program.drag("inspector-position-pad",
                              ui::Vec2{pad->rect.x + pad->rect.w * 0.25f, pad->rect.y + pad->rect.h * 0.25f}));
     ASSERT_TRUE(program.waitUntil([&] {

@@ -59,7 +59,7 @@ inline ImVec2 pointIn(const std::string& id, float fx, float fy = 0.5f) {
 // Thumbnails made into stand-in textures (the harness has no GL context): each keeps its picture.
 struct StandInTextures {
     std::vector<std::unique_ptr<TextureProvider::Image>> made;
-    StrandTileView::TextureMaker maker() {
+    StillTexture::Maker maker() {
         return {[this](const TextureProvider::Image& image) -> void* {
                     made.push_back(std::make_unique<TextureProvider::Image>(image));
                     return made.back().get();
@@ -75,7 +75,7 @@ struct Inspector {
         editor.harness.draw = nullptr;
         view.reset();
         codeEditor.reset();
-        inspector::IconThumbnailCache::shared().setTextureMaker(StrandTileView::glTextures());
+        inspector::IconThumbnailCache::shared().setTextureMaker(StillTexture::glMaker());
     }
 
     void start() {

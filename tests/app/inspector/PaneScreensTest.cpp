@@ -28,7 +28,7 @@ TEST(PaneScreensTest, WritesEachPaneInARealWindow) {
     ASSERT_TRUE(screen.window);
     auto& window = screen.window;
     // The window makes real textures of the icons' thumbnails.
-    inspector::IconThumbnailCache::shared().setTextureMaker(StrandTileView::glTextures());
+    inspector::IconThumbnailCache::shared().setTextureMaker(StillTexture::glMaker());
     const auto shoot = [&](const std::string& name, float from) { screen.shoot(name, from); };
     const auto above = InspectorWindow::above;
 

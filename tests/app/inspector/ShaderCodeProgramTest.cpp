@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/browsers/StrandTile.h"
+#include "app/browsers/Pictures.h"
 #include "tests/app/inspector/InspectorProgram.h"
 #include "tests/app/inspector/InspectorScreens.h"
 #include "tests/support/ProgramDriver.h"
