@@ -13,7 +13,7 @@
 #include "app/client/EditorGraph.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
-#include "app/stage/previews/TextStyles.h"
+#include "app/design/TextStyles.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
 
@@ -111,7 +111,7 @@ void BrowserPanelView::draw(ui::Rect area, ViewContext& context) {
     // drawn after it takes a preview again.
     bool cancelled = false;
     float y = panel.y + Pad;
-    const Font titleFont = Font::system(ds::pointSize(ds::font(textStyleFont(TextStyle::title2))), FontWeight::semibold);
+    const Font titleFont = Font::system(ds::pointSize(ds::font(systemTextFont(SystemTextStyle::title2))), FontWeight::semibold);
     const ui::Vec2 titleSize =
         browserui::label("browser-title", ui::Vec2{panel.x + Pad, y}, title(context.browsers), titleFont, colors.textPrimary);
     {
