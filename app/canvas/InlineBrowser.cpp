@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "app/browsers/Catalogue.h"
-#include "app/browsers/TileGrid.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/TextureProvider.h"
 #include "app/design/DSSupport.h"
@@ -197,27 +196,9 @@ void NodeInlineBrowserView::draw(ui::Rect area, ViewContext& context) {
     divider(list, area.x, y, area.w, colors);
     y += Divider;
     const auto& items = shown(context.browsers);
-    auto& manager = BrowserPreviewManager::shared();
-    manager.attach(context.browsers, context.textures);
     holdsPreviews_ = true;
-    GridStyle style;
-    style.columns = 2;
-    style.columnSpacing = style.rowSpacing = GridSpacing;
-    style.padTop = style.padBottom = style.padLeading = style.padTrailing = GridPad;
-    style.pinnedHeaders = false;
-    style.tileHeight = [](float width) { return PreviewTileView::heightFor(width); };
-    const bool isSource = !isShaderBrowser_;
-    std::optional<int64_t> picked;
-    drawTileGrid("grid", ui::Rect{area.x, y, area.w, GridHeight}, {GridSection{std::nullopt, false, items.size()}}, style,
-                 {[&](size_t, size_t index, ui::Rect rect) {
-                      const auto& entry = items[index];
-                      auto& tile = tiles_.show(BrowserPreviewManager::previewKey(entry.shaderTypeRaw, isSource), [&] {
-                          return new PreviewTileView(entry.name, entry.shaderTypeRaw, isSource);
-                      });
-                      if (tile.draw(manager, context.textures, rect.w)) picked = entry.shaderTypeRaw;
-                  },
-                  {}});
-    tiles_.endFrame();
+    const auto picked = drawPreviewGrid("grid", ui::Rect{area.x, y, area.w, GridHeight}, items, !isShaderBrowser_,
+                                        PreviewGridStyle{2, GridSpacing, GridPad}, tiles_, context);
     y += GridHeight;
 
     // 6-7. A divider, then Cancel across the whole width.
@@ -241,7 +222,7 @@ void NodeInlineBrowserView::draw(ui::Rect area, ViewContext& context) {
     list->PopClipRect();
     // What a click does waits for the end of the frame: nothing drawn after it takes a preview again.
     if (picked)
-        select(*picked);
+        select(items[*picked].shaderTypeRaw);
     else if (cancelled)
         cancel();
 }

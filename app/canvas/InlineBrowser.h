@@ -23,8 +23,7 @@
 
 #include "app/client/Mirrors.h"
 #include "app/client/View.h"
-#include "app/stage/previews/OnScreen.h"
-#include "app/stage/previews/PreviewTile.h"
+#include "app/browsers/PreviewGrid.h"
 
 class EditorBrowsers;
 
@@ -82,7 +81,7 @@ private:
         std::vector<AvailableShaderInfo> entries;
         std::vector<std::string> categories;
     } cache_;
-    OnScreen<int64_t, PreviewTileView> tiles_;
+    PreviewTiles tiles_;
 };
 
 // A frame for a floating panel such as the inline browser: it dims the whole area (black at 0.4,
