@@ -31,23 +31,6 @@ float sliderHeight() {
 std::string fieldId(const char* what, const std::string& paramId) { return std::string("sidebar-osc-") + what + "-" + paramId; }
 }  // namespace
 
-OscillatorRowView::WaveformDrawer& OscillatorRowView::waveformDrawer() {
-    static WaveformDrawer drawer = [](ui::Rect rect, const OscillatorRowView& card) {
-        const ColorTokens& colors = DSEnvironment::theme().colors();
-        ImDrawList* list = ImGui::GetWindowDrawList();
-        const ImVec2 min(rect.x, rect.y), max(rect.x + rect.w, rect.y + rect.h);
-        const float radius = float(DSEnvironment::theme().radii().md);
-        ui::draw::fillRoundedRect(list, min, max, radius, ds::u32(colors.backgroundSecondary.withOpacity(0.5)));
-        ui::draw::strokeRoundedRectInside(list, min, max, radius, ds::u32(colors.borderSubtle.withOpacity(0.5)), 1);
-        ImFont* font = ds::symbols(16);
-        const std::string glyph = ui::symbolText("waveform.path");
-        const ImVec2 size = ds::textSize(font, glyph);
-        ds::drawText(list, font, ImVec2((min.x + max.x - size.x) / 2, (min.y + max.y - size.y) / 2),
-                     ds::u32(card.enabled ? colors.accent : colors.textTertiary), glyph);
-    };
-    return drawer;
-}
-
 OscillatorRowView::OscillatorRowView(const ActiveOscillatorInfo& record)
     : enabled(record.enabled),
       waveShape(record.waveShape),
@@ -175,8 +158,16 @@ float OscillatorRowView::draw(ViewContext& context, float width, const std::func
         if (clicked && onTapHeader) onTapHeader();
         y += height + Spacing;
     }
-    // 2. The wave.
-    waveformDrawer()(ui::Rect{x, y, inner, WaveHeight}, *this);
+    // 2. The wave, the inspector's preview of an oscillator over the card's width.
+    {
+        ImGui::SetCursorScreenPos(ImVec2(x, y));
+        ImGui::BeginChild(fieldId("wave-area", id).c_str(), ImVec2(inner, WaveHeight), false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
+        const inspector::InspectorContext wave{context.graph, context.edits, nullptr, context.theme, context.now, {}, {}};
+        wave_.draw(fieldId("wave", id), waveShape, enabled, frequency, minOutput, maxOutput, record_.paramMin,
+                   record_.paramMax, wave);
+        ImGui::EndChild();
+    }
     y += WaveHeight + Spacing;
     // 3. The switch and the wave shape.
     {

@@ -16,6 +16,7 @@
 
 #include "app/client/Mirrors.h"
 #include "app/client/View.h"
+#include "app/inspector/ModulationPanels.h"
 
 namespace ui {
 class Timer;
@@ -42,11 +43,6 @@ public:
     WaveShape waveShape = WaveShape::sine;
     float frequency = 0, minOutput = 0, maxOutput = 0;
 
-    // Draws the wave of the card into the rectangle (80 points high). The default draws the
-    // placeholder; the inspector's waveform preview takes its place where it is built.
-    using WaveformDrawer = std::function<void(ui::Rect rect, const OscillatorRowView& card)>;
-    static WaveformDrawer& waveformDrawer();
-
 private:
     float value(Field field) const;
     void set(Field field, float value);
@@ -60,6 +56,8 @@ private:
     std::map<Field, Sending> sending_;
     std::map<Field, bool> dragging_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    // The wave, drawn by the inspector's own preview of an oscillator.
+    inspector::WaveformPreviewView wave_;
 };
 
 class OscillatorsSidebarView : public View {

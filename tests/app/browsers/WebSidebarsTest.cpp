@@ -139,8 +139,11 @@ TEST_F(WebSidebarsTest, TheLibraryLoadsGroupsDownloadsAndSaysWhenItIsEmpty) {
             if (f.id == "fern" && f.isDownloaded) return true;
         return false;
     }, 60));
-    h.advance(0.2);
-    EXPECT_FALSE(h.vm().downloadPollTimer.get()) << "and not after";
+    // The poll stops once the clip's node has heard of the end of its download too.
+    EXPECT_TRUE(h.until([&] {
+        ui::UiClock::advance(0.05);
+        return !h.vm().downloadPollTimer.get();
+    }, 20)) << "and not after";
     EXPECT_EQ(HarnessEngine::engine().getVideoSources().size(), 1u);
     for (const auto& f : *h.vm().libraryFiles)
         EXPECT_EQ(LibraryTileView::stateLayer(f), f.id == "fern" ? LibraryTileView::StateLayer::none
