@@ -5,15 +5,15 @@
 #include <algorithm>
 
 #include "app/browsers/Catalogue.h"
+#include "app/browsers/PreviewGrid.h"
 #include "app/browsers/Search.h"
-#include "app/browsers/TileGrid.h"
 #include "app/browsers/Widgets.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/EditorCanvas.h"
 #include "app/client/EditorGraph.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
-#include "app/stage/previews/TextStyles.h"
+#include "app/design/TextStyles.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
 
@@ -111,7 +111,7 @@ void BrowserPanelView::draw(ui::Rect area, ViewContext& context) {
     // drawn after it takes a preview again.
     bool cancelled = false;
     float y = panel.y + Pad;
-    const Font titleFont = Font::system(ds::pointSize(ds::font(textStyleFont(TextStyle::title2))), FontWeight::semibold);
+    const Font titleFont = Font::system(ds::pointSize(ds::font(systemTextFont(SystemTextStyle::title2))), FontWeight::semibold);
     const ui::Vec2 titleSize =
         browserui::label("browser-title", ui::Vec2{panel.x + Pad, y}, title(context.browsers), titleFont, colors.textPrimary);
     {
@@ -183,33 +183,14 @@ void BrowserPanelView::draw(ui::Rect area, ViewContext& context) {
 
     // 4. The grid of tiles.
     const auto& items = lists(context).entries;
-    auto& manager = BrowserPreviewManager::shared();
-    manager.attach(context.browsers, context.textures);
-    GridStyle style;
-    style.columns = 3;
-    style.columnSpacing = style.rowSpacing = GridSpacing;
-    style.padTop = style.padBottom = style.padLeading = style.padTrailing = Pad;
-    style.pinnedHeaders = false;
-    style.tileHeight = [](float width) { return PreviewTileView::heightFor(width); };
-    std::optional<AvailableShaderInfo> picked;
-    const bool isSource = shown == Kind::sources;
-    drawTileGrid("browser-grid", ui::Rect{panel.x, y, panel.w, std::max(1.f, panel.y + panel.h - y)},
-                 {GridSection{std::nullopt, false, items.size()}}, style,
-                 {[&](size_t, size_t index, ui::Rect rect) {
-                      const auto& entry = items[index];
-                      auto& tile = tiles_.show(BrowserPreviewManager::previewKey(entry.shaderTypeRaw, isSource), [&] {
-                          return new PreviewTileView(entry.name, entry.shaderTypeRaw, isSource);
-                      });
-                      if (tile.draw(manager, context.textures, rect.w)) picked = entry;
-                  },
-                  {}},
-                 std::exchange(scrollTo, std::nullopt));
-    tiles_.endFrame();
+    const auto picked = drawPreviewGrid("browser-grid", ui::Rect{panel.x, y, panel.w, std::max(1.f, panel.y + panel.h - y)},
+                                        items, shown == Kind::sources, PreviewGridStyle{3, GridSpacing, Pad}, tiles_,
+                                        context, std::exchange(scrollTo, std::nullopt));
     ImGui::PopID();
     list->PopClipRect();
 
     if (picked)
-        pick(context, *picked);
+        pick(context, items[*picked]);
     else if (cancelled || escaped)
         cancel(context);
 }

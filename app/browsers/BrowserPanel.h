@@ -13,8 +13,7 @@
 
 #include "app/client/Mirrors.h"
 #include "app/client/View.h"
-#include "app/stage/previews/OnScreen.h"
-#include "app/stage/previews/PreviewTile.h"
+#include "app/browsers/PreviewGrid.h"
 
 class EditorBrowsers;
 
@@ -58,5 +57,5 @@ private:
     };
     const Cache& lists(ViewContext& context);
     Cache cache_;
-    OnScreen<int64_t, PreviewTileView> tiles_;
+    PreviewTiles tiles_;
 };

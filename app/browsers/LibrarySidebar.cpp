@@ -14,7 +14,7 @@
 #include "app/design/DSSupport.h"
 #include "app/design/SystemColors.h"
 #include "app/stage/previews/PreviewTile.h"
-#include "app/stage/previews/TextStyles.h"
+#include "app/design/TextStyles.h"
 #include "app/stage/previews/TileButton.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
@@ -75,7 +75,7 @@ bool LibraryTileView::draw(const LibraryFileInfo& file, ui::Rect rect, double no
         const ImVec2 pictureMin(min.x + Inset, min.y + Inset), pictureMax(pictureMin.x + inner, pictureMin.y + inner * 9.f / 16.f);
         ui::draw::fillRoundedRect(list, pictureMin, pictureMax, PictureRadius, ds::u32(green.withOpacity(0.15)));
         if (!(thumbnail && drawStillPicture(list, *thumbnail, pictureMin, pictureMax, PictureRadius))) {
-            ImFont* font = ds::symbols(ds::pointSize(ds::font(textStyleFont(TextStyle::caption))));
+            ImFont* font = ds::symbols(ds::pointSize(ds::font(systemTextFont(SystemTextStyle::caption))));
             const std::string glyph = ui::symbolText("film");
             const ImVec2 s = ds::textSize(font, glyph);
             ds::drawText(list, font, ImVec2((pictureMin.x + pictureMax.x - s.x) / 2, (pictureMin.y + pictureMax.y - s.y) / 2),
@@ -230,7 +230,7 @@ void LibrarySidebarView::draw(ui::Rect area, ViewContext& context) {
     const Content shown = content(browsers);
     if (shown != Content::grid) {
         tiles_.endFrame();
-        const Font caption = textStyleFont(TextStyle::caption);
+        const Font caption = systemTextFont(SystemTextStyle::caption);
         const std::string text = shown == Content::loading ? "Loading library..." : "No library items available";
         const ImVec2 size = ds::textSize(ds::font(caption), text);
         float top = rest.y + rest.h / 2 - size.y / 2;

@@ -11,7 +11,7 @@
 #include "app/client/EditorGraph.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
-#include "app/stage/previews/TextStyles.h"
+#include "app/design/TextStyles.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/MainQueue.h"
@@ -130,8 +130,8 @@ float OscillatorRowView::draw(ViewContext& context, float width, const std::func
     // 1. Header.
     {
         const Font nameFont = Font::system(10, FontWeight::semibold);
-        const Font onFont = textStyleFont(TextStyle::caption2);
-        const Font ownerFont = textStyleFont(TextStyle::caption);
+        const Font onFont = systemTextFont(SystemTextStyle::caption2);
+        const Font ownerFont = systemTextFont(SystemTextStyle::caption);
         const float height = ds::pointSize(ds::font(nameFont)) * 1.25f;
         bool hovered = false, held = false;
         ImGui::PushID(id.c_str());
@@ -284,9 +284,9 @@ void OscillatorsSidebarView::draw(ui::Rect area, ViewContext& context) {
     if (order_.empty()) {
         browserui::emptyState("sidebar-osc-empty", area,
                               {"waveform.path", 32, colors.textTertiary, "No active Oscillators",
-                               textStyleFont(TextStyle::caption), colors.textTertiary,
+                               systemTextFont(SystemTextStyle::caption), colors.textTertiary,
                                {"Enable an oscillator on any parameter", "to see it here"},
-                               textStyleFont(TextStyle::caption2), colors.textTertiary.withOpacity(0.6)});
+                               systemTextFont(SystemTextStyle::caption2), colors.textTertiary.withOpacity(0.6)});
         return;
     }
     ImGui::SetCursorScreenPos(ImVec2(area.x, area.y));

@@ -6,7 +6,7 @@
 #include "app/design/DSSupport.h"
 #include "app/design/SystemColors.h"
 #include "app/stage/previews/PreviewTile.h"
-#include "app/stage/previews/TextStyles.h"
+#include "app/design/TextStyles.h"
 #include "app/stage/previews/TileButton.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
@@ -134,7 +134,7 @@ void SidebarTileView::draw(BrowserPreviewManager& manager, TextureProvider& text
         if (shown == Picture::still)
             if (StillTexture* still = manager.snapshot(type_, isSource_); still && drawStillPicture(list, *still, min, max, PictureRadius))
                 return;
-        ImFont* font = ds::symbols(ds::pointSize(ds::font(textStyleFont(TextStyle::caption))));
+        ImFont* font = ds::symbols(ds::pointSize(ds::font(systemTextFont(SystemTextStyle::caption))));
         const std::string glyph = ui::symbolText(isSource_ ? "video.fill" : "sparkles");
         const ImVec2 size = ds::textSize(font, glyph);
         ds::drawText(list, font, ImVec2((min.x + max.x - size.x) / 2, (min.y + max.y - size.y) / 2),
@@ -152,7 +152,7 @@ void draw(ui::Rect rect, const std::string& name, const std::string& icon, int64
     drawCard(rect, name, dragPayload(sourceType), isFavorited, onToggleFavorite, [&](ImVec2 min, ImVec2 max) {
         ImDrawList* list = ImGui::GetWindowDrawList();
         ui::draw::fillRoundedRect(list, min, max, PictureRadius, ds::u32(blue.withOpacity(0.15)));
-        ImFont* font = ds::symbols(ds::pointSize(ds::font(textStyleFont(TextStyle::title2))));
+        ImFont* font = ds::symbols(ds::pointSize(ds::font(systemTextFont(SystemTextStyle::title2))));
         const std::string glyph = ui::symbolText(icon);
         const ImVec2 size = ds::textSize(font, glyph);
         ds::drawText(list, font, ImVec2((min.x + max.x - size.x) / 2, (min.y + max.y - size.y) / 2), ds::u32(blue),

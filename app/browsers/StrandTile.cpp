@@ -6,6 +6,7 @@
 #include "app/client/EditorCanvas.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
+#include "app/stage/previews/TileButton.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Symbols.h"
 

@@ -1,10 +1,9 @@
 #pragma once
 // A tile for one strand saved on this machine: its preview image (or an orange placeholder with
 // the "rectangle.stack" symbol) over its name. A click adds the strand's nodes at their stored
-// positions; dragging the tile offers the text "strand:<id>" (ImGui payload type
-// StrandTileView::DragPayloadType) for the canvas to load at the drop point. The preview file is
-// decoded off the main thread each time the tile comes on screen. Used by the welcome screen and
-// the strands sidebar. Main thread.
+// positions; dragging the tile offers the text "strand:<id>" (app/design/DragPayload.h) for the
+// canvas to load at the drop point. The preview file is decoded off the main thread each time the
+// tile comes on screen. Used by the welcome screen and the strands sidebar. Main thread.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,7 +13,6 @@
 #include "app/client/Mirrors.h"
 #include "app/client/TextureProvider.h"
 #include "app/stage/previews/StillTexture.h"
-#include "app/stage/previews/TileButton.h"
 
 class EditorCanvas;
 
@@ -41,7 +39,6 @@ public:
     // Height of a tile drawn `width` points wide.
     static float heightFor(float width);
 
-    static constexpr const char* DragPayloadType = TilePayloadType;
     static constexpr const char* PlaceholderSymbol = "rectangle.stack";
 
 private:

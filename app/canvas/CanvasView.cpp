@@ -11,6 +11,7 @@
 #include "app/canvas/CanvasGestures.h"
 #include "app/canvas/CanvasMenu.h"
 #include "app/canvas/CanvasPaint.h"
+#include "app/canvas/InlineBrowser.h"
 #include "app/canvas/NodeCard.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/EditorCanvas.h"
@@ -20,6 +21,7 @@
 #include "app/design/DragPayload.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
+#include "platform/ui/Draw.h"
 #include "platform/ui/FileDialog.h"
 
 using namespace canvas;
@@ -27,6 +29,9 @@ using namespace canvas;
 namespace {
 
 constexpr const char* MenuPopup = "##canvas-menu";
+constexpr const char* SwapPopup = "##swap-popover";
+// The swap popover's arrow, from its bottom edge to the button.
+constexpr float PopoverArrow = 8;
 
 // The ids this view gives its own rows of the control table.
 bool isOwnControl(const std::string& id) {
@@ -90,6 +95,14 @@ struct CanvasView::State {
     bool openMenu = false;
     bool menuShown = false;  // in the last frame
     ImVec2 menuAt;
+    // The swap popover of one node: its browser lives while the popover shows.
+    struct Swap {
+        std::string nodeId;
+        bool isEffect = true;
+        std::unique_ptr<NodeInlineBrowserView> browser;
+        bool shown = false;  // begun once: a popover not begun since was dismissed
+    };
+    std::optional<Swap> swap;
 };
 
 CanvasView::CanvasView() : state_(std::make_unique<State>()) {}
@@ -105,6 +118,8 @@ void CanvasView::showContextMenu(ViewContext& context, const std::optional<std::
 }
 
 bool CanvasView::menuShown() const { return state_->menuShown; }
+
+NodeInlineBrowserView* CanvasView::swapBrowser() const { return state_->swap ? state_->swap->browser.get() : nullptr; }
 
 // ---------------------------------------------------------------------------------------------
 // Input
@@ -262,6 +277,70 @@ void CanvasView::drawMenu(ViewContext& context) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The swap popover
+
+void CanvasView::drawSwapPopover(ViewContext& context) {
+    State& st = *state_;
+    EditorBrowsers& browsers = context.browsers;
+    const auto& target = *browsers.swapTargetNodeId;
+    const NodeModel* node = target ? context.graph.findNode(*target) : nullptr;
+    auto look = node ? st.looks.find(node->id) : st.looks.end();
+    // It shows over its card's swap button, which shows while the card is selected; not while the
+    // add/swap browser is up.
+    const bool browsing = *browsers.showShaderBrowser || *browsers.showSourceBrowser;
+    const bool wanted = node && look != st.looks.end() && look->second.swapButton && !browsing;
+    if (!wanted) {
+        if (st.swap) {
+            ui::draw::closePopover(SwapPopup);
+            st.swap.reset();  // its browser gives every preview back
+        }
+        return;
+    }
+    if (!st.swap || st.swap->nodeId != node->id || st.swap->isEffect != node->isEffect()) {
+        // Made afresh at each opening: an empty search and "All".
+        const std::string id = node->id;
+        const bool effect = node->isEffect();
+        EditorGraph* graph = &context.graph;
+        EditorBrowsers* model = &browsers;
+        st.swap.emplace();
+        st.swap->nodeId = id;
+        st.swap->isEffect = effect;
+        st.swap->browser = std::make_unique<NodeInlineBrowserView>(
+            effect,
+            [graph, model, id, effect](int64_t type) {
+                if (effect)
+                    graph->replaceShader(id, type);
+                else
+                    graph->replaceVideoSource(id, type);
+                model->swapTargetNodeId.set(std::nullopt);
+            },
+            [model] { model->swapTargetNodeId.set(std::nullopt); });
+        ui::draw::closePopover(SwapPopup);
+        ImGui::OpenPopup(SwapPopup);
+    }
+    const ColorTokens& colors = context.theme.colors();
+    const ui::Rect button = *look->second.swapButton;
+    const float width = NodeInlineBrowserView::PopoverWidth, height = NodeInlineBrowserView::PopoverHeight;
+    if (ui::draw::beginPopover(SwapPopup, ImVec2(button.x, button.y), ImVec2(button.maxX(), button.maxY()), width,
+                               ink(colors.backgroundSecondary), ink(colors.border), float(context.theme.radii().md),
+                               ui::draw::PopoverSide::above, PopoverArrow, height)) {
+        st.swap->shown = true;
+        const ImVec2 at = ImGui::GetWindowPos();
+        ImGui::SetCursorScreenPos(at);
+        st.swap->browser->draw(ui::Rect{at.x, at.y, width, height}, context);
+        record("node-swap-popover-" + node->id, at, ImVec2(at.x + width, at.y + height), node->name);
+        const bool ended = st.swap->browser->ended();
+        if (ended) ImGui::CloseCurrentPopup();
+        ui::draw::endPopover();
+        if (ended) st.swap.reset();
+    } else if (st.swap->shown) {
+        // Dismissed by a click outside it: the swap is off.
+        st.swap.reset();
+        browsers.swapTargetNodeId.set(std::nullopt);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Drawing
 
 void CanvasView::draw(ui::Rect area, ViewContext& context) {
@@ -321,9 +400,11 @@ void CanvasView::draw(ui::Rect area, ViewContext& context) {
     std::unordered_set<std::string> present;
     for (const NodeModel& node : *graph.nodes) {
         present.insert(node.id);
+        CardLook& look = st.looks[node.id];
+        look.swapButton.reset();
         if (!nodeRect(node, offset, scale).intersects(visible)) continue;
         ImGui::PushID(node.id.c_str());
-        drawNodeCard(paint, context, node, nodeCardState(context, node, showHints), st.looks[node.id]);
+        drawNodeCard(paint, context, node, nodeCardState(context, node, showHints), look);
         ImGui::PopID();
     }
     for (auto it = st.looks.begin(); it != st.looks.end();)
@@ -371,6 +452,7 @@ void CanvasView::draw(ui::Rect area, ViewContext& context) {
                 record("node-help-" + node.id, ImVec2(drawn.x, drawn.y), ImVec2(drawn.maxX(), drawn.maxY()), tip->title);
             }
 
+    drawSwapPopover(context);
     drawMenu(context);
     if (EditorCanvas::imageChooser().isOpen()) EditorCanvas::imageChooser().draw();
 }

@@ -169,6 +169,7 @@ void drawFooter(const Paint& paint, ViewContext& context, const NodeModel& node,
             [&](ui::Vec2 at) { iconFont.draw(list, ImVec2(at.x, at.y), ink(color), glyph); },
             [&] { performCardButton(context, node, button.button); });
         if (button.help) ui::draw::tooltip(*button.help);
+        if (button.button == CardButton::swap && enabled) look.swapButton = ui::Rect{x, rowTop, size.x + 8, size.y + 8};
         x += size.x + 8 + float(6 * s);
     }
     buttons.end(t, 1.f, fmin);

@@ -56,6 +56,8 @@ struct CardLook {
     ui::Animated<float> stripOpacity[2] = {ui::Animated<float>(1.f), ui::Animated<float>(1.f)};
     std::map<std::pair<bool, int64_t>, Pin> pins;
     bool seen = false;
+    // Where the swap button was drawn this frame (window points); none while it is not shown.
+    std::optional<ui::Rect> swapButton;
 };
 
 // Draws the card of the node (its rectangle from the canvas's pan and zoom).

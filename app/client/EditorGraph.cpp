@@ -272,10 +272,14 @@ void EditorGraph::blendNodes(const std::string& firstId, const std::string& seco
 }
 
 void EditorGraph::swapNode(const std::string& nodeId, std::function<Id(VeloranEngine&)> replace) {
+    // The engine makes a replaced effect at the origin: the new node takes the old one's place.
+    std::optional<EditorPoint> at;
+    if (const NodeModel* node = findNode(nodeId)) at = node->position;
     model().run<Id>(
-        [nodeId, replace = std::move(replace)](VeloranEngine& e) {
+        [nodeId, at, replace = std::move(replace)](VeloranEngine& e) {
             e.unregisterSharedTexture(nodeId);
             Id id = replace(e);
+            if (id && at) e.setConnectablePosition(*id, float(at->x), float(at->y));
             if (id) e.registerSharedTexture(*id);
             return id;
         },

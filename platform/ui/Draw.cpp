@@ -285,10 +285,20 @@ void tooltip(const std::string& text, float delay) {
 }
 
 bool beginPopover(const char* id, ImVec2 anchorMin, ImVec2 anchorMax, float width, ImU32 background, ImU32 border,
-                  float radius) {
-    const float x = (anchorMin.x + anchorMax.x) * 0.5f - width * 0.5f;
-    ImGui::SetNextWindowPos(ImVec2(std::max(0.f, x), anchorMax.y));
-    ImGui::SetNextWindowSize(ImVec2(width, 0));
+                  float radius, PopoverSide side, float arrow, float height) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float centre = (anchorMin.x + anchorMax.x) * 0.5f;
+    const float x = std::max(0.f, std::min(centre - width * 0.5f, display.x - width));
+    const float belowTop = anchorMax.y + arrow, aboveBottom = anchorMin.y - arrow;
+    if (height > 0) {
+        const bool fitsBelow = belowTop + height <= display.y, fitsAbove = aboveBottom - height >= 0;
+        if (side == PopoverSide::below && !fitsBelow && fitsAbove) side = PopoverSide::above;
+        if (side == PopoverSide::above && !fitsAbove && fitsBelow) side = PopoverSide::below;
+    }
+    // Above, the popover hangs from its bottom edge whatever height its content gives it.
+    const bool above = side == PopoverSide::above;
+    ImGui::SetNextWindowPos(ImVec2(x, above ? aboveBottom : belowTop), ImGuiCond_Always, ImVec2(0, above ? 1.f : 0.f));
+    ImGui::SetNextWindowSize(ImVec2(width, std::max(0.f, height)));
     ImGui::PushStyleColor(ImGuiCol_PopupBg, background);
     ImGui::PushStyleColor(ImGuiCol_Border, border);
     ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, radius);
@@ -297,9 +307,34 @@ bool beginPopover(const char* id, ImVec2 anchorMin, ImVec2 anchorMax, float widt
     const bool open = ImGui::BeginPopup(id, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(2);
+    if (open && arrow > 0) {
+        // The arrow from the popover's edge to the anchor, over the edge's border line.
+        const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+        const ImVec2 max(min.x + size.x, min.y + size.y);
+        const float half = arrow;
+        const float tipX = std::max(min.x + radius + half, std::min(centre, max.x - radius - half));
+        const float edge = above ? max.y : min.y, tip = above ? anchorMin.y : anchorMax.y;
+        if (above ? edge <= tip : edge >= tip) {
+            const float inward = above ? -1.f : 1.f;
+            const ImVec2 left(tipX - half, edge + inward), right(tipX + half, edge + inward), point(tipX, tip);
+            ImDrawList* list = ImGui::GetWindowDrawList();
+            list->PushClipRectFullScreen();
+            list->AddTriangleFilled(left, point, right, background);
+            list->AddLine(ImVec2(left.x, edge), point, border, 1.f);
+            list->AddLine(point, ImVec2(right.x, edge), border, 1.f);
+            list->PopClipRect();
+        }
+    }
     return open;
 }
 
 void endPopover() { ImGui::EndPopup(); }
+
+void closePopover(const char* id) {
+    ImGuiContext& g = *GImGui;
+    const ImGuiID popup = ImGui::GetID(id);
+    for (int level = 0; level < g.OpenPopupStack.Size; ++level)
+        if (g.OpenPopupStack[level].PopupId == popup) return ImGui::ClosePopupToLevel(level, true);
+}
 
 }  // namespace ui::draw

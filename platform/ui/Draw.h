@@ -64,11 +64,21 @@ void tooltipFor(const std::string& text, ImVec2 itemMin, ImVec2 itemMax);
 // inside the display's sides.
 ImVec2 tooltipPosition(ImVec2 size, ImVec2 itemMin, ImVec2 itemMax, ImVec2 display);
 
-// A popover attached below the anchor rectangle, its top edge on the anchor's bottom edge, centred
-// horizontally. Open it with ImGui::OpenPopup(id); between begin (true) and endPopover draw its
-// content. Clicking outside closes it.
+// Which side of its anchor a popover opens on.
+enum class PopoverSide { below, above };
+
+// A popover attached to the anchor rectangle: below it, its top edge on the anchor's bottom edge,
+// or above it, its bottom edge on the anchor's top edge; centred on the anchor horizontally and
+// kept inside the display's sides. With an `arrow` (its height) the popover stands that far off
+// the anchor and an arrow of its colours points from its edge at the anchor's centre. Its height
+// follows its content, or is `height` when given; a popover of a given height that does not fit
+// the display on its side opens on the other side when it fits there. Open it with
+// ImGui::OpenPopup(id); between begin (true) and endPopover draw its content. Clicking outside
+// closes it.
 bool beginPopover(const char* id, ImVec2 anchorMin, ImVec2 anchorMax, float width, ImU32 background, ImU32 border,
-                  float radius);
+                  float radius, PopoverSide side = PopoverSide::below, float arrow = 0, float height = 0);
 void endPopover();
+// Closes the popover when it is open (called where it is begun).
+void closePopover(const char* id);
 
 }  // namespace ui::draw

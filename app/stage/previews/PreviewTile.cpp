@@ -5,7 +5,7 @@
 #include "app/client/TextureProvider.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
-#include "app/stage/previews/TextStyles.h"
+#include "app/design/TextStyles.h"
 #include "app/stage/previews/TileButton.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
@@ -15,7 +15,7 @@ constexpr float Padding = 8, Spacing = 6, CardRadius = 10, PictureRadius = 8;
 // The desktop's fixed dark grey under the picture.
 const Color DarkGrey{1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0, 1.0};
 
-float nameHeight() { return ds::pointSize(ds::font(textStyleFont(TextStyle::caption))) * 1.25f; }
+float nameHeight() { return ds::pointSize(ds::font(systemTextFont(SystemTextStyle::caption))) * 1.25f; }
 }  // namespace
 
 bool drawLivePicture(ImDrawList* list, TextureProvider& textures, const std::string& id, ImVec2 min, ImVec2 max,
@@ -67,14 +67,14 @@ bool PreviewTileView::draw(BrowserPreviewManager& manager, TextureProvider& text
         if (const auto preview = hold_.id()) {
             drawLivePicture(list, textures, *preview, pictureMin, pictureMax, PictureRadius);
         } else {
-            ImFont* symbols = ds::symbols(ds::pointSize(ds::font(textStyleFont(TextStyle::title2))));
+            ImFont* symbols = ds::symbols(ds::pointSize(ds::font(systemTextFont(SystemTextStyle::title2))));
             const std::string glyph = ui::symbolText(symbol());
             const ImVec2 size = ds::textSize(symbols, glyph);
             ds::drawText(list, symbols,
                          ImVec2((pictureMin.x + pictureMax.x - size.x) / 2, (pictureMin.y + pictureMax.y - size.y) / 2),
                          ds::u32(colors.textSecondary), glyph);
         }
-        ImFont* font = ds::font(textStyleFont(TextStyle::caption));
+        ImFont* font = ds::font(systemTextFont(SystemTextStyle::caption));
         const ImVec2 nameSize = ds::textSize(font, name_);
         const float top = pictureMax.y + Spacing;
         list->PushClipRect(ImVec2(pictureMin.x, top), ImVec2(pictureMax.x, max.y), true);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/design/DragPayload.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
 
@@ -20,7 +21,7 @@ TileButtonResult tileButton(const std::string& id, const std::string& text, ui::
         result.hovered = ImGui::IsItemHovered();
         held = ImGui::IsItemActive() && ImGui::IsMouseDown(0);
         if (payload && ImGui::BeginDragDropSource()) {
-            ImGui::SetDragDropPayload(TilePayloadType, payload->data(), payload->size());
+            ds::offerDragPayload(*payload);
             ImGui::TextUnformatted(dragLabel.empty() ? payload->c_str() : dragLabel.c_str());
             ImGui::EndDragDropSource();
             result.dragging = true;

@@ -1,16 +1,14 @@
 #pragma once
 // A card that is one button, as the browsers' tiles are: the whole rectangle takes clicks, the
 // card is drawn at 0.6 opacity while pressed, it is recorded in the control table under its id
-// with its text, and it may offer a drag payload (plain text under the ImGui payload type
-// TilePayloadType) for the canvas to drop, and a context menu. The item it leaves is the button,
+// with its text, and it may offer a drag payload (the editor's one kind of drag, app/design/DragPayload.h)
+// for the canvas to drop, and a context menu. The item it leaves is the button,
 // so tooltips and popups after it attach to the card. Main thread, inside an ImGui window.
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/ui/Geometry.h"
-
-inline constexpr const char* TilePayloadType = "veloran.payload";
 
 struct TileButtonResult {
     bool clicked = false;

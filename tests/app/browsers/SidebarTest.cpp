@@ -11,6 +11,7 @@
 #include "app/browsers/Search.h"
 #include "app/browsers/SidebarBrowser.h"
 #include "app/design/DSSupport.h"
+#include "app/design/DragPayload.h"
 #include "app/browsers/SidebarTiles.h"
 #include "app/browsers/StrandTile.h"
 #include "app/stage/previews/TileButton.h"
@@ -51,8 +52,8 @@ protected:
         ImGui::SetCursorScreenPos(ImVec2(400, 100));
         ImGui::InvisibleButton("drop-target", ImVec2(400, 400));
         if (ImGui::BeginDragDropTarget()) {
-            if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(TilePayloadType)) {
-                const std::string text(static_cast<const char*>(payload->Data), size_t(payload->DataSize));
+            if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(ds::DragPayloadType)) {
+                const std::string text = ds::dragPayloadText(payload->Data, payload->DataSize);
                 const ImVec2 at = ImGui::GetMousePos();
                 dropped.push_back(text);
                 h.vm().handleDrop(text, std::nullopt, std::nullopt, EditorPoint{at.x, at.y});

@@ -1,8 +1,8 @@
 // The canvas in a real window over a real engine, written as pictures under <build>/screens with a
 // contact sheet (canvas-contact-sheet.png): each kind of card (generator, an image shown upright,
 // text, movie, Feedback with its auxiliary cable, Blend, and a Mask inactive, selected and hinted),
-// a cable snapped for a blend, the canvas at half zoom, the right-click menu, and a library clip
-// that downloads slowly: its ring, then its picture.
+// a cable snapped for a blend, the canvas at half zoom, the right-click menu, the swap popover with
+// its live tiles, and a library clip that downloads slowly: its ring, then its picture.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -78,7 +78,7 @@ struct ShownCanvas : CanvasHarness {
 void refreshSheet(const std::vector<fs::path>& more) {
     std::vector<fs::path> pictures;
     for (const char* name : {"canvas-cards.png", "canvas-blend-snap.png", "canvas-zoom-half.png", "canvas-menu.png",
-                             "canvas-download-ring.png", "canvas-download-done.png", "canvas-program.png"})
+                             "canvas-swap-popover.png", "canvas-download-ring.png", "canvas-download-done.png", "canvas-program.png"})
         if (fs::exists(veloran::test::screensFolder() / name)) pictures.push_back(veloran::test::screensFolder() / name);
     for (const auto& path : more)
         if (std::find(pictures.begin(), pictures.end(), path) == pictures.end()) pictures.push_back(path);
@@ -164,6 +164,20 @@ TEST(CanvasScreensTest, EveryKindOfCardASnappedBlendHalfZoomAndTheMenu) {
     canvas.shown.showContextMenu(context, mask, std::nullopt, ui::Vec2{280, 600});
     canvas.shoot("canvas-menu.png", 0.4);
     EXPECT_EQ(control("canvas-menu-delete")->text, "Delete " + vm.findNode(mask)->name);
+
+    // The swap popover above the selected Kaleidoscope's swap button, its tiles live.
+    vm.selectNode(kaleido);
+    canvas.settle();
+    vm.swapTargetNodeId.set(kaleido);
+    canvas.shoot("canvas-swap-popover.png", 2.0);
+    const auto popover = control("node-swap-popover-" + kaleido);
+    ASSERT_TRUE(popover);
+    EXPECT_LT(popover->rect.maxY(), control("node-swap-" + kaleido)->rect.y);
+    EXPECT_TRUE(control("inline-browser-chip-All")->selected);
+    vm.swapTargetNodeId.set(std::nullopt);
+    canvas.harness().frame();
+    canvas.window->frame();
+    EXPECT_FALSE(control("node-swap-popover-" + kaleido));
     refreshSheet(canvas.pictures);
 }
 

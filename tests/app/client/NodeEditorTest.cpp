@@ -473,7 +473,7 @@ TEST_F(NodeEditorTest, GestureTable) {
                     }});
     rows.push_back({"swap of an unselected node",
                     [&](auto& ids) {
-                        effect(ids, "X", {0, 0});
+                        effect(ids, "X", {250, 120});
                         effect(ids, "Y", {0, 300});
                     },
                     [&](auto& ids) {
@@ -483,6 +483,9 @@ TEST_F(NodeEditorTest, GestureTable) {
                     [&](auto& ids) {
                         const auto fresh = newIds(ids);
                         ASSERT_EQ(fresh.size(), 1u);
+                        // In the old node's place, not at the origin where the engine makes it.
+                        EXPECT_EQ(fresh[0].x, 250);
+                        EXPECT_EQ(fresh[0].y, 120);
                         EXPECT_FALSE(ReadBack::node(ids["X"]));
                         EXPECT_EQ(*vm->selectedNodeIds, (std::set<std::string>{ids["Y"], fresh[0].id}));
                         EXPECT_FALSE(vm->sharingTextureIds->count(ids["X"]));
