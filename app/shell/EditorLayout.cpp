@@ -15,6 +15,7 @@
 #include "app/client/View.h"
 #include "app/design/DSSupport.h"
 #include "app/inspector/ParameterInspectorView.h"
+#include "app/inspector/ShaderCodeEditor.h"
 #include "app/shell/ActionBar.h"
 #include "app/stage/StageModeView.h"
 #include "app/shell/Toast.h"
@@ -92,6 +93,8 @@ struct MainEditorView::Parts {
     ToastView toast;
     ActionBarView actionBar;
     HelpOverlayView helpOverlay;
+    // A modal sheet over the editor while the model names a shader to edit.
+    inspector::ShaderCodeEditorView codeEditor;
     // The tour's sidebar tab as last seen; only a change opens the sidebar at it.
     std::optional<std::optional<NodeEditorViewModel::SidebarTab>> sidebarTab;
 };
@@ -200,6 +203,7 @@ void MainEditorView::draw() {
     drawWorkArea(ui::Rect{origin.x, lineY + 1, size.x, std::max(0.f, workBottom - (lineY + 1))}, context);
     parts_->toast.draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
     if (*model.showShareSheet) drawPlace(EditorPlace::shareSheet, ui::Rect{origin.x, origin.y, size.x, size.y}, context);
+    parts_->codeEditor.draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
     for (const PlaceRow& row : Places)
         if (!shown_[size_t(row.place)] && !row.keptWhileHidden) views_[size_t(row.place)].reset();
 }
