@@ -16,6 +16,8 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Tween.h"
 
+struct ViewContext;
+
 class EditorGraph;
 class EditorEdits;
 class HelpGuideViewModel;
@@ -34,6 +36,9 @@ struct InspectorContext {
     // points; zero while none does).
     std::optional<std::string> highlightedParameter;
     ui::Rect tourTarget{};
+    // The editor's view context, for the panes that host another view (the effect browser);
+    // null where there is none.
+    ViewContext* view = nullptr;
 
     const ColorTokens& colors() const { return theme.colors(); }
     // The desktop's purple (MIDI) and orange (audio drivers) in the theme's appearance.

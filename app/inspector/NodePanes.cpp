@@ -1,5 +1,7 @@
 #include "app/inspector/NodePanes.h"
 
+#include "app/canvas/InlineBrowser.h"
+
 #include <algorithm>
 
 #include "app/client/EditorEdits.h"
@@ -97,7 +99,12 @@ bool chipButton(const ChipPart& part, bool enabled = true) {
 
 }  // namespace
 
-void FeedbackAuxStrandView::draw(const std::string& parentId, InspectorContext& c) {
+FeedbackAuxStrandView::FeedbackAuxStrandView(std::string parentId) : parentId_(std::move(parentId)) {}
+
+FeedbackAuxStrandView::~FeedbackAuxStrandView() = default;
+
+void FeedbackAuxStrandView::draw(InspectorContext& c) {
+    const std::string& parentId = parentId_;
     const ColorTokens& colors = c.colors();
     EditorGraph& graph = c.graph;
     const float width = std::max(1.f, ImGui::GetContentRegionAvail().x);
@@ -159,10 +166,10 @@ void FeedbackAuxStrandView::draw(const std::string& parentId, InspectorContext& 
         ds::drawText(list, arrowFont, ImVec2(x, cy - size.y * 0.5f), ds::u32(colors.textTertiary), arrow);
         x += size.x + 6;
     }
+    bool openBrowser = false;
     {
-        // Appending opens the canvas's inline effect browser; until this build has it, the chip
-        // shows what it would add to but takes no press.
-        const bool canAdd = false;
+        // Appending opens the canvas's inline effect browser (it needs the editor's view context).
+        const bool canAdd = c.view != nullptr;
         const std::string title = addTitle(chain.size());
         const std::string plus = ui::symbolText("plus");
         const ImVec2 ps = ds::textSize(arrowFont, plus), ts = ds::textSize(addFont, title);
@@ -174,6 +181,9 @@ void FeedbackAuxStrandView::draw(const std::string& parentId, InspectorContext& 
         ds::drawText(list, arrowFont, ImVec2(min.x + 8, cy - ps.y * 0.5f), ds::u32(colors.accent), plus);
         ds::drawText(list, addFont, ImVec2(min.x + 8 + ps.x + 4, cy - ts.y * 0.5f), ds::u32(colors.accent), title);
         group.end(canAdd ? 1.f : 0.5f, 1.f, min);
+        ImGui::SetCursorScreenPos(min);
+        openBrowser = ImGui::InvisibleButton("##aux-add", ImVec2(std::max(1.f, max.x - min.x), std::max(1.f, max.y - min.y))) &&
+                      canAdd;
         ui::setNextControlId("aux-add");
         ds::recordControl(min, max, title, canAdd);
         x = max.x;
@@ -182,8 +192,45 @@ void FeedbackAuxStrandView::draw(const std::string& parentId, InspectorContext& 
     ImGui::Dummy(ImVec2(std::max(1.f, x - origin.x), rowHeight + 4));
     ImGui::EndChild();
     ImGui::EndGroup();
+    const ImVec2 paneMin = ImGui::GetItemRectMin(), paneMax = ImGui::GetItemRectMax();
     if (picked) graph.selectNode(*picked);
     if (removed) remove(graph, parentId, *removed);
+    drawBrowser(c, openBrowser, ui::Rect{paneMin.x, paneMin.y, paneMax.x - paneMin.x, paneMax.y - paneMin.y});
+}
+
+void FeedbackAuxStrandView::drawBrowser(InspectorContext& c, bool open, ui::Rect pane) {
+    static constexpr const char* Popup = "##aux-strand-browser";
+    static constexpr float Arrow = 8, Width = 320, Height = 440;
+    if (open && !browser_ && c.view) {
+        // Made afresh at each opening (an empty search, "All"); a pick appends the effect.
+        EditorGraph* graph = &c.graph;
+        const std::string parent = parentId_;
+        browser_ = std::make_unique<NodeInlineBrowserView>(
+            true, [graph, parent](int64_t type) { add(*graph, parent, type); }, [] {});
+        popoverShown_ = false;
+        ui::draw::closePopover(Popup);
+        ImGui::OpenPopup(Popup);
+    }
+    if (!browser_ || !c.view) return;
+    const ColorTokens& colors = c.colors();
+    const float width = Width, height = Height;
+    // Over the pane, its arrow pointing at the pane's top edge.
+    if (ui::draw::beginPopover(Popup, ImVec2(pane.x, pane.y), ImVec2(pane.maxX(), pane.y), width, ds::u32(colors.backgroundSecondary),
+                               ds::u32(colors.border), float(c.theme.radii().md), ui::draw::PopoverSide::above, Arrow,
+                               height)) {
+        popoverShown_ = true;
+        const ImVec2 at = ImGui::GetWindowPos();
+        ImGui::SetCursorScreenPos(at);
+        browser_->draw(ui::Rect{at.x, at.y, width, height}, *c.view);
+        ui::ControlTable::shared().record("aux-strand-browser", ui::Rect{at.x, at.y, width, height}, "", true);
+        const bool ended = browser_->ended();
+        if (ended) ImGui::CloseCurrentPopup();
+        ui::draw::endPopover();
+        if (ended) browser_.reset();
+    } else if (popoverShown_) {
+        // Dismissed by a click elsewhere.
+        browser_.reset();
+    }
 }
 
 }  // namespace inspector

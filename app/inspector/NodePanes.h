@@ -6,11 +6,14 @@
 // of its own: it is the cables from the node's auxiliary output on, read from the editor model
 // each frame; every change is a cable made or removed, or an effect added, through the model.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/inspector/InspectorKit.h"
 #include "app/inspector/InspectorRules.h"
+
+class NodeInlineBrowserView;
 
 namespace inspector {
 
@@ -49,7 +52,18 @@ public:
     // A pick in the effect browser: the effect appended at the strand's end.
     static void add(EditorGraph& graph, const std::string& parentId, int64_t shaderType);
 
-    static void draw(const std::string& parentId, InspectorContext& c);
+    // The pane of one node; the add chip opens the canvas's effect browser in a popover over it.
+    explicit FeedbackAuxStrandView(std::string parentId);
+    ~FeedbackAuxStrandView();
+    const std::string& parentId() const { return parentId_; }
+    bool browserShown() const { return browser_ != nullptr; }
+    void draw(InspectorContext& c);
+
+private:
+    void drawBrowser(InspectorContext& c, bool open, ui::Rect pane);
+    std::string parentId_;
+    std::unique_ptr<NodeInlineBrowserView> browser_;
+    bool popoverShown_ = false;
 };
 
 }  // namespace inspector

@@ -216,7 +216,7 @@ void ParameterInspectorView::draw(ui::Rect area, ViewContext& context) {
         });
         ++timersRunning;
     }
-    InspectorContext c{graph, context.edits, context.tour, context.theme, context.now, std::nullopt, ui::Rect{}};
+    InspectorContext c{graph, context.edits, context.tour, context.theme, context.now, std::nullopt, ui::Rect{}, &context};
     if (context.tour) c.highlightedParameter = context.tour->highlightedParameterName();
 
     const ColorTokens& colors = c.colors();
@@ -496,7 +496,10 @@ void ParameterInspectorView::drawActionStack(const NodeModel* node, InspectorCon
         }
         if (node && node->supportsAuxOutput) {
             item();
-            FeedbackAuxStrandView::draw(node->id, c);
+            if (!auxStrand_ || auxStrand_->parentId() != node->id) auxStrand_ = std::make_unique<FeedbackAuxStrandView>(node->id);
+            auxStrand_->draw(c);
+        } else {
+            auxStrand_.reset();
         }
         if (node) {
             if (!optionalEffects_) optionalEffects_ = std::make_unique<OptionalShadersSection>(node->id, c);

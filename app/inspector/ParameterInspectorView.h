@@ -36,6 +36,7 @@ class ParameterControlView;
 class PositionPadControl;
 class ParameterPositionPadView;
 class OptionalShadersSection;
+class FeedbackAuxStrandView;
 }  // namespace inspector
 
 class ParameterInspectorView : public View {
@@ -105,6 +106,7 @@ private:
     std::map<std::string, std::unique_ptr<inspector::PositionPadControl>> pads_;
     std::unique_ptr<inspector::ParameterPositionPadView> sectionPad_;
     std::unique_ptr<inspector::OptionalShadersSection> optionalEffects_;
+    std::unique_ptr<inspector::FeedbackAuxStrandView> auxStrand_;
     std::unique_ptr<inspector::TextSourceControlsView> textPane_;
     std::unique_ptr<inspector::IconSourceControlsView> iconPane_;
     std::unique_ptr<inspector::FileSourceControlsView> filePane_;

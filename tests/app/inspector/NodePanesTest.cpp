@@ -142,4 +142,28 @@ TEST(NodePanesTest, TheAuxiliaryStrandAddsRemovesAndStopsAtLoops) {
     EXPECT_EQ(control("aux-add")->text, "Add Filter");
     EXPECT_TRUE(vm.findNode(first));
     EXPECT_TRUE(vm.findNode(second));
+
+    // The add chip opens the effect browser over the pane; Cancel adds nothing, a tile appends its
+    // kind, and either closes it.
+    ASSERT_TRUE(inspector.click("aux-add"));
+    inspector.harness().frames(2);
+    ASSERT_TRUE(control("aux-strand-browser"));
+    ASSERT_TRUE(inspector.click("inline-browser-cancel"));
+    inspector.harness().frames(2);
+    EXPECT_FALSE(control("aux-strand-browser"));
+    EXPECT_TRUE(vm.auxChainNodes(feedback).empty());
+    ASSERT_TRUE(inspector.click("aux-add"));
+    std::optional<ui::ControlRecord> tile;
+    ASSERT_TRUE(inspector.engine().framesUntil([&] {
+        for (const auto& c : ui::ControlTable::shared().controls("harness"))
+            if (c.id.rfind("preview-tile-", 0) == 0) return (tile = c).has_value();
+        return false;
+    }, 20));
+    ASSERT_TRUE(inspector.click(tile->id));
+    inspector.idle();
+    inspector.harness().frames(2);
+    EXPECT_FALSE(control("aux-strand-browser"));
+    chain = vm.auxChainNodes(feedback);
+    ASSERT_EQ(chain.size(), 1u);
+    EXPECT_EQ(chain[0].name, tile->text);
 }
