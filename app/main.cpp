@@ -3,14 +3,22 @@
 // hands its link to it and exits 0, or, when that instance does not answer within two seconds,
 // says so on standard error and exits 1.
 //
-// The main window "main" shows the start-up screen before the engine's start blocks, so it is
-// the root of the share group the engine's hidden window joins. Closing the main window, Quit
-// (Ctrl+Q), SIGTERM and SIGINT all end the loop; the shutdown hook then runs once.
+// The main window "main" shows the start-up screen while the engine starts on a thread of its own,
+// so it is the root of the share group the engine's hidden window joins. Closing the main window,
+// Quit (Ctrl+Q), SIGTERM and SIGINT all end the loop, during the start-up too; the shutdown hook
+// then runs once.
+//
+// Quitting is bounded: from SIGTERM, SIGINT or the end of the loop, the program has a few seconds
+// to stop the engine and save; when an engine call does not return, it saves the preferences,
+// says so on standard error and exits non-zero instead of waiting for ever (QuitWatchdog).
 //
 // VLR_UI_DUMP=<file> writes the control table as JSON once a second; VLR_UI_SCREENSHOT=<file>
-// writes a PNG of the main window once its screen has settled; VLR_UI_STARTUP_SCREENSHOT=<file>
-// writes one of the start-up screen just before the engine starts, VLR_UI_SETTINGS_SCREENSHOT=<file>
-// one of the settings window once it has opened.
+// writes a PNG of the main window once the start-up has ended and its screen has settled (the
+// welcome screen's previews shown and its intro over; twenty seconds at most);
+// VLR_UI_STARTUP_SCREENSHOT=<file> one of the start-up screen as it first shows,
+// VLR_UI_PROGRESS_SCREENSHOT=<file> one of it showing the catalogue previews' progress (a quarter
+// done or more, on a start that renders them) and VLR_UI_SETTINGS_SCREENSHOT=<file> one of the
+// settings window once it has opened. VLR_STARTUP_REPORT=<file>: see StartupReport.
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
@@ -20,14 +28,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/EditorLayout.h"
 #include "app/shell/Menus.h"
+#include "app/shell/QuitWatchdog.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/Shortcuts.h"
 #include "app/shell/SingleInstance.h"
@@ -41,7 +53,10 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-void onSignal(int) { interrupted = true; }
+void onSignal(int) {
+    interrupted = true;
+    QuitWatchdog::armCurrent();
+}
 
 void paintBackground(ui::UiWindow& window, const ThemeManager& theme) {
     const Color& background = theme.colors().background;
@@ -84,9 +99,70 @@ void toggleFullScreen(ui::UiWindow& window) {
     glfwSetWindowMonitor(w, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
 }
 
+long long steadyNanoseconds() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// VLR_STARTUP_REPORT=<file>: how the start-up went, for the start-up benchmark. One second after
+// the first editor frame was drawn, "<name> <value>" lines: the steady clock (ns) at main, when the
+// engine was ready and when that frame was drawn; the longest turn of the main loop (the time
+// between two turns, 16.7 ms when nothing holds it up) from the first turn until the engine was
+// ready, until that frame, and in the second after it (ms); the resident memory then (kB); and the
+// catalogue previews rendered rather than read from the cache.
+class StartupReport {
+public:
+    explicit StartupReport(const char* path) : path_(path ? path : ""), atMain_(steadyNanoseconds()) {}
+
+    // Follows the loop's turns and the editor's first frame from now on, until it has written.
+    void watch(const VeloranApp& app) {
+        if (path_.empty()) return;
+        ui::UiWindow::addRenderedHook([this, &app] { editorDrawn_ = editorDrawn_ || app.engineStatus.kind == EngineStatus::Kind::ready; });
+        timer_ = ui::MainQueue::shared().schedule(1.0 / 240, true, [this, &app](ui::Timer& timer) {
+            if (turn(app)) timer.cancel();
+        });
+    }
+
+private:
+    // One turn of the loop; true once the report is written.
+    bool turn(const VeloranApp& app) {
+        const long long now = steadyNanoseconds();
+        // A turn that ended ready may have drawn the first editor frame: it counts with that frame.
+        if (app.engineStatus.kind == EngineStatus::Kind::ready && !ready_) {
+            ready_ = now;
+            previewsRendered_ = app.startup().previewsRendered;
+        }
+        if (lastTurn_) {
+            long long& longest = editorFrame_ ? longestAfter_ : ready_ ? longestBefore_ : longestStarting_;
+            longest = std::max(longest, now - lastTurn_);
+        }
+        lastTurn_ = now;
+        if (editorDrawn_ && !editorFrame_) editorFrame_ = now;
+        if (!editorFrame_ || now - editorFrame_ < 1'000'000'000) return false;
+        long rss = -1;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) rss = std::strtol(line.c_str() + 6, nullptr, 10);
+        std::ofstream(path_) << "main " << atMain_ << "\nready " << ready_ << "\neditor_frame " << editorFrame_
+                             << "\nlongest_turn_starting_ms " << double(longestStarting_) / 1e6
+                             << "\nlongest_turn_ms " << double(std::max(longestStarting_, longestBefore_)) / 1e6
+                             << "\nlongest_turn_after_ms " << double(longestAfter_) / 1e6 << "\nrss_kb " << rss
+                             << "\npreviews_rendered " << previewsRendered_ << "\n";
+        return true;
+    }
+
+    std::string path_;
+    long long atMain_, lastTurn_ = 0, longestStarting_ = 0, longestBefore_ = 0, longestAfter_ = 0, ready_ = 0,
+        editorFrame_ = 0;
+    int previewsRendered_ = 0;
+    bool editorDrawn_ = false;
+    std::shared_ptr<ui::Timer> timer_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    StartupReport report(std::getenv("VLR_STARTUP_REPORT"));
     const std::string link = argc > 1 ? argv[1] : "";
 
     // One instance per user: a later launch hands over its link and ends here.
@@ -104,6 +180,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    QuitWatchdog quitWatchdog;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGINT, &action, nullptr);
@@ -123,6 +200,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     ui::UiApp& app = ui::UiApp::shared();
+    // No smaller than the editor's frame needs.
+    const ui::Vec2 least = editorlayout::minimumWindowSize();
+    mainWindow->setMinimumSize(int(least.x), int(least.y));
     paintBackground(*mainWindow, veloran.themeManager);
     std::string title = "Veloran";
     AppMenus menus(veloran);
@@ -131,6 +211,10 @@ int main(int argc, char** argv) {
                                      glfwGetKey(mainWindow->glfw(), GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS;
         drawMainWindow(veloran, menus);
         if (const std::string next = veloran.windowTitle(); next != title) mainWindow->setTitle(title = next);
+    };
+    // Files dropped on the window go to the canvas, at the pointer's last place over it.
+    mainWindow->onDrop = [&](const std::vector<std::string>& files) {
+        if (veloran.engineStatus.kind == EngineStatus::Kind::ready) veloran.viewModel->dropFiles(files);
     };
     mainWindow->onCloseRequest = [&] {
         app.quit();
@@ -141,11 +225,11 @@ int main(int argc, char** argv) {
     EditorShortcuts shortcuts(veloran.viewModel);
     auto editorKeys = app.addKeyMonitor([&](int key, int mods) {
         if (veloran.engineStatus.kind != EngineStatus::Kind::ready) return false;
-        return shortcuts.handleKeyDown(key, keyModifiersFromGlfw(mods), keyContextOf(app.keyWindow()));
+        return shortcuts.handleKeyDown(key, keyModifiersFromGlfw(mods), ui::keyContextOf(app.keyWindow()));
     });
     // The menus' shortcuts, after the editor's handler had its turn.
     menus.onQuit = [&] { app.quit(); };
-    SettingsView settings(veloran.themeManager, veloran.screenshots);
+    SettingsView settings(veloran.themeManager, *veloran.viewModel, veloran.screenshots);
     menus.onSettings = [&] {
         if (auto open = app.window("settings")) {
             glfwFocusWindow(open->glfw());
@@ -167,35 +251,60 @@ int main(int argc, char** argv) {
         });
     };
     menus.onToggleFullScreen = [&] { toggleFullScreen(*mainWindow); };
-    auto menuKeys = app.addKeyMonitor([&](int key, int mods) {
-        const KeyContext context = keyContextOf(app.keyWindow());
-        if (context.window != "main" || context.modalOpen) return false;
-        return menus.handleKey(key, mods);
-    });
+    menus.onCloseWindow = [&](const std::string& id) {
+        if (id == "main") app.quit();
+        else if (auto window = app.window(id)) window->requestClose();
+    };
+    auto menuKeys = app.addKeyMonitor(
+        [&](int key, int mods) { return menus.handleKey(key, mods, ui::keyContextOf(app.keyWindow())); });
     // A new preset or appearance repaints the themed windows' backgrounds.
     auto themeWatch = veloran.themeManager.observe([&] {
         for (const char* id : {"main", "settings"})
             if (auto window = app.window(id)) paintBackground(*window, veloran.themeManager);
     });
 
-    // The start-up screen is on screen before the engine's start blocks the main thread.
+    // The start-up screen shows at once; the engine starts beside the main loop, which goes on
+    // turning (the spinner, moving, resizing and closing the window) until the editor replaces it.
     veloran.presentNow = [&] {
         app.turn();
         app.turn();
         screenshotFromEnvironment("VLR_UI_STARTUP_SCREENSHOT", *mainWindow);
     };
-    // The engine makes its own context (sharing with the main window) when none is current.
-    veloran.initializeEngine = [] {
-        ofAppGLFWWindow::clearCurrent();
-        return VeloranEngine::shared().initialize();
-    };
-    veloran.startEngine();
-    if (veloran.engineStatus.kind == EngineStatus::Kind::ready) {
-        std::printf("Veloran: engine running\n");
-    } else {
-        std::fprintf(stderr, "Veloran: %s (see the log above)\n", veloran.engineStatus.message.c_str());
-    }
-    std::fflush(stdout);
+    veloran.beginEngineStart();
+    report.watch(veloran);
+    // Once the start-up screen has shown the previews' progress for a frame, its picture.
+    bool progressArmed = false;
+    auto progressShot = ui::MainQueue::shared().schedule(1.0 / 60, true, [&](ui::Timer& timer) {
+        if (veloran.engineStatus.kind != EngineStatus::Kind::initializing) return timer.cancel();
+        const EngineStartup& startup = veloran.startup();
+        if (progressArmed) {
+            screenshotFromEnvironment("VLR_UI_PROGRESS_SCREENSHOT", *mainWindow);
+            return timer.cancel();
+        }
+        progressArmed = startup.showsProgress() && startup.previewsDone * 4 >= startup.previewsTotal;
+    });
+    // Once the start-up has ended: whether the engine runs, and the window's picture once its
+    // screen has settled, or after twenty seconds whatever it shows.
+    std::shared_ptr<ui::Timer> screenshot;
+    auto engineReport = ui::MainQueue::shared().schedule(1.0 / 60, true, [&](ui::Timer& timer) {
+        switch (veloran.engineStatus.kind) {
+            case EngineStatus::Kind::ready: std::printf("Veloran: engine running\n"); break;
+            case EngineStatus::Kind::error:
+                std::fprintf(stderr, "Veloran: %s (see the log above)\n", veloran.engineStatus.message.c_str());
+                break;
+            default: return;
+        }
+        std::fflush(stdout);
+        timer.cancel();
+        const double shotFrom = ui::UiClock::now();
+        screenshot = ui::MainQueue::shared().schedule(0.25, true, [&, shotFrom](ui::Timer& shot) {
+            const double waited = ui::UiClock::now() - shotFrom;
+            if (waited < 0.5 || (!veloran.screenSettled() && waited < 20)) return;
+            shot.cancel();
+            screenshotFromEnvironment("VLR_UI_SCREENSHOT", *mainWindow);
+        });
+        screenshot->setQuiet(true);
+    });
     if (!link.empty()) veloran.handleIncomingURL(link);
 
     auto watch = ui::MainQueue::shared().schedule(0.05, true, [&](ui::Timer& timer) {
@@ -213,19 +322,12 @@ int main(int argc, char** argv) {
     });
     // It polls twenty times a second: only what it finds asks for a frame.
     watch->setQuiet(true);
-    // The main window's picture once the start is over and its screen has settled (the welcome
-    // screen's previews shown), or after twenty seconds whatever it shows.
-    const double shotFrom = ui::UiClock::now();
-    auto screenshot = ui::MainQueue::shared().schedule(0.25, true, [&](ui::Timer& timer) {
-        const double waited = ui::UiClock::now() - shotFrom;
-        if (waited < 0.5 || (!veloran.screenSettled() && waited < 20)) return;
-        timer.cancel();
-        screenshotFromEnvironment("VLR_UI_SCREENSHOT", *mainWindow);
-    });
-    screenshot->setQuiet(true);
 
     app.run();
 
+    quitWatchdog.arm();
+    // The window goes at once; a start-up still running stops after its preview in progress.
+    mainWindow->hide();
     std::printf("Veloran: stopping the engine\n");
     std::fflush(stdout);
     veloran.handleWillTerminate();

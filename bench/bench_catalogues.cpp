@@ -1,14 +1,16 @@
 // The start-up cost of the two catalogues whose entries render a preview of their kind: the
 // shader catalogue (every entry the factory makes, applied to the Octahedron sample) and the
-// source catalogue's generator entries. Each iteration builds the whole catalogue again.
+// source catalogue's generator entries. Each iteration builds the whole catalogue again, with the
+// preview cache off (every preview rendered: cached:0) or filled (every preview read: cached:1).
 // Run by hand under a display: xvfb-run -a build/bench/bench_catalogues
 //
-//   BM_ShaderCatalogue   ms per build; "previews": entries with a picture (one program each)
-//   BM_SourceCatalogue   the same for the generator entries of the source catalogue
+//   BM_ShaderCatalogue/cached:0|1   ms per build; "previews": entries with a picture
+//   BM_SourceCatalogue/cached:0|1   the same for the generator entries of the source catalogue
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
 
+#include "engine/graph/PreviewCache.h"
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/sources/SourceCatalogue.h"
@@ -23,8 +25,16 @@ bool engineReady() {
     return ready;
 }
 
+// The preview cache as the benchmark's argument asks: off, or filled by one build first.
+template <class Build>
+void useCache(const benchmark::State& state, Build build) {
+    PreviewCache::shared().setFolder(state.range(0) ? PreviewCache::defaultFolder() : "");
+    if (state.range(0)) build();
+}
+
 void BM_ShaderCatalogue(benchmark::State& state) {
     if (!engineReady()) return state.SkipWithError("no OpenGL context");
+    useCache(state, [] { buildAvailableShaderLists(); });
     size_t previews = 0;
     for (auto _ : state) {
         const auto lists = buildAvailableShaderLists();
@@ -34,11 +44,12 @@ void BM_ShaderCatalogue(benchmark::State& state) {
     }
     state.counters["previews"] = static_cast<double>(previews);
 }
-BENCHMARK(BM_ShaderCatalogue)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShaderCatalogue)->ArgName("cached")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SourceCatalogue(benchmark::State& state) {
     if (!engineReady()) return state.SkipWithError("no OpenGL context");
     auto* sources = VideoSourceService::getInstance();
+    useCache(state, [sources] { sources->buildCatalogue(); });
     size_t previews = 0;
     for (auto _ : state) {
         sources->buildCatalogue();
@@ -48,7 +59,7 @@ void BM_SourceCatalogue(benchmark::State& state) {
     }
     state.counters["previews"] = static_cast<double>(previews);
 }
-BENCHMARK(BM_SourceCatalogue)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SourceCatalogue)->ArgName("cached")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

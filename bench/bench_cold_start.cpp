@@ -1,15 +1,30 @@
-// Cold start: from starting a fresh process to the engine's first rendered frame, and the memory
-// the process holds at that moment. Run by hand under a display:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_cold_start
+// Cold start: from starting a fresh process to the engine's first rendered frame and to the first
+// drawn editor frame, with the catalogue previews' cache empty (every preview rendered) and filled
+// (every preview read back), and the memory the process holds then. Run by hand under a display,
+// on two cores as the goals are set:
+//   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_cold_start
 //
-//   BM_ColdStart   each iteration starts this program again as a child that loads the engine
-//                  (the dynamic loader maps its libraries), initialises it (hidden OpenGL window,
-//                  services, configuration, strings), adds an Isofractal generator source and
-//                  ticks until that source has rendered a frame (glFinish). Time: from just before
-//                  the child is started to that frame. Counters: load_ms (start to main: the
-//                  dynamic loader), init_ms (vlr_initialize), rss_mb (resident memory of the
-//                  child at that frame), libraries (shared libraries mapped then).
-// The child shares the parent's temporary home and data folders.
+//   BM_ColdStart/cache:0|1     each iteration starts this program again as a child that loads the
+//                              engine (the dynamic loader maps its libraries), initialises it (hidden
+//                              OpenGL window, services, catalogues and their previews,
+//                              configuration, strings), adds an Isofractal generator source and
+//                              ticks until that source has rendered a frame (glFinish). Time: from
+//                              just before the child is started to that frame. Counters: load_ms
+//                              (start to main: the dynamic loader), init_ms (vlr_initialize), rss_mb
+//                              (resident memory of the child at that frame), libraries (shared
+//                              libraries mapped then), previews_rendered.
+//   BM_ProgramStart/cache:0|1  each iteration starts the veloran program (build/app/veloran) and
+//                              reads its start-up report. Time: from just before it is started to
+//                              its first drawn editor frame. Counters: ready_ms (the engine
+//                              initialised), longest_turn_starting_ms (the main loop's longest turn
+//                              until then: the main thread's longest stall while the engine starts;
+//                              16.7 when nothing holds it), longest_turn_ms (the same until the
+//                              first editor frame, that frame included), longest_turn_after_ms (in
+//                              the second after it), rss_mb (a second after the frame),
+//                              previews_rendered.
+// cache:0 empties the preview cache before each start; cache:1 keeps it filled. Mesa's own shader
+// cache is warmed by one start before the measured ones. The children share the parent's temporary
+// home, data and cache folders.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
@@ -18,14 +33,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/graph/PreviewCache.h"
 #include "engine/runtime/EngineLoop.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/sources/ShaderSourceTypes.h"
@@ -34,6 +55,7 @@
 #include "platform/kit/ofGLUtils.h"
 
 extern char** environ;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -65,7 +87,7 @@ long long steadyNanoseconds() {
 }
 
 // The child: writes "<steady clock ns at main> <ns once initialised> <ns at the first frame>
-// <RSS kB> <libraries>" to the result descriptor and exits.
+// <RSS kB> <libraries> <previews rendered>" to the result descriptor and exits.
 int runChild() {
     const long long atMain = steadyNanoseconds();
     if (!vlr_initialize()) return 1;
@@ -80,66 +102,161 @@ int runChild() {
     glFinish();
     const long long frame = steadyNanoseconds();
     std::fflush(stdout);
-    dprintf(ResultDescriptor, "%lld %lld %lld %ld %zu\n", atMain, initialised, frame, residentKilobytes(),
-            mappedLibraries());
+    dprintf(ResultDescriptor, "%lld %lld %lld %ld %zu %d\n", atMain, initialised, frame, residentKilobytes(),
+            mappedLibraries(), cataloguePreviewProgress().rendered.load());
     std::_Exit(source->frameCounter == before ? 4 : 0);  // the measurement is taken: skip the teardown
 }
 
-void BM_ColdStart(benchmark::State& state) {
-    std::string self(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    if (length <= 0) {
-        state.SkipWithError("cannot find this program's file");
-        return;
+std::string thisProgram() {
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error).string();
+}
+
+// Before each start of a benchmark, untimed: an empty preview cache for cache:0.
+void prepareCache(benchmark::State& state) {
+    state.PauseTiming();
+    if (state.range(0) == 0) {
+        std::error_code ignored;
+        fs::remove_all(PreviewCache::defaultFolder(), ignored);
     }
-    self.resize(static_cast<size_t>(length));
-    double rssMb = 0, libraries = 0, loadMs = 0, initMs = 0;
+    state.ResumeTiming();
+}
+
+// Spawns the program with its output thrown away (and the result descriptor on `result` when it is
+// not -1); the steady time just before, through `start`.
+pid_t spawnQuiet(const std::string& program, const std::vector<std::string>& args, int result,
+                 const std::map<std::string, std::string>& extra, std::chrono::steady_clock::time_point* start) {
+    std::vector<std::string> flat;
+    for (char** e = environ; *e; ++e) flat.emplace_back(*e);
+    for (const auto& [key, value] : extra) flat.push_back(key + "=" + value);
+    std::vector<char*> envp, argv;
+    for (auto& s : flat) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addchdir_np(&actions, fs::path(program).parent_path().c_str());
+    if (result >= 0) posix_spawn_file_actions_adddup2(&actions, result, ResultDescriptor);
+    pid_t child = 0;
+    *start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : -1;
+}
+
+long long nanosecondsOf(std::chrono::steady_clock::time_point at) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+// One start of the engine-alone child; false when it did not render a frame.
+struct ChildRun {
+    long long startNs = 0, mainNs = 0, initialisedNs = 0, frameNs = 0;
+    long rss = 0;
+    size_t libraries = 0;
+    int previewsRendered = 0;
+};
+bool runEngineChild(ChildRun* run) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    std::chrono::steady_clock::time_point start;
+    const pid_t child = spawnQuiet(thisProgram(), {ChildFlag}, out[1], {}, &start);
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    run->startNs = nanosecondsOf(start);
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(text.c_str(), "%lld %lld %lld %ld %zu %d", &run->mainNs, &run->initialisedNs, &run->frameNs,
+                       &run->rss, &run->libraries, &run->previewsRendered) == 6;
+}
+
+void BM_ColdStart(benchmark::State& state) {
+    static const bool warmed = [] {
+        ChildRun run;
+        return runEngineChild(&run);
+    }();
+    if (!warmed) return state.SkipWithError("the child did not render a frame (run under xvfb-run -a)");
+    double rssMb = 0, libraries = 0, loadMs = 0, initMs = 0, rendered = 0;
     for (auto _ : state) {
-        int out[2];
-        if (pipe(out) != 0) {
-            state.SkipWithError("pipe failed");
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, out[0]);  // first: it may be the result descriptor
-        posix_spawn_file_actions_adddup2(&actions, out[1], ResultDescriptor);
-        char* argv[] = {self.data(), const_cast<char*>(ChildFlag), nullptr};
-        pid_t child = 0;
-        const auto start = std::chrono::steady_clock::now();
-        const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string text;
-        char buffer[256];
-        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-        close(out[0]);
-        int status = 0;
-        if (spawned == 0) waitpid(child, &status, 0);
-        long long mainNs = 0, initialisedNs = 0, frameNs = 0;
-        long rss = 0;
-        size_t mapped = 0;
-        if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            std::sscanf(text.c_str(), "%lld %lld %lld %ld %zu", &mainNs, &initialisedNs, &frameNs, &rss, &mapped) != 5) {
-            state.SkipWithError("the child did not render a frame (run under xvfb-run -a)");
-            return;
-        }
-        const auto frame = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(frameNs));
-        state.SetIterationTime(std::chrono::duration<double>(frame - start).count());
-        const long long startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
-        loadMs += static_cast<double>(mainNs - startNs) / 1e6;
-        initMs += static_cast<double>(initialisedNs - mainNs) / 1e6;
-        rssMb = static_cast<double>(rss) / 1024.0;
-        libraries = static_cast<double>(mapped);
+        prepareCache(state);
+        ChildRun run;
+        if (!runEngineChild(&run)) return state.SkipWithError("the child did not render a frame (run under xvfb-run -a)");
+        state.SetIterationTime(static_cast<double>(run.frameNs - run.startNs) / 1e9);
+        loadMs += static_cast<double>(run.mainNs - run.startNs) / 1e6;
+        initMs += static_cast<double>(run.initialisedNs - run.mainNs) / 1e6;
+        rssMb = static_cast<double>(run.rss) / 1024.0;
+        libraries = static_cast<double>(run.libraries);
+        rendered = run.previewsRendered;
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["load_ms"] = loadMs / runs;
     state.counters["init_ms"] = initMs / runs;
     state.counters["rss_mb"] = rssMb;
     state.counters["libraries"] = libraries;
+    state.counters["previews_rendered"] = rendered;
+}
+BENCHMARK(BM_ColdStart)->ArgName("cache")->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// One start of the program to its report (then it is asked to end); empty when it wrote none.
+std::map<std::string, double> runProgram(long long* startNs) {
+    const std::string program = (fs::path(thisProgram()).parent_path().parent_path() / "app/veloran").string();
+    const fs::path report = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "veloran-startup.txt";
+    std::error_code ignored;
+    fs::remove(report, ignored);
+    std::chrono::steady_clock::time_point start;
+    const pid_t child = spawnQuiet(program, {}, -1, {{"VLR_STARTUP_REPORT", report.string()}}, &start);
+    *startNs = nanosecondsOf(start);
+    std::map<std::string, double> values;
+    if (child <= 0) return values;
+    for (int i = 0; i < 1200 && !fs::exists(report); ++i) {
+        if (waitpid(child, nullptr, WNOHANG) == child) return values;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // written whole
+    std::ifstream in(report);
+    std::string name;
+    long double value = 0;
+    while (in >> name >> value) values[name] = static_cast<double>(value);
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    return values;
 }
 
-BENCHMARK(BM_ColdStart)->UseManualTime()->Iterations(5)->Repetitions(1)->Unit(benchmark::kMillisecond);
+void BM_ProgramStart(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) return state.SkipWithError("no display: run under xvfb-run -a");
+    long long startNs = 0;
+    static const bool warmed = !runProgram(&startNs).empty();
+    if (!warmed) return state.SkipWithError("the program wrote no start-up report");
+    double readyMs = 0, longestStarting = 0, longest = 0, longestAfter = 0, rssMb = 0, rendered = 0;
+    for (auto _ : state) {
+        prepareCache(state);
+        const auto values = runProgram(&startNs);
+        if (values.size() < 8) return state.SkipWithError("the program wrote no start-up report");
+        // The program's clock is this one (the steady clock is the machine's).
+        state.SetIterationTime((values.at("editor_frame") - static_cast<double>(startNs)) / 1e9);
+        readyMs += (values.at("ready") - static_cast<double>(startNs)) / 1e6;
+        longestStarting = std::max(longestStarting, values.at("longest_turn_starting_ms"));
+        longest = std::max(longest, values.at("longest_turn_ms"));
+        longestAfter = std::max(longestAfter, values.at("longest_turn_after_ms"));
+        rssMb = values.at("rss_kb") / 1024.0;
+        rendered = values.at("previews_rendered");
+    }
+    state.counters["ready_ms"] = readyMs / static_cast<double>(state.iterations());
+    state.counters["longest_turn_starting_ms"] = longestStarting;
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["longest_turn_after_ms"] = longestAfter;
+    state.counters["rss_mb"] = rssMb;
+    state.counters["previews_rendered"] = rendered;
+}
+BENCHMARK(BM_ProgramStart)->ArgName("cache")->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,12 +2,11 @@
 
 #include <array>
 
-#include "app/client/VeloranEngine.h"
-
 namespace {
 
 // The shader types that offer the auxiliary output: feedback, luma mask and colour mask.
-constexpr std::array<int64_t, 3> AuxOutputShaderTypes = {7, 41, 45};
+constexpr std::array<int64_t, 3> AuxOutputShaderTypes = {VLR_SHADER_TYPE_FEEDBACK, VLR_SHADER_TYPE_LUMA_MASK_MAKER,
+                                                          VLR_SHADER_TYPE_COLOR_KEY_MASK_MAKER};
 
 bool offersAuxOutput(const NodeModel::NodeType& type) {
     if (type.kind != NodeModel::NodeType::Kind::shader) return false;
@@ -17,7 +16,7 @@ bool offersAuxOutput(const NodeModel::NodeType& type) {
 }
 
 NodeModel makeNode(const std::string& id, const std::string& name, NodeModel::NodeType type, int64_t inputCount,
-                   float x, float y) {
+                   float x, float y, bool audioReactive) {
     NodeModel node;
     node.id = id;
     node.name = name;
@@ -25,21 +24,22 @@ NodeModel makeNode(const std::string& id, const std::string& name, NodeModel::No
     node.inputCount = inputCount;
     node.position = {x, y};
     node.supportsAuxOutput = offersAuxOutput(type);
-    node.isAudioReactive = VeloranEngine::shared().shaderIsAudioReactive(id);
+    node.isAudioReactive = audioReactive;
     return node;
 }
 
 }  // namespace
 
-NodeModel NodeModel::fromConnectable(const ConnectableInfo& info) {
+NodeModel NodeModel::fromConnectable(const ConnectableInfo& info, bool audioReactive) {
     const NodeType type = info.connectableType == ConnectableInfo::ConnectableType::source
                               ? NodeType::source(info.shaderTypeRaw)
                               : NodeType::shader(info.shaderTypeRaw);
-    return makeNode(info.id, info.name, type, info.inputCount, info.posX, info.posY);
+    return makeNode(info.id, info.name, type, info.inputCount, info.posX, info.posY, audioReactive);
 }
 
-NodeModel NodeModel::fromVideoSource(const VideoSourceInfo& info) {
-    return makeNode(info.id, info.name, NodeType::source(info.sourceType), info.inputCount, info.posX, info.posY);
+NodeModel NodeModel::fromVideoSource(const VideoSourceInfo& info, bool audioReactive) {
+    return makeNode(info.id, info.name, NodeType::source(info.sourceType), info.inputCount, info.posX, info.posY,
+                    audioReactive);
 }
 
 bool NodeModel::operator==(const NodeModel& other) const {

@@ -42,14 +42,14 @@ struct NodeModel {
     bool downloadPaused = false;
     std::optional<std::string> libraryFileId;
 
-    // Each asks the engine whether the node's shader reacts to audio.
-    static NodeModel fromConnectable(const ConnectableInfo& info);
-    static NodeModel fromVideoSource(const VideoSourceInfo& info);
+    // `audioReactive`: whether the engine says the node's shader reacts to audio.
+    static NodeModel fromConnectable(const ConnectableInfo& info, bool audioReactive);
+    static NodeModel fromVideoSource(const VideoSourceInfo& info, bool audioReactive);
 
     bool isSource() const { return nodeType.kind == NodeType::Kind::source; }
     bool isEffect() const { return nodeType.kind == NodeType::Kind::shader; }
     // A generator offered as a source (source type 4).
-    bool isShaderSource() const { return isSource() && nodeType.raw == 4; }
+    bool isShaderSource() const { return isSource() && nodeType.raw == VLR_VIDEO_SOURCE_SHADER; }
     bool hasShaderCode() const { return isEffect() || isShaderSource(); }
 
     // Compares id, position, the active and bypassed flags, the input count, the auxiliary output

@@ -24,7 +24,7 @@ struct FamilyEntry {
     bool available;
 };
 
-constexpr std::array<FamilyEntry, 13> Families = {{
+constexpr std::array<FamilyEntry, 14> Families = {{
     {EngineFamily::graph, "graph editing", true},
     {EngineFamily::parameters, "parameters", true},
     {EngineFamily::shaderSource, "shader source editing", true},
@@ -38,6 +38,7 @@ constexpr std::array<FamilyEntry, 13> Families = {{
     {EngineFamily::strands, "strands", true},
     {EngineFamily::community, "community", true},
     {EngineFamily::bounceReset, "bounce reset", true},
+    {EngineFamily::recordings, "recordings", true},
 }};
 
 const FamilyEntry& entryOf(EngineFamily family) {
@@ -313,4 +314,49 @@ void VeloranEngine::deleteStrand(const std::string& strandId) {
 
 void VeloranEngine::renameStrand(const std::string& strandId, const std::string& newName) {
     queued<void>("renameStrand", [&] { vlr_rename_strand(strandId.c_str(), newName.c_str()); });
+}
+
+VeloranEngine::Text VeloranEngine::getCommunityWebUrl() { return takeText(vlr_get_community_web_url()); }
+
+// ---------------------------------------------------------------------------------------------
+// Recordings: started and switched by the worker; a stop is sent by the worker and answered from
+// the recorder's thread through the main queue, once per stop.
+
+VeloranEngine::TextResult VeloranEngine::startRecording(const std::string& nodeId, const std::string& path,
+                                                        const std::string& codec, float fps) {
+    return queued<TextResult>("startRecording", [&]() -> TextResult {
+        char* error = nullptr;
+        if (auto id = takeText(vlr_start_recording(nodeId.c_str(), path.c_str(), codec.c_str(), fps, &error))) {
+            takeText(error);
+            return *id;
+        }
+        return Error{.localizedDescription = takeText(error).value_or("The recording could not start")};
+    });
+}
+
+bool VeloranEngine::setRecordingNode(const std::string& recordingId, const std::string& nodeId) {
+    return queued<bool>("setRecordingNode",
+                        [&] { return vlr_set_recording_node(recordingId.c_str(), nodeId.c_str()); });
+}
+
+bool VeloranEngine::isRecording(const std::string& recordingId) { return vlr_is_recording(recordingId.c_str()); }
+
+void VeloranEngine::stopRecording(const std::string& recordingId, RecordingFinished done) {
+    recordingStops_[recordingId].push_back(std::move(done));
+    GatewayWorker::Job job;
+    // A stop the worker no longer takes is sent at once: the engine answers it all the same.
+    job.run = job.drop = [recordingId] { vlr_stop_recording(recordingId.c_str(), &recordingFinishedTrampoline); };
+    worker_.submit(std::move(job));
+}
+
+void VeloranEngine::recordingFinishedTrampoline(const char* recordingId, bool ok, const char* error) {
+    postToMain([id = std::string(recordingId ? recordingId : ""), ok, why = std::string(error ? error : "")] {
+        auto& stops = shared().recordingStops_;
+        auto waiting = stops.find(id);
+        if (waiting == stops.end() || waiting->second.empty()) return;
+        RecordingFinished done = std::move(waiting->second.front());
+        waiting->second.erase(waiting->second.begin());
+        if (waiting->second.empty()) stops.erase(waiting);
+        if (done) done(ok, why);
+    });
 }

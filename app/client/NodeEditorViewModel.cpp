@@ -1,9 +1,8 @@
-// The editor state: creation, set-up, sync from the engine, the inspector and the small
-// operations of the state itself. The gestures, the stage and the rest are in NodeEditor*.cpp.
+// The editor model as a whole: creation, the jobs and timers every part runs through, set-up, the
+// sync from the engine and the clean-up at quit.
 #include "app/client/NodeEditorViewModel.h"
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_set>
 
 #include "app/client/EditorServices.h"
@@ -11,11 +10,6 @@
 #include "app/client/VeloranEngine.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/MainQueue.h"
-
-namespace {
-constexpr double PollInterval = 0.5;
-constexpr int64_t LibraryClipSourceType = 8;
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Creation
@@ -46,32 +40,6 @@ void NodeEditorViewModel::readDefaults() {
         defaults.setBool("veloran_help_autostarted", true);
         if (!defaults.boolForKey("veloran_help_completed", false)) helpEnabled = Published<bool>(true);
     }
-}
-
-void NodeEditorViewModel::setWelcomeScreenEnabled(bool enabled) {
-    welcomeScreenEnabled_.set(enabled);
-    ui::UserDefaults::standard().setBool("veloran_welcome_enabled", enabled);
-}
-
-std::string NodeEditorViewModel::rawValue(CommunitySortOrder order) {
-    static constexpr std::array<const char*, 4> Labels = {"Newest", "Popular", "Most Viewed", "Top Rated"};
-    return Labels[static_cast<size_t>(order)];
-}
-
-std::optional<NodeEditorViewModel::CommunitySortOrder> NodeEditorViewModel::sortOrderFromRawValue(
-    const std::string& raw) {
-    for (auto order : allCommunitySortOrders)
-        if (rawValue(order) == raw) return order;
-    return std::nullopt;
-}
-
-double NodeEditorViewModel::outputWindowFadeDuration() {
-    const double stored = ui::UserDefaults::standard().doubleForKey("outputWindowFadeDuration", NAN);
-    return std::isfinite(stored) && stored >= 0 && stored <= 10 ? stored : 0.3;
-}
-
-bool NodeEditorViewModel::autoAdvanceOutputWindow() {
-    return ui::UserDefaults::standard().boolForKey("autoAdvanceOutputWindow", true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -105,19 +73,37 @@ void NodeEditorViewModel::run(std::function<void(VeloranEngine&)> steps,
         });
 }
 
+void NodeEditorViewModel::edit(std::function<void(VeloranEngine&)> step, EditorDone done) {
+    run<bool>(
+        [step = std::move(step)](VeloranEngine& e) {
+            step(e);
+            return true;
+        },
+        [done = std::move(done)](NodeEditorViewModel&, bool ran) {
+            if (done) done(ran);
+        });
+}
+
+template void NodeEditorViewModel::run<bool>(std::function<bool(VeloranEngine&)>,
+                                             std::function<void(NodeEditorViewModel&, bool)>);
 template void NodeEditorViewModel::run<std::optional<std::string>>(
     std::function<std::optional<std::string>(VeloranEngine&)>,
     std::function<void(NodeEditorViewModel&, std::optional<std::string>)>);
 template void NodeEditorViewModel::run<std::vector<std::string>>(
     std::function<std::vector<std::string>(VeloranEngine&)>,
     std::function<void(NodeEditorViewModel&, std::vector<std::string>)>);
-template void NodeEditorViewModel::run<NodeEditorViewModel::ParameterLists>(
+template void NodeEditorViewModel::run<EditorStage::ParameterLists>(
     std::function<ParameterLists(VeloranEngine&)>, std::function<void(NodeEditorViewModel&, ParameterLists)>);
+template void NodeEditorViewModel::run<std::pair<std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>>>(
+    std::function<std::pair<std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>>(VeloranEngine&)>,
+    std::function<void(NodeEditorViewModel&, std::pair<std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>>)>);
+template void NodeEditorViewModel::run<VeloranEngine::TextResult>(
+    std::function<VeloranEngine::TextResult(VeloranEngine&)>,
+    std::function<void(NodeEditorViewModel&, VeloranEngine::TextResult)>);
 template void NodeEditorViewModel::run<EngineGraphSnapshot>(
     std::function<EngineGraphSnapshot(VeloranEngine&)>, std::function<void(NodeEditorViewModel&, EngineGraphSnapshot)>);
 
-NodeEditorViewModel::TimerHandle NodeEditorViewModel::scheduleTimer(double interval,
-                                                                     std::function<void(NodeEditorViewModel&)> tick) {
+EditorTimer NodeEditorViewModel::scheduleTimer(double interval, std::function<void(NodeEditorViewModel&)> tick) {
     std::weak_ptr<NodeEditorViewModel> self = weak();
     return ui::MainQueue::shared().schedule(interval, true, [self, tick = std::move(tick)](ui::Timer& timer) {
         auto model = self.lock();
@@ -129,7 +115,7 @@ NodeEditorViewModel::TimerHandle NodeEditorViewModel::scheduleTimer(double inter
     });
 }
 
-void NodeEditorViewModel::cancelTimer(Published<TimerHandle>& timer) {
+void NodeEditorViewModel::cancelTimer(Published<EditorTimer>& timer) {
     if (timer.get()) timer.get()->cancel();
     timer.set(nullptr);
 }
@@ -147,7 +133,7 @@ void NodeEditorViewModel::setup() {
     });
     engine.registerResolutionChangedCallback([] { PreviewWindowManager::shared().updateAspectRatio(); });
     engine.registerStrandsUpdatedCallback([self] {
-        if (auto model = self.lock()) model->strandsList.set(model->engine.getStrands());
+        if (auto model = self.lock()) model->refreshStrands();
     });
     engine.registerMidiLearnedCallback([self](std::string, std::string) {
         if (auto model = self.lock()) model->refreshInspector();
@@ -161,8 +147,6 @@ void NodeEditorViewModel::setup() {
     isAudioActive.set(engine.getAudioEnabled());
 }
 
-void NodeEditorViewModel::refreshTemplateStrands() { templateStrandsList.set(engine.getTemplateStrands()); }
-
 // ---------------------------------------------------------------------------------------------
 // Sync
 
@@ -171,22 +155,26 @@ struct NodeEditorViewModel::SyncRead {
     std::vector<AfterSync> thens;
 };
 
-void NodeEditorViewModel::syncFromEngine(AfterSync then) {
-    if (cleanedUp_) return;
-    if (waitingSync_ && !waitingSync_->started.load()) {
-        if (then) waitingSync_->thens.push_back(std::move(then));
+void EditorGraph::syncFromEngine(AfterSync then) {
+    NodeEditorViewModel& m = model();
+    if (m.cleanedUp_) return;
+    if (m.waitingSync_ && !m.waitingSync_->started.load()) {
+        if (then) m.waitingSync_->thens.push_back(std::move(then));
         return;
     }
-    auto read = std::make_shared<SyncRead>();
+    auto read = std::make_shared<NodeEditorViewModel::SyncRead>();
     if (then) read->thens.push_back(std::move(then));
-    waitingSync_ = read;
+    m.waitingSync_ = read;
     const auto inspected = selectedNodeId();
-    const bool stage = stageModeEnabled.get();
-    const uint64_t edits = localEdits_;
-    run<EngineGraphSnapshot>(
-        [read, inspected, stage](VeloranEngine& e) {
+    const bool stage = m.stageModeEnabled.get();
+    const uint64_t edits = m.localEdits_;
+    const uint64_t serial = askInspectorRead();
+    m.run<EngineGraphSnapshot>(
+        [read, inspected, stage, serial](VeloranEngine& e) {
             read->started = true;
-            return readSnapshot(e, inspected, stage);
+            auto snapshot = NodeEditorViewModel::readSnapshot(e, inspected, stage);
+            snapshot.inspectorSerial = serial;
+            return snapshot;
         },
         [read, edits](NodeEditorViewModel& model, EngineGraphSnapshot snapshot) {
             if (!snapshot.read) return;
@@ -211,12 +199,13 @@ EngineGraphSnapshot NodeEditorViewModel::readSnapshot(VeloranEngine& e, const st
     const auto sources = e.getVideoSources();
     const auto cables = e.getConnections();
     s.nodes.reserve(shaders.size() + sources.size());
-    for (const auto& info : shaders) s.nodes.push_back(NodeModel::fromConnectable(info));
-    for (const auto& info : sources) s.nodes.push_back(NodeModel::fromVideoSource(info));
+    for (const auto& info : shaders) s.nodes.push_back(NodeModel::fromConnectable(info, e.shaderIsAudioReactive(info.id)));
+    for (const auto& info : sources)
+        s.nodes.push_back(NodeModel::fromVideoSource(info, e.shaderIsAudioReactive(info.id)));
     for (auto& node : s.nodes) {
         node.isActive = e.getConnectableFlag(node.id);
         if (node.isEffect()) node.isBypassed = e.getShaderFlag(node.id);
-        if (node.isSource() && node.nodeType.raw == LibraryClipSourceType)
+        if (node.isSource() && node.nodeType.raw == VLR_VIDEO_SOURCE_LIBRARY)
             if (auto state = e.getLibrarySourceState(node.id); state && state->isDownloadPending()) {
                 node.downloadProgress = state->progress;
                 node.downloadPaused = state->isPaused;
@@ -233,16 +222,6 @@ EngineGraphSnapshot NodeEditorViewModel::readSnapshot(VeloranEngine& e, const st
     }
     s.read = true;
     return s;
-}
-
-void NodeEditorViewModel::readInspector(VeloranEngine& e, const std::optional<std::string>& id,
-                                        EngineGraphSnapshot& s) {
-    s.inspectedId = id;
-    if (!id) return;
-    s.parameters = e.getParameters(*id);
-    s.fileSourceState = e.getFileSourceState(*id);
-    s.textSourceState = e.getTextSourceState(*id);
-    s.iconSourceState = e.getIconSourceState(*id);
 }
 
 void NodeEditorViewModel::applySnapshot(EngineGraphSnapshot s) {
@@ -291,95 +270,19 @@ void NodeEditorViewModel::applySnapshot(EngineGraphSnapshot s) {
     }
 }
 
-void NodeEditorViewModel::updateDownloadWatch() {
-    const bool downloading = std::any_of(nodes->begin(), nodes->end(),
-                                         [](const NodeModel& n) { return n.downloadProgress.has_value(); });
-    if (downloading && !nodeDownloadPollTimer.get())
-        nodeDownloadPollTimer.set(scheduleTimer(PollInterval, [](NodeEditorViewModel& m) { m.syncFromEngine(); }));
-    else if (!downloading && nodeDownloadPollTimer.get())
-        cancelTimer(nodeDownloadPollTimer);
-}
-
 // ---------------------------------------------------------------------------------------------
-// Inspector
+// Clean-up
 
-void NodeEditorViewModel::refreshInspector() {
-    const auto id = selectedNodeId();
-    if (!id) {
-        clearInspector();
-        return;
-    }
-    run<EngineGraphSnapshot>(
-        [id](VeloranEngine& e) {
-            EngineGraphSnapshot s;
-            readInspector(e, id, s);
-            s.read = true;
-            return s;
-        },
-        [](NodeEditorViewModel& model, EngineGraphSnapshot s) {
-            if (s.read && s.inspectedId == model.selectedNodeId()) model.applyInspector(s);
-        });
-}
-
-void NodeEditorViewModel::applyInspector(const EngineGraphSnapshot& s) {
-    if (!s.inspectedId) {
-        clearInspector();
-        return;
-    }
-    inspectorParameters.set(s.parameters);
-    fileSourceState.set(s.fileSourceState);
-    textSourceState.set(s.textSourceState);
-    iconSourceState.set(s.iconSourceState);
-    if (const auto& selected = *selectedParameterId)
-        if (std::none_of(s.parameters.begin(), s.parameters.end(),
-                         [&](const ParameterInfo& p) { return p.id == *selected; }))
-            selectedParameterId.set(std::nullopt);
-}
-
-void NodeEditorViewModel::clearInspector() {
-    inspectorParameters.set({});
-    fileSourceState.set(std::nullopt);
-    textSourceState.set(std::nullopt);
-    iconSourceState.set(std::nullopt);
-    selectedParameterId.set(std::nullopt);
-}
-
-// ---------------------------------------------------------------------------------------------
-// State operations
-
-std::vector<ParameterInfo> NodeEditorViewModel::stageParameters() const {
-    std::vector<ParameterInfo> list;
-    for (const auto& strip : *orderedChainStrips)
-        for (const auto& p : stageShowAllParams.get() ? strip.allParams : strip.favoriteParams)
-            if (p.parameterType != ParameterInfo::ParameterType::hidden && !p.hiddenFromNode) list.push_back(p);
-    return list;
-}
-
-void NodeEditorViewModel::toggleAudioPanel() {
-    showAudioPanel.modify([](bool& shown) { shown = !shown; });
-    if (!showAudioPanel.get() || engine.getAudioEnabled()) return;
-    run([](VeloranEngine& e) { e.toggleAudioSource(); },
-        [](NodeEditorViewModel& model) { model.isAudioActive.set(model.engine.getAudioEnabled()); });
-}
-
-const NodeModel* NodeEditorViewModel::findNode(const std::string& id) const {
-    for (const auto& node : *nodes)
-        if (node.id == id) return &node;
-    return nullptr;
-}
-
-std::optional<std::string> NodeEditorViewModel::selectedNodeId() const {
-    if (selectedNodeIds->size() != 1) return std::nullopt;
-    return *selectedNodeIds->begin();
-}
-
-void NodeEditorViewModel::refreshOpenPreviewWindowIds() {
-    openPreviewWindowIds.set(PreviewWindowManager::shared().openWindowIds());
-}
-
-void NodeEditorViewModel::stopSharing(const std::vector<std::string>& ids) {
-    for (const auto& id : ids) {
-        sharingTextureIds.modify([&](auto& set) { set.erase(id); });
-        TextureProvider::shared().evict(id);
-    }
+void NodeEditorViewModel::cleanupOnQuit() {
+    for (const auto& id : *sharingTextureIds) engine.unregisterSharedTexture(id);
+    sharingTextureIds.set({});
+    TextureProvider::shared().clear();
+    cancelTimer(nodeDownloadPollTimer);
+    cancelTimer(stageRefreshTimer);
+    cancelTimer(downloadPollTimer);
+    for (const auto& timer : deferredRemovals_) timer->cancel();
+    deferredRemovals_.clear();
+    // Jobs still waiting skip their engine steps; no completion changes the state any more.
+    *cancelled_ = true;
+    cleanedUp_ = true;
 }

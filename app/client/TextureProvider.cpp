@@ -46,7 +46,10 @@ std::shared_ptr<SharedSurface> TextureProvider::surfaceFor(const std::string& id
 }
 
 std::optional<TextureProvider::Texture> TextureProvider::texture(const std::string& id) {
-    auto surface = surfaceFor(id);
+    return texture(surfaceFor(id));
+}
+
+std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shared_ptr<SharedSurface>& surface) {
     if (!surface) return std::nullopt;
     auto read = std::make_unique<Read>();
     read->surface = surface;

@@ -43,6 +43,11 @@ public:
     // The id's picture for the frame being built; none when the engine shares no usable surface.
     // A lookup that finds no surface forgets the id's entry; one whose size is below 1 keeps it.
     std::optional<Texture> texture(const std::string& id);
+    // The id's surface now, for a caller that keeps showing its last picture after the id stops
+    // sharing (or until another id has one); none as for texture().
+    std::shared_ptr<SharedSurface> surface(const std::string& id) { return surfaceFor(id); }
+    // The newest picture of a surface the caller keeps, for the frame being built.
+    std::optional<Texture> texture(const std::shared_ptr<SharedSurface>& surface);
     // A copy of the id's current picture.
     std::optional<Image> snapshot(const std::string& id);
     void evict(const std::string& id);

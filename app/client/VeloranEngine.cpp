@@ -45,6 +45,23 @@ bool VeloranEngine::initialize() {
     return isInitialized_;
 }
 
+bool VeloranEngine::beginInitialize() { return isInitialized_ || vlr_begin_initialize(); }
+
+VeloranEngine::Startup VeloranEngine::startup() {
+    const VLRStartupProgress progress = vlr_get_startup_progress();
+    Startup startup;
+    constexpr Startup::State States[] = {Startup::State::idle, Startup::State::running, Startup::State::ready,
+                                         Startup::State::failed, Startup::State::cancelled};
+    if (progress.state >= 0 && progress.state < int(std::size(States))) startup.state = States[progress.state];
+    startup.previewsDone = progress.previewsDone;
+    startup.previewsTotal = progress.previewsTotal;
+    startup.previewsRendered = progress.previewsRendered;
+    if (startup.state == Startup::State::ready) isInitialized_ = true;
+    return startup;
+}
+
+void VeloranEngine::cancelInitialize() { vlr_cancel_initialize(); }
+
 void VeloranEngine::start() {
     if (!isInitialized_ || isRunning_) return;
     vlr_start_engine_thread();

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -50,7 +51,8 @@ enum class EngineFamily {
     sourceControls,
     strands,
     community,
-    bounceReset
+    bounceReset,
+    recordings
 };
 
 // A node's frames as the engine shares them: one reference to the engine's shared surface, given
@@ -91,7 +93,15 @@ public:
     using Completion = typename CompletionOf<T>::type;
     using Handler = std::function<void()>;
 
-    enum class ShaderCategory : int { all = 0, basic, mix, transform, filter, mask, glitch };
+    enum class ShaderCategory : int {
+        all = VLR_SHADER_CATEGORY_ALL,
+        basic = VLR_SHADER_CATEGORY_BASIC,
+        mix = VLR_SHADER_CATEGORY_MIX,
+        transform = VLR_SHADER_CATEGORY_TRANSFORM,
+        filter = VLR_SHADER_CATEGORY_FILTER,
+        mask = VLR_SHADER_CATEGORY_MASK,
+        glitch = VLR_SHADER_CATEGORY_GLITCH
+    };
     struct ShaderCompileResult {
         bool ok = false;
         Text errorLog;
@@ -135,8 +145,27 @@ public:
 
     // ---- Life cycle (main thread)
 
-    // True when the engine is initialised, now or earlier; a failure can be tried again.
+    // True when the engine is initialised, now or earlier; a failure can be tried again. Waits for
+    // the whole start-up (the catalogue previews too).
     bool initialize();
+
+    // The start-up without waiting: the engine's hidden window is made here, the rest runs on a
+    // start-up thread. False when it could not begin; watch it with startup().
+    bool beginInitialize();
+    struct Startup {
+        enum class State { idle, running, ready, failed, cancelled };
+        State state = State::idle;
+        int previewsDone = 0;      // catalogue entries that have their preview picture
+        int previewsTotal = 0;
+        int previewsRendered = 0;  // of those, the ones rendered (not read from the preview cache)
+        bool operator==(const Startup&) const = default;
+    };
+    // Where the start-up begun with beginInitialize stands (direct; takes no lock). Once it reads
+    // ready the engine is initialised.
+    Startup startup();
+    // Stops a start-up that runs after the preview picture in progress and waits for its
+    // thread; the engine stays uninitialised. Nothing when none runs.
+    void cancelInitialize();
     // Starts the engine thread and the gateway's worker; only when initialised and not running.
     void start();
     // Closes the worker (waiting jobs complete empty), answers the waiting community requests
@@ -420,6 +449,24 @@ public:
         queue([](auto& e) { e.destroyAllPreviews(); }, done);
     }
 
+    // ---- Recordings of a node's picture into a movie file (queued unless marked)
+    // The recording's id, or why it could not start (an empty id when the job did not run).
+    TextResult startRecording(const std::string& nodeId, const std::string& path, const std::string& codec, float fps);
+    bool setRecordingNode(const std::string& recordingId, const std::string& nodeId);
+    bool isRecording(const std::string& recordingId);  // direct
+    // Finishes the movie; `done` runs once, on the main thread, with whether the file is complete
+    // and why not. Also when the worker no longer runs: the engine then finishes the file itself.
+    using RecordingFinished = std::function<void(bool ok, std::string error)>;
+    void stopRecording(const std::string& recordingId, RecordingFinished done);
+
+    void startRecording(const std::string& nodeId, const std::string& path, const std::string& codec, float fps,
+                        Completion<TextResult> done) {
+        queue([=](auto& e) { return e.startRecording(nodeId, path, codec, fps); }, done);
+    }
+    void setRecordingNode(const std::string& recordingId, const std::string& nodeId, Completion<bool> done) {
+        queue([=](auto& e) { return e.setRecordingNode(recordingId, nodeId); }, done);
+    }
+
     // ---- Audio analysis and tempo (direct unless marked)
     bool getAudioEnabled();
     void toggleAudioSource();  // queued
@@ -559,6 +606,8 @@ public:
     void voteStrand(const std::string& slug, const std::string& voterId, const std::string& vote,
                     VoteCompletion completion);
     void fetchSharedStrand(const std::string& slug, std::function<void(TextResult)> completion);
+    // The community's public web pages, where a strand's link points (direct); none when not set.
+    Text getCommunityWebUrl();
 
     // The bridge's replies made into front-end values; every text and array is released once.
     static TextResult textReply(int ok, char* text);
@@ -643,6 +692,7 @@ private:
     static void feedTrampoline(int ok, VLRSharedStrandInfo* records, int count, int totalPages);
     static void voteTrampoline(int ok, int upvotes, int downvotes, int score, char* userVote);
     static void fetchTrampoline(int ok, char* text);
+    static void recordingFinishedTrampoline(const char* recordingId, bool ok, const char* error);
     // Sends one community request to the bridge (EngineFamilies.cpp).
     void sendShare(const std::string& nodeId, const std::string& title, const std::string& description,
                    const std::string& author, const std::optional<std::vector<uint8_t>>& previewPng);
@@ -663,6 +713,8 @@ private:
     RequestLine<FeedPage> feeds_;
     RequestLine<VoteResult> votes_;
     RequestLine<TextResult> fetches_;
+    // The completions of the recordings being stopped, by recording id (main thread).
+    std::unordered_map<std::string, std::vector<RecordingFinished>> recordingStops_;
 
     GatewayWorker worker_;
 };

@@ -52,7 +52,13 @@ int menu(const std::vector<std::string>& labels, const std::vector<bool>& matche
 
     if (clicked && enabled) ImGui::OpenPopup("##menu-items");
     int chosen = -1;
-    ImGui::SetNextWindowPos(ImVec2(min.x, max.y + 2));
+    // The list opens below the face, or above it when the screen has no room for it below.
+    const ImGuiViewport* screen = ImGui::GetMainViewport();
+    const float listHeight = float(labels.size()) * (ds::f(type.bodySize) + ImGui::GetStyle().ItemSpacing.y) + 12;
+    if (max.y + 2 + listHeight > screen->WorkPos.y + screen->WorkSize.y && min.y - 2 - listHeight >= screen->WorkPos.y)
+        ImGui::SetNextWindowPos(ImVec2(min.x, min.y - 2), ImGuiCond_Always, ImVec2(0, 1));
+    else
+        ImGui::SetNextWindowPos(ImVec2(min.x, max.y + 2));
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(FLT_MAX, FLT_MAX));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 6));
     ImGui::PushStyleColor(ImGuiCol_PopupBg, ds::u32(colors.surface));

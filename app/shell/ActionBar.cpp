@@ -1,8 +1,12 @@
 #include "app/shell/ActionBar.h"
 
-#include "app/client/NodeEditorViewModel.h"
+#include "app/client/EditorCanvas.h"
+#include "app/client/EditorGraph.h"
+#include "app/client/EditorPanels.h"
+#include "app/design/Theme.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 
 namespace {
@@ -35,43 +39,47 @@ ui::Vec2 ActionBarView::size(bool expanded) {
     return {width, Button + 2 * PadY};
 }
 
-void ActionBarView::act(NodeEditorViewModel& model, ActionBarItem item, ui::Vec2 canvasSize) {
+void ActionBarView::perform(ActionBarItem item, ViewContext& context, ui::Vec2 canvasSize) {
+    EditorPanels& panels = context.panels;
     switch (item) {
     case ActionBarItem::collapse:
-        model.actionBarExpanded.set(false);
+        panels.actionBarExpanded.set(false);
         break;
     case ActionBarItem::undo:
-        model.undo();
+        context.graph.undo();
         break;
     case ActionBarItem::redo:
-        model.redo();
+        context.graph.redo();
         break;
     case ActionBarItem::screenshot:
-        model.takeScreenshot();
+        panels.takeScreenshot();
         break;
     case ActionBarItem::help:
-        model.helpEnabled.set(!*model.helpEnabled);
+        panels.helpEnabled.set(!*panels.helpEnabled);
         break;
     case ActionBarItem::clear:
-        model.newWorkspace();
+        panels.newWorkspace();
         break;
     case ActionBarItem::zoomToFit:
-        model.zoomToFit(canvasSize.x, canvasSize.y);
+        context.canvas.zoomToFit(canvasSize.x, canvasSize.y);
         break;
     }
 }
 
-void ActionBarView::draw(NodeEditorViewModel& model, ui::Vec2 bottomRight, ui::Vec2 canvasSize) {
-    const bool expanded = *model.actionBarExpanded;
+void ActionBarView::draw(ui::Rect canvas, ViewContext& context) {
+    const ui::Vec2 bottomRight{canvas.maxX() - 16, canvas.maxY() - 16};
+    const ui::Vec2 canvasSize{canvas.w, canvas.h};
+    EditorPanels& panels = context.panels;
+    const bool expanded = *panels.actionBarExpanded;
     if (!initialised_) {
         expanded_.set(expanded ? 1.f : 0.f);
         initialised_ = true;
     }
     expanded_.animateTo(expanded ? 1.f : 0.f, ui::Animation::easeInOut(0.2));
     const float e = expanded_.value();
-    const ColorTokens& colors = DSEnvironment::theme().colors();
-    const bool canUndo = expanded && model.canUndo(), canRedo = expanded && model.canRedo();
-    const bool helpOn = *model.helpEnabled;
+    const ColorTokens& colors = context.theme.colors();
+    const bool canUndo = expanded && context.graph.canUndo(), canRedo = expanded && context.graph.canRedo();
+    const bool helpOn = *panels.helpEnabled;
     std::optional<ActionBarItem> clicked;
 
     // Both forms while the change runs: each scaled from 0.8 about its trailing edge and faded.
@@ -85,7 +93,11 @@ void ActionBarView::draw(NodeEditorViewModel& model, ui::Vec2 bottomRight, ui::V
         const ImVec2 min(bottomRight.x - w, bottomRight.y - full.y / 2 - h / 2);
         const ImVec2 max(bottomRight.x, min.y + h);
         ImDrawList* list = ImGui::GetWindowDrawList();
+        // The plate: on a light canvas the surface alone is white on white, so a soft shadow and
+        // the border outline set it off.
+        ui::draw::softShadow(list, min, max, Radius * scale, IM_COL32(0, 0, 0, int(40 * shown)), 8, ImVec2(0, 2));
         list->AddRectFilled(min, max, ds::u32(colors.surface.withOpacity(0.85 * shown)), Radius * scale);
+        ui::draw::strokeRoundedRectInside(list, min, max, Radius * scale, ds::u32(colors.border.withOpacity(shown)), 1);
 
         std::vector<ActionBarEntry> entries =
             form ? actionBarEntries(helpOn)
@@ -111,7 +123,7 @@ void ActionBarView::draw(NodeEditorViewModel& model, ui::Vec2 bottomRight, ui::V
             if (live) ds::recordControl(bmin, bmax, entry.tooltip, enabled, entry.item == ActionBarItem::help && helpOn);
             ImGui::PopID();
             if (pressed) clicked = !form ? std::optional(ActionBarItem::collapse) : entry.item;
-            if (live && hovered && *entry.tooltip) ImGui::SetTooltip("%s", entry.tooltip);
+            if (live && hovered) ui::draw::tooltipFor(entry.tooltip, bmin, bmax);
             // The style: pressed grey, the help button in the accent while on, else the text colour.
             const bool active = entry.item == ActionBarItem::help && helpOn;
             if (held) list->AddRectFilled(bmin, bmax, ds::u32(colors.surfacePressed.withOpacity(shown)), 6.f * scale);
@@ -125,7 +137,7 @@ void ActionBarView::draw(NodeEditorViewModel& model, ui::Vec2 bottomRight, ui::V
     }
     if (!clicked) return;
     if (!expanded)
-        model.actionBarExpanded.set(true);  // the expand button
+        panels.actionBarExpanded.set(true);  // the expand button
     else
-        act(model, *clicked, canvasSize);
+        perform(*clicked, context, canvasSize);
 }

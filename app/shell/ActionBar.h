@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/client/View.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Tween.h"
 
-class NodeEditorViewModel;
 
 enum class ActionBarItem { collapse, undo, redo, screenshot, help, clear, zoomToFit };
 
@@ -26,16 +26,17 @@ struct ActionBarEntry {
 // The expanded row from leading to trailing; the help symbol follows whether help is on.
 std::vector<ActionBarEntry> actionBarEntries(bool helpEnabled);
 
-class ActionBarView {
+class ActionBarView : public View {
 public:
-    // Draws the bar with its bottom-trailing corner at `bottomRight` (screen points) over a
-    // canvas of `canvasSize`.
-    void draw(NodeEditorViewModel& model, ui::Vec2 bottomRight, ui::Vec2 canvasSize);
+    // Draws the bar in the bottom-trailing corner of `canvas` (the canvas column, window points),
+    // 16 points in.
+    void draw(ui::Rect canvas, ViewContext& context) override;
     // The bar's size in the given form.
     static ui::Vec2 size(bool expanded);
+    // What a button does, over a canvas of `canvasSize`.
+    static void perform(ActionBarItem item, ViewContext& context, ui::Vec2 canvasSize);
 
 private:
-    void act(NodeEditorViewModel& model, ActionBarItem item, ui::Vec2 canvasSize);
     ui::Animated<float> expanded_{1.f};
     bool initialised_ = false;
 };

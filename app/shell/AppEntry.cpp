@@ -2,28 +2,35 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 #include <cstdio>
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/DSSupport.h"
+#include "app/design/StockStyle.h"
 #include "app/shell/EditorLayout.h"
 #include "app/shell/RecentWorkspaces.h"
 #include "app/shell/ScreenshotService.h"
 #include "app/shell/SharedStrandLinks.h"
-#include "app/shell/TourState.h"
+#include "app/client/TourState.h"
 #include "app/shell/WelcomeScreen.h"
+#include "app/stage/PreviewWindows.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/FrameRequests.h"
+#include "platform/ui/MainQueue.h"
 #include "platform/ui/Symbols.h"
 
 namespace {
 
 constexpr float StackSpacing = 12;
 constexpr float SpinnerRadius = 10;
+constexpr float ProgressBarWidth = 200;
+constexpr float ProgressBarHeight = 4;
 // The platform's system red, for the error symbol.
 constexpr ImU32 SystemRed = IM_COL32(255, 69, 58, 255);
 
@@ -34,26 +41,34 @@ struct Line {
     std::string id;
 };
 
-// A vertical stack of lines centred in the current window, below an optional leading piece of
-// the given height (drawn by `lead` at its top centre).
-void centredStack(float leadHeight, const std::function<void(ImVec2 topCentre)>& lead, const std::vector<Line>& lines) {
+// A piece of a stack drawn by a function at its top centre.
+struct Piece {
+    float height = 0;
+    std::function<void(ImVec2 topCentre)> draw;
+};
+
+// The line's text drawn with its top-centre at `at` and recorded in the control table; returns
+// its height.
+float drawLine(ImVec2 at, const Line& line) {
+    const ImVec2 textSize = ds::textSize(line.font, line.text);
+    const ImVec2 min(at.x - textSize.x / 2, at.y);
+    ds::drawText(ImGui::GetWindowDrawList(), line.font, min, line.color, line.text);
+    if (!line.id.empty()) ui::setNextControlId(line.id);
+    ds::recordControl(min, ImVec2(min.x + textSize.x, min.y + textSize.y), line.text, true);
+    return textSize.y;
+}
+
+// A vertical stack of lines centred in the current window, below a leading piece. Returns the
+// top-centre of what would come next.
+ImVec2 centredStack(const Piece& lead, const std::vector<Line>& lines) {
     const ImVec2 origin = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-    float height = leadHeight;
+    float height = lead.height;
     for (const Line& line : lines) height += StackSpacing + ds::textSize(line.font, line.text).y;
-    float y = origin.y + (size.y - height) / 2;
-    const float centreX = origin.x + size.x / 2;
-    if (lead) lead(ImVec2(centreX, y));
-    y += leadHeight;
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    for (const Line& line : lines) {
-        y += StackSpacing;
-        const ImVec2 textSize = ds::textSize(line.font, line.text);
-        const ImVec2 at(centreX - textSize.x / 2, y);
-        ds::drawText(list, line.font, at, line.color, line.text);
-        if (!line.id.empty()) ui::setNextControlId(line.id);
-        ds::recordControl(at, ImVec2(at.x + textSize.x, at.y + textSize.y), line.text, true);
-        y += textSize.y;
-    }
+    ImVec2 at(origin.x + size.x / 2, origin.y + (size.y - height) / 2);
+    lead.draw(at);
+    at.y += lead.height;
+    for (const Line& line : lines) at.y += StackSpacing + drawLine(ImVec2(at.x, at.y + StackSpacing), line);
+    return ImVec2(at.x, at.y + StackSpacing);
 }
 
 // An indeterminate progress indicator: an arc turning once a second.
@@ -68,11 +83,34 @@ void spinner(ImVec2 centre, ImU32 color) {
 }
 
 // The screens draw over the window's own background: it is cleared to the theme's.
-void drawStartupScreen(const ColorTokens& colors) {
+// A determinate bar: the done part in the accent colour over a subtle track.
+void progressBar(ImVec2 topCentre, float fraction, const ColorTokens& colors, const std::string& text) {
+    const ImVec2 min(topCentre.x - ProgressBarWidth / 2, topCentre.y);
+    const ImVec2 max(min.x + ProgressBarWidth, min.y + ProgressBarHeight);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddRectFilled(min, max, ds::u32(colors.borderSubtle), ProgressBarHeight / 2);
+    const float done = std::clamp(fraction, 0.f, 1.f) * ProgressBarWidth;
+    if (done > 0) list->AddRectFilled(min, ImVec2(min.x + done, max.y), ds::u32(colors.accent), ProgressBarHeight / 2);
+    ui::setNextControlId("startup-progress-bar");
+    ds::recordControl(min, max, text, true);
+}
+
+// The spinner and "Initializing Engine..."; below them, while catalogue previews render, how many
+// of how many are done, with a bar.
+void drawStartupScreen(const ColorTokens& colors, const EngineStartup& startup) {
     ImFont* body = ds::font(Font::system(13, FontWeight::regular));
-    centredStack(
-        SpinnerRadius * 2, [&](ImVec2 top) { spinner(ImVec2(top.x, top.y + SpinnerRadius), ds::u32(colors.textSecondary)); },
-        {{body, "Initializing Engine...", ds::u32(colors.textSecondary), "startup-status"}});
+    ImVec2 below = centredStack({SpinnerRadius * 2,
+                                 [&](ImVec2 top) {
+                                     spinner(ImVec2(top.x, top.y + SpinnerRadius), ds::u32(colors.textSecondary));
+                                 }},
+                                {{body, "Initializing Engine...", ds::u32(colors.textSecondary), "startup-status"}});
+    if (!startup.showsProgress()) return;
+    const std::string progress =
+        "Preparing previews " + std::to_string(startup.previewsDone) + " of " + std::to_string(startup.previewsTotal);
+    below.y += drawLine(below, {ds::font(Font::system(11, FontWeight::regular)), progress, ds::u32(colors.textTertiary),
+                                "startup-progress"}) +
+               StackSpacing;
+    progressBar(below, float(startup.previewsDone) / float(startup.previewsTotal), colors, progress);
 }
 
 void drawErrorScreen(const ColorTokens& colors, const std::string& message) {
@@ -80,13 +118,25 @@ void drawErrorScreen(const ColorTokens& colors, const std::string& message) {
     const std::string glyph = ui::symbolText("exclamationmark.triangle");
     const float symbolHeight = ds::textSize(symbol, glyph).y;
     centredStack(
-        symbolHeight,
-        [&](ImVec2 top) {
-            const ImVec2 size = ds::textSize(symbol, glyph);
-            ds::drawText(ImGui::GetWindowDrawList(), symbol, ImVec2(top.x - size.x / 2, top.y), SystemRed, glyph);
-        },
+        {symbolHeight,
+         [&](ImVec2 top) {
+             const ImVec2 size = ds::textSize(symbol, glyph);
+             ds::drawText(ImGui::GetWindowDrawList(), symbol, ImVec2(top.x - size.x / 2, top.y), SystemRed, glyph);
+         }},
         {{ds::font(Font::system(22, FontWeight::regular)), "Engine Error", ds::u32(colors.textPrimary), "engine-error-title"},
          {ds::font(Font::system(13, FontWeight::regular)), message, ds::u32(colors.textSecondary), "engine-error-message"}});
+}
+
+EngineStartup engineStartupOf(const VeloranEngine::Startup& startup) {
+    using State = VeloranEngine::Startup::State;
+    EngineStartup reading;
+    reading.state = startup.state == State::ready     ? EngineStartup::State::ready
+                    : startup.state == State::running ? EngineStartup::State::running
+                                                      : EngineStartup::State::failed;
+    reading.previewsDone = startup.previewsDone;
+    reading.previewsTotal = startup.previewsTotal;
+    reading.previewsRendered = startup.previewsRendered;
+    return reading;
 }
 
 }  // namespace
@@ -97,10 +147,26 @@ VeloranApp::VeloranApp()
       recents(ShellRecentWorkspacesService::installShared()),
       screenshots(ShellScreenshotService::installShared()),
       initializeEngine([] { return VeloranEngine::shared().initialize(); }),
+      beginInitializeEngine([] { return VeloranEngine::shared().beginInitialize(); }),
+      readEngineStartup([] { return engineStartupOf(VeloranEngine::shared().startup()); }),
       editor_(std::make_unique<MainEditorView>(viewModel, themeManager, *helpGuide)),
-      welcome_(std::make_unique<WelcomeView>()) {}
+      welcome_(std::make_unique<WelcomeView>()),
+      stockLook_(ds::followThemeInStockControls(themeManager)) {
+    // A preference that cannot be written (a read-only or full disk) says why instead of going
+    // unnoticed; the session keeps it, and the next change tries again.
+    ui::UserDefaults::standard().setWriteFailureHandler(
+        [model = std::weak_ptr<NodeEditorViewModel>(viewModel)](const std::string& reason) {
+            if (auto editor = model.lock()) editor->showToast(SettingsNotSavedPrefix + reason);
+        });
+    // The stage's preview windows, with their keys ahead of the editor's.
+    StagePreviewWindows::installShared(viewModel, themeManager);
+}
 
-VeloranApp::~VeloranApp() = default;
+VeloranApp::~VeloranApp() {
+    if (startupTimer_) startupTimer_->cancel();
+    ui::UserDefaults::standard().setWriteFailureHandler(nullptr);
+    PreviewWindowManager::install(nullptr);
+}
 
 bool VeloranApp::showNodeHints() const { return ui::UserDefaults::standard().boolForKey(ShowNodeHintsKey, true); }
 
@@ -109,7 +175,6 @@ bool VeloranApp::clearOnDisconnect() const {
 }
 
 void VeloranApp::startEngine() {
-    VeloranEngine& engine = VeloranEngine::shared();
     if (engineStatus.kind != EngineStatus::Kind::ready) {
         engineStatus = {EngineStatus::Kind::initializing, {}};
         if (presentNow) presentNow();
@@ -118,11 +183,42 @@ void VeloranApp::startEngine() {
             return;
         }
     }
+    finishEngineStart();
+}
+
+void VeloranApp::beginEngineStart() {
+    if (engineStatus.kind == EngineStatus::Kind::ready) return finishEngineStart();
+    engineStatus = {EngineStatus::Kind::initializing, {}};
+    startup_ = {};
+    if (!beginInitializeEngine()) {
+        engineStatus = {EngineStatus::Kind::error, EngineFailureMessage};
+        waitingSlugs_.clear();
+        return;
+    }
+    if (presentNow) presentNow();
+    if (startupTimer_) startupTimer_->cancel();
+    startupTimer_ = ui::MainQueue::shared().schedule(1.0 / 60, true, [this](ui::Timer&) { followEngineStart(); });
+}
+
+void VeloranApp::followEngineStart() {
+    startup_ = readEngineStartup();
+    if (startup_.state == EngineStartup::State::running) return;
+    startupTimer_->cancel();
+    if (startup_.state == EngineStartup::State::ready)
+        finishEngineStart();
+    else
+        engineStatus = {EngineStatus::Kind::error, EngineFailureMessage};
+    waitingSlugs_.clear();
+}
+
+void VeloranApp::finishEngineStart() {
+    VeloranEngine& engine = VeloranEngine::shared();
     engine.start();
-    engine.setClearOnDisconnect(clearOnDisconnect());
+    viewModel->setClearOnDisconnect(clearOnDisconnect());
     engineStatus = {EngineStatus::Kind::ready, {}};
     viewModel->setup();
     helpGuide->setViewModel(viewModel);
+    for (const std::string& slug : std::exchange(waitingSlugs_, {})) viewModel->openSharedStrand(slug);
 }
 
 void VeloranApp::drawRoot() {
@@ -130,12 +226,15 @@ void VeloranApp::drawRoot() {
     const ColorTokens& colors = themeManager.colors();
     switch (engineStatus.kind) {
         case EngineStatus::Kind::idle:
-        case EngineStatus::Kind::initializing: drawStartupScreen(colors); break;
+        case EngineStatus::Kind::initializing: drawStartupScreen(colors, startup_); break;
         case EngineStatus::Kind::error: drawErrorScreen(colors, engineStatus.message); break;
         case EngineStatus::Kind::ready: {
             editor_->draw();
             const ImVec2 origin = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-            if (*viewModel->showWelcomeScreen) welcome_->draw(*viewModel, ui::Rect{origin.x, origin.y, size.x, size.y});
+            if (*viewModel->showWelcomeScreen) {
+                ViewContext context = ViewContext::of(*viewModel, themeManager, helpGuide.get(), ui::keyContextOf("main"));
+                welcome_->draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
+            }
             break;
         }
     }
@@ -152,6 +251,19 @@ bool VeloranApp::screenSettled() const {
     return true;
 }
 
+std::string VeloranApp::refusedLinkMessage(const std::string& link) {
+    // The link as given, shortened (it comes from outside and may be of any length), on one line.
+    constexpr size_t Longest = 60;
+    std::string shown;
+    for (unsigned char c : link) shown += c < 0x20 || c == 0x7f ? '?' : char(c);
+    if (shown.size() > Longest) {
+        size_t cut = Longest;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+        shown = shown.substr(0, cut) + "\u2026";
+    }
+    return "Link not opened: " + shown + " (Veloran opens veloran://strands/<name> links)";
+}
+
 std::string VeloranApp::windowTitle() const {
     const auto& name = *viewModel->currentWorkspaceName;
     return name && !name->empty() ? *name : "Veloran";
@@ -159,16 +271,26 @@ std::string VeloranApp::windowTitle() const {
 
 bool VeloranApp::handleIncomingURL(const std::string& link) {
     const auto slug = strandSlugFromLink(link);
-    if (!slug) return false;
-    viewModel->openSharedStrand(*slug);
+    if (!slug) {
+        // Said in the running window, so a link from the desktop that does nothing is not a mystery.
+        if (!link.empty()) viewModel->showToast(refusedLinkMessage(link), 5.0);
+        return false;
+    }
+    if (engineStatus.kind == EngineStatus::Kind::initializing)
+        waitingSlugs_.push_back(*slug);
+    else
+        viewModel->openSharedStrand(*slug);
     return true;
 }
 
 bool VeloranApp::handleWillTerminate() {
     if (terminated_) return false;
     terminated_ = true;
+    if (startupTimer_) startupTimer_->cancel();
     viewModel->cleanupOnQuit();
     VeloranEngine& engine = VeloranEngine::shared();
+    // A start-up still running ends without making the rest; nothing of it is saved.
+    engine.cancelInitialize();
     const bool wasRunning = engine.isRunning();
     engine.stop();
     // Edits made since the engine's last autosave are written now that its thread has ended.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/design/Theme.h"
 #include "app/shell/ColorSchemeObserver.h"
@@ -16,6 +17,9 @@ class HelpGuideViewModel;
 class ShellRecentWorkspacesService;
 class ShellScreenshotService;
 class WelcomeView;
+namespace ui {
+class Timer;
+}
 
 struct EngineStatus {
     enum class Kind { error, idle, initializing, ready };
@@ -24,11 +28,26 @@ struct EngineStatus {
     bool operator==(const EngineStatus&) const = default;
 };
 
+// The engine's start-up as the shell follows it while it runs beside the main loop.
+struct EngineStartup {
+    enum class State { running, ready, failed };
+    State state = State::running;
+    int previewsDone = 0;      // catalogue entries that have their preview picture
+    int previewsTotal = 0;
+    int previewsRendered = 0;  // of those, the ones rendered rather than read from the preview cache
+    // Shown on the start-up screen only while previews are being rendered (a warm start shows
+    // nothing more than the spinner).
+    bool showsProgress() const { return state == State::running && previewsRendered > 0 && previewsTotal > 0; }
+    bool operator==(const EngineStartup&) const = default;
+};
+
 class VeloranApp {
 public:
     static constexpr const char* ShowNodeHintsKey = "showNodeHints";
     static constexpr const char* ClearOnDisconnectKey = "clearOnDisconnect";
     static constexpr const char* EngineFailureMessage = "Failed to initialize engine";
+    // The toast of a preference that could not be written, before the reason.
+    static constexpr const char* SettingsNotSavedPrefix = "Settings not saved: ";
 
     VeloranApp();
     ~VeloranApp();
@@ -53,11 +72,15 @@ public:
     bool showNodeHints() const;
     bool clearOnDisconnect() const;
 
-    // Shows the window's current content at once (one turn of the window loop), so the start-up
-    // screen is on screen before the engine's start blocks the main thread.
+    // Shows the window's current content at once (turns of the window loop), so the start-up
+    // screen is on screen while the engine starts.
     std::function<void()> presentNow;
-    // The engine's start-up; the engine client's by default. Tests may put a failing one here.
+    // The engine's start-up, waited for; the engine client's by default. Tests may put a failing
+    // one here.
     std::function<bool()> initializeEngine;
+    // The engine's start-up without waiting, and where it stands; the engine client's by default.
+    std::function<bool()> beginInitializeEngine;
+    std::function<EngineStartup()> readEngineStartup;
     // The editor frame drawn while the engine is ready.
     MainEditorView& editor() { return *editor_; }
 
@@ -66,6 +89,12 @@ public:
     // and nothing else. Running it again after a success only repeats the steps from the thread on.
     // The guided tour is attached to the view model last.
     void startEngine();
+    // The same without waiting, for the program's main loop: status initializing, the start-up
+    // begun, presentNow; then a timer of the main queue follows the start-up (startup()) and, once
+    // it is ready, runs the steps from the engine thread on; once it failed, the error status.
+    // The main thread waits for nothing meanwhile.
+    void beginEngineStart();
+    const EngineStartup& startup() const { return startup_; }
     // The main window's content for the current status, filling the current ImGui window: once
     // the engine is ready, the editor and, while the view model asks for it, the welcome screen
     // over it. The screenshot service's folder panel comes last, over everything. The first call
@@ -78,16 +107,30 @@ public:
     // start has ended and the welcome screen, when it is up, has its previews and its intro done.
     bool screenSettled() const;
 
-    // A link handed to the application: a shared-strand link opens that strand; anything else is
-    // ignored silently. Returns whether the link was taken.
+    // A link handed to the application: a shared-strand link opens that strand (one handed while
+    // the engine starts, once it is ready); any other is refused with a toast saying so. Returns
+    // whether the link was taken.
     bool handleIncomingURL(const std::string& link);
-    // The shutdown hook: the view model's clean-up, the engine's stop (joining its thread), then
-    // one more atomic save of the engine's configuration. Runs once per process; later calls do
+    // The toast of a refused link: the link shortened to 60 bytes, control characters shown as "?".
+    static std::string refusedLinkMessage(const std::string& link);
+    // The shutdown hook: the view model's clean-up, a start-up still running stopped (after the
+    // preview picture in progress), the engine's stop (joining its thread), then one more atomic
+    // save of the engine's configuration when it ran. Runs once per process; later calls do
     // nothing and return false.
     bool handleWillTerminate();
 
 private:
+    // The steps once the engine is initialised: its thread, "clearOnDisconnect", status ready,
+    // the view model and the guided tour.
+    void finishEngineStart();
+    void followEngineStart();
+
     std::unique_ptr<MainEditorView> editor_;
+    EngineStartup startup_;
+    std::shared_ptr<ui::Timer> startupTimer_;
+    std::vector<std::string> waitingSlugs_;  // shared strands to open once the engine is ready
     std::unique_ptr<WelcomeView> welcome_;
+    // Dear ImGui's own widgets in every window follow themeManager.
+    std::shared_ptr<void> stockLook_;
     bool terminated_ = false;
 };

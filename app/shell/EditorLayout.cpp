@@ -3,36 +3,63 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
+#include "app/audiopanel/AudioPanelView.h"
+#include "app/browsers/BrowserPanel.h"
+#include "app/browsers/ShareSheet.h"
+#include "app/browsers/SidebarBrowser.h"
+#include "app/canvas/CanvasView.h"
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/VeloranEngine.h"
+#include "app/client/TourState.h"
+#include "app/client/View.h"
 #include "app/design/DSSupport.h"
+#include "app/inspector/ParameterInspectorView.h"
+#include "app/inspector/ShaderCodeEditor.h"
 #include "app/shell/ActionBar.h"
+#include "app/stage/StageModeView.h"
 #include "app/shell/Toast.h"
 #include "app/shell/Toolbar.h"
 #include "app/shell/TourOverlay.h"
-#include "app/shell/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
 
 namespace {
 
-double monotonicSeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 ImVec2 minOf(ui::Rect r) { return ImVec2(r.x, r.y); }
 ImVec2 maxOf(ui::Rect r) { return ImVec2(r.x + r.w, r.y + r.h); }
 
-// A place whose view comes later: its background, recorded under its id.
-void place(const char* id, ui::Rect rect, const Color& background) {
-    ImGui::GetWindowDrawList()->AddRectFilled(minOf(rect), maxOf(rect), ds::u32(background));
-    ui::setNextControlId(id);
-    ds::recordControl(minOf(rect), maxOf(rect), "", true);
-}
+// The places and their views. A place is named in the control table under its id; while its view
+// does not exist (no maker), it draws its background: flat, or a floating card. A view that is not
+// kept while hidden is made when its place shows and destroyed when it hides.
+enum class Backdrop { flat, card };
+struct PlaceRow {
+    EditorPlace place;
+    const char* id;
+    Color ColorTokens::*background;
+    Backdrop backdrop;
+    std::unique_ptr<View> (*make)();
+    bool keptWhileHidden;
+};
+const PlaceRow Places[] = {
+    {EditorPlace::sidebar, "sidebar", &ColorTokens::backgroundSecondary, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<SidebarBrowserView>(); }, false},
+    {EditorPlace::canvas, "canvas", &ColorTokens::background, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<CanvasView>(); }, true},
+    {EditorPlace::stage, "stage", &ColorTokens::background, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<StageModeView>(); }, false},
+    {EditorPlace::inspector, "inspector", &ColorTokens::backgroundSecondary, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<ParameterInspectorView>(); }, false},
+    {EditorPlace::audioPanel, "audio-panel", &ColorTokens::backgroundSecondary, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<AudioPanelView>(); }, false},
+    {EditorPlace::inlineBrowser, "inline-browser", &ColorTokens::backgroundSecondary, Backdrop::card,
+     []() -> std::unique_ptr<View> { return std::make_unique<BrowserPanelView>(); }, false},
+    {EditorPlace::shareSheet, "share-sheet", &ColorTokens::backgroundSecondary, Backdrop::card,
+     []() -> std::unique_ptr<View> { return std::make_unique<ShareStrandSheet>(); }, false},
+};
+static_assert(std::size(Places) == EditorPlaceCount);
+
+const PlaceRow& rowOf(EditorPlace place) { return Places[size_t(place)]; }
 
 }  // namespace
 
@@ -44,6 +71,15 @@ ui::Vec2 inlineBrowserCentre(ui::Vec2 p, double width, double height) {
                     float(std::min(std::max(double(p.y), 210.0), height - 210))};
 }
 
+ui::Vec2 minimumWindowSize() {
+    return ui::Vec2{float(Sidebar.minimum + 2 * DividerHitWidth + MinCanvasWidth + Inspector.minimum),
+                    float(MenuBarAllowance + ToolbarHeight + 1 + MinCanvasHeight + DividerHitWidth + AudioPanel.minimum)};
+}
+
+double shownLength(double stored, const PanelLimits& limits, double room) {
+    return std::max(limits.minimum, std::min(stored, room));
+}
+
 }  // namespace editorlayout
 
 double PanelDrag::change(double current, double translation, const PanelLimits& limits) {
@@ -52,39 +88,57 @@ double PanelDrag::change(double current, double translation, const PanelLimits& 
     return std::max(limits.minimum, std::min(limits.maximum, *start_ + d));
 }
 
-FPSCounter::FPSCounter() : lastTime_(monotonicSeconds()) {}
-
-double FPSCounter::tick() { return tick(monotonicSeconds()); }
-
-double FPSCounter::tick(double now) {
-    ++frameCount_;
-    const double elapsed = now - lastTime_;
-    if (elapsed >= 1.0) {
-        currentFPS_ = double(frameCount_) / elapsed;
-        frameCount_ = 0;
-        lastTime_ = now;
-    }
-    return currentFPS_;
-}
-
 struct MainEditorView::Parts {
     ToolbarView toolbar;
     ToastView toast;
     ActionBarView actionBar;
     HelpOverlayView helpOverlay;
+    // A modal sheet over the editor while the model names a shader to edit.
+    inspector::ShaderCodeEditorView codeEditor;
     // The tour's sidebar tab as last seen; only a change opens the sidebar at it.
     std::optional<std::optional<NodeEditorViewModel::SidebarTab>> sidebarTab;
 };
 
 MainEditorView::MainEditorView(std::shared_ptr<NodeEditorViewModel> viewModel, ThemeManager& theme,
                                HelpGuideViewModel& helpGuide)
-    : engineFps([] { return double(VeloranEngine::shared().getEngineFps()); }),
-      viewModel_(std::move(viewModel)),
-      theme_(theme),
-      helpGuide_(helpGuide),
-      parts_(std::make_unique<Parts>(Parts{ToolbarView(viewModel_), ToastView(viewModel_), {}, {}, {}})) {}
+    : viewModel_(std::move(viewModel)), theme_(theme), helpGuide_(helpGuide), parts_(std::make_unique<Parts>()) {
+    for (const PlaceRow& row : Places)
+        if (row.make) makers_[size_t(row.place)] = row.make;
+    engineFps = [model = std::weak_ptr<NodeEditorViewModel>(viewModel_)] {
+        auto shown = model.lock();
+        return shown ? shown->engineFps() : 0.0;
+    };
+}
 
 MainEditorView::~MainEditorView() = default;
+
+View* MainEditorView::view(EditorPlace place) const { return views_[size_t(place)].get(); }
+
+void MainEditorView::setViewMaker(EditorPlace place, ViewMaker make) {
+    makers_[size_t(place)] = std::move(make);
+    views_[size_t(place)].reset();
+}
+
+void MainEditorView::drawPlace(EditorPlace place, ui::Rect rect, ViewContext& context) {
+    const PlaceRow& row = rowOf(place);
+    auto& view = views_[size_t(place)];
+    shown_[size_t(place)] = true;
+    if (!view && makers_[size_t(place)]) view = makers_[size_t(place)]();
+    ui::setNextControlId(row.id);
+    ds::recordControl(minOf(rect), maxOf(rect), "", true);
+    if (view) {
+        view->draw(rect, context);
+        return;
+    }
+    const Color& background = context.theme.colors().*row.background;
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    if (row.backdrop == Backdrop::flat) {
+        list->AddRectFilled(minOf(rect), maxOf(rect), ds::u32(background));
+        return;
+    }
+    ui::draw::softShadow(list, minOf(rect), maxOf(rect), 12, IM_COL32(0, 0, 0, 102), 12, ImVec2(0, 4));
+    ui::draw::fillRoundedRect(list, minOf(rect), maxOf(rect), 12, ds::u32(background));
+}
 
 void MainEditorView::divider(const char* id, ui::Rect hit, bool vertical, double& length, PanelDrag& drag,
                              const PanelLimits& limits, const std::function<void(double)>& store) {
@@ -115,6 +169,8 @@ void MainEditorView::divider(const char* id, ui::Rect hit, bool vertical, double
 void MainEditorView::draw() {
     NodeEditorViewModel& model = *viewModel_;
     const ColorTokens& colors = theme_.colors();
+    ViewContext context = ViewContext::of(model, theme_, &helpGuide_, ui::keyContextOf("main"));
+    shown_.fill(false);
     // The tour asks for a sidebar tab: a change to a tab shows that tab in the sidebar.
     const auto tab = helpGuide_.sidebarTabToHighlight();
     if (parts_->sidebarTab && *parts_->sidebarTab != tab && tab) {
@@ -128,58 +184,70 @@ void MainEditorView::draw() {
     ImDrawList* list = ImGui::GetWindowDrawList();
 
     const float toolbarHeight = float(editorlayout::ToolbarHeight);
-    parts_->toolbar.draw(ui::Rect{origin.x, origin.y, size.x, toolbarHeight}, theme_);
+    parts_->toolbar.draw(ui::Rect{origin.x, origin.y, size.x, toolbarHeight}, context);
     const float lineY = origin.y + toolbarHeight;
     list->AddRectFilled(ImVec2(origin.x, lineY), ImVec2(origin.x + size.x, lineY + 1), ds::u32(colors.border));
 
     float workBottom = origin.y + size.y;
     if (*model.showAudioPanel) {
-        const float panelHeight = float(*model.audioPanelHeight);
+        // In a low window the panel gives way before the canvas does.
+        const double room = size.y - toolbarHeight - 1 - editorlayout::DividerHitWidth - editorlayout::MinCanvasHeight;
+        const float panelHeight = float(editorlayout::shownLength(*model.audioPanelHeight, editorlayout::AudioPanel, room));
         const float panelTop = std::max(lineY + 1, workBottom - panelHeight);
         const float hitTop = panelTop - float(editorlayout::DividerHitWidth);
-        place("audio-panel", ui::Rect{origin.x, panelTop, size.x, workBottom - panelTop}, colors.backgroundSecondary);
-        double height = *model.audioPanelHeight;
+        drawPlace(EditorPlace::audioPanel, ui::Rect{origin.x, panelTop, size.x, workBottom - panelTop}, context);
+        double height = panelHeight;
         divider("audio-panel-divider", ui::Rect{origin.x, hitTop, size.x, float(editorlayout::DividerHitWidth)}, true,
                 height, audioDrag_, editorlayout::AudioPanel, [&](double h) { model.audioPanelHeight.set(h); });
         workBottom = hitTop;
     }
-    drawWorkArea(ui::Rect{origin.x, lineY + 1, size.x, std::max(0.f, workBottom - (lineY + 1))});
-    parts_->toast.draw(ui::Rect{origin.x, origin.y, size.x, size.y}, theme_);
+    drawWorkArea(ui::Rect{origin.x, lineY + 1, size.x, std::max(0.f, workBottom - (lineY + 1))}, context);
+    parts_->toast.draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
+    if (*model.showShareSheet) drawPlace(EditorPlace::shareSheet, ui::Rect{origin.x, origin.y, size.x, size.y}, context);
+    parts_->codeEditor.draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
+    for (const PlaceRow& row : Places)
+        if (!shown_[size_t(row.place)] && !row.keptWhileHidden) views_[size_t(row.place)].reset();
 }
 
-void MainEditorView::drawWorkArea(ui::Rect area) {
+void MainEditorView::drawWorkArea(ui::Rect area, ViewContext& context) {
     NodeEditorViewModel& model = *viewModel_;
-    const ColorTokens& colors = theme_.colors();
     const float hitWidth = float(editorlayout::DividerHitWidth);
     float left = area.x, right = area.x + area.w;
+    // In a narrow window the sidebar and the inspector give way before the canvas does.
+    const bool inspectorShown = !model.selectedNodeIds->empty() && !*model.stageModeEnabled;
+    const double besideCanvas = area.w - editorlayout::MinCanvasWidth;
+    const double inspectorLeast = inspectorShown ? editorlayout::Inspector.minimum + hitWidth : 0;
+    const double sidebarShown = *model.showSidebar ? editorlayout::shownLength(*model.sidebarWidth, editorlayout::Sidebar,
+                                                                               besideCanvas - inspectorLeast - hitWidth)
+                                                   : 0;
     if (*model.showSidebar) {
-        const float width = float(*model.sidebarWidth);
-        place("sidebar", ui::Rect{left, area.y, width, area.h}, colors.backgroundSecondary);
-        double length = *model.sidebarWidth;
+        const float width = float(sidebarShown);
+        drawPlace(EditorPlace::sidebar, ui::Rect{left, area.y, width, area.h}, context);
+        double length = sidebarShown;
         divider("sidebar-divider", ui::Rect{left + width, area.y, hitWidth, area.h}, false, length, sidebarDrag_,
                 editorlayout::Sidebar, [&](double w) { model.sidebarWidth.set(w); });
         left += width + hitWidth;
     }
     const bool stage = *model.stageModeEnabled;
-    if (!model.selectedNodeIds->empty() && !stage) {
-        const float width = float(*model.inspectorWidth);
-        place("inspector", ui::Rect{right - width, area.y, width, area.h}, colors.backgroundSecondary);
-        double length = *model.inspectorWidth;
+    if (inspectorShown) {
+        const double room = besideCanvas - hitWidth - (*model.showSidebar ? sidebarShown + hitWidth : 0);
+        const float width = float(editorlayout::shownLength(*model.inspectorWidth, editorlayout::Inspector, room));
+        drawPlace(EditorPlace::inspector, ui::Rect{right - width, area.y, width, area.h}, context);
+        double length = width;
         divider("inspector-divider", ui::Rect{right - width - hitWidth, area.y, hitWidth, area.h}, false, length,
                 inspectorDrag_, editorlayout::Inspector, [&](double w) { model.inspectorWidth.set(w); });
         right -= width + hitWidth;
     }
     const ui::Rect middle{left, area.y, std::max(0.f, right - left), area.h};
     if (stage)
-        place("stage", middle, colors.background);
+        drawPlace(EditorPlace::stage, middle, context);
     else
-        drawCanvasColumn(middle);
+        drawCanvasColumn(middle, context);
 }
 
-void MainEditorView::drawCanvasColumn(ui::Rect column) {
+void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
     NodeEditorViewModel& model = *viewModel_;
-    const ColorTokens& colors = theme_.colors();
-    place("canvas", column, colors.background);
+    drawPlace(EditorPlace::canvas, column, context);
     // The column's size, and the first zoom-to-fit once there is a size to fit into.
     const ui::Vec2 size{column.w, column.h};
     if (!canvasSeen_ || size.x != canvasSize.x || size.y != canvasSize.y) canvasSize = size;
@@ -191,31 +259,19 @@ void MainEditorView::drawCanvasColumn(ui::Rect column) {
     canvasSeen_ = true;
 
     // The action bar in the bottom-trailing corner, 16 points in.
-    parts_->actionBar.draw(model, ui::Vec2{column.maxX() - 16, column.maxY() - 16}, canvasSize);
+    parts_->actionBar.draw(column, context);
     if (*model.browserMode == NodeEditorViewModel::BrowserMode::swap && (*model.showShaderBrowser || *model.showSourceBrowser)) {
         const EditorPoint p = *model.browserPosition;
         const ui::Vec2 centre =
             editorlayout::inlineBrowserCentre(ui::Vec2{float(p.x), float(p.y)}, column.w, column.h);
-        const ImVec2 min(column.x + centre.x - 250, column.y + centre.y - 210);
-        ui::draw::softShadow(ImGui::GetWindowDrawList(), min, ImVec2(min.x + 500, min.y + 420), 12, IM_COL32(0, 0, 0, 102), 12,
-                       ImVec2(0, 4));
-        ui::draw::fillRoundedRect(ImGui::GetWindowDrawList(), min, ImVec2(min.x + 500, min.y + 420), 12,
-                            ds::u32(colors.backgroundSecondary));
-        ui::setNextControlId("inline-browser");
-        ds::recordControl(min, ImVec2(min.x + 500, min.y + 420), "", true);
+        drawPlace(EditorPlace::inlineBrowser, ui::Rect{column.x + centre.x - 250, column.y + centre.y - 210, 500, 420},
+                  context);
     }
     if (shiftHeld) {
-        const int uiFps = int(fpsCounter_.tick());
-        const int engine = int(engineFps ? engineFps() : 0);
-        const std::string text = "Engine " + std::to_string(engine) + " fps  UI " + std::to_string(uiFps) + " fps";
-        ImFont* font = ds::font(Font::mono(11, FontWeight::medium));
-        const ImVec2 textSize = ds::textSize(font, text);
-        const ImVec2 min(column.x + 8, column.y + 8), max(min.x + textSize.x + 12, min.y + textSize.y + 8);
-        ui::draw::fillRoundedRect(ImGui::GetWindowDrawList(), min, max, 6, ds::u32(colors.backgroundSecondary));
-        ds::drawText(ImGui::GetWindowDrawList(), font, ImVec2(min.x + 6, min.y + 4), ds::u32(colors.textPrimary), text);
-        ui::setNextControlId("fps-overlay");
-        ds::recordControl(min, max, text, true);
+        const FPSOverlayView badge{FPSOverlayView::whole(engineFps ? engineFps() : 0),
+                                   FPSOverlayView::whole(fpsCounter_.tick())};
+        badge.draw(ui::Vec2{column.x + 8, column.y + 8}, "fps-overlay");
     }
     // The tour's cards over everything in the column.
-    parts_->helpOverlay.draw(helpGuide_, column);
+    parts_->helpOverlay.draw(column, context);
 }

@@ -2,18 +2,26 @@
 // The frame of the editor window once the engine is ready: the toolbar over the work area (browser
 // sidebar, canvas or stage, parameter inspector) and the optional audio panel, the dividers
 // between them with their limits, the action bar and the guided tour's cards over the canvas,
-// and the toast over everything. The panels that come from other
-// parts of the front end are given their places here and draw only their background until they
-// exist.
+// and the toast over everything. The views of the other parts of the front end fill their places
+// through one table (EditorLayout.cpp); a place whose view does not exist yet draws only its
+// background. Every view is drawn with the same context (app/client/View.h).
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "app/stage/FPSOverlay.h"
 #include "platform/ui/Geometry.h"
 
 class NodeEditorViewModel;
 class ThemeManager;
 class HelpGuideViewModel;
+class View;
+struct ViewContext;
+
+// The places of the editor frame that views of other folders fill.
+enum class EditorPlace { sidebar, canvas, stage, inspector, audioPanel, inlineBrowser, shareSheet };
+inline constexpr size_t EditorPlaceCount = 7;
 
 // The limits of a divider and the direction its drag takes.
 struct PanelLimits {
@@ -29,6 +37,18 @@ inline constexpr PanelLimits Inspector{250, 500, true};
 inline constexpr PanelLimits AudioPanel{150, 400, true};
 inline constexpr double DividerHitWidth = 5;
 inline constexpr double ToolbarHeight = 36;
+// The least the canvas column keeps beside and above the panels (the action bar fits in it).
+inline constexpr double MinCanvasWidth = 300;
+inline constexpr double MinCanvasHeight = 260;
+// Room for the menu bar above the frame.
+inline constexpr double MenuBarAllowance = 28;
+
+// The main window's minimum size: the menu bar, the toolbar, the sidebar and the inspector at their
+// least beside the least canvas, and the audio panel at its least below it.
+ui::Vec2 minimumWindowSize();
+// The length a panel is shown at: its stored length, but no more than `room` (what leaves the
+// canvas its least) and no less than its own minimum. The stored length stays for a larger window.
+double shownLength(double stored, const PanelLimits& limits, double room);
 
 // Where the inline browser's centre goes for the stored position p in a column of W × H: the
 // column's centre when p is exactly (0, 0), and always 250 / 210 points inside the column's edges.
@@ -48,21 +68,6 @@ private:
     std::optional<double> start_;
 };
 
-// Frames per second of the redraws that tick it; the rate changes at most once a second.
-class FPSCounter {
-public:
-    FPSCounter();
-    explicit FPSCounter(double now) : lastTime_(now) {}
-    double tick();
-    double tick(double now);
-    double currentFPS() const { return currentFPS_; }
-
-private:
-    double lastTime_;
-    long frameCount_ = 0;
-    double currentFPS_ = 0;
-};
-
 class MainEditorView {
 public:
     MainEditorView(std::shared_ptr<NodeEditorViewModel> viewModel, ThemeManager& theme, HelpGuideViewModel& helpGuide);
@@ -74,12 +79,19 @@ public:
     // Set while Shift is held (the key tracker of the shortcuts).
     bool shiftHeld = false;
     ui::Vec2 canvasSize{800, 600};
-    // The engine's frame rate for the badge (the engine client's by default).
+    // The engine's frame rate for the badge (the editor model's reading by default).
     std::function<double()> engineFps;
+    // The view in a place, while it has one.
+    View* view(EditorPlace place) const;
+    // Makes the place's views from now on in place of the table's (a test's own view).
+    using ViewMaker = std::function<std::unique_ptr<View>()>;
+    void setViewMaker(EditorPlace place, ViewMaker make);
 
 private:
-    void drawWorkArea(ui::Rect area);
-    void drawCanvasColumn(ui::Rect column);
+    void drawWorkArea(ui::Rect area, ViewContext& context);
+    void drawCanvasColumn(ui::Rect column, ViewContext& context);
+    // Draws the place's view, or its background while it has none; names it in the control table.
+    void drawPlace(EditorPlace place, ui::Rect rect, ViewContext& context);
     void divider(const char* id, ui::Rect hit, bool vertical, double& length, PanelDrag& drag, const PanelLimits& limits,
                  const std::function<void(double)>& store);
 
@@ -91,4 +103,7 @@ private:
     bool canvasSeen_ = false;
     struct Parts;
     std::unique_ptr<Parts> parts_;
+    std::array<ViewMaker, EditorPlaceCount> makers_;
+    std::array<std::unique_ptr<View>, EditorPlaceCount> views_;
+    std::array<bool, EditorPlaceCount> shown_{};
 };

@@ -2,19 +2,22 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/VeloranEngine.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/RecentWorkspaces.h"
-#include "app/shell/TourState.h"
+#include "app/client/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/Context.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -25,16 +28,47 @@ void recordEntry(const char* title, bool enabled, bool selected) {
                                       title, enabled, selected);
 }
 
+// The entry the keyboard stands on is also recorded as "menu-focus" (its title as the text).
+void recordFocus(const char* title) {
+    if (!ImGui::IsItemFocused()) return;
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    ui::ControlTable::shared().record("menu-focus", ui::Rect{min.x, min.y, max.x - min.x, max.y - min.y}, title);
+}
+
 // A menu item that also records itself.
 bool item(const char* title, const char* shortcut = nullptr, bool selected = false, bool enabled = true) {
     const bool chosen = ImGui::MenuItem(title, shortcut, selected, enabled);
     recordEntry(title, enabled, selected);
+    recordFocus(title);
     return chosen;
+}
+
+// A menu of the bar, or a submenu, whose title records itself (selected while it is open); its
+// entries are drawn while it is open, with the popups' padding around them.
+bool menu(const char* title, const std::function<void()>& entries) {
+    bool open = false;
+    {
+        ui::PopupPaddingScope padded;
+        open = ImGui::BeginMenu(title);
+    }
+    if (open) {
+        entries();
+        ImGui::EndMenu();
+    }
+    recordEntry(title, true, open);  // the menu's own window has ended: the last item is its title again
+    recordFocus(title);
+    return open;
 }
 
 }  // namespace
 
-AppMenus::AppMenus(VeloranApp& app) : app_(app), panel_(std::make_unique<ui::FileDialog>()) {}
+AppMenus::AppMenus(VeloranApp& app) : app_(app), panel_(std::make_unique<ui::FileDialog>()) {
+    openLink = [model = std::weak_ptr<NodeEditorViewModel>(app.viewModel)](const std::string& link) {
+        ui::openExternal(link, [model, link](const std::string& reason) {
+            if (auto editor = model.lock()) editor->showToast("Could not open " + link + ": " + reason, ToastSeconds);
+        });
+    };
+}
 AppMenus::~AppMenus() = default;
 
 ui::FileDialog& AppMenus::panel() { return *panel_; }
@@ -48,7 +82,7 @@ std::string AppMenus::suggestedSaveName(std::time_t now) {
 }
 
 void AppMenus::toastFailure(const std::string& what, const std::string& path) {
-    app_.viewModel->showToast(what + " \"" + std::filesystem::path(path).filename().string() + "\"", ToastSeconds);
+    app_.viewModel->showToast(EditorPanels::fileFailureMessage(what, path), ToastSeconds);
 }
 
 void AppMenus::newWorkspace() { app_.viewModel->newWorkspace(); }
@@ -65,8 +99,17 @@ void AppMenus::saveWorkspaceAs(const std::string& path) {
     });
 }
 
+namespace {
+// The panels open in the folder of the open workspace; without one, where the panel was last.
+std::filesystem::path workspaceFolder(const NodeEditorViewModel& model) {
+    const auto& path = *model.currentWorkspacePath;
+    return path ? std::filesystem::path(*path).parent_path() : std::filesystem::path();
+}
+}  // namespace
+
 void AppMenus::presentOpenPanel() {
     ui::FileDialogOptions options;
+    options.directory = workspaceFolder(*app_.viewModel);
     options.mode = ui::FileDialogMode::open;
     options.extensions = {"json"};
     panel_->present(options, [this](std::optional<std::filesystem::path> chosen) {
@@ -76,6 +119,7 @@ void AppMenus::presentOpenPanel() {
 
 void AppMenus::presentSavePanel() {
     ui::FileDialogOptions options;
+    options.directory = workspaceFolder(*app_.viewModel);
     options.mode = ui::FileDialogMode::save;
     options.extensions = {"json"};
     options.suggestedName = suggestedSaveName(std::time(nullptr));
@@ -108,7 +152,7 @@ void AppMenus::setShowNodeHints(bool show) { ui::UserDefaults::standard().setBoo
 void AppMenus::setClearOnDisconnect(bool clear) {
     if (app_.clearOnDisconnect() == clear && ui::UserDefaults::standard().has(VeloranApp::ClearOnDisconnectKey)) return;
     ui::UserDefaults::standard().setBool(VeloranApp::ClearOnDisconnectKey, clear);
-    VeloranEngine::shared().setClearOnDisconnect(clear);
+    app_.viewModel->setClearOnDisconnect(clear);
 }
 
 void AppMenus::undo() {
@@ -126,36 +170,55 @@ void AppMenus::startTutorial() {
     app_.viewModel->helpEnabled.set(true);
 }
 
+void AppMenus::openMenuBarForKeys() { menuBarKeysRequested_ = true; }
+
 float AppMenus::drawMenuBar() {
     if (!ImGui::BeginMainMenuBar()) return 0;
     NodeEditorViewModel& model = *app_.viewModel;
     const bool ready = app_.engineStatus.kind == EngineStatus::Kind::ready;
-    if (ImGui::BeginMenu("Veloran")) {
+    if (std::exchange(menuBarKeysRequested_, false)) {
+        // F10: the first menu opens with the keyboard in it; pressed again, every menu closes.
+        if (menuOpen_ && !ImGui::GetCurrentContext()->OpenPopupStack.empty()) {
+            ImGui::ClosePopupToLevel(0, true);
+            ImGui::FocusWindow(nullptr);
+        } else {
+            ImGui::OpenPopupEx(ImGui::GetID("Veloran"));
+            ImGui::GetCurrentContext()->NavDisableHighlight = false;
+        }
+    }
+    // The bar's menus. Left and Right from an open menu land on the next title, which opens; the
+    // menu the keyboard came back from (Escape) leaves the bar to the editor.
+    ImGuiWindow* bar = ImGui::GetCurrentWindow();
+    std::optional<ImGuiID> openTitle, focusedTitle;
+    auto menu = [&](const char* title, const std::function<void()>& entries) {
+        const ImGuiID popup = ImGui::GetID(title);
+        if (::menu(title, entries)) {
+            openTitle = popup;
+            bar->NavLastIds[ImGuiNavLayer_Menu] = ImGui::GetItemID();
+        } else if (ImGui::IsItemFocused()) {
+            focusedTitle = popup;
+        }
+    };
+    menu("Veloran", [&] {
         if (item("Settings...", "Ctrl+,") && onSettings) onSettings();
         ImGui::Separator();
         if (item("Quit", "Ctrl+Q") && onQuit) onQuit();
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("File")) {
+    });
+    menu("File", [&] {
         if (item("New", "Ctrl+N")) newWorkspace();
         if (item("Open...", "Ctrl+O")) presentOpenPanel();
-        const bool recentOpen = ImGui::BeginMenu("Open Recent");
-        recordEntry("Open Recent", true, recentOpen);
-        if (recentOpen) {
+        menu("Open Recent", [&] {
             app_.recents->drawMenuItems([this](const std::string& path) { openWorkspace(path); });
-            ImGui::EndMenu();
-        }
+        });
         ImGui::Separator();
         if (item("Save", "Ctrl+S")) saveCommand();
         if (item("Save As...", "Shift+Ctrl+S")) presentSavePanel();
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("Edit")) {
+    });
+    menu("Edit", [&] {
         if (item("Undo", "Ctrl+Z", false, ready && model.canUndo())) undo();
         if (item("Redo", "Shift+Ctrl+Z", false, ready && model.canRedo())) redo();
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("View")) {
+    });
+    menu("View", [&] {
         if (item("Toggle Full Screen", "F11") && onToggleFullScreen) onToggleFullScreen();
         ImGui::Separator();
         if (item("Stretch Preview Windows", nullptr, app_.stretchPreviewWindows))
@@ -164,17 +227,25 @@ float AppMenus::drawMenuBar() {
         if (item("Show Node Hints", nullptr, hints)) setShowNodeHints(!hints);
         const bool clear = app_.clearOnDisconnect();
         if (item("Clear on Disconnect", nullptr, clear)) setClearOnDisconnect(!clear);
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("Help")) {
+    });
+    menu("Help", [&] {
         if (item("Veloran Tutorial")) startTutorial();
         if (item("Show Welcome Screen")) showWelcomeScreen();
         ImGui::Separator();
         const std::string visit = std::string("Visit ") + (WebSite + std::string_view(WebSite).find("//") + 2);
-        if (item(visit.c_str())) ui::openExternal(WebSite);
-        if (item("Send Feedback...")) ui::openExternal(FeedbackMail);
-        ImGui::EndMenu();
+        if (item(visit.c_str())) openLink(WebSite);
+        if (item("Send Feedback...")) openLink(FeedbackMail);
+    });
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (openTitle) {
+        lastOpenTitle_ = *openTitle;
+    } else if (g.NavWindow == bar && g.NavLayer == ImGuiNavLayer_Menu && focusedTitle && g.NavMoveDir == ImGuiDir_None) {
+        if (*focusedTitle != lastOpenTitle_)
+            ImGui::OpenPopupEx(*focusedTitle);
+        else
+            ImGui::FocusWindow(nullptr);
     }
+    menuOpen_ = openTitle.has_value();
     const float height = ImGui::GetWindowSize().y;
     ImGui::EndMainMenuBar();
     return height;
@@ -184,31 +255,58 @@ void AppMenus::drawPanels() {
     if (panel_->isOpen()) panel_->draw();
 }
 
-bool AppMenus::handleKey(int key, int mods) {
+bool AppMenus::handleKey(int key, int mods, const ui::KeyContext& context) {
     const bool ctrl = mods & GLFW_MOD_CONTROL, shift = mods & GLFW_MOD_SHIFT, alt = mods & GLFW_MOD_ALT;
-    if (key == GLFW_KEY_F11 && !ctrl && !shift && !alt) {
+    const bool plain = !ctrl && !shift && !alt;
+    const bool command = ctrl && !alt;
+    // The application's keys, in every window.
+    if (command && !shift && key == GLFW_KEY_Q) {
+        if (onQuit) onQuit();
+        return true;
+    }
+    if (command && !shift && key == GLFW_KEY_COMMA) {
+        if (onSettings) onSettings();
+        return true;
+    }
+    if (command && !shift && key == GLFW_KEY_W) {
+        if (onCloseWindow) onCloseWindow(context.window);
+        return true;
+    }
+    if (context.window == "settings" && plain && key == GLFW_KEY_ESCAPE && !context.modalOpen && !context.textInputFocused) {
+        if (onCloseWindow) onCloseWindow(context.window);
+        return true;
+    }
+    // The main window's keys, while nothing there holds them.
+    if (context.window != "main" || context.modalOpen) {
+        // F10 closes the menu it opened.
+        if (context.window == "main" && plain && key == GLFW_KEY_F10 && menuOpen_) {
+            openMenuBarForKeys();
+            return true;
+        }
+        return false;
+    }
+    if (plain && key == GLFW_KEY_F11) {
         if (onToggleFullScreen) onToggleFullScreen();
         return true;
     }
-    if (!ctrl || alt) return false;
+    if (plain && key == GLFW_KEY_F10) {
+        openMenuBarForKeys();
+        return true;
+    }
+    if (!command) return false;
     struct Shortcut {
         int key;
         bool shift;
-        std::function<void()> run;
+        void (AppMenus::*run)();
     };
-    const Shortcut shortcuts[] = {
-        {GLFW_KEY_N, false, [this] { newWorkspace(); }},
-        {GLFW_KEY_O, false, [this] { presentOpenPanel(); }},
-        {GLFW_KEY_S, false, [this] { saveCommand(); }},
-        {GLFW_KEY_S, true, [this] { presentSavePanel(); }},
-        {GLFW_KEY_Z, false, [this] { undo(); }},
-        {GLFW_KEY_Z, true, [this] { redo(); }},
-        {GLFW_KEY_COMMA, false, [this] { if (onSettings) onSettings(); }},
-        {GLFW_KEY_Q, false, [this] { if (onQuit) onQuit(); }},
+    static constexpr Shortcut Shortcuts[] = {
+        {GLFW_KEY_N, false, &AppMenus::newWorkspace}, {GLFW_KEY_O, false, &AppMenus::presentOpenPanel},
+        {GLFW_KEY_S, false, &AppMenus::saveCommand},  {GLFW_KEY_S, true, &AppMenus::presentSavePanel},
+        {GLFW_KEY_Z, false, &AppMenus::undo},         {GLFW_KEY_Z, true, &AppMenus::redo},
     };
-    for (const Shortcut& s : shortcuts)
+    for (const Shortcut& s : Shortcuts)
         if (s.key == key && s.shift == shift) {
-            s.run();
+            (this->*s.run)();
             return true;
         }
     return false;

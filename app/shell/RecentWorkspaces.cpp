@@ -42,10 +42,7 @@ std::shared_ptr<ShellRecentWorkspacesService> ShellRecentWorkspacesService::inst
     return service;
 }
 
-void ShellRecentWorkspacesService::save() {
-    if (!ui::UserDefaults::standard().setString(Key, encode(*workspaces_)))
-        ofLogError(Module) << "failed to encode list: " << ui::UserDefaults::standard().lastError();
-}
+void ShellRecentWorkspacesService::save() { ui::UserDefaults::standard().setString(Key, encode(*workspaces_)); }
 
 std::optional<std::string> ShellRecentWorkspacesService::makeBookmark(const std::string& path) {
     std::error_code error;

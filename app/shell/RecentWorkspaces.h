@@ -4,7 +4,8 @@
 // JSON array, one object per entry: "id" (upper-case UUID text), "name", "path", "bookmarkData"
 // (standard base64 of the bookmark; left out when there is none) and "lastOpened" (seconds since
 // 2001-01-01 00:00:00 UTC). A bookmark's bytes are the file's canonical path. The stored list is
-// read entry by entry: an entry that cannot be read is logged and skipped, the rest are kept.
+// read entry by entry: an entry that cannot be read is logged and skipped, and the first ten that
+// can are kept.
 // Only regular files are offered and opened (a FIFO or a device at a stored path would block the
 // load). Main thread.
 #include <cstddef>
@@ -59,7 +60,7 @@ public:
     void drawMenuItems(const std::function<void(const std::string& path)>& load);
 
     // The stored text of a list, and the list of a stored text (bad entries skipped, each
-    // logged; a text that is no JSON array gives an empty list).
+    // logged, and at most MaxEntries kept; a text that is no JSON array gives an empty list).
     static std::string encode(const std::vector<RecentWorkspace>& list);
     static std::vector<RecentWorkspace> decode(const std::string& text);
 

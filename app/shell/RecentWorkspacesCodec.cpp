@@ -107,7 +107,8 @@ std::vector<RecentWorkspace> ShellRecentWorkspacesService::decode(const std::str
         ofLogError(Module) << "failed to decode stored list: not a JSON array";
         return list;
     }
-    for (size_t i = 0; i < array.size(); ++i) {
+    // The menu shows ten: a longer stored list (written by hand, or by another program) is cut there.
+    for (size_t i = 0; i < array.size() && list.size() < MaxEntries; ++i) {
         std::string why;
         if (auto entry = decodeEntry(array[i], why))
             list.push_back(std::move(*entry));

@@ -13,7 +13,6 @@
 #include "platform/kit/ofLog.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/ImageClipboard.h"
-#include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Tween.h"
 
@@ -133,13 +132,16 @@ std::shared_ptr<ShellScreenshotService> ShellScreenshotService::installShared() 
     return service;
 }
 
-ui::FileDialogOptions ShellScreenshotService::folderPanelOptions() {
+ui::FileDialogOptions ShellScreenshotService::folderPanelOptions(const std::optional<fs::path>& current) {
     ui::FileDialogOptions options;
     options.mode = ui::FileDialogMode::folder;
     options.prompt = "Save Screenshots Here";
     options.message = "Choose a folder where Veloran should save your screenshots. You'll only need to do this once.";
     options.canCreateDirectories = true;
-    if (auto desktop = desktopFolder()) options.directory = *desktop;
+    if (current)
+        options.directory = *current;
+    else if (auto desktop = desktopFolder())
+        options.directory = *desktop;
     return options;
 }
 
@@ -178,10 +180,19 @@ std::optional<fs::path> ShellScreenshotService::resolveFolder(bool startAccess) 
 void ShellScreenshotService::storeFolder(const fs::path& chosen) {
     std::error_code error;
     const fs::path folder = fs::canonical(chosen, error);
-    if (error || !ui::UserDefaults::standard().setString(FolderKey, folder.string())) {
-        ofLogError(Module) << "failed to create bookmark: "
-                           << (error ? error.message() : ui::UserDefaults::standard().lastError());
-    }
+    if (error)
+        ofLogError(Module) << "failed to create bookmark: " << error.message();
+    else
+        ui::UserDefaults::standard().setString(FolderKey, folder.string());
+}
+
+// Where a folder question starts: the stored folder while it is one (looked at only: a stored
+// folder that is gone is dealt with when a capture resolves it).
+std::optional<fs::path> ShellScreenshotService::folderInUse() const {
+    const std::string stored = ui::UserDefaults::standard().stringForKey(FolderKey, "");
+    std::error_code error;
+    if (stored.empty() || stored[0] != '/' || !fs::is_directory(stored, error)) return std::nullopt;
+    return fs::path(stored);
 }
 
 std::optional<std::string> ShellScreenshotService::currentFolderPath() {
@@ -195,10 +206,11 @@ void ShellScreenshotService::chooseFolder(FolderAnswer answer, ui::FileDialog* d
         if (chosen && alive.lock()) storeFolder(*chosen);
         if (answer) answer(chosen);
     };
+    const ui::FileDialogOptions options = folderPanelOptions(folderInUse());
     if (dialog)
-        dialog->present(folderPanelOptions(), std::move(store));
+        dialog->present(options, std::move(store));
     else
-        panel_(folderPanelOptions(), std::move(store));
+        panel_(options, std::move(store));
 }
 
 ScreenshotResult ShellScreenshotService::writeScreenshot(const fs::path& folder, const ScreenshotImage& image) {
@@ -239,7 +251,7 @@ ScreenshotResult ShellScreenshotService::writeScreenshot(const fs::path& folder,
 }
 
 void ShellScreenshotService::pickThenWrite(std::shared_ptr<ScreenshotImage> image, Completion done) {
-    panel_(folderPanelOptions(), [this, alive = std::weak_ptr<bool>(alive_), image, done = std::move(done)](
+    panel_(folderPanelOptions(folderInUse()), [this, alive = std::weak_ptr<bool>(alive_), image, done = std::move(done)](
                                      std::optional<fs::path> chosen) {
         ScreenshotResult result{ScreenshotResult::Cancelled{}};
         if (chosen && alive.lock()) {
@@ -288,27 +300,3 @@ void ShellScreenshotService::triggerFlash() {
 
 // ---------------------------------------------------------------------------------------------
 
-double ScreenshotFlashOverlay::update() {
-    if (!seen_) {
-        seen_ = tick_.revision();  // the value found when first shown does not flash
-    } else if (*seen_ != tick_.revision()) {
-        seen_ = tick_.revision();
-        flashStart_ = ui::UiClock::now();
-    }
-    return opacity();
-}
-
-double ScreenshotFlashOverlay::opacity() const {
-    if (!flashStart_) return 0.0;
-    const double t = (ui::UiClock::now() - *flashStart_) / FadeSeconds;
-    if (t >= 1.0) return 0.0;
-    return StartOpacity * (1.0 - ui::curveProgress(ui::Curve::easeOut, t < 0 ? 0 : t));
-}
-
-void ScreenshotFlashOverlay::draw(float x, float y, float width, float height) {
-    const double alpha = update();
-    if (alpha <= 0.0) return;
-    ui::requestFrame();  // the flash fades
-    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x, y), ImVec2(x + width, y + height),
-                                              ImGui::GetColorU32(ImVec4(1, 1, 1, float(alpha))));
-}

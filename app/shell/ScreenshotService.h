@@ -82,10 +82,11 @@ public:
     std::optional<std::string> currentFolderPath();
 
     // Successful captures since start (posted to the main queue after the capture returns).
-    const Published<int64_t>& flashTick() const { return flashTick_; }
+    const Published<int64_t>& flashTick() const override { return flashTick_; }
 
-    // The panel every folder question shows.
-    static ui::FileDialogOptions folderPanelOptions();
+    // The panel every folder question shows, opened in the folder in use (the stored one while it
+    // resolves), else on the desktop.
+    static ui::FileDialogOptions folderPanelOptions(const std::optional<std::filesystem::path>& current = std::nullopt);
     // The default panel: draw it every frame while it is open.
     ui::FileDialog& panel() { return dialog_; }
 
@@ -94,6 +95,7 @@ public:
 
 private:
     std::optional<std::filesystem::path> resolveFolder(bool startAccess);
+    std::optional<std::filesystem::path> folderInUse() const;
     void storeFolder(const std::filesystem::path& folder);
     ScreenshotResult writeScreenshot(const std::filesystem::path& folder, const ScreenshotImage& image);
     void pickThenWrite(std::shared_ptr<ScreenshotImage> image, Completion done);
@@ -106,25 +108,4 @@ private:
     ui::FileDialog dialog_;
     Published<int64_t> flashTick_{0};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-};
-
-// A white layer over a picture that flashes once per capture: 0.6 at once, then down to 0 over
-// 0.25 s (ease-out) on the UI clock. Reacts to changes of the counter after it is first shown.
-class ScreenshotFlashOverlay {
-public:
-    explicit ScreenshotFlashOverlay(const Published<int64_t>& tick) : tick_(tick) {}
-    // Watches the counter; returns the opacity to draw now.
-    double update();
-    double opacity() const;
-    // Draws the layer over the rectangle (screen coordinates) of the current ImGui window; it
-    // takes no input.
-    void draw(float x, float y, float width, float height);
-
-    static constexpr double StartOpacity = 0.6;
-    static constexpr double FadeSeconds = 0.25;
-
-private:
-    const Published<int64_t>& tick_;
-    std::optional<uint64_t> seen_;
-    std::optional<double> flashStart_;
 };

@@ -5,12 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/client/VeloranEngine.h"
+#include "app/client/EditorEdits.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/Theme.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/ScreenshotService.h"
+#include "platform/ui/Context.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/FileDialog.h"
@@ -37,6 +38,12 @@ void secondaryText(const std::string& id, const std::string& text) {
     recordLast(id, text);
 }
 
+// A combo whose list has the popups' padding.
+bool paddedCombo(const char* id, const char* shown) {
+    ui::PopupPaddingScope padded;
+    return ImGui::BeginCombo(id, shown);
+}
+
 void section(const char* title) {
     ImGui::Spacing();
     ImGui::TextUnformatted(title);
@@ -52,8 +59,11 @@ const std::vector<SettingsView::ResolutionOption>& SettingsView::resolutionOptio
     return options;
 }
 
-SettingsView::SettingsView(ThemeManager& theme, std::shared_ptr<ShellScreenshotService> screenshots)
-    : theme_(theme), screenshots_(std::move(screenshots)), folderPanel_(std::make_unique<ui::FileDialog>()) {}
+SettingsView::SettingsView(ThemeManager& theme, EditorEdits& edits, std::shared_ptr<ShellScreenshotService> screenshots)
+    : theme_(theme),
+      edits_(edits),
+      screenshots_(std::move(screenshots)),
+      folderPanel_(std::make_unique<ui::FileDialog>()) {}
 
 SettingsView::~SettingsView() = default;
 
@@ -105,41 +115,41 @@ std::string SettingsView::durationText(double ms) {
 }
 
 void SettingsView::load() {
-    VeloranEngine& engine = VeloranEngine::shared();
-    resolutionIndex = engine.getResolutionIndex();
-    midiSmoothingEnabled = engine.getMidiSmoothingEnabled();
-    midiSmoothingDurationMs = double(engine.getMidiSmoothingDurationMs());
+    const EditorEdits::EngineSettings engine = edits_.engineSettings();
+    resolutionIndex = engine.resolutionIndex;
+    midiSmoothingEnabled = engine.midiSmoothingEnabled;
+    midiSmoothingDurationMs = double(engine.midiSmoothingDurationMs);
     reloadMidiLists();
     if (ShellScreenshotService* service = screenshots()) screenshotFolderPath = service->currentFolderPath();
 }
 
 void SettingsView::reloadMidiLists() {
-    VeloranEngine& engine = VeloranEngine::shared();
-    engine.getMidiInputs([this](std::vector<MidiInputInfo> inputs) { midiInputs = std::move(inputs); });
-    engine.getMidiAssignments(
-        [this](std::vector<MidiAssignmentInfo> assignments) { midiAssignments = std::move(assignments); });
+    edits_.readMidiLists([this](std::vector<MidiInputInfo> inputs, std::vector<MidiAssignmentInfo> assignments) {
+        midiInputs = std::move(inputs);
+        midiAssignments = std::move(assignments);
+    });
 }
 
 void SettingsView::setResolutionIndex(int64_t index) {
     if (index == resolutionIndex) return;
     resolutionIndex = index;
-    VeloranEngine::shared().setResolution(index, [] {});
+    edits_.setResolution(index);
 }
 
 void SettingsView::setMidiSmoothingEnabled(bool enabled) {
     if (enabled == midiSmoothingEnabled) return;
     midiSmoothingEnabled = enabled;
-    VeloranEngine::shared().setMidiSmoothingEnabled(enabled, [] {});
+    edits_.setMidiSmoothingEnabled(enabled);
 }
 
 void SettingsView::setMidiSmoothingDurationMs(double ms) {
     if (ms == midiSmoothingDurationMs) return;
     midiSmoothingDurationMs = ms;
-    VeloranEngine::shared().setMidiSmoothingDurationMs(float(ms), [] {});
+    edits_.setMidiSmoothingDurationMs(float(ms));
 }
 
 void SettingsView::removeAssignment(const std::string& paramId) {
-    VeloranEngine::shared().removeMidiBinding(paramId, [this] { reloadMidiLists(); });
+    edits_.removeMidiBinding(paramId, [this](bool) { reloadMidiLists(); });
 }
 
 void SettingsView::draw() {
@@ -158,7 +168,7 @@ void SettingsView::draw() {
         ImGui::TextUnformatted("Theme");
         ImGui::SameLine(120);
         ImGui::SetNextItemWidth(-1);
-        if (ImGui::BeginCombo("##theme", ThemePresets::displayName(current).c_str())) {
+        if (paddedCombo("##theme", ThemePresets::displayName(current).c_str())) {
             for (ThemePreset preset : {ThemePreset::default_, ThemePreset::ember, ThemePreset::arctic, ThemePreset::forest})
                 if (ImGui::Selectable(ThemePresets::displayName(preset).c_str(), preset == current)) theme_.setPreset(preset);
             ImGui::EndCombo();
@@ -258,15 +268,7 @@ void SettingsView::drawScreenshots() {
         const float buttonWidth = ImGui::CalcTextSize(button).x + ImGui::GetStyle().FramePadding.x * 2;
         const float room = ImGui::GetContentRegionAvail().x - buttonWidth - 6;
         std::string shown = screenshotFolderPath ? *screenshotFolderPath : NoFolderText;
-        if (screenshotFolderPath && ImGui::CalcTextSize(shown.c_str()).x > room) {
-            const std::string ellipsis = "\u2026";
-            size_t cut = 0;
-            while (cut < shown.size() && ImGui::CalcTextSize((ellipsis + shown.substr(cut)).c_str()).x > room) {
-                ++cut;
-                while (cut < shown.size() && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) ++cut;
-            }
-            shown = ellipsis + shown.substr(cut);
-        }
+        if (screenshotFolderPath) shown = ds::fittedText(ImGui::GetFont(), shown, room, true);
         if (!screenshotFolderPath) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         ImGui::TextUnformatted(shown.c_str());
         if (!screenshotFolderPath) ImGui::PopStyleColor();
@@ -283,10 +285,11 @@ void SettingsView::drawScreenshots() {
         const std::optional<ScreenshotFormat> current = screenshotFormat();
         const char* names[] = {"PNG", "JPEG"};
         const char* shown = current ? names[*current == ScreenshotFormat::png ? 0 : 1] : "";
-        if (ImGui::BeginCombo("##screenshot-format", shown)) {
+        if (paddedCombo("##screenshot-format", shown)) {
             for (const ScreenshotFormatInfo& info : ScreenshotFormats) {
                 const char* name = names[info.format == ScreenshotFormat::png ? 0 : 1];
                 if (ImGui::Selectable(name, current == info.format)) setScreenshotFormat(info.format);
+                recordLast(std::string("settings-screenshot-format-") + info.rawValue, name, true, current == info.format);
             }
             ImGui::EndCombo();
         }

@@ -11,6 +11,7 @@
 
 #include "app/client/Mirrors.h"
 
+class EditorEdits;
 class ThemeManager;
 class ShellScreenshotService;
 enum class ScreenshotFormat;
@@ -31,7 +32,8 @@ public:
     static const std::vector<ResolutionOption>& resolutionOptions();
 
     // Without a screenshot service, the installed shared one is used (when it is the shell's).
-    explicit SettingsView(ThemeManager& theme, std::shared_ptr<ShellScreenshotService> screenshots = nullptr);
+    // The form's engine settings go through the editor model's edits.
+    SettingsView(ThemeManager& theme, EditorEdits& edits, std::shared_ptr<ShellScreenshotService> screenshots = nullptr);
     ~SettingsView();
 
     // Reads the engine's values and lists (on every showing of the window).
@@ -76,6 +78,7 @@ private:
     void drawScreenshots();
 
     ThemeManager& theme_;
+    EditorEdits& edits_;
     std::shared_ptr<ShellScreenshotService> screenshots_;
     std::unique_ptr<ui::FileDialog> folderPanel_;
 };

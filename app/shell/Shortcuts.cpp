@@ -8,11 +8,7 @@
 
 #include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/VeloranEngine.h"
 #include "platform/ui/Notifications.h"
-#include "platform/ui/Window.h"
-
-#include <imgui.h>
 
 namespace {
 
@@ -22,16 +18,6 @@ using Wide = __int128;
 constexpr Wide Int64Min = std::numeric_limits<int64_t>::min();
 constexpr Wide Int64Max = std::numeric_limits<int64_t>::max();
 
-// A float bound as an integer bound: truncated toward zero and kept inside 64 bits; none when it
-// is not finite.
-std::optional<Wide> integerBound(float bound) {
-    if (!std::isfinite(bound)) return std::nullopt;
-    const double truncated = std::trunc(double(bound));
-    if (truncated <= -9.2e18) return Int64Min;
-    if (truncated >= 9.2e18) return Int64Max;
-    return Wide(int64_t(truncated));
-}
-
 }  // namespace
 
 std::optional<ParameterStepAnimated> steppedParameter(const ParameterInfo& p, KeyModifiers modifiers, float d) {
@@ -40,8 +26,8 @@ std::optional<ParameterStepAnimated> steppedParameter(const ParameterInfo& p, Ke
         case Type::int_: {
             const Wide step = modifiers.shift ? 10 : 1;
             Wide v = Wide(p.intValue) + step * (d > 0 ? 1 : d < 0 ? -1 : 0);
-            if (auto lo = integerBound(p.minValue)) v = std::max(v, *lo);
-            if (auto hi = integerBound(p.maxValue)) v = std::min(v, *hi);
+            if (auto lo = integerBound(p.minValue)) v = std::max(v, Wide(*lo));
+            if (auto hi = integerBound(p.maxValue)) v = std::min(v, Wide(*hi));
             v = std::clamp(v, Int64Min, Int64Max);
             return ParameterStepAnimated{p.id, std::nullopt, int64_t(v), std::nullopt};
         }
@@ -69,19 +55,20 @@ bool EditorShortcuts::isEditorWindow(const std::string& window) { return window 
 void EditorShortcuts::stepSelectedParameter(const ParameterInfo& parameter, KeyModifiers modifiers, float direction) {
     const auto step = steppedParameter(parameter, modifiers, direction);
     if (!step) return;
-    VeloranEngine& engine = VeloranEngine::shared();
+    NodeEditorViewModel& model = *viewModel_;
     if (step->boolValue) {
-        engine.setParameterBoolValue(parameter.id, *step->boolValue);
-        viewModel_->syncFromEngine();
+        model.setParameterBoolValue(parameter.id, *step->boolValue);
+        // A switch may show or hide other parameters: read the graph once the engine has it.
+        model.syncFromEngine();
     } else if (step->intValue) {
-        engine.setParameterIntValue(parameter.id, *step->intValue);
+        model.setParameterIntValue(parameter.id, *step->intValue);
     } else {
-        engine.setParameterValue(parameter.id, *step->value);
+        model.setParameterValue(parameter.id, *step->value);
     }
     ui::NotificationCenter::shared().post(ParameterStepAnimated::Name, *step);
 }
 
-bool EditorShortcuts::handleCommandKey(int key, KeyModifiers m, const KeyContext& context) {
+bool EditorShortcuts::handleCommandKey(int key, KeyModifiers m, const ui::KeyContext& context) {
     NodeEditorViewModel& model = *viewModel_;
     const bool text = context.textInputFocused;
     switch (key) {
@@ -146,7 +133,7 @@ bool EditorShortcuts::cycleParameters(bool backwards) {
     return true;
 }
 
-bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const KeyContext& context) {
+bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const ui::KeyContext& context) {
     // Keys typed in settings, in a dialog or in a popup belong there.
     if (!isEditorWindow(context.window) || context.modalOpen) return false;
     // Ctrl is both Command and Control here: Ctrl-Tab cycles the nodes, other Ctrl keys are the
@@ -209,10 +196,7 @@ bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const KeyContext& c
         case GLFW_KEY_ESCAPE:
             if (isPreviewWindow(context.window)) return false;
             if (*model.showShaderBrowser || *model.showSourceBrowser) {
-                model.showShaderBrowser.set(false);
-                model.showSourceBrowser.set(false);
-                model.browserMode.set(NodeEditorViewModel::BrowserMode::add);
-                model.swapTargetNodeId.set(std::nullopt);
+                model.closeBrowsers();
             } else {
                 model.clearSelection();
             }
@@ -228,17 +212,4 @@ KeyModifiers keyModifiersFromGlfw(int mods) {
     m.alt = (mods & GLFW_MOD_ALT) != 0;
     m.capsLock = (mods & GLFW_MOD_CAPS_LOCK) != 0;
     return m;
-}
-
-KeyContext keyContextOf(const std::string& windowId) {
-    KeyContext context;
-    context.window = windowId;
-    const auto window = ui::UiApp::shared().window(windowId);
-    if (!window || !window->imgui()) return context;
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(window->imgui());
-    context.textInputFocused = ImGui::GetIO().WantTextInput;
-    context.modalOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
-    ImGui::SetCurrentContext(previous);
-    return context;
 }

@@ -9,24 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "app/client/ParameterEditing.h"
+#include "platform/ui/Window.h"
+
 class NodeEditorViewModel;
 struct ParameterInfo;
-
-// The payloads of the notifications the parameter controls observe.
-struct ParameterBeginEdit {
-    static constexpr const char* Name = "parameterBeginEdit";
-    std::string paramId;
-    std::string initialText;  // one character
-};
-struct ParameterStepAnimated {
-    static constexpr const char* Name = "parameterStepAnimated";
-    std::string paramId;
-    // Exactly one is set.
-    std::optional<float> value;
-    std::optional<int64_t> intValue;
-    std::optional<bool> boolValue;
-    bool operator==(const ParameterStepAnimated&) const = default;
-};
 
 struct KeyModifiers {
     bool shift = false, control = false, alt = false, command = false, capsLock = false;
@@ -39,24 +26,15 @@ struct KeyModifiers {
 std::optional<ParameterStepAnimated> steppedParameter(const ParameterInfo& parameter, KeyModifiers modifiers,
                                                       float direction);
 
-// Where the key was typed and what has the focus there.
-struct KeyContext {
-    std::string window;          // the window's id ("main", a preview window's "preview-...")
-    bool textInputFocused = false;
-    bool modalOpen = false;      // a dialog or popup is open in that window
-};
-
 // GLFW's modifier bits: Ctrl is both Command and Control.
 KeyModifiers keyModifiersFromGlfw(int mods);
-// The window's focus state as its own ImGui context has it.
-KeyContext keyContextOf(const std::string& windowId);
 
 class EditorShortcuts {
 public:
     explicit EditorShortcuts(std::shared_ptr<NodeEditorViewModel> viewModel);
 
     // True when the key (a GLFW key code) was handled and is consumed.
-    bool handleKeyDown(int key, KeyModifiers modifiers, const KeyContext& context);
+    bool handleKeyDown(int key, KeyModifiers modifiers, const ui::KeyContext& context);
     // Writes the step to the engine and posts "parameterStepAnimated".
     void stepSelectedParameter(const ParameterInfo& parameter, KeyModifiers modifiers, float direction);
 
@@ -64,7 +42,7 @@ public:
     static bool isPreviewWindow(const std::string& window);
 
 private:
-    bool handleCommandKey(int key, KeyModifiers modifiers, const KeyContext& context);
+    bool handleCommandKey(int key, KeyModifiers modifiers, const ui::KeyContext& context);
     bool cycleParameters(bool backwards);
     bool cycleNodes(bool forwards);
     std::shared_ptr<NodeEditorViewModel> viewModel_;

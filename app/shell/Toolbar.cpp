@@ -2,7 +2,10 @@
 
 #include <imgui.h>
 
-#include "app/client/NodeEditorViewModel.h"
+#include "app/client/EditorBrowsers.h"
+#include "app/client/EditorGraph.h"
+#include "app/client/EditorPanels.h"
+#include "app/client/EditorStage.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Controls.h"
@@ -32,50 +35,48 @@ const std::vector<ToolbarView::Description>& ToolbarView::items() {
     return table;
 }
 
-ToolbarView::ToolbarView(std::shared_ptr<NodeEditorViewModel> viewModel) : viewModel_(std::move(viewModel)) {}
-
-std::vector<ToolbarView::Item> ToolbarView::shownItems() const {
+std::vector<ToolbarView::Item> ToolbarView::shownItems(const ViewContext& context) {
     std::vector<Item> shown = {Item::undo, Item::redo, Item::sidebar, Item::audioPanel, Item::stageMode};
-    if (!viewModel_->selectedNodeIds->empty() || viewModel_->selectedConnectionId->has_value())
+    if (!context.graph.selectedNodeIds->empty() || context.graph.selectedConnectionId->has_value())
         shown.push_back(Item::deleteSelection);
     return shown;
 }
 
-bool ToolbarView::isEnabled(Item item) const {
+bool ToolbarView::isEnabled(Item item, const ViewContext& context) {
     switch (item) {
-        case Item::undo: return viewModel_->canUndo();
-        case Item::redo: return viewModel_->canRedo();
-        case Item::sidebar: return !*viewModel_->stageModeEnabled;
+        case Item::undo: return context.graph.canUndo();
+        case Item::redo: return context.graph.canRedo();
+        case Item::sidebar: return !*context.stage.stageModeEnabled;
         default: return true;
     }
 }
 
-Color ToolbarView::color(Item item, const ColorTokens& colors) const {
+Color ToolbarView::color(Item item, const ViewContext& context) {
+    const ColorTokens& colors = context.theme.colors();
     const auto toggled = [&](bool on) { return on ? colors.accent : colors.textSecondary; };
     switch (item) {
-        case Item::sidebar: return toggled(*viewModel_->showSidebar);
-        case Item::audioPanel: return toggled(*viewModel_->showAudioPanel);
-        case Item::stageMode: return toggled(*viewModel_->stageModeEnabled);
+        case Item::sidebar: return toggled(*context.browsers.showSidebar);
+        case Item::audioPanel: return toggled(*context.panels.showAudioPanel);
+        case Item::stageMode: return toggled(*context.stage.stageModeEnabled);
         case Item::deleteSelection: return colors.destructive;
         default: return colors.textSecondary;
     }
 }
 
-void ToolbarView::perform(Item item) {
-    if (!isEnabled(item)) return;
-    NodeEditorViewModel& model = *viewModel_;
+void ToolbarView::perform(Item item, ViewContext& context) {
+    if (!isEnabled(item, context)) return;
     switch (item) {
-        case Item::undo: model.undo(); break;
-        case Item::redo: model.redo(); break;
-        case Item::sidebar: model.showSidebar.set(!*model.showSidebar); break;
-        case Item::audioPanel: model.toggleAudioPanel(); break;
-        case Item::stageMode: model.toggleStageMode(); break;
-        case Item::deleteSelection: model.deleteSelected(); break;
+        case Item::undo: context.graph.undo(); break;
+        case Item::redo: context.graph.redo(); break;
+        case Item::sidebar: context.browsers.showSidebar.set(!*context.browsers.showSidebar); break;
+        case Item::audioPanel: context.panels.toggleAudioPanel(); break;
+        case Item::stageMode: context.stage.toggleStageMode(); break;
+        case Item::deleteSelection: context.graph.deleteSelected(); break;
     }
 }
 
-void ToolbarView::draw(ui::Rect strip, ThemeManager& theme) {
-    const ColorTokens& colors = theme.colors();
+void ToolbarView::draw(ui::Rect strip, ViewContext& context) {
+    const ColorTokens& colors = context.theme.colors();
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->AddRectFilled(ImVec2(strip.x, strip.y), ImVec2(strip.x + strip.w, strip.y + strip.h),
                         ds::u32(colors.backgroundSecondary));
@@ -87,13 +88,13 @@ void ToolbarView::draw(ui::Rect strip, ThemeManager& theme) {
                             ds::u32(colors.border));
         x += 1 + Spacing;
     };
-    for (Item item : shownItems()) {
+    for (Item item : shownItems(context)) {
         const Description& description = items()[size_t(item)];
         if (item == Item::deleteSelection) separator();
         const std::string glyph = ui::symbolText(description.symbol);
         const ImVec2 size = ds::textSize(symbols, glyph);
-        const Color ink = color(item, colors);
-        const bool enabled = isEnabled(item);
+        const Color ink = color(item, context);
+        const bool enabled = isEnabled(item, context);
         ImGui::SetCursorScreenPos(ImVec2(x, centreY - size.y / 2 - HitPad));
         DSEnabledScope scope(enabled);
         ui::setNextControlId(description.id);
@@ -102,12 +103,12 @@ void ToolbarView::draw(ui::Rect strip, ThemeManager& theme) {
             [&](ui::Vec2 at) {
                 ds::drawText(list, symbols, ImVec2(at.x, at.y), ds::u32(enabled ? ink : ink.withOpacity(0.4)), glyph);
             },
-            [&] { perform(item); });
+            [&] { perform(item, context); });
         ui::draw::tooltip(description.tooltip);
         x += size.x + 2 * HitPad + (item == Item::undo ? UndoRedoSpacing : Spacing);
         if (item == Item::redo) separator();
     }
-    if (const auto& name = *viewModel_->currentWorkspaceName) {
+    if (const auto& name = *context.panels.currentWorkspaceName) {
         ImFont* font = ds::font(Font::system(12, FontWeight::medium));
         const ImVec2 size = ds::textSize(font, *name);
         const ImVec2 at(strip.x + strip.w - 16 - size.x, centreY - size.y / 2);

@@ -1,18 +1,14 @@
 #pragma once
 // The strip across the top of the editor: undo and redo, the three panel toggles, Delete while
-// something is selected, and the open workspace's name at the trailing end. It keeps no state.
-#include <memory>
-#include <string>
+// something is selected, and the open workspace's name at the trailing end. It keeps no state:
+// what it shows and what an item does are read from the context.
 #include <vector>
 
-#include "platform/ui/Geometry.h"
+#include "app/client/View.h"
 
-class NodeEditorViewModel;
-class ThemeManager;
 struct Color;
-struct ColorTokens;
 
-class ToolbarView {
+class ToolbarView : public View {
 public:
     enum class Item { undo, redo, sidebar, audioPanel, stageMode, deleteSelection };
     struct Description {
@@ -23,16 +19,12 @@ public:
     };
     static const std::vector<Description>& items();
 
-    explicit ToolbarView(std::shared_ptr<NodeEditorViewModel> viewModel);
     // The items shown now, in order (Delete only with a selection).
-    std::vector<Item> shownItems() const;
-    bool isEnabled(Item item) const;
-    Color color(Item item, const ColorTokens& colors) const;
-    void perform(Item item);
+    static std::vector<Item> shownItems(const ViewContext& context);
+    static bool isEnabled(Item item, const ViewContext& context);
+    static Color color(Item item, const ViewContext& context);
+    static void perform(Item item, ViewContext& context);
 
     // Draws the strip over the rectangle (its background and content).
-    void draw(ui::Rect strip, ThemeManager& theme);
-
-private:
-    std::shared_ptr<NodeEditorViewModel> viewModel_;
+    void draw(ui::Rect strip, ViewContext& context) override;
 };

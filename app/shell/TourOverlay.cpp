@@ -5,8 +5,8 @@
 
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
-#include "app/shell/TourCards.h"
-#include "app/shell/TourState.h"
+#include "app/design/TourCards.h"
+#include "app/client/TourState.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
@@ -113,6 +113,11 @@ void sharing(HelpGuideViewModel& guide) {
 }
 }  // namespace
 
+HelpCompletionCard completionCard(HelpGuideViewModel& guide) {
+    using namespace HelpStrings;
+    return {thanksTitle, thanksIntro, thanksInvite, thanksFeedback, thanksSignOff, [&guide] { guide.setCompleted(true); }};
+}
+
 HelpOverlayContent helpOverlayContent(HelpStep step) {
     using C = HelpOverlayContent;
     static constexpr C table[] = {C::arrowCard,     C::arrowCard,     C::none,          C::arrowCard,
@@ -194,7 +199,7 @@ std::optional<ui::Rect> HelpOverlayView::drawStep(HelpGuideViewModel& guide, Hel
         sharing(guide);
         break;
     case HelpOverlayContent::completion:
-        HelpCompletionView(guide);
+        HelpCompletionView(completionCard(guide));
         break;
     case HelpOverlayContent::none:
         break;
@@ -206,12 +211,13 @@ std::optional<ui::Rect> HelpOverlayView::drawStep(HelpGuideViewModel& guide, Hel
     return ui::Rect{at.x, at.y, size.x, size.y};
 }
 
-void HelpOverlayView::draw(HelpGuideViewModel& guide, ui::Rect frame) {
+void HelpOverlayView::draw(ui::Rect frame, ViewContext& context) {
     lastCard_.reset();
-    if (!guide.isActive()) {
+    if (!context.tour || !context.tour->isActive()) {
         shown_.reset();
         return;
     }
+    HelpGuideViewModel& guide = *context.tour;
     const HelpStep step = guide.currentStep();
     if (shown_ != step) {
         previous_ = shown_;

@@ -7,13 +7,17 @@
 // Main thread.
 #include <optional>
 
-#include "app/shell/TourSteps.h"
+#include "app/client/TourSteps.h"
+#include "app/client/View.h"
+#include "app/design/TourCards.h"
 #include "platform/ui/Geometry.h"
 
 class HelpGuideViewModel;
 
 enum class HelpOverlayContent { none, arrowCard, inspectorCard, commonActions, sharing, completion };
 HelpOverlayContent helpOverlayContent(HelpStep step);
+// The completion card of the tour; "Let me in!" completes it.
+HelpCompletionCard completionCard(HelpGuideViewModel& guide);
 // Whether the overlay's cards take mouse events in the step.
 bool helpOverlayTakesClicks(HelpStep step);
 
@@ -21,11 +25,11 @@ bool helpOverlayTakesClicks(HelpStep step);
 // card's measured size (zero: not measured) and the highlighted row's frame (zero: none yet).
 ui::Vec2 inspectorCardCentre(ui::Rect frame, ui::Vec2 cardSize, ui::Rect targetRow);
 
-class HelpOverlayView {
+class HelpOverlayView : public View {
 public:
     // Draws the current step's card over `frame` (the canvas column, window points) while the
-    // guide is active.
-    void draw(HelpGuideViewModel& guide, ui::Rect frame);
+    // context's tour is active.
+    void draw(ui::Rect frame, ViewContext& context) override;
     // The rectangle of the card drawn in the last frame (window points); none when none was.
     std::optional<ui::Rect> lastCardRect() const { return lastCard_; }
     ui::Vec2 targetCardSize() const { return targetCardSize_; }

@@ -3,18 +3,23 @@
 // three ways in (Resume, New Workspace, Open Workspace), the template and saved strands as tiles,
 // and the "Always show at launch" checkbox. Every way out clears the editor's
 // showWelcomeScreen through dismissWelcomeScreen: a click on the backdrop, Escape, Resume, New
-// Workspace, an opened file, a loaded strand. Main thread.
+// Workspace, an opened file, a loaded strand. Every text that can be longer than its place is cut
+// with "…"; the texts record what they show: "welcome.title", "welcome.subtitle",
+// "welcome.heading.<heading>", "welcome.card.<title>.title" and ".subtitle",
+// "welcome.placeholder.title" and "welcome.placeholder.description". Templates are listed by name.
+// Main thread.
 #include <array>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "app/shell/StrandTile.h"
+#include "app/browsers/StrandTile.h"
+#include "app/client/View.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Geometry.h"
 
-class NodeEditorViewModel;
+class EditorCanvas;
 
 struct WelcomeCard {
     const char* icon;
@@ -40,14 +45,16 @@ struct WelcomeIntro {
 };
 WelcomeIntro welcomeIntroAt(double seconds);
 
-class WelcomeView {
+class WelcomeView : public View {
 public:
     WelcomeView();
-    ~WelcomeView();
+    ~WelcomeView() override;
 
     // Draws the screen over `area` (screen points) while the editor's showWelcomeScreen is on;
     // call every frame. Coming into view refreshes both strand lists and restarts the intro.
-    void draw(NodeEditorViewModel& model, ui::Rect area);
+    void draw(ui::Rect area, ViewContext& context) override;
+    // What a card does (Open Workspace presents the file dialog; the draw opens the chosen file).
+    void perform(WelcomeAction action, ViewContext& context);
     // Cards and tiles use this (tests replace it; the default uploads GL textures).
     StrandTileView::TextureMaker tileTextures;
     // The Open Workspace file dialog.
@@ -57,13 +64,17 @@ public:
     bool settled() const;
 
 private:
-    void drawCard(NodeEditorViewModel& model, const WelcomeCard& card, WelcomeAction action, ui::Rect rect);
-    void drawColumn(NodeEditorViewModel& model, const char* heading, const std::vector<StrandInfo>& strands,
-                    bool placeholderWhenEmpty, ui::Rect rect);
-    void act(NodeEditorViewModel& model, WelcomeAction action);
+    void drawCard(ViewContext& context, const WelcomeCard& card, WelcomeAction action, ui::Rect rect);
+    // The strands' tiles under the heading; each records itself as "welcome.<tileId>.<name>".
+    void drawColumn(ViewContext& context, const char* heading, const char* tileId,
+                    const std::vector<StrandInfo>& strands, bool placeholderWhenEmpty, ui::Rect rect);
+    // "No Recent Strands" in the rectangle, with as much of its symbol and description as fits.
+    void drawPlaceholder(ViewContext& context, ui::Rect rect);
 
     int lastFrame_ = -2;
+    bool popupWasOpen_ = false;
     double shownAt_ = 0;
     std::map<std::string, std::unique_ptr<StrandTileView>> tiles_;
     ui::FileDialog openPanel_;
+    std::optional<std::string> chosenWorkspace_;
 };

@@ -1,6 +1,7 @@
 #include "engine/graph/ShaderCatalogue.h"
 
 #include "engine/graph/CataloguePreview.h"
+#include "engine/graph/PreviewCache.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofTexture.h"
 
@@ -58,35 +59,41 @@ std::string shaderTypeName(int type) {
     return ShaderTypeNames[static_cast<size_t>(type)];
 }
 
-AvailableShader::AvailableShader(ShaderType type, std::string name, std::shared_ptr<ofFbo> sampleFrame)
-    : shaderType(type), name(std::move(name)), preview(std::make_shared<ofTexture>()), sampleFrame(std::move(sampleFrame)) {}
+AvailableShader::AvailableShader(ShaderType type, std::string name, std::shared_ptr<ofFbo> sampleFrame, std::string sampleKey)
+    : shaderType(type),
+      name(std::move(name)),
+      preview(std::make_shared<ofTexture>()),
+      sampleFrame(std::move(sampleFrame)),
+      sampleKey(std::move(sampleKey)) {}
 
 void AvailableShader::renderPreview() {
-    if (auto canvas = renderCataloguePreview(shaderType, sampleFrame, true))
-        preview = std::make_shared<ofTexture>(canvas->getTexture());
+    if (!sampleFrame) return;
+    if (auto picture = PreviewCache::shared().preview(shaderType, {sampleFrame, "sample", sampleKey}, true).texture)
+        preview = std::move(picture);
 }
 
 std::shared_ptr<AvailableShader> makeAvailableShader(ShaderType type, std::string name,
-                                                     std::shared_ptr<ofFbo> sampleFrame) {
-    auto entry = std::make_shared<AvailableShader>(type, std::move(name), std::move(sampleFrame));
+                                                     std::shared_ptr<ofFbo> sampleFrame, std::string sampleKey) {
+    auto entry = std::make_shared<AvailableShader>(type, std::move(name), std::move(sampleFrame), std::move(sampleKey));
     entry->renderPreview();
     return entry;
 }
 
-std::shared_ptr<ofFbo> makeShaderPreviewSample() {
-    auto blank = makeCataloguePreviewFrame();
-    return blank ? renderCataloguePreview(OctahedronShaderType, blank, false) : nullptr;
+CataloguePicture shaderPreviewSample() {
+    return PreviewCache::shared().preview(OctahedronShaderType, PreviewInput::blank(), false, true);
 }
+
+std::shared_ptr<ofFbo> makeShaderPreviewSample() { return shaderPreviewSample().frame; }
 
 std::span<const ShaderCategoryTable> shaderCategoryTables() { return CategoryTables; }
 
 AvailableShaderLists buildAvailableShaderLists() {
     AvailableShaderLists lists;
     // Every entry is applied to the same picture, which no preview changes.
-    const auto sample = makeShaderPreviewSample();
+    const auto sample = shaderPreviewSample();
     for (const auto& table : CategoryTables) {
         for (ShaderType type : table.types) {
-            auto entry = makeAvailableShader(type, shaderTypeName(type), sample);
+            auto entry = makeAvailableShader(type, shaderTypeName(type), sample.frame, sample.key);
             lists[table.category].push_back(entry);
             lists[ShaderCategory_All].push_back(entry);
         }

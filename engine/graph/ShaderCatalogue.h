@@ -48,23 +48,28 @@ class ofTexture;
 
 // One catalogue entry; immutable once made.
 struct AvailableShader {
-    AvailableShader(ShaderType type, std::string name, std::shared_ptr<ofFbo> sampleFrame);
-    // Renders `preview`: the kind applied to the sample frame, darkened by half; left empty for a
-    // kind the factory does not make, without an OpenGL context, or when the kind fails.
+    AvailableShader(ShaderType type, std::string name, std::shared_ptr<ofFbo> sampleFrame, std::string sampleKey = {});
+    // Renders `preview`: the kind applied to the sample frame, darkened by half (or reads that
+    // picture from the preview cache when the sample has a key); left empty for a kind the factory
+    // does not make, without a sample or an OpenGL context, or when the kind fails.
     void renderPreview();
 
     const ShaderType shaderType;
     const std::string name;
     std::shared_ptr<ofTexture> preview;   // 426 x 240 RGBA once rendered; never null
     std::shared_ptr<ofFbo> sampleFrame;   // the picture the kind was applied to (may be shared)
+    const std::string sampleKey;          // names the sample in the preview cache; "": never cached
 };
 
 // An entry with its preview rendered from `sampleFrame` (when there is one).
 std::shared_ptr<AvailableShader> makeAvailableShader(ShaderType type, std::string name,
-                                                     std::shared_ptr<ofFbo> sampleFrame);
+                                                     std::shared_ptr<ofFbo> sampleFrame, std::string sampleKey = {});
 
-// The picture the shader previews are applied to: one frame of the Octahedron generator at 426 x 240;
-// empty without an OpenGL context.
+// The picture the shader previews are applied to: one frame of the Octahedron generator at 426 x 240
+// (read from the preview cache when it holds it), with the key that names it there; empty without
+// an OpenGL context.
+struct CataloguePicture;
+CataloguePicture shaderPreviewSample();
 std::shared_ptr<ofFbo> makeShaderPreviewSample();
 
 // The six category tables, in the order the "all" list joins them: basic, mix, filter, transform,

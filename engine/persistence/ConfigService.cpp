@@ -1,8 +1,10 @@
 #include "engine/persistence/ConfigService.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -89,6 +91,21 @@ void replaceNonFiniteNumbers(json& document) {
 
 void reportSectionError(const std::string& displayName, const std::exception& error) {
     std::cerr << "Error loading " << displayName << " config: " << error.what() << std::endl;
+}
+
+// "<path><tag><local time>", with "-<n>" added while that name is taken: where a configuration
+// file is kept for the user.
+std::string stampedSibling(const std::string& path, const char* tag) {
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + tag + stamp;
+    std::string sibling = base;
+    std::error_code ec;
+    for (int attempt = 1; attempt < 100 && std::filesystem::exists(std::filesystem::symlink_status(sibling, ec)); ++attempt)
+        sibling = base + "-" + std::to_string(attempt);
+    return sibling;
 }
 
 // Clears the loading flag on every way out of a load.
@@ -198,6 +215,10 @@ bool ConfigService::saveConfigToPath(const std::string& path) {
     if (loading_) return false;
     json document = currentConfig();
     std::string error;
+    if (!keepPreviousFileBeforeSaving(path)) {  // says why itself
+        ofLogError("ConfigService") << "Failed to save config to: " << path;
+        return false;
+    }
     if (!platformfiles::writeFileAtomically(path, configText(document), &error)) {
         ofLogError("ConfigService") << "Failed to save config to: " << path;
         ofLogError("ConfigService") << error;
@@ -221,20 +242,29 @@ void ConfigService::loadConfig() {
             ofLogNotice("ConfigService") << "Removed " << removed << " left by an interrupted save";
 
     const std::string path = defaultConfigPath();
-    if (loadConfigFromPath(path) == ConfigFileState::unreadable) setAsideUnreadableConfig(path);
+    json document;
+    const ConfigFileState state = readConfigFile(path, document);
+    if (state == ConfigFileState::unreadable) {
+        setAsideUnreadableConfig(path);
+    } else if (state == ConfigFileState::missing) {
+        // A first start: the lines above about the missing file are expected, and this says so.
+        ofLogNotice("ConfigService") << "No configuration yet (a first start): the defaults apply, and the first "
+                                        "save writes "
+                                     << path;
+    } else if (state == ConfigFileState::loaded) {
+        // The next save would write the document without what was skipped.
+        if (const auto dropped = firstDroppedPartOf(document)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            keepBeforeSaving_ = path;
+            ofLogWarning("ConfigService") << "Some entries of " << path << " could not be loaded (in " << *dropped
+                                          << "); the file is kept as it is before it is next saved";
+        }
+    }
 }
 
 void ConfigService::setAsideUnreadableConfig(const std::string& path) {
     // The file is kept for the user: the next autosave would replace it with the defaults.
-    char stamp[32] = "";
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = path + ".unreadable-" + stamp;
-    std::string aside = base;
-    std::error_code ec;
-    for (int attempt = 1; attempt < 100 && std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++attempt)
-        aside = base + "-" + std::to_string(attempt);
+    const std::string aside = stampedSibling(path, ".unreadable-");
     std::string error;
     if (!platformfiles::renameNoReplace(path, aside, &error)) {
         ofLogError("ConfigService") << "Could not read " << path << " and could not move it aside to " << aside
@@ -245,18 +275,90 @@ void ConfigService::setAsideUnreadableConfig(const std::string& path) {
                                 << " and started with the default configuration";
 }
 
+bool ConfigService::keepPreviousFileBeforeSaving(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (keepBeforeSaving_.empty() || keepBeforeSaving_ != path) return true;
+    }
+    auto done = [this] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        keepBeforeSaving_.clear();
+        return true;
+    };
+    std::string text;
+    int readError = 0;
+    if (!platformfiles::readRegularFile(path, text, &readError)) {
+        if (readError == ENOENT) return done();  // gone: nothing left to keep
+        ofLogError("ConfigService") << "Could not keep a copy of " << path << ": " << std::strerror(readError);
+        return false;
+    }
+    // Written whole under a temporary name first, so the kept file is never a part of one.
+    const std::filesystem::path file(path);
+    const std::string kept = stampedSibling(path, ".before-");
+    std::string error = "could not create a temporary file";
+    const auto temporary = platformfiles::createTemporaryFile(file.parent_path().string(), "." + file.filename().string() + ".");
+    if (!temporary || !platformfiles::writeFileAtomically(*temporary, text, &error) ||
+        !platformfiles::renameNoReplace(*temporary, kept, &error)) {
+        if (temporary) std::remove(temporary->c_str());
+        ofLogError("ConfigService") << "Could not keep a copy of " << path << " as " << kept << ": " << error;
+        return false;
+    }
+    ofLogWarning("ConfigService") << "Kept " << path << " as " << kept
+                                  << " before saving over it: some of its entries could not be loaded";
+    return done();
+}
+
+bool ConfigService::hasLoadableSection(const json& document) const {
+    if (!document.is_object()) return false;
+    for (const ConfigSection& row : sections) {
+        if (!row.load) continue;
+        auto it = document.find(row.key);
+        if (it != document.end() && it->is_object()) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> ConfigService::firstDroppedPartOf(const json& document) const {
+    // Null and empty values hold nothing to lose (an empty graph saves its sections as null).
+    auto holdsSomething = [](const json& value) { return !value.is_null() && !(value.is_structured() && value.empty()); };
+    if (!document.is_object()) return std::nullopt;
+    for (const auto& [key, value] : document.items()) {
+        if (key == ConfigTypeJsonKey || !holdsSomething(value)) continue;
+        if (key == WorkspaceJsonKey) {
+            if (!currentWorkspace()) return "\"" + key + "\"";
+            continue;
+        }
+        const ConfigSection* row = section(key);
+        if (!row || !row->load || !row->write || !value.is_object()) return "\"" + key + "\"";
+        // Counted rather than matched by key: some entries (the cables) are loaded under new ids.
+        auto entries = [&](const json& section) {
+            return section.is_object() ? std::count_if(section.begin(), section.end(), holdsSomething) : 0;
+        };
+        if (entries(row->write()) < entries(value)) return "\"" + key + "\"";
+    }
+    return std::nullopt;
+}
+
 ConfigService::ConfigFileState ConfigService::loadConfigFromPath(const std::string& path) {
     json document;
+    return readConfigFile(path, document);
+}
+
+ConfigService::ConfigFileState ConfigService::readConfigFile(const std::string& path, json& document) {
     std::string text;
     int openError = 0;
     if (platformfiles::readRegularFile(path, text, &openError)) {
         if (text.empty()) return ConfigFileState::empty;  // nothing to load
         if (parseJsonInput(text, document, path) != JsonInputStatus::ok) return ConfigFileState::unreadable;
-    } else if (openError != ENOENT) {
-        return ConfigFileState::unreadable;  // a folder, a FIFO, a file we may not read
+        // Something that no service can load ("null", sections that are all texts) is not a
+        // configuration: the defaults written at the next save would replace it.
+        if (document.is_object() && !document.empty() && !hasLoadableSection(document))
+            return ConfigFileState::unreadable;
+        return loadConfigDocument(document) ? ConfigFileState::loaded : ConfigFileState::unreadable;
     }
-    if (loadConfigDocument(document)) return ConfigFileState::loaded;
-    return document.is_null() ? ConfigFileState::missing : ConfigFileState::unreadable;
+    if (openError != ENOENT) return ConfigFileState::unreadable;  // a folder, a FIFO, a file we may not read
+    loadConfigDocument(document);
+    return ConfigFileState::missing;
 }
 
 bool ConfigService::loadConfigDocument(const json& document) {

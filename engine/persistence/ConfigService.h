@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,16 +82,23 @@ public:
     enum class ConfigFileState { loaded, missing, empty, unreadable };
 
     // The start-up load of config.json. It first removes the temporary files of saves that were
-    // cut short; a config.json that cannot be read as a configuration document is moved aside to
-    // "config.json.unreadable-<time>" (both paths are logged), so the defaults it starts with do
-    // not replace it.
+    // cut short; a config.json that cannot be read as a configuration document, or that holds
+    // nothing a service can load, is moved aside to "config.json.unreadable-<time>" (both paths
+    // are logged), so the defaults it starts with do not replace it. When the load had to skip
+    // something the file holds (a section or an entry of the wrong type, a member no service
+    // reads), the first save to config.json afterwards first keeps the file as it was, once, as
+    // "config.json.before-<time>".
     void loadConfig();
     // Hands each object section of the document to its service; a section that fails is reported
-    // on the standard error stream and the others still load. Only regular files are read.
+    // on the standard error stream and the others still load. Only regular files are read. A file
+    // that parses to something other than an object, or to an object with members but no section
+    // that loads, is unreadable and loads nothing.
     ConfigFileState loadConfigFromPath(const std::string& path);
     // The same for a document already read; false (and nothing loaded) when it is not an object.
     bool loadConfigDocument(const nlohmann::json& document);
     bool isLoadingConfig() const { return loading_.load(); }
+    // True when the document is an object with a section that the load would apply.
+    bool hasLoadableSection(const nlohmann::json& document) const;
     // The document last written by saveConfigToPath (the integer 0 before the first write).
     nlohmann::json lastSavedConfig() const;
 
@@ -136,13 +144,20 @@ private:
     ~ConfigService();
     const ConfigSection* section(const std::string& key) const;
     void setAsideUnreadableConfig(const std::string& path);
+    ConfigFileState readConfigFile(const std::string& path, nlohmann::json& document);
+    // The first section of the loaded document that saving the live services now would write
+    // with fewer entries, or leave out (its quoted key); nothing when none would.
+    std::optional<std::string> firstDroppedPartOf(const nlohmann::json& document) const;
+    // Before the first save to `path` after a load that skipped something: keeps the file there.
+    bool keepPreviousFileBeforeSaving(const std::string& path);
     std::vector<std::string> loadStrandDocument(nlohmann::json& document, bool acceptArrays, bool fetched = false);
 
     std::atomic<bool> loading_{false};
     std::atomic<int> saveHolds_{0};
     std::atomic<bool> saveDue_{false};
-    mutable std::mutex mutex_;  // guards the two fields below
+    mutable std::mutex mutex_;  // guards the three fields below
     std::shared_ptr<const Workspace> currentWorkspace_;
     std::unique_ptr<nlohmann::json> lastSavedConfig_;
+    std::string keepBeforeSaving_;  // the file to keep before its next save; empty when none
     observable::unique_subscription configurationChangedSubscription_;
 };

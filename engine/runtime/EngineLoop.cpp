@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioSourceService.h"
+#include "engine/graph/PreviewCache.h"
+#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/midi/MidiService.h"
 #include "engine/midi/MidiSmoothingService.h"
@@ -30,10 +32,12 @@
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
 #include "engine/runtime/BrowserPreviews.h"
+#include "engine/runtime/Recordings.h"
 #include "engine/runtime/SharedTextureRegistry.h"
 #include "engine/runtime/StringsTable.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/shaders/effects/TextureLibrary.h"
+#include "engine/sources/ShaderSourceTypes.h"
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/kit/ofLog.h"
@@ -94,8 +98,66 @@ std::shared_ptr<ofAppBaseWindow> EngineLoop::engineWindow() const { return windo
 // Start-up
 
 bool EngineLoop::bootstrap() {
+    {
+        std::lock_guard<std::mutex> lifecycle(lifecycleMutex);
+        joinStartup();  // one begun without waiting ends first
+    }
     if (initialized.load()) return true;
+    const bool ready = prepareContext() && prepareEngine();
+    startupState_ = ready ? StartupState::ready : StartupState::failed;
+    return ready;
+}
 
+bool EngineLoop::beginBootstrap() {
+    std::lock_guard<std::mutex> lifecycle(lifecycleMutex);
+    if (initialized.load()) return true;
+    if (startupState() == StartupState::running) return true;
+    if (startupThread.joinable()) startupThread.join();  // a start-up that failed: try again
+    // The engine's window shares with the main window, whose context the caller may hold.
+    releaseContext();
+    if (!prepareContext()) {
+        startupState_ = StartupState::failed;
+        return false;
+    }
+    releaseContext();
+    cataloguePreviewProgress().cancelled = false;
+    startupState_ = StartupState::running;
+    try {
+        startupThread = std::thread([this] {
+            bool ready = false;
+            try {
+                makeContextCurrent();
+                ready = prepareEngine();
+            } catch (const std::exception& e) {
+                ofLogError(Module, "Engine start-up failed: %s", e.what());
+            } catch (...) {
+                ofLogError(Module, "Engine start-up failed with an unknown exception");
+            }
+            releaseContext();  // the engine thread takes it next
+            startupState_ = ready                                  ? StartupState::ready
+                            : cataloguePreviewProgress().cancelled ? StartupState::cancelled
+                                                                   : StartupState::failed;
+        });
+    } catch (const std::system_error& e) {
+        ofLogError(Module, "thread constructor failed: %s", e.what());
+        startupState_ = StartupState::failed;
+        return false;
+    }
+    return true;
+}
+
+void EngineLoop::cancelBootstrap() {
+    std::lock_guard<std::mutex> lifecycle(lifecycleMutex);
+    if (!startupThread.joinable()) return;
+    if (startupState() == StartupState::running) cataloguePreviewProgress().cancelled = true;
+    startupThread.join();
+}
+
+void EngineLoop::joinStartup() {
+    if (startupThread.joinable()) startupThread.join();
+}
+
+bool EngineLoop::prepareContext() {
     // The data root stays the kit's default: the folder "data" beside the executable.
 
     // The engine's OpenGL context: a hidden window unless the caller already has a context.
@@ -128,7 +190,10 @@ bool EngineLoop::bootstrap() {
     } else if (!current) {
         makeContextCurrent();  // a start-up retried after a failure: take the window's context again
     }
+    return true;
+}
 
+bool EngineLoop::prepareEngine() {
     ofDisableArbTex();
 
     if (!servicesReady) {
@@ -161,7 +226,15 @@ bool EngineLoop::prepareServices() {
     BookmarkService::getInstance();
     StrandService::getInstance();
     LayoutStateService::getInstance();
+    // The two catalogues and their previews: the sample picture, the shader catalogue's entries,
+    // then the source catalogue's generators.
+    size_t previews = 1 + offeredShaderSourceTypes().size();
+    for (const ShaderCategoryTable& table : shaderCategoryTables()) previews += table.types.size();
+    cataloguePreviewProgress().begin(static_cast<int>(previews));
+    ShaderChainerService::getInstance();
     VideoSourceService::getInstance();
+    // A start-up cancelled meanwhile left catalogues without their pictures: it ends here.
+    if (cataloguePreviewProgress().cancelled) return false;
     FontService::getInstance()->loadEditorFonts();
 
     // The container folder holds config.json and the application folder; a fresh account may not
@@ -216,6 +289,7 @@ void EngineLoop::tick() {
     ShaderChainerService::getInstance()->processFrame();
     BrowserPreviews::getInstance()->render();  // before the shared frames are published
     SharedTextureRegistry::getInstance()->publishAll();
+    Recordings::getInstance()->feed();
 
     GlobalTimeParameters::getInstance()->advance();
 
@@ -326,6 +400,7 @@ void EngineLoop::start() {
     if (isEngineThread()) return;
     std::lock_guard<std::mutex> lifecycle(lifecycleMutex);
     if (engineRunning.load()) return;
+    joinStartup();  // the start-up thread has handed the context back
     if (engineThread.joinable()) engineThread.join();  // a loop that ended by itself
     releaseContext();
     {

@@ -30,8 +30,23 @@ public:
     // The process-wide loop, made on first use and never destroyed.
     static EngineLoop* getInstance();
 
-    // The start-up; returns whether the engine is initialised. Idempotent once it succeeded.
+    // The start-up on the calling thread; returns whether the engine is initialised. Idempotent
+    // once it succeeded.
     bool bootstrap();
+
+    // The start-up without waiting for it. On the calling thread (the main thread: windows are
+    // made there) the caller's context is released and the hidden window made; the rest (services,
+    // catalogue previews, configuration, strings) runs on a start-up thread of its own, which
+    // hands the context back when it ends. False, with state failed, when the window cannot be
+    // made; true when the start-up runs or already succeeded.
+    // The numbers are the bridge's VLR_STARTUP_* values.
+    enum class StartupState { idle = 0, running = 1, ready = 2, failed = 3, cancelled = 4 };
+    bool beginBootstrap();
+    StartupState startupState() const { return startupState_.load(std::memory_order_acquire); }
+    // Asks a running start-up to stop (no more preview is rendered; the engine stays
+    // uninitialised, state cancelled) and waits for its thread, at most the preview in progress.
+    // Nothing when none runs.
+    void cancelBootstrap();
     // One frame of the engine; called by the engine thread (and by tests and benchmarks holding
     // the engine's context).
     void tick();
@@ -93,7 +108,13 @@ public:
 private:
     EngineLoop() = default;
 
+    // The two halves of the start-up: the OpenGL context (the hidden window unless one is current),
+    // then everything that runs inside it.
+    bool prepareContext();
+    bool prepareEngine();
     bool prepareServices();
+    // Joins a start-up thread that has ended (or waits for one that runs).
+    void joinStartup();
     void threadMain();
     // Queues a task whose caller waits; false when no engine thread accepts tasks any more.
     bool postWaiting(QueuedTask task);
@@ -108,6 +129,8 @@ private:
     bool acceptingWaitingTasks = false;  // guarded by queueMutex
     std::recursive_mutex stateMutex_;
     bool servicesReady = false;
+    std::atomic<StartupState> startupState_{StartupState::idle};
+    std::thread startupThread;  // started and joined on the main thread, under lifecycleMutex
 };
 
 // The process's terminate handler, installed by the bridge's initialisation: prints

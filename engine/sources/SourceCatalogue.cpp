@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/CataloguePreview.h"
+#include "engine/graph/PreviewCache.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Identifiers.h"
@@ -15,16 +15,6 @@
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofVideoGrabber.h"
-
-namespace {
-
-// One frame of the generator of a ShaderType over a blank input, darkened by half.
-std::shared_ptr<ofFbo> renderGeneratorPreview(int shaderType) {
-    auto input = makeCataloguePreviewFrame();
-    return input ? renderCataloguePreview(shaderType, input, true) : nullptr;
-}
-
-}  // namespace
 
 AvailableVideoSource::AvailableVideoSource(std::string name, std::string category, int sourceType)
     : id(generateUUID()),
@@ -51,9 +41,10 @@ AvailableVideoSourceShader::AvailableVideoSourceShader(std::string name, std::st
       shaderSourceType(shaderSourceType) {}
 
 void AvailableVideoSourceShader::preparePreview() {
-    auto canvas = renderGeneratorPreview(shaderTypeForSourceType(shaderSourceType));
-    if (!canvas) return;
-    preview = std::make_shared<ofTexture>(canvas->getTexture());
+    // One frame of the generator over a blank input, darkened by half.
+    auto picture = PreviewCache::shared().preview(shaderTypeForSourceType(shaderSourceType), PreviewInput::blank(), true);
+    if (!picture.texture) return;
+    preview = std::move(picture.texture);
     previewReady = true;
 }
 

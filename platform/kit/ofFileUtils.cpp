@@ -176,3 +176,21 @@ bool ofDirectory::removeDirectory(const std::string& path, bool deleteIfNotEmpty
     if (deleteIfNotEmpty) return fs::remove_all(p, ec) > 0 && !ec;
     return fs::remove(p, ec);
 }
+
+namespace ofkit {
+namespace {
+thread_local FileReadRecorder* currentRecorder = nullptr;
+}  // namespace
+
+FileReadRecorder::FileReadRecorder() : outer_(currentRecorder) { currentRecorder = this; }
+
+FileReadRecorder::~FileReadRecorder() { currentRecorder = outer_; }
+
+void noteFileRead(const std::string& path) {
+    FileReadRecorder* recorder = currentRecorder;
+    if (!recorder || path.empty()) return;
+    if (std::find(recorder->paths_.begin(), recorder->paths_.end(), path) == recorder->paths_.end())
+        recorder->paths_.push_back(path);
+}
+
+}  // namespace ofkit

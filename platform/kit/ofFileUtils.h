@@ -71,3 +71,29 @@ private:
 
 // The kit's natural order of names: both all digits compares by value, otherwise byte-wise.
 bool ofNaturalLess(const std::string& a, const std::string& b);
+
+namespace ofkit {
+
+// While one exists on a thread, it collects the files the kit reads there for drawing (shader
+// programs, pictures, fonts), each once, as the paths were given (relative ones below the data
+// root): what a picture drawn meanwhile was made from. A nested recorder collects alone until it
+// ends.
+class FileReadRecorder {
+public:
+    FileReadRecorder();
+    ~FileReadRecorder();
+    FileReadRecorder(const FileReadRecorder&) = delete;
+    FileReadRecorder& operator=(const FileReadRecorder&) = delete;
+
+    const std::vector<std::string>& paths() const { return paths_; }
+
+private:
+    friend void noteFileRead(const std::string& path);
+    std::vector<std::string> paths_;
+    FileReadRecorder* outer_;
+};
+
+// Tells this thread's recorder, if any, that the file is read.
+void noteFileRead(const std::string& path);
+
+}  // namespace ofkit

@@ -15,6 +15,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/kit/ofFileUtils.h"
 #include "platform/kit/ofLog.h"
 #include "platform/kit/ofUtils.h"
 
@@ -297,6 +298,7 @@ void deleteProgram(GLuint id) {
 }
 
 bool readTextFile(const std::string& path, std::string& text) {
+    noteFileRead(path);
     std::ifstream in(ofToDataPath(path), std::ios::binary);
     if (!in) return false;
     std::ostringstream buffer;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/kit/ofFileUtils.h"
 #include "platform/kit/ofGLRenderer.h"
 #include "platform/kit/ofLog.h"
 #include "platform/kit/ofUtils.h"
@@ -93,6 +94,7 @@ std::optional<std::pair<size_t, size_t>> pictureSize(FREE_IMAGE_FORMAT format, c
 }  // namespace
 
 bool ofLoadImage(ofPixels& pixels, const std::string& path) {
+    ofkit::noteFileRead(path);
     initFreeImage();
     const std::string file = ofToDataPath(path);
     FREE_IMAGE_FORMAT format = FreeImage_GetFileType(file.c_str(), 0);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/kit/ofFileUtils.h"
 #include "platform/kit/ofGLRenderer.h"
 #include "platform/kit/ofLog.h"
 #include "platform/kit/ofPixels.h"
@@ -189,6 +190,7 @@ bool ofTrueTypeFont::load(const std::string& path, int fontSize, bool antialiase
         ofLogError("ofTrueTypeFont") << "load(): invalid size " << fontSize << " for \"" << path << "\"";
         return false;
     }
+    ofkit::noteFileRead(path);
     const std::string file = ofToDataPath(path);
     auto face = std::make_shared<Face>();
     {

@@ -13,7 +13,8 @@ ControlTable& ControlTable::shared() {
     return *table;
 }
 
-void ControlTable::beginFrame(const std::string& window, int width, int height, bool visible) {
+void ControlTable::beginFrame(const std::string& window, int width, int height, bool visible,
+                              unsigned long x11Window) {
     std::lock_guard<std::mutex> lock(mutex_);
     building_ = window;
     pending_.clear();
@@ -22,6 +23,7 @@ void ControlTable::beginFrame(const std::string& window, int width, int height, 
     it->width = width;
     it->height = height;
     it->visible = visible;
+    it->x11Window = x11Window;
 }
 
 void ControlTable::record(const std::string& id, Rect rect, const std::string& text, bool enabled, bool selected) {
@@ -79,7 +81,11 @@ std::string ControlTable::json() const {
     doc["controls"] = nlohmann::json::array();
     std::lock_guard<std::mutex> lock(mutex_);
     for (const WindowRecord& w : windows_)
-        doc["windows"].push_back({{"id", w.id}, {"width", w.width}, {"height", w.height}, {"visible", w.visible}});
+        doc["windows"].push_back({{"id", w.id},
+                                  {"width", w.width},
+                                  {"height", w.height},
+                                  {"visible", w.visible},
+                                  {"x11Window", w.x11Window}});
     for (const ControlRecord& r : rows_)
         doc["controls"].push_back({{"window", r.window},
                                    {"id", r.id},

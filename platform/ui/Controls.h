@@ -2,7 +2,9 @@
 // The table of the controls shown in the last frame of each window, for tests and for checks
 // from outside the program: every control with an identifier or a visible text records its
 // window, identifier, rectangle, text and its enabled and selected states while it draws.
-// VLR_UI_DUMP=<file> makes the running program write the table as JSON once a second.
+// VLR_UI_DUMP=<file> makes the running program write the table as JSON once a second (every
+// VLR_UI_DUMP_INTERVAL seconds when that is set). Each window's row names its X11 window, so
+// that a test can send clicks and keys to the window a control is drawn in.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@ struct WindowRecord {
     int width = 0;
     int height = 0;
     bool visible = true;
+    unsigned long x11Window = 0;  // 0 when the window is not an X11 window
 };
 
 class ControlTable {
@@ -32,7 +35,7 @@ public:
     static ControlTable& shared();
 
     // The window whose frame is being built; its rows of the previous frame give way at endFrame.
-    void beginFrame(const std::string& window, int width, int height, bool visible = true);
+    void beginFrame(const std::string& window, int width, int height, bool visible = true, unsigned long x11Window = 0);
     void record(const std::string& id, Rect rect, const std::string& text, bool enabled = true, bool selected = false);
     void endFrame();
     void removeWindow(const std::string& window);

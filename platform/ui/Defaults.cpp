@@ -5,16 +5,20 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/files/JsonInput.h"
 #include "platform/kit/ofLog.h"
+#include "platform/ui/MainQueue.h"
 
 namespace ui {
 
@@ -22,7 +26,20 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 struct UserDefaults::Store {
+    // Changed on the main thread under the mutex; the writer copies it under the mutex.
     json values = json::object();
+
+    mutable std::mutex mutex;            // guards `values` against the writer and every field below
+    std::condition_variable wake;        // the writer: a change, a flush or the end
+    std::condition_variable written;     // flushers: a write finished
+    uint64_t changes = 0;                // changes stored so far
+    uint64_t settled = 0;                // changes that the last finished write covered
+    bool settledOk = true;               // whether that write succeeded
+    bool hurry = false;                  // a flush waits: write without the pause
+    bool closing = false;
+    std::string lastError;
+    std::function<void(const std::string&)> failureHandler;
+    std::thread writer;
 };
 
 namespace {
@@ -68,7 +85,15 @@ UserDefaults& UserDefaults::standard() {
 
 UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)), store_(std::make_unique<Store>()) { load(); }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults() {
+    {
+        std::lock_guard<std::mutex> lock(store_->mutex);
+        store_->closing = true;
+        store_->failureHandler = nullptr;  // the main queue may be gone at exit
+    }
+    store_->wake.notify_all();
+    if (store_->writer.joinable()) store_->writer.join();
+}
 
 void UserDefaults::load() {
     std::error_code error;
@@ -110,33 +135,83 @@ void UserDefaults::load() {
     }
 }
 
-bool UserDefaults::save() {
-    const std::string text = store_->values.dump(2) + "\n";
+std::optional<std::string> UserDefaults::writeFile(const std::string& text) const {
     const fs::path temporary = writingPath(file_);
-    auto fail = [&](const std::string& what) {
-        lastError_ = what;
-        ofLogError(Module) << "UserDefaults: failed to write " << file_.string() << ": " << what;
-        return false;
-    };
     std::error_code error;
     fs::create_directories(file_.parent_path(), error);
-    if (error) return fail(error.message());
+    if (error) return error.message();
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return fail(std::strerror(errno));
+    if (fd < 0) return std::string(std::strerror(errno));
     const bool written = writeWhole(fd, text) && ::fsync(fd) == 0;
     const int savedErrno = errno;
     ::close(fd);
     if (!written) {
         ::unlink(temporary.c_str());
-        return fail(std::strerror(savedErrno));
+        return std::string(std::strerror(savedErrno));
     }
     if (std::rename(temporary.c_str(), file_.c_str()) != 0) {
         const int renameErrno = errno;
         ::unlink(temporary.c_str());
-        return fail(std::strerror(renameErrno));
+        return std::string(std::strerror(renameErrno));
     }
-    lastError_.clear();
-    return true;
+    return std::nullopt;
+}
+
+void UserDefaults::change(const std::function<void()>& edit) {
+    Store& store = *store_;
+    {
+        std::lock_guard<std::mutex> lock(store.mutex);
+        edit();
+        ++store.changes;
+        if (!store.writer.joinable()) store.writer = std::thread([this] { writerLoop(); });
+    }
+    store.wake.notify_all();
+}
+
+void UserDefaults::writerLoop() {
+    Store& store = *store_;
+    std::unique_lock<std::mutex> lock(store.mutex);
+    for (;;) {
+        store.wake.wait(lock, [&] { return store.closing || store.changes != store.settled; });
+        if (store.changes == store.settled) return;  // closing with nothing left to write
+        // The changes that follow within a moment go out in the same write.
+        store.wake.wait_for(lock, std::chrono::duration<double>(CoalesceSeconds),
+                            [&] { return store.closing || store.hurry; });
+        store.hurry = false;
+        const uint64_t covered = store.changes;
+        const json values = store.values;
+        lock.unlock();
+        const auto failure = writeFile(values.dump(2) + "\n");
+        if (failure) ofLogError(Module) << "UserDefaults: failed to write " << file_.string() << ": " << *failure;
+        lock.lock();
+        store.settled = covered;
+        store.settledOk = !failure;
+        store.lastError = failure.value_or("");
+        store.written.notify_all();
+        if (failure && store.failureHandler)
+            MainQueue::shared().post([handler = store.failureHandler, reason = *failure] { handler(reason); });
+    }
+}
+
+bool UserDefaults::flush() {
+    Store& store = *store_;
+    std::unique_lock<std::mutex> lock(store.mutex);
+    const uint64_t wanted = store.changes;
+    if (store.settled >= wanted) return store.settledOk;
+    store.hurry = true;
+    store.wake.notify_all();
+    store.written.wait(lock, [&] { return store.settled >= wanted; });
+    return store.settledOk;
+}
+
+void UserDefaults::setWriteFailureHandler(std::function<void(const std::string& reason)> handler) {
+    std::lock_guard<std::mutex> lock(store_->mutex);
+    store_->failureHandler = std::move(handler);
+}
+
+std::string UserDefaults::lastError() const {
+    std::lock_guard<std::mutex> lock(store_->mutex);
+    return store_->lastError;
 }
 
 bool UserDefaults::has(const std::string& key) const { return store_->values.contains(key); }
@@ -167,49 +242,33 @@ std::optional<std::string> UserDefaults::jsonForKey(const std::string& key) cons
     return it->dump();
 }
 
-namespace {
-// Stores the value and writes the file; on failure the value in memory goes back to what the
-// file still holds.
-template <class Value>
-bool storeValue(json& values, const std::string& key, Value&& value, const std::function<bool()>& save) {
-    std::optional<json> previous;
-    if (auto it = values.find(key); it != values.end()) previous = *it;
-    values[key] = std::forward<Value>(value);
-    if (save()) return true;
-    if (previous)
-        values[key] = *previous;
-    else
-        values.erase(key);
-    return false;
-}
-}  // namespace
-
 bool UserDefaults::setBool(const std::string& key, bool value) {
-    return storeValue(store_->values, key, value, [this] { return save(); });
+    change([&] { store_->values[key] = value; });
+    return true;
 }
 bool UserDefaults::setDouble(const std::string& key, double value) {
-    return storeValue(store_->values, key, value, [this] { return save(); });
+    change([&] { store_->values[key] = value; });
+    return true;
 }
 bool UserDefaults::setInt(const std::string& key, int64_t value) {
-    return storeValue(store_->values, key, value, [this] { return save(); });
+    change([&] { store_->values[key] = value; });
+    return true;
 }
 bool UserDefaults::setString(const std::string& key, const std::string& value) {
-    return storeValue(store_->values, key, value, [this] { return save(); });
+    change([&] { store_->values[key] = value; });
+    return true;
 }
 bool UserDefaults::setJson(const std::string& key, const std::string& jsonText) {
     json parsed = json::parse(jsonText, nullptr, false);
     if (parsed.is_discarded()) return false;
-    return storeValue(store_->values, key, std::move(parsed), [this] { return save(); });
+    change([&] { store_->values[key] = std::move(parsed); });
+    return true;
 }
 
 bool UserDefaults::remove(const std::string& key) {
-    auto it = store_->values.find(key);
-    if (it == store_->values.end()) return true;
-    json previous = *it;
-    store_->values.erase(it);
-    if (save()) return true;
-    store_->values[key] = std::move(previous);
-    return false;
+    if (!store_->values.contains(key)) return true;
+    change([&] { store_->values.erase(key); });
+    return true;
 }
 
 }  // namespace ui

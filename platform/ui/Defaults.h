@@ -1,12 +1,16 @@
 #pragma once
 // The front end's stored preferences: one JSON object in $XDG_CONFIG_HOME/veloran/defaults.json
 // (~/.config when the variable is unset). A key that was never written reads as the caller's
-// default. Every write replaces the file atomically (a new file renamed over the old one); a write
-// that fails leaves the old file as it was, logs why and returns false. A file that cannot be read
-// or parsed is moved aside (defaults.json.unreadable-<time>) rather than overwritten, and the
-// defaults start empty. Main thread.
+// default. A change is kept in memory at once (the getters read it) and written by the defaults'
+// own writer thread a moment later, so the main thread never waits for the disk; changes made
+// while a write is pending or under way go out together in the next one. Every write replaces the
+// file atomically (a new file renamed over the old one); a write that fails leaves the old file as
+// it was, logs why, is reported to the write-failure handler and is tried again with the next
+// change. A file that cannot be read or parsed is moved aside (defaults.json.unreadable-<time>)
+// rather than overwritten, and the defaults start empty. Getters and setters: main thread.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +24,7 @@ public:
     static std::filesystem::path standardPath();
 
     explicit UserDefaults(std::filesystem::path file);
+    // Writes what is still pending, then ends the writer thread.
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -32,7 +37,7 @@ public:
     // The stored value as JSON text (arrays and objects), or none.
     std::optional<std::string> jsonForKey(const std::string& key) const;
 
-    // Each returns whether the file now holds the value.
+    // Each stores the value and has it written soon; true once stored.
     bool setBool(const std::string& key, bool value);
     bool setDouble(const std::string& key, double value);
     bool setInt(const std::string& key, int64_t value);
@@ -41,20 +46,31 @@ public:
     bool setJson(const std::string& key, const std::string& jsonText);
     bool remove(const std::string& key);
 
+    // Waits until every change stored so far has been written (or its write failed); returns
+    // whether the file holds them. Any thread.
+    bool flush();
+    // Called on the main queue, with the reason, each time a write fails.
+    void setWriteFailureHandler(std::function<void(const std::string& reason)> handler);
+    // How long the writer waits after a change for the changes that follow it.
+    static constexpr double CoalesceSeconds = 0.2;
+
     const std::filesystem::path& file() const { return file_; }
     // Where an unreadable file was moved at load (empty when none was).
     const std::filesystem::path& setAside() const { return setAside_; }
-    // The description of the last failed write (empty after a successful one).
-    const std::string& lastError() const { return lastError_; }
+    // The description of the last failed write (empty after a successful one). Any thread.
+    std::string lastError() const;
 
 private:
     struct Store;
     void load();
-    bool save();
+    // Applies the change to the stored values and wakes the writer.
+    void change(const std::function<void()>& edit);
+    void writerLoop();
+    // Writes the text over the file; the reason on failure.
+    std::optional<std::string> writeFile(const std::string& text) const;
 
     std::filesystem::path file_;
     std::filesystem::path setAside_;
-    std::string lastError_;
     std::unique_ptr<Store> store_;
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/kit/ofLog.h"
+#include "platform/ui/Symbols.h"
 
 namespace ui {
 
@@ -21,7 +22,25 @@ constexpr const char* SymbolsPath = "/usr/share/fonts/truetype/material-design-i
 const ImWchar TextRanges[] = {0x0020, 0x00FF, 0x2010, 0x2044, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x25A0, 0x25FF, 0};
 // What DejaVu Sans adds where the face lacks it.
 const ImWchar FallbackRanges[] = {0x2010, 0x2044, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x25A0, 0x25FF, 0};
-const ImWchar SymbolRanges[] = {0xE000, 0xF8FF, 0};
+
+// The symbols' glyphs: only those the symbol table names (and the placeholder), not the font's
+// thousands, which would take most of every bake.
+const ImWchar* symbolRanges() {
+    static const std::vector<ImWchar> ranges = [] {
+        std::vector<unsigned> codepoints = {placeholderSymbol()};
+        for (const auto& [name, codepoint] : symbolTable()) codepoints.push_back(codepoint);
+        std::sort(codepoints.begin(), codepoints.end());
+        codepoints.erase(std::unique(codepoints.begin(), codepoints.end()), codepoints.end());
+        std::vector<ImWchar> pairs;
+        for (unsigned codepoint : codepoints) {
+            pairs.push_back(ImWchar(codepoint));
+            pairs.push_back(ImWchar(codepoint));
+        }
+        pairs.push_back(0);
+        return pairs;
+    }();
+    return ranges.data();
+}
 
 struct Face {
     FontFamily family;
@@ -147,7 +166,7 @@ bool FontAtlas::rebuildIfNeeded() {
         ImFont* font = nullptr;
         if (spec.family == FontFamily::symbols) {
             config.GlyphMinAdvanceX = pixels;
-            if (readable(path)) font = atlas_->AddFontFromFileTTF(path, pixels, &config, SymbolRanges);
+            if (readable(path)) font = atlas_->AddFontFromFileTTF(path, pixels, &config, symbolRanges());
         } else {
             if (readable(path)) font = atlas_->AddFontFromFileTTF(path, pixels, &config, TextRanges);
             if (font && readable(FallbackPath)) {

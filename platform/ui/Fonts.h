@@ -3,7 +3,8 @@
 //
 // Text faces: Inter (the system face, light to heavy), Quicksand (the rounded design),
 // JetBrains Mono (monospaced) and DejaVu Serif; glyphs past Latin-1 that a face lacks (… — → ⌘ ⏎)
-// come from DejaVu Sans. Symbols are glyphs of the Material Icons font (see Symbols.h).
+// come from DejaVu Sans. Symbols are glyphs of the Material Icons font (see Symbols.h); only those
+// its symbol table names are baked.
 //
 // Sizes are in points. Fonts are baked at the pixel density of the screens that show them (the
 // raster scale: 2 on a screen of content scale 2), so text stays crisp; each font's Scale maps

@@ -23,6 +23,10 @@
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Renderer.h"
 
+// GLFW's X11 access (declared here: its glfw3native.h also wants the XRandR headers): the
+// window's X11 id.
+extern "C" unsigned long glfwGetX11Window(GLFWwindow* window);
+
 namespace ui {
 
 namespace {
@@ -276,6 +280,11 @@ void requestFrameAfter(double seconds) {
 }
 void UiWindow::hide() { glfwHideWindow(glfw()); }
 void UiWindow::setTitle(const std::string& title) { glfwSetWindowTitle(glfw(), title.c_str()); }
+void UiWindow::setMinimumSize(int width, int height) {
+    const float toScreen = 1.f / metrics().screenToPoints;
+    glfwSetWindowSizeLimits(glfw(), int(std::lround(width * toScreen)), int(std::lround(height * toScreen)),
+                            GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
 bool UiWindow::closeRequested() const { return closeRequested_; }
 void UiWindow::requestClose() { closeRequested_ = true; }
 void UiWindow::makeCurrent() const { glfwMakeContextCurrent(glfw()); }
@@ -314,7 +323,7 @@ void UiWindow::frame() {
     // the frame's draw lists record it, or the frame would draw its text and fills untextured.
     Renderer::syncFontTexture();
 
-    ControlTable::shared().beginFrame(id_, width, height, visible());
+    ControlTable::shared().beginFrame(id_, width, height, visible(), glfwGetX11Window(w));
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
@@ -385,6 +394,20 @@ bool UiWindow::screenshot(const std::string& path) {
     return stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4) != 0;
 }
 
+namespace {
+
+// Seconds between two writes of $VLR_UI_DUMP: $VLR_UI_DUMP_INTERVAL when it is a positive number,
+// else one.
+double dumpIntervalFromEnvironment() {
+    const char* text = std::getenv("VLR_UI_DUMP_INTERVAL");
+    if (!text || !*text) return 1.0;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    return *end == '\0' && std::isfinite(seconds) && seconds > 0 ? seconds : 1.0;
+}
+
+}  // namespace
+
 UiApp& UiApp::shared() {
     static UiApp app;
     return app;
@@ -443,6 +466,7 @@ void UiApp::run() {
     constexpr double LongestWait = 1.0;
     const char* dump = std::getenv("VLR_UI_DUMP");
     const bool dumping = dump && *dump;
+    const double dumpInterval = dumpIntervalFromEnvironment();
     double lastDump = -1, lastFrame = -1;
     MainQueue& queue = MainQueue::shared();
     queue.bindToCurrentThread();
@@ -459,7 +483,7 @@ void UiApp::run() {
             wait = lastFrame + Period - now;  // paced: at most 60 frames a second
         } else {
             wait = std::min({due - now, queue.secondsUntilNext(), LongestWait});
-            if (dumping) wait = std::min(wait, lastDump + 1.0 - now);
+            if (dumping) wait = std::min(wait, lastDump + dumpInterval - now);
         }
         if (wait > 1e-4)
             glfwWaitEventsTimeout(wait);
@@ -480,13 +504,26 @@ void UiApp::run() {
             }
         }
         if (drew) lastFrame = now;
-        if (dumping && now - lastDump >= 1.0) {
+        if (dumping && now - lastDump >= dumpInterval) {
             lastDump = now;
             ControlTable::shared().writeJson(dump);
         }
     }
     MainQueue::setWakeUp(nullptr);
     if (dumping) ControlTable::shared().writeJson(dump);
+}
+
+KeyContext keyContextOf(const std::string& windowId) {
+    KeyContext context;
+    context.window = windowId;
+    const auto window = UiApp::shared().window(windowId);
+    if (!window || !window->imgui()) return context;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(window->imgui());
+    context.textInputFocused = ImGui::GetIO().WantTextInput;
+    context.modalOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    ImGui::SetCurrentContext(previous);
+    return context;
 }
 
 }  // namespace ui

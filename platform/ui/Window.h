@@ -89,6 +89,8 @@ public:
     void show();
     void hide();
     void setTitle(const std::string& title);
+    // The least size the user can give the window, in points.
+    void setMinimumSize(int width, int height);
     bool closeRequested() const;
     void requestClose();
     void makeCurrent() const;
@@ -119,6 +121,15 @@ private:
     double frameDueAt_ = 0; // a frame asked for at this time (a large number when none)
 };
 
+// Where a key was typed and what has the focus there.
+struct KeyContext {
+    std::string window;          // the window's id ("main", a preview window's "preview-...")
+    bool textInputFocused = false;
+    bool modalOpen = false;      // a dialog or popup is open in that window
+};
+// The window's focus state as its own ImGui context has it.
+KeyContext keyContextOf(const std::string& windowId);
+
 class UiApp {
 public:
     static UiApp& shared();
@@ -142,7 +153,9 @@ public:
     // One turn of the loop without waiting: every visible window draws a frame.
     void turn();
     // Runs the loop until quit() or until every window closed, drawing only the frames something
-    // asked for. Writes the control table to $VLR_UI_DUMP once a second when it is set.
+    // asked for. Writes the control table to $VLR_UI_DUMP once a second when it is set
+    // ($VLR_UI_DUMP_INTERVAL seconds apart when that is a positive number), whether or not a
+    // frame was drawn since.
     void run();
     void quit() { quit_ = true; }
     bool quitting() const { return quit_; }

@@ -59,8 +59,8 @@ static char root[256];
 static char tmpFolder[300];
 
 static void isolateFolders(void) {
-    static const char* subs[] = {"home", "data", "config", "tmp", "runtime"};
-    static const char* vars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR", "XDG_RUNTIME_DIR"};
+    static const char* subs[] = {"home", "data", "config", "cache", "tmp", "runtime"};
+    static const char* vars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR", "XDG_RUNTIME_DIR"};
     char path[320];
     size_t i;
     const char* base = getenv("TMPDIR");

@@ -1,20 +1,69 @@
-# Fails when a file under app/ includes an engine header other than the bridge's: the front end
-# reaches the engine only through engine/runtime/bridge/veloran_bridge.h.
+# Fails when the front end breaks its include rules, over the tree at ROOT:
+# - a file under app/ includes no engine header but the bridge's (engine/runtime/bridge/veloran_bridge.h),
+#   and only the files under app/client include that one;
+# - a view (a file under app/browsers, app/canvas, app/inspector, app/stage or app/audiopanel) includes
+#   of the project's own headers only app/client, app/design, platform/ui and the view folders (a
+#   piece one view shares with another), never app/shell, which places the views; and it never
+#   calls VeloranEngine::shared() or a vlr_ function (every edit goes through the editor model).
+# System and third-party headers are free. CheckAppIncludesTest.cmake runs it over small trees.
 #   cmake -DROOT=<source folder> -P CheckAppIncludes.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(views browsers canvas inspector stage audiopanel)
+set(project_folders app engine platform tools tests bench fuzz data)
+set(bridge "engine/runtime/bridge/veloran_bridge.h")
+
 file(GLOB_RECURSE files ${ROOT}/app/*.h ${ROOT}/app/*.hpp ${ROOT}/app/*.cpp ${ROOT}/app/*.c)
 set(offending "")
 foreach(file ${files})
-  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*engine/")
+  file(RELATIVE_PATH name ${ROOT} ${file})
+  set(folder "")
+  if(name MATCHES "^app/([^/]+)/")
+    set(folder ${CMAKE_MATCH_1})
+  endif()
+  set(view FALSE)
+  if(folder IN_LIST views)
+    set(view TRUE)
+  endif()
+
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*[\">]")
   foreach(line ${lines})
-    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*[\"<]engine/runtime/bridge/veloran_bridge\\.h[\">]")
-      file(RELATIVE_PATH name ${ROOT} ${file})
-      list(APPEND offending "${name}: ${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*$" "\\1" header "${line}")
+    set(top "")
+    if(header MATCHES "^([^/]+)/")
+      set(top ${CMAKE_MATCH_1})
+    endif()
+    set(rule "")
+    if(top STREQUAL "engine" AND NOT header STREQUAL bridge)
+      set(rule "an engine header other than the bridge's")
+    elseif(header STREQUAL bridge AND NOT folder STREQUAL "client")
+      set(rule "the bridge's header outside app/client")
+    elseif(view AND top IN_LIST project_folders
+           AND NOT header MATCHES "^(app/client|app/design|app/browsers|app/canvas|app/inspector|app/stage|app/audiopanel|platform/ui)/")
+      set(rule "a header a view may not use (app/client, app/design, platform/ui and the views only)")
+    endif()
+    if(rule)
+      list(APPEND offending "${name}: ${line}  [${rule}]")
     endif()
   endforeach()
+
+  if(view)
+    # (A line's semicolons split it into several entries: each entry is matched on its own.)
+    set(call_pattern "VeloranEngine::shared[ \t]*\\(|(^|[^A-Za-z0-9_])vlr_[A-Za-z0-9_]*[ \t]*\\(")
+    file(STRINGS ${file} calls REGEX "${call_pattern}")
+    foreach(call ${calls})
+      if(call MATCHES "${call_pattern}" AND NOT call MATCHES "^[ \t]*(//|\\*)")
+        string(REGEX REPLACE "\\\\?;" " " call "${call}")  # kept out of the report's list
+        string(STRIP "${call}" call)
+        list(APPEND offending "${name}: ${call}  [a view calls the engine; edits go through the editor model]")
+      endif()
+    endforeach()
+  endif()
 endforeach()
+
 if(offending)
   list(JOIN offending "\n  " report)
-  message(FATAL_ERROR "app/ includes engine headers other than the bridge's:\n  ${report}")
+  message(FATAL_ERROR "app/ breaks the front end's include rules:\n  ${report}")
 endif()
 list(LENGTH files checked)
-message(STATUS "${checked} files under app/ include no engine header but the bridge's")
+message(STATUS "${checked} files under app/ keep the front end's include rules")

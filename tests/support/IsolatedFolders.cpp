@@ -1,9 +1,11 @@
 #include "tests/support/IsolatedFolders.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace veloran::support {
 namespace {
@@ -33,11 +35,21 @@ std::filesystem::path isolateFolders(const char* prefix) {
     runRoot = base;
     runProcess = getpid();
     std::atexit(removeFolders);
-    for (const char* sub : {"home", "data", "config", "tmp", "runtime"}) fs::create_directories(base / sub, error);
+    // Mesa keeps its compiled shaders under the cache folder: it stays the user's, or every run
+    // would compile each program again (seconds per engine start on the software renderer).
+    if (!std::getenv("MESA_SHADER_CACHE_DIR")) {
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        std::string userCache = cache && *cache ? cache : "";
+        if (userCache.empty())
+            if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) userCache = std::string(user->pw_dir) + "/.cache";
+        if (!userCache.empty()) setenv("MESA_SHADER_CACHE_DIR", userCache.c_str(), 1);
+    }
+    for (const char* sub : {"home", "data", "config", "cache", "tmp", "runtime"}) fs::create_directories(base / sub, error);
     fs::permissions(base / "runtime", fs::perms::owner_all, fs::perm_options::replace, error);
     setenv("HOME", (base / "home").c_str(), 1);
     setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (base / "cache").c_str(), 1);
     setenv("TMPDIR", (base / "tmp").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (base / "runtime").c_str(), 1);
     setenv("VELORAN_TEST_ROOT", base.c_str(), 1);

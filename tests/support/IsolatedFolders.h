@@ -1,9 +1,9 @@
 #pragma once
-// Points this process's home, data, configuration, temporary and runtime folders (HOME,
-// XDG_DATA_HOME, XDG_CONFIG_HOME, TMPDIR, XDG_RUNTIME_DIR) at a fresh temporary folder, so that
-// nothing a test or a benchmark runs reads or writes the user's own files. The folder is removed
-// when the process that made it exits (a forked child leaves it to its parent); VELORAN_TEST_ROOT
-// names it. Call it first thing in main, before any engine code runs.
+// Points this process's home, data, configuration, cache, temporary and runtime folders (HOME,
+// XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, TMPDIR, XDG_RUNTIME_DIR) at a fresh temporary
+// folder, so that nothing a test or a benchmark runs reads or writes the user's own files. The
+// folder is removed when the process that made it exits (a forked child leaves it to its parent);
+// VELORAN_TEST_ROOT names it. Call it first thing in main, before any engine code runs.
 #include <filesystem>
 
 namespace veloran::support {

@@ -24,6 +24,18 @@
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
 
+// The kinds the bridge names are the engine's own.
+static_assert(VLR_SHADER_TYPE_TRANSFORM == ShaderTypeTransform && VLR_SHADER_TYPE_FEEDBACK == ShaderTypeFeedback &&
+              VLR_SHADER_TYPE_BLEND == ShaderTypeBlend && VLR_SHADER_TYPE_ISO_FRACT == ShaderTypeIsoFract &&
+              VLR_SHADER_TYPE_COUNT == ShaderTypeCount);
+static_assert(int(VLR_SHADER_CATEGORY_ALL) == int(ShaderCategory_All) &&
+              int(VLR_SHADER_CATEGORY_GLITCH) == int(ShaderCategory_Glitch));
+static_assert(int(VLR_VIDEO_SOURCE_WEBCAM) == int(VideoSource_Webcam) &&
+              int(VLR_VIDEO_SOURCE_SHADER) == int(VideoSource_Shader) &&
+              int(VLR_VIDEO_SOURCE_LIBRARY) == int(VideoSource_Library));
+static_assert(int(VLR_CONNECTION_SHADER) == int(ConnectionType_Shader) &&
+              int(VLR_CONNECTION_SOURCE) == int(ConnectionType_Source));
+
 namespace {
 
 // New nodes and pasted copies are moved by this much, right and down, from what they copy.

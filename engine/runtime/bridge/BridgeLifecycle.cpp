@@ -1,10 +1,13 @@
 // The bridge's life-cycle calls and generic release functions.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 
+#include "engine/graph/PreviewCache.h"
 #include "engine/persistence/ConfigService.h"
 #include "engine/runtime/EngineLoop.h"
+#include "engine/runtime/Recordings.h"
 #include "engine/runtime/bridge/BridgeSupport.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "platform/kit/ofLog.h"
@@ -17,12 +20,13 @@ char* copyString(const std::string& text) { return strdup(text.c_str()); }
 
 }  // namespace bridge
 
-extern "C" {
+namespace {
 
-bool vlr_initialize(void) {
+// The terminate handler installed, then the loop's start-up step; a failure is logged.
+bool startEngine(bool (EngineLoop::*step)()) {
     std::set_terminate(engineTerminateHandler);
     try {
-        return EngineLoop::getInstance()->bootstrap();
+        return (EngineLoop::getInstance()->*step)();
     } catch (const std::exception& e) {
         ofLogError("Bridge", "Engine start-up failed: %s", e.what());
     } catch (...) {
@@ -31,9 +35,40 @@ bool vlr_initialize(void) {
     return false;
 }
 
+}  // namespace
+
+extern "C" {
+
+bool vlr_initialize(void) { return startEngine(&EngineLoop::bootstrap); }
+
+bool vlr_begin_initialize(void) { return startEngine(&EngineLoop::beginBootstrap); }
+
+static_assert(static_cast<int>(EngineLoop::StartupState::running) == VLR_STARTUP_RUNNING &&
+              static_cast<int>(EngineLoop::StartupState::ready) == VLR_STARTUP_READY &&
+              static_cast<int>(EngineLoop::StartupState::failed) == VLR_STARTUP_FAILED &&
+              static_cast<int>(EngineLoop::StartupState::cancelled) == VLR_STARTUP_CANCELLED);
+
+VLRStartupProgress vlr_get_startup_progress(void) {
+    const CataloguePreviewProgress& previews = cataloguePreviewProgress();
+    VLRStartupProgress progress{};
+    progress.state = static_cast<int>(EngineLoop::getInstance()->startupState());
+    progress.previewsTotal = previews.total.load();
+    progress.previewsDone = std::min(previews.done.load(), progress.previewsTotal);
+    progress.previewsRendered = std::min(previews.rendered.load(), progress.previewsDone);
+    return progress;
+}
+
+void vlr_cancel_initialize(void) { EngineLoop::getInstance()->cancelBootstrap(); }
+
 void vlr_start_engine_thread(void) { EngineLoop::getInstance()->start(); }
 
-void vlr_stop_engine_thread(void) { EngineLoop::getInstance()->stop(); }
+void vlr_stop_engine_thread(void) {
+    EngineLoop* loop = EngineLoop::getInstance();
+    loop->stop();
+    // Every movie still open is finished before the engine counts as stopped (from the engine
+    // thread itself the loop only ends after this tick: its caller goes on).
+    if (!loop->isEngineThread()) Recordings::getInstance()->finishAll();
+}
 
 bool vlr_save_configuration(void) {
     EngineLoop* loop = EngineLoop::getInstance();

@@ -1,7 +1,6 @@
 // The bridge's workspace files, the clearing of the graph, the output resolution and the two
 // change callbacks (graph changed, resolution changed).
 #include <atomic>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +23,7 @@
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
+#include "platform/files/Files.h"
 #include "platform/kit/ofLog.h"
 #include "platform/observable/observable.h"
 
@@ -48,17 +48,6 @@ std::string workspaceNameFor(const std::string& path) {
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
     return name;
-}
-
-// True when the document has a section that the configuration load would apply.
-bool hasLoadableSection(const json& document) {
-    if (!document.is_object()) return false;
-    for (const auto& row : ConfigService::getInstance()->sections) {
-        if (!row.load) continue;
-        auto it = document.find(row.key);
-        if (it != document.end() && it->is_object()) return true;
-    }
-    return false;
 }
 
 // The undoable clearing of the graph: it keeps the cleared nodes and cables, so that its undo
@@ -117,20 +106,20 @@ bool vlr_load_workspace(const char* path) {
     const std::string filePath = path;
     return bridge::runOnEngineThread(
         [&] {
+            // Regular files only, opened without waiting: a FIFO or a device named like a
+            // workspace would otherwise hold the engine thread until someone writes to it.
+            std::string text;
+            if (!platformfiles::readRegularFile(filePath, text)) {
+                ofLogError(Module) << "vlr_load_workspace: failed to open " << filePath;
+                return false;
+            }
             json document;
-            {
-                std::ifstream in(filePath, std::ios::binary);
-                if (!in) {
-                    ofLogError(Module) << "vlr_load_workspace: failed to open " << filePath;
-                    return false;
-                }
-                if (parseJsonInput(in, document, filePath) != JsonInputStatus::ok) {
-                    ofLogError(Module) << "vlr_load_workspace: failed to parse JSON";
-                    return false;
-                }
+            if (parseJsonInput(text, document, filePath) != JsonInputStatus::ok) {
+                ofLogError(Module) << "vlr_load_workspace: failed to parse JSON";
+                return false;
             }
             if (document.is_object()) document.erase(WorkspaceJsonKey);
-            if (!hasLoadableSection(document)) {
+            if (!ConfigService::getInstance()->hasLoadableSection(document)) {
                 ofLogError(Module) << "vlr_load_workspace: nothing to load in " << filePath;
                 return false;
             }

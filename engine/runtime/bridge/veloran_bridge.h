@@ -43,11 +43,40 @@ extern "C" {
  * stored configuration and the strings table. Returns whether the engine is initialised; a
  * failure is described in the log. Call on the main thread. */
 bool vlr_initialize(void);
+/* The same start-up without waiting for it. On the calling thread the caller's OpenGL context is
+ * released (the engine's window shares with the main window) and the hidden window made; the
+ * services, the catalogue previews, the configuration and the strings table follow on a start-up
+ * thread of its own. False when the window cannot be made (described in the log); true while
+ * the start-up runs or once it has succeeded. Watch it with vlr_get_startup_progress and start
+ * the engine thread once it is ready. Call on the main thread. */
+bool vlr_begin_initialize(void);
+
+/* The states of the start-up. */
+#define VLR_STARTUP_IDLE 0      /* not begun */
+#define VLR_STARTUP_RUNNING 1
+#define VLR_STARTUP_READY 2     /* initialised: the engine thread may start */
+#define VLR_STARTUP_FAILED 3    /* described in the log */
+#define VLR_STARTUP_CANCELLED 4 /* stopped by vlr_cancel_initialize */
+
+typedef struct VLRStartupProgress {
+    int state;            /* one of VLR_STARTUP_* */
+    int previewsDone;     /* catalogue entries that have their preview picture (or none to have) */
+    int previewsTotal;    /* catalogue entries of the start-up; 0 before they are known */
+    int previewsRendered; /* of the done ones, those rendered rather than read from the preview cache */
+} VLRStartupProgress;
+
+/* How far the start-up has come. Direct, any thread; takes no lock. */
+VLRStartupProgress vlr_get_startup_progress(void);
+/* Stops a running start-up after the preview picture in progress and waits for its thread: the
+ * engine stays uninitialised (state cancelled) and writes nothing. Nothing when none runs. Call
+ * on the main thread. */
+void vlr_cancel_initialize(void);
 /* Starts the engine thread (nothing while it runs) and hands it the OpenGL context of the
- * calling thread. */
+ * calling thread, or of the start-up thread once that has ended. */
 void vlr_start_engine_thread(void);
 /* Ends the engine loop after the tick in progress and waits for the thread to end. Calls still
- * queued are failed (their callers get their empty results). Nothing when no thread runs. */
+ * queued are failed (their callers get their empty results). Nothing when no thread runs. Then
+ * finishes every movie still being recorded and waits until its file is complete. */
 void vlr_stop_engine_thread(void);
 /* Writes the whole configuration to config.json through a temporary file renamed over it, so
  * edits made since the last autosave are kept. Only while the engine is initialised and its
@@ -127,6 +156,232 @@ void vlr_shared_surface_end_read(VLRSharedSurface* surface, const VLRSharedFrame
  * new string for vlr_free_string. Blocks for at least 150 ms per cycle plus 500 ms; call it from
  * a thread other than the engine thread while the engine runs. */
 char* vlr_run_leak_test(int cycles);
+
+/* ===========================================================================================
+ * Kinds by name
+ *
+ * The shader kinds as the graph-editing and list calls take and give them (`shaderType`), named
+ * after each kind with its display name beside it (display names repeat; the number is the key).
+ * No kind has 51, 65, 70, 130 or 145. The effect categories of vlr_get_available_shaders, the
+ * source kinds of the video source calls and records, and the two kinds of cable.
+ * ======================================================================================== */
+
+/* Each kind as X(name, value, display name); the constants are VLR_SHADER_TYPE_ and the name
+ * (VLR_SHADER_TYPE_FEEDBACK is 7, "Feedback"). */
+#define VLR_SHADER_TYPES(X) \
+    X(NONE, 0, "Select Shader") \
+    X(HSB, 1, "HSB") \
+    X(BLUR, 2, "Retro Blur") \
+    X(PIXEL, 3, "Pixelate") \
+    X(GLITCH, 4, "Glitch") \
+    X(MIRROR, 5, "Mirror") \
+    X(TRANSFORM, 6, "Transform") \
+    X(FEEDBACK, 7, "Feedback") \
+    X(ASCII, 8, "ASCII") \
+    X(KALEIDOSCOPE, 9, "Kaleidoscope") \
+    X(TILE, 10, "Tile") \
+    X(MIX, 11, "Mix") \
+    X(RGB_SHIFT, 12, "RGBShift") \
+    X(WOBBLE, 13, "Wobble") \
+    X(SLIDER, 14, "Slider") \
+    X(RINGS, 15, "Rings") \
+    X(AUDIO_WAVEFORM, 16, "Waveform") \
+    X(AUDIO_BUMPER, 17, "Bumper") \
+    X(AUDIO_MOUNTAINS, 18, "Mountains") \
+    X(GALAXY, 19, "Galaxy") \
+    X(MOUNTAINS, 20, "Mountains") \
+    X(DITHER, 21, "Dither") \
+    X(RAINBOW_ROTATOR, 22, "Color Spin") \
+    X(RUBIKS, 23, "Rubiks") \
+    X(PLASMA, 24, "Plasma") \
+    X(FUJI, 25, "Fuji") \
+    X(FRACTAL, 26, "Fractal") \
+    X(CLOUD, 27, "Clouds") \
+    X(MELT, 28, "Melter") \
+    X(OCTAHEDRON, 29, "Octahedron") \
+    X(DISCO, 30, "Disco") \
+    X(LIQUID, 31, "Liquid") \
+    X(TRIANGLE_MAP, 32, "Triangle Land") \
+    X(SOBEL, 33, "Sobel") \
+    X(COLOR_PASS, 34, "Color Pass") \
+    X(FISH_EYE, 35, "Fish Eye") \
+    X(PSYCURVES, 36, "Psycurves") \
+    X(TISSUE, 37, "Tissue") \
+    X(HALF_TONE, 38, "Half Tone") \
+    X(CROSSHATCH, 39, "Crosshatch") \
+    X(MASK, 40, "Masker") \
+    X(LUMA_MASK_MAKER, 41, "Luma Mask") \
+    X(DANCING_SQUARES, 42, "Dancing Squares") \
+    X(PLASMA_TWO, 43, "Plasma Two") \
+    X(CURLY_SQUARES, 44, "Curly") \
+    X(COLOR_KEY_MASK_MAKER, 45, "Color Mask") \
+    X(FREQUENCY_VISUALIZER, 46, "Frequency Visualizer") \
+    X(WARP, 47, "Warp") \
+    X(HILBERT, 48, "Hilbert") \
+    X(SIXTEEN_BIT, 49, "16bit") \
+    X(SOLID_COLOR, 50, "Color Overlay") \
+    X(SLIDING_FRAME, 52, "Sliding Frame") \
+    X(STATIC_FRAME, 53, "Static Frame") \
+    X(GAMEBOY, 54, "Gameboy") \
+    X(PAINT, 55, "Paint") \
+    X(TRIPLE, 56, "Triple") \
+    X(VERTEX, 57, "Vertex") \
+    X(BOUNCE, 58, "Bounce") \
+    X(CIRCLE_PATH, 59, "Circle Path") \
+    X(VHS, 60, "VHS") \
+    X(CANNY, 61, "Canny") \
+    X(SNOWFALL, 62, "Snowfall") \
+    X(TEXTURE_MASK, 63, "Texture Masker") \
+    X(LIMBO, 64, "Limbo") \
+    X(SMOKE_RING, 66, "Smoke Ring") \
+    X(SWIRLING_SOUL, 67, "Swirling Soul") \
+    X(CUBIFY, 68, "Cubify") \
+    X(GYROIDS, 69, "Gyroids") \
+    X(COLOR_SWAP, 71, "ColorSwap") \
+    X(GRID_RUN, 72, "Cyber Run") \
+    X(COLOR_STEPPER, 73, "Color Steps") \
+    X(MULTI_MIX, 74, "Multi-Mix") \
+    X(ROTATE, 75, "Rotate") \
+    X(SWITCHER, 76, "Switcher") \
+    X(OVERLAY, 77, "Overlay") \
+    X(PIE_SPLIT, 78, "Pie Split") \
+    X(FULL_HOUSE, 79, "Full House") \
+    X(BLEND, 80, "Blend") \
+    X(REFLECTOR, 81, "Reflector") \
+    X(WARPSPEED, 82, "Warpspeed") \
+    X(CORE, 83, "Core") \
+    X(TWISTED_CUBES, 84, "Vortex Cubes") \
+    X(TWISTED_TRIP, 85, "Twister") \
+    X(OLD_TV, 86, "OldTV") \
+    X(ONE_BIT_DITHER, 87, "1b-Dither") \
+    X(DIRTY_PLASMA, 88, "DirtyPlasma") \
+    X(PIXEL_PLAY, 89, "PixelPlay") \
+    X(SWIRL, 90, "Swirl") \
+    X(ISO_FRACT, 91, "Isofractal") \
+    X(ON_OFF, 92, "On Off") \
+    X(MOTION_BLUR_TEXTURE, 93, "Motion Blur") \
+    X(GLITCH_DIGITAL, 94, "Digital") \
+    X(GLITCH_RGB, 95, "Glitch RGB") \
+    X(WELCOME_RINGS, 96, "Glowing Rings") \
+    X(MIST, 97, "Mist") \
+    X(FIBERS, 98, "Fibers") \
+    X(CHROME_GRILL, 99, "Chrome Grill") \
+    X(GLITCH_AUDIO, 100, "Glitch Audio") \
+    X(DOUBLE_BLUR, 101, "Blur") \
+    X(OUTLINE, 102, "Outline") \
+    X(COSMOS, 103, "Cosmos") \
+    X(FLOATING_SPARKS, 104, "Floating Sparks") \
+    X(AUDIO_BLOCKS, 105, "Blocks") \
+    X(CLOUDY_SHAPES, 106, "Cloudy Shapes") \
+    X(SPACE_RINGS, 107, "Space Rings") \
+    X(UNKNOWN_PLEASURES, 108, "Britpop") \
+    X(FRACTAL_AUDIO, 109, "Fractal") \
+    X(FLICKER_AUDIO, 110, "Flicker Audio") \
+    X(DISCO_AUDIO, 111, "Disco Audio") \
+    X(COLOR_WHEEL, 112, "ColorWheel") \
+    X(PERPLEXION, 113, "Perplexion") \
+    X(OCTAGRAMS, 114, "Octagrams") \
+    X(HEPTAGONS, 115, "Heptagons") \
+    X(BREATHE, 116, "Breathe") \
+    X(AEROGEL, 117, "Aerogel") \
+    X(SCRATCHY, 118, "Scratchy") \
+    X(DIFFRACTOR, 119, "Diffractor") \
+    X(AUTOTANGENT, 120, "Autotangent") \
+    X(PLASMOR, 121, "Plasmor") \
+    X(COLORED_DROPS, 122, "Colored Drops") \
+    X(SIMPLE_SHAPE, 123, "Simple Shape") \
+    X(BACKGROUND, 124, "Background") \
+    X(COMICBOOK, 125, "Comicbook") \
+    X(SIMPLE_BARS, 126, "Simple Bars") \
+    X(SPIRAL, 127, "Spiral") \
+    X(WEB, 128, "Web") \
+    X(STELLAR, 129, "Stellar") \
+    X(STRANGE_SCREEN, 131, "StrangeScreen") \
+    X(COMPANIONS, 132, "Companions") \
+    X(WAVY, 133, "Wavy") \
+    X(PIXEL_AUDIO_PARTY, 134, "PixelAudioParty") \
+    X(CLOUDY_TUNNEL, 135, "CloudyTunnel") \
+    X(FIREFLIES, 136, "Fireflies") \
+    X(GOD_RAY, 137, "GodRay") \
+    X(ACCRETION, 138, "Accretion") \
+    X(FLAMING, 139, "Flaming") \
+    X(GLOW_BEAT, 140, "GlowBeat") \
+    X(SYNTHWAVE, 141, "Synthwave") \
+    X(SPECTRUM_CLASH, 142, "SpectrumClash") \
+    X(STRAWBERRY_WINE, 143, "StrawberryWine") \
+    X(GLASSY, 144, "Glassy") \
+    X(SYNTHFLY, 146, "Synthfly") \
+    X(ELECTRIC_EELS, 147, "ElectricEels") \
+    X(BUBBLES, 148, "Bubbles") \
+    X(DIFFUSION, 149, "Diffusion") \
+    X(AUDIO_BALL, 150, "AudioBall") \
+    X(CIRCLE_MIX, 151, "CircleMix") \
+    X(AUDIO_GLOW_BARS, 152, "AudioGlowBars") \
+    X(LAVA, 153, "Lava") \
+    X(AUDIO_OSCILLATOR, 154, "AudioOscillator") \
+    X(AUDIO_GRAPH, 155, "AudioGraph") \
+    X(STAGE, 156, "Stage") \
+    X(RETRO_PC, 157, "RetroPC") \
+    X(CIRCLE_BLUR, 158, "CircleBlur") \
+    X(WINDOWS, 159, "Windows") \
+    X(RUTT_ETRA, 160, "RuttEtra") \
+    X(NEON, 161, "Neon") \
+    X(SCRAPBOOK, 162, "Scrapbook") \
+    X(FLOCKING, 163, "Flocking") \
+    X(AUDIO_CYMATICS, 164, "Audio Cymatics") \
+    X(AURORA, 165, "Aurora") \
+    X(CRYSTAL_KALEIDOSCOPE, 166, "Crystal Kaleidoscope") \
+    X(CYBER_WAREHOUSE, 167, "Cyber Warehouse") \
+    X(AUDIO_AURORA, 168, "Audio Aurora") \
+    X(AUDIO_PULSE_GRID, 169, "Audio Pulse Grid") \
+    X(CHROMA_COMPASS, 170, "Chroma Compass") \
+    X(SOLAR_WAVE, 171, "Solar Wave") \
+    X(LIGHTEN, 172, "Lighten") \
+    X(DARKEN, 173, "Darken") \
+    X(IRIDESCENT, 174, "Iridescent") \
+    X(DISCO_SUN, 175, "DiscoSun") \
+    X(MARBLE_CAVES, 176, "MarbleCaves") \
+    X(SILK, 177, "Silk") \
+    X(GEMFIELD, 178, "Gemfield") \
+    X(MARBLE_FLOW, 179, "MarbleFlow") \
+    X(FERRO, 180, "Ferro") \
+    X(MATCH_BLEND, 181, "Match Blend") \
+    X(MASK_ENGINE, 182, "Mask") \
+    X(RISO_COLUMNS, 183, "RisoColumns")
+
+typedef enum VLRShaderType {
+#define VLR_SHADER_TYPE_CONSTANT(name, value, display) VLR_SHADER_TYPE_##name = value,
+    VLR_SHADER_TYPES(VLR_SHADER_TYPE_CONSTANT)
+#undef VLR_SHADER_TYPE_CONSTANT
+    VLR_SHADER_TYPE_COUNT = 184
+} VLRShaderType;
+
+typedef enum VLRShaderCategory {
+    VLR_SHADER_CATEGORY_ALL = 0,
+    VLR_SHADER_CATEGORY_BASIC = 1,
+    VLR_SHADER_CATEGORY_MIX = 2,
+    VLR_SHADER_CATEGORY_TRANSFORM = 3,
+    VLR_SHADER_CATEGORY_FILTER = 4,
+    VLR_SHADER_CATEGORY_MASK = 5,
+    VLR_SHADER_CATEGORY_GLITCH = 6
+} VLRShaderCategory;
+
+typedef enum VLRVideoSourceType {
+    VLR_VIDEO_SOURCE_WEBCAM = 0,
+    VLR_VIDEO_SOURCE_FILE = 1,
+    VLR_VIDEO_SOURCE_IMAGE = 2,
+    VLR_VIDEO_SOURCE_ICON = 3,
+    VLR_VIDEO_SOURCE_SHADER = 4, /* a generator offered as a source */
+    VLR_VIDEO_SOURCE_TEXT = 5,
+    VLR_VIDEO_SOURCE_TYPEWRITER_TEXT = 6,
+    VLR_VIDEO_SOURCE_SCROLLING_TEXT = 7,
+    VLR_VIDEO_SOURCE_LIBRARY = 8
+} VLRVideoSourceType;
+
+typedef enum VLRConnectionType {
+    VLR_CONNECTION_SHADER = 0, /* from a shader */
+    VLR_CONNECTION_SOURCE = 1  /* from a source */
+} VLRConnectionType;
 
 /* ===========================================================================================
  * Graph editing
@@ -556,6 +811,11 @@ void vlr_fetch_strand_feed(int page, int limit, const char* voterId, VLRStrandFe
 void vlr_vote_strand(const char* slug, const char* voterId, const char* vote, VLRVoteStrandCallback callback);
 void vlr_fetch_shared_strand(const char* slug, VLRFetchSharedStrandCallback callback);
 void vlr_free_shared_strand_infos(VLRSharedStrandInfo* infos, int count);
+/* Direct: the community's public web pages, where a shared strand's link points (the base URL
+ * followed by "/strands/" and the slug): "communityWebUrl" of the "webServices" configuration
+ * section, or VELORAN_COMMUNITY_WEB_URL when that is set, without trailing slashes (a new string
+ * for vlr_free_string). NULL when neither is set or the one in force is no https URL. */
+char* vlr_get_community_web_url(void);
 
 /* ===========================================================================================
  * Browser previews
@@ -575,6 +835,34 @@ void vlr_destroy_all_previews(void);
 /* Direct: the graph source whose picture the effect previews show (NULL: the engine chooses:
  * the last active source with a picture, else a built-in generator). */
 void vlr_set_preview_source_id(const char* sourceId);
+
+/* ===========================================================================================
+ * Recordings
+ *
+ * A node's picture recorded into a movie file, tick by tick, at the size the node had when the
+ * recording started (a node of another size is scaled to it; frames taller than 720 lines are
+ * scaled down to 720 in the file). The file is written beside its target under a temporary name
+ * and takes the target's name only once it is complete.
+ * ======================================================================================== */
+
+/* Called once per stopped recording, on a thread of the recorder (or on the caller's at once):
+ * whether the movie is complete, and why not (NULL on success). The strings live only during the
+ * call. */
+typedef void (*VLRRecordingFinishedCallback)(const char* recordingId, bool success, const char* error);
+
+/* Queued: starts recording the node into the movie file at the path with the codec ("h264",
+ * "hevc", "prores", "prores422", "prores4444"; others fall back to "h264") at `fps` frames per
+ * second. Returns the recording's id ("recording_1", ...), or NULL with the reason in *outError
+ * (a new string for vlr_free_string, when outError is not NULL): an unknown node or one without a
+ * picture yet, an empty path, a folder in the way, or a file that cannot be written. */
+char* vlr_start_recording(const char* nodeId, const char* path, const char* codec, float fps, char** outError);
+/* Queued: records another node from the next tick on; false for an unknown recording or node. */
+bool vlr_set_recording_node(const char* recordingId, const char* nodeId);
+/* Queued: finishes the recording's file; the callback (may be NULL) runs once, also for an unknown
+ * recording (with false). */
+void vlr_stop_recording(const char* recordingId, VLRRecordingFinishedCallback callback);
+/* Direct: whether the recording runs (false once it was stopped). */
+bool vlr_is_recording(const char* recordingId);
 
 /* ===========================================================================================
  * Library and source controls

@@ -56,6 +56,10 @@ std::vector<std::string> TextureLibrary::textureNames() {
 std::shared_ptr<Texture> TextureLibrary::textureNamed(const std::string& name) {
     ensureLoaded();
     for (const auto& texture : list)
-        if (texture->name == name) return texture;
+        if (texture->name == name) {
+            // Loaded once for all: what is drawn with it now still comes from its file.
+            ofkit::noteFileRead(texture->path);
+            return texture;
+        }
     return nullptr;
 }

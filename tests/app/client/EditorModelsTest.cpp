@@ -25,7 +25,7 @@ TEST(NodeModelBuilders, AuxiliaryOutputBelongsToFeedbackAndTheTwoMasks) {
                                    {46, Kind::shader, false}, {8, Kind::shader, false}, {0, Kind::shader, false},
                                    {7, Kind::source, false}};
     for (const auto& row : rows) {
-        const NodeModel node = NodeModel::fromConnectable(shaderInfo(row.type, row.kind));
+        const NodeModel node = NodeModel::fromConnectable(shaderInfo(row.type, row.kind), false);
         EXPECT_EQ(node.supportsAuxOutput, row.aux) << row.type;
         EXPECT_EQ(node.nodeType.raw, row.type);
         EXPECT_EQ(node.isSource(), row.kind == Kind::source);
@@ -33,7 +33,7 @@ TEST(NodeModelBuilders, AuxiliaryOutputBelongsToFeedbackAndTheTwoMasks) {
 }
 
 TEST(NodeModelBuilders, CopyTheRecordAndStartActiveWithoutDownload) {
-    const NodeModel node = NodeModel::fromConnectable(shaderInfo(91));
+    const NodeModel node = NodeModel::fromConnectable(shaderInfo(91), false);
     EXPECT_EQ(node.id, "node");
     EXPECT_EQ(node.name, "Node");
     EXPECT_EQ(node.inputCount, 2);
@@ -47,7 +47,7 @@ TEST(NodeModelBuilders, CopyTheRecordAndStartActiveWithoutDownload) {
         bool shaderSource;
     };
     for (const Row& row : std::vector<Row>{{4, true}, {2, false}, {8, false}}) {
-        const NodeModel source = NodeModel::fromVideoSource({"s", "Source", row.sourceType, 0, 1.f, 2.f});
+        const NodeModel source = NodeModel::fromVideoSource({"s", "Source", row.sourceType, 0, 1.f, 2.f}, false);
         EXPECT_TRUE(source.isSource());
         EXPECT_FALSE(source.isEffect());
         EXPECT_FALSE(source.supportsAuxOutput);
@@ -56,10 +56,11 @@ TEST(NodeModelBuilders, CopyTheRecordAndStartActiveWithoutDownload) {
     }
     EXPECT_TRUE(node.hasShaderCode());
     EXPECT_TRUE(node.isEffect());
+    EXPECT_TRUE(NodeModel::fromConnectable(shaderInfo(91), true).isAudioReactive);
 }
 
 TEST(NodeModelEquality, ComparesOnlyPlacementFlagsAndDownload) {
-    const NodeModel base = NodeModel::fromConnectable(shaderInfo(91));
+    const NodeModel base = NodeModel::fromConnectable(shaderInfo(91), false);
     struct Row {
         const char* what;
         std::function<void(NodeModel&)> change;
@@ -101,7 +102,7 @@ TEST(CableAndPinModels, KeepTheirSlotsAndIdentity) {
     std::unordered_set<PinKey> pins = {input, output, PinKey{"n", 0, false}};
     EXPECT_EQ(pins.size(), 2u);
 
-    const ChainStrip strip{0, 1, NodeModel::fromConnectable(shaderInfo(91)), {}, {}, true};
+    const ChainStrip strip{0, 1, NodeModel::fromConnectable(shaderInfo(91), false), {}, {}, true};
     EXPECT_EQ(strip.id(), "node");
     EXPECT_NE((ShaderCodeEditorTarget{"n", "A"}), (ShaderCodeEditorTarget{"n", "B"}));
 }

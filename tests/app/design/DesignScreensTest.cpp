@@ -9,17 +9,9 @@
 #include "platform/ui/Window.h"
 #include "tests/app/design/DesignGallery.h"
 #include "tests/app/design/DesignTestSupport.h"
+#include "tests/support/Screens.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-fs::path screensFolder() {
-    // Tests run in <build>/tests.
-    fs::path folder = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "screens";
-    fs::create_directories(folder);
-    return folder;
-}
-}  // namespace
 
 TEST(DesignScreensTest, EveryPaletteShowsTheControlsWithExactTokenFills) {
     auto window = ui::UiWindow::create({"design", "Design", 1280, 800});
@@ -42,7 +34,7 @@ TEST(DesignScreensTest, EveryPaletteShowsTheControlsWithExactTokenFills) {
             ui::UiClock::advance(0.5);
             window->frame();
         }
-        const fs::path file = screensFolder() / (std::string("design-") + palette.name + ".png");
+        const fs::path file = veloran::test::screensFolder() / (std::string("design-") + palette.name + ".png");
         ASSERT_TRUE(window->screenshot(file.string())) << file;
         int width = 0, height = 0;
         const auto pixels = window->readPixels(&width, &height);

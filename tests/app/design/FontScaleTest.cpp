@@ -17,6 +17,7 @@
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ImGuiHarness.h"
+#include "tests/support/Screens.h"
 
 namespace fs = std::filesystem;
 
@@ -112,8 +113,7 @@ TEST(FontScaleTest, AWindowAtContentScaleTwoHasTwiceThePixelsAndTextTwiceAsTall)
     const unsigned char bg[3] = {(unsigned char)std::lround(background.red * 255),
                                  (unsigned char)std::lround(background.green * 255),
                                  (unsigned char)std::lround(background.blue * 255)};
-    const fs::path screens = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "screens";
-    fs::create_directories(screens);
+    const fs::path screens = veloran::test::screensFolder();
     int rows[2] = {};
     for (int i = 0; i < 2; ++i) {
         const float scale = float(i + 1);

@@ -8,12 +8,14 @@
 
 #include "app/client/EditorAlgorithms.h"
 #include "app/client/NodeEditorViewModel.h"
+#include "app/design/DSSupport.h"
 #include "app/design/Environment.h"
 #include "app/shell/ActionBar.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 
 namespace {
 
@@ -44,8 +46,39 @@ TEST(ActionBarTest, TheRowFromLeadingToTrailing) {
     EXPECT_EQ(ActionBarView::size(false), (ui::Vec2{40, 40}));
 }
 
+// On the light canvas, where the plate's fill is the canvas's own white, its outline in the border
+// colour and its shadow set it off; its tooltips stand clear above it.
+TEST(ActionBarTest, ThePlateShowsOnTheLightCanvasAndItsTooltipsStandClear) {
+    ui::UiClock::useManual(0.0);
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(900, 700), ImVec2(900, 700));
+    ThemeManager theme;
+    theme.setColorScheme(ColorScheme::light);
+    DSThemeScope scope(theme);
+    auto model = NodeEditorViewModel::create();
+    ActionBarView bar;
+    ViewContext context = ViewContext::of(*model, theme);
+    harness.draw = [&] { bar.draw({0, 0, 900, 700}, context); };
+    harness.frames(3);
+    const ui::Vec2 size = ActionBarView::size(true);
+    const ImVec4 plate(900 - 16 - size.x, 700 - 16 - size.y, 900 - 16, 700 - 16);
+    const auto outline = harness.colorBounds(ds::u32(theme.colors().border));
+    ASSERT_FALSE(outline.empty()) << "no outline in the border colour";
+    EXPECT_NEAR(outline.front().x, plate.x, 1);
+    EXPECT_NEAR(outline.front().w, plate.w, 1);
+    const auto help = control("action-bar-help");
+    ASSERT_TRUE(help);
+    harness.moveMouse(centre(*help));
+    harness.frames(2);
+    const auto tip = control("tooltip");
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->text, "Toggle help overlay");
+    EXPECT_LE(tip->rect.maxY(), help->rect.y) << "the tooltip covers no control of the bar";
+    harness.draw = nullptr;
+    ui::UiClock::useSteady();
+}
+
 TEST(ActionBarTest, ButtonsActOnTheEditor) {
-    shelltest::EditorInHarness editor(ImVec2(900, 700));
+    veloran::test::EditorInHarness editor(ImVec2(900, 700));
     ASSERT_NO_FATAL_FAILURE(editor.start());
     auto& harness = editor.harness;
     auto& engine = editor.engine;
@@ -56,7 +89,9 @@ TEST(ActionBarTest, ButtonsActOnTheEditor) {
 
     ActionBarView bar;
     const ui::Vec2 canvas{640, 480};
-    harness.draw = [&] { bar.draw(*vm, {800, 600}, canvas); };
+    ViewContext context = ViewContext::of(*vm, DSEnvironment::theme());
+    // The bar's corner 16 points in from the canvas's: at (800, 600).
+    harness.draw = [&] { bar.draw({816 - canvas.x, 616 - canvas.y, canvas.x, canvas.y}, context); };
     harness.frames(2);
     auto undo = control("action-bar-undo");
     ASSERT_TRUE(undo);
@@ -114,12 +149,13 @@ TEST(ActionBarTest, ScreenshotsOfBothForms) {
     vm->helpEnabled.set(true);
     ThemeManager theme;
     ActionBarView bar;
-    shelltest::paintBackground(*window, theme);
+    ViewContext context = ViewContext::of(*vm, theme);
+    veloran::test::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);
-        bar.draw(*vm, {400, 100}, {420, 120});
+        bar.draw({-4, -4, 420, 120}, context);
     };
-    const std::filesystem::path folder = shelltest::screensFolder();
+    const std::filesystem::path folder = veloran::test::screensFolder();
     for (const bool expanded : {true, false}) {
         vm->actionBarExpanded.set(expanded);
         for (int i = 0; i < 4; ++i) {

@@ -15,6 +15,7 @@
 #include "app/shell/Toolbar.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
+#include "platform/ui/MainQueue.h"
 #include "tests/support/ImGuiHarnessEngine.h"
 
 namespace fs = std::filesystem;
@@ -83,6 +84,59 @@ TEST(AppEntryTest, ShowsTheStartUpScreenWhileStartingAndTheErrorScreenWhenTheEng
     // Quitting after a failed start has nothing to wait for, and runs once.
     EXPECT_TRUE(app.handleWillTerminate());
     EXPECT_FALSE(app.handleWillTerminate());
+}
+
+// The start-up without waiting: the screen follows the start-up's progress, showing it only while
+// previews render, and a start-up that fails ends on the error screen.
+TEST(AppEntryTest, TheStartUpScreenFollowsAStartUpThatRunsBesideTheLoop) {
+    ui::UiClock::useManual();
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    DSThemeScope theme(app.themeManager);
+    harness.draw = [&] { app.drawRoot(); };
+    EngineStartup reading;
+    int begun = 0;
+    app.beginInitializeEngine = [&] { return ++begun == 1; };
+    app.readEngineStartup = [&] { return reading; };
+    const auto turn = [&] {
+        ui::UiClock::advance(0.02);
+        harness.frame();
+    };
+    app.beginEngineStart();
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(app.engineStatus.kind, EngineStatus::Kind::initializing);
+
+    struct Step {
+        EngineStartup reading;
+        const char* progress;  // the line shown under "Initializing Engine...", or none
+    };
+    const Step steps[] = {
+        {{EngineStartup::State::running, 0, 0, 0}, nullptr},        // the catalogues not reached yet
+        {{EngineStartup::State::running, 120, 170, 0}, nullptr},    // read from the cache: nothing more
+        {{EngineStartup::State::running, 37, 170, 3}, "Preparing previews 37 of 170"},
+        {{EngineStartup::State::running, 170, 170, 50}, "Preparing previews 170 of 170"},
+    };
+    for (const Step& step : steps) {
+        reading = step.reading;
+        turn();
+        turn();
+        EXPECT_TRUE(harness.showsText("Initializing Engine..."));
+        ui::ControlRecord line;
+        EXPECT_EQ(ui::ControlTable::shared().find("startup-progress", &line), step.progress != nullptr);
+        if (step.progress) {
+            EXPECT_EQ(line.text, step.progress);
+        }
+        EXPECT_EQ(shown("startup-progress-bar"), step.progress != nullptr);
+    }
+
+    reading.state = EngineStartup::State::failed;
+    turn();
+    turn();
+    EXPECT_EQ(app.engineStatus, (EngineStatus{EngineStatus::Kind::error, "Failed to initialize engine"}));
+    EXPECT_TRUE(harness.showsText("Engine Error"));
+    EXPECT_FALSE(shown("startup-progress"));
+    EXPECT_TRUE(app.handleWillTerminate());
+    ui::UiClock::useSteady();
 }
 
 TEST(AppEntryTest, StartsTheEngineWithTheStoredClearOnDisconnectAndQuitKeepsTheLastEdits) {
@@ -188,6 +242,47 @@ TEST(AppEntryTest, DividersStopAtTheirLimitsAndEachDragStartsFromTheClampedLengt
     EXPECT_TRUE(shown("audio-panel"));
 }
 
+// In a small window the panels give way before the canvas does, down to their own least sizes;
+// the lengths the user chose come back in a larger window. The main window cannot be made
+// smaller than that.
+TEST(AppEntryTest, InASmallWindowThePanelsGiveWayToTheCanvas) {
+    const ui::Vec2 least = editorlayout::minimumWindowSize();
+    EXPECT_EQ(least, (ui::Vec2{180 + 5 + 300 + 5 + 250, 28 + 36 + 1 + 260 + 5 + 150}));
+    VeloranApp app;
+    app.viewModel->showWelcomeScreen.set(false);
+    DSThemeScope theme(app.themeManager);
+    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    NodeEditorViewModel& model = *app.viewModel;
+    model.showAudioPanel.set(true);
+    model.selectedNodeIds.set({"some-node"});
+    model.audioPanelHeight.set(400);
+    model.sidebarWidth.set(500);
+    model.inspectorWidth.set(500);
+    struct Case {
+        ImVec2 size;
+        float sidebar, inspector, audio;
+    };
+    const Case cases[] = {
+        {{least.x, least.y - 28}, 180, 250, 150},  // the root area below the menu bar
+        {{900, 560}, 340, 250, 258},
+        {{1600, 1000}, 500, 500, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size.x << " x " << c.size.y);
+        ImGuiHarness harness(ImGuiHarness::FrontEnd{}, c.size, c.size);
+        harness.draw = [&] { app.drawRoot(); };
+        harness.frames(2);
+        EXPECT_EQ(control("sidebar").rect.w, c.sidebar);
+        EXPECT_EQ(control("inspector").rect.w, c.inspector);
+        EXPECT_EQ(control("audio-panel").rect.h, c.audio);
+        EXPECT_GE(control("canvas").rect.w, editorlayout::MinCanvasWidth);
+        EXPECT_GE(control("canvas").rect.h, editorlayout::MinCanvasHeight);
+        harness.draw = nullptr;
+    }
+    EXPECT_EQ(*model.audioPanelHeight, 400);
+    EXPECT_EQ(*model.sidebarWidth, 500);
+}
+
 TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     VeloranApp app;
@@ -198,7 +293,7 @@ TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
     harness.draw = [&] { app.drawRoot(); };
     harness.frames(3);  // the symbols' font baked
     NodeEditorViewModel& model = *app.viewModel;
-    ToolbarView toolbar(app.viewModel);
+    const ViewContext context = ViewContext::of(model, app.themeManager);
     const ColorTokens& colors = app.themeManager.colors();
     using Item = ToolbarView::Item;
 
@@ -207,22 +302,22 @@ TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
     EXPECT_EQ(control("redo-button").enabled, model.canRedo());
     EXPECT_TRUE(control("sidebar-toggle").enabled);
     EXPECT_FALSE(shown("delete-button"));
-    EXPECT_EQ(toolbar.color(Item::sidebar, colors), colors.accent);
-    EXPECT_EQ(toolbar.color(Item::audioPanel, colors), colors.textSecondary);
-    EXPECT_EQ(toolbar.color(Item::deleteSelection, colors), colors.destructive);
+    EXPECT_EQ(ToolbarView::color(Item::sidebar, context), colors.accent);
+    EXPECT_EQ(ToolbarView::color(Item::audioPanel, context), colors.textSecondary);
+    EXPECT_EQ(ToolbarView::color(Item::deleteSelection, context), colors.destructive);
 
     // Clicking the sidebar toggle hides the sidebar.
     harness.click(centreOf(control("sidebar-toggle")));
     harness.frame();
     EXPECT_FALSE(*model.showSidebar);
     EXPECT_FALSE(shown("sidebar"));
-    EXPECT_EQ(toolbar.color(Item::sidebar, colors), colors.textSecondary);
+    EXPECT_EQ(ToolbarView::color(Item::sidebar, context), colors.textSecondary);
 
     // Stage mode: the sidebar toggle dimmed and inert, the stage toggle accent.
     model.stageModeEnabled.set(true);
     harness.frame();
     EXPECT_FALSE(control("sidebar-toggle").enabled);
-    EXPECT_EQ(toolbar.color(Item::stageMode, colors), colors.accent);
+    EXPECT_EQ(ToolbarView::color(Item::stageMode, context), colors.accent);
     harness.click(centreOf(control("sidebar-toggle")));
     EXPECT_FALSE(*model.showSidebar);
     model.stageModeEnabled.set(false);

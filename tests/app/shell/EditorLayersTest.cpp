@@ -17,16 +17,19 @@
 #include "app/design/Environment.h"
 #include "app/shell/ActionBar.h"
 #include "app/shell/AppEntry.h"
+#include "app/shell/EditorLayout.h"
 #include "app/shell/ScreenshotService.h"
 #include "app/shell/Menus.h"
 #include "app/shell/Shortcuts.h"
 #include "app/shell/TourOverlay.h"
-#include "app/shell/TourState.h"
+#include "app/client/TourState.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/MainQueue.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 #include "tests/support/ImGuiHarnessEngine.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +80,70 @@ struct FrameWithoutEngine {
     DSThemeScope theme{app.themeManager};
 };
 
+// A view that records what the frame gives it, and how many views of its kind live.
+struct RecordingView : View {
+    static inline int alive = 0;
+    std::vector<ui::Rect> areas;
+    const EditorGraph* graph = nullptr;
+    const HelpGuideViewModel* tour = nullptr;
+    RecordingView() { ++alive; }
+    ~RecordingView() override { --alive; }
+    void draw(ui::Rect area, ViewContext& context) override {
+        areas.push_back(area);
+        graph = &context.graph;
+        tour = context.tour;
+    }
+};
+
 }  // namespace
+
+TEST(EditorLayersTest, EachPlaceDrawsItsViewWithTheFramesContextAndAViewMadeWhileShownGoesWhenHidden) {
+    FrameWithoutEngine frame;
+    MainEditorView& editor = frame.app.editor();
+    NodeEditorViewModel& model = *frame.app.viewModel;
+    model.showWelcomeScreen.set(false);
+    RecordingView *canvas = nullptr, *audio = nullptr;
+    const auto recording = [](RecordingView*& made) {
+        return [&made] {
+            auto view = std::make_unique<RecordingView>();
+            made = view.get();
+            return std::unique_ptr<View>(std::move(view));
+        };
+    };
+    editor.setViewMaker(EditorPlace::canvas, recording(canvas));
+    editor.setViewMaker(EditorPlace::audioPanel, recording(audio));
+    frame.harness.frame();
+
+    // The canvas view draws in its place with the editor's own model and tour; the place keeps its
+    // name in the control table.
+    ASSERT_TRUE(canvas && shown("canvas"));
+    EXPECT_EQ(canvas->areas.back(), shown("canvas")->rect);
+    EXPECT_EQ(canvas->graph, static_cast<const EditorGraph*>(&model));
+    EXPECT_EQ(canvas->tour, frame.app.helpGuide.get());
+    EXPECT_EQ(audio, nullptr) << "no view before its place shows";
+
+    // The audio panel's view is made when the panel shows and goes when it hides.
+    model.showAudioPanel.set(true);
+    frame.harness.frame();
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->areas.back(), shown("audio-panel")->rect);
+    EXPECT_EQ(RecordingView::alive, 2);
+    model.showAudioPanel.set(false);
+    frame.harness.frame();
+    EXPECT_EQ(editor.view(EditorPlace::audioPanel), nullptr);
+    EXPECT_EQ(RecordingView::alive, 1);
+
+    // Stage mode takes the canvas's place away; the canvas's view is kept for its return.
+    model.stageModeEnabled.set(true);
+    const size_t drawn = canvas->areas.size();
+    frame.harness.frame();
+    EXPECT_TRUE(shown("stage"));
+    EXPECT_EQ(editor.view(EditorPlace::canvas), canvas);
+    EXPECT_EQ(canvas->areas.size(), drawn);
+    model.stageModeEnabled.set(false);
+    frame.harness.frame();
+    EXPECT_EQ(canvas->areas.size(), drawn + 1);
+}
 
 TEST(EditorLayersTest, TheWelcomeScreenComesUpAtLaunchUntilItsCheckboxIsTurnedOff) {
     ui::UserDefaults::standard().remove(WelcomeKey);
@@ -260,7 +326,20 @@ TEST(EditorLayersTest, TheActionBarsScreenshotAsksForAFolderInTheMainWindowOnceT
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(desktop / "shots")) files += entry.path().extension() == ".png";
     EXPECT_EQ(files, 2u);
-    EXPECT_FALSE(model.toastMessage->has_value()) << "saves are not announced";
+    // Each save says where the picture went, and its Reveal shows the file in the file manager.
+    std::vector<std::string> revealed;
+    model.revealFile = [&](const std::string& path) { revealed.push_back(path); };
+    frame.harness.frame();
+    ui::UiClock::advance(0.5);  // the pill has risen
+    frame.harness.frames(2);
+    const auto toast = shown("toast-message");
+    ASSERT_TRUE(toast);
+    EXPECT_TRUE(toast->text.starts_with("Screenshot saved to shots as veloran_")) << toast->text;
+    ASSERT_NO_FATAL_FAILURE(click("toast-action"));
+    ASSERT_EQ(revealed.size(), 1u);
+    EXPECT_EQ(fs::path(revealed[0]).parent_path(), fs::canonical(desktop / "shots"));
+    EXPECT_TRUE(toast->text.ends_with(fs::path(revealed[0]).filename().string()));
+    EXPECT_FALSE(model.toastMessage->has_value()) << "the toast goes once its button is used";
     ScreenshotService::install(nullptr);
     ui::UserDefaults::standard().remove(ShellScreenshotService::FolderKey);
 }
@@ -275,7 +354,7 @@ struct ShownFrame {
     explicit ShownFrame(VeloranApp& app) : app(app), menus(app) {
         window = ui::UiWindow::create({"main", "Veloran", 1280, 800, true, true, true, 1.f});
         if (!window) return;
-        shelltest::paintBackground(*window, app.themeManager);
+        veloran::test::paintBackground(*window, app.themeManager);
         window->draw = [this] {
             DSThemeScope theme(this->app.themeManager);
             const float menu = menus.drawMenuBar();
@@ -295,7 +374,7 @@ struct ShownFrame {
             window->frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
-        EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / name).string())) << name;
+        EXPECT_TRUE(window->screenshot((veloran::test::screensFolder() / name).string())) << name;
     }
     VeloranApp& app;
     AppMenus menus;
@@ -304,13 +383,13 @@ struct ShownFrame {
 
 // The sheet of the layers' screens written so far, with the layers' own pictures.
 void refreshLayersSheet() {
-    const fs::path folder = shelltest::screensFolder();
+    const fs::path folder = veloran::test::screensFolder();
     std::vector<fs::path> pictures;
     for (const char* name : {"welcome-at-launch.png", "welcome.png", "editor-action-bar-collapsed.png",
                              "action-bar-expanded.png", "action-bar-collapsed.png"})
         if (fs::exists(folder / name)) pictures.push_back(folder / name);
     for (const fs::path& step : shelltest::tourStepScreens(folder)) pictures.push_back(step);
-    shelltest::writeContactSheet(pictures, folder / "shell-layers-contact-sheet.png");
+    veloran::test::writeContactSheet(pictures, folder / "shell-layers-contact-sheet.png");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/shell/Menus.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
+#include "tests/support/Screens.h"
 
 namespace fs = std::filesystem;
 
@@ -32,8 +33,7 @@ TEST(EditorScreensTest, WritesTheEditorsScreens) {
         app.drawRoot();
         ImGui::EndChild();
     };
-    const fs::path screens = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "screens";
-    fs::create_directories(screens);
+    const fs::path screens = veloran::test::screensFolder();
     const auto shoot = [&](const char* name) {
         for (int i = 0; i < 40; ++i) window->frame();  // fonts baked, the toast's spring settled
         EXPECT_TRUE(window->screenshot((screens / name).string())) << name;

@@ -139,17 +139,17 @@ TEST_F(RecentWorkspacesTest, OneBadStoredEntryKeepsTheOthers) {
         ui::UserDefaults::standard().setJson(Service::Key, value);
         EXPECT_TRUE(Service().workspaces()->empty()) << value;
     }
-    // A longer list or repeated paths load unchanged; the next add trims to ten and removes
-    // repeats of its own path only.
+    // A longer list loads its first ten, repeated paths unchanged; the next add removes repeats
+    // of its own path only.
     std::vector<RecentWorkspace> many;
     for (int i = 0; i < 12; ++i)
         many.push_back({"00000000-0000-4000-8000-0000000000" + std::to_string(10 + i), "n", i % 2 ? "/odd" : "/even",
                         std::nullopt, double(i)});
     ui::UserDefaults::standard().setString(Service::Key, Service::encode(many));
     Service service;
-    EXPECT_EQ(*service.workspaces(), many);
+    EXPECT_EQ(*service.workspaces(), std::vector<RecentWorkspace>(many.begin(), many.begin() + 10));
     service.addRecentWorkspace("/odd");
-    EXPECT_EQ(paths(service), (std::vector<std::string>{"/odd", "/even", "/even", "/even", "/even", "/even", "/even"}));
+    EXPECT_EQ(paths(service), (std::vector<std::string>{"/odd", "/even", "/even", "/even", "/even", "/even"}));
 }
 
 TEST_F(RecentWorkspacesTest, ResolvingUsesTheBookmarkRefreshesAStaleOneAndFallsBackToThePath) {

@@ -8,14 +8,18 @@
 #include <optional>
 
 #include "app/client/VeloranEngine.h"
+#include "app/client/NodeEditorViewModel.h"
 #include "app/design/Environment.h"
+#include "app/shell/AppEntry.h"
 #include "app/shell/ScreenshotService.h"
+#include "app/client/NodeEditorViewModel.h"
 #include "app/shell/SettingsWindow.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Symbols.h"
 #include "platform/ui/Window.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 #include "tests/engine/midi/MidiTestSupport.h"
 #include "tests/support/ImGuiHarnessEngine.h"
 
@@ -32,7 +36,8 @@ struct SettingsForm {
     ImGuiHarness harness{ImGuiHarness::FrontEnd{}, ImVec2(400, 900)};
     ThemeManager theme;
     DSThemeScope scope{theme};
-    SettingsView settings{theme};  // drawn until the engine has stopped
+    std::shared_ptr<NodeEditorViewModel> model = NodeEditorViewModel::create();
+    SettingsView settings{theme, *model};  // drawn until the engine has stopped
     HarnessEngine engine{harness};
     SettingsForm() { harness.draw = [this] { settings.draw(); }; }
 };
@@ -49,7 +54,7 @@ TEST(SettingsWindowTest, FormatsTheFadeAndTheSmoothingDuration) {
 
 TEST(SettingsWindowTest, ShowsTheDefaultsAndSendsEveryChangeToTheEngine) {
     SettingsForm form;
-    auto& [harness, theme, scope, settings, engine] = form;
+    auto& [harness, theme, scope, model, settings, engine] = form;
     settings.load();
     engine.framesFor(0.3);
     harness.frames(3);
@@ -101,6 +106,35 @@ TEST(SettingsWindowTest, ShowsTheDefaultsAndSendsEveryChangeToTheEngine) {
     engine.framesFor(0.3);
 }
 
+TEST(SettingsWindowTest, AChangeThatCannotBeSavedStaysForTheSessionAndAToastSaysWhy) {
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(400, 900));
+    VeloranApp app;
+    DSThemeScope scope(app.themeManager);
+    SettingsView settings(app.themeManager, *app.viewModel);
+    harness.draw = [&] { settings.draw(); };
+    auto& defaults = ui::UserDefaults::standard();
+    ASSERT_TRUE(defaults.flush());
+    // Something that is not a file stands where the new defaults file is written (as a read-only
+    // folder would, also for root).
+    const std::filesystem::path blocker = defaults.file().string() + ".writing";
+    std::filesystem::create_directories(blocker / "blocker");
+    harness.frames(2);
+    const bool hints = control("settings-show-node-hints").selected;
+    ui::ControlRecord box = control("settings-show-node-hints");
+    harness.click(ImVec2(box.rect.x + 8, box.rect.y + box.rect.h / 2));
+    harness.frame();
+    EXPECT_FALSE(defaults.flush());
+    for (int i = 0; i < 10 && !app.viewModel->toastMessage->has_value(); ++i) harness.frame();
+    ASSERT_TRUE(app.viewModel->toastMessage->has_value());
+    EXPECT_EQ(**app.viewModel->toastMessage, VeloranApp::SettingsNotSavedPrefix + defaults.lastError());
+    EXPECT_EQ(control("settings-show-node-hints").selected, !hints);
+
+    // Once the way is clear, the next change writes both.
+    std::filesystem::remove_all(blocker);
+    defaults.remove("showNodeHints");
+    EXPECT_TRUE(defaults.flush());
+}
+
 TEST(SettingsWindowTest, ListsRealMidiPortsAndAssignmentsAndARowsTrashRemovesTheBindingInTheEngine) {
     ASSERT_TRUE(miditest::waitForJack()) << "no JACK server answers: start one with `jackd --no-realtime -d dummy` "
                                             "(scripts/test.sh does)";
@@ -110,7 +144,7 @@ TEST(SettingsWindowTest, ListsRealMidiPortsAndAssignmentsAndARowsTrashRemovesThe
     setenv("VLR_MIDI_API", "jack", 1);
     miditest::JackSender fader("fader");
     SettingsForm form;
-    auto& [harness, theme, scope, settings, engine] = form;
+    auto& [harness, theme, scope, model, settings, engine] = form;
 
     std::optional<MidiInputInfo> input;
     ASSERT_TRUE(engine.framesUntil(
@@ -212,7 +246,8 @@ TEST(SettingsWindowTest, TheScreenshotsSectionShowsAndChangesTheServicesFolderAn
     ThemeManager theme;
     DSThemeScope scope(theme);
     HarnessEngine engine(harness);
-    SettingsView settings(theme, service);
+    auto model = NodeEditorViewModel::create();
+    SettingsView settings(theme, *model, service);
     harness.draw = [&] { settings.draw(); };
     settings.load();
     harness.frames(3);
@@ -246,9 +281,10 @@ TEST(SettingsWindowTest, TheScreenshotsSectionShowsAndChangesTheServicesFolderAn
     const ui::ControlRecord format = control("settings-screenshot-format");
     harness.click(ImVec2(format.rect.center().x, format.rect.center().y));
     harness.frames(2);
-    const ImVec2 jpeg = harness.linePosition("JPEG");
-    ASSERT_GE(jpeg.x, 0) << harness.renderedText();
-    harness.click(ImVec2(jpeg.x + 4, jpeg.y + 6));
+    EXPECT_TRUE(control("settings-screenshot-format-png").selected);
+    const ui::ControlRecord jpeg = control("settings-screenshot-format-jpeg");
+    ASSERT_EQ(jpeg.text, "JPEG") << harness.renderedText();
+    harness.click(ImVec2(jpeg.rect.center().x, jpeg.rect.center().y));
     harness.frames(2);
     EXPECT_EQ(defaults.stringForKey(ShellScreenshotService::FormatKey, ""), "jpeg");
     EXPECT_EQ(control("settings-screenshot-format").text, "JPEG");
@@ -278,8 +314,9 @@ TEST(SettingsWindowTest, ScreenshotOfTheFolderPanelInTheSettingsWindow) {
     fs::create_directories(fs::path(std::getenv("HOME")) / "Desktop" / "Screenshots");
     auto service = std::make_shared<ShellScreenshotService>();
     ThemeManager theme;
-    SettingsView settings(theme, service);
-    shelltest::paintBackground(*window, theme);
+    auto model = NodeEditorViewModel::create();
+    SettingsView settings(theme, *model, service);
+    veloran::test::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);
         ImGui::SetCursorPos(ImVec2(20, 16));
@@ -291,7 +328,7 @@ TEST(SettingsWindowTest, ScreenshotOfTheFolderPanelInTheSettingsWindow) {
     settings.changeScreenshotFolder();
     for (int i = 0; i < 20; ++i) window->frame();
     EXPECT_TRUE(settings.folderPanel().isOpen());
-    EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "settings-folder-panel.png").string()));
+    EXPECT_TRUE(window->screenshot((veloran::test::screensFolder() / "settings-folder-panel.png").string()));
     settings.folderPanel().cancel();
     window->draw = nullptr;
 }

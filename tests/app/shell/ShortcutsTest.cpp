@@ -11,6 +11,7 @@
 #include "app/client/NodeEditorViewModel.h"
 #include "app/shell/Shortcuts.h"
 #include "platform/ui/Notifications.h"
+#include "tests/support/EditorInHarness.h"
 
 namespace {
 
@@ -102,6 +103,54 @@ TEST(ShortcutsTest, FloatBoolAndOtherTypesStepAsTheirTypeSays) {
         EXPECT_FALSE(steppedParameter(parameter("x", type, 0, 1), with(true), +1));
 }
 
+// The arrow keys step a node's parameter in the engine through the editor model's edits: a float,
+// an integer and a switch, each read back through the bridge.
+TEST(ShortcutsTest, ArrowStepsReachTheEngineThroughTheEditorModel) {
+    veloran::test::EditorInHarness editor(ImVec2(600, 400));
+    ASSERT_NO_FATAL_FAILURE(editor.start());
+    auto& vm = editor.vm;
+    auto& engine = editor.engine;
+    EditorShortcuts shortcuts(vm);
+    vm->showWelcomeScreen.set(false);
+    std::vector<std::string> nodes;
+    for (int64_t kind : {VLR_SHADER_TYPE_FEEDBACK, VLR_SHADER_TYPE_ISO_FRACT})
+        if (auto id = engine.await([kind](VeloranEngine& e) { return e.addShader(kind); })) nodes.push_back(*id);
+    ASSERT_EQ(nodes.size(), 2u);
+    const auto read = [&](const std::string& node, const std::string& id) {
+        for (const auto& p : engine.await([node](VeloranEngine& e) { return e.getParameters(node); }))
+            if (p.id == id) return p;
+        ADD_FAILURE() << id << " is gone";
+        return ParameterInfo{};
+    };
+    for (Type type : {Type::standard, Type::int_, Type::bool_}) {
+        SCOPED_TRACE(int(type));
+        // The first parameter of the type with room to step up.
+        std::optional<std::pair<std::string, ParameterInfo>> found;
+        for (const auto& node : nodes)
+            for (const auto& p : engine.await([node](VeloranEngine& e) { return e.getParameters(node); }))
+                if (!found && p.parameterType == type &&
+                    (type == Type::bool_ ? !p.boolValue : type == Type::int_ ? p.intValue < p.maxValue : p.value < p.maxValue))
+                    found = {node, p};
+        ASSERT_TRUE(found);
+        const auto& [node, before] = *found;
+        vm->selectNode(node);
+        ASSERT_TRUE(engine.framesUntil([&] { return vm->isIdle() && !vm->inspectorParameters->empty(); }));
+        vm->selectedParameterId.set(before.id);
+        EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_UP, {}, {"main"}));
+        ASSERT_TRUE(engine.framesUntil([&] { return vm->isIdle(); }));
+        const ParameterInfo after = read(node, before.id);
+        const auto step = steppedParameter(before, {}, +1);
+        ASSERT_TRUE(step);
+        if (step->boolValue) {
+            EXPECT_EQ(after.boolValue, *step->boolValue);
+        } else if (step->intValue) {
+            EXPECT_EQ(after.intValue, *step->intValue);
+        } else {
+            EXPECT_FLOAT_EQ(after.value, *step->value);
+        }
+    }
+}
+
 TEST(ShortcutsTest, KeysActOnlyInTheEditorsWindowsWithoutDialogOrTextFocus) {
     auto model = NodeEditorViewModel::create();
     model->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
@@ -114,13 +163,13 @@ TEST(ShortcutsTest, KeysActOnlyInTheEditorsWindowsWithoutDialogOrTextFocus) {
         const char* what;
         int key;
         KeyModifiers mods;
-        KeyContext context;
+        ui::KeyContext context;
         std::optional<std::string> selectedBefore;
         bool consumed;
         std::optional<std::string> selectedAfter;
     };
-    const KeyContext main{"main"}, preview{"preview-1"}, settings{"settings"};
-    const KeyContext dialog{"main", false, true}, text{"main", true, false};
+    const ui::KeyContext main{"main"}, preview{"preview-1"}, settings{"settings"};
+    const ui::KeyContext dialog{"main", false, true}, text{"main", true, false};
     const Case cases[] = {
         {"Tab picks the first stop", GLFW_KEY_TAB, {}, main, std::nullopt, true, "a"},
         {"Tab skips hidden and the unit Y", GLFW_KEY_TAB, {}, main, "a", true, "x"},
@@ -248,6 +297,7 @@ TEST(ShortcutsTest, StageScreenshotKeysCaptureTheStageOutput) {
 
     // A save that failed is told in a toast; a cancelled panel is not.
     model->nodes.set({output});
+    model->toastMessage.set(std::nullopt);
     service->answer = {ScreenshotResult::Cancelled{}};
     EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_S, {}, {"main"}));
     EXPECT_FALSE(model->toastMessage->has_value());

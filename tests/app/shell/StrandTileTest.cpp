@@ -9,9 +9,9 @@
 #include "app/client/NodeEditorViewModel.h"
 #include "app/design/Environment.h"
 #include "app/shell/ScreenshotService.h"
-#include "app/shell/StrandTile.h"
+#include "app/browsers/StrandTile.h"
 #include "platform/ui/MainQueue.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST(StrandTileTest, PreviewFilesDecodeOrGiveNothing) {
 }
 
 TEST(StrandTileTest, TilesShowThePlaceholderOrThePictureAndClickLoadsTheStrand) {
-    shelltest::EditorInHarness editor(ImVec2(600, 400));
+    veloran::test::EditorInHarness editor(ImVec2(600, 400));
     ASSERT_NO_FATAL_FAILURE(editor.start());
     auto& harness = editor.harness;
     auto& engine = editor.engine;

@@ -5,12 +5,14 @@
 
 #include <cmath>
 
-#include "app/shell/TourCards.h"
-#include "app/shell/TourState.h"
+#include "app/design/TourCards.h"
+#include "app/shell/TourOverlay.h"
+#include "app/client/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Symbols.h"
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 
 namespace {
 
@@ -82,7 +84,7 @@ TEST(TourCardsTest, LetMeInCompletesTheTourForGood) {
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(900, 800), ImVec2(900, 800));
     HelpGuideViewModel guide;
     ui::Vec2 size;
-    harness.draw = [&] { size = HelpCompletionView(guide); };
+    harness.draw = [&] { size = HelpCompletionView(completionCard(guide)); };
     harness.frames(3);
     EXPECT_EQ(size.x, HelpCompletionMaxWidth);
     EXPECT_TRUE(harness.showsText("Thank you for being")) << harness.renderedText();
@@ -102,7 +104,7 @@ TEST(TourCardsTest, ScreenshotOfTheCards) {
     if (!window) GTEST_SKIP() << "no display: run under xvfb-run";
     ui::UiClock::useManual(M_PI / 10);  // the arrows at their furthest
     ThemeManager theme;
-    shelltest::paintBackground(*window, theme);
+    veloran::test::paintBackground(*window, theme);
     HelpGuideViewModel guide;
     const HelpStepCard welcome{HelpStrings::welcomeTitle,
                                std::string(HelpStrings::welcomeThanks) + "\n\n" + HelpStrings::welcomeSources + "\n\n" +
@@ -119,10 +121,10 @@ TEST(TourCardsTest, ScreenshotOfTheCards) {
         ImGui::SetCursorScreenPos(ImVec2(70, 360));
         HelpStepCardView(actions);
         ImGui::SetCursorScreenPos(ImVec2(420, 20));
-        HelpCompletionView(guide);
+        HelpCompletionView(completionCard(guide));
     };
     for (int i = 0; i < 4; ++i) window->frame();
-    EXPECT_TRUE(window->screenshot((shelltest::screensFolder() / "tour-cards.png").string()));
+    EXPECT_TRUE(window->screenshot((veloran::test::screensFolder() / "tour-cards.png").string()));
     window->draw = nullptr;
     ui::UiClock::useSteady();
 }
@@ -131,7 +133,7 @@ TEST(TourCardsTest, ScreenshotOfTheCards) {
 
 namespace {
 
-TEST(TourCardsTest, NodeTooltipsStandBesideTheirNodeAndTakeNoClicks) {
+TEST(TourCardsTest, NodeTooltipsStandBesideTheirNodeCastTheirWholeShadowAndTakeNoClicks) {
     ui::UiClock::useManual(0.0);
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1000, 700), ImVec2(1000, 700));
     const ui::Rect node{400, 300, 160, 90};
@@ -162,6 +164,23 @@ TEST(TourCardsTest, NodeTooltipsStandBesideTheirNodeAndTakeNoClicks) {
             EXPECT_NEAR(r.center().x, node.center().x, 1);
             break;
         }
+        // The card's shadow reaches past the window the card sits in and is drawn there, unclipped.
+        int outside = 0, clipped = 0;
+        const ImDrawData* data = harness.drawData();
+        for (int l = 0; l < data->CmdListsCount; ++l) {
+            const ImDrawList* list = data->CmdLists[l];
+            for (const ImDrawCmd& cmd : list->CmdBuffer)
+                for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+                    const ImDrawVert& v = list->VtxBuffer[int(cmd.VtxOffset) + list->IdxBuffer[int(cmd.IdxOffset + i)]];
+                    const bool shadow = (v.col & 0x00FFFFFF) == 0 && (v.col >> 24) > 0;
+                    if (!shadow || r.contains({v.pos.x, v.pos.y})) continue;
+                    ++outside;
+                    clipped += v.pos.x < cmd.ClipRect.x || v.pos.y < cmd.ClipRect.y || v.pos.x > cmd.ClipRect.z ||
+                               v.pos.y > cmd.ClipRect.w;
+                }
+        }
+        EXPECT_GT(outside, 0);
+        EXPECT_EQ(clipped, 0) << "of " << outside << " shadow vertices outside the card's window";
         const int before = nodeClicks;
         harness.click(ImVec2(r.center().x, r.center().y));
         EXPECT_EQ(nodeClicks, before + 1) << "the click reaches the canvas beneath";

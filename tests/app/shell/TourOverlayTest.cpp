@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/TourOverlay.h"
-#include "app/shell/TourState.h"
+#include "app/client/TourState.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
+#include "tests/support/Screens.h"
 
 namespace {
 
@@ -70,13 +72,14 @@ TEST(TourOverlayTest, CardsStandInPlaceAndLetClicksThroughUntilTheLastSteps) {
     HelpGuideViewModel guide;
     guide.setViewModel(vm);
     HelpOverlayView overlay;
+    ViewContext context = ViewContext::of(*vm, DSEnvironment::theme(), &guide);
     const ui::Rect frame{100, 50, 800, 600};
     int canvasClicks = 0;
     harness.draw = [&] {
         // The canvas beneath: one button over the whole column.
         ImGui::SetCursorScreenPos(ImVec2(frame.x, frame.y));
         if (ImGui::InvisibleButton("canvas", ImVec2(frame.w, frame.h))) ++canvasClicks;
-        overlay.draw(guide, frame);
+        overlay.draw(frame, context);
     };
     auto settle = [&] {
         for (int i = 0; i < 3; ++i) {
@@ -152,15 +155,16 @@ TEST(TourOverlayTest, ScreenshotsOfEveryStepWithACard) {
     ui::UserDefaults::standard().remove(HelpGuideViewModel::CompletedKey);
     ui::UiClock::useManual(M_PI / 10);
     ThemeManager theme;
-    shelltest::paintBackground(*window, theme);
+    veloran::test::paintBackground(*window, theme);
     auto vm = NodeEditorViewModel::create();
     vm->helpEnabled.set(true);
     HelpGuideViewModel guide;
     guide.setViewModel(vm);
     HelpOverlayView overlay;
+    ViewContext context = ViewContext::of(*vm, theme, &guide);
     window->draw = [&] {
         DSThemeScope scope(theme);
-        overlay.draw(guide, {0, 0, 1000, 700});
+        overlay.draw({0, 0, 1000, 700}, context);
     };
     for (const Step step : allHelpSteps) {
         if (helpOverlayContent(step) == C::none) continue;
@@ -169,7 +173,7 @@ TEST(TourOverlayTest, ScreenshotsOfEveryStepWithACard) {
             ui::UiClock::advance(0.2);
             window->frame();
         }
-        const auto file = shelltest::screensFolder() / ("tour-step-" + std::to_string(int(step)) + ".png");
+        const auto file = veloran::test::screensFolder() / ("tour-step-" + std::to_string(int(step)) + ".png");
         EXPECT_TRUE(window->screenshot(file.string())) << file;
     }
     window->draw = nullptr;

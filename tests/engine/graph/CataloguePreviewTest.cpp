@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/graph/CataloguePreview.h"
+#include "engine/graph/PreviewCache.h"
 #include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/OscillationService.h"
@@ -46,6 +47,20 @@ protected:
         for (int c = 0; c < 3; ++c) spread = std::max(spread, hi[c] - lo[c]), brightest = std::max(brightest, hi[c]);
         return {spread, brightest};
     }
+    // Two lists of entries of the same kinds in the same order show the same pictures.
+    template <class Entry>
+    static void expectSamePictures(const std::vector<std::shared_ptr<Entry>>& first,
+                                   const std::vector<std::shared_ptr<Entry>>& again) {
+        ASSERT_EQ(first.size(), again.size());
+        for (size_t i = 0; i < first.size(); ++i) {
+            SCOPED_TRACE(first[i]->name);
+            ASSERT_EQ(first[i]->name, again[i]->name);
+            ASSERT_EQ(first[i]->preview->isAllocated(), again[i]->preview->isAllocated());
+            if (!first[i]->preview->isAllocated()) continue;
+            const ofPixels a = pixelsOf(*first[i]->preview), b = pixelsOf(*again[i]->preview);
+            EXPECT_TRUE(a.size() == b.size() && std::equal(a.getData(), a.getData() + a.size(), b.getData()));
+        }
+    }
     static size_t registeredParameters() { return ParameterService::getInstance()->parameters.size(); }
     static size_t registeredOscillators() { return OscillationService::getInstance()->oscillators.size(); }
 
@@ -83,6 +98,10 @@ TEST_F(CataloguePreviewTest, EveryEntryTheFactoryMakesShowsItsKindDarkenedAndOth
         }
         EXPECT_GT(spread, 8) << "a flat preview";
     }
+    // Built again (the next start), every picture comes from the preview cache as it was drawn.
+    const int rendered = cataloguePreviewProgress().rendered;
+    expectSamePictures(lists[ShaderCategory_All], buildAvailableShaderLists()[ShaderCategory_All]);
+    EXPECT_EQ(cataloguePreviewProgress().rendered, rendered);
 }
 
 TEST_F(CataloguePreviewTest, TheSampleFrameIsARealGeneratorPicture) {
@@ -108,6 +127,12 @@ TEST_F(CataloguePreviewTest, GeneratorEntriesAllHavePreviews) {
         }
         EXPECT_LE(brightest, 128);
     }
+    // Built again (the next start), every picture comes from the preview cache as it was drawn.
+    const auto first = sources->generatorEntries;
+    const int rendered = cataloguePreviewProgress().rendered;
+    sources->buildCatalogue();
+    expectSamePictures(first, sources->generatorEntries);
+    EXPECT_EQ(cataloguePreviewProgress().rendered, rendered);
 }
 
 // The preview nodes never join the graph: nothing of theirs stays registered, and the drawing

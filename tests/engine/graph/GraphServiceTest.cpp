@@ -13,6 +13,7 @@
 #include "engine/graph/Strand.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
+#include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/shaders/TableShader.h"
 #include "engine/shaders/effects/FeedbackShader.h"
 #include "engine/shaders/generators/IsoFractShader.h"
@@ -40,6 +41,37 @@ std::vector<int> types(const std::vector<std::shared_ptr<AvailableShader>>& list
 }
 
 }  // namespace
+
+// The bridge names every kind the factory makes, each with the number, display name and class the
+// engine has for it.
+TEST(ShaderCatalogueTest, TheBridgesKindNamesAreTheEnginesKinds) {
+    struct Named {
+        const char* name;
+        int value;
+        const char* display;
+    };
+#define VLR_ROW(name, value, display) {#name, value, display},
+    const Named named[] = {VLR_SHADER_TYPES(VLR_ROW)};
+#undef VLR_ROW
+    std::set<int> listed;
+    for (const Named& kind : named) {
+        SCOPED_TRACE(kind.name);
+        EXPECT_TRUE(listed.insert(kind.value).second) << "listed twice";
+        EXPECT_EQ(shaderTypeName(kind.value), kind.display);
+        if (kind.value == ShaderTypeNone) continue;
+        const ShaderKindRow* row = shaderKindRow(kind.value);
+        ASSERT_TRUE(row && row->shaderClass);
+        std::string shaderClass = row->shaderClass, constant;
+        shaderClass.resize(shaderClass.size() - std::string("Shader").size());
+        for (const char* c = kind.name; *c; ++c)
+            if (*c != '_') constant += *c;
+        std::transform(shaderClass.begin(), shaderClass.end(), shaderClass.begin(), ::toupper);
+        EXPECT_EQ(constant, shaderClass);
+    }
+    for (int type = 1; type < ShaderTypeCount; ++type)
+        EXPECT_EQ(listed.count(type) == 1, shaderKindRow(type)->shaderClass != nullptr) << type;
+    EXPECT_EQ(VLR_SHADER_TYPE_COUNT, ShaderTypeCount);
+}
 
 TEST(ShaderCatalogueTest, NamesAndCategoryLists) {
     EXPECT_EQ(shaderTypeName(0), "Select Shader");

@@ -1,5 +1,6 @@
 // The configuration document and strand files with a real graph: nodes keep their ids through a
-// save and a load, a configuration load replaces the graph, and a strand adds to it.
+// save and a load, a configuration load replaces the graph, and a strand adds to it; a config.json
+// the start-up load cannot use whole is kept for the user.
 #include <cmath>
 #include <limits>
 
@@ -9,6 +10,7 @@
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/shaders/settings/ShaderSettings.h"
+#include "platform/kit/ofUtils.h"
 #include "tests/engine/persistence/PersistenceTestSupport.h"
 #include "tests/support/GlTestContext.h"
 
@@ -130,6 +132,136 @@ TEST_F(GraphRoundTripTest, StrandFileAddsItsNodesToTheGraph) {
     EXPECT_EQ(ids.size(), 2u);
     EXPECT_EQ(chainer->shaders.size(), 4u);
     EXPECT_EQ(chainer->connections.size(), 2u);
+}
+
+// A config.json that the start-up load cannot use whole is never lost: one that holds nothing a
+// service can load is moved aside before the defaults are saved over it, and one whose load
+// skipped some entries is copied aside, once, before the first save that would drop them. Files
+// the program wrote itself are saved over as before, with nothing kept.
+class ConfigKeptTest : public GraphRoundTripTest {
+protected:
+    void SetUp() override {
+        GraphRoundTripTest::SetUp();
+        clearKeptFiles();
+    }
+    void TearDown() override {
+        clearKeptFiles();
+        fs::remove(path);
+        GraphRoundTripTest::TearDown();
+    }
+    // The files kept beside config.json whose names start with the prefix.
+    static std::vector<fs::path> kept(const std::string& prefix) {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(ConfigService::containerPath()))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+        return found;
+    }
+    static void clearKeptFiles() {
+        for (const char* prefix : {"config.json.unreadable-", "config.json.before-"})
+            for (const fs::path& file : kept(prefix)) fs::remove(file);
+    }
+    // Starts as the engine does with this config.json, then saves as the autosave does.
+    void startAndSave(const std::string& text) {
+        writeFile(path, text);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        config->loadConfig();
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(config->saveConfigToPath(path.string()));
+    }
+
+    const fs::path path = ConfigService::defaultConfigPath();
+};
+
+TEST_F(ConfigKeptTest, AFileThatHoldsNothingUsableIsMovedAsideByteForByte) {
+    const std::vector<std::string> texts = {
+        "null",
+        "  null\n",
+        R"({"layout": "wide", "shaders": "none", "midi": "x", "connections": "y"})",
+        R"({"layout": 5, "shaders": [1, 2], "sources": true})",
+        "\"a text\"",
+        "42",
+    };
+    for (const std::string& text : texts) {
+        startAndSave(text);
+        const auto aside = kept("config.json.unreadable-");
+        ASSERT_EQ(aside.size(), 1u) << text;
+        EXPECT_EQ(readFile(aside[0]), text);
+        EXPECT_TRUE(kept("config.json.before-").empty()) << text;
+        // Started with the defaults, which are saved in the file's place.
+        EXPECT_TRUE(json::parse(readFile(path)).is_object()) << text;
+        clearKeptFiles();
+    }
+}
+
+TEST_F(ConfigKeptTest, SkippedEntriesKeepThePreviousFileOnceBeforeTheFirstSave) {
+    auto generator = chainer->addShaderByType(ShaderTypeIsoFract);
+    ASSERT_TRUE(generator);
+    const fs::path written = folder / "written.json";
+    ASSERT_TRUE(config->saveConfigToPath(written.string()));
+    const json good = json::parse(readFile(written))["shaders"][generator->shaderId];
+    ASSERT_TRUE(good.is_object());
+    chainer->clear();
+
+    struct Case {
+        const char* name;
+        json document;
+    };
+    const Case cases[] = {
+        {"an entry of the wrong type beside a good one", {{"shaders", {{"good", good}, {"bad", "text"}}}}},
+        {"a section of the wrong type beside a good one", {{"shaders", {{"good", good}}}, {"midi", "x"}}},
+        {"a member no service reads", {{"shaders", {{"good", good}}}, {"fromANewerVersion", {{"a", 1}}}}},
+        {"a workspace without a path", {{"shaders", {{"good", good}}}, {"workspace", {{"name", "Show"}}}}},
+    };
+    for (const Case& c : cases) {
+        json document = c.document;
+        document["shaders"]["good"]["shaderId"] = "good";
+        const std::string text = document.dump(2);
+        startAndSave(text);
+        // What could be read was loaded and saved.
+        EXPECT_EQ(shaderIds(), std::vector<std::string>{"good"}) << c.name;
+        EXPECT_TRUE(json::parse(readFile(path))["shaders"].contains("good")) << c.name;
+        const auto before = kept("config.json.before-");
+        ASSERT_EQ(before.size(), 1u) << c.name;
+        EXPECT_EQ(readFile(before[0]), text) << c.name;
+        EXPECT_TRUE(kept("config.json.unreadable-").empty()) << c.name;
+        // Once: the next save keeps nothing more.
+        ASSERT_TRUE(config->saveConfigToPath(path.string()));
+        EXPECT_EQ(kept("config.json.before-").size(), 1u) << c.name;
+        chainer->clear();
+        config->clearWorkspace();
+        clearKeptFiles();
+    }
+}
+
+TEST_F(ConfigKeptTest, FilesTheProgramWroteAreSavedOverWithNothingKept) {
+    // An empty graph (its sections saved as null), then a graph with a cable and a custom setting.
+    ASSERT_TRUE(config->saveConfigToPath(path.string()));
+    startAndSave(readFile(path));
+    auto generator = chainer->addShaderByType(ShaderTypeIsoFract);
+    auto feedback = chainer->addShaderByType(ShaderTypeFeedback);
+    ASSERT_TRUE(generator && feedback);
+    ASSERT_TRUE(chainer->makeConnection(generator, feedback, ConnectionType_Shader, 0, 0, false));
+    LayoutStateService::getInstance()->setResolution(1);
+    // And every template's nodes, cables and parameters beside them.
+    testing::internal::CaptureStdout();
+    for (const auto& entry : fs::directory_iterator(ofToDataPath(ConfigService::templatesFolderPath(), true)))
+        if (entry.path().extension() == ".json") {
+            EXPECT_FALSE(config->loadStrandFile(entry.path().string()).empty()) << entry.path();
+        }
+    testing::internal::GetCapturedStdout();
+    const size_t nodes = shaderIds().size();
+    ASSERT_GT(nodes, 5u);
+    ASSERT_TRUE(config->saveConfigToPath(path.string()));
+    startAndSave(readFile(path));
+    EXPECT_EQ(shaderIds().size(), nodes);
+    EXPECT_TRUE(kept("config.json.before-").empty());
+    EXPECT_TRUE(kept("config.json.unreadable-").empty());
+    // An empty object holds nothing to keep either.
+    startAndSave("{}");
+    EXPECT_TRUE(kept("config.json.before-").empty());
+    EXPECT_TRUE(kept("config.json.unreadable-").empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // vlr_load_workspace reads a workspace file once and loads the parsed document; a document nested
 // deeper than the engine's bound, even under a key no service reads, is refused with a log line and
-// changes neither the graph nor the current workspace.
+// changes neither the graph nor the current workspace, and so is anything but a regular file (a
+// FIFO named like a workspace is refused without waiting for a writer).
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/persistence/ConfigService.h"
+#include "tests/engine/persistence/PersistenceTestSupport.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 #include "platform/kit/ofLog.h"
 
@@ -68,6 +70,28 @@ TEST_F(WorkspaceInputTest, DeeplyNestedWorkspaceIsRefusedEvenUnderAnUnknownKey) 
     for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
         EXPECT_NE(entry.path().filename().string().rfind("vlr_load_", 0), 0u) << entry.path();
     EXPECT_EQ(ShaderChainerService::getInstance()->shaders.count(kept), 1u);
+}
+
+TEST_F(WorkspaceInputTest, AFifoOrAFolderNamedLikeAWorkspaceIsRefusedAtOnceWhileTheEngineRuns) {
+    const fs::path good = folder / "Good.json";
+    ASSERT_TRUE(vlr_save_workspace_to_path(good.c_str(), "Good"));
+    persistence_test::Fifo fifo(folder / "workspace.json");
+    fs::create_directories(folder / "folder.json");
+    vlr_start_engine_thread();
+    for (const fs::path& path : {fifo.path(), folder / "folder.json"}) {
+        logLines->lines.clear();
+        EXPECT_FALSE(vlr_load_workspace(path.c_str())) << path;
+        EXPECT_THAT(logLines->lines, ::testing::Contains("Bridge|vlr_load_workspace: failed to open " + path.string()));
+    }
+    // No reader waited on the FIFO, and the engine takes the next call.
+    EXPECT_FALSE(fifo.rescued());
+    EXPECT_TRUE(vlr_load_workspace(good.c_str()));
+    vlr_stop_engine_thread();
+    loop().makeContextCurrent();
+    char* path = vlr_get_current_workspace_path();
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::string(path), good.string());
+    vlr_free_string(path);
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/ui/Defaults.h"
+#include "platform/ui/MainQueue.h"
 
 namespace fs = std::filesystem;
 using ui::UserDefaults;
@@ -86,15 +90,58 @@ TEST(UserDefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
     }
 }
 
-TEST(UserDefaultsTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
+TEST(UserDefaultsTest, AFailedWriteKeepsTheOldFileSaysSoAndIsTriedAgainWithTheNextChange) {
     const fs::path file = freshFolder("failed") / "defaults.json";
     UserDefaults defaults(file);
+    std::vector<std::string> reported;
+    defaults.setWriteFailureHandler([&](const std::string& reason) { reported.push_back(reason); });
     ASSERT_TRUE(defaults.setBool("showNodeHints", false));
+    ASSERT_TRUE(defaults.flush());
     const std::string before = readAll(file);
     // Something that is not a file stands where the new file is written (works as root too).
     fs::create_directories(file.string() + ".writing/blocker");
-    EXPECT_FALSE(defaults.setBool("showNodeHints", true));
+    EXPECT_TRUE(defaults.setBool("showNodeHints", true));
+    EXPECT_FALSE(defaults.flush());
     EXPECT_FALSE(defaults.lastError().empty());
     EXPECT_EQ(readAll(file), before);
-    EXPECT_FALSE(defaults.boolForKey("showNodeHints", true));  // memory agrees with the file
+    EXPECT_TRUE(defaults.boolForKey("showNodeHints", false));  // the session keeps what was chosen
+    // The reason reaches the handler on the main queue.
+    EXPECT_TRUE(reported.empty());
+    ui::MainQueue::shared().runDue();
+    EXPECT_EQ(reported, std::vector<std::string>{defaults.lastError()});
+
+    fs::remove_all(file.string() + ".writing");
+    EXPECT_TRUE(defaults.setInt("other", 1));
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_TRUE(defaults.lastError().empty());
+    EXPECT_TRUE(UserDefaults(file).boolForKey("showNodeHints", false));
+}
+
+TEST(UserDefaultsTest, ABurstOfChangesToALargeFileIsWrittenOffTheCallersThreadInOneGo) {
+    const fs::path file = freshFolder("burst") / "defaults.json";
+    // A large value (a long recent list, say) that every write carries.
+    const std::string large(8 << 20, 'x');
+    {
+        UserDefaults defaults(file);
+        ASSERT_TRUE(defaults.setString("large", large));
+        ASSERT_TRUE(defaults.flush());
+    }
+    UserDefaults defaults(file);
+    const auto changedAt = fs::last_write_time(file);
+    std::set<fs::file_time_type> versions;
+    for (int i = 0; i < 200; ++i) {
+        defaults.setDouble("outputWindowFadeDuration", i / 100.0);
+        defaults.setBool("showNodeHints", i % 2 == 0);
+        // Read back at once, from memory.
+        EXPECT_DOUBLE_EQ(defaults.doubleForKey("outputWindowFadeDuration", -1), i / 100.0);
+        std::error_code error;
+        if (const auto at = fs::last_write_time(file, error); !error && at != changedAt) versions.insert(at);
+    }
+    ASSERT_TRUE(defaults.flush());
+    // Four hundred changes, a handful of writes at most (none while the loop ran, usually).
+    EXPECT_LE(versions.size(), 2u);
+    UserDefaults reread(file);
+    EXPECT_DOUBLE_EQ(reread.doubleForKey("outputWindowFadeDuration", -1), 1.99);
+    EXPECT_FALSE(reread.boolForKey("showNodeHints", true));
+    EXPECT_EQ(reread.stringForKey("large", "").size(), large.size());
 }

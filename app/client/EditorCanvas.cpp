@@ -1,0 +1,398 @@
+// The canvas's part of the editor model: moving the selection, cable dragging, and nodes added
+// where the user points (at a position, by a drop, into a cable, a strand), and zoom to fit.
+#include "app/client/EditorCanvas.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+
+#include "app/client/EditorAlgorithms.h"
+#include "app/client/NodeEditorViewModel.h"
+#include "app/client/VeloranEngine.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MainQueue.h"
+
+namespace {
+using Id = std::optional<std::string>;
+
+constexpr double AutomaticStep = 228;
+constexpr double DropOnNodeOffset = 300;
+}  // namespace
+
+EditorPoint EditorCanvas::viewToCanvas(EditorPoint view) const {
+    const double scale = canvasScale.get();
+    return {(view.x - canvasOffset->x) / scale, (view.y - canvasOffset->y) / scale};
+}
+
+void EditorCanvas::zoomToFit(double viewWidth, double viewHeight) {
+    const auto view = editor::zoomToFit(*model().nodes, viewWidth, viewHeight);
+    canvasScale.set(view.scale);
+    canvasOffset.set(view.offset);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Moving
+
+void EditorCanvas::moveNodeLocally(const std::string& id, double x, double y) {
+    if (model().editNode(id, [&](NodeModel& node) { node.position = {x, y}; })) model().noteLocalEdit();
+}
+
+void EditorCanvas::beginSelectionMove() {
+    std::unordered_map<std::string, EditorPoint> starts;
+    for (const auto& id : *model().selectedNodeIds)
+        if (const NodeModel* node = model().findNode(id)) starts[id] = node->position;
+    multiDragStartPositions.set(std::move(starts));
+}
+
+void EditorCanvas::dragSelection(double dx, double dy) {
+    NodeEditorViewModel& m = model();
+    bool moved = false;
+    m.nodes.modify([&](std::vector<NodeModel>& list) {
+        for (auto& node : list) {
+            if (!m.selectedNodeIds->count(node.id)) continue;
+            auto start = multiDragStartPositions->find(node.id);
+            if (start == multiDragStartPositions->end()) continue;
+            node.position = {start->second.x + dx, start->second.y + dy};
+            moved = true;
+        }
+    });
+    if (moved) m.noteLocalEdit();
+}
+
+void EditorCanvas::cancelSelectionMove() {
+    NodeEditorViewModel& m = model();
+    bool moved = false;
+    m.nodes.modify([&](std::vector<NodeModel>& list) {
+        for (auto& node : list)
+            if (auto start = multiDragStartPositions->find(node.id); start != multiDragStartPositions->end()) {
+                moved = moved || !(node.position == start->second);
+                node.position = start->second;
+            }
+    });
+    if (moved) m.noteLocalEdit();
+    multiDragStartPositions.set({});
+}
+
+void EditorCanvas::commitSelectionMove() {
+    std::vector<std::pair<std::string, EditorPoint>> positions;
+    for (const auto& node : *model().nodes)
+        if (model().selectedNodeIds->count(node.id)) positions.emplace_back(node.id, node.position);
+    model().run(
+        [positions](VeloranEngine& e) {
+            for (const auto& [id, p] : positions) e.setConnectablePosition(id, float(p.x), float(p.y));
+        },
+        {});
+    multiDragStartPositions.set({});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cable dragging
+
+void EditorCanvas::updateDragConnection(EditorPoint pointer) {
+    if (!dragConnection.get()) {
+        clearDragTargets();
+        return;
+    }
+    dragValidPinKeys.set(editor::validDragTargets(**dragConnection, *pinPositions));
+    dragSnapPinKey.set(editor::snapPin(*dragValidPinKeys, *pinPositions, pointer, 30.0 / canvasScale.get()));
+}
+
+std::optional<PinKey> EditorCanvas::nearestPin(const std::optional<std::string>& skipNodeId, bool skipInputs,
+                                               bool skipOutputs, EditorPoint point) const {
+    std::unordered_set<PinKey> candidates;
+    for (const auto& [key, at] : *pinPositions) {
+        if (skipNodeId && key.nodeId == *skipNodeId) continue;
+        if (key.isOutput ? skipOutputs : skipInputs) continue;
+        candidates.insert(key);
+    }
+    return editor::snapPin(candidates, *pinPositions, point, 20);
+}
+
+void EditorCanvas::clearDragTargets() {
+    dragSnapPinKey.set(std::nullopt);
+    dragValidPinKeys.set({});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding nodes
+
+EditorPoint EditorCanvas::automaticPosition() {
+    // Adds still in flight count: back-to-back adds stand one step apart.
+    if (!plannedAnchor_) plannedAnchor_ = lastAddedNodePosition.get();
+    if (!plannedAnchor_) return viewToCanvas({400, 300});
+    return {plannedAnchor_->x, plannedAnchor_->y + AutomaticStep};
+}
+
+void EditorCanvas::placeAndFinish(std::function<Id(VeloranEngine&)> create, EditorPoint position, bool automatic,
+                                  AddCompletion done) {
+    const EditorPoint at = automatic ? automaticPosition() : position;
+    plannedAnchor_ = at;
+    model().run<Id>(
+        [create = std::move(create), at](VeloranEngine& e) {
+            Id id = create(e);
+            if (id) e.setConnectablePosition(*id, float(at.x), float(at.y));
+            return id;
+        },
+        [at, done = std::move(done)](NodeEditorViewModel& model, Id id) {
+            if (id) {
+                model.lastAddedNodePosition.set(at);
+                model.syncFromEngine();
+            } else if (model.plannedAnchor_ == at) {
+                model.plannedAnchor_ = model.lastAddedNodePosition.get();
+            }
+            if (done) done(id);
+        });
+}
+
+void EditorCanvas::addShader(int64_t shaderType, EditorPoint position, bool automatic, AddCompletion done) {
+    placeAndFinish([shaderType](VeloranEngine& e) { return e.addShader(shaderType); }, position, automatic,
+                   std::move(done));
+}
+
+void EditorCanvas::addShaderSource(int64_t sourceType, EditorPoint position, bool automatic, AddCompletion done) {
+    placeAndFinish([sourceType](VeloranEngine& e) { return e.addShaderVideoSource(sourceType); }, position,
+                   automatic, std::move(done));
+}
+
+void EditorCanvas::addFileSource(const std::string& path, EditorPoint position, bool automatic, AddCompletion done) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    placeAndFinish([name, path](VeloranEngine& e) { return e.addFileVideoSource(name, path); }, position, automatic,
+                   std::move(done));
+}
+
+void EditorCanvas::addImageSource(const std::string& path, EditorPoint position, bool automatic, AddCompletion done) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    placeAndFinish([name, path](VeloranEngine& e) { return e.addImageVideoSource(name, path); }, position, automatic,
+                   std::move(done));
+}
+
+void EditorCanvas::chooseImageSource(EditorPoint position, bool automatic) {
+    std::weak_ptr<NodeEditorViewModel> self = model().weak();
+    ui::FileDialogOptions options;
+    options.mode = ui::FileDialogMode::open;
+    options.message = "Choose an image file";
+    options.extensions = {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "webp"};
+    imageChooser().present(options, [self, position, automatic](std::optional<std::filesystem::path> path) {
+        if (!path) return;
+        ui::MainQueue::shared().post([self, file = path->string(), position, automatic] {
+            if (auto model = self.lock()) model->addImageSource(file, position, automatic);
+        });
+    });
+}
+
+ui::FileDialog& EditorCanvas::imageChooser() {
+    static ui::FileDialog dialog;
+    return dialog;
+}
+
+void EditorCanvas::addLibrarySource(const std::string& libraryFileId, EditorPoint position, bool automatic) {
+    placeAndFinish([libraryFileId](VeloranEngine& e) { return e.addLibraryVideoSource(libraryFileId); }, position,
+                   automatic, [libraryFileId](Id id) {
+                       if (!id)
+                           std::cout << "VeloranApp: Failed to add library source for file ID: " << libraryFileId
+                                     << std::endl;
+                   });
+}
+
+void EditorCanvas::handleDrop(const std::string& payload, const std::optional<std::string>& targetNodeId,
+                              const std::optional<std::string>& targetCableId, EditorPoint dropPoint) {
+    NodeEditorViewModel& m = model();
+    const EditorPoint at = viewToCanvas(dropPoint);
+    const auto drop = editor::parseDropPayload(payload);
+    if (!drop) return;
+    const std::string& value = drop->value;
+    if (drop->kind == "strand") return loadStrand(value, at, false);
+    if (drop->kind == "shared_strand") return m.openSharedStrand(value);
+    if (drop->kind == "library") return addLibrarySource(value, at, false);
+
+    const auto number = editor::parseTypeNumber(value);
+    if (!number) return;
+    const int64_t type = *number;
+    if (drop->kind == "source") return addShaderSource(type, at, false);
+    if (drop->kind == "nonsrc") {
+        using Create = std::function<Id(VeloranEngine&)>;
+        static const std::unordered_map<int64_t, Create> Kinds = {
+            {VLR_VIDEO_SOURCE_WEBCAM, [](VeloranEngine& e) { return e.addWebcamVideoSource("Webcam", 0); }},
+            {VLR_VIDEO_SOURCE_ICON, [](VeloranEngine& e) { return e.addIconVideoSource("Icon"); }},
+            {VLR_VIDEO_SOURCE_TEXT, [](VeloranEngine& e) { return e.addTextVideoSource("Text"); }},
+        };
+        if (type == VLR_VIDEO_SOURCE_IMAGE) return chooseImageSource(at, false);
+        if (auto kind = Kinds.find(type); kind != Kinds.end()) placeAndFinish(kind->second, at, false, {});
+        return;
+    }
+    if (drop->kind != "shader") return;
+
+    if (targetNodeId)
+        if (const NodeModel* target = m.findNode(*targetNodeId)) {
+            const std::string targetId = target->id;
+            addShader(type, {target->position.x + DropOnNodeOffset, target->position.y}, false,
+                      [self = m.weak(), targetId](Id id) {
+                          auto model = self.lock();
+                          if (model && id) model->makeConnection(targetId, *id, 0, 0);
+                      });
+            return;
+        }
+    if (targetCableId) {
+        const auto& cables = *m.connections;
+        auto cable = std::find_if(cables.begin(), cables.end(),
+                                  [&](const ConnectionModel& c) { return c.id == *targetCableId; });
+        if (cable != cables.end()) return insertShaderIntoConnection(type, *cable, at);
+    }
+    addShader(type, at, false);
+}
+
+void EditorCanvas::insertShaderIntoConnection(int64_t shaderType, const ConnectionModel& cable, EditorPoint position) {
+    const NodeModel* start = model().findNode(cable.startNodeId);
+    const int64_t type = start && start->isSource() ? VLR_CONNECTION_SOURCE : VLR_CONNECTION_SHADER;
+    plannedAnchor_ = position;
+    model().run<Id>(
+        [=](VeloranEngine& e) {
+            Id id = e.addShader(shaderType);
+            if (!id) return id;
+            e.setConnectablePosition(*id, float(position.x), float(position.y));
+            e.removeConnection(cable.id);
+            e.makeConnection(cable.startNodeId, *id, type, cable.outputSlot, 0);
+            e.makeConnection(*id, cable.endNodeId, VLR_CONNECTION_SHADER, 0, cable.inputSlot);
+            return id;
+        },
+        [=](NodeEditorViewModel& model, Id id) {
+            if (!id) {
+                if (model.plannedAnchor_ == position) model.plannedAnchor_ = model.lastAddedNodePosition.get();
+                return;
+            }
+            model.lastAddedNodePosition.set(position);
+            model.advancePreviewAfterConnect(cable.startNodeId, *id, cable.outputSlot);
+            model.syncFromEngine();
+        });
+}
+
+void EditorCanvas::loadStrand(const std::string& strandId, EditorPoint position, bool keepStoredPositions) {
+    model().run<std::vector<std::string>>(
+        [=](VeloranEngine& e) {
+            auto ids = e.loadStrand(strandId);
+            if (keepStoredPositions || ids.empty()) return ids;
+            // The strand's top-left corner lands on the position; its layout is kept.
+            const std::set<std::string> added(ids.begin(), ids.end());
+            std::vector<std::pair<std::string, EditorPoint>> placed;
+            for (const auto& s : e.getShaders())
+                if (added.count(s.id)) placed.push_back({s.id, {s.posX, s.posY}});
+            for (const auto& s : e.getVideoSources())
+                if (added.count(s.id)) placed.push_back({s.id, {s.posX, s.posY}});
+            if (placed.empty()) return ids;
+            double minX = std::numeric_limits<double>::infinity(), minY = minX;
+            for (const auto& [id, p] : placed) {
+                minX = std::min(minX, p.x);
+                minY = std::min(minY, p.y);
+            }
+            for (const auto& [id, p] : placed)
+                e.setConnectablePosition(id, float(p.x + position.x - minX), float(p.y + position.y - minY));
+            return ids;
+        },
+        [](NodeEditorViewModel& model, std::vector<std::string>) { model.syncFromEngine(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files dropped on the window
+
+namespace editor {
+
+DroppedFileKind droppedFileKind(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    static const std::unordered_map<std::string, DroppedFileKind> Kinds = {
+        {"mp4", DroppedFileKind::movie}, {"mov", DroppedFileKind::movie}, {"avi", DroppedFileKind::movie},
+        {"mkv", DroppedFileKind::movie}, {"flv", DroppedFileKind::movie}, {"wmv", DroppedFileKind::movie},
+        {"png", DroppedFileKind::image}, {"jpg", DroppedFileKind::image}, {"jpeg", DroppedFileKind::image},
+        {"gif", DroppedFileKind::image},
+    };
+    const auto kind = Kinds.find(extension);
+    return kind == Kinds.end() ? DroppedFileKind::other : kind->second;
+}
+
+std::string strandFileStem(const std::string& name) {
+    constexpr size_t MaxBytes = 200;
+    std::string stem;
+    for (unsigned char c : name) stem += (c < 0x20 || c == 0x7F || c == '/') ? '_' : char(c);
+    const size_t firstKept = stem.find_first_not_of('.');
+    stem.erase(0, firstKept == std::string::npos ? stem.size() : firstKept);
+    if (stem.size() > MaxBytes) {
+        size_t cut = MaxBytes;
+        // Back to the first byte of a character.
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+        stem.resize(cut);
+    }
+    return stem.empty() ? "Strand" : stem;
+}
+
+}  // namespace editor
+
+void EditorCanvas::dropFiles(const std::vector<std::string>& paths) {
+    if (paths.empty() || !pointerPosition.get()) return;
+    handleFileDrop(paths.front(), **pointerPosition);
+}
+
+void EditorCanvas::handleFileDrop(const std::string& path, EditorPoint dropPoint) {
+    const auto kind = editor::droppedFileKind(path);
+    if (kind == editor::DroppedFileKind::other) return;
+    // Only a regular file: a pipe or a device with a movie's name would hold its reader for ever.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return;
+    const EditorPoint at = viewToCanvas(dropPoint);
+    if (kind == editor::DroppedFileKind::movie)
+        addFileSource(path, at, false);
+    else
+        addImageSource(path, at, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The canvas's menu
+
+void EditorCanvas::shaderFilePath(const std::string& nodeId, std::function<void(std::optional<std::string>)> done) {
+    model().run<Id>([nodeId](VeloranEngine& e) { return e.getShaderOriginalSource(nodeId); },
+                    [done = std::move(done)](NodeEditorViewModel&, Id path) {
+                        if (done) done(std::move(path));
+                    });
+}
+
+void EditorCanvas::saveStrandOfNode(const std::string& nodeId, const std::string& name,
+                                    std::function<void(StrandSaved)> done) {
+    auto saved = std::make_shared<StrandSaved>();
+    model().run(
+        [nodeId, name, saved](VeloranEngine& e) {
+            namespace fs = std::filesystem;
+            const auto folder = e.getStrandsDirectory();
+            std::error_code error;
+            if (!folder || !fs::is_directory(*folder, error)) return;
+            // The first free name is taken by creating its file: no other save can take it too.
+            const std::string stem = editor::strandFileStem(name);
+            std::optional<fs::path> reserved;
+            for (int k = 1; k < 10000 && !reserved; ++k) {
+                const std::string candidate = k == 1 ? stem : stem + " " + std::to_string(k);
+                const fs::path path = *folder / (candidate + ".json");
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+                if (fd >= 0) {
+                    ::close(fd);
+                    reserved = path;
+                    saved->name = candidate;
+                } else if (errno != EEXIST) {
+                    return;
+                }
+            }
+            if (!reserved) return;
+            if (e.saveStrandFromNode(nodeId, reserved->string(), saved->name))
+                saved->path = reserved->string();
+            else
+                fs::remove(*reserved, error);
+        },
+        [saved, done = std::move(done)](NodeEditorViewModel&) {
+            if (done) done(*saved);
+        });
+}

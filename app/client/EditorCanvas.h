@@ -1,0 +1,112 @@
+#pragma once
+// The canvas's side of the editor model: pan and zoom, where each pin is, the cable being dragged,
+// what a drop would land on, moving the selection, and nodes added where the user points (drops,
+// the browsers' tiles, inserted into a cable, strands). Part of the editor model (EditorPart.h).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "app/client/EditorPart.h"
+#include "app/client/Published.h"
+
+class VeloranEngine;
+namespace ui {
+class FileDialog;
+}
+
+class EditorCanvas : public EditorPart<EditorCanvas> {
+public:
+    Published<EditorPoint> canvasOffset;
+    Published<double> canvasScale{1.0};
+    Published<std::unordered_map<PinKey, EditorPoint>> pinPositions;
+    Published<bool> needsInitialZoomToFit{false};
+    Published<std::optional<EditorPoint>> lastAddedNodePosition;
+    Published<std::unordered_map<std::string, EditorPoint>> multiDragStartPositions;
+
+    // ---- The cable being dragged
+    Published<std::optional<DragConnectionState>, Notify::always> dragConnection;
+    Published<std::optional<PinKey>> dragSnapPinKey;
+    Published<std::unordered_set<PinKey>> dragValidPinKeys;
+
+    // ---- Dropping onto the canvas
+    Published<bool> isDropTargetActive{false};
+    Published<std::optional<std::string>> dropHoverNodeId;
+    Published<std::optional<std::string>> dropHoverCableId;
+    Published<std::optional<EditorPoint>> dropCableInsertionPoint;
+
+    // The pointer's last place over the canvas (view points), where files dropped on the window
+    // land; none while it is elsewhere.
+    Published<std::optional<EditorPoint>> pointerPosition;
+
+    EditorPoint viewToCanvas(EditorPoint view) const;
+    void zoomToFit(double viewWidth, double viewHeight);
+
+    // ---- Moving: here only, or the selection as one drag (begin, move by, commit to the engine)
+    void moveNodeLocally(const std::string& id, double x, double y);
+    void beginSelectionMove();
+    void dragSelection(double dx, double dy);
+    void commitSelectionMove();
+    // Puts the selection back where the drag began (a drag too short to count) and forgets it.
+    void cancelSelectionMove();
+
+    // ---- Cable dragging
+    void updateDragConnection(EditorPoint pointer);
+    std::optional<PinKey> nearestPin(const std::optional<std::string>& skipNodeId, bool skipInputs, bool skipOutputs,
+                                     EditorPoint point) const;
+    void clearDragTargets();
+
+    // ---- Adding nodes at a canvas position, or below the last added one (`automatic`).
+    // Completions get the new id (absent: the engine made nothing).
+    using AddCompletion = std::function<void(std::optional<std::string>)>;
+    void addShader(int64_t shaderType, EditorPoint position, bool automatic, AddCompletion done = {});
+    void addShaderSource(int64_t sourceType, EditorPoint position, bool automatic, AddCompletion done = {});
+    void addFileSource(const std::string& path, EditorPoint position, bool automatic, AddCompletion done = {});
+    void addImageSource(const std::string& path, EditorPoint position, bool automatic, AddCompletion done = {});
+    // Presents the image chooser (drawn by the editor's view through imageChooser()).
+    void chooseImageSource(EditorPoint position, bool automatic);
+    static ui::FileDialog& imageChooser();
+    void addLibrarySource(const std::string& libraryFileId, EditorPoint position, bool automatic);
+    // A dragged payload dropped at a point of the view, onto a node or a cable or neither.
+    void handleDrop(const std::string& payload, const std::optional<std::string>& targetNodeId,
+                    const std::optional<std::string>& targetCableId, EditorPoint dropPoint);
+    void insertShaderIntoConnection(int64_t shaderType, const ConnectionModel& cable, EditorPoint position);
+    void loadStrand(const std::string& strandId, EditorPoint position, bool keepStoredPositions);
+    // Files dropped on the window: the first, at the pointer's last place over the canvas (none
+    // there: nothing). A movie or image that is a regular file becomes a source; anything else is
+    // taken and adds nothing.
+    void dropFiles(const std::vector<std::string>& paths);
+    void handleFileDrop(const std::string& path, EditorPoint dropPoint);
+
+    // ---- The canvas's menu
+    // The fragment program file of an effect or generator node (absent for any other node).
+    void shaderFilePath(const std::string& nodeId, std::function<void(std::optional<std::string>)> done);
+    // Saves the strand through the node as a new file of the strands folder named after `name`
+    // (made safe as a file name, the first free one taken). On failure nothing is left behind.
+    struct StrandSaved {
+        std::optional<std::string> path;  // none: not saved
+        std::string name;
+    };
+    void saveStrandOfNode(const std::string& nodeId, const std::string& name, std::function<void(StrandSaved)> done);
+
+private:
+    EditorPoint automaticPosition();
+    void placeAndFinish(std::function<std::optional<std::string>(VeloranEngine&)> create, EditorPoint position,
+                        bool automatic, AddCompletion done);
+    // The newest planned automatic position, ahead of the adds still in flight.
+    std::optional<EditorPoint> plannedAnchor_;
+};
+
+namespace editor {
+
+// What a file dropped on the canvas becomes, by its extension in any case.
+enum class DroppedFileKind { movie, image, other };
+DroppedFileKind droppedFileKind(const std::string& path);
+// A strand's file name (without ".json") for a node's name: "/" and control characters become
+// "_", leading dots go, at most 200 bytes (whole characters); "Strand" when nothing is left.
+std::string strandFileStem(const std::string& name);
+
+}  // namespace editor

@@ -1,0 +1,141 @@
+#pragma once
+// The engine edits that are not gestures on the graph: a parameter's value and what drives it
+// (oscillator, audio driver, MIDI), and the engine's settings. Every edit runs as a job of the
+// engine client's worker, after every edit and gesture asked for before it; its completion
+// (EditorDone) gets true once the engine has the edit. Views edit the engine only through these and the other
+// parts' operations. Part of the editor model (EditorPart.h).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/client/EditorPart.h"
+#include "app/client/Mirrors.h"
+
+class VeloranEngine;
+
+class EditorEdits : public EditorPart<EditorEdits> {
+public:
+    // ---- A parameter's value, by its kind's own setter
+    void setParameterValue(const std::string& paramId, float value, EditorDone done = {});
+    void setParameterIntValue(const std::string& paramId, int64_t value, EditorDone done = {});
+    void setParameterBoolValue(const std::string& paramId, bool value, EditorDone done = {});
+    void setParameterColor(const std::string& paramId, float r, float g, float b, float a, EditorDone done = {});
+    void setParameterText(const std::string& paramId, const std::string& text, EditorDone done = {});
+    void resetParameter(const std::string& paramId, EditorDone done = {});
+    void resetNodeParameters(const std::string& nodeId, EditorDone done = {});
+    void toggleParameterFavorite(const std::string& paramId, EditorDone done = {});
+
+    // ---- Oscillator, audio driver and MIDI of a parameter
+    void setOscillatorEnabled(const std::string& paramId, bool enabled, EditorDone done = {});
+    void setOscillatorFrequency(const std::string& paramId, float value, EditorDone done = {});
+    void setOscillatorMinOutput(const std::string& paramId, float value, EditorDone done = {});
+    void setOscillatorMaxOutput(const std::string& paramId, float value, EditorDone done = {});
+    void setOscillatorWaveShape(const std::string& paramId, WaveShape shape, EditorDone done = {});
+    void setParameterDriver(const std::string& paramId, const std::string& driverName, EditorDone done = {});
+    void removeParameterDriver(const std::string& paramId, EditorDone done = {});
+    void setParameterDriverShift(const std::string& paramId, float value, EditorDone done = {});
+    void setParameterDriverScale(const std::string& paramId, float value, EditorDone done = {});
+    // The engine keeps one parameter learning at a time; the last one asked for here is it.
+    void beginMidiLearning(const std::string& paramId, EditorDone done = {});
+    void stopMidiLearning(EditorDone done = {});
+    // Stops learning only while this parameter is the one learning (another that began since
+    // keeps learning); the completion gets false when nothing was sent.
+    void stopMidiLearning(const std::string& paramId, EditorDone done);
+    // The parameter asked to learn last and not stopped since, if any.
+    const std::optional<std::string>& midiLearningParameterId() const { return midiLearnTarget_; }
+    void removeMidiBinding(const std::string& paramId, EditorDone done = {});
+    // The audio driver options: the analysis values of the audio source selected now, in the
+    // engine's order (empty when none is selected, or when the read did not run).
+    void readAudioDriverOptions(std::function<void(std::vector<AudioDriverOption>)> done);
+
+    // ---- A node's optional effects and its kind's own actions
+    struct OptionalEffect {
+        std::string name;
+        bool enabled = false;
+        int64_t index = 0;  // its place in the node's list: how the engine names it
+        bool operator==(const OptionalEffect&) const = default;
+    };
+    using OptionalEffects = std::function<void(std::vector<OptionalEffect>)>;
+    // The node's optional effects in the engine's order (empty for an unknown node, or when the
+    // read did not run).
+    void readOptionalEffects(const std::string& nodeId, OptionalEffects done);
+    // Switches each listed effect on or off where the engine does not have it so already (an
+    // effect switched elsewhere meanwhile is left as it is), then reads the list again for `done`.
+    void setOptionalEffectsEnabled(const std::string& nodeId, std::vector<int64_t> indexes, bool enabled,
+                                   OptionalEffects done);
+    void readOptionalEffectParameters(const std::string& nodeId, int64_t index,
+                                      std::function<void(std::vector<ParameterInfo>)> done);
+    // A Feedback node's stored frames emptied; a Bounce node's position back at its start. Other
+    // nodes are left alone.
+    void clearFeedbackBuffer(const std::string& nodeId, EditorDone done = {});
+    void resetBouncePosition(const std::string& nodeId, EditorDone done = {});
+
+    // ---- A source node's own controls: a movie's transport, a text's text, font, size and
+    // place, an icon's picture. The engine leaves nodes of other kinds alone.
+    void setFileSourcePlaying(const std::string& nodeId, bool playing, EditorDone done = {});
+    // The fraction of the movie, 0..1.
+    void setFileSourcePosition(const std::string& nodeId, float position, EditorDone done = {});
+    void setFileSourceMuted(const std::string& nodeId, bool muted, EditorDone done = {});
+    void setFileSourceVolume(const std::string& nodeId, float volume, EditorDone done = {});
+    void setFileSourceSpeed(const std::string& nodeId, float speed, EditorDone done = {});
+    void setFileSourceCachedMode(const std::string& nodeId, bool useCache, EditorDone done = {});
+    void setTextSourceText(const std::string& nodeId, const std::string& text, EditorDone done = {});
+    void setTextSourceFontSize(const std::string& nodeId, int64_t size, EditorDone done = {});
+    // An index of the state's font names; the engine ignores one outside its list.
+    void setTextSourceFontIndex(const std::string& nodeId, int64_t index, EditorDone done = {});
+    // Fractions of the frame, y downwards.
+    void setTextSourcePosition(const std::string& nodeId, float x, float y, EditorDone done = {});
+    // The engine centres the text in the source's frame (a later read brings the new place).
+    void centerTextSource(const std::string& nodeId, EditorDone done = {});
+    // An index of the icon catalogue; the engine ignores one outside it.
+    void setIconSourceIcon(const std::string& nodeId, int64_t index, EditorDone done = {});
+
+    // ---- A shader node's fragment program, edited for this session only
+    struct ShaderSourceRead {
+        std::string text;  // empty when the engine has none for the node
+        bool hasCustomSource = false;
+    };
+    struct ShaderCompile {
+        bool ok = false;
+        std::optional<std::string> errorLog;
+        int64_t errorLine = 0;  // 0: no line known
+        bool hasCustomSource = false;  // read after the compile
+    };
+    void readShaderSource(const std::string& nodeId, std::function<void(ShaderSourceRead)> done);
+    // Compiles the text and, when it compiles, makes it the node's program; a failed text leaves
+    // the node on the program it ran. A job that did not run gives a failure without a log.
+    void compileShaderSource(const std::string& nodeId, const std::string& text,
+                             std::function<void(ShaderCompile)> done);
+    // Drops the edit: the node runs its file's program again; `done` gets the text read after.
+    void revertShaderSource(const std::string& nodeId, std::function<void(ShaderSourceRead)> done);
+
+    // ---- The engine's settings
+    struct EngineSettings {
+        int64_t resolutionIndex = 3;
+        bool midiSmoothingEnabled = false;
+        float midiSmoothingDurationMs = 80;
+    };
+    // The engine's current settings (direct reads).
+    EngineSettings engineSettings() const;
+    // The MIDI inputs and the parameters' MIDI bindings, read on the worker (empty lists when the
+    // read did not run).
+    using MidiLists = std::function<void(std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>)>;
+    void readMidiLists(MidiLists done);
+    void setResolution(int64_t presetIndex, EditorDone done = {});
+    void setMidiSmoothingEnabled(bool enabled, EditorDone done = {});
+    void setMidiSmoothingDurationMs(float ms, EditorDone done = {});
+    // Whether a node that loses its input clears its picture.
+    void setClearOnDisconnect(bool clear, EditorDone done = {});
+
+    // The engine's measured frame rate (direct).
+    double engineFps() const;
+
+private:
+    // A read on the worker: `done` gets what it read, or the empty result when the job did not run.
+    template <class R>
+    void readOnWorker(std::function<R(VeloranEngine&)> read, std::function<void(R)> done);
+
+    std::optional<std::string> midiLearnTarget_;
+};

@@ -1,0 +1,413 @@
+// The graph's part of the editor model: selection, moves and flags, deletion, cables, blends,
+// swaps, copy and paste, undo, and the inspector's reads of the selected node. The sync itself is
+// in NodeEditorViewModel.cpp.
+#include "app/client/EditorGraph.h"
+
+#include <algorithm>
+
+#include "app/client/NodeEditorViewModel.h"
+#include "app/client/TextureProvider.h"
+#include "app/client/VeloranEngine.h"
+
+namespace {
+using Id = std::optional<std::string>;
+
+constexpr double BlendOffset = 300;
+constexpr double AuxiliaryStep = 320;
+constexpr int64_t AuxOutputSlot = 10;
+const char* const AllowAuxiliary = "Allow Auxillary";
+}  // namespace
+
+const NodeModel* EditorGraph::findNode(const std::string& id) const {
+    for (const auto& node : *nodes)
+        if (node.id == id) return &node;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+std::optional<std::string> EditorGraph::selectedNodeId() const {
+    if (selectedNodeIds->size() != 1) return std::nullopt;
+    return *selectedNodeIds->begin();
+}
+
+void EditorGraph::selectNode(const std::string& id) {
+    selectedNodeIds.set({id});
+    selectedConnectionId.set(std::nullopt);
+    selectedParameterId.set(std::nullopt);
+    model().engine.setSelectedConnectable(id);
+    refreshInspector();
+}
+
+void EditorGraph::toggleNodeSelection(const std::string& id) {
+    selectedConnectionId.set(std::nullopt);
+    selectedParameterId.set(std::nullopt);
+    if (selectedNodeIds->count(id)) {
+        selectedNodeIds.modify([&](auto& set) { set.erase(id); });
+        if (selectedNodeIds->empty()) model().engine.clearSelectedConnectable();
+    } else {
+        selectedNodeIds.modify([&](auto& set) { set.insert(id); });
+        model().engine.setSelectedConnectable(id);
+    }
+    refreshInspector();
+}
+
+void EditorGraph::selectConnection(const std::string& id) {
+    selectedConnectionId.set(id);
+    selectedNodeIds.set({});
+    selectedParameterId.set(std::nullopt);
+    inspectorParameters.set({});
+    fileSourceState.set(std::nullopt);
+    textSourceState.set(std::nullopt);
+    inspectedNodeId_.reset();
+}
+
+void EditorGraph::clearSelection() {
+    selectedNodeIds.set({});
+    selectedConnectionId.set(std::nullopt);
+    selectedParameterId.set(std::nullopt);
+    model().engine.clearSelectedConnectable();
+    inspectorParameters.set({});
+    fileSourceState.set(std::nullopt);
+    textSourceState.set(std::nullopt);
+    inspectedNodeId_.reset();
+}
+
+void EditorGraph::selectAll() {
+    std::set<std::string> all;
+    for (const auto& node : *nodes) all.insert(node.id);
+    selectedNodeIds.set(std::move(all));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Moving and switching
+
+void EditorGraph::moveNode(const std::string& id, double x, double y) {
+    model().moveNodeLocally(id, x, y);
+    model().run([id, x, y](VeloranEngine& e) { e.setConnectablePosition(id, float(x), float(y)); }, {});
+}
+
+void EditorGraph::toggleNodeActive(const std::string& id) {
+    bool active = false;
+    if (!editNode(id, [&](NodeModel& node) { active = node.isActive = !node.isActive; })) return;
+    model().noteLocalEdit();
+    model().run([id, active](VeloranEngine& e) { e.setConnectableFlag(id, active); }, {});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deletion
+
+void EditorGraph::deleteSelected() {
+    NodeEditorViewModel& m = model();
+    if (const auto cable = *selectedConnectionId) {
+        m.run([cable](VeloranEngine& e) { e.removeConnection(*cable); },
+              [](NodeEditorViewModel& model) {
+                  model.syncFromEngine();
+                  model.selectedConnectionId.set(std::nullopt);
+              });
+        return;
+    }
+    const std::set<std::string> doomed = *selectedNodeIds;
+    std::vector<std::string> now, deferred;
+    for (const auto& id : doomed) (m.handOffPreviewWindow(id, doomed) ? deferred : now).push_back(id);
+    m.run(
+        [now](VeloranEngine& e) {
+            for (const auto& id : now) {
+                e.unregisterSharedTexture(id);
+                e.removeConnectable(id);
+            }
+        },
+        [now, deferred](NodeEditorViewModel& model) {
+            model.stopSharing(now);
+            model.selectedNodeIds.set({});
+            model.inspectorParameters.set({});
+            model.syncFromEngine([deferred](NodeEditorViewModel& m) {
+                m.refreshOpenPreviewWindowIds();
+                if (!deferred.empty()) m.scheduleDeferredRemoval(deferred);
+            });
+        });
+}
+
+void EditorGraph::deleteNode(const std::string& id) {
+    NodeEditorViewModel& m = model();
+    if (m.handOffPreviewWindow(id, {id})) {
+        selectedNodeIds.modify([&](auto& set) { set.erase(id); });
+        m.refreshOpenPreviewWindowIds();
+        m.scheduleDeferredRemoval({id});
+        return;
+    }
+    m.run(
+        [id](VeloranEngine& e) {
+            e.unregisterSharedTexture(id);
+            e.removeConnectable(id);
+        },
+        [id](NodeEditorViewModel& model) {
+            model.stopSharing({id});
+            model.selectedNodeIds.modify([&](auto& set) { set.erase(id); });
+            model.syncFromEngine();
+        });
+}
+
+void EditorGraph::stopSharing(const std::vector<std::string>& ids) {
+    for (const auto& id : ids) {
+        sharingTextureIds.modify([&](auto& set) { set.erase(id); });
+        TextureProvider::shared().evict(id);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cables
+
+void EditorGraph::makeConnection(const std::string& startId, const std::string& endId, int64_t outputSlot,
+                                 int64_t inputSlot) {
+    const NodeModel* start = findNode(startId);
+    const int64_t type = start && start->isSource() ? VLR_CONNECTION_SOURCE : VLR_CONNECTION_SHADER;
+    model().run(
+        [=](VeloranEngine& e) {
+            if (outputSlot == AuxOutputSlot)
+                for (const auto& p : e.getParameters(startId))
+                    if (p.name == AllowAuxiliary) {
+                        if (!p.boolValue) e.setParameterBoolValue(p.id, true);
+                        break;
+                    }
+            e.makeConnection(startId, endId, type, outputSlot, inputSlot);
+        },
+        [=](NodeEditorViewModel& model) {
+            model.advancePreviewAfterConnect(startId, endId, outputSlot);
+            model.syncFromEngine();
+        });
+}
+
+void EditorGraph::removeConnection(const std::string& connectionId) {
+    model().run([connectionId](VeloranEngine& e) { e.removeConnection(connectionId); },
+                [](NodeEditorViewModel& model) { model.syncFromEngine(); });
+}
+
+std::vector<ConnectionModel> EditorGraph::connectionsForNode(const std::string& nodeId) const {
+    std::vector<ConnectionModel> list;
+    for (const auto& c : *connections)
+        if (c.startNodeId == nodeId || c.endNodeId == nodeId) list.push_back(c);
+    return list;
+}
+
+std::string EditorGraph::otherNodeName(const ConnectionModel& cable, const std::string& nodeId) const {
+    const NodeModel* other = findNode(cable.startNodeId == nodeId ? cable.endNodeId : cable.startNodeId);
+    return other ? other->name : "Unknown";
+}
+
+std::vector<NodeModel> EditorGraph::auxChainNodes(const std::string& feedbackId) const {
+    std::vector<NodeModel> chain;
+    auto cableFrom = [&](const std::string& id, int64_t slot) -> const ConnectionModel* {
+        for (const auto& c : *connections)
+            if (c.startNodeId == id && c.outputSlot == slot) return &c;
+        return nullptr;
+    };
+    std::set<std::string> visited{feedbackId};
+    const ConnectionModel* next = cableFrom(feedbackId, AuxOutputSlot);
+    while (next) {
+        const std::string id = next->endNodeId;
+        if (visited.count(id)) break;
+        const NodeModel* node = findNode(id);
+        if (!node) break;
+        chain.push_back(*node);
+        visited.insert(id);
+        next = cableFrom(id, 0);
+    }
+    return chain;
+}
+
+std::optional<ConnectionModel> EditorGraph::auxChainIncomingConnection(const std::string& feedbackId,
+                                                                       const std::string& nodeId) const {
+    const auto chain = auxChainNodes(feedbackId);
+    auto at = std::find_if(chain.begin(), chain.end(), [&](const NodeModel& n) { return n.id == nodeId; });
+    if (at == chain.end()) return std::nullopt;
+    const bool first = at == chain.begin();
+    const std::string from = first ? feedbackId : std::prev(at)->id;
+    const int64_t slot = first ? AuxOutputSlot : 0;
+    for (const auto& c : *connections)
+        if (c.startNodeId == from && c.outputSlot == slot && c.endNodeId == nodeId) return c;
+    return std::nullopt;
+}
+
+void EditorGraph::addAuxiliaryEffect(const std::string& parentId, int64_t shaderType) {
+    const NodeModel* parent = findNode(parentId);
+    if (!parent) return;
+    const auto chain = auxChainNodes(parentId);
+    const NodeModel& anchor = chain.empty() ? *parent : chain.back();
+    const std::string from = anchor.id;
+    const int64_t slot = chain.empty() ? AuxOutputSlot : 0;
+    const EditorPoint at{anchor.position.x + AuxiliaryStep, anchor.position.y};
+    model().addShader(shaderType, at, false, [this, from, slot](std::optional<std::string> id) {
+        if (id) makeConnection(from, *id, slot, 0);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blend, swap, copy and paste, undo
+
+void EditorGraph::blendSelected() {
+    if (selectedNodeIds->size() != 2) return;
+    auto it = selectedNodeIds->begin();
+    const std::string first = *it++;
+    blendNodes(first, *it);
+}
+
+void EditorGraph::blendNodes(const std::string& firstId, const std::string& secondId) {
+    const NodeModel* a = findNode(firstId);
+    const NodeModel* b = findNode(secondId);
+    std::optional<EditorPoint> at;
+    if (a && b)
+        at = EditorPoint{std::max(a->position.x, b->position.x) + BlendOffset,
+                         (a->position.y + b->position.y) * 0.5};
+    model().run<Id>(
+        [=](VeloranEngine& e) {
+            Id id = e.createBlendBetween(firstId, secondId);
+            if (id && at) e.setConnectablePosition(*id, float(at->x), float(at->y));
+            return id;
+        },
+        [](NodeEditorViewModel& model, Id id) {
+            if (id) model.syncFromEngine();
+        });
+}
+
+void EditorGraph::swapNode(const std::string& nodeId, std::function<Id(VeloranEngine&)> replace) {
+    // The engine makes a replaced effect at the origin: the new node takes the old one's place.
+    std::optional<EditorPoint> at;
+    if (const NodeModel* node = findNode(nodeId)) at = node->position;
+    model().run<Id>(
+        [nodeId, at, replace = std::move(replace)](VeloranEngine& e) {
+            e.unregisterSharedTexture(nodeId);
+            Id id = replace(e);
+            if (id && at) e.setConnectablePosition(*id, float(at->x), float(at->y));
+            if (id) e.registerSharedTexture(*id);
+            return id;
+        },
+        [nodeId](NodeEditorViewModel& model, Id id) {
+            model.stopSharing({nodeId});
+            if (!id) return;
+            model.sharingTextureIds.modify([&](auto& set) { set.insert(*id); });
+            model.selectedNodeIds.modify([&](auto& set) {
+                set.erase(nodeId);
+                set.insert(*id);
+            });
+            model.syncFromEngine();
+        });
+}
+
+void EditorGraph::replaceShader(const std::string& nodeId, int64_t shaderType) {
+    swapNode(nodeId, [nodeId, shaderType](VeloranEngine& e) { return e.replaceShader(nodeId, shaderType); });
+}
+
+void EditorGraph::replaceVideoSource(const std::string& nodeId, int64_t sourceType) {
+    swapNode(nodeId, [nodeId, sourceType](VeloranEngine& e) { return e.replaceVideoSource(nodeId, sourceType); });
+}
+
+void EditorGraph::copySelected() {
+    if (selectedNodeIds->empty()) return;
+    const std::vector<std::string> ids(selectedNodeIds->begin(), selectedNodeIds->end());
+    model().run([ids](VeloranEngine& e) { e.copyConnectables(ids); }, {});
+}
+
+void EditorGraph::pasteNodes() {
+    model().run<std::vector<std::string>>([](VeloranEngine& e) { return e.pasteConnectables(); },
+                                          [](NodeEditorViewModel& model, std::vector<std::string> ids) {
+                                              if (ids.empty()) return;
+                                              model.syncFromEngine([ids](NodeEditorViewModel& m) {
+                                                  m.selectedNodeIds.set(std::set<std::string>(ids.begin(), ids.end()));
+                                                  m.refreshInspector();
+                                              });
+                                          });
+}
+
+void EditorGraph::undo() {
+    model().run([](VeloranEngine& e) { e.undo(); }, {});
+}
+
+void EditorGraph::redo() {
+    model().run([](VeloranEngine& e) { e.redo(); }, {});
+}
+
+bool EditorGraph::canUndo() const { return model().engine.canUndo(); }
+bool EditorGraph::canRedo() const { return model().engine.canRedo(); }
+
+// ---------------------------------------------------------------------------------------------
+// Inspector
+
+void EditorGraph::refreshInspector(EditorDone done) {
+    const auto id = selectedNodeId();
+    if (!id) {
+        clearInspector();
+        if (done) done(true);
+        return;
+    }
+    const uint64_t serial = askInspectorRead();
+    model().run<EngineGraphSnapshot>(
+        [id, serial](VeloranEngine& e) {
+            EngineGraphSnapshot s;
+            s.inspectorSerial = serial;
+            readInspector(e, id, s);
+            s.read = true;
+            return s;
+        },
+        [done = std::move(done)](NodeEditorViewModel& model, EngineGraphSnapshot s) {
+            const bool applies = s.read && s.inspectedId == model.selectedNodeId();
+            if (applies) model.applyInspector(s);
+            if (done) done(applies);
+        });
+}
+
+void EditorGraph::readInspector(VeloranEngine& e, const std::optional<std::string>& id, EngineGraphSnapshot& s) {
+    s.inspectedId = id;
+    if (!id) return;
+    s.parameters = e.getParameters(*id);
+    s.fileSourceState = e.getFileSourceState(*id);
+    s.textSourceState = e.getTextSourceState(*id);
+    s.iconSourceState = e.getIconSourceState(*id);
+    s.shaderHasCustomSource = e.shaderHasCustomSource(*id);
+}
+
+void EditorGraph::applyInspector(const EngineGraphSnapshot& s) {
+    if (!s.inspectedId) {
+        clearInspector();
+        return;
+    }
+    inspectorReadApplied_ = std::max(inspectorReadApplied_, s.inspectorSerial);
+    inspectedNodeId_ = s.inspectedId;
+    inspectorParameters.set(s.parameters);
+    fileSourceState.set(s.fileSourceState);
+    textSourceState.set(s.textSourceState);
+    iconSourceState.set(s.iconSourceState);
+    inspectedShaderHasCustomSource.set(s.shaderHasCustomSource);
+    if (const auto& selected = *selectedParameterId)
+        if (std::none_of(s.parameters.begin(), s.parameters.end(),
+                         [&](const ParameterInfo& p) { return p.id == *selected; }))
+            selectedParameterId.set(std::nullopt);
+}
+
+void EditorGraph::showPadPictures(const std::set<std::string>& ids) {
+    if (ids == padPictureIds_) return;
+    std::vector<std::string> added, gone;
+    for (const auto& id : ids)
+        if (!padPictureIds_.count(id)) added.push_back(id);
+    for (const auto& id : padPictureIds_)
+        if (!ids.count(id)) gone.push_back(id);
+    padPictureIds_ = ids;
+    for (const auto& id : gone) TextureProvider::shared().evict(id);
+    model().run(
+        [added, gone](VeloranEngine& e) {
+            for (const auto& id : gone) e.unregisterSharedTexture(id);
+            for (const auto& id : added) e.registerSharedTexture(id);
+        },
+        {});
+}
+
+void EditorGraph::clearInspector() {
+    inspectedNodeId_.reset();
+    inspectorParameters.set({});
+    fileSourceState.set(std::nullopt);
+    textSourceState.set(std::nullopt);
+    iconSourceState.set(std::nullopt);
+    inspectedShaderHasCustomSource.set(false);
+    selectedParameterId.set(std::nullopt);
+}

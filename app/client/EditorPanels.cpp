@@ -1,0 +1,181 @@
+// The editor frame's part of the editor model: the audio panel's switch, the open workspace, the
+// editor's screenshot, the welcome screen and the toast.
+#include "app/client/EditorPanels.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/client/EditorServices.h"
+#include "app/client/NodeEditorViewModel.h"
+#include "app/client/TextureProvider.h"
+#include "app/client/VeloranEngine.h"
+#include "platform/ui/Defaults.h"
+#include "platform/ui/Desktop.h"
+#include "platform/ui/MainQueue.h"
+
+namespace {
+std::string workspaceName(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+// A saved screenshot's toast stays long enough to reach its button.
+constexpr double ScreenshotToastSeconds = 6.0;
+}  // namespace
+
+void EditorPanels::toggleAudioPanel() {
+    showAudioPanel.modify([](bool& shown) { shown = !shown; });
+    if (!showAudioPanel.get() || model().engine.getAudioEnabled()) return;
+    model().run([](VeloranEngine& e) { e.toggleAudioSource(); },
+                [](NodeEditorViewModel& model) { model.isAudioActive.set(model.engine.getAudioEnabled()); });
+}
+
+void EditorPanels::setWelcomeScreenEnabled(bool enabled) {
+    welcomeScreenEnabled_.set(enabled);
+    ui::UserDefaults::standard().setBool("veloran_welcome_enabled", enabled);
+}
+
+void EditorPanels::dismissWelcomeScreen() { showWelcomeScreen.set(false); }
+
+void EditorPanels::newWorkspace(EditorDone done) {
+    std::vector<std::string> ids;
+    for (const auto& node : *model().nodes) ids.push_back(node.id);
+    model().run(
+        [ids](VeloranEngine& e) {
+            for (const auto& id : ids) e.unregisterSharedTexture(id);
+            e.clearGraph();
+        },
+        [done](NodeEditorViewModel& model) {
+            model.showWelcomeScreen.set(false);
+            model.sharingTextureIds.set({});
+            TextureProvider::shared().clear();
+            model.currentWorkspacePath.set(std::nullopt);
+            model.currentWorkspaceName.set(std::nullopt);
+            model.selectedNodeIds.set({});
+            model.inspectorParameters.set({});
+            model.syncFromEngine();
+            if (done) done(true);
+        });
+}
+
+void EditorPanels::loadWorkspace(const std::string& path, EditorDone done) {
+    const auto& sharing = *model().sharingTextureIds;
+    std::vector<std::string> shared(sharing.begin(), sharing.end());
+    model().run<bool>(
+        [path, shared](VeloranEngine& e) {
+            const bool ok = e.loadWorkspace(path);
+            // The old graph's shares go only once the new graph is in.
+            if (ok)
+                for (const auto& id : shared) e.unregisterSharedTexture(id);
+            return ok;
+        },
+        [path, done](NodeEditorViewModel& model, bool ok) {
+            if (!ok) {
+                // The workspace, the recent list and the shares stay; show what the engine holds.
+                model.syncFromEngine();
+                if (done) done(false);
+                return;
+            }
+            model.sharingTextureIds.set({});
+            TextureProvider::shared().clear();
+            model.currentWorkspacePath.set(path);
+            model.currentWorkspaceName.set(workspaceName(path));
+            model.selectedNodeIds.set({});
+            model.inspectorParameters.set({});
+            model.syncFromEngine();
+            model.needsInitialZoomToFit.set(true);
+            RecentWorkspacesService::shared().addRecentWorkspace(path);
+            if (done) done(true);
+        });
+}
+
+void EditorPanels::saveWorkspace(EditorDone done) {
+    if (!*currentWorkspacePath || !*currentWorkspaceName) {
+        if (done) done(false);
+        return;
+    }
+    const std::string path = **currentWorkspacePath, name = **currentWorkspaceName;
+    model().run<bool>([path, name](VeloranEngine& e) { return e.saveWorkspaceToPath(path, name); },
+                      [done](NodeEditorViewModel&, bool ok) {
+                          if (done) done(ok);
+                      });
+}
+
+void EditorPanels::saveWorkspaceAs(const std::string& path, EditorDone done) {
+    const std::string name = workspaceName(path);
+    model().run<bool>([path, name](VeloranEngine& e) { return e.saveWorkspaceToPath(path, name); },
+                      [path, name, done](NodeEditorViewModel& model, bool ok) {
+                          if (ok) {
+                              model.currentWorkspacePath.set(path);
+                              model.currentWorkspaceName.set(name);
+                              RecentWorkspacesService::shared().addRecentWorkspace(path);
+                          }
+                          if (done) done(ok);
+                      });
+}
+
+void EditorPanels::takeScreenshot() {
+    const auto& nodes = *model().nodes;
+    std::optional<std::string> id = model().selectedNodeId();
+    if (!id) {
+        auto shader = std::find_if(nodes.rbegin(), nodes.rend(), [](const NodeModel& n) { return !n.isSource(); });
+        if (shader != nodes.rend())
+            id = shader->id;
+        else if (!nodes.empty())
+            id = nodes.back().id;
+    }
+    if (id) ScreenshotService::shared().captureScreenshot(*id, ScreenshotMode::quickSave, screenshotFeedback());
+}
+
+std::function<void(const ScreenshotResult&)> EditorPanels::screenshotFeedback() {
+    return [self = model().weak()](const ScreenshotResult& r) {
+        auto vm = self.lock();
+        if (!vm) return;
+        if (auto* saved = std::get_if<ScreenshotResult::Saved>(&r.value)) {
+            const std::filesystem::path file = saved->path;
+            ToastAction reveal{"Reveal", [self, path = saved->path] {
+                                   auto editor = self.lock();
+                                   if (!editor) return;
+                                   if (editor->revealFile) return editor->revealFile(path);
+                                   ui::revealInFileManager(path, [self, path](const std::string& reason) {
+                                       if (auto shown = self.lock())
+                                           shown->showToast(fileFailureMessage("Could not show", path) + ": " + reason);
+                                   });
+                               }};
+            vm->showToast("Screenshot saved to " + file.parent_path().filename().string() + " as " +
+                              file.filename().string(),
+                          ScreenshotToastSeconds, std::move(reveal));
+        } else if (auto* failed = std::get_if<ScreenshotResult::WriteFailed>(&r.value)) {
+            vm->showToast("Screenshot not saved: " + failed->message);
+        } else if (std::holds_alternative<ScreenshotResult::Copied>(r.value)) {
+            vm->showToast("Screenshot copied to the clipboard");
+        } else if (std::holds_alternative<ScreenshotResult::NoTexture>(r.value)) {
+            vm->showToast("No screenshot: the node shows no picture yet");
+        }
+    };
+}
+
+std::string EditorPanels::fileFailureMessage(const std::string& what, const std::string& path) {
+    return what + " \"" + std::filesystem::path(path).filename().string() + "\"";
+}
+
+void EditorPanels::showToast(const std::string& message, double seconds, std::optional<ToastAction> action) {
+    toastMessage.set(message);
+    if (action)
+        toastAction_.emplace(message, std::move(*action));
+    else
+        toastAction_.reset();
+    ui::MainQueue::shared().postAfter(seconds, [self = model().weak(), message] {
+        if (auto vm = self.lock(); vm && *vm->toastMessage == message) vm->toastMessage.set(std::nullopt);
+    });
+}
+
+const EditorPanels::ToastAction* EditorPanels::toastAction() const {
+    if (!toastAction_ || *toastMessage != std::optional<std::string>(toastAction_->first)) return nullptr;
+    return &toastAction_->second;
+}
+
+void EditorPanels::performToastAction() {
+    const ToastAction* action = toastAction();
+    if (!action) return;
+    const std::function<void()> run = action->run;
+    toastAction_.reset();
+    toastMessage.set(std::nullopt);
+    if (run) run();
+}

@@ -1,0 +1,13 @@
+#include "app/client/View.h"
+
+#include "app/client/NodeEditorViewModel.h"
+#include "app/client/TextureProvider.h"
+#include "platform/ui/MainQueue.h"
+
+void ViewContext::toast(const std::string& message, double seconds) const { panels.showToast(message, seconds); }
+
+ViewContext ViewContext::of(NodeEditorViewModel& model, ThemeManager& theme, HelpGuideViewModel* tour,
+                            ui::KeyContext keys) {
+    return ViewContext{model, model, model, model, model, model, model, model, tour, theme, TextureProvider::shared(),
+                       ui::UiClock::now(), std::move(keys)};
+}

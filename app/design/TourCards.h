@@ -1,0 +1,61 @@
+#pragma once
+// What the guided tour draws: a bobbing arrow that points at the thing to act on, the floating
+// step card (title, optional texts, optional button) and the completion card whose "Let me in!"
+// ends the tour. Colours and radii follow the current theme. Main thread, inside an ImGui window.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/ui/Geometry.h"
+
+enum class HelpArrowDirection { left, right, up, down };
+
+// The arrow's symbol and its offset along its own axis at `seconds` (every arrow moves in the
+// same phase: 5 points × sin(5 × t)).
+const char* helpArrowSymbol(HelpArrowDirection direction);
+ui::Vec2 helpArrowOffset(HelpArrowDirection direction, double seconds);
+// The arrows' clock: the wall clock in steps of 1/30 s (the UI clock while tests drive it).
+double helpArrowTime();
+
+// The arrow's resting size.
+ui::Vec2 helpArrowSize(HelpArrowDirection direction);
+// Draws the arrow at the cursor, in a box of its resting size; returns that size.
+ui::Vec2 HelpArrowView(HelpArrowDirection direction);
+
+struct HelpStepCard {
+    std::string title;
+    std::optional<std::string> bodyText;
+    std::optional<std::string> secondaryText;
+    std::optional<std::string> buttonTitle;
+    std::function<void()> onButton;  // the button shows only with both a title and an action
+};
+// Draws the card at the cursor (at most 320 points wide; longer texts wrap); returns its size.
+ui::Vec2 HelpStepCardView(const HelpStepCard& card);
+// The size the card takes, without drawing it (fonts must be available).
+ui::Vec2 measureHelpStepCard(const HelpStepCard& card);
+
+// A node's tour tooltip beside the node (screen points): `leading` left of it (the card, then an
+// arrow pointing right), `trailing` right of it (an arrow pointing left, then the card), `below`
+// under it (an arrow pointing up over the card); 8 points from the node, centred on it. It takes
+// no input. Returns the rectangle drawn (empty on the first frame, while it measures itself).
+enum class HelpTooltipSide { leading, trailing, below };
+ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
+                             HelpTooltipSide side, ui::Rect node);
+// The same tooltip with its centre on the point (the canvas places it from the card's centre).
+ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
+                             HelpTooltipSide side, ui::Vec2 centre);
+
+// The completion card's texts and what its "Let me in!" does.
+struct HelpCompletionCard {
+    std::string title, intro, invite, feedback, signOff;
+    std::function<void()> onDone;
+};
+// Draws the completion card at the cursor (at most 440 points wide); returns its size.
+ui::Vec2 HelpCompletionView(const HelpCompletionCard& card);
+
+// The cards' plate over a rectangle (screen points): a shadow, the surface at `fill` opacity and
+// a thin accent outline.
+void helpCardPlate(ui::Rect rect, double fill, double shadow, float blur, float drop);
+
+constexpr float HelpCardMaxWidth = 320.f;
+constexpr float HelpCompletionMaxWidth = 440.f;

@@ -1,0 +1,157 @@
+#pragma once
+// What drives a parameter, panel by panel, below its row or its pad's axis line: the oscillator
+// (switch, wave shape, frequency, output range, with a moving preview of its curve), the audio
+// driver (assign one of the selected audio source's analysis values, its shift and scale) and
+// MIDI (learn the next control that moves, show and remove the binding). The three toggles that
+// open them, and the panels' coming and going, are `Modulation`.
+//
+// Each panel shows the engine's values as the inspector reads them (the record its host hands in,
+// or the "parameterRefresh" notification) and sends only what the user changes, each control
+// through its own edit line; a value read from the engine is never sent back.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/client/EditorEdits.h"
+#include "app/client/Mirrors.h"
+#include "app/inspector/InspectorKit.h"
+
+namespace inspector {
+
+// The oscillator's curve over the last six seconds, newest at the right edge, against the
+// parameter's range; "Oscillator Off" while it is off. It sends nothing.
+class WaveformPreviewView {
+public:
+    static constexpr float Height = 80;
+    WaveformPreviewView();
+    void draw(const std::string& id, WaveShape shape, bool enabled, float frequency, float minOutput, float maxOutput,
+              float paramMin, float paramMax, const InspectorContext& c);
+    double randOffset() const { return randOffset_; }
+
+private:
+    double randOffset_;
+};
+
+class OscillatorControlsView {
+public:
+    explicit OscillatorControlsView(const ParameterInfo& p);
+    // `enabled` is the host's flag: the switch writes it, and the engine hears of that.
+    void draw(const ParameterInfo& p, bool& enabled, InspectorContext& c);
+
+    WaveShape waveShape;
+    float frequency, minOutput, maxOutput;
+
+private:
+    // Takes the engine's oscillator fields that changed since the record handed in before
+    // (never while the user's own change of that field is on its way).
+    void follow(const ParameterInfo& p);
+    struct Fields {
+        WaveShape shape;
+        float frequency, minOutput, maxOutput;
+    };
+    Fields seen_;
+    WaveformPreviewView preview_;
+    float panelHeight_ = 0;
+    EditLine enabledLine_, shapeLine_, frequencyLine_, minLine_, maxLine_;
+};
+
+class AudioDriverControlsView {
+public:
+    // Reads the driver options once (the panel shows "No audio source" until they come, and
+    // when there are none).
+    AudioDriverControlsView(const ParameterInfo& p, InspectorContext& c);
+    void draw(const ParameterInfo& p, InspectorContext& c);
+    // The "parameterRefresh" step: the first record with the parameter's id, when there is one.
+    void syncFromInspector(const std::vector<ParameterInfo>& parameters);
+
+    bool isActive;
+    std::optional<std::string> activeName;
+    float shift, scale;
+    std::vector<AudioDriverOption> availableDrivers;
+
+    // What the menu and the remove button do.
+    void assign(const std::string& driverName, InspectorContext& c);
+    void remove(InspectorContext& c);
+
+private:
+    std::string paramId_;
+    float panelHeight_ = 0;
+    EditLine shiftLine_, scaleLine_;
+    std::shared_ptr<void> refreshToken_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class MidiControlsView {
+public:
+    // Comes on screen: an unbound parameter starts learning at once.
+    MidiControlsView(const ParameterInfo& p, InspectorContext& c);
+    // Leaves the screen: learning this panel started stops, unless another parameter has begun
+    // learning since.
+    ~MidiControlsView();
+    MidiControlsView(const MidiControlsView&) = delete;
+    MidiControlsView& operator=(const MidiControlsView&) = delete;
+    void draw(const ParameterInfo& p, InspectorContext& c);
+    void syncFromInspector(const std::vector<ParameterInfo>& parameters);
+
+    bool hasMidi;
+    std::optional<std::string> descriptor;
+    bool isLearning = false;
+
+    void startLearning();
+    void cancelLearning();
+    void unbind();
+
+private:
+    std::string paramId_;
+    float panelHeight_ = 0;
+    EditorGraph& graph_;
+    EditorEdits& edits_;
+    std::shared_ptr<void> refreshToken_;
+};
+
+// A parameter's three modulation toggles (oscillator, audio driver, MIDI; the oscillator's only
+// when it has one) and the panels they open below it.
+class Modulation {
+public:
+    // Which panels close when one opens: under a parameter row the oscillator closes only the
+    // audio driver's; under a pad's axis line each closes the other two.
+    enum class Opening { row, axis };
+    Modulation(const ParameterInfo& p, Opening opening);
+    ~Modulation();
+    Modulation(const Modulation&) = delete;
+    Modulation& operator=(const Modulation&) = delete;
+
+    // The engine's states as last read: the toggles' look.
+    bool oscEnabled, driverActive, midiActive;
+    // The panels asked open.
+    bool showOscillator = false, showAudioDriver, showMidi;
+
+    ui::Vec2 togglesSize(const ParameterInfo& p) const;
+    // The toggles in a line at the cursor.
+    void drawToggles(const ParameterInfo& p, InspectorContext& c);
+    // The panels that are open or leaving, one below the other.
+    void drawPanels(const ParameterInfo& p, InspectorContext& c);
+    // "parameterRefresh": the three states from the engine's record (the panels stay as they are).
+    void follow(const ParameterInfo& fresh);
+
+    // What the toggles do (inside the panels' 0.2 s move).
+    void pressOscillator(const ParameterInfo& p, InspectorContext& c);
+    void pressAudioDriver();
+    void pressMidi();
+
+    OscillatorControlsView* oscillatorPanel() const { return oscillator_.get(); }
+    AudioDriverControlsView* audioDriverPanel() const { return audioDriver_.get(); }
+    MidiControlsView* midiPanel() const { return midi_.get(); }
+
+private:
+    Opening opening_;
+    std::unique_ptr<OscillatorControlsView> oscillator_;
+    std::unique_ptr<AudioDriverControlsView> audioDriver_;
+    std::unique_ptr<MidiControlsView> midi_;
+    Reveal oscillatorReveal_, audioDriverReveal_, midiReveal_;
+    EditLine oscillatorLine_;
+    bool first_ = true;
+};
+
+}  // namespace inspector

@@ -1,0 +1,85 @@
+#pragma once
+// One stage strip per node: a drag handle, a still of the node's picture, its name and kind, the
+// solo button, the bypass button of effects, and a two-column grid of compact controls of its
+// parameters. The whole strip drags its node's id ("strip:" + id, as plain text); every strip row
+// of the list is a drop target that moves the dragged strip to its place (StripDropDelegate).
+//
+// The stills are taken on the GPU each time the strips are rebuilt, not each frame.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/client/EditorModels.h"
+#include "app/client/View.h"
+#include "app/stage/CompactControls.h"
+
+class EditorStage;
+struct Color;
+
+class ChannelStripView {
+public:
+    // The parameters a strip shows: all or the favourites, without those hidden from the node, in
+    // the engine's order.
+    static std::vector<ParameterInfo> visibleParams(const ChainStrip& strip, bool showAll);
+    // "Source" for source nodes, "Effect" for every other.
+    static const char* kindText(const NodeModel& node);
+    static bool hasBypass(const NodeModel& node) { return node.isEffect(); }
+    // Whether the strip shows "No favorited parameters" (favourites only, none to show).
+    static bool showsNoFavorites(const ChainStrip& strip, bool showAll);
+    static constexpr const char* SoloHelp = "Solo \u2014 preview this node's output";
+    static constexpr const char* BypassHelp = "Bypass \u2014 pass input through without processing";
+    static constexpr const char* NoFavorites = "No favorited parameters";
+};
+
+// The drop target of one strip row.
+struct StripDropDelegate {
+    static constexpr const char* PayloadType = "public.text";
+    static std::string payload(const std::string& nodeId) { return "strip:" + nodeId; }
+    // The dragged node id of a payload text: the text after "strip:"; none for any other text.
+    static std::optional<std::string> draggedId(const std::string& text);
+    // The move a drop onto the row makes of the current strips: (from, to) for moveStrip, none
+    // when the id has no strip or the row is its own.
+    static std::optional<std::pair<size_t, size_t>> move(const std::vector<ChainStrip>& strips,
+                                                         const std::string& draggedId, size_t targetIndex);
+    // Performs a drop of the text onto the row; true when a strip moved.
+    static bool performDrop(EditorStage& stage, const std::string& text, size_t targetIndex);
+};
+
+// The square "S" and "B" buttons: 28 x 28, bold monospaced 12, the active colour with black text
+// while active, else the surface with the primary text; a border of the active colour or the
+// theme's. True when clicked.
+bool stageButton(const std::string& id, const char* title, bool active, const Color& activeColor,
+                 const std::string& help);
+
+// The strips' stills: one small texture per node, copied from the node's shared picture on the GPU
+// (cropped to a square, keeping the aspect ratio) whenever refresh() is given a new revision of
+// the strips. Main thread, with the drawing window's context current.
+class StripStills {
+public:
+    StripStills();
+    ~StripStills();
+    StripStills(const StripStills&) = delete;
+    StripStills& operator=(const StripStills&) = delete;
+    static constexpr int Side = 128;
+    // Takes new stills for the strips when the revision moved (and drops those of strips gone).
+    void refresh(const std::vector<ChainStrip>& strips, uint64_t revision, TextureProvider& textures);
+    // The still's GL texture; none while the node had no picture at the last refresh.
+    std::optional<unsigned int> still(const std::string& nodeId) const;
+    // How many stills the last refreshes took in all.
+    uint64_t taken() const { return taken_; }
+
+private:
+    struct Still {
+        unsigned int texture = 0;
+        bool filled = false;
+    };
+    std::unordered_map<std::string, Still> stills_;
+    std::optional<uint64_t> revision_;
+    unsigned int readFbo_ = 0, drawFbo_ = 0;
+    void* context_ = nullptr;  // the GL context the frame buffers belong to
+    uint64_t taken_ = 0;
+};

@@ -1,0 +1,591 @@
+#include "app/stage/CompactControls.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "app/client/EditorEdits.h"
+#include "app/client/EditorGraph.h"
+#include "app/client/ParameterEditing.h"
+#include "app/design/Controls.h"
+#include "app/design/DSSupport.h"
+#include "app/design/SystemColors.h"
+#include "app/stage/StageStyle.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Draw.h"
+#include "platform/ui/FrameRequests.h"
+#include "platform/ui/MainQueue.h"
+#include "platform/ui/Tween.h"
+
+namespace {
+
+using Type = ParameterInfo::ParameterType;
+constexpr double TwoPi = 6.283185307179586;
+constexpr float PadX = 4, PadY = 2, Radius = 5, RowSpacing = 6, SmallSymbol = 9;
+constexpr float StepperBox = 16, StepperSpacing = 4, IntegerTextWidth = 22;
+constexpr float WaveformHeight = 24, OscillatorSpacing = 4, ShapeMenuWidth = 84;
+constexpr double StepSeconds = 0.18;
+constexpr float DrivenOpacity = 0.4f;
+
+ImFont* nameFont() { return stage::imFont(stage::TextStyle::caption2); }
+ImFont* numberFont() { return stage::imFont(stage::TextStyle::caption2, FontWeight::regular, true); }
+float lineHeight(ImFont* font) { return ds::textSize(font, "Ag").y; }
+
+const ThemeManager& theme() { return DSEnvironment::theme(); }
+Color cyan() { return systemColor(SystemColor::cyan, theme().colorScheme()); }
+
+// A row of items from the trailing edge: each takes its width and the next one stands left of it.
+struct TrailingRow {
+    float left, right, top, height;
+    float take(float width) {
+        right -= width;
+        const float x = right;
+        right -= RowSpacing;
+        return x;
+    }
+};
+
+float buttonSide() { return stage::symbolSize("star.fill", SmallSymbol).y + 8; }
+
+// The favourite star and, with an oscillator, its switch, from the row's trailing edge.
+void starAndOscillator(TrailingRow& row, const ParameterInfo& p, ViewContext& context, bool withStar) {
+    const std::string& id = p.id;
+    if (withStar) {
+        const float x = row.take(stage::symbolSize("star.fill", SmallSymbol).x + 8);
+        ImGui::SetCursorScreenPos(ImVec2(x, row.top + (row.height - buttonSide()) / 2));
+        if (stage::symbolButton("param-star-" + id, "star.fill", SmallSymbol, theme().colors().warning,
+                                "Remove from favorites"))
+            context.edits.toggleParameterFavorite(id);
+    }
+    if (p.hasOscillator) {
+        const char* symbol = p.oscillatorEnabled ? "waveform.circle.fill" : "waveform.circle";
+        const Color ink = p.oscillatorEnabled ? cyan() : theme().colors().textSecondary;
+        const float x = row.take(stage::symbolSize(symbol, SmallSymbol).x + 8);
+        ImGui::SetCursorScreenPos(ImVec2(x, row.top + (row.height - buttonSide()) / 2));
+        if (stage::symbolButton("osc-toggle-" + id, symbol, SmallSymbol, ink, {}, p.oscillatorEnabled))
+            context.edits.setOscillatorEnabled(id, !p.oscillatorEnabled);
+    }
+}
+
+void nameText(ImDrawList* list, const TrailingRow& row, const ParameterInfo& p) {
+    ImFont* font = nameFont();
+    const std::string shown = stage::fitted(font, p.name, std::max(0.f, row.right - row.left));
+    const float y = row.top + (row.height - lineHeight(font)) / 2;
+    stage::text(list, font, ImVec2(row.left, y), theme().colors().textPrimary, shown, "param-name-" + p.id);
+}
+
+// Runs the slider's drawing enabled or disabled and dimmed when the parameter is driven.
+template <class Draw>
+void maybeDriven(bool driven, ImVec2 about, Draw&& draw) {
+    DSEnabledScope enabled(!driven);
+    ui::draw::Group group(ImGui::GetWindowDrawList());
+    draw();
+    group.end(driven ? DrivenOpacity : 1.f, 1.f, about);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// MiniWaveformView
+
+double MiniWaveformView::shapeValue(WaveShape shape, double x, double tau, double f, double phi) {
+    const double s = std::sin(x);
+    double turns = x / TwoPi;
+    double p = turns - std::trunc(turns);
+    if (p < 0) p += 1;
+    const auto clampUnit = [](double v) { return !(v >= -1) ? -1.0 : std::min(1.0, v); };
+    switch (shape) {
+        case WaveShape::sine: return s;
+        case WaveShape::square: return s >= 0 ? 1 : -1;
+        case WaveShape::sawtooth: return 2 * p - 1;
+        case WaveShape::triangle: return 2 * std::fabs(2 * p - 1) - 1;
+        case WaveShape::pulseTrain: return p < 0.1 ? 1 : -1;
+        case WaveShape::exponentialSine: return clampUnit((s * std::exp(s) - 1.175) / 1.55);
+        case WaveShape::harmonicStack: return (s + 0.5 * std::sin(2 * x) + 0.25 * std::sin(3 * x)) / 1.75;
+        case WaveShape::rectifiedSine: return 2 * std::fabs(s) - 1;
+        case WaveShape::noiseModulatedSine:
+            return std::sin(x + 5 * (0.5 * std::sin(0.73 * tau) + 0.3 * std::sin(1.31 * tau)));
+        case WaveShape::bitcrushedSine: return clampUnit(std::floor(8 * s) * 0.125 * 1.1428571428571428);
+        case WaveShape::moireOscillation: return 0.5 * s + 0.5 * std::sin(1.05 * f * tau + phi);
+    }
+    return s;
+}
+
+std::vector<ui::Vec2> MiniWaveformView::points(double t, double width, double height) const {
+    std::vector<ui::Vec2> out;
+    const double pMin = paramMin, pMax = paramMax, span = pMax - pMin;
+    if (!(span > 0)) return out;
+    const long n = std::isfinite(width) ? long(std::trunc(width)) : 0;
+    if (n < 2) return out;
+    const double lo = std::min(double(minOutput), double(maxOutput));
+    const double hi = std::max(double(minOutput), double(maxOutput));
+    const double f = frequency, phi = randOffset;
+    out.reserve(size_t(n));
+    for (long i = 0; i < n; ++i) {
+        const double u = double(i) / double(n - 1);
+        const double tau = t - 4 + 4 * u;
+        const double v = shapeValue(waveShape, tau * f + phi, tau, f, phi);
+        const double value = lo + (v + 1) / 2 * (hi - lo);
+        const double c = std::clamp(value, pMin, pMax);
+        out.push_back(ui::Vec2{float(u * width), float((1 - (c - pMin) / span) * height)});
+    }
+    return out;
+}
+
+double MiniWaveformView::randomOffset() {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    return std::uniform_real_distribution<double>(0.0, TwoPi)(random);
+}
+
+void MiniWaveformView::draw(ui::Rect rect, double t) const {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 min(rect.x, rect.y), max(rect.x + rect.w, rect.y + rect.h);
+    ui::draw::fillRoundedRect(list, min, max, 3, IM_COL32(0, 0, 0, 64));
+    const auto curve = points(t, rect.w, rect.h);
+    if (curve.empty()) return;
+    std::vector<ImVec2> path;
+    path.reserve(curve.size());
+    for (const auto& p : curve) path.emplace_back(rect.x + p.x, rect.y + p.y);
+    list->PushClipRect(min, max, true);
+    list->AddPolyline(path.data(), int(path.size()), ds::u32(cyan()), ImDrawFlags_None, 1.5f);
+    list->PopClipRect();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CompactOscillatorControls
+
+CompactOscillatorControls::CompactOscillatorControls(const ParameterInfo& p)
+    : waveShape_(p.oscillatorWaveShape), recordShape_(p.oscillatorWaveShape), randOffset_(MiniWaveformView::randomOffset()) {
+    const float values[FieldCount] = {p.oscillatorFrequency, p.oscillatorMinOutput, p.oscillatorMaxOutput};
+    for (int f = 0; f < FieldCount; ++f) fields_[f].value = fields_[f].record = values[f];
+}
+
+void CompactOscillatorControls::send(Field field, const std::string& paramId, EditorEdits& edits) {
+    auto inFlight = fields_[field].inFlight;
+    ++*inFlight;
+    auto done = [inFlight](bool) { --*inFlight; };
+    const float v = fields_[field].value;
+    switch (field) {
+        case frequency: edits.setOscillatorFrequency(paramId, v, done); break;
+        case minOutput: edits.setOscillatorMinOutput(paramId, v, done); break;
+        case maxOutput: edits.setOscillatorMaxOutput(paramId, v, done); break;
+    }
+}
+
+std::vector<CompactOscillatorControls::Field> CompactOscillatorControls::takeOver(const ParameterInfo& p,
+                                                                                  EditorEdits& edits) {
+    std::vector<Field> changed;
+    const float records[FieldCount] = {p.oscillatorFrequency, p.oscillatorMinOutput, p.oscillatorMaxOutput};
+    for (int f = 0; f < FieldCount; ++f) {
+        FieldState& field = fields_[f];
+        if (records[f] == field.record) continue;
+        field.record = records[f];
+        // A record read before this field's own edit reached the engine, or while it is dragged,
+        // holds an old value: the field keeps its own.
+        if (field.dragged || *field.inFlight > 0 || records[f] == field.value) continue;
+        field.value = records[f];
+        send(Field(f), p.id, edits);
+        changed.push_back(Field(f));
+    }
+    if (p.oscillatorWaveShape != recordShape_) {
+        recordShape_ = p.oscillatorWaveShape;
+        if (waveShape_ != recordShape_) {
+            waveShape_ = recordShape_;
+            edits.setOscillatorWaveShape(p.id, waveShape_);
+        }
+    }
+    return changed;
+}
+
+void CompactOscillatorControls::set(Field field, float value, const std::string& paramId, EditorEdits& edits) {
+    if (fields_[field].value == value) return;
+    fields_[field].value = value;
+    send(field, paramId, edits);
+}
+
+void CompactOscillatorControls::setWaveShape(WaveShape shape, const std::string& paramId, EditorEdits& edits) {
+    if (shape == waveShape_) return;
+    waveShape_ = shape;
+    edits.setOscillatorWaveShape(paramId, shape);
+}
+
+float CompactOscillatorControls::draw(ui::Vec2 at, float width, const ParameterInfo& p, ViewContext& context) {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    takeOver(p, context.edits);
+    float y = at.y;
+
+    // The curve and the shape menu.
+    const float menuWidth = std::min(ShapeMenuWidth, width / 2);
+    MiniWaveformView wave{waveShape_, fields_[frequency].value, fields_[minOutput].value, fields_[maxOutput].value,
+                          p.minValue, p.maxValue, randOffset_};
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - 978307200.0;
+    const ui::Rect curve{at.x, y, std::max(0.f, width - menuWidth - 6), WaveformHeight};
+    wave.draw(curve, std::floor(now * 30) / 30);
+    ui::setNextControlId("osc-waveform-" + p.id);
+    ds::recordControl(ImVec2(curve.x, curve.y), ImVec2(curve.x + curve.w, curve.y + curve.h), "", true);
+    {
+        std::vector<DSPickerOption<int>> shapes;
+        for (WaveShape shape : EnumCases<WaveShape>::all)
+            shapes.push_back({int(shape), std::string(displayName(shape))});
+        int chosen = int(waveShape_);
+        const float menuTop = y + (WaveformHeight - float(theme().sizing().buttonHeightSm)) / 2;
+        ImGui::SetCursorScreenPos(ImVec2(at.x + width - menuWidth, menuTop));
+        stage::ColumnScope column(at.x + width);
+        ImGui::PushID(("osc-shape-" + p.id).c_str());
+        ui::setNextControlId("osc-shape-" + p.id);
+        DSPicker(chosen, shapes, std::nullopt, DSPickerStyle::menu, DSPickerSize::sm);
+        ImGui::PopID();
+        if (chosen != int(waveShape_)) setWaveShape(WaveShape(chosen), p.id, context.edits);
+    }
+    y += WaveformHeight + OscillatorSpacing;
+
+    // Frequency, then the output range.
+    struct SliderRow {
+        Field field;
+        const char* label;
+        const char* id;
+        float lower, upper;
+    };
+    const SliderRow rows[] = {{frequency, "Freq", "osc-freq-", 0, 4},
+                              {minOutput, "Min", "osc-min-", p.minValue, p.maxValue},
+                              {maxOutput, "Max", "osc-max-", p.minValue, p.maxValue}};
+    for (const SliderRow& row : rows) {
+        FieldState& field = fields_[row.field];
+        bool changedNow = false;
+        ImGui::SetCursorScreenPos(ImVec2(at.x, y));
+        if (CompactParameterControl::hasSliderRange(row.lower, row.upper)) {
+            stage::ColumnScope column(at.x + width);
+            DSSlider(DSBinding<float>([&field] { return field.value; },
+                                      [&, row](const float& v) {
+                                          changedNow = true;
+                                          set(row.field, v, p.id, context.edits);
+                                      },
+                                      &field),
+                     row.lower, row.upper, std::nullopt, std::string(row.label), true, "%.1f");
+            // The whole slider, its label and value row above the track, under one id.
+            ui::setNextControlId(std::string(row.id) + p.id);
+            ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), row.label, DSEnvironment::isEnabled(),
+                              field.dragged);
+            y = ImGui::GetItemRectMax().y;
+        } else {
+            // No slider over a range it cannot span: the label and the value only.
+            char value[32];
+            std::snprintf(value, sizeof value, "%.1f", double(field.value));
+            ImFont* font = nameFont();
+            stage::text(list, font, ImVec2(at.x, y), theme().colors().textSecondary,
+                        std::string(row.label) + " " + value, std::string(row.id) + p.id);
+            y += lineHeight(font);
+        }
+        // A drag lasts while the pointer that changed the field stays down.
+        field.dragged = changedNow || (field.dragged && ImGui::IsMouseDown(0));
+        y += OscillatorSpacing;
+    }
+    return y - OscillatorSpacing - at.y;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CompactParameterControl: queries
+
+CompactParameterControl::Kind CompactParameterControl::kindOf(const ParameterInfo& p) {
+    switch (p.parameterType) {
+        case Type::hidden: return Kind::hidden;
+        case Type::int_: return p.options.empty() ? Kind::stepper : Kind::menu;
+        case Type::bool_: return Kind::toggle;
+        case Type::color: return Kind::colour;
+        case Type::text: return Kind::text;
+        case Type::standard: break;
+    }
+    return Kind::slider;
+}
+
+CompactParameterControl::IntegerBounds CompactParameterControl::integerBounds(const ParameterInfo& p) {
+    return {::integerBound(p.minValue), ::integerBound(p.maxValue)};
+}
+
+int64_t CompactParameterControl::roundedInteger(double value) { return ::roundedInteger(value).value_or(0); }
+
+bool CompactParameterControl::hasSliderRange(float lower, float upper) {
+    return std::isfinite(lower) && std::isfinite(upper) && lower <= upper;
+}
+
+std::string CompactParameterControl::valueText(float value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", double(value));
+    return text;
+}
+
+std::string CompactParameterControl::integerText(int64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CompactParameterControl: local values and edits
+
+CompactParameterControl::CompactParameterControl(const ParameterInfo& p)
+    : sliderValue(p.value),
+      intValue(p.intValue),
+      boolValue(p.boolValue),
+      colorValue{p.color.r, p.color.g, p.color.b, p.color.a},
+      seededOpacity(p.color.a) {}
+
+bool CompactParameterControl::canStepDown(const ParameterInfo& p) const {
+    const auto lower = integerBounds(p).lower;
+    return !lower || *lower < intValue;
+}
+
+bool CompactParameterControl::canStepUp(const ParameterInfo& p) const {
+    const auto upper = integerBounds(p).upper;
+    return !upper || intValue < *upper;
+}
+
+void CompactParameterControl::stepDown(const ParameterInfo& p, EditorEdits& edits) {
+    if (canStepDown(p) && intValue > INT64_MIN) setInteger(intValue - 1, p.id, edits);
+}
+
+void CompactParameterControl::stepUp(const ParameterInfo& p, EditorEdits& edits) {
+    if (canStepUp(p) && intValue < INT64_MAX) setInteger(intValue + 1, p.id, edits);
+}
+
+void CompactParameterControl::setSlider(float value, const std::string& paramId, EditorEdits& edits) {
+    stepStart_ = -1;
+    if (value == sliderValue) return;
+    sliderValue = value;
+    edits.setParameterValue(paramId, value);
+}
+
+void CompactParameterControl::setInteger(int64_t value, const std::string& paramId, EditorEdits& edits) {
+    if (value == intValue) return;
+    intValue = value;
+    edits.setParameterIntValue(paramId, value);
+}
+
+void CompactParameterControl::setBool(bool value, const std::string& paramId, EditorEdits& edits) {
+    if (value == boolValue) return;
+    boolValue = value;
+    edits.setParameterBoolValue(paramId, value);
+}
+
+void CompactParameterControl::setColour(const Color& colour, const std::string& paramId, EditorEdits& edits) {
+    if (colour == colorValue) return;
+    colorValue = colour;
+    // The well offers no opacity: the one the colour was seeded with goes along.
+    edits.setParameterColor(paramId, float(colour.red), float(colour.green), float(colour.blue), seededOpacity);
+}
+
+bool CompactParameterControl::applyStep(const ParameterStepAnimated& step, const std::string& paramId,
+                                        EditorEdits& edits) {
+    if (step.paramId != paramId) return false;
+    if (step.value) {
+        const float from = shownSliderValue();
+        setSlider(*step.value, paramId, edits);
+        stepFrom_ = from;
+        stepStart_ = ui::UiClock::now();
+    }
+    if (step.intValue) setInteger(*step.intValue, paramId, edits);
+    if (step.boolValue) setBool(*step.boolValue, paramId, edits);
+    return true;
+}
+
+float CompactParameterControl::shownSliderValue() const {
+    if (stepStart_ < 0) return sliderValue;
+    const double t = (ui::UiClock::now() - stepStart_) / StepSeconds;
+    if (t >= 1) return sliderValue;
+    ui::requestFrame();  // the slider still glides to the step's value
+    return ui::mix(stepFrom_, sliderValue, ui::curveProgress(ui::Curve::easeOut, std::max(0.0, t)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// CompactParameterControl: drawing
+
+float CompactParameterControl::draw(ui::Vec2 at, float width, const ParameterInfo& p, ViewContext& context) {
+    const Kind kind = kindOf(p);
+    if (kind == Kind::hidden) return 0;
+    const ColorTokens& colors = theme().colors();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const float left = at.x + PadX, right = at.x + width - PadX, inner = right - left;
+    float y = at.y + PadY;
+    const bool driven = isDriven(p);
+    const float side = buttonSide();
+    ImFont* name = nameFont();
+    const float line = lineHeight(name);
+    ImGui::PushID(p.id.c_str());
+
+    switch (kind) {
+        case Kind::slider: {
+            TrailingRow row{left, right, y, std::max(line, side)};
+            starAndOscillator(row, p, context, true);
+            const std::string value = valueText(shownSliderValue());
+            ImFont* numbers = numberFont();
+            const float vx = row.take(ds::textSize(numbers, value).x);
+            stage::text(list, numbers, ImVec2(vx, y + (row.height - lineHeight(numbers)) / 2), colors.textSecondary, value,
+                        "param-value-" + p.id);
+            nameText(list, row, p);
+            y += row.height + 1;
+            ImGui::SetCursorScreenPos(ImVec2(left, y));
+            if (hasSliderRange(p.minValue, p.maxValue)) {
+                stage::ColumnScope column(right);
+                maybeDriven(driven, ImVec2(left, y), [&] {
+                    ui::setNextControlId("param-slider-" + p.id);
+                    DSSlider(DSBinding<float>([this] { return shownSliderValue(); },
+                                              [&](const float& v) { setSlider(v, p.id, context.edits); }, &sliderValue),
+                             p.minValue, p.maxValue, std::nullopt, std::nullopt, false, "%.2f");
+                });
+                y = ImGui::GetItemRectMax().y;
+            }
+            break;
+        }
+        case Kind::stepper: {
+            TrailingRow row{left, right, y, std::max(line, side)};
+            starAndOscillator(row, p, context, true);
+            nameText(list, row, p);
+            y += row.height + 1;
+            const float rowHeight = std::max(StepperBox + 8, float(theme().sizing().sliderThumbSize));
+            const float boxTop = y + (rowHeight - StepperBox - 8) / 2;
+            const auto stepButton = [&](const char* symbol, const std::string& id, bool enabled, float x, auto&& act) {
+                ImGui::SetCursorScreenPos(ImVec2(x, boxTop));
+                DSEnabledScope scope(enabled);
+                if (stage::plainButton(
+                        id, ImVec2(StepperBox, StepperBox),
+                        [&](ImVec2 o) {
+                            ui::draw::fillRoundedRect(list, o, ImVec2(o.x + StepperBox, o.y + StepperBox), 3,
+                                                      ds::u32(colors.surface));
+                            const ImVec2 glyph = stage::symbolSize(symbol, 8);
+                            stage::symbol(list, symbol, 8,
+                                          ImVec2(o.x + (StepperBox - glyph.x) / 2, o.y + (StepperBox - glyph.y) / 2),
+                                          enabled ? colors.textPrimary : colors.textPrimary.withOpacity(0.4));
+                        },
+                        symbol))
+                    act();
+            };
+            const float boxWidth = StepperBox + 8;
+            stepButton("minus", "param-minus-" + p.id, canStepDown(p), left, [&] { stepDown(p, context.edits); });
+            const std::string number = integerText(intValue);
+            ImFont* numbers = numberFont();
+            const float numberWidth = std::max(IntegerTextWidth, ds::textSize(numbers, number).x);
+            const float plusX = right - numberWidth - StepperSpacing - boxWidth;
+            stepButton("plus", "param-plus-" + p.id, canStepUp(p), plusX, [&] { stepUp(p, context.edits); });
+            const float sliderLeft = left + boxWidth + StepperSpacing, sliderRight = plusX - StepperSpacing;
+            if (hasSliderRange(p.minValue, p.maxValue) && sliderRight > sliderLeft) {
+                ImGui::SetCursorScreenPos(ImVec2(sliderLeft, y + (rowHeight - float(theme().sizing().sliderThumbSize)) / 2));
+                stage::ColumnScope column(sliderRight);
+                maybeDriven(driven, ImVec2(sliderLeft, y), [&] {
+                    ui::setNextControlId("param-stepper-" + p.id);
+                    DSSlider(DSBinding<float>([this] { return float(intValue); },
+                                              [&](const float& v) { setInteger(roundedInteger(v), p.id, context.edits); },
+                                              &intValue),
+                             p.minValue, p.maxValue, 1.f, std::nullopt, false, "%.2f");
+                });
+            }
+            const ImVec2 numberSize = ds::textSize(numbers, number);
+            stage::text(list, numbers, ImVec2(right - numberSize.x, y + (rowHeight - numberSize.y) / 2),
+                        colors.textSecondary, number, "param-int-value-" + p.id);
+            y += rowHeight;
+            break;
+        }
+        case Kind::menu: {
+            const float height = std::max({line, side, float(theme().sizing().buttonHeightSm)});
+            TrailingRow row{left, right, y, height};
+            starAndOscillator(row, p, context, true);
+            const float menuWidth = std::min(inner * 0.55f, row.right - left);
+            const float mx = row.take(menuWidth);
+            std::vector<DSPickerOption<int64_t>> options;
+            for (size_t i = 0; i < p.options.size(); ++i) options.push_back({int64_t(i), p.options[i]});
+            int64_t chosen = intValue;
+            ImGui::SetCursorScreenPos(ImVec2(mx, y + (height - float(theme().sizing().buttonHeightSm)) / 2));
+            {
+                stage::ColumnScope column(mx + menuWidth);
+                ui::setNextControlId("param-menu-" + p.id);
+                DSPicker(chosen, options, std::nullopt, DSPickerStyle::menu, DSPickerSize::sm);
+            }
+            if (chosen != intValue) setInteger(chosen, p.id, context.edits);
+            nameText(list, row, p);
+            y += height;
+            break;
+        }
+        case Kind::toggle: {
+            TrailingRow row{left, right, y, side};
+            starAndOscillator(row, p, context, true);
+            bool on = boolValue;
+            ImGui::SetCursorScreenPos(ImVec2(left, y));
+            ui::setNextControlId("param-switch-" + p.id);
+            DSToggle(on, p.name, DSToggleStyle::switch_, DSToggleSize::sm);
+            if (on != boolValue) setBool(on, p.id, context.edits);
+            y = std::max(y + row.height, ImGui::GetItemRectMax().y);
+            break;
+        }
+        case Kind::colour: {
+            TrailingRow row{left, right, y, std::max({line, side, 18.f})};
+            starAndOscillator(row, p, context, true);
+            const float wx = row.take(28);
+            ImGui::SetCursorScreenPos(ImVec2(wx, y + (row.height - 18) / 2));
+            ui::setNextControlId("param-color-" + p.id);
+            DSColorPicker(DSBinding<Color>([this] { return colorValue; },
+                                           [&](const Color& c) { setColour(c, p.id, context.edits); }, &colorValue));
+            nameText(list, row, p);
+            y += row.height;
+            break;
+        }
+        case Kind::text: {
+            TrailingRow row{left, right, y, line};
+            nameText(list, row, p);
+            y += line + 1;
+            ImGui::SetCursorScreenPos(ImVec2(left, y));
+            ImGui::PushFont(name);
+            ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4);
+            ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
+            ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, 2));
+            ImGui::PushStyleColor(ImGuiCol_FrameBg, ds::u32(colors.backgroundTertiary));
+            ImGui::PushStyleColor(ImGuiCol_Border, ds::u32(colors.border));
+            ImGui::PushStyleColor(ImGuiCol_Text, ds::u32(colors.textPrimary));
+            ImGui::PushStyleColor(ImGuiCol_TextDisabled, ds::u32(colors.textTertiary));
+            // The field shows the record's text; while it is being edited, what is typed.
+            if (!editingText_) textBuffer_ = p.stringValue;
+            char buffer[1024];
+            std::snprintf(buffer, sizeof buffer, "%s", textBuffer_.c_str());
+            ImGui::SetNextItemWidth(inner);
+            if (ImGui::InputTextWithHint("##text", p.name.c_str(), buffer, sizeof buffer)) {
+                textBuffer_ = buffer;
+                context.edits.setParameterText(p.id, textBuffer_);
+            }
+            editingText_ = ImGui::IsItemActive();
+            ImGui::PopStyleColor(4);
+            ImGui::PopStyleVar(3);
+            ImGui::PopFont();
+            ui::setNextControlId("param-text-" + p.id);
+            ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), textBuffer_, true);
+            y = ImGui::GetItemRectMax().y;
+            break;
+        }
+        case Kind::hidden: break;
+    }
+
+    // The oscillator's block while it runs.
+    if (p.hasOscillator && p.oscillatorEnabled && (kind == Kind::slider || kind == Kind::stepper)) {
+        if (!oscillator) oscillator = std::make_unique<CompactOscillatorControls>(p);
+        y += 1;
+        y += oscillator->draw(ui::Vec2{left, y}, inner, p, context);
+    } else {
+        oscillator.reset();
+    }
+    y += PadY;
+    ImGui::PopID();
+
+    // The frame of the selected control, then a tap anywhere on the control selects it.
+    const ImVec2 min(at.x, at.y), max(at.x + width, y);
+    const bool selected = *context.graph.selectedParameterId == std::optional<std::string>(p.id);
+    if (selected) {
+        ui::draw::fillRoundedRect(list, min, max, Radius, ds::u32(colors.accent.withOpacity(0.08)));
+        ui::draw::strokeRoundedRectInside(list, min, max, Radius, ds::u32(colors.accent.withOpacity(0.6)), 1);
+    }
+    if (ImGui::IsMouseClicked(0) && ImGui::IsMouseHoveringRect(min, max) &&
+        ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+        context.graph.selectedParameterId.set(p.id);
+    ui::setNextControlId("param-row-" + p.id);
+    ds::recordControl(min, max, p.name, true, selected);
+    return y - at.y;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The frame-rate badge: the engine's rendering rate and the rate at which the interface redraws
+// the badge, in two lines ("Engine 60 FPS", "UI 120 FPS") on a translucent rounded plate. The
+// preview windows and the editor show it in their top-leading corner while Shift is held; it only
+// shows the two numbers it is given. FPSCounter measures the redraws.
+#include <cstdint>
+#include <string>
+
+#include "platform/ui/Geometry.h"
+
+// Frames per second of the redraws that tick it; the rate changes at most once a second.
+class FPSCounter {
+public:
+    FPSCounter();
+    explicit FPSCounter(double now) : lastTime_(now) {}
+    double tick();
+    double tick(double now);
+    double currentFPS() const { return currentFPS_; }
+
+private:
+    double lastTime_;
+    long frameCount_ = 0;
+    double currentFPS_ = 0;
+};
+
+struct FPSOverlayView {
+    int64_t engineFPS = 0;
+    int64_t uiFPS = 0;
+
+    // A rate as the badge takes it: truncated toward zero; 0 for one that is not a number.
+    static int64_t whole(double fps);
+    std::string engineLine() const;
+    std::string uiLine() const;
+    // The badge's size: the longer line and the padding (8 left and right, 4 top and bottom).
+    ui::Vec2 size() const;
+    // Draws the badge with its top-left corner at the point (screen points) and records it under
+    // the id, its text the two lines.
+    void draw(ui::Vec2 topLeft, const std::string& id) const;
+};

@@ -1,0 +1,703 @@
+#include "app/stage/PreviewWindows.h"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <numeric>
+
+#include "app/client/NodeEditorViewModel.h"
+#include "app/client/TextureProvider.h"
+#include "app/design/Controls.h"
+#include "app/design/DSSupport.h"
+#include "app/design/Environment.h"
+#include "app/design/SystemColors.h"
+#include "app/stage/FPSOverlay.h"
+#include "app/stage/StageStyle.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Desktop.h"
+#include "platform/ui/Draw.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MainQueue.h"
+#include "platform/ui/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The one manager the monitor callback reaches (GLFW has one such callback for the process).
+std::weak_ptr<StagePreviewWindows>& monitorListener() {
+    static std::weak_ptr<StagePreviewWindows> listener;
+    return listener;
+}
+
+void onMonitor(GLFWmonitor* monitor, int event) {
+    if (event != GLFW_DISCONNECTED) return;
+    if (auto manager = monitorListener().lock()) manager->monitorDisconnected(monitor);
+}
+
+struct MonitorArea {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+};
+
+MonitorArea areaOf(GLFWmonitor* monitor) {
+    MonitorArea a;
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    if (!mode) return a;
+    glfwGetMonitorPos(monitor, &a.x, &a.y);
+    a.w = mode->width;
+    a.h = mode->height;
+    return a;
+}
+
+// The monitor holding the point; none when no monitor does.
+GLFWmonitor* monitorAt(int x, int y) {
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i)
+        if (areaOf(monitors[i]).contains(x, y)) return monitors[i];
+    return nullptr;
+}
+
+bool shiftHeldAnywhere() {
+    for (const auto& window : ui::UiApp::shared().windows())
+        if (glfwGetKey(window->glfw(), GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS ||
+            glfwGetKey(window->glfw(), GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS)
+            return true;
+    return false;
+}
+
+constexpr double ControlsShownSeconds = 2.0;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// OutputSurfaceView
+
+ui::Rect OutputSurfaceView::draw(const std::string& connectableId, ui::Rect rect, double opacity) {
+    TextureProvider& textures = TextureProvider::shared();
+    if (auto surface = textures.surface(connectableId)) held_ = std::move(surface);
+    if (!held_) return {};
+    const auto texture = textures.texture(held_);
+    if (!texture || texture->width < 1 || texture->height < 1) return {};
+    const ui::Rect picture = StagePreviewWindows::fit(rect, double(texture->width) / double(texture->height));
+    const int alpha = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+    ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)),
+                                         ImVec2(picture.x, picture.y), ImVec2(picture.x + picture.w, picture.y + picture.h),
+                                         ImVec2(0, 0), ImVec2(1, 1), IM_COL32(255, 255, 255, alpha));
+    return picture;
+}
+
+void OutputSurfaceView::reset() { held_.reset(); }
+
+// ---------------------------------------------------------------------------------------------
+// One window and what fills it
+
+class StagePreviewWindows::Content {
+public:
+    Content(StagePreviewWindows& manager, std::shared_ptr<PreviewWindowState> state, std::string windowId)
+        : manager_(manager), state_(std::move(state)), windowId_(std::move(windowId)) {}
+    void draw();
+    ui::FileDialog dialog;
+
+private:
+    void drawControls(ui::Rect area, const std::string& nodeId);
+    void drawMonitorMenu(const std::string& nodeId);
+
+    StagePreviewWindows& manager_;
+    std::shared_ptr<PreviewWindowState> state_;
+    std::string windowId_;
+    OutputSurfaceView current_, outgoing_;
+    std::optional<std::string> outgoingShown_;
+    FPSCounter fpsCounter_;
+    std::unique_ptr<ScreenshotFlashOverlay> flash_;
+    double pointerMovedAt_ = -1e9;
+    ImVec2 lastPointer_{-1, -1};
+};
+
+struct StagePreviewWindows::Entry {
+    std::shared_ptr<ui::UiWindow> window;
+    std::shared_ptr<PreviewWindowState> state;
+    std::unique_ptr<Content> content;
+    GLFWmonitor* fullScreenOn = nullptr;
+    int windowed[4] = {0, 0, Width, 360};  // x, y, width, height before full screen
+};
+
+void StagePreviewWindows::Content::draw() {
+    const ImVec2 size = ImGui::GetWindowSize();
+    const ui::Rect area{0, 0, size.x, size.y};
+    // The window clears to black itself: what no picture covers shows black.
+    PreviewWindowState& s = *state_;
+    // The pictures: the current one, and over it the outgoing one while it fades out.
+    const ui::Rect frame = *s.stretchToFill ? area : StagePreviewWindows::fit(area, *s.aspect);
+    std::string pictures;
+    if (const auto& id = *s.currentConnectableId) {
+        const ui::Rect shown = current_.draw(*id, frame);
+        pictures = *id;
+        ui::setNextControlId("preview-picture");
+        ds::recordControl(ImVec2(shown.x, shown.y), ImVec2(shown.x + shown.w, shown.y + shown.h), *id, true);
+    }
+    if (outgoingShown_ != *s.outgoingConnectableId) {
+        outgoing_.reset();
+        outgoingShown_ = *s.outgoingConnectableId;
+    }
+    if (const auto& id = *s.outgoingConnectableId) {
+        const double opacity = s.outgoingOpacity.value();
+        const ui::Rect shown = outgoing_.draw(*id, frame, opacity);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3f", opacity);
+        ui::setNextControlId("preview-outgoing");
+        ds::recordControl(ImVec2(shown.x, shown.y), ImVec2(shown.x + shown.w, shown.y + shown.h), *id + " " + text, true);
+    }
+    // The frame-rate badge while Shift is held in any of the program's windows.
+    if (shiftHeldAnywhere()) {
+        const FPSOverlayView badge{FPSOverlayView::whole(manager_.model_.expired() ? 0 : manager_.model_.lock()->engineFps()),
+                                   FPSOverlayView::whole(fpsCounter_.tick())};
+        badge.draw(ui::Vec2{8, 8}, "preview-fps");
+    }
+    if (!flash_) flash_ = std::make_unique<ScreenshotFlashOverlay>(ScreenshotService::shared().flashTick());
+    flash_->draw(0, 0, size.x, size.y);
+    if (const auto& id = *s.currentConnectableId) {
+        drawControls(area, *id);
+        drawMonitorMenu(*id);
+    }
+    if (dialog.isOpen()) dialog.draw();
+}
+
+void StagePreviewWindows::Content::drawControls(ui::Rect area, const std::string& nodeId) {
+    // Shown while the pointer moved in the window lately, or while a recording runs.
+    const ImVec2 pointer = ImGui::GetIO().MousePos;
+    const bool inside = pointer.x >= 0 && pointer.y >= 0 && pointer.x < area.w && pointer.y < area.h;
+    if (inside && (pointer.x != lastPointer_.x || pointer.y != lastPointer_.y || ImGui::IsMouseDown(0) ||
+                   ImGui::IsMouseDown(1))) {
+        pointerMovedAt_ = ui::UiClock::now();
+        lastPointer_ = pointer;
+    }
+    const bool recording = state_->recordingId->has_value();
+    if (!recording && ui::UiClock::now() - pointerMovedAt_ > ControlsShownSeconds) return;
+    const ColorTokens& colors = DSEnvironment::theme().colors();
+    const char* symbol = recording ? "stop.fill" : "record.circle";
+    const char* label = recording ? "Stop" : "Record";
+    ImFont* font = stage::imFont(stage::TextStyle::caption, FontWeight::semibold);
+    const ImVec2 glyph = stage::symbolSize(symbol, 12), text = ds::textSize(font, label);
+    const ImVec2 inner(glyph.x + 4 + text.x + 16, std::max(glyph.y, text.y) + 8);
+    ImGui::SetCursorScreenPos(ImVec2(area.x + area.w - inner.x - 8 - 12, area.y + area.h - inner.y - 8 - 12));
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const Color red = systemColor(SystemColor::red, DSEnvironment::theme().colorScheme());
+    if (stage::plainButton(
+            recording ? "preview-stop" : "preview-record", inner,
+            [&](ImVec2 o) {
+                ui::draw::fillRoundedRect(list, o, ImVec2(o.x + inner.x, o.y + inner.y), inner.y / 2,
+                                          ds::u32(Color::black(0.6)));
+                stage::symbol(list, symbol, 12, ImVec2(o.x + 8, o.y + (inner.y - glyph.y) / 2), recording ? colors.textPrimary : red);
+                ds::drawText(list, font, ImVec2(o.x + 8 + glyph.x + 4, o.y + (inner.y - text.y) / 2), ds::u32(Color::white()),
+                             label);
+            },
+            label, recording ? "Stop recording" : "Record this output to a movie")) {
+        if (recording) {
+            manager_.stopRecording(nodeId);
+        } else {
+            ui::FileDialogOptions options;
+            options.mode = ui::FileDialogMode::save;
+            options.title = "Save Recording";
+            options.message = "Save Recording";
+            options.prompt = "Record";
+            options.extensions = {"mov"};
+            options.suggestedName = StagePreviewWindows::suggestedRecordingName();
+            options.canCreateDirectories = true;
+            std::weak_ptr<PreviewWindowState> weakState = state_;
+            dialog.present(options, [this, weakState](std::optional<fs::path> path) {
+                auto state = weakState.lock();
+                if (!path || !state || !state->currentConnectableId->has_value()) return;
+                manager_.startRecording(**state->currentConnectableId, path->string());
+            });
+        }
+    }
+}
+
+void StagePreviewWindows::Content::drawMonitorMenu(const std::string& nodeId) {
+    if (ImGui::IsMouseClicked(1) && ImGui::IsWindowHovered() && !dialog.isOpen()) ImGui::OpenPopup("##preview-menu");
+    if (!ImGui::BeginPopup("##preview-menu")) return;
+    const auto item = [](const std::string& id, const std::string& text, bool checked = false) {
+        const bool chosen = ImGui::Selectable(text.c_str(), checked);
+        ui::setNextControlId(id);
+        ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), text, true, checked);
+        return chosen;
+    };
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i) {
+        const char* name = glfwGetMonitorName(monitors[i]);
+        const std::string monitor = name && *name ? name : "Monitor " + std::to_string(i + 1);
+        const bool on = manager_.entryOf(nodeId) && manager_.entryOf(nodeId)->fullScreenOn == monitors[i];
+        if (item("preview-monitor-" + monitor, "Full Screen on " + monitor, on) && !on)
+            manager_.enterFullScreen(nodeId, monitors[i]);
+    }
+    if (manager_.isFullScreen(nodeId)) {
+        ImGui::Separator();
+        if (item("preview-exit-full-screen", "Exit Full Screen")) manager_.exitFullScreen(nodeId);
+    }
+    ImGui::EndPopup();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The manager
+
+StagePreviewWindows::StagePreviewWindows(std::weak_ptr<NodeEditorViewModel> model, ThemeManager& theme)
+    : model_(std::move(model)), theme_(theme) {
+    revealFolder = [](const std::string& folder) { ui::openExternal(folder); };
+}
+
+StagePreviewWindows::~StagePreviewWindows() {
+    destroying_ = true;
+    std::vector<std::string> ids;
+    for (const auto& [id, entry] : entries_) ids.push_back(id);
+    for (const auto& id : ids) closePreviewWindow(id);
+}
+
+std::shared_ptr<StagePreviewWindows> StagePreviewWindows::installShared(std::weak_ptr<NodeEditorViewModel> model,
+                                                                        ThemeManager& theme) {
+    auto manager = std::make_shared<StagePreviewWindows>(std::move(model), theme);
+    std::weak_ptr<StagePreviewWindows> weak = manager;
+    manager->keyMonitor_ = ui::UiApp::shared().addKeyMonitor([weak](int key, int mods) {
+        auto self = weak.lock();
+        return self && self->handleKey(key, mods, ui::UiApp::shared().keyWindow());
+    });
+    monitorListener() = manager;
+    PreviewWindowManager::install(manager);
+    return manager;
+}
+
+StagePreviewWindows::Entry* StagePreviewWindows::entryOf(const std::string& id) {
+    auto it = entries_.find(id);
+    return it == entries_.end() ? nullptr : it->second.get();
+}
+
+const StagePreviewWindows::Entry* StagePreviewWindows::entryOf(const std::string& id) const {
+    auto it = entries_.find(id);
+    return it == entries_.end() ? nullptr : it->second.get();
+}
+
+std::set<std::string> StagePreviewWindows::openWindowIds() const {
+    std::set<std::string> ids;
+    for (const auto& [id, entry] : entries_) ids.insert(id);
+    return ids;
+}
+
+std::shared_ptr<PreviewWindowState> StagePreviewWindows::state(const std::string& id) const {
+    const Entry* entry = entryOf(id);
+    return entry ? entry->state : nullptr;
+}
+
+std::shared_ptr<ui::UiWindow> StagePreviewWindows::window(const std::string& id) const {
+    const Entry* entry = entryOf(id);
+    return entry ? entry->window : nullptr;
+}
+
+std::optional<std::string> StagePreviewWindows::connectableIdForWindow(const std::string& windowId) const {
+    for (const auto& [id, entry] : entries_)
+        if (entry->window->id() == windowId) return id;
+    return std::nullopt;
+}
+
+int StagePreviewWindows::contentHeight(double aspect) { return int(std::round(double(Width) / aspect)); }
+
+double StagePreviewWindows::aspectOf(int64_t width, int64_t height, double fallback) {
+    return width >= 1 && height >= 1 ? double(width) / double(height) : fallback;
+}
+
+ui::Rect StagePreviewWindows::fit(ui::Rect rect, double aspect) {
+    if (!(aspect > 0) || !std::isfinite(aspect) || rect.w <= 0 || rect.h <= 0) return rect;
+    float w = rect.w, h = float(rect.w / aspect);
+    if (h > rect.h) {
+        h = rect.h;
+        w = float(rect.h * aspect);
+    }
+    return {rect.x + (rect.w - w) / 2, rect.y + (rect.h - h) / 2, w, h};
+}
+
+void StagePreviewWindows::setAspectHint(Entry& entry, double aspect, bool stretch) {
+    GLFWwindow* w = entry.window->glfw();
+    if (stretch || !(aspect > 0) || !std::isfinite(aspect)) {
+        glfwSetWindowAspectRatio(w, GLFW_DONT_CARE, GLFW_DONT_CARE);
+        return;
+    }
+    // The ratio in whole numbers, reduced.
+    int numerator = int(std::lround(aspect * 1000)), denominator = 1000;
+    const int divisor = std::gcd(numerator, denominator);
+    if (divisor > 1) numerator /= divisor, denominator /= divisor;
+    if (numerator > 0) glfwSetWindowAspectRatio(w, numerator, denominator);
+}
+
+void StagePreviewWindows::applyAspect(Entry& entry, double aspect) {
+    setAspectHint(entry, aspect, false);
+    if (entry.fullScreenOn) return;
+    // The width and the top edge stay; the height follows the aspect.
+    GLFWwindow* w = entry.window->glfw();
+    int width = 0, height = 0;
+    glfwGetWindowSize(w, &width, &height);
+    const int next = int(std::round(double(width) / aspect));
+    if (next != height && next > 0) glfwSetWindowSize(w, width, next);
+}
+
+void StagePreviewWindows::openPreviewWindow(const std::string& id, const std::string& name) {
+    if (Entry* open = entryOf(id)) {
+        open->window->show();
+        glfwFocusWindow(open->window->glfw());
+        return;
+    }
+    auto model = model_.lock();
+    const auto size = model ? model->pictureSize(id) : std::pair<int64_t, int64_t>{0, 0};
+    const double aspect = aspectOf(size.first, size.second, DefaultAspect);
+    const int height = contentHeight(aspect);
+    auto window = ui::UiWindow::create({"preview-" + std::to_string(++counter_), title(name), Width, height, true, true,
+                                        true, 0});
+    if (!window) return;
+    // Monitors that go away are heard of from now on (GLFW runs once a window exists).
+    glfwSetMonitorCallback(onMonitor);
+    auto entry = std::make_unique<Entry>();
+    entry->window = window;
+    entry->state = std::make_shared<PreviewWindowState>();
+    PreviewWindowState& s = *entry->state;
+    s.currentConnectableId.set(id);
+    s.currentNodeName.set(name);
+    s.aspect.set(aspect);
+    s.stretchToFill.set(stretchToFill_);
+    entry->content = std::make_unique<Content>(*this, entry->state, window->id());
+    GLFWwindow* w = window->glfw();
+    glfwSetWindowSizeLimits(w, MinimumWidth, MinimumHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwSetInputMode(w, GLFW_LOCK_KEY_MODS, GLFW_TRUE);  // Caps Lock is a modifier the keys look at
+    setAspectHint(*entry, aspect, stretchToFill_);
+    // Centred on the monitor of the editor's window (or the first one).
+    GLFWmonitor* monitor = nullptr;
+    if (auto main = ui::UiApp::shared().window("main")) {
+        int x = 0, y = 0, mw = 0, mh = 0;
+        glfwGetWindowPos(main->glfw(), &x, &y);
+        glfwGetWindowSize(main->glfw(), &mw, &mh);
+        monitor = monitorAt(x + mw / 2, y + mh / 2);
+    }
+    if (!monitor) monitor = glfwGetPrimaryMonitor();
+    const MonitorArea area = areaOf(monitor);
+    int ww = 0, wh = 0;
+    glfwGetWindowSize(w, &ww, &wh);
+    if (area.w > 0) glfwSetWindowPos(w, area.x + (area.w - ww) / 2, area.y + (area.h - wh) / 2);
+    Content* content = entry->content.get();
+    window->draw = [content] { content->draw(); };
+    std::weak_ptr<StagePreviewWindows> weak = weak_from_this();
+    const ui::UiWindow* raw = window.get();
+    window->onCloseRequest = [weak, raw] {
+        if (auto self = weak.lock()) self->windowWillClose(raw);
+        return true;
+    };
+    ui::UiApp::shared().add(window);
+    glfwFocusWindow(w);
+    entries_[id] = std::move(entry);
+}
+
+void StagePreviewWindows::windowWillClose(const ui::UiWindow* window) {
+    for (const auto& [id, entry] : entries_)
+        if (entry->window.get() == window) {
+            closePreviewWindow(id);
+            return;
+        }
+}
+
+void StagePreviewWindows::release(std::unique_ptr<Entry> entry) {
+    entry->window->draw = nullptr;
+    entry->window->onCloseRequest = nullptr;
+    entry->window->hide();
+    entry->window->requestClose();  // the window loop lets go of it on its next turn
+    if (destroying_) return;       // the manager goes: nothing of it draws any more
+    // Released on a later turn: never inside the window's own drawing or events.
+    std::shared_ptr<Entry> later(std::move(entry));
+    ui::MainQueue::shared().post([later] {});
+}
+
+void StagePreviewWindows::closePreviewWindow(const std::string& id) {
+    auto it = entries_.find(id);
+    if (it == entries_.end()) return;
+    std::unique_ptr<Entry> entry = std::move(it->second);
+    entries_.erase(it);
+    // A recording of the window is finished, so its movie is complete.
+    if (const auto& recording = *entry->state->recordingId) {
+        const std::string rid = *recording;
+        entry->state->recordingId.set(std::nullopt);
+        if (auto model = model_.lock()) {
+            std::weak_ptr<NodeEditorViewModel> weak = model;
+            model->stopRecording(rid, [weak](bool ok, std::string error) {
+                if (auto vm = weak.lock(); vm && !ok) vm->showToast("Recording not saved: " + error);
+            });
+        }
+    }
+    release(std::move(entry));
+}
+
+void StagePreviewWindows::setStretchToFill(bool stretch) {
+    stretchToFill_ = stretch;
+    auto model = model_.lock();
+    const auto output = model ? model->outputResolution() : std::pair<float, float>{0, 0};
+    const double aspect = output.first > 0 && output.second > 0 ? double(output.first) / output.second : DefaultAspect;
+    for (auto& [id, entry] : entries_) {
+        if (stretch)
+            setAspectHint(*entry, aspect, true);
+        else
+            applyAspect(*entry, aspect);
+        entry->state->stretchToFill.set(stretch);
+        entry->state->aspect.set(aspect);
+    }
+}
+
+void StagePreviewWindows::updateAspectRatio() {
+    auto model = model_.lock();
+    if (!model) return;
+    const auto output = model->outputResolution();
+    if (!(output.first > 0) || !(output.second > 0)) return;
+    const double aspect = double(output.first) / double(output.second);
+    for (auto& [id, entry] : entries_) {
+        if (!stretchToFill_) applyAspect(*entry, aspect);
+        entry->state->aspect.set(aspect);
+    }
+}
+
+bool StagePreviewWindows::rekey(const std::string& from, const std::string& to) {
+    auto it = entries_.find(from);
+    if (it == entries_.end()) return false;
+    std::unique_ptr<Entry> entry = std::move(it->second);
+    entries_.erase(it);
+    entries_[to] = std::move(entry);
+    return true;
+}
+
+void StagePreviewWindows::followRecording(Entry& entry, const std::string& newId) {
+    if (const auto& recording = *entry.state->recordingId)
+        if (auto model = model_.lock()) model->setRecordingNode(*recording, newId);
+}
+
+bool StagePreviewWindows::advanceWindow(const std::string& from, const std::string& to, const std::string& toName,
+                                        double fadeSeconds) {
+    if (to == from || !entryOf(from) || entryOf(to)) return false;
+    rekey(from, to);
+    Entry& entry = *entryOf(to);
+    auto model = model_.lock();
+    const auto size = model ? model->pictureSize(to) : std::pair<int64_t, int64_t>{0, 0};
+    const double aspect = aspectOf(size.first, size.second, DefaultAspect);
+    entry.window->setTitle(title(toName));
+    if (!stretchToFill_) setAspectHint(entry, aspect, false);
+    const double fade = fadeSeconds >= 0 ? fadeSeconds : 0;  // NaN and negatives: 0
+    PreviewWindowState& s = *entry.state;
+    s.outgoingConnectableId.set(*s.currentConnectableId);
+    s.outgoingOpacity.set(1.0);
+    s.currentConnectableId.set(to);
+    s.currentNodeName.set(toName);
+    s.aspect.set(aspect);
+    followRecording(entry, to);
+    startCrossfade(entry.state, fade, false, to);
+    return true;
+}
+
+bool StagePreviewWindows::handOffWindow(const std::string& deletedId, const std::optional<std::string>& upstreamId,
+                                        const std::optional<std::string>& upstreamName, double fadeSeconds) {
+    if (!entryOf(deletedId)) return false;
+    if (upstreamId && *upstreamId != deletedId && entryOf(*upstreamId)) return false;
+    const std::string key = upstreamId.value_or(deletedId);
+    rekey(deletedId, key);
+    Entry& entry = *entryOf(key);
+    PreviewWindowState& s = *entry.state;
+    double aspect = *s.aspect;
+    if (upstreamId) {
+        auto model = model_.lock();
+        const auto size = model ? model->pictureSize(*upstreamId) : std::pair<int64_t, int64_t>{0, 0};
+        aspect = aspectOf(size.first, size.second, *s.aspect);
+        entry.window->setTitle(title(upstreamName.value_or("Preview")));
+        if (!stretchToFill_) setAspectHint(entry, aspect, false);
+        followRecording(entry, *upstreamId);
+    }
+    const double fade = fadeSeconds >= 0 ? fadeSeconds : 0;
+    s.outgoingConnectableId.set(*s.currentConnectableId);
+    s.outgoingOpacity.set(1.0);
+    s.currentConnectableId.set(upstreamId);
+    if (upstreamName) s.currentNodeName.set(*upstreamName);
+    s.aspect.set(aspect);
+    startCrossfade(entry.state, fade, !upstreamId, key);
+    return true;
+}
+
+void StagePreviewWindows::startCrossfade(const std::shared_ptr<PreviewWindowState>& state, double fade, bool closeAfter,
+                                         const std::string& key) {
+    const uint64_t generation = ++state->fadeGeneration;
+    std::weak_ptr<PreviewWindowState> weakState = state;
+    std::weak_ptr<StagePreviewWindows> weakSelf = weak_from_this();
+    // One turn later the outgoing picture starts fading; it is dropped fade + 0.05 s after that. A
+    // newer fade of the same window makes both steps of this one do nothing.
+    ui::MainQueue::shared().post([weakState, weakSelf, generation, fade, closeAfter, key] {
+        auto state = weakState.lock();
+        if (!state || state->fadeGeneration != generation) return;
+        state->outgoingOpacity.animateTo(0.0, ui::Animation::easeInOut(fade));
+        ui::MainQueue::shared().postAfter(fade + 0.05, [weakState, weakSelf, generation, closeAfter, key] {
+            auto state = weakState.lock();
+            if (!state || state->fadeGeneration != generation) return;
+            state->outgoingConnectableId.set(std::nullopt);
+            if (!closeAfter) return;
+            auto self = weakSelf.lock();
+            // Closed under its key, unless that key names another window by now.
+            if (self && self->state(key) == state) self->closePreviewWindow(key);
+        });
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+bool StagePreviewWindows::handleKey(int key, int mods, const std::string& windowId) {
+    const auto id = connectableIdForWindow(windowId);
+    if (!id) return false;
+    // Typing in the window's dialog or a menu of it goes there.
+    const ui::KeyContext context = ui::keyContextOf(windowId);
+    if (context.modalOpen || context.textInputFocused) return false;
+    if (key == GLFW_KEY_ESCAPE) {
+        closePreviewWindow(*id);
+        if (auto model = model_.lock()) model->refreshOpenPreviewWindowIds();
+        return true;
+    }
+    const int others = mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT | GLFW_MOD_SUPER | GLFW_MOD_CAPS_LOCK | GLFW_MOD_NUM_LOCK);
+    if (others) return false;
+    const bool shift = (mods & GLFW_MOD_SHIFT) != 0;
+    if (key == GLFW_KEY_F11 && !shift) {
+        toggleFullScreen(*id);
+        return true;
+    }
+    std::optional<ScreenshotMode> mode;
+    if (key == GLFW_KEY_S) mode = shift ? ScreenshotMode::forcePicker : ScreenshotMode::quickSave;
+    if (key == GLFW_KEY_C && !shift) mode = ScreenshotMode::clipboard;
+    if (!mode) return false;
+    auto model = model_.lock();
+    ScreenshotService::shared().captureScreenshot(*id, *mode,
+                                                  model ? model->screenshotFeedback() : ScreenshotService::Completion{});
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Full screen
+
+bool StagePreviewWindows::isFullScreen(const std::string& id) const {
+    const Entry* entry = entryOf(id);
+    return entry && entry->fullScreenOn;
+}
+
+void StagePreviewWindows::toggleFullScreen(const std::string& id) {
+    Entry* entry = entryOf(id);
+    if (!entry) return;
+    if (entry->fullScreenOn) {
+        exitFullScreen(id);
+        return;
+    }
+    int x = 0, y = 0, w = 0, h = 0;
+    glfwGetWindowPos(entry->window->glfw(), &x, &y);
+    glfwGetWindowSize(entry->window->glfw(), &w, &h);
+    GLFWmonitor* monitor = monitorAt(x + w / 2, y + h / 2);
+    enterFullScreen(id, monitor ? monitor : glfwGetPrimaryMonitor());
+}
+
+void StagePreviewWindows::enterFullScreen(const std::string& id, GLFWmonitor* monitor) {
+    Entry* entry = entryOf(id);
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    if (!entry || !mode) return;
+    GLFWwindow* w = entry->window->glfw();
+    if (!entry->fullScreenOn) {
+        glfwGetWindowPos(w, &entry->windowed[0], &entry->windowed[1]);
+        glfwGetWindowSize(w, &entry->windowed[2], &entry->windowed[3]);
+    }
+    entry->fullScreenOn = monitor;
+    glfwSetWindowMonitor(w, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+}
+
+void StagePreviewWindows::exitFullScreen(const std::string& id) {
+    Entry* entry = entryOf(id);
+    if (!entry || !entry->fullScreenOn) return;
+    entry->fullScreenOn = nullptr;
+    const int* r = entry->windowed;
+    glfwSetWindowMonitor(entry->window->glfw(), nullptr, r[0], r[1], r[2], r[3], GLFW_DONT_CARE);
+}
+
+void StagePreviewWindows::monitorDisconnected(GLFWmonitor* monitor) {
+    for (auto& [id, entry] : entries_) {
+        if (entry->fullScreenOn != monitor) continue;
+        entry->fullScreenOn = nullptr;
+        int* r = entry->windowed;
+        // Back where it stood when that place is still on a monitor, else centred on the first.
+        if (!monitorAt(r[0] + r[2] / 2, r[1] + r[3] / 2)) {
+            const MonitorArea area = areaOf(glfwGetPrimaryMonitor());
+            r[0] = area.x + std::max(0, (area.w - r[2]) / 2);
+            r[1] = area.y + std::max(0, (area.h - r[3]) / 2);
+        }
+        glfwSetWindowMonitor(entry->window->glfw(), nullptr, r[0], r[1], r[2], r[3], GLFW_DONT_CARE);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording
+
+std::string StagePreviewWindows::suggestedRecordingName() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    const int millis = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%d-%H-%M-%S", &local);
+    char name[96];
+    std::snprintf(name, sizeof name, "Recording_%s-%03d.mov", text, millis);
+    return name;
+}
+
+void StagePreviewWindows::startRecording(const std::string& id, const std::string& path) {
+    auto model = model_.lock();
+    Entry* entry = entryOf(id);
+    if (!model || !entry || entry->state->recordingId->has_value() || entry->state->recordingStarting) return;
+    entry->state->recordingStarting = true;
+    std::weak_ptr<PreviewWindowState> weakState = entry->state;
+    std::weak_ptr<NodeEditorViewModel> weakModel = model;
+    model->startRecording(id, path, [weakState, weakModel, path](std::optional<std::string> recording, std::string error) {
+        auto vm = weakModel.lock();
+        auto state = weakState.lock();
+        if (state) state->recordingStarting = false;
+        if (!recording) {
+            if (vm) vm->showToast("Recording failed: " + error);
+            return;
+        }
+        if (state && !state->recordingId->has_value()) {
+            state->recordingId.set(recording);
+            state->recordingPath = path;
+            // A window moved along the graph meanwhile records its new node.
+            if (vm && *state->currentConnectableId) vm->setRecordingNode(*recording, **state->currentConnectableId);
+            return;
+        }
+        // The window closed before the recording began: the movie ends here.
+        if (vm) vm->stopRecording(*recording, [](bool, std::string) {});
+    });
+}
+
+void StagePreviewWindows::stopRecording(const std::string& id) {
+    Entry* entry = entryOf(id);
+    auto model = model_.lock();
+    if (!entry || !model || !entry->state->recordingId->has_value()) return;
+    const std::string recording = **entry->state->recordingId;
+    entry->state->recordingId.set(std::nullopt);
+    std::weak_ptr<NodeEditorViewModel> weak = model;
+    std::weak_ptr<StagePreviewWindows> self = weak_from_this();
+    const std::string path = entry->state->recordingPath;
+    model->stopRecording(recording, [weak, self, path](bool ok, std::string error) {
+        if (!ok) {
+            if (auto vm = weak.lock()) vm->showToast("Recording not saved: " + error);
+            return;
+        }
+        if (auto manager = self.lock(); manager && manager->revealFolder && !path.empty())
+            manager->revealFolder(fs::path(path).parent_path().string());
+    });
+}

@@ -1,0 +1,87 @@
+// The inspector in the real program on an X server of its own, driven as a user would: a saved
+// Feedback node selected with Ctrl+A, its pad dragged, a value typed into a row, an oscillator
+// switched on with the row's toggle; after SIGTERM the configuration holds the values and the
+// oscillator. A capture of the display joins the inspector's contact sheet.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/app/inspector/InspectorProgram.h"
+#include "tests/app/inspector/InspectorScreens.h"
+#include "tests/support/ProgramDriver.h"
+#include "tests/support/Screens.h"
+
+namespace fs = std::filesystem;
+using namespace veloran::test;
+
+namespace {
+
+// The first control whose id starts with the prefix.
+std::optional<ui::ControlRecord> startingWith(const ProgramDriver& program, const std::string& prefix) {
+    for (const auto& c : program.controls())
+        if (c.id.rfind(prefix, 0) == 0) return c;
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(InspectorProgramTest, EditsMadeInTheInspectorAreInTheConfigurationAfterSigterm) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    ProgramDriver program;
+    const nlohmann::json saved = {
+        {"shaders",
+         {{"feedback-node",
+           {{"shaderType", 7}, {"shaderId", "feedback-node"}, {"x", 40}, {"y", 40},
+            {"param", {{"Main Alpha", {{"name", "Main Alpha"}, {"paramId", "main-alpha"}, {"value", 1.0}}},
+                       {"Feedback Mix", {{"name", "Feedback Mix"}, {"paramId", "feedback-mix"}, {"value", 0.6}}}}},
+            {"osc", nlohmann::json::object()}}}}}};
+    ASSERT_TRUE(inspectortest::startOver(program, saved));
+    // Ctrl+A selects the node: the inspector shows it.
+    ASSERT_TRUE(program.key("ctrl+a"));
+    ASSERT_TRUE(program.waitForText("inspector-node-name", "Feedback", 20)) << program.log();
+
+    // The pad above the list dragged to its top-left quarter.
+    // Once the inspector's layout has settled (its picture and scroll bar come in meanwhile).
+    std::optional<ui::ControlRecord> pad;
+    ASSERT_TRUE(program.waitUntil([&] {
+        const auto now = program.control("inspector-position-pad");
+        const bool settled = now && pad && now->rect == pad->rect;
+        pad = now;
+        return settled;
+    }));
+    ASSERT_TRUE(program.drag("inspector-position-pad",
+                             ui::Vec2{pad->rect.x + pad->rect.w * 0.25f, pad->rect.y + pad->rect.h * 0.25f}));
+    ASSERT_TRUE(program.waitUntil([&] {
+        const auto x = startingWith(program, "position-axis-X");
+        return x && x->text == "X: -0.50";
+    })) << startingWith(program, "position-axis-X")->text;
+
+    // A value typed into Main Alpha's row.
+    ASSERT_TRUE(program.click("param-value-main-alpha"));
+    ASSERT_TRUE(program.waitFor("param-value-field-main-alpha"));
+    ASSERT_TRUE(program.type("0.42"));
+    ASSERT_TRUE(program.key("Return"));
+    ASSERT_TRUE(program.waitForText("param-value-main-alpha", "0.42")) << program.control("param-value-main-alpha")->text;
+
+    // Feedback Mix's oscillator switched on from its row.
+    ASSERT_TRUE(program.click("osc-toggle-feedback-mix"));
+    ASSERT_TRUE(program.waitFor("osc-controls-feedback-mix")) << program.log();
+    ASSERT_TRUE(program.waitForText("osc-toggle-feedback-mix", "waveform.circle.fill"));
+    const fs::path picture = screensFolder() / "inspector-program.png";
+    EXPECT_TRUE(program.capture(picture, "main"));
+
+    EXPECT_EQ(program.terminate(), 0) << program.log();
+    std::ifstream in(inspectortest::configOf(program));
+    const auto onDisk = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(onDisk.is_object());
+    const auto node = onDisk.value("/shaders/feedback-node"_json_pointer, nlohmann::json());
+    ASSERT_TRUE(node.is_object()) << onDisk.dump(2);
+    EXPECT_NEAR(node.value("/param/Main Alpha/value"_json_pointer, 0.0), 0.42, 1e-6) << node.dump(2);
+    EXPECT_NEAR(node.value("/param/X/value"_json_pointer, 0.0), -0.5, 0.02) << node.dump(2);
+    EXPECT_NEAR(node.value("/param/Y/value"_json_pointer, 0.0), 0.5, 0.02) << node.dump(2);
+    EXPECT_TRUE(node.value("/osc"_json_pointer, nlohmann::json()).contains("Feedback Mix")) << node.dump(2);
+    inspectortest::refreshContactSheet();
+}

@@ -1,0 +1,82 @@
+// The program against files and calls that never end, as a user with bad luck meets them, on an X
+// server of the test's own: File > Open does not offer a FIFO named like a workspace, a config.json
+// that holds nothing usable is kept aside while the program starts, and an engine call that never
+// returns (the test build's hook) does not keep SIGTERM from ending the program within a few
+// seconds, with the preferences saved and the reason on standard error.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/shell/QuitWatchdog.h"
+#include "tests/support/ProgramDriver.h"
+
+namespace fs = std::filesystem;
+using veloran::test::ProgramDriver;
+using veloran::test::readFile;
+
+namespace {
+
+// The files beside `file` whose names start with its name and the tag.
+std::vector<fs::path> keptBeside(const fs::path& file, const std::string& tag) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().rfind(file.filename().string() + tag, 0) == 0) found.push_back(entry.path());
+    return found;
+}
+
+}  // namespace
+
+TEST(HungEngineProgramTest, NoFifoIsOfferedAndAHungEngineCallDoesNotKeepSigtermFromEndingTheProgram) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    if (const auto missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    const fs::path root = fs::path(std::getenv("VELORAN_TEST_ROOT")) / "hung", home = root / "home";
+    const fs::path config = home / "data/veloran/config.json", defaults = home / "config/veloran/defaults.json";
+    const fs::path trigger = root / "hang-now";
+    fs::create_directories(config.parent_path());
+    fs::create_directories(defaults.parent_path());
+    // A configuration whose sections are all texts: nothing in it can be loaded.
+    const std::string unusable = R"({"layout": "wide", "shaders": "none"})";
+    std::ofstream(config, std::ios::binary) << unusable;
+    // No welcome screen or tour over the editor.
+    std::ofstream(defaults) << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true})";
+    // In the folder File > Open starts in: a workspace and a FIFO named like one.
+    std::ofstream(home / "show.json") << "{}";
+    ASSERT_EQ(::mkfifo((home / "workspace.json").c_str(), 0600), 0);
+
+    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    ProgramDriver program({.program = build / "tests/veloran_engine_hang",
+                           .folder = root,
+                           .home = home,
+                           .environment = {{"VLR_TEST_HANG_ENGINE", trigger.string()}}});
+    ASSERT_TRUE(program.start()) << program.log();
+    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
+
+    // The program started with the defaults; the file it could not use is kept as it was.
+    const auto aside = keptBeside(config, ".unreadable-");
+    ASSERT_EQ(aside.size(), 1u) << program.log();
+    EXPECT_EQ(readFile(aside[0]), unusable);
+
+    // Ctrl+O: the dialog lists the workspace, not the FIFO.
+    ASSERT_TRUE(program.key("ctrl+o"));
+    ASSERT_TRUE(program.waitFor("fileDialog.entry.show.json")) << program.log();
+    EXPECT_FALSE(program.shows("fileDialog.entry.workspace.json"));
+
+    // An engine call that never returns, then SIGTERM: the program gives up on the engine after
+    // a few seconds, says so and exits non-zero, its preferences on disk.
+    std::ofstream(trigger) << "";
+    ASSERT_TRUE(veloran::test::until(
+        [&] { return program.log().find("test hook: an engine call that never returns") != std::string::npos; }, 30))
+        << program.log();
+    EXPECT_EQ(program.terminate(QuitWatchdog::DefaultSeconds + 10), QuitWatchdog::HungExitCode) << program.log();
+    const std::string output = program.log();
+    EXPECT_NE(output.find("the engine did not stop within"), std::string::npos) << output;
+    EXPECT_NE(output.find("the preferences are saved"), std::string::npos) << output;
+    const auto stored = nlohmann::json::parse(readFile(defaults), nullptr, false);
+    ASSERT_TRUE(stored.is_object()) << readFile(defaults);
+    EXPECT_EQ(stored.value("veloran_welcome_enabled", true), false);
+}

@@ -1,0 +1,219 @@
+// The stage end to end, on an X server with two monitors (Xorg's dummy driver: DUMMY0 1280 x 720
+// at 0,0 and DUMMY1 1024 x 576 at 1280,0): the real program with a saved generator -> effect
+// graph enters stage mode, a strip is dragged to a new place (remembered in defaults.json), the
+// output pops out into a window that goes full screen on DUMMY1 from its menu (covering it
+// exactly; grabbed from the screen onto the contact sheet), comes back, is restored when DUMMY1
+// is switched off under it, records a movie and quits in the middle: the movie is complete.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "app/client/VeloranEngine.h"
+#include "engine/persistence/ConfigService.h"
+#include "tests/support/ImGuiHarnessEngine.h"
+#include "tests/support/ProgramDriver.h"
+#include "tests/support/Screens.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using veloran::test::ProgramDriver;
+
+constexpr int SourceTypeIsoFract = 39;
+constexpr int ShaderTypeFeedback = 7;
+
+// Xorg with the dummy driver, its second output switched on right of the first.
+class TwoMonitors {
+public:
+    explicit TwoMonitors(const fs::path& folder) : folder_(folder) {
+        fs::create_directories(folder);
+        const fs::path config = folder / "xorg.conf";
+        std::ofstream(config) << "Section \"Device\"\n  Identifier \"d\"\n  Driver \"dummy\"\n  VideoRam 32768\nEndSection\n"
+                                 "Section \"Monitor\"\n  Identifier \"m\"\n  HorizSync 5-1000\n  VertRefresh 5-200\nEndSection\n"
+                                 "Section \"Screen\"\n  Identifier \"s\"\n  Device \"d\"\n  Monitor \"m\"\n"
+                                 "  SubSection \"Display\"\n    Modes \"1280x720\"\n    Virtual 2560 720\n  EndSubSection\n"
+                                 "EndSection\n";
+        server_ = std::make_unique<veloran::test::PrivateDisplay>(std::vector<std::string>{
+            "Xorg", "-config", config.string(), "-noreset", "-nolisten", "tcp", "-logfile", (folder / "xorg.log").string()});
+        if (name().empty()) return;
+        arranged_ = xrandr({"--addmode", "DUMMY1", "1024x576"}) &&
+                    xrandr({"--output", "DUMMY1", "--mode", "1024x576", "--right-of", "DUMMY0"}) && xrandr({});
+    }
+    const std::string& name() const { return server_->name(); }
+    bool arranged() const { return arranged_; }
+    bool xrandr(std::vector<std::string> args) {
+        args.insert(args.begin(), "xrandr");
+        return veloran::test::run(args, {{"DISPLAY", name()}}, folder_ / "xrandr.log", 20) == 0;
+    }
+    std::string query() { return veloran::test::commandOutput("DISPLAY=" + name() + " xrandr 2>&1"); }
+
+private:
+    fs::path folder_;
+    std::unique_ptr<veloran::test::PrivateDisplay> server_;
+    bool arranged_ = false;
+};
+
+struct Geometry {
+    int x = -1, y = -1, w = 0, h = 0;
+};
+
+Geometry geometryOf(const std::string& display, unsigned long window) {
+    const std::string text =
+        veloran::test::commandOutput("DISPLAY=" + display + " xdotool getwindowgeometry " + std::to_string(window) + " 2>&1");
+    Geometry g;
+    std::smatch m;
+    if (std::regex_search(text, m, std::regex("Position: (-?\\d+),(-?\\d+)"))) g.x = std::stoi(m[1]), g.y = std::stoi(m[2]);
+    if (std::regex_search(text, m, std::regex("Geometry: (\\d+)x(\\d+)"))) g.w = std::stoi(m[1]), g.h = std::stoi(m[2]);
+    return g;
+}
+
+// A saved session holding an IsoFract generator feeding a Feedback effect: written by the engine.
+bool writeSession(const fs::path& config) {
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(200, 100), ImVec2(200, 100));
+    HarnessEngine engine(harness);
+    if (!engine.running()) return false;
+    const auto ids = engine.await([](VeloranEngine& e) {
+        const auto source = e.addShaderVideoSource(SourceTypeIsoFract);
+        const auto effect = e.addShader(ShaderTypeFeedback);
+        if (source && effect) {
+            e.setConnectablePosition(*effect, 300, 0);
+            e.makeConnection(*source, *effect, VLR_CONNECTION_SOURCE, 0, 0);
+        }
+        return std::vector<std::string>{source.value_or(""), effect.value_or("")};
+    });
+    HarnessEngine::engine().stop();
+    if (!HarnessEngine::engine().saveConfiguration() || ids[0].empty() || ids[1].empty()) return false;
+    fs::create_directories(config.parent_path());
+    std::error_code error;
+    fs::copy_file(ConfigService::defaultConfigPath(), config, fs::copy_options::overwrite_existing, error);
+    return !error;
+}
+
+// The strips' node ids from top to bottom.
+std::vector<std::string> stripOrder(const ProgramDriver& program) {
+    std::vector<std::pair<float, std::string>> found;
+    for (const auto& c : program.controls())
+        if (c.id.rfind("strip-handle-", 0) == 0) found.emplace_back(c.rect.y, c.id.substr(13));
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> ids;
+    for (auto& f : found) ids.push_back(f.second);
+    return ids;
+}
+
+TEST(StageProgramTest, StageStripsPopOutFullScreenOnTheSecondMonitorAndAMovieSurvivesQuitting) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    for (const char* tool : {"Xorg", "xrandr", "ffmpeg", "ffprobe"})
+        if (!veloran::test::hasTool(tool)) GTEST_SKIP() << tool << " is missing: run scripts/install-deps.sh";
+    TwoMonitors monitors(veloran::test::testRoot() / "xorg");
+    ASSERT_FALSE(monitors.name().empty()) << "Xorg did not start";
+    ASSERT_TRUE(monitors.arranged()) << monitors.query();
+    const std::string layout = monitors.query();
+    ASSERT_NE(layout.find("DUMMY1 connected 1024x576+1280+0"), std::string::npos) << layout;
+
+    ProgramDriver program({.display = monitors.name()});
+    ASSERT_TRUE(writeSession(program.dataHome() / "veloran/config.json"));
+    // Neither the welcome screen nor the tour in the way.
+    fs::create_directories(program.configHome() / "veloran");
+    std::ofstream(program.configHome() / "veloran/defaults.json")
+        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true})";
+    ASSERT_TRUE(program.start()) << program.log();
+    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
+
+    // Stage mode, and the first strip dragged below the second.
+    ASSERT_TRUE(program.click("stage-mode-toggle")) << program.log();
+    ASSERT_TRUE(program.waitUntil([&] { return stripOrder(program).size() == 2; }, 30)) << program.log();
+    const auto before = stripOrder(program);
+    ASSERT_TRUE(program.drag("strip-handle-" + before[0], "strip-" + before[1]));
+    ASSERT_TRUE(program.waitUntil([&] { return stripOrder(program) == std::vector<std::string>{before[1], before[0]}; }))
+        << program.log();
+    // The preferences are written a moment after a change, by a thread of their own.
+    const auto storedOrder = [&] {
+        const auto defaults = nlohmann::json::parse(
+            veloran::test::readFile(program.configHome() / "veloran/defaults.json"), nullptr, false);
+        return defaults.is_object() ? defaults.value("stageStripOrder", nlohmann::json()) : nlohmann::json();
+    };
+    EXPECT_TRUE(veloran::test::until(
+        [&] { return storedOrder() == nlohmann::json(std::vector<std::string>{before[1], before[0]}); }, 10))
+        << storedOrder();
+
+    // Pop Out: a preview window; full screen on DUMMY1 from its menu covers DUMMY1 exactly.
+    ASSERT_TRUE(program.click("pop-out-button"));
+    ASSERT_TRUE(program.waitUntil([&] {
+        for (const auto& w : program.windows())
+            if (w.id == "preview-1") return true;
+        return false;
+    })) << program.log();
+    unsigned long preview = 0;
+    for (const auto& w : program.windows())
+        if (w.id == "preview-1") preview = w.x11Window;
+    ASSERT_NE(preview, 0u);
+    ASSERT_TRUE(program.waitFor("preview-picture"));
+    const Geometry windowed = geometryOf(monitors.name(), preview);
+    EXPECT_EQ(windowed.w, 640);
+    EXPECT_LT(windowed.x + windowed.w, 1281) << "opened on the editor's monitor";
+    ASSERT_TRUE(program.clickAt("preview-1", ui::Vec2{320, 100}, 3));
+    ASSERT_TRUE(program.click("preview-monitor-DUMMY1")) << program.log();
+    ASSERT_TRUE(program.waitUntil([&] {
+        const Geometry g = geometryOf(monitors.name(), preview);
+        return g.x == 1280 && g.y == 0 && g.w == 1024 && g.h == 576;
+    })) << "geometry " << geometryOf(monitors.name(), preview).x << "," << geometryOf(monitors.name(), preview).y;
+    program.settle();
+    const fs::path screens = veloran::test::screensFolder();
+    const fs::path grab = screens / "stage-dummy1-fullscreen.png";
+    fs::remove(grab);
+    EXPECT_EQ(veloran::test::run({"ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", "1024x576", "-i",
+                                  monitors.name() + "+1280,0", "-frames:v", "1", grab.string()},
+                                 {}, veloran::test::testRoot() / "grab.log", 30),
+              0);
+    EXPECT_TRUE(fs::exists(grab));
+
+    // Back from its menu: where it was.
+    ASSERT_TRUE(program.clickAt("preview-1", ui::Vec2{512, 288}, 3));
+    ASSERT_TRUE(program.click("preview-exit-full-screen"));
+    ASSERT_TRUE(program.waitUntil([&] {
+        const Geometry g = geometryOf(monitors.name(), preview);
+        return g.x == windowed.x && g.y == windowed.y && g.w == windowed.w && g.h == windowed.h;
+    }));
+
+    // Full screen on DUMMY1 again, then DUMMY1 goes away: the window comes back on DUMMY0.
+    ASSERT_TRUE(program.clickAt("preview-1", ui::Vec2{320, 100}, 3));
+    ASSERT_TRUE(program.click("preview-monitor-DUMMY1"));
+    ASSERT_TRUE(program.waitUntil([&] { return geometryOf(monitors.name(), preview).x == 1280; }));
+    ASSERT_TRUE(monitors.xrandr({"--output", "DUMMY1", "--off"}));
+    ASSERT_TRUE(program.waitUntil([&] {
+        const Geometry g = geometryOf(monitors.name(), preview);
+        return g.x >= 0 && g.y >= 0 && g.x + g.w <= 1280 && g.y + g.h <= 720 && g.w == windowed.w;
+    })) << "geometry " << geometryOf(monitors.name(), preview).x << "," << geometryOf(monitors.name(), preview).w;
+
+    // Record from the window into the home folder, then quit in the middle of it.
+    ASSERT_TRUE(program.clickAt("preview-1", ui::Vec2{320, 100}));
+    ASSERT_TRUE(program.click("preview-record")) << program.log();
+    ASSERT_TRUE(program.click("fileDialog.confirm")) << program.log();
+    ASSERT_TRUE(program.waitFor("preview-stop")) << program.log();
+    program.settle();
+    veloran::test::until([] { return false; }, 1.0);  // a second of frames
+    EXPECT_EQ(program.quit(60), 0) << program.log();
+    fs::path movie;
+    for (const auto& entry : fs::directory_iterator(program.home()))
+        if (entry.path().filename().string().rfind("Recording_", 0) == 0 && entry.path().extension() == ".mov")
+            movie = entry.path();
+    ASSERT_FALSE(movie.empty()) << program.log();
+    EXPECT_EQ(veloran::test::commandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 \"" +
+                     movie.string() + "\""),
+              "h264\n");
+    EXPECT_GT(std::stoi("0" + veloran::test::commandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                     "stream=nb_read_frames -of csv=p=0 \"" + movie.string() + "\"")),
+              5);
+
+    const std::vector<fs::path> sheet = {screens / "stage.png", screens / "stage-favorites.png",
+                                         screens / "stage-preview-fade.png", screens / "stage-preview-badge.png", grab};
+    veloran::test::writeContactSheet(sheet, screens / "stage-monitors-contact-sheet.png");
+}
+
+}  // namespace

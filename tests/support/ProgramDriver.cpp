@@ -1,0 +1,322 @@
+#include "tests/support/ProgramDriver.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <stb_image_write.h>
+
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cmath>
+#include <thread>
+
+#include "tests/support/ControlDump.h"
+
+namespace veloran::test {
+
+namespace fs = std::filesystem;
+
+// What tells one written table from the next: each is a new file renamed into place.
+struct ProgramDriver::Stamp {
+    ino_t inode = 0;
+    timespec written{};
+    bool operator==(const Stamp& other) const {
+        return inode == other.inode && written.tv_sec == other.written.tv_sec && written.tv_nsec == other.written.tv_nsec;
+    }
+};
+
+namespace {
+
+std::string number(float value) { return std::to_string(std::lround(value)); }
+
+// The picture xwd wrote (a true-colour window of 24 or 32 bits a pixel) as a PNG; false for any
+// other kind of picture or a file cut short.
+bool xwdToPng(const fs::path& xwd, const fs::path& png) {
+    const std::string bytes = readFile(xwd);
+    const auto u32 = [&](size_t at, bool bigEndian) -> uint32_t {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t byte = static_cast<unsigned char>(bytes[at + size_t(bigEndian ? i : 3 - i)]);
+            v |= byte << (8 * (3 - i));
+        }
+        return v;
+    };
+    // The header: 25 big-endian words, then the window's name and the colour map.
+    if (bytes.size() < 100) return false;
+    const auto field = [&](int index) { return u32(size_t(index) * 4, true); };
+    const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5), byteOrder = field(7),
+                   bitsPerPixel = field(11), bytesPerLine = field(12), visualClass = field(13);
+    const uint32_t masks[3] = {field(14), field(15), field(16)};
+    const size_t pixels = size_t(headerSize) + size_t(field(19)) * 12;
+    constexpr uint32_t ZPixmap = 2, TrueColor = 4, DirectColor = 5;
+    if (format != ZPixmap || bitsPerPixel != 32 || (visualClass != TrueColor && visualClass != DirectColor) ||
+        width == 0 || height == 0 || bytesPerLine < width * 4 || pixels + size_t(bytesPerLine) * height > bytes.size())
+        return false;
+    std::vector<unsigned char> rgba(size_t(width) * height * 4, 255);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t value = u32(pixels + size_t(y) * bytesPerLine + size_t(x) * 4, byteOrder != 0);
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t mask = masks[c];
+                if (mask == 0) continue;
+                rgba[(size_t(y) * width + x) * 4 + c] = (unsigned char)((value & mask) >> std::countr_zero(mask));
+            }
+        }
+    return stbi_write_png(png.c_str(), int(width), int(height), 4, rgba.data(), int(width) * 4) != 0;
+}
+
+}  // namespace
+
+ProgramDriver::ProgramDriver() : ProgramDriver(Options{}) {}
+
+ProgramDriver::ProgramDriver(Options options) : options_(std::move(options)), seen_(std::make_unique<Stamp>()) {
+    static std::atomic<int> made{0};
+    folder_ = options_.folder.empty() ? testRoot() / ("program-" + std::to_string(++made)) : options_.folder;
+    home_ = options_.home.empty() ? folder_ / "home" : options_.home;
+    for (const char* sub : {"config", "data"}) fs::create_directories(home_ / sub);
+    dump_ = folder_ / "controls.json";
+    log_ = folder_ / "program.log";
+    if (options_.program.empty()) options_.program = buildDir() / "app/veloran";
+    if (options_.workingDirectory.empty()) options_.workingDirectory = options_.program.parent_path();
+}
+
+ProgramDriver::~ProgramDriver() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+std::string ProgramDriver::missingTools() {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+        if (!hasTool(tool)) return std::string(tool) + " is missing: run scripts/install-deps.sh";
+    return {};
+}
+
+bool ProgramDriver::start() {
+    if (running()) return false;
+    if (options_.display.empty() && !display_) display_ = std::make_unique<PrivateDisplay>();
+    if (display().empty()) return false;
+    environment_ = freshSession(folder_, display());
+    environment_["VLR_UI_DUMP"] = dump_.string();
+    environment_["VLR_UI_DUMP_INTERVAL"] = std::to_string(options_.dumpInterval);
+    environment_["HOME"] = home_.string();
+    environment_["XDG_CONFIG_HOME"] = configHome().string();
+    environment_["XDG_DATA_HOME"] = dataHome().string();
+    for (const auto& [key, value] : options_.environment) environment_[key] = value;
+    fs::remove(dump_);
+    fs::remove(log_);
+    std::vector<std::string> args = {options_.program.string()};
+    args.insert(args.end(), options_.arguments.begin(), options_.arguments.end());
+    pid_ = spawn(args, environment_, log_, options_.workingDirectory);
+    exitStatus_.reset();
+    acted();
+    return pid_ > 0;
+}
+
+bool ProgramDriver::running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    pid_ = -1;
+    return false;
+}
+
+std::string ProgramDriver::log() const { return readFile(log_); }
+
+std::string ProgramDriver::display() const {
+    if (!options_.display.empty()) return options_.display;
+    return display_ ? display_->name() : std::string();
+}
+
+std::vector<ui::ControlRecord> ProgramDriver::controls() const { return dumpedControls(dump_); }
+
+std::vector<ui::WindowRecord> ProgramDriver::windows() const { return dumpedWindows(dump_); }
+
+std::optional<ui::ControlRecord> ProgramDriver::control(const std::string& id) const { return dumpedControl(dump_, id); }
+
+void ProgramDriver::acted() {
+    struct stat info {};
+    *seen_ = stat(dump_.c_str(), &info) == 0 ? Stamp{info.st_ino, info.st_mtim} : Stamp{};
+    dumpsSinceAction_ = 0;
+    unconfirmed_ = true;
+}
+
+bool ProgramDriver::fresh() {
+    struct stat info {};
+    if (stat(dump_.c_str(), &info) != 0) return false;
+    const Stamp now{info.st_ino, info.st_mtim};
+    if (!(now == *seen_)) {
+        *seen_ = now;
+        ++dumpsSinceAction_;
+        ++dumpsRead_;
+    }
+    // The first table after the action may have been built before the program read its input;
+    // the one after it was built by a later turn of the program's loop, which had.
+    if (dumpsSinceAction_ < 2) return false;
+    unconfirmed_ = false;
+    return true;
+}
+
+bool ProgramDriver::waitUntil(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (fresh() && done()) return true;
+        // A program that has ended writes no more tables: its last one is the answer.
+        if (!running()) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool ProgramDriver::settle(double seconds) {
+    return waitUntil([] { return true; }, seconds);
+}
+
+std::optional<ui::ControlRecord> ProgramDriver::waitFor(const std::string& id, double seconds) {
+    std::optional<ui::ControlRecord> found;
+    waitUntil([&] { return (found = control(id)).has_value(); }, seconds);
+    return found;
+}
+
+bool ProgramDriver::waitForText(const std::string& id, const std::string& text, double seconds) {
+    return waitUntil(
+        [&] {
+            const auto c = control(id);
+            return c && c->text == text;
+        },
+        seconds);
+}
+
+bool ProgramDriver::waitForGone(const std::string& id, double seconds) {
+    return waitUntil([&] { return !shows(id); }, seconds);
+}
+
+unsigned long ProgramDriver::x11Window(const std::string& window) const {
+    for (const ui::WindowRecord& w : windows())
+        if (w.id == window) return w.x11Window;
+    return 0;
+}
+
+bool ProgramDriver::xdotool(unsigned long window, std::vector<std::string> commands) {
+    if (window == 0 || display().empty()) return false;
+    // The program sees each action before the next: keys typed in the frame in which a click
+    // gives a field the focus would be lost.
+    if (unconfirmed_) settle(10);
+    commands.insert(commands.begin(), "xdotool");
+    const int status = run(commands, {{"DISPLAY", display()}}, folder_ / "xdotool.log", 20);
+    acted();
+    return status == 0;
+}
+
+bool ProgramDriver::clickAt(const std::string& window, ui::Vec2 point, int button) {
+    const unsigned long w = x11Window(window);
+    const std::string id = std::to_string(w);
+    // Raised first: the windows of a session without a window manager may overlap.
+    return xdotool(w, {"windowraise", id, "mousemove", "--window", id, "--sync", number(point.x), number(point.y), "sleep",
+                       "0.05", "click", std::to_string(button)});
+}
+
+std::optional<ui::ControlRecord> ProgramDriver::waitForStill(const std::function<std::optional<ui::ControlRecord>()>& find,
+                                                             double seconds) {
+    std::optional<ui::ControlRecord> last, still;
+    uint64_t lastDump = 0;
+    waitUntil(
+        [&] {
+            if (dumpsRead_ == lastDump) return false;
+            lastDump = dumpsRead_;
+            const auto now = find();
+            if (now && last && now->window == last->window && now->rect == last->rect) still = now;
+            last = now;
+            return still.has_value();
+        },
+        seconds);
+    return still;
+}
+
+bool ProgramDriver::click(const std::string& id, int button) {
+    const auto c = waitForStill([&] { return control(id); });
+    return c && clickAt(c->window, c->rect.center(), button);
+}
+
+bool ProgramDriver::clickText(const std::string& text, int button) {
+    const auto found = waitForStill([&]() -> std::optional<ui::ControlRecord> {
+        for (const auto& c : controls())
+            if (c.text == text) return c;
+        return std::nullopt;
+    });
+    return found && clickAt(found->window, found->rect.center(), button);
+}
+
+bool ProgramDriver::dragBetween(const ui::ControlRecord& from, ui::Vec2 to) {
+    const unsigned long w = x11Window(from.window);
+    const std::string id = std::to_string(w);
+    const ui::Vec2 start = from.rect.center();
+    std::vector<std::string> commands = {"windowraise", id, "mousemove", "--window", id, "--sync", number(start.x),
+                                         number(start.y), "sleep", "0.05", "mousedown", "1"};
+    // In steps, each seen by a frame of its own (frames of a busy software renderer can take a
+    // tenth of a second), past the distance at which a press becomes a drag; the pointer rests on
+    // the target for a few frames before the release.
+    constexpr int Steps = 5;
+    for (int i = 1; i <= Steps; ++i) {
+        const float t = float(i) / Steps;
+        commands.insert(commands.end(), {"sleep", "0.1", "mousemove", "--window", id, "--sync",
+                                         number(start.x + (to.x - start.x) * t), number(start.y + (to.y - start.y) * t)});
+    }
+    commands.insert(commands.end(), {"sleep", "0.25", "mouseup", "1"});
+    return xdotool(w, commands);
+}
+
+bool ProgramDriver::drag(const std::string& fromId, const std::string& toId) {
+    const auto from = waitForStill([&] { return control(fromId); }), to = waitForStill([&] { return control(toId); });
+    return from && to && from->window == to->window && dragBetween(*from, to->rect.center());
+}
+
+bool ProgramDriver::drag(const std::string& fromId, ui::Vec2 to) {
+    const auto from = waitForStill([&] { return control(fromId); });
+    return from && dragBetween(*from, to);
+}
+
+bool ProgramDriver::type(const std::string& text, const std::string& window) {
+    const unsigned long w = x11Window(window);
+    return xdotool(w, {"windowfocus", "--sync", std::to_string(w), "type", "--delay", "30", text});
+}
+
+bool ProgramDriver::key(const std::string& keys, const std::string& window) {
+    const unsigned long w = x11Window(window);
+    return xdotool(w, {"windowfocus", "--sync", std::to_string(w), "key", "--delay", "50", keys});
+}
+
+bool ProgramDriver::capture(const fs::path& png, const std::string& window) {
+    const unsigned long w = x11Window(window);
+    if (!xdotool(w, {"windowraise", std::to_string(w)}) || !settle()) return false;
+    const fs::path picture = folder_ / "capture.xwd";
+    fs::remove(png);
+    return run({"xwd", "-silent", "-id", std::to_string(w), "-out", picture.string()}, {{"DISPLAY", display()}},
+               folder_ / "capture.log", 20) == 0 &&
+           xwdToPng(picture, png);
+}
+
+int ProgramDriver::quit(double seconds) {
+    // The window may be gone before xdotool hears back from it.
+    key("ctrl+q");
+    return waitForExit(seconds);
+}
+
+int ProgramDriver::terminate(double seconds) {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+    return waitForExit(seconds);
+}
+
+int ProgramDriver::waitForExit(double seconds) {
+    if (pid_ > 0) {
+        exitStatus_ = waitExit(pid_, seconds);
+        pid_ = -1;
+    }
+    return exitStatus_.value_or(-1);
+}
+
+}  // namespace veloran::test
