@@ -2,8 +2,9 @@
 // (menu bar, toolbar, sidebar, canvas, inspector and audio panel places, a toast), built
 // headless, and drawn in a real window (under Xvfb on the software renderer) when there is a
 // display; and the CPU the real program takes while nothing moves, on the welcome screen and in
-// the empty editor of a later launch (BM_IdleProgram, percent of one core over ten seconds, after
-// it settled).
+// the empty editor of a later launch with the sidebar's previews still (BM_IdleProgram/0 and /1,
+// percent of one core over ten seconds, after it settled), and in that editor with the sidebar's
+// live previews on, as they are by default (/2: pictures move there).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -131,14 +132,15 @@ bool fileHolds(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
-// The program as users start it, idle: arg 0 the welcome screen, 1 the empty editor.
+// The program as users start it, idle: arg 0 the welcome screen, 1 the empty editor, both with
+// the sidebar's previews still; 2 the empty editor with its live previews.
 static void BM_IdleProgram(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
     }
-    const bool welcome = state.range(0) == 0;
-    const fs::path root = fs::path(std::getenv("HOME")).parent_path() / (welcome ? "idle-welcome" : "idle-editor");
+    const bool welcome = state.range(0) == 0, live = state.range(0) == 2;
+    const fs::path root = fs::path(std::getenv("HOME")).parent_path() / ("idle-" + std::to_string(state.range(0)));
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app/veloran";
     fs::create_directories(root / "config/veloran");
     fs::create_directories(root / "runtime");
@@ -146,7 +148,7 @@ static void BM_IdleProgram(benchmark::State& state) {
     // A later launch of a user who went through the guided tour (its arrow moves while it shows).
     std::ofstream(root / "config/veloran/defaults.json")
         << R"({"veloran_help_autostarted": true, "veloran_help_completed": true, "veloran_welcome_enabled": )"
-        << (welcome ? "true" : "false") << "}";
+        << (welcome ? "true" : "false") << R"(, "sidebarLivePreview": )" << (live ? "true" : "false") << "}";
     const fs::path dump = root / "dump.json";
     const std::pair<std::string, fs::path> own[] = {{"HOME", root}, {"XDG_CONFIG_HOME", root / "config"},
                                                     {"XDG_DATA_HOME", root / "data"}, {"XDG_RUNTIME_DIR", root / "runtime"},
@@ -191,6 +193,6 @@ static void BM_IdleProgram(benchmark::State& state) {
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
 }
-BENCHMARK(BM_IdleProgram)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleProgram)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 VELORAN_BENCHMARK_MAIN()
