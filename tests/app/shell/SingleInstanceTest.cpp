@@ -34,12 +34,28 @@ std::vector<std::string> pollFor(SingleInstance& listener, double seconds = 1.0)
     return all;
 }
 
-int connectTo(const fs::path& path) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+sockaddr_un addressOf(const fs::path& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    return address;
+}
+
+int connectTo(const fs::path& path, int flags = 0) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | flags, 0);
+    const sockaddr_un address = addressOf(path);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 && !(flags & SOCK_NONBLOCK)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A socket bound at the path that nobody accepts on yet.
+int boundSocket(const fs::path& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = addressOf(path);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         close(fd);
         return -1;
     }
@@ -101,18 +117,11 @@ TEST(SingleInstanceTest, AnInstanceThatDoesNotAnswerGetsNothingAndTheLaunchGives
 
     // A listener that never takes anyone in: its queue fills up, and a launch is not let in.
     const fs::path full = socketPath("full.sock");
-    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", full.c_str());
-    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const int server = boundSocket(full);
+    ASSERT_GE(server, 0);
     ASSERT_EQ(listen(server, 0), 0);
     std::vector<int> waiting;
-    for (int i = 0; i < 4; ++i) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        waiting.push_back(fd);
-    }
+    for (int i = 0; i < 4; ++i) waiting.push_back(connectTo(full, SOCK_NONBLOCK));
     start = std::chrono::steady_clock::now();
     EXPECT_FALSE(SingleInstance::claim(full, "", &role));
     EXPECT_EQ(role, SingleInstance::Role::notResponding);
@@ -125,11 +134,8 @@ TEST(SingleInstanceTest, AStaleSocketIsReplacedAndOtherFilesAreLeftAlone) {
     const fs::path path = socketPath("stale.sock");
     {
         // A socket nobody listens on any more (a crashed instance).
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        const int fd = boundSocket(path);
+        ASSERT_GE(fd, 0);
         close(fd);
     }
     SingleInstance::Role role;
