@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/browsers/Pictures.h"
 #include "app/shell/RecentWorkspaces.h"
 #include "app/shell/SharedStrandLinks.h"
 #include "app/shell/SingleInstance.h"
@@ -115,9 +116,16 @@ Strand seedGraph() {
 // The configuration document, read at start-up from config.json.
 
 void loadConfigDocument(const uint8_t* data, size_t size) {
-    writeInput(ConfigService::defaultConfigPath(), data, size);
+    const fs::path file = ConfigService::defaultConfigPath();
+    writeInput(file, data, size);
     ConfigService::getInstance()->loadConfig();
     emptyGraph();
+    // The copies kept beside an unreadable or partly read document go, or the folder would grow with
+    // every input and each start-up's sweep of it with it.
+    const std::string kept = file.filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), error))
+        if (entry.path().filename().string().starts_with(kept)) fs::remove(entry.path(), error);
 }
 
 void configSeeds(const fs::path& folder) {
@@ -490,18 +498,25 @@ void defaultsSeeds(const fs::path& folder) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A picture file as the thumbnails and previews are read: the kit's image loader.
+// A picture as the program reads one: the kit's image loader (the engine's pictures), and the
+// front end's decoder of thumbnails and feed previews, whole and scaled down to a thumbnail.
+
+// Aborts when a decoded picture's bytes do not match its size.
+void checkPictureSize(size_t width, size_t height, size_t bytes) {
+    if (bytes == width * height * 4) return;
+    std::fprintf(stderr, "fuzz: a picture of %zu x %zu holds %zu bytes\n", width, height, bytes);
+    std::abort();
+}
 
 void loadPicture(const uint8_t* data, size_t size) {
     const fs::path path = processRoot() / "picture";
     writeInput(path, data, size);
     ofPixels pixels;
-    if (ofLoadImage(pixels, path.string()) &&
-        pixels.size() != size_t(pixels.getWidth()) * pixels.getHeight() * 4) {
-        std::fprintf(stderr, "fuzz: a picture of %zu x %zu holds %zu bytes\n", size_t(pixels.getWidth()),
-                     size_t(pixels.getHeight()), pixels.size());
-        std::abort();
-    }
+    if (ofLoadImage(pixels, path.string())) checkPictureSize(pixels.getWidth(), pixels.getHeight(), pixels.size());
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    for (const int fitInside : {0, MaxThumbnailSide})
+        if (const auto image = decodePictureBytes(bytes, fitInside))
+            checkPictureSize(size_t(image->width), size_t(image->height), image->rgba.size());
 }
 
 // Small pictures in the formats the program writes, read through the same bytes as a seed each.

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what Veloran needs, builds it with its tests and runs every test. GL tests need a display:
 # the whole run goes under xvfb-run with Mesa's software renderer. First the loaders of outside
-# input are fuzzed for about a minute each (scripts/fuzz.sh, its own clang build in build-fuzz;
-# VELORAN_SKIP_FUZZ=1 leaves it out). With VELORAN_WITH_TSAN=1 the tests of races (the bridge under
-# stress, the audio hand-over, the log channel, the change notifications, MIDI traffic, the
-# gateway) also run under ThreadSanitizer, from a second build ($VELORAN_TSAN_BUILD_DIR, default
-# build-tsan): a whole second engine build, left out of the default run to keep it short; the same
-# tests run in the suite, checking their results. Warnings in Veloran's own code fail the build.
+# input are fuzzed side by side for about three minutes in all (scripts/fuzz.sh, its own clang
+# build in build-fuzz; VELORAN_SKIP_FUZZ=1 leaves it out). With VELORAN_WITH_TSAN=1 the tests of
+# races (the bridge under stress, the audio hand-over, the log channel, the change notifications,
+# MIDI traffic, the gateway) also run under ThreadSanitizer, from a second build
+# ($VELORAN_TSAN_BUILD_DIR, default build-tsan): a whole second engine build, left out of the
+# default run to keep it short; the same tests run in the suite, checking their results.
+# Warnings in Veloran's own code fail the build.
 #
 # The audio tests need a sound server: a private PulseAudio with a null sink as the default output
 # and a remap of its monitor as the default microphone, on an anonymous socket of its own, so that
