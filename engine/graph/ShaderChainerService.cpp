@@ -29,6 +29,16 @@ ShaderChainerService* ShaderChainerService::getInstance() {
 
 void ShaderChainerService::setup() { availableShaders = buildAvailableShaderLists(); }
 
+bool ShaderChainerService::canMakeShader(int shaderType) {
+    const ShaderKind* kind = findShaderKind(shaderType);
+    return kind && kind->isMade();
+}
+
+std::shared_ptr<Shader> ShaderChainerService::makeShader(int shaderType, const std::string& id,
+                                                         const nlohmann::json& settings) {
+    return makeShaderOfKind(shaderType, id, settings);
+}
+
 std::shared_ptr<Shader> ShaderChainerService::addShaderByType(int shaderType) {
     auto shader = makeShader(shaderType, generateUUID(), nlohmann::json(0));
     addShader(shader);

@@ -8,6 +8,7 @@
 #include "engine/graph/FeedbackSource.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Constants.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
@@ -155,3 +156,22 @@ void FeedbackShader::drawSettings() {
     const std::vector<std::string> modes(BlendModeNames.begin(), BlendModeNames.end());
     CommonViews::LabeledDropdown(s.blendMode, modes, 200.0f);
 }
+
+// ---- The records ----------------------------------------------------------------------------------
+
+namespace {
+
+const std::vector<ShaderKind>& kindRecords() {
+
+    // clang-format off
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 7, .name = "Feedback", .className = "Feedback", .listings = {{ShaderCategory_Mix, 10}},
+         .classes = classesOf<FeedbackShader, FeedbackSettings>()},
+    };
+    // clang-format on
+    return kinds;
+}
+
+}  // namespace
+
+std::span<const ShaderKind> feedbackKinds() { return kindRecords(); }

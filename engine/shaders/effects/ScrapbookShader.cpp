@@ -4,6 +4,7 @@
 
 #include "engine/model/Parameter.h"
 #include "engine/shaders/KindSupport.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofTexture.h"
@@ -88,3 +89,25 @@ void ScrapbookShader::drawSettings() {
         CommonViews::ParameterSlider(p, tableOscillatorOf(shaderSettings.get(), p));
     CommonViews::Checkbox(accumulate);
 }
+
+// ---- The records ----------------------------------------------------------------------------------
+
+namespace {
+
+const std::vector<ShaderKind>& kindRecords() {
+    using enum ParameterType;
+    // clang-format off
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 162, .name = "Scrapbook", .className = "Scrapbook", .ownName = "Scrapbook",
+         .listings = {{ShaderCategory_Mix, 13}},
+         .parameters = {P("Interval", 0.5, 0.05, 5).osc(), P("Min Size", 0.1, 0.01, 1).osc(),
+                        P("Max Size", 0.5, 0.01, 1).osc(), P("Accumulate", bool_, 0, 0, 1)},
+         .classes = classesOf<ScrapbookShader>()},
+    };
+    // clang-format on
+    return kinds;
+}
+
+}  // namespace
+
+std::span<const ShaderKind> scrapbookKinds() { return kindRecords(); }

@@ -25,6 +25,32 @@ struct Boid {
     std::deque<glm::vec2> trail;   // past positions, oldest first
 };
 
+// The settings, from the kind's record, with a member per parameter.
+class FlockingSettings : public CatalogueSettings {
+public:
+    using CatalogueSettings::CatalogueSettings;
+
+    std::shared_ptr<Parameter> boidCount = tableParameter("Boid Count");
+    std::shared_ptr<Parameter> separation = tableParameter("Separation");
+    std::shared_ptr<WaveformOscillator> separationOscillator = tableOscillator("Separation");
+    std::shared_ptr<Parameter> alignment = tableParameter("Alignment");
+    std::shared_ptr<WaveformOscillator> alignmentOscillator = tableOscillator("Alignment");
+    std::shared_ptr<Parameter> cohesion = tableParameter("Cohesion");
+    std::shared_ptr<WaveformOscillator> cohesionOscillator = tableOscillator("Cohesion");
+    std::shared_ptr<Parameter> maxSpeed = tableParameter("Max Speed");
+    std::shared_ptr<WaveformOscillator> maxSpeedOscillator = tableOscillator("Max Speed");
+    std::shared_ptr<Parameter> perception = tableParameter("Perception");
+    std::shared_ptr<WaveformOscillator> perceptionOscillator = tableOscillator("Perception");
+    std::shared_ptr<Parameter> boidSize = tableParameter("Boid Size");
+    std::shared_ptr<WaveformOscillator> boidSizeOscillator = tableOscillator("Boid Size");
+    std::shared_ptr<Parameter> trailLength = tableParameter("Trail Length");
+    std::shared_ptr<Parameter> scatter = tableParameter("Scatter");
+    std::shared_ptr<WaveformOscillator> scatterOscillator = tableOscillator("Scatter");
+    std::shared_ptr<Parameter> color = tableParameter("Color");
+    std::shared_ptr<Parameter> colorVariation = tableParameter("Color Variation");
+    std::shared_ptr<Parameter> drawMode = tableParameter("Draw Mode");
+};
+
 class FlockingShader : public Shader {
 public:
     static constexpr int DotSegments = 8;

@@ -15,7 +15,6 @@
 #include <sstream>
 #include <typeinfo>
 
-#include "engine/graph/ShaderFactory.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/Oscillator.h"
 #include "engine/model/ParameterService.h"
@@ -112,10 +111,15 @@ protected:
     void describeKinds(std::ostream& out) {
         for (int type = -1; type <= 190; ++type) {
             out << "type " << type << " \"" << shaderTypeName(type) << "\"\n";
-            if (const ShaderKindRow* row = shaderKindRow(type); row && row->shaderClass)
-                out << "  row " << text(row->shaderClass) << " " << text(row->settingsClass) << " "
-                    << text(row->settingsName) << (row->make ? " maker" : " table") << "\n";
-            if (const TableKind* row = findTableKind(type)) describeTableRow(out, *row);
+            const ShaderKind* kind = findShaderKind(type);
+            if (kind && kind->className) {
+                // The factory's name for the settings: their own, unless it is the name passed.
+                const bool own = kind->ownName && (!kind->takesName || std::string(kind->ownName) != kind->name);
+                out << "  row " << text(kind->shaderClass().c_str()) << " " << text(kind->settingsClass().c_str())
+                    << " " << text(own ? kind->ownName : nullptr) << (kind->classes.shader ? " maker" : " table")
+                    << "\n";
+            }
+            if (kind && kind->program.stem) describeTableRow(out, kind->program);
             const bool canMake = chainer().canMakeShader(type);
             auto shader = chainer().makeShader(type, "golden-node", nlohmann::json(0));
             ASSERT_EQ(canMake, static_cast<bool>(shader)) << type;
