@@ -8,10 +8,10 @@
 #include "engine/graph/Connection.h"
 #include "engine/graph/FeedbackSource.h"
 #include "engine/graph/Shader.h"
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
-#include "engine/persistence/ConfigService.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/VideoSource.h"
@@ -73,7 +73,7 @@ void ShaderChainerService::addShader(std::shared_ptr<Shader> shader) {
         if (auto node = weak.lock()) node->rebuild();
     });
 
-    ConfigService::getInstance()->saveConfig();
+    saveConfigurationNow();
 }
 
 void releaseShaderValues(Shader& shader) {
@@ -115,7 +115,7 @@ void ShaderChainerService::removeShader(std::shared_ptr<Shader> shader, bool rem
         if (selectedConnectable == shader) selectedConnectable.reset();
     }
     parameters->removeStageShader(id);
-    ConfigService::getInstance()->saveConfig();
+    saveConfigurationNow();
 }
 
 void ShaderChainerService::clear() {
@@ -258,7 +258,7 @@ void ShaderChainerService::removeConnection(const std::string& id) {
         if (shader && shader->output && shader->output->isAllocated()) shader->clearOutput();
     }
     if (auto shader = std::dynamic_pointer_cast<Shader>(end)) shader->inputDisconnected();
-    ConfigService::getInstance()->saveConfig();
+    saveConfigurationNow();
 }
 
 void ShaderChainerService::removeConnectionsForConnectable(std::shared_ptr<Connectable> node) {
@@ -274,7 +274,7 @@ void ShaderChainerService::removeConnectionsForConnectable(std::shared_ptr<Conne
         std::lock_guard<std::mutex> lock(stateMutex);
         for (const auto& id : ids) connections.erase(id);
     }
-    ConfigService::getInstance()->saveConfig();
+    saveConfigurationNow();
 }
 
 void ShaderChainerService::detachConnection(std::shared_ptr<Connection> connection) {

@@ -6,3 +6,10 @@
 #include "platform/observable/observable.h"
 
 observable::subject<void()>& configurationChanged();
+
+// The edits that save the whole document at once (graph edits, sources, the layout, the saved
+// strands) ask its owner to save it now, on the calling thread, making the owner first when it
+// does not exist yet. The owner provides the save (provideConfigurationSave) as soon as the
+// program holds it; without one nothing is saved.
+void saveConfigurationNow();
+void provideConfigurationSave(void (*save)());

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/midi/MidiService.h"
+#include "engine/model/MidiBindings.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
@@ -60,7 +60,7 @@ void Settings::deserialize(const nlohmann::json& j) {
         if (FetchedDocumentScope::active())
             p->midiDescriptor.clear();
         else if (!p->midiDescriptor.empty())
-            MidiService::getInstance()->bindParameter(p, p->midiDescriptor);
+            bindStoredMidiControl(p, p->midiDescriptor);
         auto storedOsc = O.find(p->name);
         if (storedOsc != O.end() && storedOsc->is_object()) {
             if (auto o = findOscillator(p->name)) {

@@ -134,6 +134,14 @@ ConfigService* ConfigService::getInstance() {
     return instance;
 }
 
+namespace {
+
+// The edits below this service that save the whole document at once save it through this one.
+[[maybe_unused]] const bool configurationSaveProvided =
+    (provideConfigurationSave([] { ConfigService::getInstance()->saveConfig(); }), true);
+
+}  // namespace
+
 ConfigService::ConfigService() : sections(defaultConfigSections()), lastSavedConfig_(std::make_unique<json>(0)) {
     configurationChangedSubscription_ = configurationChanged().subscribe([this] { saveConfig(); });
 }

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/EngineQueue.h"
 #include "engine/model/Identifiers.h"
 #include "engine/persistence/ConfigService.h"
 #include "engine/persistence/WebServiceSettings.h"
-#include "engine/runtime/EngineLoop.h"
 #include "platform/net/HttpsClient.h"
 
 using json = nlohmann::json;
@@ -455,7 +455,7 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, Comp
     file->isPaused = false;
     file->downloadProgress = 1.0f;
     logFormatted("Successfully downloaded file %s", file->filename.c_str());
-    for (auto& completion : completions) EngineLoop::getInstance()->post(std::move(completion));
+    for (auto& completion : completions) postToEngine(std::move(completion));
 }
 
 void LibraryService::startDownload(const std::shared_ptr<LibraryFile>& file, Completion onComplete) {
@@ -518,7 +518,7 @@ void LibraryService::fetchSharedStrand(const std::string& slug, StrandCompletion
     addJob(std::async(std::launch::async, [slug, completion = std::move(completion)] {
         auto deliver = [&](bool success, std::string strand, std::string title, std::string error) {
             if (!completion) return;
-            EngineLoop::getInstance()->post([completion, success, strand = std::move(strand),
+            postToEngine([completion, success, strand = std::move(strand),
                                              title = std::move(title), error = std::move(error)] {
                 completion(success, strand, title, error);
             });

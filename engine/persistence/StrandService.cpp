@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
 #include "engine/persistence/ConfigService.h"
@@ -69,7 +70,7 @@ StrandService* StrandService::getInstance() {
 
 void StrandService::setup() {
     subject.subscribe([this] {
-        if (loaded_) ConfigService::getInstance()->saveConfig();
+        if (loaded_) saveConfigurationNow();
     });
     scanStrandFolders();
     loaded_ = true;

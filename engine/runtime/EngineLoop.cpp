@@ -23,6 +23,7 @@
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/midi/MidiService.h"
 #include "engine/midi/MidiSmoothingService.h"
+#include "engine/model/EngineQueue.h"
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
@@ -91,6 +92,14 @@ EngineLoop* EngineLoop::getInstance() {
     static EngineLoop* instance = new EngineLoop();  // never destroyed
     return instance;
 }
+
+namespace {
+
+// The services below the runtime post their work through the model's queue, which is this loop's.
+[[maybe_unused]] const bool engineQueueProvided =
+    (provideEngineQueue([](EngineTask task) { EngineLoop::getInstance()->post(std::move(task)); }), true);
+
+}  // namespace
 
 std::shared_ptr<ofAppBaseWindow> EngineLoop::engineWindow() const { return windowSlot(); }
 

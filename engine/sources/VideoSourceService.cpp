@@ -8,12 +8,12 @@
 #include "engine/graph/FeedbackSource.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
 #include "engine/persistence/BookmarkService.h"
-#include "engine/persistence/ConfigService.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/DisplayText.h"
@@ -164,7 +164,7 @@ void VideoSourceService::removeVideoSource(const std::string& sourceId) {
         std::lock_guard<std::mutex> lock(sourcesMutex);
         sources.erase(id);
     }
-    ConfigService::getInstance()->saveConfig();
+    saveConfigurationNow();
 }
 
 std::shared_ptr<VideoSource> VideoSourceService::replaceShaderSource(const std::shared_ptr<VideoSource>& old,
