@@ -92,7 +92,7 @@ void RemoveShaderCommand::execute() {
     if (!shader) return;
     connections = shader->connections();
     values = NodeValues(shader);
-    UiLayoutState::getInstance()->forgetNode(shader);
+    if (shader) UiLayoutState::getInstance()->forgetNode(shader->id());
     ShaderChainerService::getInstance()->removeShader(shader, true);
 }
 
@@ -143,7 +143,7 @@ void RemoveVideoSourceCommand::execute() {
     if (!videoSource) return;
     connections = videoSource->connections();
     values = NodeValues(videoSource);
-    UiLayoutState::getInstance()->forgetNode(videoSource);
+    if (videoSource) UiLayoutState::getInstance()->forgetNode(videoSource->id());
     VideoSourceService::getInstance()->removeVideoSource(videoSourceId);
 }
 

@@ -18,6 +18,14 @@
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofFbo.h"
 
+namespace {
+
+// The nodes and the services below the graph reach it through NodeGraph.
+[[maybe_unused]] const bool nodeGraphProvided =
+    (NodeGraph::provide([]() -> NodeGraph* { return ShaderChainerService::getInstance(); }), true);
+
+}  // namespace
+
 ShaderChainerService* ShaderChainerService::getInstance() {
     static auto* instance = new ShaderChainerService();
     // Set up once, after the instance exists: the catalogue's previews make shaders, and a kind
@@ -29,10 +37,7 @@ ShaderChainerService* ShaderChainerService::getInstance() {
 
 void ShaderChainerService::setup() { availableShaders = buildAvailableShaderLists(); }
 
-bool ShaderChainerService::canMakeShader(int shaderType) {
-    const ShaderKind* kind = findShaderKind(shaderType);
-    return kind && kind->isMade();
-}
+bool ShaderChainerService::canMakeShader(int shaderType) { return canMakeShaderOfKind(shaderType); }
 
 std::shared_ptr<Shader> ShaderChainerService::makeShader(int shaderType, const std::string& id,
                                                          const nlohmann::json& settings) {
@@ -74,15 +79,6 @@ void ShaderChainerService::addShader(std::shared_ptr<Shader> shader) {
     });
 
     saveConfigurationNow();
-}
-
-void releaseShaderValues(Shader& shader) {
-    if (!shader.shaderSettings) return;
-    const auto& list = shader.shaderSettings->parameters;
-    OscillationService::getInstance()->removeOscillators(list);
-    ParameterService::getInstance()->removeParameters(list);
-    for (const auto& optional : shader.optionalShaders)
-        if (optional) releaseShaderValues(*optional);
 }
 
 void ShaderChainerService::removeShader(std::shared_ptr<Shader> shader, bool removeFromMap) {
@@ -177,6 +173,20 @@ std::shared_ptr<Shader> finalNodeFrom(const std::shared_ptr<Shader>& shader, std
 std::shared_ptr<Shader> ShaderChainerService::finalNode(std::shared_ptr<Shader> shader) {
     std::set<Shader*> path;
     return finalNodeFrom(shader, path);
+}
+
+std::shared_ptr<Connectable> ShaderChainerService::lastNodeBelow(const std::shared_ptr<Connectable>& node) {
+    auto shader = std::dynamic_pointer_cast<Shader>(node);
+    return shader ? finalNode(shader) : nullptr;
+}
+
+std::shared_ptr<Connectable> ShaderChainerService::nodeForId(const std::string& id) {
+    if (auto source = VideoSourceService::getInstance()->videoSourceForId(id)) return source;
+    return shaderForId(id);
+}
+
+void ShaderChainerService::noteRenamedNode(const std::string& savedId, const std::string& loadedId) {
+    renamedNodeIds[savedId] = loadedId;
 }
 
 void ShaderChainerService::processFrame() {

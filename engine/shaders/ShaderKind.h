@@ -259,6 +259,8 @@ const std::vector<const ShaderKind*>& offeredSourceKinds();
 
 // ---- The factory ------------------------------------------------------------------------------
 
+// True when the factory makes the kind of a number.
+bool canMakeShaderOfKind(ShaderType type);
 // Makes the kind of a number: its settings from the document (a node's saved entry, or a value
 // that is not an object for a new node) under `settingsName` (the record's name for its settings
 // when empty), then its shader, and runs the shader's setup. Empty for a number the factory does

@@ -174,6 +174,11 @@ std::unique_ptr<ShaderSettings> makeSettingsOfKind(const ShaderKind& kind, const
     return std::make_unique<CatalogueSettings>(kind, id, document, name);
 }
 
+bool canMakeShaderOfKind(ShaderType type) {
+    const ShaderKind* kind = findShaderKind(type);
+    return kind && kind->isMade();
+}
+
 std::shared_ptr<Shader> makeShaderOfKind(ShaderType type, const std::string& id, const nlohmann::json& document,
                                          const std::string& settingsName) {
     const ShaderKind* kind = findShaderKind(type);

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/PreviewCache.h"
+#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/Shader.h"
-#include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Identifiers.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "engine/sources/VideoSource.h"

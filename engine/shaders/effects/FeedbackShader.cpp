@@ -6,8 +6,8 @@
 
 #include "engine/graph/Connection.h"
 #include "engine/graph/FeedbackSource.h"
-#include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Constants.h"
+#include "engine/nodes/NodeGraph.h"
 #include "engine/shaders/ShaderKind.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
@@ -51,8 +51,9 @@ void FeedbackShader::selectSource() {
                 break;
             case FeedbackSourceMode_FinalNode: {
                 auto self = std::static_pointer_cast<Shader>(shared_from_this());
-                if (auto last = ShaderChainerService::getInstance()->finalNode(self))
-                    if (auto ring = rings->getFeedbackSource(last->shaderId)) source = ring;
+                auto* graph = NodeGraph::shared();
+                if (auto last = graph ? graph->lastNodeBelow(self) : nullptr)
+                    if (auto ring = rings->getFeedbackSource(last->id())) source = ring;
                 break;
             }
             case FeedbackSourceMode_Original:
@@ -125,7 +126,7 @@ void FeedbackShader::removeAuxConnections() {
     if (!hasOutputConnections(AuxOutputSlot)) return;
     const auto cables = outputs[AuxOutputSlot];
     for (const auto& connection : cables)
-        if (connection) ShaderChainerService::getInstance()->removeConnection(connection->id);
+        if (connection && NodeGraph::shared()) NodeGraph::shared()->removeConnection(connection->id);
 }
 
 void FeedbackShader::drawPreview(float scale) {

@@ -6,10 +6,10 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
 #include "engine/graph/Connection.h"
-#include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Constants.h"
 #include "engine/shaders/KindSupport.h"
 #include "engine/model/Parameter.h"
+#include "engine/nodes/NodeGraph.h"
 #include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/TableShader.h"
 #include "engine/shaders/settings/MixerSettings.h"
@@ -146,7 +146,8 @@ void BlendShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
         allocatePreviews(*frame);
     ++previewFrameCount;
     if (previewFrameCount % 60 == 0 && previewsAllocated) {
-        auto selected = ShaderChainerService::getInstance()->getSelectedConnectable();
+        auto* graph = NodeGraph::shared();
+        auto selected = graph ? graph->getSelectedConnectable() : nullptr;
         if (selected && selected->id() == shaderId) renderPreviews(frame);
     }
     scratch->begin();
