@@ -24,12 +24,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/GlobalTimeParameters.h"
+#include "engine/nodes/Connection.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/TableShader.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "platform/kit/ofFbo.h"

@@ -13,23 +13,23 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/graph/Strand.h"
 #include "engine/midi/MidiService.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
-#include "engine/persistence/ConfigService.h"
+#include "engine/nodes/Connection.h"
 #include "engine/persistence/JsonInput.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/settings/SettingsFactory.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/VideoSourceService.h"
+#include "engine/workspace/ConfigService.h"
 #include "platform/kit/ofLog.h"
 
 namespace fs = std::filesystem;

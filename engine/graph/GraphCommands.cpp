@@ -5,13 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/CommandService.h"
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
+#include "engine/nodes/Connection.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/VideoSource.h"

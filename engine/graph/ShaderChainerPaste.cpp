@@ -3,10 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Settings.h"
+#include "engine/nodes/Connection.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"

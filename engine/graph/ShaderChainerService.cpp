@@ -5,14 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/FeedbackSource.h"
-#include "engine/graph/Shader.h"
 #include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
+#include "engine/nodes/Connection.h"
+#include "engine/nodes/FeedbackSource.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"

@@ -18,10 +18,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/Strand.h"
 #include "engine/model/ConfigurableService.h"
 #include "engine/nodes/NodeGraph.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "platform/observable/observable.h"
 
 class Connectable;

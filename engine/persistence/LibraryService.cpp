@@ -8,7 +8,7 @@
 
 #include "engine/model/EngineQueue.h"
 #include "engine/model/Identifiers.h"
-#include "engine/persistence/ConfigService.h"
+#include "engine/persistence/AppFolders.h"
 #include "engine/persistence/WebServiceSettings.h"
 #include "platform/net/HttpsClient.h"
 
@@ -104,8 +104,8 @@ uint64_t fileSize(const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // LibraryFile
 
-std::string LibraryFile::videoPath() const { return ConfigService::libraryItemPath(filename); }
-std::string LibraryFile::thumbnailPath() const { return ConfigService::libraryItemPath(thumbnailFilename); }
+std::string LibraryFile::videoPath() const { return AppFolders::libraryItemPath(filename); }
+std::string LibraryFile::thumbnailPath() const { return AppFolders::libraryItemPath(thumbnailFilename); }
 std::string LibraryFile::partPath() const { return videoPath() + ".part"; }
 
 json LibraryFile::toJson() const {

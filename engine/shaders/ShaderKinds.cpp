@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/TableShader.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
 #include "platform/kit/ofLog.h"

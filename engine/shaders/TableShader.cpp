@@ -13,10 +13,10 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
-#include "engine/graph/Connection.h"
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/Oscillator.h"
 #include "engine/model/Parameter.h"
+#include "engine/nodes/Connection.h"
 #include "engine/shaders/KindSupport.h"
 #include "engine/shaders/effects/TextureLibrary.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"

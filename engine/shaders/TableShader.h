@@ -73,7 +73,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderKind.h"
 
 class Parameter;

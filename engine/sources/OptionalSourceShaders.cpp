@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderKind.h"
 #include "engine/model/Identifiers.h"
 #include "engine/shaders/settings/ShaderSettings.h"

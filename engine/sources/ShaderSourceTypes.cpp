@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Shader.h"
 #include "engine/model/Identifiers.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/generators/EmptyShader.h"
 
 namespace {

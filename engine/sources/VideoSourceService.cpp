@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/FeedbackSource.h"
-#include "engine/graph/Shader.h"
+#include "engine/nodes/FeedbackSource.h"
+#include "engine/shaders/Shader.h"
 #include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"

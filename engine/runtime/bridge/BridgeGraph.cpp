@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "engine/graph/CommandService.h"
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Parameter.h"
-#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/nodes/Connection.h"
+#include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/runtime/bridge/BridgeNodes.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/effects/DrawnShaders.h"
 #include "engine/shaders/effects/FeedbackShader.h"
 #include "engine/shaders/settings/ShaderSettings.h"

@@ -4,9 +4,9 @@
 
 #include <imgui.h>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/FeedbackSource.h"
 #include "engine/model/Constants.h"
+#include "engine/nodes/Connection.h"
+#include "engine/nodes/FeedbackSource.h"
 #include "engine/nodes/NodeGraph.h"
 #include "engine/shaders/ShaderKind.h"
 #include "engine/tilebrowser/CommonViews.h"

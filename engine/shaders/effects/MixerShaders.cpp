@@ -5,7 +5,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
-#include "engine/graph/Connection.h"
+#include "engine/nodes/Connection.h"
 #include "engine/model/Constants.h"
 #include "engine/shaders/KindSupport.h"
 #include "engine/model/Parameter.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
 
 // The settings, from the kind's record, with a member per parameter.

@@ -12,7 +12,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
 #include "platform/kit/ofColor.h"
 #include "platform/kit/ofMesh.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
 #include "platform/kit/ofColor.h"
 

@@ -9,7 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "engine/graph/ShaderCatalogue.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/TableShader.h"
 #include "platform/kit/ofGLRenderer.h"
 #include "tests/engine/graph/GraphTestSupport.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/graph/ShaderCatalogue.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "engine/sources/SourceCatalogue.h"

@@ -1,7 +1,7 @@
-#include "engine/graph/ShaderCatalogue.h"
+#include "engine/shaders/ShaderCatalogue.h"
 
-#include "engine/graph/CataloguePreview.h"
-#include "engine/graph/PreviewCache.h"
+#include "engine/shaders/CataloguePreview.h"
+#include "engine/shaders/PreviewCache.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofTexture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 
 #include <algorithm>
 #include <ctime>
@@ -6,15 +6,15 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/FeedbackSource.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
+#include "engine/nodes/Connection.h"
+#include "engine/nodes/FeedbackSource.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/tilebrowser/UiLayoutState.h"
 #include "platform/kit/ofFbo.h"

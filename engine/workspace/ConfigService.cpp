@@ -1,4 +1,4 @@
-#include "engine/persistence/ConfigService.h"
+#include "engine/workspace/ConfigService.h"
 
 #include <algorithm>
 #include <array>
@@ -13,18 +13,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/Strand.h"
 #include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/Settings.h"
+#include "engine/nodes/Connection.h"
 #include "engine/persistence/BookmarkService.h"
 #include "engine/persistence/JsonInput.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/VideoSource.h"
 #include "platform/files/Files.h"
 #include "platform/kit/ofLog.h"
@@ -156,19 +156,6 @@ const ConfigSection* ConfigService::section(const std::string& key) const {
 
 // ---------------------------------------------------------------------------------------------
 // Folders
-
-std::string ConfigService::containerPath() { return platformfiles::containerDataPath(); }
-std::string ConfigService::appFolderPath() { return containerPath() + "/veloran"; }
-std::string ConfigService::libraryFolderPath() { return appFolderPath() + "/videos/"; }
-std::string ConfigService::strandsFolderPath() { return appFolderPath() + "/strands/"; }
-std::string ConfigService::templatesFolderPath() { return "misc/templates"; }
-std::string ConfigService::defaultConfigPath() { return formatString("%s/config.json", containerPath().c_str()); }
-
-std::string ConfigService::libraryItemPath(const std::string& fileName) {
-    std::string name = std::filesystem::path(fileName).filename().string();
-    if (name.empty() || name == "." || name == "..") name = "_" + name;
-    return libraryFolderPath() + name;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The configuration document

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/persistence/AppFolders.h"
 #include "platform/observable/observable.h"
 
 struct Strand;
@@ -51,7 +52,7 @@ nlohmann::json makeSharedStrandDocument(const std::string& name, nlohmann::json 
 // The shared-strand document of a strand of the graph.
 nlohmann::json strandToJson(const Strand& strand);
 
-class ConfigService {
+class ConfigService : public AppFolders {
 public:
     static ConfigService* getInstance();
 
@@ -109,17 +110,7 @@ public:
     // `fetched`: the document came from the community service; its sources open no local file.
     std::vector<std::string> loadStrandFromJson(const std::string& text, bool fetched = false);
 
-    // Folders. The container is the Data folder of the application's container.
-    static std::string containerPath();
-    static std::string appFolderPath();
-    static std::string libraryFolderPath();  // ends with "/"
-    static std::string strandsFolderPath();  // ends with "/"
-    static std::string templatesFolderPath();  // relative to the data root
-    static std::string defaultConfigPath();
-    // A file of the clip library folder: only the last component of the name is used, so the
-    // result always lies inside the folder.
-    static std::string libraryItemPath(const std::string& fileName);
-    // The folder of a shader type below the application folder, named after the type's display
+    // Folders: the application's own (AppFolders), and the folder of a shader type below the application folder, named after the type's display
     // name ("Unknown Shader" for a type without one), and the folders made at start-up: one per
     // entry of the catalogue's category tables, in their order.
     static std::string shaderFolderPath(int shaderType);

@@ -1,4 +1,4 @@
-#include "engine/graph/PreviewCache.h"
+#include "engine/shaders/PreviewCache.h"
 
 #include "platform/kit/ofGLRenderer.h"  // GLEW before any GL header
 
@@ -16,7 +16,7 @@
 #include <sstream>
 #include <type_traits>
 
-#include "engine/graph/CataloguePreview.h"
+#include "engine/shaders/CataloguePreview.h"
 #include "engine/shaders/ShaderKind.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofFileUtils.h"

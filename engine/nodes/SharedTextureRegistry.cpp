@@ -1,10 +1,10 @@
-#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/nodes/SharedTextureRegistry.h"
 
 #include "platform/kit/ofGLRenderer.h"  // GLEW before GLFW's GL header
 
 #include <GLFW/glfw3.h>
 
-#include "engine/graph/Connectable.h"
+#include "engine/nodes/Connectable.h"
 #include "engine/nodes/NodeGraph.h"
 #include "platform/kit/ofFbo.h"
 

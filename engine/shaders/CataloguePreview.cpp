@@ -1,10 +1,10 @@
-#include "engine/graph/CataloguePreview.h"
+#include "engine/shaders/CataloguePreview.h"
 
 #include <exception>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderKind.h"
 #include "engine/model/Identifiers.h"
 #include "platform/kit/ofFbo.h"
