@@ -3,7 +3,7 @@
 # includes headers of its own floor and of floors below it only, never of a floor above; where a
 # lower floor needs a higher one, it owns a small interface that the higher one provides
 # (model/EngineQueue.h, model/MidiBindings.h, model/ConfigurationChanged.h, nodes/NodeGraph.h).
-# Included by engine/CMakeLists.txt and by tests/support/CheckEngineFloors.cmake.
+# Included by engine/CMakeLists.txt and by cmake/CheckEngineFloors.cmake, which every build runs.
 #   model        parameters, settings, oscillators and their services, identifiers, constants
 #   audio        audio sources and analysis
 #   midi         MIDI ports, learning and smoothing

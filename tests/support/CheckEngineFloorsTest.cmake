@@ -1,4 +1,4 @@
-# Runs CheckEngineFloors.cmake over small trees made under WORK: a clean engine passes, and each
+# Runs cmake/CheckEngineFloors.cmake over small trees made under WORK: a clean engine passes, and each
 # file that includes a floor above its own, or a folder that is no floor, makes the check fail,
 # naming that file or folder.
 #   cmake -DCHECK=<CheckEngineFloors.cmake> -DWORK=<folder> -P CheckEngineFloorsTest.cmake

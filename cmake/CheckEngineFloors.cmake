@@ -3,7 +3,8 @@
 # - every folder of engine/ is a floor;
 # - a file under engine/<floor> includes engine headers of its own floor and of floors below it
 #   only, never of a floor above (nor of a folder that is no floor).
-# Headers outside engine/ are free. CheckEngineFloorsTest.cmake runs it over small trees.
+# Headers outside engine/ are free. Every build runs it (engine/CMakeLists.txt); the fixture test
+# tests/support/CheckEngineFloorsTest.cmake runs it over small trees.
 #   cmake -DROOT=<source folder> -P CheckEngineFloors.cmake
 cmake_minimum_required(VERSION 3.25)
 
