@@ -231,9 +231,10 @@ struct ShaderKind {
 const ShaderKind* findShaderKind(ShaderType id);
 // Every record, by ascending number.
 const std::vector<const ShaderKind*>& shaderKinds();
-// Adds a record (kept for the process; the record must outlive it). Only before the catalogue
-// and the source types are first read, as a test does before the engine's services exist. False,
-// with nothing added, when its number or its source type is taken.
+// Adds a record (kept for the process; the record must outlive it). Only before the records are
+// first listed (shaderKinds(): the catalogue, the source types and the settings lookup read them
+// so), as a test does before main. False, with nothing added, when that time is past or its
+// number or its source type is taken.
 bool registerShaderKind(const ShaderKind& kind);
 
 // The tables of the kinds made from table rows, for the tests and benchmarks that go through them.

@@ -3,8 +3,8 @@
 #include "engine/shaders/ShaderKind.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -54,11 +54,12 @@ std::span<const ShaderKind> (*const builtInTables[])() = {
 constexpr ShaderCategory CatalogueOrder[] = {ShaderCategory_Basic,  ShaderCategory_Mix,  ShaderCategory_Filter,
                                              ShaderCategory_Transform, ShaderCategory_Mask, ShaderCategory_Glitch};
 
+// Filled before main (the built-in tables on first use, a test's record at its static start) and
+// only read afterwards, from any thread.
 struct Registry {
-    std::mutex mutex;
     std::map<ShaderType, const ShaderKind*> byId;
     std::vector<const ShaderKind*> sorted;
-    bool read = false;  // the derived tables were handed out: no more records
+    std::atomic<bool> read{false};  // the records were listed (every table read from them starts so)
 
     Registry() {
         for (auto table : builtInTables)
@@ -102,13 +103,16 @@ const ShaderKind* findShaderKind(ShaderType id) {
     return it == byId.end() ? nullptr : it->second;
 }
 
-const std::vector<const ShaderKind*>& shaderKinds() { return registry().sorted; }
+const std::vector<const ShaderKind*>& shaderKinds() {
+    Registry& r = registry();
+    r.read = true;  // every table read from the records starts here
+    return r.sorted;
+}
 
 bool registerShaderKind(const ShaderKind& kind) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
     if (r.read) {
-        ofLogError("ShaderKinds") << "kind " << kind.id << " registered after the catalogue was read";
+        ofLogError("ShaderKinds") << "kind " << kind.id << " registered after the records were read";
         return false;
     }
     return r.add(kind);
@@ -121,7 +125,6 @@ std::string shaderTypeName(int type) {
 
 const std::vector<ShaderCategoryTable>& shaderCategoryTables() {
     static const std::vector<ShaderCategoryTable> tables = [] {
-        registry().read = true;
         std::vector<ShaderCategoryTable> result;
         for (ShaderCategory category : CatalogueOrder) {
             std::vector<std::pair<double, ShaderType>> members;
@@ -140,7 +143,6 @@ const std::vector<ShaderCategoryTable>& shaderCategoryTables() {
 
 const ShaderKind* findSourceKind(int shaderSourceType) {
     static const std::map<int, const ShaderKind*> bySourceType = [] {
-        registry().read = true;
         std::map<int, const ShaderKind*> result;
         for (const ShaderKind* kind : shaderKinds())
             if (kind->source.type >= 0) result.emplace(kind->source.type, kind);
@@ -152,7 +154,6 @@ const ShaderKind* findSourceKind(int shaderSourceType) {
 
 const std::vector<const ShaderKind*>& offeredSourceKinds() {
     static const std::vector<const ShaderKind*> offered = [] {
-        registry().read = true;
         std::vector<std::pair<double, const ShaderKind*>> entries;
         for (const ShaderKind* kind : shaderKinds()) {
             if (!kind->source.offered) continue;

@@ -19,47 +19,13 @@ function(write_clean_tree root)
   file(WRITE ${root}/engine/runtime/bridge/Bridge.cpp "#include \"engine/runtime/EngineLoop.h\"\n")
 endfunction()
 
-# <name>|<file written over the clean tree>|<its text>|<what the report names>
+# <name>|<file written over the clean tree>|<its text>|<what the report names> (CheckTrees.cmake)
 set(failing_cases
   "model-includes-nodes|engine/model/Settings.cpp|#include \"engine/nodes/Connectable.h\"\n|engine/model/Settings.cpp"
   "nodes-includes-the-runtime|engine/nodes/Connection.h|  #  include <engine/runtime/EngineLoop.h>\n|engine/nodes/Connection.h"
   "bridge-includes-a-folder-that-is-no-floor|engine/runtime/bridge/Bridge.cpp|#include \"engine/extras/Thing.h\"\n|engine/runtime/bridge/Bridge.cpp"
   "a-folder-that-is-no-floor|engine/extras/Thing.h|#include <string>\n|engine/extras")
 
-function(run_check root result_var output_var)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${root} -P ${CHECK}
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  set(${result_var} ${result} PARENT_SCOPE)
-  set(${output_var} "${output}" PARENT_SCOPE)
-endfunction()
-
-set(failures "")
-write_clean_tree(${WORK}/clean)
-run_check(${WORK}/clean result output)
-if(NOT result EQUAL 0)
-  list(APPEND failures "the clean tree fails the check:\n${output}")
-endif()
-
-foreach(case ${failing_cases})
-  string(REPLACE "|" ";" parts "${case}")
-  list(GET parts 0 name)
-  list(GET parts 1 file)
-  list(GET parts 2 text)
-  list(GET parts 3 named)
-  write_clean_tree(${WORK}/${name})
-  file(WRITE ${WORK}/${name}/${file} "${text}")
-  run_check(${WORK}/${name} result output)
-  if(result EQUAL 0)
-    list(APPEND failures "${name}: the check passed")
-  elseif(NOT output MATCHES "breaks its floors" OR NOT output MATCHES "${named}")
-    list(APPEND failures "${name}: the check failed without naming ${named}:\n${output}")
-  endif()
-endforeach()
-
-file(REMOVE_RECURSE ${WORK})
-if(failures)
-  list(JOIN failures "\n" report)
-  message(FATAL_ERROR "${report}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/CheckTrees.cmake)
 list(LENGTH failing_cases count)
-message(STATUS "the floor check passes a clean engine and fails ${count} broken ones")
+check_trees("breaks its floors" "the floor check passes a clean engine and fails ${count} broken ones" ${failing_cases})

@@ -288,11 +288,8 @@ void SnowfallShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<ShaderKind>& kindRecords() {
+std::span<const ShaderKind> drawnEffectKinds() {
     using enum ParameterType;
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         {.id = 6, .name = "Transform", .className = "Transform", .listings = {{ShaderCategory_Transform, 2}},
          .classes = classesOf<TransformShader, TransformSettings>()},
@@ -322,10 +319,5 @@ const std::vector<ShaderKind>& kindRecords() {
                         P("size", 0.3, 0, 1).osc()},
          .classes = classesOf<SnowfallShader>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> drawnEffectKinds() { return kindRecords(); }

@@ -4,18 +4,13 @@
 // the order given. Effects with logic of their own are classes, with their records beside them.
 #include "engine/shaders/ShaderKind.h"
 
-namespace {
-
-using enum ShaderClock;
-using enum ParameterType;
-using enum CatalogueSteps;
-using namespace TableFlag;
-
-// The canvas is cleared to transparent black before the pass.
-constexpr uint16_t Clears = ClearTransparentFirst;
-
-const std::vector<ShaderKind>& records() {
-    // clang-format off
+std::span<const ShaderKind> effectKinds() {
+    using enum ShaderClock;
+    using enum ParameterType;
+    using enum CatalogueSteps;
+    using namespace TableFlag;
+    // The canvas is cleared to transparent black before the pass.
+    constexpr uint16_t Clears = ClearTransparentFirst;
     static const std::vector<ShaderKind> kinds = {
     // ---- The frame's two examples ----
     {.id = 1, .name = "HSB", .className = "HSB", .listings = {{ShaderCategory_Basic, 1}},
@@ -363,10 +358,5 @@ const std::vector<ShaderKind>& records() {
                  "tex; time; lower=f:Lower; drawTex=r:Draw Input; upper=f:Upper; flip=b:Invert; dimensions",
                  "Lower; Upper; check:Draw Input; check:Invert", nullptr, ClearOpaqueFirst | ClearTransparentFirst}},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> effectKinds() { return records(); }

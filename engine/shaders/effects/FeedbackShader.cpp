@@ -160,19 +160,11 @@ void FeedbackShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
+std::span<const ShaderKind> feedbackKinds() {
 
-const std::vector<ShaderKind>& kindRecords() {
-
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         {.id = 7, .name = "Feedback", .className = "Feedback", .listings = {{ShaderCategory_Mix, 10}},
          .classes = classesOf<FeedbackShader, FeedbackSettings>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> feedbackKinds() { return kindRecords(); }

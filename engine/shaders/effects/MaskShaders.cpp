@@ -172,11 +172,8 @@ void ColorKeyMaskMakerShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<ShaderKind>& kindRecords() {
+std::span<const ShaderKind> maskKinds() {
     using enum ParameterType;
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         {.id = 40, .name = "Masker", .className = "Mask", .listings = {{ShaderCategory_Mask, 1}},
          .parameters = {P("Blend", 1, 0, 1).osc(), P("Swap", bool_, 0, 0, 1)},
@@ -189,10 +186,5 @@ const std::vector<ShaderKind>& kindRecords() {
                         P("Draw Miss", bool_, 0, 0, 1), P("Draw Match", bool_, 1, 0, 1)},
          .classes = classesOf<ColorKeyMaskMakerShader>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> maskKinds() { return kindRecords(); }

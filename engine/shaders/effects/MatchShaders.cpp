@@ -180,11 +180,8 @@ void MaskEngineShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<ShaderKind>& kindRecords() {
+std::span<const ShaderKind> matchKinds() {
     using enum ParameterType;
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         {.id = 181, .name = "Match Blend", .className = "MatchBlend", .listings = {{ShaderCategory_Mask, 5}},
          .parameters = {P("Metric", int_, 0, 0, 3).choices({"RGB Distance", "Luminance", "Hue", "Saturation"}),
@@ -203,10 +200,5 @@ const std::vector<ShaderKind>& kindRecords() {
                         P("Unmatched Source", int_, 2, 0, 2).choices({"Input A", "Input B", "Transparent"})},
          .classes = classesOf<MaskEngineShader>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> matchKinds() { return kindRecords(); }

@@ -71,13 +71,10 @@ void MirrorShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<ShaderKind>& kindRecords() {
+std::span<const ShaderKind> mirrorKinds() {
     using enum ShaderClock;
     using namespace TableFlag;
     using enum ParameterType;
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         // Mirror's mode uniforms are set by MirrorShader.
         {.id = 5, .name = "Mirror", .className = "Mirror", .listings = {{ShaderCategory_Basic, 6}},
@@ -87,10 +84,5 @@ const std::vector<ShaderKind>& kindRecords() {
          .program = {"mirror", nullptr, none, nullptr, 1, "tex; dimensions"},
          .classes = classesOf<MirrorShader>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> mirrorKinds() { return kindRecords(); }

@@ -514,11 +514,8 @@ void CircleMixShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<ShaderKind>& kindRecords() {
+std::span<const ShaderKind> mixerKinds() {
     using enum ParameterType;
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         {.id = 80, .name = "Blend", .className = "Blend", .ownName = "Blend", .listings = {{ShaderCategory_Mix, 1}},
          .classes = classesOf<BlendShader, BlendSettings>()},
@@ -544,10 +541,5 @@ const std::vector<ShaderKind>& kindRecords() {
          .parameters = {P("radius", 0.5, 0, 1).osc(), P("warp", 1, 0, 2).osc(), P("feather", 0.1, 0, 1).osc()},
          .classes = classesOf<CircleMixShader>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> mixerKinds() { return kindRecords(); }

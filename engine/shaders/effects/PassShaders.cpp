@@ -206,11 +206,8 @@ void PaintShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<ShaderKind>& kindRecords() {
+std::span<const ShaderKind> passKinds() {
     using enum ParameterType;
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         {.id = 101, .name = "Blur", .className = "DoubleBlur", .ownName = "DoubleBlur",
          .listings = {{ShaderCategory_Basic, 3}},
@@ -226,10 +223,5 @@ const std::vector<ShaderKind>& kindRecords() {
         {.id = 55, .name = "Paint", .className = "Paint", .listings = {{ShaderCategory_Basic, 8}},
          .classes = classesOf<PaintShader>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> passKinds() { return kindRecords(); }

@@ -92,11 +92,8 @@ void ScrapbookShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<ShaderKind>& kindRecords() {
+std::span<const ShaderKind> scrapbookKinds() {
     using enum ParameterType;
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         {.id = 162, .name = "Scrapbook", .className = "Scrapbook", .ownName = "Scrapbook",
          .listings = {{ShaderCategory_Mix, 13}},
@@ -104,10 +101,5 @@ const std::vector<ShaderKind>& kindRecords() {
                         P("Max Size", 0.5, 0.01, 1).osc(), P("Accumulate", bool_, 0, 0, 1)},
          .classes = classesOf<ScrapbookShader>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> scrapbookKinds() { return kindRecords(); }

@@ -228,11 +228,8 @@ void WindowsShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<ShaderKind>& kindRecords() {
+std::span<const ShaderKind> windowsKinds() {
     using enum ParameterType;
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         {.id = 159, .name = "Windows", .className = "Windows", .ownName = "Windows",
          .listings = {{ShaderCategory_Transform, 16}},
@@ -242,10 +239,5 @@ const std::vector<ShaderKind>& kindRecords() {
                         P("X Position", 0.5, 0, 1).osc(), P("Y Position", 0.5, 0, 1).osc()},
          .classes = classesOf<WindowsShader>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> windowsKinds() { return kindRecords(); }

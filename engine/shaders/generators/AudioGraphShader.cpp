@@ -68,11 +68,8 @@ void AudioGraphShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<ShaderKind>& kindRecords() {
+std::span<const ShaderKind> audioGraphKinds() {
     using enum ParameterType;
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         {.id = 155, .name = "AudioGraph", .className = "AudioGraph", .ownName = "AudioGraph",
          .source = {.type = 84, .category = "Audio Reactive", .offered = true},
@@ -82,10 +79,5 @@ const std::vector<ShaderKind>& kindRecords() {
                         P("Stroke Color", color, 0, 0, 1).color(1, 1, 1, 1)},
          .classes = classesOf<AudioGraphShader, AudioGraphSettings>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> audioGraphKinds() { return kindRecords(); }

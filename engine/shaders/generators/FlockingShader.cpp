@@ -286,11 +286,8 @@ void FlockingShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<ShaderKind>& kindRecords() {
+std::span<const ShaderKind> flockingKinds() {
     using enum ParameterType;
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         {.id = 163, .name = "Flocking", .className = "Flocking", .ownName = "Flocking",
          .source = {.type = 85, .category = "Particles", .offered = true},
@@ -302,10 +299,5 @@ const std::vector<ShaderKind>& kindRecords() {
                         P("Draw Mode", int_, 0, 0, 2)},
          .classes = classesOf<FlockingShader, FlockingSettings>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> flockingKinds() { return kindRecords(); }

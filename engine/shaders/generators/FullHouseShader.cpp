@@ -73,11 +73,8 @@ void FullHouseShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<ShaderKind>& kindRecords() {
+std::span<const ShaderKind> fullHouseKinds() {
     using enum ParameterType;
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         // "Count" is an int parameter that also has an oscillator.
         {.id = 79, .name = "Full House", .className = "FullHouse", .ownName = "FullHouse",
@@ -85,10 +82,5 @@ const std::vector<ShaderKind>& kindRecords() {
          .parameters = {P("Count", int_, 10, 0, 100).osc(), P("Length", 120, 10, 300).osc(), P("Speed", 50, 0, 500).osc()},
          .classes = classesOf<FullHouseShader, FullHouseSettings>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> fullHouseKinds() { return kindRecords(); }

@@ -3,15 +3,11 @@
 // the order given, on its clock.
 #include "engine/shaders/ShaderKind.h"
 
-namespace {
-
-using enum ShaderClock;
-using enum ParameterType;
-using enum CatalogueSteps;
-using namespace TableFlag;
-
-const std::vector<ShaderKind>& records() {
-    // clang-format off
+std::span<const ShaderKind> generatorKinds() {
+    using enum ShaderClock;
+    using enum ParameterType;
+    using enum CatalogueSteps;
+    using namespace TableFlag;
     static const std::vector<ShaderKind> kinds = {
     // ---- Private clock, scaled by "Speed" (not sent) ----
     {.id = 183, .name = "RisoColumns", .className = "RisoColumns", .ownName = "RisoColumns",
@@ -684,10 +680,5 @@ const std::vector<ShaderKind>& records() {
                  "glowIntensity=f:Glow Intensity; audio:spectrumList; waveform=audio:waveList",
                  "Thickness; Line Count; Amplitude; Speed; Color Shift; Glow Intensity"}},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> generatorKinds() { return records(); }

@@ -37,20 +37,12 @@ void IsoFractShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
+std::span<const ShaderKind> isoFractKinds() {
 
-const std::vector<ShaderKind>& kindRecords() {
-
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         {.id = 91, .name = "Isofractal", .className = "IsoFract", .ownName = "Isofractal",
          .source = {.type = 39, .category = "Textured", .offered = true},
          .classes = classesOf<IsoFractShader, IsoFractSettings>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> isoFractKinds() { return kindRecords(); }

@@ -63,11 +63,8 @@ void SimpleBarsShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<ShaderKind>& kindRecords() {
+std::span<const ShaderKind> simpleBarsKinds() {
     using enum ParameterType;
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         {.id = 126, .name = "Simple Bars", .className = "SimpleBars", .ownName = "SimpleBars",
          .source = {.type = 65, .category = "Shapes & Solids", .offered = true},
@@ -76,10 +73,5 @@ const std::vector<ShaderKind>& kindRecords() {
                         P("FillColor", color, 0, 0, 1).color(0.1, 0.5, 0.2, 1)},
          .classes = classesOf<SimpleBarsShader, SimpleBarsSettings>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> simpleBarsKinds() { return kindRecords(); }

@@ -94,11 +94,8 @@ void SimpleShapeShader::drawSettings() {
 
 // ---- The records ----------------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<ShaderKind>& kindRecords() {
+std::span<const ShaderKind> simpleShapeKinds() {
     using enum ParameterType;
-    // clang-format off
     static const std::vector<ShaderKind> kinds = {
         {.id = 123, .name = "Simple Shape", .className = "SimpleShape", .ownName = "SimpleShape",
          .source = {.type = 64, .category = "Shapes & Solids", .offered = true},
@@ -109,10 +106,5 @@ const std::vector<ShaderKind>& kindRecords() {
          .oscillatorOrder = {"Y Position", "X Position", "Stroke Width", "Rotate", "Auto-Rotate"},
          .classes = classesOf<SimpleShapeShader, SimpleShapeSettings>()},
     };
-    // clang-format on
     return kinds;
 }
-
-}  // namespace
-
-std::span<const ShaderKind> simpleShapeKinds() { return kindRecords(); }
