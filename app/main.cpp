@@ -193,6 +193,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     ui::UiApp& app = ui::UiApp::shared();
+    // No smaller than the editor's frame needs.
+    const ui::Vec2 least = editorlayout::minimumWindowSize();
+    mainWindow->setMinimumSize(int(least.x), int(least.y));
     paintBackground(*mainWindow, veloran.themeManager);
     std::string title = "Veloran";
     AppMenus menus(veloran);
@@ -201,6 +204,10 @@ int main(int argc, char** argv) {
                                      glfwGetKey(mainWindow->glfw(), GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS;
         drawMainWindow(veloran, menus);
         if (const std::string next = veloran.windowTitle(); next != title) mainWindow->setTitle(title = next);
+    };
+    // Files dropped on the window go to the canvas, at the pointer's last place over it.
+    mainWindow->onDrop = [&](const std::vector<std::string>& files) {
+        if (veloran.engineStatus.kind == EngineStatus::Kind::ready) veloran.viewModel->dropFiles(files);
     };
     mainWindow->onCloseRequest = [&] {
         app.quit();
@@ -237,11 +244,12 @@ int main(int argc, char** argv) {
         });
     };
     menus.onToggleFullScreen = [&] { toggleFullScreen(*mainWindow); };
-    auto menuKeys = app.addKeyMonitor([&](int key, int mods) {
-        const ui::KeyContext context = ui::keyContextOf(app.keyWindow());
-        if (context.window != "main" || context.modalOpen) return false;
-        return menus.handleKey(key, mods);
-    });
+    menus.onCloseWindow = [&](const std::string& id) {
+        if (id == "main") app.quit();
+        else if (auto window = app.window(id)) window->requestClose();
+    };
+    auto menuKeys = app.addKeyMonitor(
+        [&](int key, int mods) { return menus.handleKey(key, mods, ui::keyContextOf(app.keyWindow())); });
     // A new preset or appearance repaints the themed windows' backgrounds.
     auto themeWatch = veloran.themeManager.observe([&] {
         for (const char* id : {"main", "settings"})

@@ -1,31 +1,25 @@
 #pragma once
 // A tile for one strand saved on this machine: its preview image (or an orange placeholder with
 // the "rectangle.stack" symbol) over its name. A click adds the strand's nodes at their stored
-// positions; dragging the tile offers the text "strand:<id>" (ImGui payload type
-// StrandTileView::DragPayloadType) for the canvas to load at the drop point. The preview file is
-// decoded off the main thread each time the tile comes on screen. Used by the welcome screen and
-// the strands sidebar. Main thread.
+// positions; dragging the tile offers the text "strand:<id>" (app/design/DragPayload.h) for the
+// canvas to load at the drop point. The preview file is decoded off the main thread each time the
+// tile comes on screen. Used by the welcome screen and the strands sidebar. Main thread.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/browsers/Pictures.h"
 #include "app/client/Mirrors.h"
 #include "app/client/TextureProvider.h"
+#include "app/stage/previews/StillTexture.h"
 
 class EditorCanvas;
-
-// The picture of an image file: PNG first, then any other format FreeImage reads; none when the
-// file is missing, unreadable or undecodable.
-std::optional<TextureProvider::Image> decodeStrandThumbnail(const std::string& path);
 
 class StrandTileView {
 public:
     // Turns a decoded picture into a texture to draw (and back): the default uploads a GL texture.
-    struct TextureMaker {
-        std::function<void*(const TextureProvider::Image&)> make;
-        std::function<void(void*)> release;
-    };
+    using TextureMaker = StillTexture::Maker;
 
     explicit StrandTileView(StrandInfo strand, TextureMaker maker = {});
     ~StrandTileView();
@@ -33,7 +27,7 @@ public:
     StrandTileView& operator=(const StrandTileView&) = delete;
 
     // Draws the tile at the cursor, `width` points wide; a click loads the strand. Returns
-    // whether it was clicked.
+    // whether it was clicked. The card is recorded as "strand-tile-" and the strand's id.
     bool draw(EditorCanvas& canvas, float width);
     // Starts decoding the preview (what coming on screen does).
     void appear();
@@ -45,7 +39,6 @@ public:
     // Height of a tile drawn `width` points wide.
     static float heightFor(float width);
 
-    static constexpr const char* DragPayloadType = "veloran.payload";
     static constexpr const char* PlaceholderSymbol = "rectangle.stack";
 
 private:

@@ -1,7 +1,11 @@
 #pragma once
 // The browsers' and the sidebar's side of the editor model: which browser shows and in which mode,
-// the sidebar's tab and width, the saved and template strands, and the clip library with its
-// downloads. Part of the editor model (EditorPart.h).
+// the sidebar's tab and width, the catalogues of effects and sources with their favourites, the
+// running oscillators, the browser previews, the saved and template strands, and the clip library
+// with its downloads. Part of the editor model (EditorPart.h).
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +27,39 @@ public:
     Published<SidebarTab> sidebarActiveTab{SidebarTab::sources};
     Published<double> sidebarWidth{240};
     Published<std::optional<bool>> savedSidebarState;
+
+    // Closes the add/swap browser, whichever way it closes (a tile picked, Cancel, Escape): every
+    // browser preview is destroyed, then showShaderBrowser and showSourceBrowser become false, the
+    // mode add and the swap target none.
+    void closeBrowsers();
+
+    // ---- Catalogues (direct reads, in the engine's order; empty when the engine has none)
+    // Effects of a category code (VLR_SHADER_CATEGORY_*; a code outside them gives none).
+    std::vector<AvailableShaderInfo> availableShaders(int64_t categoryCode) const;
+    std::vector<AvailableShaderInfo> availableShaderSources() const;
+    std::vector<AvailableNonShaderSourceInfo> availableNonShaderSources() const;
+    // Favourites: effects by shader type, sources by key (a generator's type; 1000 + the source
+    // type for the other kinds). The completion runs once the engine has the change.
+    void toggleFavoriteShaderType(int64_t shaderType, EditorDone done = {});
+    void toggleFavoriteSourceType(int64_t sourceKey, EditorDone done = {});
+    // The oscillators running now (direct read, the engine's order).
+    std::vector<ActiveOscillatorInfo> activeOscillators() const;
+
+    // ---- Browser previews: engine nodes of one kind rendered outside the graph, made and
+    // destroyed by jobs of the worker in the order asked. previewGeneration counts the times every
+    // preview was destroyed: an id made before the last count belongs to a preview that is gone
+    // (and its number may name a newer one).
+    Published<uint64_t> previewGeneration{0};
+    // The new preview's id, or none when the engine made none or the previews were all destroyed
+    // after the request (the engine destroyed it then).
+    using PreviewMade = std::function<void(std::optional<std::string>)>;
+    void createPreview(int64_t type, bool isSource, PreviewMade done);
+    void destroyPreview(const std::string& previewId);
+    void destroyAllPreviews();
+    // The source whose picture the effect previews show (none: the engine chooses).
+    void setPreviewSourceId(const std::optional<std::string>& sourceId);
+    // This part, for work that runs later and must not outlive the model.
+    std::weak_ptr<EditorBrowsers> weakBrowsers();
 
     Published<std::vector<StrandInfo>> strandsList;
     Published<std::vector<StrandInfo>> templateStrandsList;

@@ -2,7 +2,12 @@
 // where the user points (at a position, by a drop, into a cable, a strand), and zoom to fit.
 #include "app/client/EditorCanvas.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -58,6 +63,20 @@ void EditorCanvas::dragSelection(double dx, double dy) {
         }
     });
     if (moved) m.noteLocalEdit();
+}
+
+void EditorCanvas::cancelSelectionMove() {
+    NodeEditorViewModel& m = model();
+    bool moved = false;
+    m.nodes.modify([&](std::vector<NodeModel>& list) {
+        for (auto& node : list)
+            if (auto start = multiDragStartPositions->find(node.id); start != multiDragStartPositions->end()) {
+                moved = moved || !(node.position == start->second);
+                node.position = start->second;
+            }
+    });
+    if (moved) m.noteLocalEdit();
+    multiDragStartPositions.set({});
 }
 
 void EditorCanvas::commitSelectionMove() {
@@ -276,4 +295,104 @@ void EditorCanvas::loadStrand(const std::string& strandId, EditorPoint position,
             return ids;
         },
         [](NodeEditorViewModel& model, std::vector<std::string>) { model.syncFromEngine(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files dropped on the window
+
+namespace editor {
+
+DroppedFileKind droppedFileKind(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    static const std::unordered_map<std::string, DroppedFileKind> Kinds = {
+        {"mp4", DroppedFileKind::movie}, {"mov", DroppedFileKind::movie}, {"avi", DroppedFileKind::movie},
+        {"mkv", DroppedFileKind::movie}, {"flv", DroppedFileKind::movie}, {"wmv", DroppedFileKind::movie},
+        {"png", DroppedFileKind::image}, {"jpg", DroppedFileKind::image}, {"jpeg", DroppedFileKind::image},
+        {"gif", DroppedFileKind::image},
+    };
+    const auto kind = Kinds.find(extension);
+    return kind == Kinds.end() ? DroppedFileKind::other : kind->second;
+}
+
+std::string strandFileStem(const std::string& name) {
+    constexpr size_t MaxBytes = 200;
+    std::string stem;
+    for (unsigned char c : name) stem += (c < 0x20 || c == 0x7F || c == '/') ? '_' : char(c);
+    const size_t firstKept = stem.find_first_not_of('.');
+    stem.erase(0, firstKept == std::string::npos ? stem.size() : firstKept);
+    if (stem.size() > MaxBytes) {
+        size_t cut = MaxBytes;
+        // Back to the first byte of a character.
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+        stem.resize(cut);
+    }
+    return stem.empty() ? "Strand" : stem;
+}
+
+}  // namespace editor
+
+void EditorCanvas::dropFiles(const std::vector<std::string>& paths) {
+    if (paths.empty() || !pointerPosition.get()) return;
+    handleFileDrop(paths.front(), **pointerPosition);
+}
+
+void EditorCanvas::handleFileDrop(const std::string& path, EditorPoint dropPoint) {
+    const auto kind = editor::droppedFileKind(path);
+    if (kind == editor::DroppedFileKind::other) return;
+    // Only a regular file: a pipe or a device with a movie's name would hold its reader for ever.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return;
+    const EditorPoint at = viewToCanvas(dropPoint);
+    if (kind == editor::DroppedFileKind::movie)
+        addFileSource(path, at, false);
+    else
+        addImageSource(path, at, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The canvas's menu
+
+void EditorCanvas::shaderFilePath(const std::string& nodeId, std::function<void(std::optional<std::string>)> done) {
+    model().run<Id>([nodeId](VeloranEngine& e) { return e.getShaderOriginalSource(nodeId); },
+                    [done = std::move(done)](NodeEditorViewModel&, Id path) {
+                        if (done) done(std::move(path));
+                    });
+}
+
+void EditorCanvas::saveStrandOfNode(const std::string& nodeId, const std::string& name,
+                                    std::function<void(StrandSaved)> done) {
+    auto saved = std::make_shared<StrandSaved>();
+    model().run(
+        [nodeId, name, saved](VeloranEngine& e) {
+            namespace fs = std::filesystem;
+            const auto folder = e.getStrandsDirectory();
+            std::error_code error;
+            if (!folder || !fs::is_directory(*folder, error)) return;
+            // The first free name is taken by creating its file: no other save can take it too.
+            const std::string stem = editor::strandFileStem(name);
+            std::optional<fs::path> reserved;
+            for (int k = 1; k < 10000 && !reserved; ++k) {
+                const std::string candidate = k == 1 ? stem : stem + " " + std::to_string(k);
+                const fs::path path = *folder / (candidate + ".json");
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+                if (fd >= 0) {
+                    ::close(fd);
+                    reserved = path;
+                    saved->name = candidate;
+                } else if (errno != EEXIST) {
+                    return;
+                }
+            }
+            if (!reserved) return;
+            if (e.saveStrandFromNode(nodeId, reserved->string(), saved->name))
+                saved->path = reserved->string();
+            else
+                fs::remove(*reserved, error);
+        },
+        [saved, done = std::move(done)](NodeEditorViewModel&) {
+            if (done) done(*saved);
+        });
 }

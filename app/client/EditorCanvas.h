@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "app/client/EditorPart.h"
 #include "app/client/Published.h"
@@ -37,6 +38,10 @@ public:
     Published<std::optional<std::string>> dropHoverCableId;
     Published<std::optional<EditorPoint>> dropCableInsertionPoint;
 
+    // The pointer's last place over the canvas (view points), where files dropped on the window
+    // land; none while it is elsewhere.
+    Published<std::optional<EditorPoint>> pointerPosition;
+
     EditorPoint viewToCanvas(EditorPoint view) const;
     void zoomToFit(double viewWidth, double viewHeight);
 
@@ -45,6 +50,8 @@ public:
     void beginSelectionMove();
     void dragSelection(double dx, double dy);
     void commitSelectionMove();
+    // Puts the selection back where the drag began (a drag too short to count) and forgets it.
+    void cancelSelectionMove();
 
     // ---- Cable dragging
     void updateDragConnection(EditorPoint pointer);
@@ -68,6 +75,22 @@ public:
                     const std::optional<std::string>& targetCableId, EditorPoint dropPoint);
     void insertShaderIntoConnection(int64_t shaderType, const ConnectionModel& cable, EditorPoint position);
     void loadStrand(const std::string& strandId, EditorPoint position, bool keepStoredPositions);
+    // Files dropped on the window: the first, at the pointer's last place over the canvas (none
+    // there: nothing). A movie or image that is a regular file becomes a source; anything else is
+    // taken and adds nothing.
+    void dropFiles(const std::vector<std::string>& paths);
+    void handleFileDrop(const std::string& path, EditorPoint dropPoint);
+
+    // ---- The canvas's menu
+    // The fragment program file of an effect or generator node (absent for any other node).
+    void shaderFilePath(const std::string& nodeId, std::function<void(std::optional<std::string>)> done);
+    // Saves the strand through the node as a new file of the strands folder named after `name`
+    // (made safe as a file name, the first free one taken). On failure nothing is left behind.
+    struct StrandSaved {
+        std::optional<std::string> path;  // none: not saved
+        std::string name;
+    };
+    void saveStrandOfNode(const std::string& nodeId, const std::string& name, std::function<void(StrandSaved)> done);
 
 private:
     EditorPoint automaticPosition();
@@ -76,3 +99,14 @@ private:
     // The newest planned automatic position, ahead of the adds still in flight.
     std::optional<EditorPoint> plannedAnchor_;
 };
+
+namespace editor {
+
+// What a file dropped on the canvas becomes, by its extension in any case.
+enum class DroppedFileKind { movie, image, other };
+DroppedFileKind droppedFileKind(const std::string& path);
+// A strand's file name (without ".json") for a node's name: "/" and control characters become
+// "_", leading dots go, at most 200 bytes (whole characters); "Strand" when nothing is left.
+std::string strandFileStem(const std::string& name);
+
+}  // namespace editor

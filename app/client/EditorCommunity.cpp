@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <iostream>
+#include <unordered_set>
 
+#include "app/client/BackgroundWork.h"
 #include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
+#include "platform/net/HttpsClient.h"
 #include "platform/ui/Defaults.h"
+#include "platform/ui/MainQueue.h"
 
 namespace {
 constexpr int64_t FeedPageSize = 20;
@@ -47,15 +51,82 @@ void EditorCommunity::loadCommunityPage(int64_t page) {
                                model->communityLoading.set(false);
                                // A failed page reports no pages: the feed and its paging stay.
                                if (totalPages < 1) return;
+                               // Entries compare by slug alone: the first page is stored whole,
+                               // so that fresh counts show.
                                if (page == 1)
-                                   model->communityStrands.set(std::move(entries));
+                                   model->communityStrands.modify([&](auto& list) { list = std::move(entries); });
                                else
                                    model->communityStrands.modify([&](auto& list) {
-                                       list.insert(list.end(), entries.begin(), entries.end());
+                                       // A strand shows once, however the pages shifted meanwhile.
+                                       std::unordered_set<std::string> known;
+                                       for (const auto& s : list) known.insert(s.slug);
+                                       for (auto& s : entries)
+                                           if (known.insert(s.slug).second) list.push_back(std::move(s));
                                    });
                                model->communityPage.set(page);
                                model->communityTotalPages.set(totalPages);
                            });
+}
+
+void EditorCommunity::loadNextCommunityPage() {
+    if (communityLoading.get()) return;
+    loadCommunityPage(communityPage.get() + 1);
+}
+
+std::optional<std::string> EditorCommunity::communityWebUrl() const { return model().engine.getCommunityWebUrl(); }
+
+std::string EditorCommunity::strandLink(const std::string& webUrl, const std::string& slug) {
+    return webUrl + "/strands/" + slug;
+}
+
+namespace {
+// Feed preview pictures are fetched by a few threads of their own, one request each at a time.
+BackgroundWork& previewFetches() {
+    static BackgroundWork& work = BackgroundWork::make(3);
+    return work;
+}
+
+std::optional<std::string> fetchPicture(const std::string& address) {
+    const auto url = net::parseHttpsUrl(address);
+    if (!url) return std::nullopt;
+    net::Request request;
+    request.userAgent = "Veloran";
+    std::string body;
+    bool tooLarge = false;
+    request.onHead = [&](const net::Response& head) {
+        const std::string length = head.header("content-length");
+        if (!length.empty() && length.find_first_not_of("0123456789") == std::string::npos &&
+            (length.size() > 12 || std::stoull(length) > EditorCommunity::MaxPreviewBytes))
+            tooLarge = true;
+        return head.status == 200 && !tooLarge;
+    };
+    request.onData = [&](const char* data, size_t length) {
+        if (body.size() + length > EditorCommunity::MaxPreviewBytes) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    };
+    const net::Response response = net::send(*url, std::move(request));
+    if (!response.received || response.status != 200 || tooLarge) return std::nullopt;
+    return body;
+}
+}  // namespace
+
+bool EditorCommunity::isFetchablePreviewUrl(const std::string& url) { return net::parseHttpsUrl(url).has_value(); }
+
+void EditorCommunity::fetchPreviewImage(const std::string& url, PreviewBytes done) {
+    std::weak_ptr<NodeEditorViewModel> self = model().weak();
+    previewFetches().add([self, url, done = std::move(done)] {
+        auto bytes = fetchPicture(url);
+        ui::MainQueue::shared().post([self, done, bytes = std::move(bytes)]() mutable {
+            auto model = self.lock();
+            if (!done) return;
+            // Answered in any case: without the model, as a failure.
+            done(model && !model->cleanedUp_ ? std::move(bytes) : std::nullopt);
+        });
+    });
 }
 
 std::vector<SharedStrandInfo> EditorCommunity::sortedCommunityStrands() const {

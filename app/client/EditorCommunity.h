@@ -4,6 +4,7 @@
 // (EditorPart.h).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -43,12 +44,28 @@ public:
     Published<std::optional<ShareResult>, Notify::always> shareResult;
 
     void loadCommunityPage(int64_t page);
+    // The page after the last one loaded; ignored while a page is loading (a refresh under way
+    // would otherwise be overtaken and the next page appended to the list it replaces).
+    void loadNextCommunityPage();
     std::vector<SharedStrandInfo> sortedCommunityStrands() const;
     void voteOnStrand(const std::string& slug, const std::string& vote);
     void shareStrand(const std::string& nodeId, const std::string& title, const std::string& description,
                      const std::string& author, std::optional<std::vector<uint8_t>> previewPng);
     // This installation's voter id, made once and stored.
     static std::string voterId();
+    // The community's public web pages (no trailing slash); none when none is configured.
+    std::optional<std::string> communityWebUrl() const;
+    // A strand's web link: the base, "/strands/" and the slug.
+    static std::string strandLink(const std::string& webUrl, const std::string& slug);
+
+    // A feed preview picture's file, fetched off the main thread: the bytes on the main thread, or
+    // none when the address is no https URL, the server does not answer 200 or sends more than
+    // MaxPreviewBytes (and none once the model is gone or cleaned up).
+    static constexpr size_t MaxPreviewBytes = 8u << 20;
+    // Whether the address is one fetchPreviewImage would fetch (an https URL with a host).
+    static bool isFetchablePreviewUrl(const std::string& url);
+    using PreviewBytes = std::function<void(std::optional<std::string>)>;
+    void fetchPreviewImage(const std::string& url, PreviewBytes done);
     void openSharedStrand(const std::string& slug);
     // The fetched strand's document (ok), or the error's description.
     void sharedStrandArrived(bool ok, const std::string& jsonOrError);

@@ -141,6 +141,78 @@ void EditorEdits::resetBouncePosition(const std::string& nodeId, EditorDone done
 }
 
 // ---------------------------------------------------------------------------------------------
+// A source node's own controls
+
+void EditorEdits::setFileSourcePlaying(const std::string& n, bool playing, EditorDone done) {
+    model().edit([=](VeloranEngine& e) { e.setFileSourcePlaying(n, playing); }, std::move(done));
+}
+void EditorEdits::setFileSourcePosition(const std::string& n, float position, EditorDone done) {
+    model().edit([=](VeloranEngine& e) { e.setFileSourcePosition(n, position); }, std::move(done));
+}
+void EditorEdits::setFileSourceMuted(const std::string& n, bool muted, EditorDone done) {
+    model().edit([=](VeloranEngine& e) { e.setFileSourceMuted(n, muted); }, std::move(done));
+}
+void EditorEdits::setFileSourceVolume(const std::string& n, float volume, EditorDone done) {
+    model().edit([=](VeloranEngine& e) { e.setFileSourceVolume(n, volume); }, std::move(done));
+}
+void EditorEdits::setFileSourceSpeed(const std::string& n, float speed, EditorDone done) {
+    model().edit([=](VeloranEngine& e) { e.setFileSourceSpeed(n, speed); }, std::move(done));
+}
+void EditorEdits::setFileSourceCachedMode(const std::string& n, bool useCache, EditorDone done) {
+    model().edit([=](VeloranEngine& e) { e.setFileSourceCachedMode(n, useCache); }, std::move(done));
+}
+void EditorEdits::setTextSourceText(const std::string& n, const std::string& text, EditorDone done) {
+    model().edit([=](VeloranEngine& e) { e.setTextSourceText(n, text); }, std::move(done));
+}
+void EditorEdits::setTextSourceFontSize(const std::string& n, int64_t size, EditorDone done) {
+    model().edit([=](VeloranEngine& e) { e.setTextSourceFontSize(n, size); }, std::move(done));
+}
+void EditorEdits::setTextSourceFontIndex(const std::string& n, int64_t index, EditorDone done) {
+    model().edit([=](VeloranEngine& e) { e.setTextSourceFontIndex(n, index); }, std::move(done));
+}
+void EditorEdits::setTextSourcePosition(const std::string& n, float x, float y, EditorDone done) {
+    model().edit([=](VeloranEngine& e) { e.setTextSourcePosition(n, x, y); }, std::move(done));
+}
+void EditorEdits::centerTextSource(const std::string& n, EditorDone done) {
+    model().edit([=](VeloranEngine& e) { e.refreshTextSource(n); }, std::move(done));
+}
+void EditorEdits::setIconSourceIcon(const std::string& n, int64_t index, EditorDone done) {
+    model().edit([=](VeloranEngine& e) { e.setIconSourceIcon(n, index); }, std::move(done));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A shader node's fragment program
+
+namespace {
+EditorEdits::ShaderSourceRead shaderSource(VeloranEngine& e, const std::string& nodeId) {
+    return {e.getShaderFragmentSource(nodeId).value_or(""), e.shaderHasCustomSource(nodeId)};
+}
+}  // namespace
+
+void EditorEdits::readShaderSource(const std::string& nodeId, std::function<void(ShaderSourceRead)> done) {
+    readOnWorker<ShaderSourceRead>([nodeId](VeloranEngine& e) { return shaderSource(e, nodeId); }, std::move(done));
+}
+
+void EditorEdits::compileShaderSource(const std::string& nodeId, const std::string& text,
+                                      std::function<void(ShaderCompile)> done) {
+    readOnWorker<ShaderCompile>(
+        [nodeId, text](VeloranEngine& e) {
+            const auto result = e.setShaderFragmentSource(nodeId, text);
+            return ShaderCompile{result.ok, result.errorLog, result.errorLine, e.shaderHasCustomSource(nodeId)};
+        },
+        std::move(done));
+}
+
+void EditorEdits::revertShaderSource(const std::string& nodeId, std::function<void(ShaderSourceRead)> done) {
+    readOnWorker<ShaderSourceRead>(
+        [nodeId](VeloranEngine& e) {
+            e.revertShaderSource(nodeId);
+            return shaderSource(e, nodeId);
+        },
+        std::move(done));
+}
+
+// ---------------------------------------------------------------------------------------------
 // The engine's settings
 
 EditorEdits::EngineSettings EditorEdits::engineSettings() const {

@@ -72,6 +72,45 @@ public:
     void clearFeedbackBuffer(const std::string& nodeId, EditorDone done = {});
     void resetBouncePosition(const std::string& nodeId, EditorDone done = {});
 
+    // ---- A source node's own controls: a movie's transport, a text's text, font, size and
+    // place, an icon's picture. The engine leaves nodes of other kinds alone.
+    void setFileSourcePlaying(const std::string& nodeId, bool playing, EditorDone done = {});
+    // The fraction of the movie, 0..1.
+    void setFileSourcePosition(const std::string& nodeId, float position, EditorDone done = {});
+    void setFileSourceMuted(const std::string& nodeId, bool muted, EditorDone done = {});
+    void setFileSourceVolume(const std::string& nodeId, float volume, EditorDone done = {});
+    void setFileSourceSpeed(const std::string& nodeId, float speed, EditorDone done = {});
+    void setFileSourceCachedMode(const std::string& nodeId, bool useCache, EditorDone done = {});
+    void setTextSourceText(const std::string& nodeId, const std::string& text, EditorDone done = {});
+    void setTextSourceFontSize(const std::string& nodeId, int64_t size, EditorDone done = {});
+    // An index of the state's font names; the engine ignores one outside its list.
+    void setTextSourceFontIndex(const std::string& nodeId, int64_t index, EditorDone done = {});
+    // Fractions of the frame, y downwards.
+    void setTextSourcePosition(const std::string& nodeId, float x, float y, EditorDone done = {});
+    // The engine centres the text in the source's frame (a later read brings the new place).
+    void centerTextSource(const std::string& nodeId, EditorDone done = {});
+    // An index of the icon catalogue; the engine ignores one outside it.
+    void setIconSourceIcon(const std::string& nodeId, int64_t index, EditorDone done = {});
+
+    // ---- A shader node's fragment program, edited for this session only
+    struct ShaderSourceRead {
+        std::string text;  // empty when the engine has none for the node
+        bool hasCustomSource = false;
+    };
+    struct ShaderCompile {
+        bool ok = false;
+        std::optional<std::string> errorLog;
+        int64_t errorLine = 0;  // 0: no line known
+        bool hasCustomSource = false;  // read after the compile
+    };
+    void readShaderSource(const std::string& nodeId, std::function<void(ShaderSourceRead)> done);
+    // Compiles the text and, when it compiles, makes it the node's program; a failed text leaves
+    // the node on the program it ran. A job that did not run gives a failure without a log.
+    void compileShaderSource(const std::string& nodeId, const std::string& text,
+                             std::function<void(ShaderCompile)> done);
+    // Drops the edit: the node runs its file's program again; `done` gets the text read after.
+    void revertShaderSource(const std::string& nodeId, std::function<void(ShaderSourceRead)> done);
+
     // ---- The engine's settings
     struct EngineSettings {
         int64_t resolutionIndex = 3;

@@ -13,6 +13,7 @@ namespace {
 using Id = std::optional<std::string>;
 
 constexpr double BlendOffset = 300;
+constexpr double AuxiliaryStep = 320;
 constexpr int64_t AuxOutputSlot = 10;
 const char* const AllowAuxiliary = "Allow Auxillary";
 }  // namespace
@@ -59,6 +60,7 @@ void EditorGraph::selectConnection(const std::string& id) {
     inspectorParameters.set({});
     fileSourceState.set(std::nullopt);
     textSourceState.set(std::nullopt);
+    inspectedNodeId_.reset();
 }
 
 void EditorGraph::clearSelection() {
@@ -69,6 +71,7 @@ void EditorGraph::clearSelection() {
     inspectorParameters.set({});
     fileSourceState.set(std::nullopt);
     textSourceState.set(std::nullopt);
+    inspectedNodeId_.reset();
 }
 
 void EditorGraph::selectAll() {
@@ -227,6 +230,19 @@ std::optional<ConnectionModel> EditorGraph::auxChainIncomingConnection(const std
     return std::nullopt;
 }
 
+void EditorGraph::addAuxiliaryEffect(const std::string& parentId, int64_t shaderType) {
+    const NodeModel* parent = findNode(parentId);
+    if (!parent) return;
+    const auto chain = auxChainNodes(parentId);
+    const NodeModel& anchor = chain.empty() ? *parent : chain.back();
+    const std::string from = anchor.id;
+    const int64_t slot = chain.empty() ? AuxOutputSlot : 0;
+    const EditorPoint at{anchor.position.x + AuxiliaryStep, anchor.position.y};
+    model().addShader(shaderType, at, false, [this, from, slot](std::optional<std::string> id) {
+        if (id) makeConnection(from, *id, slot, 0);
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Blend, swap, copy and paste, undo
 
@@ -256,10 +272,14 @@ void EditorGraph::blendNodes(const std::string& firstId, const std::string& seco
 }
 
 void EditorGraph::swapNode(const std::string& nodeId, std::function<Id(VeloranEngine&)> replace) {
+    // The engine makes a replaced effect at the origin: the new node takes the old one's place.
+    std::optional<EditorPoint> at;
+    if (const NodeModel* node = findNode(nodeId)) at = node->position;
     model().run<Id>(
-        [nodeId, replace = std::move(replace)](VeloranEngine& e) {
+        [nodeId, at, replace = std::move(replace)](VeloranEngine& e) {
             e.unregisterSharedTexture(nodeId);
             Id id = replace(e);
+            if (id && at) e.setConnectablePosition(*id, float(at->x), float(at->y));
             if (id) e.registerSharedTexture(*id);
             return id;
         },
@@ -321,9 +341,11 @@ void EditorGraph::refreshInspector(EditorDone done) {
         if (done) done(true);
         return;
     }
+    const uint64_t serial = askInspectorRead();
     model().run<EngineGraphSnapshot>(
-        [id](VeloranEngine& e) {
+        [id, serial](VeloranEngine& e) {
             EngineGraphSnapshot s;
+            s.inspectorSerial = serial;
             readInspector(e, id, s);
             s.read = true;
             return s;
@@ -350,6 +372,8 @@ void EditorGraph::applyInspector(const EngineGraphSnapshot& s) {
         clearInspector();
         return;
     }
+    inspectorReadApplied_ = std::max(inspectorReadApplied_, s.inspectorSerial);
+    inspectedNodeId_ = s.inspectedId;
     inspectorParameters.set(s.parameters);
     fileSourceState.set(s.fileSourceState);
     textSourceState.set(s.textSourceState);
@@ -361,7 +385,25 @@ void EditorGraph::applyInspector(const EngineGraphSnapshot& s) {
             selectedParameterId.set(std::nullopt);
 }
 
+void EditorGraph::showPadPictures(const std::set<std::string>& ids) {
+    if (ids == padPictureIds_) return;
+    std::vector<std::string> added, gone;
+    for (const auto& id : ids)
+        if (!padPictureIds_.count(id)) added.push_back(id);
+    for (const auto& id : padPictureIds_)
+        if (!ids.count(id)) gone.push_back(id);
+    padPictureIds_ = ids;
+    for (const auto& id : gone) TextureProvider::shared().evict(id);
+    model().run(
+        [added, gone](VeloranEngine& e) {
+            for (const auto& id : gone) e.unregisterSharedTexture(id);
+            for (const auto& id : added) e.registerSharedTexture(id);
+        },
+        {});
+}
+
 void EditorGraph::clearInspector() {
+    inspectedNodeId_.reset();
     inspectorParameters.set({});
     fileSourceState.set(std::nullopt);
     textSourceState.set(std::nullopt);

@@ -46,6 +46,18 @@ public:
     // was applied (false when the selection changed meanwhile or the read did not run). Without
     // exactly one node selected it empties them at once.
     void refreshInspector(EditorDone done = {});
+    // Each inspector read is numbered when it is asked for. Jobs run in the order they are asked
+    // for, so a read numbered above the number current when an edit was asked for holds that edit.
+    uint64_t inspectorReadsAsked() const { return inspectorReadsAsked_; }
+    // The number of the read whose values the inspector's reads above hold (0: none yet).
+    uint64_t inspectorReadApplied() const { return inspectorReadApplied_; }
+    // The node the inspector's reads above were made for (none: they were emptied).
+    const std::optional<std::string>& inspectedNodeId() const { return inspectedNodeId_; }
+
+    // The pictures the inspector's pads show that the engine shares only while they are asked
+    // for ("sourceRaw:<id>", "transformCrop:<id>"): from now on exactly these are registered.
+    void showPadPictures(const std::set<std::string>& ids);
+    const std::set<std::string>& padPictureIds() const { return padPictureIds_; }
 
     const NodeModel* findNode(const std::string& id) const;
     // The selected node when exactly one is selected.
@@ -71,6 +83,11 @@ public:
     std::vector<NodeModel> auxChainNodes(const std::string& feedbackId) const;
     std::optional<ConnectionModel> auxChainIncomingConnection(const std::string& feedbackId,
                                                              const std::string& nodeId) const;
+    // Adds the effect at the end of the node's auxiliary strand: 320 to the right of the strand's
+    // last node (the node itself while the strand is empty), fed from that node's output 0 (the
+    // node's auxiliary output 10) into its input 0. Nothing when the node is gone or the engine
+    // makes no effect.
+    void addAuxiliaryEffect(const std::string& parentId, int64_t shaderType);
 
     // ---- Blend, swap, copy and paste, undo
     void blendSelected();
@@ -98,6 +115,12 @@ private:
     static void readInspector(VeloranEngine& e, const std::optional<std::string>& id, EngineGraphSnapshot& s);
     void applyInspector(const EngineGraphSnapshot& read);
     void clearInspector();
+    // Numbers the next inspector read.
+    uint64_t askInspectorRead() { return ++inspectorReadsAsked_; }
+
+    uint64_t inspectorReadsAsked_ = 0, inspectorReadApplied_ = 0;
+    std::optional<std::string> inspectedNodeId_;
+    std::set<std::string> padPictureIds_;
 };
 
 template <class Change>

@@ -10,10 +10,13 @@
 #include "app/client/TextureProvider.h"
 #include "app/client/VeloranEngine.h"
 #include "platform/ui/Defaults.h"
+#include "platform/ui/Desktop.h"
 #include "platform/ui/MainQueue.h"
 
 namespace {
 std::string workspaceName(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+// A saved screenshot's toast stays long enough to reach its button.
+constexpr double ScreenshotToastSeconds = 6.0;
 }  // namespace
 
 void EditorPanels::toggleAudioPanel() {
@@ -123,14 +126,56 @@ void EditorPanels::takeScreenshot() {
 std::function<void(const ScreenshotResult&)> EditorPanels::screenshotFeedback() {
     return [self = model().weak()](const ScreenshotResult& r) {
         auto vm = self.lock();
-        if (auto* failed = std::get_if<ScreenshotResult::WriteFailed>(&r.value); failed && vm)
+        if (!vm) return;
+        if (auto* saved = std::get_if<ScreenshotResult::Saved>(&r.value)) {
+            const std::filesystem::path file = saved->path;
+            ToastAction reveal{"Reveal", [self, path = saved->path] {
+                                   auto editor = self.lock();
+                                   if (!editor) return;
+                                   if (editor->revealFile) return editor->revealFile(path);
+                                   ui::revealInFileManager(path, [self, path](const std::string& reason) {
+                                       if (auto shown = self.lock())
+                                           shown->showToast(fileFailureMessage("Could not show", path) + ": " + reason);
+                                   });
+                               }};
+            vm->showToast("Screenshot saved to " + file.parent_path().filename().string() + " as " +
+                              file.filename().string(),
+                          ScreenshotToastSeconds, std::move(reveal));
+        } else if (auto* failed = std::get_if<ScreenshotResult::WriteFailed>(&r.value)) {
             vm->showToast("Screenshot not saved: " + failed->message);
+        } else if (std::holds_alternative<ScreenshotResult::Copied>(r.value)) {
+            vm->showToast("Screenshot copied to the clipboard");
+        } else if (std::holds_alternative<ScreenshotResult::NoTexture>(r.value)) {
+            vm->showToast("No screenshot: the node shows no picture yet");
+        }
     };
 }
 
-void EditorPanels::showToast(const std::string& message, double seconds) {
+std::string EditorPanels::fileFailureMessage(const std::string& what, const std::string& path) {
+    return what + " \"" + std::filesystem::path(path).filename().string() + "\"";
+}
+
+void EditorPanels::showToast(const std::string& message, double seconds, std::optional<ToastAction> action) {
     toastMessage.set(message);
+    if (action)
+        toastAction_.emplace(message, std::move(*action));
+    else
+        toastAction_.reset();
     ui::MainQueue::shared().postAfter(seconds, [self = model().weak(), message] {
         if (auto vm = self.lock(); vm && *vm->toastMessage == message) vm->toastMessage.set(std::nullopt);
     });
+}
+
+const EditorPanels::ToastAction* EditorPanels::toastAction() const {
+    if (!toastAction_ || *toastMessage != std::optional<std::string>(toastAction_->first)) return nullptr;
+    return &toastAction_->second;
+}
+
+void EditorPanels::performToastAction() {
+    const ToastAction* action = toastAction();
+    if (!action) return;
+    const std::function<void()> run = action->run;
+    toastAction_.reset();
+    toastMessage.set(std::nullopt);
+    if (run) run();
 }

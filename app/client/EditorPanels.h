@@ -33,9 +33,15 @@ public:
     bool hasCurrentWorkspace() const { return currentWorkspacePath->has_value(); }
     // A screenshot of the selected node, else of the last effect, else of the last node.
     void takeScreenshot();
-    // The completion for a screenshot asked of the editor: a save that failed is shown as a toast
-    // (the user would otherwise believe the picture was kept); other outcomes show nothing.
+    // The completion for a screenshot asked of the editor: every outcome but a dismissed folder
+    // question is told in a toast: where the picture was saved (with "Reveal", which shows it in
+    // the file manager), that it was copied, that the node had no picture, why a save failed.
     std::function<void(const ScreenshotResult&)> screenshotFeedback();
+    // Shows a file in the file manager (the desktop's when empty, a failure told in a toast; tests
+    // put their own).
+    std::function<void(const std::string& path)> revealFile;
+    // "<what> "<file name>"", the toast of a workspace file that could not be opened or saved.
+    static std::string fileFailureMessage(const std::string& what, const std::string& path);
 
     // ---- Welcome screen, tour and toast
     const Published<bool>& welcomeScreenEnabled() const { return welcomeScreenEnabled_; }
@@ -45,11 +51,22 @@ public:
     void dismissWelcomeScreen();
     Published<bool> helpEnabled{false};
     Published<std::optional<std::string>> toastMessage;
+    // A button in the toast: its title and what it does.
+    struct ToastAction {
+        std::string title;
+        std::function<void()> run;
+    };
     // Shows the message as the toast and takes it away after `seconds`, unless another message
-    // has taken its place by then.
-    void showToast(const std::string& message, double seconds = 3.0);
+    // has taken its place by then. With an action, the toast carries its button.
+    void showToast(const std::string& message, double seconds = 3.0, std::optional<ToastAction> action = std::nullopt);
+    // The button of the toast shown now; none when its message has none (or has gone).
+    const ToastAction* toastAction() const;
+    // The toast's button was clicked: its action runs and the toast goes.
+    void performToastAction();
 
 private:
     friend class NodeEditorViewModel;
     Published<bool> welcomeScreenEnabled_{true};
+    // The action and the message it came with.
+    std::optional<std::pair<std::string, ToastAction>> toastAction_;
 };

@@ -316,6 +316,8 @@ void VeloranEngine::renameStrand(const std::string& strandId, const std::string&
     queued<void>("renameStrand", [&] { vlr_rename_strand(strandId.c_str(), newName.c_str()); });
 }
 
+VeloranEngine::Text VeloranEngine::getCommunityWebUrl() { return takeText(vlr_get_community_web_url()); }
+
 // ---------------------------------------------------------------------------------------------
 // Recordings: started and switched by the worker; a stop is sent by the worker and answered from
 // the recorder's thread through the main queue, once per stop.

@@ -133,7 +133,7 @@ void NodeEditorViewModel::setup() {
     });
     engine.registerResolutionChangedCallback([] { PreviewWindowManager::shared().updateAspectRatio(); });
     engine.registerStrandsUpdatedCallback([self] {
-        if (auto model = self.lock()) model->strandsList.set(model->engine.getStrands());
+        if (auto model = self.lock()) model->refreshStrands();
     });
     engine.registerMidiLearnedCallback([self](std::string, std::string) {
         if (auto model = self.lock()) model->refreshInspector();
@@ -168,10 +168,13 @@ void EditorGraph::syncFromEngine(AfterSync then) {
     const auto inspected = selectedNodeId();
     const bool stage = m.stageModeEnabled.get();
     const uint64_t edits = m.localEdits_;
+    const uint64_t serial = askInspectorRead();
     m.run<EngineGraphSnapshot>(
-        [read, inspected, stage](VeloranEngine& e) {
+        [read, inspected, stage, serial](VeloranEngine& e) {
             read->started = true;
-            return NodeEditorViewModel::readSnapshot(e, inspected, stage);
+            auto snapshot = NodeEditorViewModel::readSnapshot(e, inspected, stage);
+            snapshot.inspectorSerial = serial;
+            return snapshot;
         },
         [read, edits](NodeEditorViewModel& model, EngineGraphSnapshot snapshot) {
             if (!snapshot.read) return;

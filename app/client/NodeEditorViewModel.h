@@ -41,6 +41,7 @@ struct EngineGraphSnapshot {
     bool audioEnabled = false;
     // The inspector's reads for the one node selected when the read was asked for.
     std::optional<std::string> inspectedId;
+    uint64_t inspectorSerial = 0;  // its number among the inspector's reads
     std::vector<ParameterInfo> parameters;
     std::optional<FileSourceState> fileSourceState;
     std::optional<TextSourceState> textSourceState;

@@ -606,6 +606,8 @@ public:
     void voteStrand(const std::string& slug, const std::string& voterId, const std::string& vote,
                     VoteCompletion completion);
     void fetchSharedStrand(const std::string& slug, std::function<void(TextResult)> completion);
+    // The community's public web pages, where a strand's link points (direct); none when not set.
+    Text getCommunityWebUrl();
 
     // The bridge's replies made into front-end values; every text and array is released once.
     static TextResult textReply(int ok, char* text);

@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <set>
+#include <vector>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Fonts.h"
@@ -28,6 +29,26 @@ void drawText(ImDrawList* list, ImFont* font, ImVec2 at, ImU32 color, const std:
     const float pixels = ui::FontAtlas::shared().rasterScale();
     const ImVec2 snapped(std::round(at.x * pixels) / pixels, std::round(at.y * pixels) / pixels);
     list->AddText(font, pointSize(font), snapped, color, text.c_str(), text.c_str() + text.size());
+}
+
+std::string fittedText(ImFont* font, const std::string& text, float width, bool keepEnd) {
+    if (textSize(font, text).x <= width) return text;
+    static const std::string ellipsis = "\u2026";
+    if (textSize(font, ellipsis).x > width) return {};
+    // Character boundaries, then the most characters that fit beside the ellipsis.
+    std::vector<size_t> cuts;
+    for (size_t i = 0; i <= text.size(); ++i)
+        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    const auto shown = [&](size_t kept) {
+        return keepEnd ? ellipsis + text.substr(cuts[cuts.size() - 1 - kept]) : text.substr(0, cuts[kept]) + ellipsis;
+    };
+    size_t lo = 0, hi = cuts.size() - 1;  // lo characters fit
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (textSize(font, shown(mid)).x <= width) lo = mid;
+        else hi = mid - 1;
+    }
+    return shown(lo);
 }
 
 bool cameOnScreen(ImGuiID id) {

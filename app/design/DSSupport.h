@@ -29,6 +29,10 @@ float pointSize(const ImFont* font);
 // Size of the text in the font, in points.
 ImVec2 textSize(ImFont* font, const std::string& text);
 void drawText(ImDrawList* list, ImFont* font, ImVec2 at, ImU32 color, const std::string& text);
+// The text as it fits into `width` points in the font: whole when it fits, else cut at a
+// character boundary with "…" at its end (or, with `keepEnd`, at its start, so the end of a path
+// stays visible). Empty when not even "…" fits.
+std::string fittedText(ImFont* font, const std::string& text, float width, bool keepEnd = false);
 
 // Per-control view state, kept across frames by the control's ImGui id in the current context.
 template <class State>

@@ -8,7 +8,9 @@ struct StyleRow {
     FontWeight weight;
 };
 
+// In the order of SystemTextStyle.
 const StyleRow Styles[] = {
+    {SystemTextStyle::title2, 17, FontWeight::regular},
     {SystemTextStyle::headline, 13, FontWeight::semibold}, {SystemTextStyle::subheadline, 12, FontWeight::regular},
     {SystemTextStyle::body, 13, FontWeight::regular},      {SystemTextStyle::callout, 12, FontWeight::regular},
     {SystemTextStyle::caption, 11, FontWeight::regular},   {SystemTextStyle::caption2, 10, FontWeight::regular},

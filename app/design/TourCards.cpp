@@ -117,22 +117,42 @@ ui::Vec2 HelpStepCardView(const HelpStepCard& card) {
     return {layout.width, layout.height};
 }
 
+namespace {
+
+struct TooltipPlacement {
+    HelpArrowDirection arrow;
+    ImVec2 pivot;
+};
+const TooltipPlacement TooltipPlacements[] = {
+    {HelpArrowDirection::right, {1.f, 0.5f}},
+    {HelpArrowDirection::left, {0.f, 0.5f}},
+    {HelpArrowDirection::up, {0.5f, 0.f}},
+};
+
+ui::Rect drawNodeTooltip(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
+                         HelpTooltipSide side, ImVec2 anchor, ImVec2 pivot);
+
+}  // namespace
+
 ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
                              HelpTooltipSide side, ui::Rect node) {
-    struct Placement {
-        HelpArrowDirection arrow;
-        ImVec2 pivot;
-    };
-    static const Placement placements[] = {
-        {HelpArrowDirection::right, {1.f, 0.5f}},
-        {HelpArrowDirection::left, {0.f, 0.5f}},
-        {HelpArrowDirection::up, {0.5f, 0.f}},
-    };
-    const Placement& p = placements[int(side)];
     const ImVec2 anchor = side == HelpTooltipSide::leading    ? ImVec2(node.x - 8, node.center().y)
                           : side == HelpTooltipSide::trailing ? ImVec2(node.maxX() + 8, node.center().y)
                                                               : ImVec2(node.center().x, node.maxY() + 8);
-    ImGui::SetNextWindowPos(anchor, ImGuiCond_Always, p.pivot);
+    return drawNodeTooltip(nodeId, title, bodyText, side, anchor, TooltipPlacements[int(side)].pivot);
+}
+
+ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
+                             HelpTooltipSide side, ui::Vec2 centre) {
+    return drawNodeTooltip(nodeId, title, bodyText, side, ImVec2(centre.x, centre.y), ImVec2(0.5f, 0.5f));
+}
+
+namespace {
+
+ui::Rect drawNodeTooltip(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
+                         HelpTooltipSide side, ImVec2 anchor, ImVec2 pivot) {
+    const TooltipPlacement& p = TooltipPlacements[int(side)];
+    ImGui::SetNextWindowPos(anchor, ImGuiCond_Always, pivot);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.f);
     const std::string name = "##tour-tooltip-" + nodeId;
@@ -169,6 +189,8 @@ ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title
     ImGui::PopStyleVar(2);
     return {at.x, at.y, size.x, size.y};
 }
+
+}  // namespace
 
 ui::Vec2 HelpCompletionView(const HelpCompletionCard& card) {
     const ThemeManager& theme = DSEnvironment::theme();
@@ -218,7 +240,10 @@ void helpCardPlate(ui::Rect rect, double fill, double shadow, float blur, float 
     const ThemeManager& theme = DSEnvironment::theme();
     const float radius = ds::f(theme.radii().lg);
     ImDrawList* list = ImGui::GetWindowDrawList();
+    // The shadow reaches past the card's own window (sized to the card): not clipped by it.
+    list->PushClipRectFullScreen();
     ui::draw::softShadow(list, min, max, radius, IM_COL32(0, 0, 0, int(shadow * 255)), blur, ImVec2(0, drop));
+    list->PopClipRect();
     ui::draw::fillRoundedRect(list, min, max, radius, ds::u32(theme.colors().surface.withOpacity(fill)));
     ui::draw::strokeRoundedRectInside(list, min, max, radius, ds::u32(theme.colors().accent.withOpacity(0.3)), 1.f);
 }

@@ -41,6 +41,9 @@ ui::Vec2 measureHelpStepCard(const HelpStepCard& card);
 enum class HelpTooltipSide { leading, trailing, below };
 ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
                              HelpTooltipSide side, ui::Rect node);
+// The same tooltip with its centre on the point (the canvas places it from the card's centre).
+ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
+                             HelpTooltipSide side, ui::Vec2 centre);
 
 // The completion card's texts and what its "Let me in!" does.
 struct HelpCompletionCard {

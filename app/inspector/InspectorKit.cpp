@@ -1,7 +1,10 @@
 #include "app/inspector/InspectorKit.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "app/client/EditorGraph.h"
+#include "app/client/TextureProvider.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Controls.h"
@@ -41,6 +44,28 @@ void EditLine::start(const std::shared_ptr<State>& state, Edit edit) {
 }
 
 bool EditLine::busy() const { return state_->inFlight || state_->waiting; }
+
+// ---------------------------------------------------------------------------------------------
+// A pane's edits
+
+PaneEdits::PaneEdits(size_t lines) : lines_(lines), mark_(std::make_shared<uint64_t>(0)) {}
+
+void PaneEdits::send(size_t line, const EditorGraph& graph, EditLine::Edit edit) {
+    // The mark is taken when the edit goes out: an edit that waits goes after the reads asked
+    // for meanwhile.
+    lines_.at(line).send([mark = mark_, &graph, edit = std::move(edit)](EditorDone done) {
+        *mark = graph.inspectorReadsAsked();
+        edit(std::move(done));
+    });
+}
+
+bool PaneEdits::busy() const {
+    return std::any_of(lines_.begin(), lines_.end(), [](const EditLine& l) { return l.busy(); });
+}
+
+bool PaneEdits::readIsFresh(const EditorGraph& graph) const {
+    return !busy() && graph.inspectorReadApplied() > *mark_;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Panels coming in and leaving
@@ -203,6 +228,66 @@ ui::Vec2 smallSwitchSize(const std::string& label, const ThemeManager& theme) {
     const ui::Vec2 text = textSize(label, theme.typography().bodyFont());
     const float w = float(theme.sizing().toggleTrackWidth) * k, h = float(theme.sizing().toggleTrackHeight) * k;
     return {w + float(theme.spacing().sm) + text.x, std::max(h, text.y)};
+}
+
+namespace {
+// Grows the std::string under a text field with its text.
+int grow(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(size_t(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+}  // namespace
+
+bool inputString(const char* label, const char* hint, std::string& value, int flags) {
+    return ImGui::InputTextWithHint(label, hint, value.data(), value.capacity() + 1,
+                                    flags | ImGuiInputTextFlags_CallbackResize, grow, &value);
+}
+
+bool inputMultiline(const char* label, std::string& value, ui::Vec2 size, int flags) {
+    return ImGui::InputTextMultiline(label, value.data(), value.capacity() + 1, ImVec2(size.x, size.y),
+                                     flags | ImGuiInputTextFlags_CallbackResize, grow, &value);
+}
+
+bool keyPressed(int key, bool take) {
+    const int index = ImGui::GetKeyIndex(ImGuiKey(key));
+    if (index < 0 || !ImGui::IsKeyPressed(index, false)) return false;
+    // A key counts as pressed while its time held is 0: past that it is only held.
+    if (take) ImGui::GetIO().KeysDownDuration[index] = std::max(ImGui::GetIO().DeltaTime, 1e-4f);
+    return true;
+}
+
+bool symbolFrameButton(const std::string& id, const std::string& symbol, ui::Vec2 frame, const Color& color,
+                       float size) {
+    ImFont* font = ds::symbols(size);
+    const std::string glyph = ui::symbolText(symbol);
+    const ImVec2 drawn = ds::textSize(font, glyph);
+    const bool clicked = DSPlainHitAreaButton(id, frame, [&](ui::Vec2 at) {
+        ds::drawText(ImGui::GetWindowDrawList(), font,
+                     ImVec2(at.x + (frame.x - drawn.x) * 0.5f, at.y + (frame.y - drawn.y) * 0.5f), ds::u32(color), glyph);
+    });
+    ui::setNextControlId(id);
+    ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), symbol, DSEnvironment::isEnabled());
+    return clicked;
+}
+
+std::string twoDecimals(const char* format, float a, float b) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, double(a), double(b));
+    return text;
+}
+
+void picture(const std::string& connectableId, ui::Rect rect, float radius) {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 min(rect.x, rect.y), max(rect.x + rect.w, rect.y + rect.h);
+    const float grey = TextureDisplayView::Grey;
+    ui::draw::fillRoundedRect(list, min, max, radius, ImGui::GetColorU32(ImVec4(grey, grey, grey, 1.f)));
+    if (auto texture = TextureProvider::shared().texture(connectableId))
+        list->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max,
+                              ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE, radius);
 }
 
 void divider(const InspectorContext& c, float width) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/client/EditorPart.h"
 #include "app/design/SystemColors.h"
@@ -14,6 +15,8 @@
 #include "app/design/Theme.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Tween.h"
+
+struct ViewContext;
 
 class EditorGraph;
 class EditorEdits;
@@ -33,6 +36,9 @@ struct InspectorContext {
     // points; zero while none does).
     std::optional<std::string> highlightedParameter;
     ui::Rect tourTarget{};
+    // The editor's view context, for the panes that host another view (the effect browser);
+    // null where there is none.
+    ViewContext* view = nullptr;
 
     const ColorTokens& colors() const { return theme.colors(); }
     // The desktop's purple (MIDI) and orange (audio drivers) in the theme's appearance.
@@ -55,6 +61,25 @@ private:
     struct State;
     static void start(const std::shared_ptr<State>& state, Edit edit);
     std::shared_ptr<State> state_;
+};
+
+// The edits of a pane that also takes the engine's values from the inspector's reads, one line
+// per value it edits. A value read is taken only from a read asked for after the pane's last edit
+// went out (the reads and the edits are jobs of one worker, run in order, so such a read holds the
+// edit) and none while an edit waits or is on its way; a value taken is shown, never sent back.
+class PaneEdits {
+public:
+    explicit PaneEdits(size_t lines);
+    // Sends the edit through the line (one in flight, the newest waiting).
+    void send(size_t line, const EditorGraph& graph, EditLine::Edit edit);
+    // The inspector's reads now hold every edit the pane sent.
+    bool readIsFresh(const EditorGraph& graph) const;
+    bool busy() const;
+
+private:
+    std::vector<EditLine> lines_;
+    // The number of the inspector's reads asked for when the last edit went out.
+    std::shared_ptr<uint64_t> mark_;
 };
 
 // A panel that comes in from the top edge with a fade as it opens and leaves the same way
@@ -134,5 +159,26 @@ void text(const std::string& id, const std::string& text, const Font& font, cons
 
 // A line 1 point high across the width at the cursor, in the theme's border colour.
 void divider(const InspectorContext& c, float width);
+
+// A node's live picture (or a picture the engine shares under a derived id) stretched over the
+// rectangle (window points) with rounded corners, on the 0.15 grey it shows before it has one.
+// It takes no input.
+void picture(const std::string& connectableId, ui::Rect rect, float radius);
+
+// A text field over a std::string (the buffer grows with the text); flags are ImGuiInputTextFlags.
+// With a height it is a multi-line editor that size across the room at the cursor.
+bool inputString(const char* label, const char* hint, std::string& value, int flags);
+bool inputMultiline(const char* label, std::string& value, ui::Vec2 size, int flags);
+// Whether the key (an ImGuiKey) went down this frame; true takes it: nothing drawn after sees it
+// pressed (a text field would act on Escape and on Ctrl+Return by itself).
+bool keyPressed(int key, bool take = false);
+
+// A plain hit-area button showing one symbol of `size` points centred in a frame of that size;
+// recorded under the id with the symbol's name as its text.
+bool symbolFrameButton(const std::string& id, const std::string& symbol, ui::Vec2 frame, const Color& color,
+                       float size);
+
+// "%.2f" of each value joined by the separator (the pads' readouts).
+std::string twoDecimals(const char* format, float a, float b);
 
 }  // namespace inspector

@@ -45,8 +45,8 @@ struct BuiltPanes {
     bool auxiliaryStrand = false;  // the editor of a node's auxiliary strand
     bool transformPads = false;    // the crop and placement pads of a transform node
 };
-// What the inspector shows today: none of them yet.
-inline constexpr BuiltPanes InspectorPanes{};
+// What the inspector shows: all of them.
+inline constexpr BuiltPanes InspectorPanes{true, true, true, true};
 
 // What the list filter looks at beside the parameter itself.
 struct ListScope {

@@ -9,9 +9,13 @@
 #include "app/client/TourState.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
+#include "app/inspector/IconSourceControls.h"
+#include "app/inspector/NodePanes.h"
 #include "app/inspector/OptionalEffects.h"
 #include "app/inspector/ParameterRow.h"
 #include "app/inspector/PositionPads.h"
+#include "app/inspector/SourcePanes.h"
+#include "app/inspector/TransformPads.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/MainQueue.h"
@@ -80,6 +84,13 @@ bool accentButton(const std::string& id, const std::string& title, const std::st
 
 void gap(float height) { ImGui::Dummy(ImVec2(1, height)); }
 
+// The pane made for the node, made anew for another node.
+template <class Pane, class Make>
+Pane& paneFor(std::unique_ptr<Pane>& pane, const std::string& nodeId, Make&& make) {
+    if (!pane || pane->nodeId() != nodeId) pane = make();
+    return *pane;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -96,6 +107,8 @@ struct ParameterInspectorView::Tick {
 ParameterInspectorView::ParameterInspectorView() : tick_(std::make_shared<Tick>()) {}
 
 ParameterInspectorView::~ParameterInspectorView() {
+    // The pads' pictures go with the pads.
+    if (tick_->graph) tick_->graph->showPadPictures({});
     if (tick_->timer) {
         tick_->timer->cancel();
         --timersRunning;
@@ -203,7 +216,7 @@ void ParameterInspectorView::draw(ui::Rect area, ViewContext& context) {
         });
         ++timersRunning;
     }
-    InspectorContext c{graph, context.edits, context.tour, context.theme, context.now, std::nullopt, ui::Rect{}};
+    InspectorContext c{graph, context.edits, context.tour, context.theme, context.now, std::nullopt, ui::Rect{}, &context};
     if (context.tour) c.highlightedParameter = context.tour->highlightedParameterName();
 
     const ColorTokens& colors = c.colors();
@@ -218,6 +231,7 @@ void ParameterInspectorView::draw(ui::Rect area, ViewContext& context) {
         forgetNode();
         shownNode_ = selection;
     }
+    padPictures_.clear();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     float y = area.y;
     const NodeModel* node = selectedNode(graph);
@@ -235,6 +249,7 @@ void ParameterInspectorView::draw(ui::Rect area, ViewContext& context) {
     }
     ImGui::PopStyleVar();
     if (context.tour) context.tour->inspectorTargetFrame.set(c.tourTarget);
+    graph.showPadPictures(padPictures_);
 }
 
 void ParameterInspectorView::drawHeader(const NodeModel& node, ui::Rect area, InspectorContext& c, float& y) {
@@ -339,24 +354,19 @@ void ParameterInspectorView::drawMultiSelection(ui::Rect area, InspectorContext&
 }
 
 void ParameterInspectorView::drawNodeBlock(const NodeModel& node, InspectorContext& c, float width) {
-    ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 start = ImGui::GetCursorScreenPos();
     // The live picture, 16:9 in the width, behind rounded corners; it takes no clicks.
     const float w = std::max(1.f, width - 2 * Inset), h = w * 9.f / 16.f;
     const ImVec2 min(start.x + Inset, start.y + 8), max(min.x + w, min.y + h);
-    const float grey = TextureDisplayView::Grey;
-    ui::draw::fillRoundedRect(list, min, max, 6, ImGui::GetColorU32(ImVec4(grey, grey, grey, 1.f)));
-    if (auto picture = TextureProvider::shared().texture(node.id))
-        list->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(picture->name)), min, max,
-                              ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE, 6);
+    picture(node.id, ui::Rect{min.x, min.y, w, h}, 6);
     ui::setNextControlId("inspector-preview");
     ds::recordControl(min, max, std::string(), true);
     ImGui::SetCursorScreenPos(start);
     ImGui::Dummy(ImVec2(width, h + 16));
     divider(c, width);
 
-    // The panes of the node's kind, each followed by a divider. The position pad is the one here
-    // so far; the mask presets and the text, icon and file source panes go before it.
+    // The panes of the node's kind, each followed by a divider.
+    drawSourcePanes(node, c, width);
     const auto& parameters = *c.graph.inspectorParameters;
     if (auto pad = positionPadSection(&node, parameters, c.graph.textSourceState->has_value())) {
         if (!sectionPad_) sectionPad_ = std::make_unique<ParameterPositionPadView>(*pad->x, *pad->y, c.graph);
@@ -364,6 +374,64 @@ void ParameterInspectorView::drawNodeBlock(const NodeModel& node, InspectorConte
         divider(c, width);
     } else {
         sectionPad_.reset();
+    }
+}
+
+void ParameterInspectorView::drawSourcePanes(const NodeModel& node, InspectorContext& c, float width) {
+    EditorGraph& graph = c.graph;
+    // Until the reads are this node's, the states are another node's.
+    const bool current = graph.inspectedNodeId() == node.id;
+    if (!current) {
+        textPane_.reset();
+        iconPane_.reset();
+        filePane_.reset();
+        return;
+    }
+    if (auto mask = maskPresetSection(&node, *graph.inspectorParameters)) {
+        MaskEnginePresetPaneView::draw(*mask, c);
+        divider(c, width);
+    }
+    if (const auto& text = *graph.textSourceState) {
+        paneFor(textPane_, node.id, [&] { return std::make_unique<TextSourceControlsView>(node.id, *text); }).draw(*text, c);
+        divider(c, width);
+    } else {
+        textPane_.reset();
+    }
+    if (const auto& icon = *graph.iconSourceState) {
+        paneFor(iconPane_, node.id, [&] { return std::make_unique<IconSourceControlsView>(node.id); }).draw(*icon, c);
+        divider(c, width);
+    } else {
+        iconPane_.reset();
+    }
+    if (const auto& file = *graph.fileSourceState) {
+        paneFor(filePane_, node.id, [&] { return std::make_unique<FileSourceControlsView>(node.id); }).draw(*file, c);
+        divider(c, width);
+    } else {
+        filePane_.reset();
+    }
+}
+
+void ParameterInspectorView::drawTransformPads(const NodeModel& node, InspectorContext& c, float width) {
+    EditorGraph& graph = c.graph;
+    std::optional<TransformPads> pads;
+    if (graph.inspectedNodeId() == node.id) pads = transformPads(&node, *graph.inspectorParameters, *graph.connections);
+    if (!pads) {
+        cropPad_.reset();
+        placePad_.reset();
+        return;
+    }
+    WidthScope room(width);
+    paneFor(cropPad_, node.id, [&] { return std::make_unique<TransformCropPadView>(node.id, *pads); }).draw(*pads, c);
+    // A derived picture is shared only while its pad shows; a node's own picture always is.
+    if (pads->cropInput && pads->cropInput->find(':') != std::string::npos) padPictures_.insert(*pads->cropInput);
+    if (pads->place) {
+        gap(8);
+        TransformPlacePadView& place = paneFor(
+            placePad_, node.id, [&] { return std::make_unique<TransformPlacePadView>(node.id, *pads->place); });
+        place.draw(*pads->place, c);
+        padPictures_.insert(place.pictureId());
+    } else {
+        placePad_.reset();
     }
 }
 
@@ -415,12 +483,24 @@ void ParameterInspectorView::drawActionStack(const NodeModel* node, InspectorCon
                 }
             }
         }
-        // The transform pads go here.
+        if (node && isTransformNode(*c.graph.inspectorParameters)) {
+            item();
+            drawTransformPads(*node, c, inner);
+        } else {
+            cropPad_.reset();
+            placePad_.reset();
+        }
         if (!c.graph.inspectorParameters->empty()) {
             item();
             drawRows(node, c, inner);
         }
-        // The auxiliary strand goes here, before the optional effects.
+        if (node && node->supportsAuxOutput) {
+            item();
+            if (!auxStrand_ || auxStrand_->parentId() != node->id) auxStrand_ = std::make_unique<FeedbackAuxStrandView>(node->id);
+            auxStrand_->draw(c);
+        } else {
+            auxStrand_.reset();
+        }
         if (node) {
             if (!optionalEffects_) optionalEffects_ = std::make_unique<OptionalShadersSection>(node->id, c);
             optionalEffects_->draw(node->id, c);

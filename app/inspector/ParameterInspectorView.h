@@ -10,12 +10,14 @@
 // show the engine's values; the same tick tells the guided tour what the user changed on a Blend
 // node. The timer goes with the view.
 //
-// Places for what comes later: the panes between the picture and the actions (mask presets, text,
-// icon and file sources) and the action stack's transform pads and auxiliary strand; until those
-// exist, the parameters they would take stay rows of the list (InspectorPanes).
+// The panes of the node's kind (mask presets, text, icon and movie sources, the transform pads)
+// show once the inspector's reads are the node's own, each made for one node: another node gets
+// panes of its own. The pictures the pads ask the engine to share are exactly those of the pads
+// on screen.
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,16 @@
 #include "app/inspector/InspectorRules.h"
 
 namespace inspector {
+class FileSourceControlsView;
+class IconSourceControlsView;
+class TextSourceControlsView;
+class TransformCropPadView;
+class TransformPlacePadView;
 class ParameterControlView;
 class PositionPadControl;
 class ParameterPositionPadView;
 class OptionalShadersSection;
+class FeedbackAuxStrandView;
 }  // namespace inspector
 
 class ParameterInspectorView : public View {
@@ -73,6 +81,11 @@ public:
     inspector::PositionPadControl* padRow(const std::string& xParamId) const;
     inspector::ParameterPositionPadView* sectionPad() const { return sectionPad_.get(); }
     inspector::OptionalShadersSection* optionalEffects() const { return optionalEffects_.get(); }
+    inspector::TextSourceControlsView* textPane() const { return textPane_.get(); }
+    inspector::IconSourceControlsView* iconPane() const { return iconPane_.get(); }
+    inspector::FileSourceControlsView* filePane() const { return filePane_.get(); }
+    inspector::TransformCropPadView* cropPad() const { return cropPad_.get(); }
+    inspector::TransformPlacePadView* placePad() const { return placePad_.get(); }
 
 private:
     struct Tick;
@@ -82,6 +95,8 @@ private:
     void drawActionStack(const NodeModel* node, inspector::InspectorContext& c, float width);
     void drawShaderCodeRow(const NodeModel& node, inspector::InspectorContext& c, float width);
     void drawRows(const NodeModel* node, inspector::InspectorContext& c, float width);
+    void drawSourcePanes(const NodeModel& node, inspector::InspectorContext& c, float width);
+    void drawTransformPads(const NodeModel& node, inspector::InspectorContext& c, float width);
     // Starts afresh for another node: its rows, pads and panes.
     void forgetNode();
 
@@ -91,4 +106,12 @@ private:
     std::map<std::string, std::unique_ptr<inspector::PositionPadControl>> pads_;
     std::unique_ptr<inspector::ParameterPositionPadView> sectionPad_;
     std::unique_ptr<inspector::OptionalShadersSection> optionalEffects_;
+    std::unique_ptr<inspector::FeedbackAuxStrandView> auxStrand_;
+    std::unique_ptr<inspector::TextSourceControlsView> textPane_;
+    std::unique_ptr<inspector::IconSourceControlsView> iconPane_;
+    std::unique_ptr<inspector::FileSourceControlsView> filePane_;
+    std::unique_ptr<inspector::TransformCropPadView> cropPad_;
+    std::unique_ptr<inspector::TransformPlacePadView> placePad_;
+    // The derived pictures the pads drawn this frame show.
+    std::set<std::string> padPictures_;
 };

@@ -34,20 +34,6 @@ Color colorOf(const ParameterInfo::Color& c) { return Color{c.r, c.g, c.b, c.a};
 
 Font captionFont() { return systemTextFont(SystemTextStyle::caption); }
 
-// A text field over a std::string (the buffer grows with the text).
-bool inputString(const char* label, const char* hint, std::string& value, ImGuiInputTextFlags flags) {
-    const auto grow = [](ImGuiInputTextCallbackData* data) {
-        if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-            auto* text = static_cast<std::string*>(data->UserData);
-            text->resize(size_t(data->BufTextLen));
-            data->Buf = text->data();
-        }
-        return 0;
-    };
-    return ImGui::InputTextWithHint(label, hint, value.data(), value.capacity() + 1,
-                                    flags | ImGuiInputTextFlags_CallbackResize, grow, &value);
-}
-
 }  // namespace
 
 ParameterControlView::ParameterControlView(const ParameterInfo& p, const EditorGraph& graph)

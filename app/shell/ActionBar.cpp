@@ -6,6 +6,7 @@
 #include "app/design/Theme.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 
 namespace {
@@ -92,7 +93,11 @@ void ActionBarView::draw(ui::Rect canvas, ViewContext& context) {
         const ImVec2 min(bottomRight.x - w, bottomRight.y - full.y / 2 - h / 2);
         const ImVec2 max(bottomRight.x, min.y + h);
         ImDrawList* list = ImGui::GetWindowDrawList();
+        // The plate: on a light canvas the surface alone is white on white, so a soft shadow and
+        // the border outline set it off.
+        ui::draw::softShadow(list, min, max, Radius * scale, IM_COL32(0, 0, 0, int(40 * shown)), 8, ImVec2(0, 2));
         list->AddRectFilled(min, max, ds::u32(colors.surface.withOpacity(0.85 * shown)), Radius * scale);
+        ui::draw::strokeRoundedRectInside(list, min, max, Radius * scale, ds::u32(colors.border.withOpacity(shown)), 1);
 
         std::vector<ActionBarEntry> entries =
             form ? actionBarEntries(helpOn)
@@ -118,7 +123,7 @@ void ActionBarView::draw(ui::Rect canvas, ViewContext& context) {
             if (live) ds::recordControl(bmin, bmax, entry.tooltip, enabled, entry.item == ActionBarItem::help && helpOn);
             ImGui::PopID();
             if (pressed) clicked = !form ? std::optional(ActionBarItem::collapse) : entry.item;
-            if (live && hovered && *entry.tooltip) ImGui::SetTooltip("%s", entry.tooltip);
+            if (live && hovered) ui::draw::tooltipFor(entry.tooltip, bmin, bmax);
             // The style: pressed grey, the help button in the accent while on, else the text colour.
             const bool active = entry.item == ActionBarItem::help && helpOn;
             if (held) list->AddRectFilled(bmin, bmax, ds::u32(colors.surfacePressed.withOpacity(shown)), 6.f * scale);

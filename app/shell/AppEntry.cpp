@@ -11,6 +11,7 @@
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/DSSupport.h"
+#include "app/design/StockStyle.h"
 #include "app/shell/EditorLayout.h"
 #include "app/shell/RecentWorkspaces.h"
 #include "app/shell/ScreenshotService.h"
@@ -154,7 +155,8 @@ VeloranApp::VeloranApp()
       beginInitializeEngine([] { return VeloranEngine::shared().beginInitialize(); }),
       readEngineStartup([] { return engineStartupOf(VeloranEngine::shared().startup()); }),
       editor_(std::make_unique<MainEditorView>(viewModel, themeManager, *helpGuide)),
-      welcome_(std::make_unique<WelcomeView>()) {
+      welcome_(std::make_unique<WelcomeView>()),
+      stockLook_(ds::followThemeInStockControls(themeManager)) {
     // A preference that cannot be written (a read-only or full disk) says why instead of going
     // unnoticed; the session keeps it, and the next change tries again.
     ui::UserDefaults::standard().setWriteFailureHandler(
@@ -244,6 +246,19 @@ void VeloranApp::drawRoot() {
     if (screenshots->panel().isOpen()) screenshots->panel().draw();
 }
 
+std::string VeloranApp::refusedLinkMessage(const std::string& link) {
+    // The link as given, shortened (it comes from outside and may be of any length), on one line.
+    constexpr size_t Longest = 60;
+    std::string shown;
+    for (unsigned char c : link) shown += c < 0x20 || c == 0x7f ? '?' : char(c);
+    if (shown.size() > Longest) {
+        size_t cut = Longest;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+        shown = shown.substr(0, cut) + "\u2026";
+    }
+    return "Link not opened: " + shown + " (Veloran opens veloran://strands/<name> links)";
+}
+
 std::string VeloranApp::windowTitle() const {
     const auto& name = *viewModel->currentWorkspaceName;
     return name && !name->empty() ? *name : "Veloran";
@@ -251,7 +266,11 @@ std::string VeloranApp::windowTitle() const {
 
 bool VeloranApp::handleIncomingURL(const std::string& link) {
     const auto slug = strandSlugFromLink(link);
-    if (!slug) return false;
+    if (!slug) {
+        // Said in the running window, so a link from the desktop that does nothing is not a mystery.
+        if (!link.empty()) viewModel->showToast(refusedLinkMessage(link), 5.0);
+        return false;
+    }
     if (engineStatus.kind == EngineStatus::Kind::initializing)
         waitingSlugs_.push_back(*slug);
     else

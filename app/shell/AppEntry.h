@@ -105,9 +105,11 @@ public:
     std::string windowTitle() const;
 
     // A link handed to the application: a shared-strand link opens that strand (one handed while
-    // the engine starts, once it is ready); anything else is ignored silently. Returns whether
-    // the link was taken.
+    // the engine starts, once it is ready); any other is refused with a toast saying so. Returns
+    // whether the link was taken.
     bool handleIncomingURL(const std::string& link);
+    // The toast of a refused link: the link shortened to 60 bytes, control characters shown as "?".
+    static std::string refusedLinkMessage(const std::string& link);
     // The shutdown hook: the view model's clean-up, a start-up still running stopped (after the
     // preview picture in progress), the engine's stop (joining its thread), then one more atomic
     // save of the engine's configuration when it ran. Runs once per process; later calls do
@@ -125,5 +127,7 @@ private:
     std::shared_ptr<ui::Timer> startupTimer_;
     std::vector<std::string> waitingSlugs_;  // shared strands to open once the engine is ready
     std::unique_ptr<WelcomeView> welcome_;
+    // Dear ImGui's own widgets in every window follow themeManager.
+    std::shared_ptr<void> stockLook_;
     bool terminated_ = false;
 };

@@ -6,11 +6,16 @@
 #include <cmath>
 
 #include "app/audiopanel/AudioPanelView.h"
+#include "app/browsers/BrowserPanel.h"
+#include "app/browsers/ShareSheet.h"
+#include "app/browsers/SidebarBrowser.h"
+#include "app/canvas/CanvasView.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TourState.h"
 #include "app/client/View.h"
 #include "app/design/DSSupport.h"
 #include "app/inspector/ParameterInspectorView.h"
+#include "app/inspector/ShaderCodeEditor.h"
 #include "app/shell/ActionBar.h"
 #include "app/stage/StageModeView.h"
 #include "app/shell/Toast.h"
@@ -37,15 +42,20 @@ struct PlaceRow {
     bool keptWhileHidden;
 };
 const PlaceRow Places[] = {
-    {EditorPlace::sidebar, "sidebar", &ColorTokens::backgroundSecondary, Backdrop::flat, nullptr, true},
-    {EditorPlace::canvas, "canvas", &ColorTokens::background, Backdrop::flat, nullptr, true},
+    {EditorPlace::sidebar, "sidebar", &ColorTokens::backgroundSecondary, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<SidebarBrowserView>(); }, false},
+    {EditorPlace::canvas, "canvas", &ColorTokens::background, Backdrop::flat,
+     []() -> std::unique_ptr<View> { return std::make_unique<CanvasView>(); }, true},
     {EditorPlace::stage, "stage", &ColorTokens::background, Backdrop::flat,
      []() -> std::unique_ptr<View> { return std::make_unique<StageModeView>(); }, false},
     {EditorPlace::inspector, "inspector", &ColorTokens::backgroundSecondary, Backdrop::flat,
      []() -> std::unique_ptr<View> { return std::make_unique<ParameterInspectorView>(); }, false},
     {EditorPlace::audioPanel, "audio-panel", &ColorTokens::backgroundSecondary, Backdrop::flat,
      []() -> std::unique_ptr<View> { return std::make_unique<AudioPanelView>(); }, false},
-    {EditorPlace::inlineBrowser, "inline-browser", &ColorTokens::backgroundSecondary, Backdrop::card, nullptr, false},
+    {EditorPlace::inlineBrowser, "inline-browser", &ColorTokens::backgroundSecondary, Backdrop::card,
+     []() -> std::unique_ptr<View> { return std::make_unique<BrowserPanelView>(); }, false},
+    {EditorPlace::shareSheet, "share-sheet", &ColorTokens::backgroundSecondary, Backdrop::card,
+     []() -> std::unique_ptr<View> { return std::make_unique<ShareStrandSheet>(); }, false},
 };
 static_assert(std::size(Places) == EditorPlaceCount);
 
@@ -61,6 +71,15 @@ ui::Vec2 inlineBrowserCentre(ui::Vec2 p, double width, double height) {
                     float(std::min(std::max(double(p.y), 210.0), height - 210))};
 }
 
+ui::Vec2 minimumWindowSize() {
+    return ui::Vec2{float(Sidebar.minimum + 2 * DividerHitWidth + MinCanvasWidth + Inspector.minimum),
+                    float(MenuBarAllowance + ToolbarHeight + 1 + MinCanvasHeight + DividerHitWidth + AudioPanel.minimum)};
+}
+
+double shownLength(double stored, const PanelLimits& limits, double room) {
+    return std::max(limits.minimum, std::min(stored, room));
+}
+
 }  // namespace editorlayout
 
 double PanelDrag::change(double current, double translation, const PanelLimits& limits) {
@@ -74,6 +93,8 @@ struct MainEditorView::Parts {
     ToastView toast;
     ActionBarView actionBar;
     HelpOverlayView helpOverlay;
+    // A modal sheet over the editor while the model names a shader to edit.
+    inspector::ShaderCodeEditorView codeEditor;
     // The tour's sidebar tab as last seen; only a change opens the sidebar at it.
     std::optional<std::optional<NodeEditorViewModel::SidebarTab>> sidebarTab;
 };
@@ -168,17 +189,21 @@ void MainEditorView::draw() {
 
     float workBottom = origin.y + size.y;
     if (*model.showAudioPanel) {
-        const float panelHeight = float(*model.audioPanelHeight);
+        // In a low window the panel gives way before the canvas does.
+        const double room = size.y - toolbarHeight - 1 - editorlayout::DividerHitWidth - editorlayout::MinCanvasHeight;
+        const float panelHeight = float(editorlayout::shownLength(*model.audioPanelHeight, editorlayout::AudioPanel, room));
         const float panelTop = std::max(lineY + 1, workBottom - panelHeight);
         const float hitTop = panelTop - float(editorlayout::DividerHitWidth);
         drawPlace(EditorPlace::audioPanel, ui::Rect{origin.x, panelTop, size.x, workBottom - panelTop}, context);
-        double height = *model.audioPanelHeight;
+        double height = panelHeight;
         divider("audio-panel-divider", ui::Rect{origin.x, hitTop, size.x, float(editorlayout::DividerHitWidth)}, true,
                 height, audioDrag_, editorlayout::AudioPanel, [&](double h) { model.audioPanelHeight.set(h); });
         workBottom = hitTop;
     }
     drawWorkArea(ui::Rect{origin.x, lineY + 1, size.x, std::max(0.f, workBottom - (lineY + 1))}, context);
     parts_->toast.draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
+    if (*model.showShareSheet) drawPlace(EditorPlace::shareSheet, ui::Rect{origin.x, origin.y, size.x, size.y}, context);
+    parts_->codeEditor.draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
     for (const PlaceRow& row : Places)
         if (!shown_[size_t(row.place)] && !row.keptWhileHidden) views_[size_t(row.place)].reset();
 }
@@ -187,19 +212,27 @@ void MainEditorView::drawWorkArea(ui::Rect area, ViewContext& context) {
     NodeEditorViewModel& model = *viewModel_;
     const float hitWidth = float(editorlayout::DividerHitWidth);
     float left = area.x, right = area.x + area.w;
+    // In a narrow window the sidebar and the inspector give way before the canvas does.
+    const bool inspectorShown = !model.selectedNodeIds->empty() && !*model.stageModeEnabled;
+    const double besideCanvas = area.w - editorlayout::MinCanvasWidth;
+    const double inspectorLeast = inspectorShown ? editorlayout::Inspector.minimum + hitWidth : 0;
+    const double sidebarShown = *model.showSidebar ? editorlayout::shownLength(*model.sidebarWidth, editorlayout::Sidebar,
+                                                                               besideCanvas - inspectorLeast - hitWidth)
+                                                   : 0;
     if (*model.showSidebar) {
-        const float width = float(*model.sidebarWidth);
+        const float width = float(sidebarShown);
         drawPlace(EditorPlace::sidebar, ui::Rect{left, area.y, width, area.h}, context);
-        double length = *model.sidebarWidth;
+        double length = sidebarShown;
         divider("sidebar-divider", ui::Rect{left + width, area.y, hitWidth, area.h}, false, length, sidebarDrag_,
                 editorlayout::Sidebar, [&](double w) { model.sidebarWidth.set(w); });
         left += width + hitWidth;
     }
     const bool stage = *model.stageModeEnabled;
-    if (!model.selectedNodeIds->empty() && !stage) {
-        const float width = float(*model.inspectorWidth);
+    if (inspectorShown) {
+        const double room = besideCanvas - hitWidth - (*model.showSidebar ? sidebarShown + hitWidth : 0);
+        const float width = float(editorlayout::shownLength(*model.inspectorWidth, editorlayout::Inspector, room));
         drawPlace(EditorPlace::inspector, ui::Rect{right - width, area.y, width, area.h}, context);
-        double length = *model.inspectorWidth;
+        double length = width;
         divider("inspector-divider", ui::Rect{right - width - hitWidth, area.y, hitWidth, area.h}, false, length,
                 inspectorDrag_, editorlayout::Inspector, [&](double w) { model.inspectorWidth.set(w); });
         right -= width + hitWidth;

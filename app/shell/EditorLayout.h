@@ -20,8 +20,8 @@ class View;
 struct ViewContext;
 
 // The places of the editor frame that views of other folders fill.
-enum class EditorPlace { sidebar, canvas, stage, inspector, audioPanel, inlineBrowser };
-inline constexpr size_t EditorPlaceCount = 6;
+enum class EditorPlace { sidebar, canvas, stage, inspector, audioPanel, inlineBrowser, shareSheet };
+inline constexpr size_t EditorPlaceCount = 7;
 
 // The limits of a divider and the direction its drag takes.
 struct PanelLimits {
@@ -37,6 +37,18 @@ inline constexpr PanelLimits Inspector{250, 500, true};
 inline constexpr PanelLimits AudioPanel{150, 400, true};
 inline constexpr double DividerHitWidth = 5;
 inline constexpr double ToolbarHeight = 36;
+// The least the canvas column keeps beside and above the panels (the action bar fits in it).
+inline constexpr double MinCanvasWidth = 300;
+inline constexpr double MinCanvasHeight = 260;
+// Room for the menu bar above the frame.
+inline constexpr double MenuBarAllowance = 28;
+
+// The main window's minimum size: the menu bar, the toolbar, the sidebar and the inspector at their
+// least beside the least canvas, and the audio panel at its least below it.
+ui::Vec2 minimumWindowSize();
+// The length a panel is shown at: its stored length, but no more than `room` (what leaves the
+// canvas its least) and no less than its own minimum. The stored length stays for a larger window.
+double shownLength(double stored, const PanelLimits& limits, double room);
 
 // Where the inline browser's centre goes for the stored position p in a column of W × H: the
 // column's centre when p is exactly (0, 0), and always 250 / 210 points inside the column's edges.

@@ -2,8 +2,10 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
@@ -14,6 +16,8 @@
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/Context.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -24,27 +28,47 @@ void recordEntry(const char* title, bool enabled, bool selected) {
                                       title, enabled, selected);
 }
 
+// The entry the keyboard stands on is also recorded as "menu-focus" (its title as the text).
+void recordFocus(const char* title) {
+    if (!ImGui::IsItemFocused()) return;
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    ui::ControlTable::shared().record("menu-focus", ui::Rect{min.x, min.y, max.x - min.x, max.y - min.y}, title);
+}
+
 // A menu item that also records itself.
 bool item(const char* title, const char* shortcut = nullptr, bool selected = false, bool enabled = true) {
     const bool chosen = ImGui::MenuItem(title, shortcut, selected, enabled);
     recordEntry(title, enabled, selected);
+    recordFocus(title);
     return chosen;
 }
 
 // A menu of the bar, or a submenu, whose title records itself (selected while it is open); its
-// entries are drawn while it is open.
-void menu(const char* title, const std::function<void()>& entries) {
-    const bool open = ImGui::BeginMenu(title);
+// entries are drawn while it is open, with the popups' padding around them.
+bool menu(const char* title, const std::function<void()>& entries) {
+    bool open = false;
+    {
+        ui::PopupPaddingScope padded;
+        open = ImGui::BeginMenu(title);
+    }
     if (open) {
         entries();
         ImGui::EndMenu();
     }
     recordEntry(title, true, open);  // the menu's own window has ended: the last item is its title again
+    recordFocus(title);
+    return open;
 }
 
 }  // namespace
 
-AppMenus::AppMenus(VeloranApp& app) : app_(app), panel_(std::make_unique<ui::FileDialog>()) {}
+AppMenus::AppMenus(VeloranApp& app) : app_(app), panel_(std::make_unique<ui::FileDialog>()) {
+    openLink = [model = std::weak_ptr<NodeEditorViewModel>(app.viewModel)](const std::string& link) {
+        ui::openExternal(link, [model, link](const std::string& reason) {
+            if (auto editor = model.lock()) editor->showToast("Could not open " + link + ": " + reason, ToastSeconds);
+        });
+    };
+}
 AppMenus::~AppMenus() = default;
 
 ui::FileDialog& AppMenus::panel() { return *panel_; }
@@ -58,7 +82,7 @@ std::string AppMenus::suggestedSaveName(std::time_t now) {
 }
 
 void AppMenus::toastFailure(const std::string& what, const std::string& path) {
-    app_.viewModel->showToast(what + " \"" + std::filesystem::path(path).filename().string() + "\"", ToastSeconds);
+    app_.viewModel->showToast(EditorPanels::fileFailureMessage(what, path), ToastSeconds);
 }
 
 void AppMenus::newWorkspace() { app_.viewModel->newWorkspace(); }
@@ -75,8 +99,17 @@ void AppMenus::saveWorkspaceAs(const std::string& path) {
     });
 }
 
+namespace {
+// The panels open in the folder of the open workspace; without one, where the panel was last.
+std::filesystem::path workspaceFolder(const NodeEditorViewModel& model) {
+    const auto& path = *model.currentWorkspacePath;
+    return path ? std::filesystem::path(*path).parent_path() : std::filesystem::path();
+}
+}  // namespace
+
 void AppMenus::presentOpenPanel() {
     ui::FileDialogOptions options;
+    options.directory = workspaceFolder(*app_.viewModel);
     options.mode = ui::FileDialogMode::open;
     options.extensions = {"json"};
     panel_->present(options, [this](std::optional<std::filesystem::path> chosen) {
@@ -86,6 +119,7 @@ void AppMenus::presentOpenPanel() {
 
 void AppMenus::presentSavePanel() {
     ui::FileDialogOptions options;
+    options.directory = workspaceFolder(*app_.viewModel);
     options.mode = ui::FileDialogMode::save;
     options.extensions = {"json"};
     options.suggestedName = suggestedSaveName(std::time(nullptr));
@@ -136,10 +170,35 @@ void AppMenus::startTutorial() {
     app_.viewModel->helpEnabled.set(true);
 }
 
+void AppMenus::openMenuBarForKeys() { menuBarKeysRequested_ = true; }
+
 float AppMenus::drawMenuBar() {
     if (!ImGui::BeginMainMenuBar()) return 0;
     NodeEditorViewModel& model = *app_.viewModel;
     const bool ready = app_.engineStatus.kind == EngineStatus::Kind::ready;
+    if (std::exchange(menuBarKeysRequested_, false)) {
+        // F10: the first menu opens with the keyboard in it; pressed again, every menu closes.
+        if (menuOpen_ && !ImGui::GetCurrentContext()->OpenPopupStack.empty()) {
+            ImGui::ClosePopupToLevel(0, true);
+            ImGui::FocusWindow(nullptr);
+        } else {
+            ImGui::OpenPopupEx(ImGui::GetID("Veloran"));
+            ImGui::GetCurrentContext()->NavDisableHighlight = false;
+        }
+    }
+    // The bar's menus. Left and Right from an open menu land on the next title, which opens; the
+    // menu the keyboard came back from (Escape) leaves the bar to the editor.
+    ImGuiWindow* bar = ImGui::GetCurrentWindow();
+    std::optional<ImGuiID> openTitle, focusedTitle;
+    auto menu = [&](const char* title, const std::function<void()>& entries) {
+        const ImGuiID popup = ImGui::GetID(title);
+        if (::menu(title, entries)) {
+            openTitle = popup;
+            bar->NavLastIds[ImGuiNavLayer_Menu] = ImGui::GetItemID();
+        } else if (ImGui::IsItemFocused()) {
+            focusedTitle = popup;
+        }
+    };
     menu("Veloran", [&] {
         if (item("Settings...", "Ctrl+,") && onSettings) onSettings();
         ImGui::Separator();
@@ -174,9 +233,19 @@ float AppMenus::drawMenuBar() {
         if (item("Show Welcome Screen")) showWelcomeScreen();
         ImGui::Separator();
         const std::string visit = std::string("Visit ") + (WebSite + std::string_view(WebSite).find("//") + 2);
-        if (item(visit.c_str())) ui::openExternal(WebSite);
-        if (item("Send Feedback...")) ui::openExternal(FeedbackMail);
+        if (item(visit.c_str())) openLink(WebSite);
+        if (item("Send Feedback...")) openLink(FeedbackMail);
     });
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (openTitle) {
+        lastOpenTitle_ = *openTitle;
+    } else if (g.NavWindow == bar && g.NavLayer == ImGuiNavLayer_Menu && focusedTitle && g.NavMoveDir == ImGuiDir_None) {
+        if (*focusedTitle != lastOpenTitle_)
+            ImGui::OpenPopupEx(*focusedTitle);
+        else
+            ImGui::FocusWindow(nullptr);
+    }
+    menuOpen_ = openTitle.has_value();
     const float height = ImGui::GetWindowSize().y;
     ImGui::EndMainMenuBar();
     return height;
@@ -186,31 +255,58 @@ void AppMenus::drawPanels() {
     if (panel_->isOpen()) panel_->draw();
 }
 
-bool AppMenus::handleKey(int key, int mods) {
+bool AppMenus::handleKey(int key, int mods, const ui::KeyContext& context) {
     const bool ctrl = mods & GLFW_MOD_CONTROL, shift = mods & GLFW_MOD_SHIFT, alt = mods & GLFW_MOD_ALT;
-    if (key == GLFW_KEY_F11 && !ctrl && !shift && !alt) {
+    const bool plain = !ctrl && !shift && !alt;
+    const bool command = ctrl && !alt;
+    // The application's keys, in every window.
+    if (command && !shift && key == GLFW_KEY_Q) {
+        if (onQuit) onQuit();
+        return true;
+    }
+    if (command && !shift && key == GLFW_KEY_COMMA) {
+        if (onSettings) onSettings();
+        return true;
+    }
+    if (command && !shift && key == GLFW_KEY_W) {
+        if (onCloseWindow) onCloseWindow(context.window);
+        return true;
+    }
+    if (context.window == "settings" && plain && key == GLFW_KEY_ESCAPE && !context.modalOpen && !context.textInputFocused) {
+        if (onCloseWindow) onCloseWindow(context.window);
+        return true;
+    }
+    // The main window's keys, while nothing there holds them.
+    if (context.window != "main" || context.modalOpen) {
+        // F10 closes the menu it opened.
+        if (context.window == "main" && plain && key == GLFW_KEY_F10 && menuOpen_) {
+            openMenuBarForKeys();
+            return true;
+        }
+        return false;
+    }
+    if (plain && key == GLFW_KEY_F11) {
         if (onToggleFullScreen) onToggleFullScreen();
         return true;
     }
-    if (!ctrl || alt) return false;
+    if (plain && key == GLFW_KEY_F10) {
+        openMenuBarForKeys();
+        return true;
+    }
+    if (!command) return false;
     struct Shortcut {
         int key;
         bool shift;
-        std::function<void()> run;
+        void (AppMenus::*run)();
     };
-    const Shortcut shortcuts[] = {
-        {GLFW_KEY_N, false, [this] { newWorkspace(); }},
-        {GLFW_KEY_O, false, [this] { presentOpenPanel(); }},
-        {GLFW_KEY_S, false, [this] { saveCommand(); }},
-        {GLFW_KEY_S, true, [this] { presentSavePanel(); }},
-        {GLFW_KEY_Z, false, [this] { undo(); }},
-        {GLFW_KEY_Z, true, [this] { redo(); }},
-        {GLFW_KEY_COMMA, false, [this] { if (onSettings) onSettings(); }},
-        {GLFW_KEY_Q, false, [this] { if (onQuit) onQuit(); }},
+    static constexpr Shortcut Shortcuts[] = {
+        {GLFW_KEY_N, false, &AppMenus::newWorkspace}, {GLFW_KEY_O, false, &AppMenus::presentOpenPanel},
+        {GLFW_KEY_S, false, &AppMenus::saveCommand},  {GLFW_KEY_S, true, &AppMenus::presentSavePanel},
+        {GLFW_KEY_Z, false, &AppMenus::undo},         {GLFW_KEY_Z, true, &AppMenus::redo},
     };
-    for (const Shortcut& s : shortcuts)
+    for (const Shortcut& s : Shortcuts)
         if (s.key == key && s.shift == shift) {
-            s.run();
+            (this->*s.run)();
             return true;
         }
     return false;

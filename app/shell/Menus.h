@@ -1,8 +1,10 @@
 #pragma once
 // The main window's menu bar (File, View, Edit, Help, with "Settings..." and "Quit") and the
 // commands behind it. Ctrl stands for Command and Alt for Option in the shortcuts; Ctrl-Cmd-F
-// (full screen) is F11. The open and save panels are the front end's file dialog drawn in the
-// main window. A failed open or save is shown as a toast naming the file.
+// (full screen) is F11. F10 opens the menu bar for the keyboard: arrows move in it, Enter
+// chooses, Escape closes a menu (as it closes one opened with the mouse). The open and save
+// panels are the front end's file dialog drawn in the main window. A failed open or save, and a
+// link the desktop could not open, are shown as toasts.
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@
 class VeloranApp;
 namespace ui {
 class FileDialog;
+struct KeyContext;
 }
 
 class AppMenus {
@@ -26,8 +29,15 @@ public:
     float drawMenuBar();
     // The open and save panels while one is shown.
     void drawPanels();
-    // The menus' key shortcuts (GLFW key and modifiers); true when one ran.
-    bool handleKey(int key, int mods);
+    // A key (GLFW key and modifiers) typed in a window; true when it ran a command. The
+    // application's keys work from every window, also over a dialog: Ctrl+Q quits, Ctrl+, shows
+    // the settings, Ctrl+W closes the window (closing the main window quits), and Escape closes
+    // the settings window while nothing in it (a list, a dialog, a text field) has the key. The
+    // main window's own keys work there while no dialog or menu is open: the menus' shortcuts,
+    // F11 and F10.
+    bool handleKey(int key, int mods, const ui::KeyContext& context);
+    // Opens the menu bar's first menu for the keyboard (F10); with a menu open, closes it.
+    void openMenuBarForKeys();
 
     // "Workspace-MM-dd-yy.json" for the local date of `now`.
     static std::string suggestedSaveName(std::time_t now);
@@ -50,9 +60,17 @@ public:
     ui::FileDialog& panel();
     // Run by "Settings...", "Quit" and "Toggle Full Screen".
     std::function<void()> onSettings, onQuit, onToggleFullScreen;
+    // Closes the window with that id (Ctrl+W, Escape in the settings).
+    std::function<void(const std::string& window)> onCloseWindow;
+    // Hands a link to the desktop; a link it cannot open is toasted (platform/ui's openExternal
+    // by default; tests put their own here).
+    std::function<void(const std::string& link)> openLink;
 
 private:
     void toastFailure(const std::string& what, const std::string& path);
     VeloranApp& app_;
     std::unique_ptr<ui::FileDialog> panel_;
+    bool menuBarKeysRequested_ = false;
+    bool menuOpen_ = false;
+    unsigned lastOpenTitle_ = 0;  // the menu of the bar open last (its popup's id)
 };

@@ -132,13 +132,16 @@ std::shared_ptr<ShellScreenshotService> ShellScreenshotService::installShared() 
     return service;
 }
 
-ui::FileDialogOptions ShellScreenshotService::folderPanelOptions() {
+ui::FileDialogOptions ShellScreenshotService::folderPanelOptions(const std::optional<fs::path>& current) {
     ui::FileDialogOptions options;
     options.mode = ui::FileDialogMode::folder;
     options.prompt = "Save Screenshots Here";
     options.message = "Choose a folder where Veloran should save your screenshots. You'll only need to do this once.";
     options.canCreateDirectories = true;
-    if (auto desktop = desktopFolder()) options.directory = *desktop;
+    if (current)
+        options.directory = *current;
+    else if (auto desktop = desktopFolder())
+        options.directory = *desktop;
     return options;
 }
 
@@ -183,6 +186,15 @@ void ShellScreenshotService::storeFolder(const fs::path& chosen) {
         ui::UserDefaults::standard().setString(FolderKey, folder.string());
 }
 
+// Where a folder question starts: the stored folder while it is one (looked at only: a stored
+// folder that is gone is dealt with when a capture resolves it).
+std::optional<fs::path> ShellScreenshotService::folderInUse() const {
+    const std::string stored = ui::UserDefaults::standard().stringForKey(FolderKey, "");
+    std::error_code error;
+    if (stored.empty() || stored[0] != '/' || !fs::is_directory(stored, error)) return std::nullopt;
+    return fs::path(stored);
+}
+
 std::optional<std::string> ShellScreenshotService::currentFolderPath() {
     auto folder = resolveFolder(false);
     if (!folder) return std::nullopt;
@@ -194,10 +206,11 @@ void ShellScreenshotService::chooseFolder(FolderAnswer answer, ui::FileDialog* d
         if (chosen && alive.lock()) storeFolder(*chosen);
         if (answer) answer(chosen);
     };
+    const ui::FileDialogOptions options = folderPanelOptions(folderInUse());
     if (dialog)
-        dialog->present(folderPanelOptions(), std::move(store));
+        dialog->present(options, std::move(store));
     else
-        panel_(folderPanelOptions(), std::move(store));
+        panel_(options, std::move(store));
 }
 
 ScreenshotResult ShellScreenshotService::writeScreenshot(const fs::path& folder, const ScreenshotImage& image) {
@@ -238,7 +251,7 @@ ScreenshotResult ShellScreenshotService::writeScreenshot(const fs::path& folder,
 }
 
 void ShellScreenshotService::pickThenWrite(std::shared_ptr<ScreenshotImage> image, Completion done) {
-    panel_(folderPanelOptions(), [this, alive = std::weak_ptr<bool>(alive_), image, done = std::move(done)](
+    panel_(folderPanelOptions(folderInUse()), [this, alive = std::weak_ptr<bool>(alive_), image, done = std::move(done)](
                                      std::optional<fs::path> chosen) {
         ScreenshotResult result{ScreenshotResult::Cancelled{}};
         if (chosen && alive.lock()) {

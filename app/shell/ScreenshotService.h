@@ -84,8 +84,9 @@ public:
     // Successful captures since start (posted to the main queue after the capture returns).
     const Published<int64_t>& flashTick() const override { return flashTick_; }
 
-    // The panel every folder question shows.
-    static ui::FileDialogOptions folderPanelOptions();
+    // The panel every folder question shows, opened in the folder in use (the stored one while it
+    // resolves), else on the desktop.
+    static ui::FileDialogOptions folderPanelOptions(const std::optional<std::filesystem::path>& current = std::nullopt);
     // The default panel: draw it every frame while it is open.
     ui::FileDialog& panel() { return dialog_; }
 
@@ -94,6 +95,7 @@ public:
 
 private:
     std::optional<std::filesystem::path> resolveFolder(bool startAccess);
+    std::optional<std::filesystem::path> folderInUse() const;
     void storeFolder(const std::filesystem::path& folder);
     ScreenshotResult writeScreenshot(const std::filesystem::path& folder, const ScreenshotImage& image);
     void pickThenWrite(std::shared_ptr<ScreenshotImage> image, Completion done);

@@ -11,6 +11,7 @@
 #include "app/design/Theme.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/ScreenshotService.h"
+#include "platform/ui/Context.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/FileDialog.h"
@@ -35,6 +36,12 @@ void secondaryText(const std::string& id, const std::string& text) {
     ImGui::TextWrapped("%s", text.c_str());
     ImGui::PopStyleColor();
     recordLast(id, text);
+}
+
+// A combo whose list has the popups' padding.
+bool paddedCombo(const char* id, const char* shown) {
+    ui::PopupPaddingScope padded;
+    return ImGui::BeginCombo(id, shown);
 }
 
 void section(const char* title) {
@@ -161,7 +168,7 @@ void SettingsView::draw() {
         ImGui::TextUnformatted("Theme");
         ImGui::SameLine(120);
         ImGui::SetNextItemWidth(-1);
-        if (ImGui::BeginCombo("##theme", ThemePresets::displayName(current).c_str())) {
+        if (paddedCombo("##theme", ThemePresets::displayName(current).c_str())) {
             for (ThemePreset preset : {ThemePreset::default_, ThemePreset::ember, ThemePreset::arctic, ThemePreset::forest})
                 if (ImGui::Selectable(ThemePresets::displayName(preset).c_str(), preset == current)) theme_.setPreset(preset);
             ImGui::EndCombo();
@@ -261,15 +268,7 @@ void SettingsView::drawScreenshots() {
         const float buttonWidth = ImGui::CalcTextSize(button).x + ImGui::GetStyle().FramePadding.x * 2;
         const float room = ImGui::GetContentRegionAvail().x - buttonWidth - 6;
         std::string shown = screenshotFolderPath ? *screenshotFolderPath : NoFolderText;
-        if (screenshotFolderPath && ImGui::CalcTextSize(shown.c_str()).x > room) {
-            const std::string ellipsis = "\u2026";
-            size_t cut = 0;
-            while (cut < shown.size() && ImGui::CalcTextSize((ellipsis + shown.substr(cut)).c_str()).x > room) {
-                ++cut;
-                while (cut < shown.size() && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) ++cut;
-            }
-            shown = ellipsis + shown.substr(cut);
-        }
+        if (screenshotFolderPath) shown = ds::fittedText(ImGui::GetFont(), shown, room, true);
         if (!screenshotFolderPath) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         ImGui::TextUnformatted(shown.c_str());
         if (!screenshotFolderPath) ImGui::PopStyleColor();
@@ -286,7 +285,7 @@ void SettingsView::drawScreenshots() {
         const std::optional<ScreenshotFormat> current = screenshotFormat();
         const char* names[] = {"PNG", "JPEG"};
         const char* shown = current ? names[*current == ScreenshotFormat::png ? 0 : 1] : "";
-        if (ImGui::BeginCombo("##screenshot-format", shown)) {
+        if (paddedCombo("##screenshot-format", shown)) {
             for (const ScreenshotFormatInfo& info : ScreenshotFormats) {
                 const char* name = names[info.format == ScreenshotFormat::png ? 0 : 1];
                 if (ImGui::Selectable(name, current == info.format)) setScreenshotFormat(info.format);

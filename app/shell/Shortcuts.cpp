@@ -196,10 +196,7 @@ bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const ui::KeyContex
         case GLFW_KEY_ESCAPE:
             if (isPreviewWindow(context.window)) return false;
             if (*model.showShaderBrowser || *model.showSourceBrowser) {
-                model.showShaderBrowser.set(false);
-                model.showSourceBrowser.set(false);
-                model.browserMode.set(NodeEditorViewModel::BrowserMode::add);
-                model.swapTargetNodeId.set(std::nullopt);
+                model.closeBrowsers();
             } else {
                 model.clearSelection();
             }

@@ -9,12 +9,13 @@
 #include "platform/ui/Tween.h"
 
 namespace {
-constexpr float PadX = 16, PadY = 10, Bottom = 32, Travel = 24;
+constexpr float PadX = 16, PadY = 10, Bottom = 32, Travel = 24, ActionGap = 8, ActionPad = 6;
 }
 
 struct ToastView::State {
     ui::Animated<float> presence{0.f};  // 0 gone, 1 shown
     std::string shownText;              // kept while the pill leaves
+    std::string actionTitle;            // the button's, kept the same way
 };
 
 ToastView::ToastView() : state_(std::make_unique<State>()) {}
@@ -34,8 +35,14 @@ void ToastView::draw(ui::Rect area, ViewContext& context) {
     if (presence <= 0.001f || state.shownText.empty()) return;
     const ColorTokens& colors = context.theme.colors();
     ImFont* font = ds::font(Font::system(12, FontWeight::regular));
+    ImFont* actionFont = ds::font(Font::system(12, FontWeight::semibold));
     const ImVec2 text = ds::textSize(font, state.shownText);
-    const ImVec2 size(text.x + 2 * PadX, text.y + 2 * PadY);
+    // The button of the message, after it.
+    const EditorPanels::ToastAction* action = message ? context.panels.toastAction() : nullptr;
+    if (message) state.actionTitle = action ? action->title : std::string();
+    const ImVec2 actionSize = state.actionTitle.empty() ? ImVec2(0, 0) : ds::textSize(actionFont, state.actionTitle);
+    const float actionRoom = state.actionTitle.empty() ? 0.f : ActionGap + actionSize.x + 2 * ActionPad;
+    const ImVec2 size(text.x + actionRoom + 2 * PadX, text.y + 2 * PadY);
     const float drop = (1.f - std::min(presence, 1.f)) * Travel;
     const ImVec2 min(area.x + (area.w - size.x) / 2, area.y + area.h - Bottom - size.y + drop);
     const ImVec2 max(min.x + size.x, min.y + size.y);
@@ -47,9 +54,22 @@ void ToastView::draw(ui::Rect area, ViewContext& context) {
     ui::draw::strokeRoundedRectInside(list, min, max, radius, ds::u32(colors.border.withOpacity(opacity)), 1);
     ds::drawText(list, font, ImVec2(min.x + PadX, min.y + PadY), ds::u32(colors.textPrimary.withOpacity(opacity)),
                  state.shownText);
-    // Recorded for tests and checks; it takes no input.
+    // Recorded for tests and checks; the pill takes no input, only its button does.
     if (message) {
         ui::setNextControlId("toast-message");
         ds::recordControl(min, max, *message, true);
     }
+    if (state.actionTitle.empty()) return;
+    const ImVec2 buttonMin(min.x + PadX + text.x + ActionGap, min.y + PadY / 2);
+    const ImVec2 buttonMax(buttonMin.x + actionSize.x + 2 * ActionPad, max.y - PadY / 2);
+    bool hovered = false, held = false;
+    ui::setNextControlId("toast-action");
+    const bool clicked = action && ds::hitArea("##toast-action", buttonMin, buttonMax, true, &hovered, &held);
+    if (action) ds::recordControl(buttonMin, buttonMax, state.actionTitle, true);
+    if (hovered || held)
+        ui::draw::fillRoundedRect(list, buttonMin, buttonMax, 6,
+                                  ds::u32((held ? colors.surfacePressed : colors.surfaceHover).withOpacity(opacity)));
+    ds::drawText(list, actionFont, ImVec2(buttonMin.x + ActionPad, min.y + PadY), ds::u32(colors.accent.withOpacity(opacity)),
+                 state.actionTitle);
+    if (clicked) context.panels.performToastAction();
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/design/Controls.h"
@@ -15,7 +17,7 @@
 namespace {
 constexpr float SidePadding = 28.f, TitleTop = 32.f, TitleMinHeight = 160.f, CardSpacing = 14.f, StrandGap = 24.f;
 constexpr float RowPadding = 16.f, ColumnSpacing = 16.f, TileMinWidth = 120.f, TileSpacing = 8.f, GridPadding = 8.f;
-constexpr float CardHeight = 14.f + 34.f + 14.f;
+constexpr float CardHeight = 14.f + 34.f + 14.f, CheckboxBottom = 14.f, CheckboxHeight = 20.f;
 constexpr double IntroSeconds = 0.55, SubtitleDelay = 0.2;
 
 float easeOutAt(double seconds) {
@@ -25,6 +27,17 @@ float easeOutAt(double seconds) {
 }
 ImVec2 v(ui::Vec2 p) { return ImVec2(p.x, p.y); }
 ImU32 faded(const Color& c, float opacity) { return ds::u32(c.withOpacity(c.opacity * opacity)); }
+
+// Draws the text cut to `width` (with "…" when it does not fit) and records what it shows under
+// the id; returns its height.
+float fittedLine(ImDrawList* list, ImFont* font, ImVec2 at, ImU32 color, const std::string& text, float width,
+                 const std::string& id) {
+    const std::string shown = ds::fittedText(font, text, std::max(0.f, width));
+    const ImVec2 size = ds::textSize(font, shown);
+    ds::drawText(list, font, at, color, shown);
+    if (!shown.empty()) ui::ControlTable::shared().record(id, {at.x, at.y, size.x, size.y}, shown);
+    return ds::textSize(font, text).y;
+}
 }  // namespace
 
 std::array<WelcomeCard, 3> welcomeCards(bool hasNodes) {
@@ -106,11 +119,12 @@ void WelcomeView::drawCard(ViewContext& context, const WelcomeCard& card, Welcom
     ImFont* title = ds::font(Font::system(14, FontWeight::semibold));
     ImFont* subtitle = ds::font(Font::system(11, FontWeight::regular));
     const float textLeft = left + 28 + 14, textHeight = ds::textSize(title, card.title).y + 3 + ds::textSize(subtitle, card.subtitle).y;
-    list->PushClipRect(ImVec2(textLeft, min.y), ImVec2(max.x - 16.f, max.y), true);
-    ds::drawText(list, title, ImVec2(textLeft, mid - textHeight / 2), faded(colors.textPrimary, opacity), card.title);
-    ds::drawText(list, subtitle, ImVec2(textLeft, mid - textHeight / 2 + ds::textSize(title, card.title).y + 3),
-                 faded(colors.textTertiary, opacity), card.subtitle);
-    list->PopClipRect();
+    const float textWidth = max.x - 16.f - textLeft;
+    const std::string id = std::string("welcome.card.") + card.title;
+    fittedLine(list, title, ImVec2(textLeft, mid - textHeight / 2), faded(colors.textPrimary, opacity), card.title,
+               textWidth, id + ".title");
+    fittedLine(list, subtitle, ImVec2(textLeft, mid - textHeight / 2 + ds::textSize(title, card.title).y + 3),
+               faded(colors.textTertiary, opacity), card.subtitle, textWidth, id + ".subtitle");
     ImGui::PopID();
     if (clicked) perform(action, context);
 }
@@ -120,32 +134,34 @@ void WelcomeView::drawColumn(ViewContext& context, const char* heading, const ch
     const ColorTokens& colors = context.theme.colors();
     ImDrawList* list = ImGui::GetWindowDrawList();
     ImFont* headline = ds::font(Font::system(13, FontWeight::semibold));
-    ds::drawText(list, headline, ImVec2(r.x + 8, r.y), ds::u32(colors.textPrimary), heading);
-    const float top = r.y + ds::textSize(headline, heading).y + 8;
+    const float top =
+        r.y + fittedLine(list, headline, ImVec2(r.x + 8, r.y), ds::u32(colors.textPrimary), heading, r.w - 16,
+                         std::string("welcome.heading.") + heading) +
+        8;
     if (strands.empty() && placeholderWhenEmpty) {
-        ImFont* symbols = ds::symbols(28.0);
-        ImFont* title = ds::font(Font::system(15, FontWeight::semibold));
-        ImFont* body = ds::font(Font::system(12, FontWeight::regular));
-        const std::string symbol = ui::symbolText("rectangle.stack");
-        const char* titleText = "No Recent Strands";
-        const char* bodyText = "Saved strands will appear here.";
-        const float cx = r.x + r.w / 2, cy = (top + r.maxY()) / 2;
-        ds::drawText(list, symbols, ImVec2(cx - ds::textSize(symbols, symbol).x / 2, cy - 44), ds::u32(colors.textTertiary), symbol);
-        ds::drawText(list, title, ImVec2(cx - ds::textSize(title, titleText).x / 2, cy - 8), ds::u32(colors.textSecondary), titleText);
-        ds::drawText(list, body, ImVec2(cx - ds::textSize(body, bodyText).x / 2, cy + 14), ds::u32(colors.textTertiary), bodyText);
+        drawPlaceholder(context, {r.x, top, r.w, r.maxY() - top});
         return;
     }
     ImGui::SetCursorScreenPos(ImVec2(r.x, top));
-    ImGui::BeginChild(heading, ImVec2(r.w, std::max(1.f, r.maxY() - top)), false, ImGuiWindowFlags_NoBackground);
-    const int columns = welcomeGridColumns(r.w);
-    const float tileWidth = (r.w - 2 * GridPadding - (columns - 1) * TileSpacing) / float(columns);
+    const float visible = std::max(1.f, r.maxY() - top);
+    ImGui::BeginChild(heading, ImVec2(r.w, visible), false, ImGuiWindowFlags_NoBackground);
+    // Tiles share the width the scroll bar leaves once they no longer fit the height.
+    const auto layout = [&](float width) {
+        const int columns = welcomeGridColumns(width);
+        const float tileWidth = (width - 2 * GridPadding - float(columns - 1) * TileSpacing) / float(columns);
+        const int rows = (int(strands.size()) + columns - 1) / columns;
+        const float height = float(rows) * StrandTileView::heightFor(tileWidth) + float(std::max(0, rows - 1)) * TileSpacing;
+        return std::tuple{columns, tileWidth, height};
+    };
+    auto [columns, tileWidth, height] = layout(r.w);
+    if (height > visible) std::tie(columns, tileWidth, height) = layout(r.w - ImGui::GetStyle().ScrollbarSize);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     for (size_t i = 0; i < strands.size(); ++i) {
         auto& tile = tiles_[strands[i].id];
         if (!tile) tile = std::make_unique<StrandTileView>(strands[i], tileTextures);
         const int row = int(i) / columns, col = int(i) % columns;
-        const ImVec2 at(origin.x + GridPadding + col * (tileWidth + TileSpacing),
-                        origin.y + row * (StrandTileView::heightFor(tileWidth) + TileSpacing));
+        const ImVec2 at(origin.x + GridPadding + float(col) * (tileWidth + TileSpacing),
+                        origin.y + float(row) * (StrandTileView::heightFor(tileWidth) + TileSpacing));
         ImGui::SetCursorScreenPos(at);
         if (tile->draw(context.canvas, tileWidth)) context.panels.dismissWelcomeScreen();
         // "welcome.template.<name>" or "welcome.strand.<name>", with the name as its text.
@@ -153,6 +169,37 @@ void WelcomeView::drawColumn(ViewContext& context, const char* heading, const ch
                                           {at.x, at.y, tileWidth, StrandTileView::heightFor(tileWidth)}, strands[i].name);
     }
     ImGui::EndChild();
+}
+
+void WelcomeView::drawPlaceholder(ViewContext& context, ui::Rect r) {
+    // The symbol, the title and the description, centred; in a low column only what fits, the
+    // title last of all, so nothing runs into the heading above or the checkbox below.
+    const ColorTokens& colors = context.theme.colors();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    ImFont* symbols = ds::symbols(28.0);
+    ImFont* title = ds::font(Font::system(15, FontWeight::semibold));
+    ImFont* body = ds::font(Font::system(12, FontWeight::regular));
+    const std::string symbol = ui::symbolText("rectangle.stack");
+    const std::string titleText = "No Recent Strands", bodyText = "Saved strands will appear here.";
+    const float symbolHeight = ds::textSize(symbols, symbol).y, titleHeight = ds::textSize(title, titleText).y,
+                bodyHeight = ds::textSize(body, bodyText).y;
+    constexpr float Gap = 6;
+    const bool withBody = titleHeight + Gap + bodyHeight <= r.h;
+    const bool withSymbol = withBody && symbolHeight + Gap + titleHeight + Gap + bodyHeight <= r.h;
+    if (titleHeight > r.h) return;
+    const float height = titleHeight + (withBody ? Gap + bodyHeight : 0) + (withSymbol ? symbolHeight + Gap : 0);
+    float y = r.y + (r.h - height) / 2;
+    const auto line = [&](ImFont* font, const std::string& text, ImU32 color, const char* id) {
+        const std::string shown = ds::fittedText(font, text, r.w - 16);
+        const ImVec2 size = ds::textSize(font, shown);
+        const ImVec2 at(r.x + (r.w - size.x) / 2, y);
+        ds::drawText(list, font, at, color, shown);
+        if (id && !shown.empty()) ui::ControlTable::shared().record(id, {at.x, at.y, size.x, size.y}, shown);
+        y += size.y + Gap;
+    };
+    if (withSymbol) line(symbols, symbol, ds::u32(colors.textTertiary), nullptr);
+    line(title, titleText, ds::u32(colors.textSecondary), "welcome.placeholder.title");
+    if (withBody) line(body, bodyText, ds::u32(colors.textTertiary), "welcome.placeholder.description");
 }
 
 void WelcomeView::draw(ui::Rect area, ViewContext& context) {
@@ -190,7 +237,10 @@ void WelcomeView::draw(ui::Rect area, ViewContext& context) {
     if (!openPanel_.isOpen() && overWindow && ImGui::IsMouseReleased(0) &&
         !panel.contains({io.MouseClickedPos[0].x, io.MouseClickedPos[0].y}) && !panel.contains({io.MousePos.x, io.MousePos.y}))
         context.panels.dismissWelcomeScreen();
-    if (!openPanel_.isOpen() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
+    // Escape that closed a menu or a list over the screen is theirs.
+    const bool popupOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    const bool popupLately = popupOpen || std::exchange(popupWasOpen_, popupOpen);
+    if (!openPanel_.isOpen() && !popupLately && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
         context.panels.dismissWelcomeScreen();
 
     // The panel and its soft shadow.
@@ -207,10 +257,10 @@ void WelcomeView::draw(ui::Rect area, ViewContext& context) {
     const char* subtitle = "Make something cool.";
     const float titleHeight = ds::textSize(titleFont, title).y;
     const float blockHeight = std::max(TitleMinHeight, TitleTop * 2 + titleHeight + 8 + ds::textSize(subtitleFont, subtitle).y);
-    ds::drawText(list, titleFont, ImVec2(panel.x + SidePadding, panel.y + TitleTop + intro.titleOffset),
-                 faded(colors.textPrimary, intro.titleOpacity), title);
-    ds::drawText(list, subtitleFont, ImVec2(panel.x + SidePadding, panel.y + TitleTop + titleHeight + 8 + intro.subtitleOffset),
-                 faded(colors.textSecondary, intro.subtitleOpacity), subtitle);
+    fittedLine(list, titleFont, ImVec2(panel.x + SidePadding, panel.y + TitleTop + intro.titleOffset),
+               faded(colors.textPrimary, intro.titleOpacity), title, panel.w - 2 * SidePadding, "welcome.title");
+    fittedLine(list, subtitleFont, ImVec2(panel.x + SidePadding, panel.y + TitleTop + titleHeight + 8 + intro.subtitleOffset),
+               faded(colors.textSecondary, intro.subtitleOpacity), subtitle, panel.w - 2 * SidePadding, "welcome.subtitle");
 
     // The three cards share the row.
     const auto cards = welcomeCards(!context.graph.nodes->empty());
@@ -225,12 +275,17 @@ void WelcomeView::draw(ui::Rect area, ViewContext& context) {
     const float strandsTop = rowTop + CardHeight + StrandGap;
     const ui::Rect row{panel.x + RowPadding, strandsTop, panel.w - 2 * RowPadding, panel.maxY() - RowPadding - strandsTop};
     const float columnWidth = (row.w - 2 * ColumnSpacing - 1) / 2;
-    drawColumn(context, "Templates", "template", *context.browsers.templateStrandsList, false,
-               {row.x, row.y, columnWidth, row.h});
+    // Templates by name, so they keep their places from one launch to the next.
+    std::vector<StrandInfo> templates = *context.browsers.templateStrandsList;
+    std::stable_sort(templates.begin(), templates.end(), [](const StrandInfo& a, const StrandInfo& b) { return a.name < b.name; });
+    drawColumn(context, "Templates", "template", templates, false, {row.x, row.y, columnWidth, row.h});
     list->AddRectFilled(ImVec2(row.x + columnWidth + ColumnSpacing, row.y),
                         ImVec2(row.x + columnWidth + ColumnSpacing + 1, row.maxY()), ds::u32(colors.border));
+    // The launch checkbox lies over the Recent column's foot: its placeholder ends above it.
+    const bool recentEmpty = context.browsers.strandsList->empty();
+    const float recentBottom = recentEmpty ? std::min(row.maxY(), panel.maxY() - CheckboxBottom - CheckboxHeight - 4) : row.maxY();
     drawColumn(context, "Recent", "strand", *context.browsers.strandsList, true,
-               {row.x + columnWidth + 2 * ColumnSpacing + 1, row.y, columnWidth, row.h});
+               {row.x + columnWidth + 2 * ColumnSpacing + 1, row.y, columnWidth, std::max(0.f, recentBottom - row.y)});
     // Tiles of strands no longer listed go.
     std::erase_if(tiles_, [&](const auto& entry) {
         auto listed = [&](const std::vector<StrandInfo>& strands) {
@@ -243,8 +298,8 @@ void WelcomeView::draw(ui::Rect area, ViewContext& context) {
     const char* label = "Always show at launch";
     const float labelWidth = ds::textSize(ds::font(Font::system(12, FontWeight::regular)), label).x + 28.f;
     // In a layer of its own, so it takes clicks over the strand columns beneath it.
-    ImGui::SetCursorScreenPos(ImVec2(panel.maxX() - 20.f - labelWidth, panel.maxY() - 14.f - 20.f));
-    ImGui::BeginChild("launch", ImVec2(labelWidth, 20.f), false,
+    ImGui::SetCursorScreenPos(ImVec2(panel.maxX() - 20.f - labelWidth, panel.maxY() - CheckboxBottom - CheckboxHeight));
+    ImGui::BeginChild("launch", ImVec2(labelWidth, CheckboxHeight), false,
                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.6f);
     bool enabled = *context.panels.welcomeScreenEnabled();
@@ -257,8 +312,15 @@ void WelcomeView::draw(ui::Rect area, ViewContext& context) {
     ImGui::PopClipRect();
     if (openPanel_.isOpen()) openPanel_.draw();
     if (chosenWorkspace_) {
-        context.panels.loadWorkspace(*chosenWorkspace_);
-        context.panels.dismissWelcomeScreen();
+        // Opened, the screen goes; a file that cannot be opened is told and the screen stays.
+        EditorPanels& panels = context.panels;
+        const std::string path = *chosenWorkspace_;
+        panels.loadWorkspace(path, [&panels, path](bool ok) {
+            if (ok)
+                panels.dismissWelcomeScreen();
+            else
+                panels.showToast(EditorPanels::fileFailureMessage("Could not open", path));
+        });
         chosenWorkspace_.reset();
     }
     ImGui::End();

@@ -3,7 +3,11 @@
 // three ways in (Resume, New Workspace, Open Workspace), the template and saved strands as tiles,
 // and the "Always show at launch" checkbox. Every way out clears the editor's
 // showWelcomeScreen through dismissWelcomeScreen: a click on the backdrop, Escape, Resume, New
-// Workspace, an opened file, a loaded strand. Main thread.
+// Workspace, an opened file, a loaded strand. Every text that can be longer than its place is cut
+// with "…"; the texts record what they show: "welcome.title", "welcome.subtitle",
+// "welcome.heading.<heading>", "welcome.card.<title>.title" and ".subtitle",
+// "welcome.placeholder.title" and "welcome.placeholder.description". Templates are listed by name.
+// Main thread.
 #include <array>
 #include <map>
 #include <memory>
@@ -61,8 +65,11 @@ private:
     // The strands' tiles under the heading; each records itself as "welcome.<tileId>.<name>".
     void drawColumn(ViewContext& context, const char* heading, const char* tileId,
                     const std::vector<StrandInfo>& strands, bool placeholderWhenEmpty, ui::Rect rect);
+    // "No Recent Strands" in the rectangle, with as much of its symbol and description as fits.
+    void drawPlaceholder(ViewContext& context, ui::Rect rect);
 
     int lastFrame_ = -2;
+    bool popupWasOpen_ = false;
     double shownAt_ = 0;
     std::map<std::string, std::unique_ptr<StrandTileView>> tiles_;
     ui::FileDialog openPanel_;

@@ -138,7 +138,11 @@ void AudioSourceService::createSources() {
         if (device.isDefaultInput) defaultInput = microphone;
     }
     deviceError = error;
-    if (!error.empty()) ofLogWarning("AudioSourceService") << "No audio input devices: " << error;
+    // No sound server is usual on a machine without sound: one notice of what it means.
+    if (!error.empty())
+        ofLogNotice("AudioSourceService") << "No sound server (" << error
+                                          << "): audio input and analysis are off; video, MIDI and the rest of "
+                                             "Veloran work";
 
     auto file = std::make_shared<FileAudioSource>();
     file->track = currentTrack;

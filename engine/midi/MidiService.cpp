@@ -101,8 +101,21 @@ void MidiService::setup() {
         }
         return false;
     };
+    // Without ALSA's sequencer (a usual machine without sound hardware), a running JACK server
+    // (never one started for us) carries MIDI; without either, MIDI is off. Each is one notice.
+    if (requested == ofxMidi::Api::alsa && !ofxMidi::alsaSequencerAvailable()) {
+        ofLogNotice(Module) << "No ALSA sequencer here: MIDI controllers are reached through a JACK server instead";
+        if (!ofxMidi::jackServerRunning()) {
+            ofLogNotice(Module) << "No JACK server runs either: MIDI controllers are off; video, audio and the "
+                                   "rest of Veloran work";
+            return;
+        }
+        ofLogNotice(Module) << "Using JACK MIDI";
+        attempt(ofxMidi::Api::jack);
+        return;
+    }
     if (attempt(requested)) return;
-    // Without ALSA's sequencer, a running JACK server (never one started for us) carries MIDI.
+    // A sequencer that fails to open its ports: a running JACK server may still carry MIDI.
     if (requested == ofxMidi::Api::alsa && inputs.empty() && outputs.empty() && ofxMidi::jackServerRunning()) {
         ofLogNotice(Module) << "Using JACK MIDI";
         attempt(ofxMidi::Api::jack);

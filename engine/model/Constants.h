@@ -98,5 +98,8 @@ inline constexpr int DefaultResolutionPreset = 3;
 inline const std::string WebServicesJsonKey = "webServices";
 inline const std::string LibraryUrlJsonKey = "libraryUrl";
 inline const std::string CommunityUrlJsonKey = "communityUrl";
+// The community's public web pages, where a shared strand's link points ("<base>/strands/<slug>").
+inline const std::string CommunityWebUrlJsonKey = "communityWebUrl";
 inline const char* const LibraryUrlEnvironmentVariable = "VELORAN_LIBRARY_URL";
 inline const char* const CommunityUrlEnvironmentVariable = "VELORAN_COMMUNITY_URL";
+inline const char* const CommunityWebUrlEnvironmentVariable = "VELORAN_COMMUNITY_WEB_URL";

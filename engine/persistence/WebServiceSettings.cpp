@@ -1,10 +1,13 @@
 #include "engine/persistence/WebServiceSettings.h"
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/model/Constants.h"
+#include "platform/net/HttpsClient.h"
 
 namespace {
 
@@ -30,6 +33,16 @@ std::string WebServiceSettings::communityBaseUrl() const {
     return withOverride(CommunityUrlEnvironmentVariable, communityUrl_);
 }
 
+std::string WebServiceSettings::communityWebBaseUrl() const {
+    std::string url;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        url = withOverride(CommunityWebUrlEnvironmentVariable, communityWebUrl_);
+    }
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return net::parseHttpsUrl(url) ? url : std::string();
+}
+
 void WebServiceSettings::setLibraryBaseUrl(const std::string& url) {
     std::lock_guard<std::mutex> lock(mutex_);
     libraryUrl_ = url;
@@ -40,18 +53,27 @@ void WebServiceSettings::setCommunityBaseUrl(const std::string& url) {
     communityUrl_ = url;
 }
 
+void WebServiceSettings::setCommunityWebBaseUrl(const std::string& url) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    communityWebUrl_ = url;
+}
+
 nlohmann::json WebServiceSettings::config() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return {{LibraryUrlJsonKey, libraryUrl_}, {CommunityUrlJsonKey, communityUrl_}};
+    return {{LibraryUrlJsonKey, libraryUrl_},
+            {CommunityUrlJsonKey, communityUrl_},
+            {CommunityWebUrlJsonKey, communityWebUrl_}};
 }
 
 void WebServiceSettings::loadConfig(const nlohmann::json& section) {
-    std::string library, community;
-    bool hasLibrary = false, hasCommunity = false;
-    if (auto it = section.find(LibraryUrlJsonKey); it != section.end()) library = it->get<std::string>(), hasLibrary = true;
-    if (auto it = section.find(CommunityUrlJsonKey); it != section.end())
-        community = it->get<std::string>(), hasCommunity = true;
+    // Each text that is present replaces its value.
+    const std::pair<const std::string*, std::string WebServiceSettings::*> keys[] = {
+        {&LibraryUrlJsonKey, &WebServiceSettings::libraryUrl_},
+        {&CommunityUrlJsonKey, &WebServiceSettings::communityUrl_},
+        {&CommunityWebUrlJsonKey, &WebServiceSettings::communityWebUrl_}};
+    std::vector<std::pair<std::string WebServiceSettings::*, std::string>> read;
+    for (const auto& [key, member] : keys)
+        if (auto it = section.find(*key); it != section.end()) read.emplace_back(member, it->get<std::string>());
     std::lock_guard<std::mutex> lock(mutex_);
-    if (hasLibrary) libraryUrl_ = std::move(library);
-    if (hasCommunity) communityUrl_ = std::move(community);
+    for (auto& [member, value] : read) this->*member = std::move(value);
 }

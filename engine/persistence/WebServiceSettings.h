@@ -24,10 +24,15 @@ public:
     // The base URL in force; empty when the service is not configured.
     std::string libraryBaseUrl() const;
     std::string communityBaseUrl() const;
+    // The community's public web pages ("communityWebUrl", VELORAN_COMMUNITY_WEB_URL): an https
+    // URL without its trailing slashes; empty when none is set or the one set is no https URL.
+    std::string communityWebBaseUrl() const;
     void setLibraryBaseUrl(const std::string& url);
     void setCommunityBaseUrl(const std::string& url);
+    void setCommunityWebBaseUrl(const std::string& url);
 
-    // {"libraryUrl", "communityUrl"}: the configured values (not the environment's).
+    // {"libraryUrl", "communityUrl", "communityWebUrl"}: the configured values (not the
+    // environment's).
     nlohmann::json config() override;
     // Reads either text when present; other kinds raise the JSON library's type error.
     void loadConfig(const nlohmann::json& section) override;
@@ -37,4 +42,5 @@ private:
     mutable std::mutex mutex_;
     std::string libraryUrl_;
     std::string communityUrl_;
+    std::string communityWebUrl_;
 };

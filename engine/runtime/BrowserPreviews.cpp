@@ -66,6 +66,7 @@ std::string BrowserPreviews::create(int type, bool isSource) {
     const std::string id = "preview_" + std::to_string(++previewCounter);
     Entry entry;
     entry.id = id;
+    entry.type = type;
     entry.isSource = isSource;
     if (isSource) {
         auto source = std::make_shared<ShaderSource>(id, type);
@@ -123,6 +124,13 @@ void BrowserPreviews::destroyAll() {
 void BrowserPreviews::setPreviewSourceId(const std::string& id) {
     std::lock_guard<std::mutex> lock(sourceIdMutex);
     sourceId_ = id;
+}
+
+std::vector<BrowserPreviews::Kind> BrowserPreviews::kinds() const {
+    std::vector<Kind> list;
+    list.reserve(previews.size());
+    for (const auto& [id, entry] : previews) list.push_back({id, entry.type, entry.isSource});
+    return list;
 }
 
 std::string BrowserPreviews::previewSourceId() const {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class Shader;
 class ShaderSource;
@@ -36,6 +37,14 @@ public:
     // Also forgets the Plasma source and restarts the numbering.
     void destroyAll();
 
+    // The previews alive now (engine thread): id, type and whether it is a source preview.
+    struct Kind {
+        std::string id;
+        int type = 0;
+        bool isSource = false;
+    };
+    std::vector<Kind> kinds() const;
+
     // Any thread; "" lets the render choose the input.
     void setPreviewSourceId(const std::string& id);
     std::string previewSourceId() const;
@@ -50,6 +59,7 @@ private:
         std::string id;
         std::shared_ptr<Shader> shader;
         std::shared_ptr<ShaderSource> source;
+        int type = 0;
         bool isSource = false;
         int loadAttempts = 0;
     };

@@ -228,6 +228,11 @@ void ConfigService::loadConfig() {
     const ConfigFileState state = readConfigFile(path, document);
     if (state == ConfigFileState::unreadable) {
         setAsideUnreadableConfig(path);
+    } else if (state == ConfigFileState::missing) {
+        // A first start: the lines above about the missing file are expected, and this says so.
+        ofLogNotice("ConfigService") << "No configuration yet (a first start): the defaults apply, and the first "
+                                        "save writes "
+                                     << path;
     } else if (state == ConfigFileState::loaded) {
         // The next save would write the document without what was skipped.
         if (const auto dropped = firstDroppedPartOf(document)) {

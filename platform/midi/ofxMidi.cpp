@@ -1,11 +1,14 @@
 #include "platform/midi/ofxMidi.h"
 
+#include <alsa/asoundlib.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -54,7 +57,42 @@ const char* apiName(Api api) {
     return "none";
 }
 
+namespace {
+
+// ALSA's and JACK's libraries print their own lines on standard error ("cannot open /dev/snd/seq",
+// "attempt to connect to server failed") when there is no sequencer or no server, which is usual;
+// the MIDI service says once what that means, so their lines go to the verbose log.
+void alsaLine(const char* file, int line, const char* function, int error, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    ofLogVerbose("ALSA") << function << ": " << text;
+}
+void jackLine(const char* text) { ofLogVerbose("JACK") << text; }
+
+void quietLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        snd_lib_error_set_handler(&alsaLine);
+        jack_set_error_function(&jackLine);
+        jack_set_info_function(&jackLine);
+    });
+}
+
+}  // namespace
+
+bool alsaSequencerAvailable() {
+    quietLibraries();
+    snd_seq_t* sequencer = nullptr;
+    if (snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) return false;
+    snd_seq_close(sequencer);
+    return true;
+}
+
 bool jackServerRunning() {
+    quietLibraries();
     jack_status_t status{};
     jack_client_t* client = jack_client_open("veloran-probe", JackNoStartServer, &status);
     if (!client) return false;

@@ -26,6 +26,9 @@ Api apiFromEnvironment(Api fallback);
 const char* apiName(Api api);
 // True when a JACK server answers; never starts one.
 bool jackServerRunning();
+// True when ALSA's sequencer can be opened (there is none without /dev/snd/seq). The libraries'
+// own complaints about a missing sequencer or server go to the verbose log.
+bool alsaSequencerAvailable();
 // The client names of this program's own inputs and outputs.
 extern const char* const InputClientName;
 extern const char* const OutputClientName;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/kit/ofLog.h"
+#include "platform/ui/MainQueue.h"
 
 extern char** environ;
 
@@ -33,6 +34,12 @@ bool startsWithNoCase(const std::string& text, const char* prefix) {
     return true;
 }
 
+bool hasNoSpaceOrControl(const std::string& text) {
+    for (unsigned char c : text)
+        if (c <= 0x20 || c == 0x7f) return false;
+    return true;
+}
+
 bool isWebUrl(const std::string& text) {
     size_t rest = 0;
     for (const char* scheme : {"https://", "http://"}) {
@@ -44,10 +51,19 @@ bool isWebUrl(const std::string& text) {
     if (rest == 0) return false;
     // A host must follow the scheme.
     if (rest >= text.size() || text[rest] == '/' || text[rest] == '?' || text[rest] == '#') return false;
-    for (unsigned char c : text) {
-        if (c <= 0x20 || c == 0x7f) return false;
-    }
-    return true;
+    return hasNoSpaceOrControl(text);
+}
+
+// mailto:<local>@<domain>[?<query>]: exactly one address, no list.
+bool isMailUrl(const std::string& text) {
+    if (!startsWithNoCase(text, "mailto:") || !hasNoSpaceOrControl(text)) return false;
+    const std::string rest = text.substr(std::strlen("mailto:"));
+    const std::string address = rest.substr(0, rest.find('?'));
+    const size_t at = address.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 >= address.size()) return false;
+    if (address.find('@', at + 1) != std::string::npos) return false;
+    // Separators of an address list, and the characters no address holds.
+    return address.find_first_of(",;<>\\\"()[]:") == std::string::npos && address[0] != '-';
 }
 
 bool isAbsolutePath(const std::string& text) {
@@ -108,22 +124,40 @@ bool spawnDetached(const std::vector<std::string>& args, Then then) {
     return true;
 }
 
-bool startOpener(const std::string& target) {
-    return spawnDetached({"xdg-open", target}, [target](int status) {
-        if (status != 0) ofLogWarning(Module) << "xdg-open could not open \"" << target << "\" (status " << status << ")";
+// What xdg-open's exit status says went wrong.
+std::string openerFailure(int status) {
+    switch (status) {
+        case 2: return "it does not exist";
+        case 3: return "no application is set up to open it";
+        case 4: return "the application could not open it";
+        default: return "xdg-open failed (status " + std::to_string(status) + ")";
+    }
+}
+
+bool startOpener(const std::string& target, OpenFailure failed = {}) {
+    const bool started = spawnDetached({"xdg-open", target}, [target, failed](int status) {
+        if (status == 0) return;
+        ofLogWarning(Module) << "xdg-open could not open \"" << target << "\" (status " << status << ")";
+        if (failed) MainQueue::shared().post([failed, reason = openerFailure(status)] { failed(reason); });
     });
+    if (!started && failed) failed("xdg-open could not be started");
+    return started;
 }
 
 }  // namespace
 
-bool isOpenableTarget(const std::string& target) { return isWebUrl(target) || isAbsolutePath(target); }
+bool isOpenableTarget(const std::string& target) {
+    return isWebUrl(target) || isMailUrl(target) || isAbsolutePath(target);
+}
 
-bool openExternal(const std::string& target) {
+bool openExternal(const std::string& target, OpenFailure failed) {
     if (!isOpenableTarget(target)) {
-        ofLogWarning(Module) << "refused to open \"" << target << "\": only http(s) links and absolute paths are opened";
+        ofLogWarning(Module) << "refused to open \"" << target
+                             << "\": only http(s) links, mail links and absolute paths are opened";
+        if (failed) failed("links of this kind are not opened");
         return false;
     }
-    return startOpener(target);
+    return startOpener(target, std::move(failed));
 }
 
 std::string fileUrlForPath(const std::string& path) {
@@ -143,9 +177,10 @@ std::string fileUrlForPath(const std::string& path) {
     return url;
 }
 
-bool revealInFileManager(const std::string& path) {
+bool revealInFileManager(const std::string& path, OpenFailure failed) {
     if (!isAbsolutePath(path)) {
         ofLogWarning(Module) << "refused to reveal \"" << path << "\": not an absolute path";
+        if (failed) failed("it is not an absolute path");
         return false;
     }
     std::string folder = std::filesystem::path(path).parent_path().string();
@@ -160,12 +195,12 @@ bool revealInFileManager(const std::string& path) {
                                            "org.freedesktop.FileManager1.ShowItems",
                                            "array:string:" + fileUrlForPath(path),
                                            "string:"};
-    const bool sent = spawnDetached(call, [folder](int status) {
+    const bool sent = spawnDetached(call, [folder, failed](int status) {
         if (status == 0) return;
         ofLogNotice(Module) << "no file manager answered on the session bus; opening the folder instead";
-        startOpener(folder);
+        startOpener(folder, failed);
     });
-    return sent || startOpener(folder);
+    return sent || startOpener(folder, failed);
 }
 
 }  // namespace ui

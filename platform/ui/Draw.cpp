@@ -6,6 +6,9 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/ui/Context.h"
+#include "platform/ui/Controls.h"
+
 namespace ui::draw {
 
 namespace {
@@ -203,8 +206,14 @@ std::vector<ImVec2> bezierPoints(ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, int
 
 void dashedBezier(ImDrawList* list, ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, ImU32 color, float width, float on,
                   float off) {
-    if (on <= 0 || off < 0) return;
-    const auto points = bezierPoints(p0, p1, p2, p3, 96);
+    dashedPolyline(list, bezierPoints(p0, p1, p2, p3, 96), false, color, width, on, off);
+}
+
+void dashedPolyline(ImDrawList* list, const std::vector<ImVec2>& input, bool closed, ImU32 color, float width, float on,
+                    float off) {
+    if (input.size() < 2 || on <= 0 || off < 0) return;
+    std::vector<ImVec2> points = input;
+    if (closed) points.push_back(input.front());
     std::vector<ImVec2> dash = {points.front()};
     bool drawing = true;
     float phase = 0;  // along the current dash or gap
@@ -246,16 +255,50 @@ void Group::end(float opacity, float scale, ImVec2 about) {
     }
 }
 
+ImVec2 tooltipPosition(ImVec2 size, ImVec2 itemMin, ImVec2 itemMax, ImVec2 display) {
+    constexpr float Gap = 6, Margin = 4;
+    const float x = std::clamp((itemMin.x + itemMax.x - size.x) * 0.5f, Margin, std::max(Margin, display.x - size.x - Margin));
+    const float below = itemMax.y + Gap, above = itemMin.y - Gap - size.y;
+    // Below the control, or above it when the display ends first.
+    const float y = below + size.y <= display.y - Margin || above < Margin ? below : above;
+    return ImVec2(x, y);
+}
+
+void tooltipFor(const std::string& text, ImVec2 itemMin, ImVec2 itemMax) {
+    if (text.empty()) return;
+    const Vec2 padding = popupPadding();
+    const ImVec2 textSize = ImGui::CalcTextSize(text.c_str());
+    const ImVec2 size(textSize.x + 2 * padding.x, textSize.y + 2 * padding.y);
+    const ImVec2 at = tooltipPosition(size, itemMin, itemMax, ImGui::GetIO().DisplaySize);
+    ImGui::SetNextWindowPos(at);
+    PopupPaddingScope padded;
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::EndTooltip();
+    ControlTable::shared().record("tooltip", Rect{at.x, at.y, size.x, size.y}, text);
+}
+
 void tooltip(const std::string& text, float delay) {
     if (text.empty()) return;
-    if (ImGui::IsItemHovered() && GImGui->HoveredIdTimer >= delay) ImGui::SetTooltip("%s", text.c_str());
+    if (ImGui::IsItemHovered() && GImGui->HoveredIdTimer >= delay)
+        tooltipFor(text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
 
 bool beginPopover(const char* id, ImVec2 anchorMin, ImVec2 anchorMax, float width, ImU32 background, ImU32 border,
-                  float radius) {
-    const float x = (anchorMin.x + anchorMax.x) * 0.5f - width * 0.5f;
-    ImGui::SetNextWindowPos(ImVec2(std::max(0.f, x), anchorMax.y));
-    ImGui::SetNextWindowSize(ImVec2(width, 0));
+                  float radius, PopoverSide side, float arrow, float height) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float centre = (anchorMin.x + anchorMax.x) * 0.5f;
+    const float x = std::max(0.f, std::min(centre - width * 0.5f, display.x - width));
+    const float belowTop = anchorMax.y + arrow, aboveBottom = anchorMin.y - arrow;
+    if (height > 0) {
+        const bool fitsBelow = belowTop + height <= display.y, fitsAbove = aboveBottom - height >= 0;
+        if (side == PopoverSide::below && !fitsBelow && fitsAbove) side = PopoverSide::above;
+        if (side == PopoverSide::above && !fitsAbove && fitsBelow) side = PopoverSide::below;
+    }
+    // Above, the popover hangs from its bottom edge whatever height its content gives it.
+    const bool above = side == PopoverSide::above;
+    ImGui::SetNextWindowPos(ImVec2(x, above ? aboveBottom : belowTop), ImGuiCond_Always, ImVec2(0, above ? 1.f : 0.f));
+    ImGui::SetNextWindowSize(ImVec2(width, std::max(0.f, height)));
     ImGui::PushStyleColor(ImGuiCol_PopupBg, background);
     ImGui::PushStyleColor(ImGuiCol_Border, border);
     ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, radius);
@@ -264,9 +307,34 @@ bool beginPopover(const char* id, ImVec2 anchorMin, ImVec2 anchorMax, float widt
     const bool open = ImGui::BeginPopup(id, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(2);
+    if (open && arrow > 0) {
+        // The arrow from the popover's edge to the anchor, over the edge's border line.
+        const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+        const ImVec2 max(min.x + size.x, min.y + size.y);
+        const float half = arrow;
+        const float tipX = std::max(min.x + radius + half, std::min(centre, max.x - radius - half));
+        const float edge = above ? max.y : min.y, tip = above ? anchorMin.y : anchorMax.y;
+        if (above ? edge <= tip : edge >= tip) {
+            const float inward = above ? -1.f : 1.f;
+            const ImVec2 left(tipX - half, edge + inward), right(tipX + half, edge + inward), point(tipX, tip);
+            ImDrawList* list = ImGui::GetWindowDrawList();
+            list->PushClipRectFullScreen();
+            list->AddTriangleFilled(left, point, right, background);
+            list->AddLine(ImVec2(left.x, edge), point, border, 1.f);
+            list->AddLine(point, ImVec2(right.x, edge), border, 1.f);
+            list->PopClipRect();
+        }
+    }
     return open;
 }
 
 void endPopover() { ImGui::EndPopup(); }
+
+void closePopover(const char* id) {
+    ImGuiContext& g = *GImGui;
+    const ImGuiID popup = ImGui::GetID(id);
+    for (int level = 0; level < g.OpenPopupStack.Size; ++level)
+        if (g.OpenPopupStack[level].PopupId == popup) return ImGui::ClosePopupToLevel(level, true);
+}
 
 }  // namespace ui::draw

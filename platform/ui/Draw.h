@@ -36,6 +36,9 @@ void radialGradient(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImVe
 // A cubic Bézier in dashes of `on` points drawn and `off` points left out, from phase 0.
 void dashedBezier(ImDrawList* list, ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, ImU32 color, float width, float on,
                   float off);
+// The same along straight pieces through the points (back to the first when closed).
+void dashedPolyline(ImDrawList* list, const std::vector<ImVec2>& points, bool closed, ImU32 color, float width, float on,
+                    float off);
 // The points of a cubic Bézier, evenly sampled (segments + 1 points).
 std::vector<ImVec2> bezierPoints(ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, int segments);
 
@@ -50,14 +53,32 @@ private:
     int firstVertex_;
 };
 
-// A text tooltip after the pointer rested on the last item for `delay` seconds.
+// A text tooltip after the pointer rested on the last item for `delay` seconds. Tooltips stand
+// clear of their control (below it, above when the display ends first), with the popup padding,
+// and record themselves in the control table as "tooltip".
 void tooltip(const std::string& text, float delay = 0.5f);
+// The tooltip of a control drawn by hand over the rectangle (screen points), shown now.
+void tooltipFor(const std::string& text, ImVec2 itemMin, ImVec2 itemMax);
+// Where a tooltip of that size goes for a control in a display of that size: centred under the
+// control 6 points below it, or above it when it would pass the display's bottom; kept 4 points
+// inside the display's sides.
+ImVec2 tooltipPosition(ImVec2 size, ImVec2 itemMin, ImVec2 itemMax, ImVec2 display);
 
-// A popover attached below the anchor rectangle, its top edge on the anchor's bottom edge, centred
-// horizontally. Open it with ImGui::OpenPopup(id); between begin (true) and endPopover draw its
-// content. Clicking outside closes it.
+// Which side of its anchor a popover opens on.
+enum class PopoverSide { below, above };
+
+// A popover attached to the anchor rectangle: below it, its top edge on the anchor's bottom edge,
+// or above it, its bottom edge on the anchor's top edge; centred on the anchor horizontally and
+// kept inside the display's sides. With an `arrow` (its height) the popover stands that far off
+// the anchor and an arrow of its colours points from its edge at the anchor's centre. Its height
+// follows its content, or is `height` when given; a popover of a given height that does not fit
+// the display on its side opens on the other side when it fits there. Open it with
+// ImGui::OpenPopup(id); between begin (true) and endPopover draw its content. Clicking outside
+// closes it.
 bool beginPopover(const char* id, ImVec2 anchorMin, ImVec2 anchorMax, float width, ImU32 background, ImU32 border,
-                  float radius);
+                  float radius, PopoverSide side = PopoverSide::below, float arrow = 0, float height = 0);
 void endPopover();
+// Closes the popover when it is open (called where it is begun).
+void closePopover(const char* id);
 
 }  // namespace ui::draw

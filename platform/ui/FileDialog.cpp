@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
+#include "platform/ui/Context.h"
 #include "platform/ui/Controls.h"
 
 namespace ui {
@@ -87,8 +89,11 @@ void FileDialog::present(FileDialogOptions options, Completion completion) {
     name_ = options_.suggestedName;
     open_ = true;
     openPopup_ = true;
+    naming_.reset();
     std::error_code error;
+    // The folder asked for, else the one this dialog showed last, else the home folder.
     fs::path start = options_.directory;
+    if (start.empty() || !fs::is_directory(start, error)) start = directory_;
     if (start.empty() || !fs::is_directory(start, error)) {
         const char* home = std::getenv("HOME");
         start = home && *home ? fs::path(home) : fs::path("/");
@@ -162,8 +167,51 @@ void FileDialog::confirm() {
     }
 }
 
+void FileDialog::createFolder() {
+    const std::string name = naming_.value_or("");
+    std::error_code error;
+    if (name.empty() || name == "." || name == "..") {
+        problem_ = "Enter a name for the folder.";
+    } else if (name.find('/') != std::string::npos) {
+        problem_ = "A name cannot contain \"/\".";
+    } else if (fs::exists(fs::symlink_status(directory_ / name, error))) {
+        problem_ = "\"" + name + "\" already exists.";
+    } else if (!fs::create_directory(directory_ / name, error)) {
+        problem_ = "The folder cannot be made: " + error.message();
+    } else {
+        naming_.reset();
+        enter(directory_);
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].name == name) selected_ = int(i);
+    }
+}
+
+void FileDialog::drawFolderNaming() {
+    ImGui::TextUnformatted("New folder:");
+    ImGui::SameLine();
+    if (std::exchange(focusName_, false)) ImGui::SetKeyboardFocusHere();
+    ImGui::SetNextItemWidth(std::max(80.f, ImGui::GetContentRegionAvail().x * 0.5f));
+    const bool entered = ImGui::InputText("##folderName", &*naming_,
+                                          ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    recordItem("fileDialog.folderName", *naming_);
+    ImGui::SameLine();
+    const bool create = button("fileDialog.createFolder", "Create");
+    ImGui::SameLine();
+    if (button("fileDialog.cancelFolder", "Cancel") || keyPressed(ImGuiKey_Escape)) {
+        naming_.reset();
+        problem_.clear();
+        namingEnded_ = true;  // this Escape does not close the dialog too
+        return;
+    }
+    if (entered || create) {
+        createFolder();
+        namingEnded_ = true;  // nor does this Enter confirm it
+    }
+}
+
 void FileDialog::draw() {
     constexpr const char* PopupId = "##fileDialog";
+    namingEnded_ = false;
     if (openPopup_) {
         ImGui::OpenPopup(PopupId);
         openPopup_ = false;
@@ -175,9 +223,13 @@ void FileDialog::draw() {
     ImVec4 background = ImGui::GetStyleColorVec4(ImGuiCol_PopupBg);
     background.w = 1.f;
     ImGui::PushStyleColor(ImGuiCol_PopupBg, background);
-    const bool shown = ImGui::BeginPopupModal(PopupId, nullptr,
-                                              ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    bool shown = false;
+    {
+        PopupPaddingScope padded;
+        shown = ImGui::BeginPopupModal(PopupId, nullptr,
+                                       ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                           ImGuiWindowFlags_NoSavedSettings);
+    }
     ImGui::PopStyleColor();
     if (!shown) return;
     if (!open_) {
@@ -186,15 +238,23 @@ void FileDialog::draw() {
         return;
     }
     const ModeTexts& defaults = texts(options_.mode);
-    ImGui::TextUnformatted(options_.title.empty() ? defaults.title : options_.title.c_str());
-    if (!options_.message.empty()) ImGui::TextWrapped("%s", options_.message.c_str());
+    const std::string title = options_.title.empty() ? defaults.title : options_.title;
+    ImGui::TextUnformatted(title.c_str());
+    recordItem("fileDialog.title", title);
+    if (!options_.message.empty()) {
+        ImGui::TextWrapped("%s", options_.message.c_str());
+        recordItem("fileDialog.message", options_.message);
+    }
 
     if (button("fileDialog.up", "Up", directory_ != directory_.root_path())) enter(directory_.parent_path());
     ImGui::SameLine();
     ImGui::TextUnformatted(directory_.c_str());
 
     const float footer = ImGui::GetFrameHeightWithSpacing() * (options_.mode == FileDialogMode::save ? 3.f : 2.f);
-    ImGui::BeginChild("##entries", ImVec2(0, -footer), true);
+    {
+        PopupPaddingScope padded;
+        ImGui::BeginChild("##entries", ImVec2(0, -footer), true);
+    }
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Entry& entry = entries_[i];
         ImGui::PushID(int(i));
@@ -238,30 +298,29 @@ void FileDialog::draw() {
         if (button("fileDialog.replace", "Replace")) finish(replacing_);
     } else {
         if (!problem_.empty()) ImGui::TextUnformatted(problem_.c_str());
-        if (options_.canCreateDirectories) {
+        if (naming_) {
+            drawFolderNaming();
+        } else if (options_.canCreateDirectories) {
             if (button("fileDialog.newFolder", "New Folder")) {
+                // A free name to start from, all of it selected for typing over.
                 std::string name = "untitled folder";
                 std::error_code error;
                 for (int n = 2; fs::exists(fs::symlink_status(directory_ / name, error)); ++n)
                     name = "untitled folder " + std::to_string(n);
-                if (fs::create_directory(directory_ / name, error)) {
-                    enter(directory_);
-                    for (size_t i = 0; i < entries_.size(); ++i)
-                        if (entries_[i].name == name) selected_ = int(i);
-                } else {
-                    problem_ = "The folder cannot be made: " + error.message();
-                }
+                naming_ = name;
+                focusName_ = true;
+                problem_.clear();
             }
             ImGui::SameLine();
         }
-        if (button("fileDialog.cancel", "Cancel") || keyPressed(ImGuiKey_Escape)) {
+        if (button("fileDialog.cancel", "Cancel") || (!naming_ && !namingEnded_ && keyPressed(ImGuiKey_Escape))) {
             finish(std::nullopt);
         } else {
             ImGui::SameLine();
             const std::string prompt = options_.prompt.empty() ? defaults.prompt : options_.prompt;
             const bool canConfirm = options_.mode != FileDialogMode::open || selected_ >= 0;
             confirmNow |= button("fileDialog.confirm", prompt, canConfirm);
-            confirmNow |= canConfirm && !ImGui::IsAnyItemActive() && keyPressed(ImGuiKey_Enter);
+            confirmNow |= canConfirm && !naming_ && !namingEnded_ && !ImGui::IsAnyItemActive() && keyPressed(ImGuiKey_Enter);
             if (confirmNow) confirm();
         }
     }

@@ -4,10 +4,12 @@
 // never blocks: present() shows it, the window's content calls draw() every frame, and the
 // completion runs once with the chosen path, or with nothing when the user cancelled.
 //
-// Controls record themselves in the control table: "fileDialog.entry.<name>" for each listed
-// entry (text: the name), "fileDialog.up", "fileDialog.name", "fileDialog.newFolder",
-// "fileDialog.cancel", "fileDialog.confirm" and, while the replace question shows,
-// "fileDialog.replace" and "fileDialog.keep".
+// Controls record themselves in the control table: "fileDialog.title", "fileDialog.message",
+// "fileDialog.entry.<name>" for each listed entry (text: the name), "fileDialog.up", "fileDialog.name", "fileDialog.newFolder",
+// "fileDialog.cancel", "fileDialog.confirm", while the replace question shows
+// "fileDialog.replace" and "fileDialog.keep", and while "New Folder" asks for the new folder's
+// name "fileDialog.folderName" (the name typed), "fileDialog.createFolder" and
+// "fileDialog.cancelFolder".
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,7 +26,8 @@ struct FileDialogOptions {
     std::string message;                  // a line above the list
     std::string prompt;                   // the confirming button; "Open", "Save" or "Choose" when empty
     std::vector<std::string> extensions;  // allowed file types, lower case without the dot; empty: any
-    std::filesystem::path directory;      // where it starts; the home folder when empty or missing
+    std::filesystem::path directory;      // where it starts; when empty or missing, the folder this
+                                          // dialog showed last, else the home folder
     std::string suggestedName;            // save: the name filled in
     bool canCreateDirectories = false;
 };
@@ -57,6 +60,8 @@ public:
 private:
     void enter(const std::filesystem::path& folder);
     void confirm();
+    void drawFolderNaming();
+    void createFolder();
     void finish(std::optional<std::filesystem::path> result);
 
     FileDialogOptions options_;
@@ -69,6 +74,10 @@ private:
     std::string name_;
     std::string problem_;
     std::optional<std::filesystem::path> replacing_;
+    // The name being typed for a new folder, while "New Folder" asks for one.
+    std::optional<std::string> naming_;
+    bool focusName_ = false;
+    bool namingEnded_ = false;
 };
 
 }  // namespace ui

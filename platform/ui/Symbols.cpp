@@ -102,6 +102,7 @@ const std::vector<std::pair<std::string, unsigned>> Table = {
     {"trash", 0xE872},  // delete
     {"trash.slash", 0xE92B},  // delete_forever
     {"tv", 0xE333},  // tv
+    {"video", 0xE04B},  // videocam
     {"video.fill", 0xE04B},  // videocam
     {"wand.and.stars", 0xE663},  // auto_fix_high
     {"waveform", 0xE1B8},  // graphic_eq

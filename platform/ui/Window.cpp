@@ -230,6 +230,11 @@ bool UiWindow::visible() const { return glfwGetWindowAttrib(glfw(), GLFW_VISIBLE
 void UiWindow::show() { glfwShowWindow(glfw()); }
 void UiWindow::hide() { glfwHideWindow(glfw()); }
 void UiWindow::setTitle(const std::string& title) { glfwSetWindowTitle(glfw(), title.c_str()); }
+void UiWindow::setMinimumSize(int width, int height) {
+    const float toScreen = 1.f / metrics().screenToPoints;
+    glfwSetWindowSizeLimits(glfw(), int(std::lround(width * toScreen)), int(std::lround(height * toScreen)),
+                            GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
 bool UiWindow::closeRequested() const { return closeRequested_; }
 void UiWindow::requestClose() { closeRequested_ = true; }
 void UiWindow::makeCurrent() const { glfwMakeContextCurrent(glfw()); }

@@ -77,6 +77,8 @@ public:
     void show();
     void hide();
     void setTitle(const std::string& title);
+    // The least size the user can give the window, in points.
+    void setMinimumSize(int width, int height);
     bool closeRequested() const;
     void requestClose();
     void makeCurrent() const;

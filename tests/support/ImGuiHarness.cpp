@@ -43,6 +43,8 @@ void ImGuiHarness::setUp(ImVec2 displaySize) {
     io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     // Frames are 1/60 s apart: without this, two clicks of one test would make a double click.
     io.MouseDoubleClickTime = 0.0f;
+    // Draw lists may pass 65536 vertices, as the windows' renderer allows.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
     indexGlyphs();
 }
@@ -183,18 +185,40 @@ void ImGuiHarness::click(ImVec2 position, int button) {
     mouseUp(button);
 }
 
-void ImGuiHarness::drag(ImVec2 from, ImVec2 to) {
+void ImGuiHarness::drag(ImVec2 from, ImVec2 to, int button, int steps) {
     moveMouse(from);
-    mouseDown(0);
-    moveMouse(ImVec2((from.x + to.x) / 2, (from.y + to.y) / 2));
-    moveMouse(to);
-    mouseUp(0);
+    mouseDown(button);
+    for (int i = 1; i <= std::max(1, steps); ++i) {
+        const float t = float(i) / float(std::max(1, steps));
+        moveMouse(ImVec2(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
+    }
+    mouseUp(button);
 }
 
-void ImGuiHarness::setModifiers(bool ctrl, bool shift) {
+void ImGuiHarness::doubleClick(ImVec2 position) {
+    const float saved = io().MouseDoubleClickTime;
+    io().MouseDoubleClickTime = 10.0f;
+    click(position);
+    mouseDown(0);
+    mouseUp(0);
+    io().MouseDoubleClickTime = saved;
+}
+
+void ImGuiHarness::scroll(float wheel) {
+    io().MouseWheel = wheel;
+    frame();
+}
+
+void ImGuiHarness::setModifiers(bool ctrl, bool shift, bool alt) {
     ImGuiIO& in = io();
     in.KeyCtrl = ctrl;
     in.KeyShift = shift;
+    in.KeyAlt = alt;
+}
+
+void ImGuiHarness::dropFiles(const std::vector<std::string>& paths) {
+    if (onDrop) onDrop(paths);
+    frame();
 }
 
 void ImGuiHarness::type(const std::string& utf8) {

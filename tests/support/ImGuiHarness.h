@@ -52,9 +52,16 @@ public:
     void mouseUp(int button = 0);
     // Moves there, presses and releases: three frames; a press of a usual button reports on the last.
     void click(ImVec2 position, int button = 0);
-    // Presses at from, moves to to while held, releases there.
-    void drag(ImVec2 from, ImVec2 to);
-    void setModifiers(bool ctrl, bool shift = false);
+    // Presses at from, moves to to while held (through `steps` - 1 points between), releases there.
+    void drag(ImVec2 from, ImVec2 to, int button = 0, int steps = 2);
+    // Two clicks close enough in time to make a double click.
+    void doubleClick(ImVec2 position);
+    // One turn of the wheel (positive: away from the user), at the pointer.
+    void scroll(float wheel);
+    void setModifiers(bool ctrl, bool shift = false, bool alt = false);
+    // Files dropped on the window at the pointer, as the window's onDrop hands them over; then a frame.
+    std::function<void(const std::vector<std::string>&)> onDrop;
+    void dropFiles(const std::vector<std::string>& paths);
     // Queues the UTF-8 text as typed characters and runs a frame.
     void type(const std::string& utf8);
     // Holds the key for one frame and releases it in the next.

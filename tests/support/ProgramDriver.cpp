@@ -152,6 +152,7 @@ bool ProgramDriver::fresh() {
     if (!(now == *seen_)) {
         *seen_ = now;
         ++dumpsSinceAction_;
+        ++dumpsRead_;
     }
     // The first table after the action may have been built before the program read its input;
     // the one after it was built by a later turn of the program's loop, which had.
@@ -219,19 +220,34 @@ bool ProgramDriver::clickAt(const std::string& window, ui::Vec2 point, int butto
                        "0.05", "click", std::to_string(button)});
 }
 
+std::optional<ui::ControlRecord> ProgramDriver::waitForStill(const std::function<std::optional<ui::ControlRecord>()>& find,
+                                                             double seconds) {
+    std::optional<ui::ControlRecord> last, still;
+    uint64_t lastDump = 0;
+    waitUntil(
+        [&] {
+            if (dumpsRead_ == lastDump) return false;
+            lastDump = dumpsRead_;
+            const auto now = find();
+            if (now && last && now->window == last->window && now->rect == last->rect) still = now;
+            last = now;
+            return still.has_value();
+        },
+        seconds);
+    return still;
+}
+
 bool ProgramDriver::click(const std::string& id, int button) {
-    const auto c = waitFor(id);
+    const auto c = waitForStill([&] { return control(id); });
     return c && clickAt(c->window, c->rect.center(), button);
 }
 
 bool ProgramDriver::clickText(const std::string& text, int button) {
-    std::optional<ui::ControlRecord> found;
-    waitUntil(
-        [&] {
-            for (const auto& c : controls())
-                if (c.text == text) return (found = c).has_value();
-            return false;
-        });
+    const auto found = waitForStill([&]() -> std::optional<ui::ControlRecord> {
+        for (const auto& c : controls())
+            if (c.text == text) return c;
+        return std::nullopt;
+    });
     return found && clickAt(found->window, found->rect.center(), button);
 }
 
@@ -255,12 +271,12 @@ bool ProgramDriver::dragBetween(const ui::ControlRecord& from, ui::Vec2 to) {
 }
 
 bool ProgramDriver::drag(const std::string& fromId, const std::string& toId) {
-    const auto from = waitFor(fromId), to = waitFor(toId);
+    const auto from = waitForStill([&] { return control(fromId); }), to = waitForStill([&] { return control(toId); });
     return from && to && from->window == to->window && dragBetween(*from, to->rect.center());
 }
 
 bool ProgramDriver::drag(const std::string& fromId, ui::Vec2 to) {
-    const auto from = waitFor(fromId);
+    const auto from = waitForStill([&] { return control(fromId); });
     return from && dragBetween(*from, to);
 }
 

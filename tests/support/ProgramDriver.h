@@ -100,8 +100,9 @@ public:
     // table does not show is not there.
     bool settle(double seconds = 30);
 
-    // Clicks the middle of the control (waiting for it first) in the window that shows it;
-    // clickText the first control showing exactly that text.
+    // Clicks the middle of the control in the window that shows it, once two tables in a row
+    // show it in the same place (the first frames of a window may still move things: fonts are
+    // baked as they are needed); clickText the first control showing exactly that text.
     bool click(const std::string& id, int button = 1);
     bool clickText(const std::string& text, int button = 1);
     // Clicks at a point in the window's points.
@@ -131,6 +132,9 @@ private:
     // Runs xdotool against the window; the time it ended counts as the last action.
     bool xdotool(unsigned long window, std::vector<std::string> commands);
     bool dragBetween(const ui::ControlRecord& from, ui::Vec2 to);
+    // The control `find` reads from the table once two tables in a row show it in one place.
+    std::optional<ui::ControlRecord> waitForStill(const std::function<std::optional<ui::ControlRecord>()>& find,
+                                                  double seconds = 30);
     void acted();
     // Reads the table's stamp; true once two tables have been written since the last action.
     bool fresh();
@@ -143,6 +147,7 @@ private:
     std::optional<int> exitStatus_;
     std::unique_ptr<Stamp> seen_;
     int dumpsSinceAction_ = 0;
+    uint64_t dumpsRead_ = 0;
     // An action the program has not been seen to take yet.
     bool unconfirmed_ = false;
 };

@@ -16,6 +16,7 @@
 #include "engine/model/Identifiers.h"
 #include "engine/persistence/StrandCommunityClient.h"
 #include "engine/persistence/StrandService.h"
+#include "engine/persistence/WebServiceSettings.h"
 #include "engine/runtime/bridge/BridgeNodes.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/workspace/ConfigService.h"
@@ -228,6 +229,11 @@ void vlr_free_shared_strand_infos(VLRSharedStrandInfo* infos, int count) {
                            info.userVote})
             std::free(text);
     });
+}
+
+char* vlr_get_community_web_url(void) {
+    const std::string url = WebServiceSettings::getInstance()->communityWebBaseUrl();
+    return url.empty() ? nullptr : bridge::copyString(url);
 }
 
 }  // extern "C"

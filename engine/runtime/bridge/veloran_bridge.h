@@ -811,6 +811,11 @@ void vlr_fetch_strand_feed(int page, int limit, const char* voterId, VLRStrandFe
 void vlr_vote_strand(const char* slug, const char* voterId, const char* vote, VLRVoteStrandCallback callback);
 void vlr_fetch_shared_strand(const char* slug, VLRFetchSharedStrandCallback callback);
 void vlr_free_shared_strand_infos(VLRSharedStrandInfo* infos, int count);
+/* Direct: the community's public web pages, where a shared strand's link points (the base URL
+ * followed by "/strands/" and the slug): "communityWebUrl" of the "webServices" configuration
+ * section, or VELORAN_COMMUNITY_WEB_URL when that is set, without trailing slashes (a new string
+ * for vlr_free_string). NULL when neither is set or the one in force is no https URL. */
+char* vlr_get_community_web_url(void);
 
 /* ===========================================================================================
  * Browser previews

@@ -473,7 +473,7 @@ TEST_F(NodeEditorTest, GestureTable) {
                     }});
     rows.push_back({"swap of an unselected node",
                     [&](auto& ids) {
-                        effect(ids, "X", {0, 0});
+                        effect(ids, "X", {250, 120});
                         effect(ids, "Y", {0, 300});
                     },
                     [&](auto& ids) {
@@ -483,6 +483,9 @@ TEST_F(NodeEditorTest, GestureTable) {
                     [&](auto& ids) {
                         const auto fresh = newIds(ids);
                         ASSERT_EQ(fresh.size(), 1u);
+                        // In the old node's place, not at the origin where the engine makes it.
+                        EXPECT_EQ(fresh[0].x, 250);
+                        EXPECT_EQ(fresh[0].y, 120);
                         EXPECT_FALSE(ReadBack::node(ids["X"]));
                         EXPECT_EQ(*vm->selectedNodeIds, (std::set<std::string>{ids["Y"], fresh[0].id}));
                         EXPECT_FALSE(vm->sharingTextureIds->count(ids["X"]));
@@ -1189,7 +1192,7 @@ TEST_F(NodeEditorTest, TheCommunityFeedVotesSharesAndSharedStrandsWorkAgainstThe
     ScopedEnvironment url("VELORAN_COMMUNITY_URL", community.server.baseUrl());
     auto feedRequests = [&] { return community.server.requestsTo("/api/strands/feed"); };
 
-    // Pages: the first replaces, the next appends (an entry that moved is listed twice).
+    // Pages: the first replaces, the next appends (an entry that moved to it is listed once).
     vm->loadCommunityPage(1);
     EXPECT_TRUE(vm->communityLoading.get());
     ASSERT_TRUE(pumpUntil([&] { return !vm->communityLoading.get(); }, 30));
@@ -1202,12 +1205,12 @@ TEST_F(NodeEditorTest, TheCommunityFeedVotesSharesAndSharedStrandsWorkAgainstThe
     EXPECT_EQ(vm->communityStrands->back().userVote, std::optional<std::string>("up"));
     vm->loadCommunityPage(2);
     ASSERT_TRUE(pumpUntil([&] { return !vm->communityLoading.get(); }, 30));
-    EXPECT_EQ(slugsOf(*vm->communityStrands), (std::vector<std::string>{"a", "b", "b", "c"}));
+    EXPECT_EQ(slugsOf(*vm->communityStrands), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(vm->communityPage.get(), 2);
     vm->communitySortOrder.set(VM::CommunitySortOrder::popular);
-    EXPECT_EQ(slugsOf(vm->sortedCommunityStrands()), (std::vector<std::string>{"b", "b", "a", "c"}));
+    EXPECT_EQ(slugsOf(vm->sortedCommunityStrands()), (std::vector<std::string>{"b", "a", "c"}));
     vm->communitySortOrder.set(VM::CommunitySortOrder::newest);
-    EXPECT_EQ(slugsOf(vm->sortedCommunityStrands()), (std::vector<std::string>{"c", "a", "b", "b"}));
+    EXPECT_EQ(slugsOf(vm->sortedCommunityStrands()), (std::vector<std::string>{"c", "a", "b"}));
 
     // A vote shows at once, then the service's counts replace it.
     vm->voteOnStrand("a", "up");

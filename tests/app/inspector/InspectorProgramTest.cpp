@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/app/inspector/InspectorProgram.h"
 #include "tests/app/inspector/InspectorScreens.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/Screens.h"
@@ -30,8 +31,6 @@ std::optional<ui::ControlRecord> startingWith(const ProgramDriver& program, cons
 TEST(InspectorProgramTest, EditsMadeInTheInspectorAreInTheConfigurationAfterSigterm) {
     if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
     ProgramDriver program;
-    const fs::path config = program.dataHome() / "veloran/config.json";
-    fs::create_directories(config.parent_path());
     const nlohmann::json saved = {
         {"shaders",
          {{"feedback-node",
@@ -39,14 +38,7 @@ TEST(InspectorProgramTest, EditsMadeInTheInspectorAreInTheConfigurationAfterSigt
             {"param", {{"Main Alpha", {{"name", "Main Alpha"}, {"paramId", "main-alpha"}, {"value", 1.0}}},
                        {"Feedback Mix", {{"name", "Feedback Mix"}, {"paramId", "feedback-mix"}, {"value", 0.6}}}}},
             {"osc", nlohmann::json::object()}}}}}};
-    { std::ofstream(config) << saved.dump(2); }
-
-    ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
-    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
-    if (program.waitFor("welcome-scrim", 5)) {
-        ASSERT_TRUE(program.key("Escape"));
-        ASSERT_TRUE(program.waitForGone("welcome-scrim"));
-    }
+    ASSERT_TRUE(inspectortest::startOver(program, saved));
     // Ctrl+A selects the node: the inspector shows it.
     ASSERT_TRUE(program.key("ctrl+a"));
     ASSERT_TRUE(program.waitForText("inspector-node-name", "Feedback", 20)) << program.log();
@@ -82,7 +74,7 @@ TEST(InspectorProgramTest, EditsMadeInTheInspectorAreInTheConfigurationAfterSigt
     EXPECT_TRUE(program.capture(picture, "main"));
 
     EXPECT_EQ(program.terminate(), 0) << program.log();
-    std::ifstream in(config);
+    std::ifstream in(inspectortest::configOf(program));
     const auto onDisk = nlohmann::json::parse(in, nullptr, false);
     ASSERT_TRUE(onDisk.is_object());
     const auto node = onDisk.value("/shaders/feedback-node"_json_pointer, nlohmann::json());

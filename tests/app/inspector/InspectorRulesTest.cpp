@@ -63,8 +63,6 @@ Parameters transformList(int64_t mode) {
     return list;
 }
 
-constexpr BuiltPanes AllPanes{true, true, true, true};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -96,7 +94,7 @@ TEST(InspectorRulesTest, TheListKeepsWhatNoPaneTakes) {
     for (const Case& c : cases) EXPECT_EQ(entries(c.list), c.listed) << c.what;
 }
 
-TEST(InspectorRulesTest, PanesTakeTheirParametersOnlyOnceTheyAreBuilt) {
+TEST(InspectorRulesTest, ThePanesTakeTheirParametersOutOfTheList) {
     const NodeModel text = node(NodeModel::NodeType::source(VLR_VIDEO_SOURCE_TEXT));
     const NodeModel aux = node(NodeModel::NodeType::shader(7), true), plain = node(NodeModel::NodeType::shader(7));
     const Parameters positions = {param("X Position"), param("Y Position"), param("Size")};
@@ -108,7 +106,7 @@ TEST(InspectorRulesTest, PanesTakeTheirParametersOnlyOnceTheyAreBuilt) {
         Parameters list;
         const NodeModel* n;
         bool textState, iconState;
-        std::vector<std::string> now, built;
+        std::vector<std::string> withoutPanes, withPanes;
     };
     const Case cases[] = {
         {"a text source's positions within 0…1", positions, &text, true, false, {"X Position+Y Position", "Size"}, {"Size"}},
@@ -125,8 +123,8 @@ TEST(InspectorRulesTest, PanesTakeTheirParametersOnlyOnceTheyAreBuilt) {
          {"Scale", "Mode"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(entries(c.list, c.n, c.textState, c.iconState), c.now) << c.what;
-        EXPECT_EQ(entries(c.list, c.n, c.textState, c.iconState, AllPanes), c.built) << c.what << ", panes built";
+        EXPECT_EQ(entries(c.list, c.n, c.textState, c.iconState, BuiltPanes{}), c.withoutPanes) << c.what;
+        EXPECT_EQ(entries(c.list, c.n, c.textState, c.iconState), c.withPanes) << c.what << ", with the panes";
     }
 }
 

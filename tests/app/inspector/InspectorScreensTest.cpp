@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/runtime/EngineLoop.h"
-#include "platform/kit/ofAppGLFWWindow.h"
-#include "platform/ui/Window.h"
 #include "tests/app/inspector/InspectorScreens.h"
 #include "tests/app/inspector/InspectorTestSupport.h"
 #include "tests/support/Screens.h"
@@ -29,37 +26,11 @@ TEST(InspectorScreensTest, WritesEachPanelPadAndSelectionInARealWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
     Inspector inspector(ImVec2(Width, 2400));
     ASSERT_NO_FATAL_FAILURE(inspector.start());
-    // The window shares the engine's pictures.
-    if (!ofGetShareRootWindow()) ofSetShareRootWindow(EngineLoop::getInstance()->engineWindow());
-    auto window = ui::UiWindow::create({"inspector", "Inspector", int(Width), int(Height)});
-    ASSERT_TRUE(window);
-    veloran::test::paintBackground(*window, inspector.theme);
-    // The view drawn from `top` (harness points) at the window's top edge.
-    float top = 0;
-    window->draw = [&] {
-        DSThemeScope scope(inspector.theme);
-        ViewContext context = ViewContext::of(inspector.vm(), inspector.theme);
-        inspector.view->draw(ui::Rect{0, -top, Width, Height + top}, context);
-    };
-    std::vector<fs::path> pictures;
-    const auto shoot = [&](const std::string& name, float from) {
-        inspector.settle();
-        top = from;
-        // The window's own controls ease into their looks over the clock's time.
-        for (int i = 0; i < 4; ++i) {
-            ui::UiClock::advance(0.1);
-            window->frame();
-        }
-        const fs::path file = veloran::test::screensFolder() / ("inspector-" + name + ".png");
-        EXPECT_TRUE(window->screenshot(file.string())) << file;
-        pictures.push_back(file);
-        top = 0;
-    };
-    const auto above = [](const std::string& id, float margin) {
-        const auto c = control(id);
-        EXPECT_TRUE(c) << id;
-        return c ? std::max(0.f, c->rect.y - margin) : 0.f;
-    };
+    InspectorWindow screen(inspector, "inspector", Width, Height);
+    ASSERT_TRUE(screen.window);
+    auto& window = screen.window;
+    const auto shoot = [&](const std::string& name, float from) { screen.shoot(name, from); };
+    const auto above = InspectorWindow::above;
 
     // A Feedback node fed by a generator: its picture, the pad above the list, its actions.
     const std::string generator = inspector.addSource(SourceTypeIsoFract);
@@ -123,7 +94,6 @@ TEST(InspectorScreensTest, WritesEachPanelPadAndSelectionInARealWindow) {
     inspector.idle();
     shoot("two-selected", 0);
 
-    window->draw = nullptr;
     inspector.engine().await([&](VeloranEngine& e) { e.removeParameterDriver(alpha.id); });
     inspectortest::refreshContactSheet();
     EXPECT_TRUE(fs::exists(veloran::test::screensFolder() / "inspector-contact-sheet.png"));

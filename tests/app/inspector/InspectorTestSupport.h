@@ -17,7 +17,9 @@
 #include "app/client/VeloranEngine.h"
 #include "app/client/View.h"
 #include "app/design/Environment.h"
+#include "app/inspector/IconSourceControls.h"
 #include "app/inspector/ParameterInspectorView.h"
+#include "app/inspector/ShaderCodeEditor.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MainQueue.h"
 #include "tests/support/EditorInHarness.h"
@@ -29,6 +31,8 @@ constexpr int ShaderTypeBounce = 58;
 constexpr int ShaderTypeBlend = 80;
 constexpr int ShaderTypeStage = 156;  // "X" and "Y" within 0…1
 constexpr int SourceTypeIsoFract = 39;
+constexpr int ShaderTypeTransform = 6;
+constexpr int ShaderTypeMask = 182;
 
 // The harness's own record (a real window drawing the same view records its own).
 inline std::optional<ui::ControlRecord> control(const std::string& id) {
@@ -44,6 +48,25 @@ inline std::optional<ui::ControlRecord> controlWithText(const std::string& text)
     return found;
 }
 inline ImVec2 centre(const ui::ControlRecord& r) { return ImVec2(r.rect.center().x, r.rect.center().y); }
+// A point of a control at fractions of its width and height.
+inline ImVec2 pointIn(const std::string& id, float fx, float fy = 0.5f) {
+    const auto r = control(id);
+    EXPECT_TRUE(r) << id;
+    if (!r) return ImVec2(-1, -1);
+    return ImVec2(r->rect.x + fx * r->rect.w, r->rect.y + fy * r->rect.h);
+}
+
+// Thumbnails made into stand-in textures (the harness has no GL context): each keeps its picture.
+struct StandInTextures {
+    std::vector<std::unique_ptr<TextureProvider::Image>> made;
+    StillTexture::Maker maker() {
+        return {[this](const TextureProvider::Image& image) -> void* {
+                    made.push_back(std::make_unique<TextureProvider::Image>(image));
+                    return made.back().get();
+                },
+                [](void*) {}};
+    }
+};
 
 // The inspector in its place at the harness's left, `width` wide.
 struct Inspector {
@@ -51,18 +74,24 @@ struct Inspector {
     ~Inspector() {
         editor.harness.draw = nullptr;
         view.reset();
+        codeEditor.reset();
+        inspector::IconThumbnailCache::shared().setTextureMaker(StillTexture::glMaker());
     }
 
     void start() {
         ASSERT_NO_FATAL_FAILURE(editor.start());
         vm().helpEnabled.set(false);
+        inspector::IconThumbnailCache::shared().setTextureMaker(textures.maker());
         view = std::make_unique<ParameterInspectorView>();
+        codeEditor = std::make_unique<inspector::ShaderCodeEditorView>();
         editor.harness.draw = [this] {
             // The pictures' reads of the last frame end once it is done (the harness renders none).
             TextureProvider::shared().endReads();
             if (!view) return;
             ViewContext context = ViewContext::of(vm(), theme, tour);
             view->draw(ui::Rect{0, 0, size.x, size.y}, context);
+            // The code editor over it while the model names a shader, as the main editor draws it.
+            if (codeEditor) codeEditor->draw(ui::Rect{0, 0, size.x, std::min(size.y, 800.f)}, context);
         };
     }
 
@@ -90,6 +119,18 @@ struct Inspector {
         });
         EXPECT_TRUE(engine().framesUntil([&] { return done && vm().isIdle(); }));
         return id.value_or("");
+    }
+    // A source of a kind without a program, added through the engine and read into the model.
+    std::string addSourceOf(const std::function<VeloranEngine::Text(VeloranEngine&)>& add) {
+        const auto id = engine().await([&](VeloranEngine& e) { return add(e); });
+        EXPECT_TRUE(id);
+        vm().syncFromEngine();
+        idle();
+        return id.value_or("");
+    }
+    void connect(const std::string& from, const std::string& to, int64_t outputSlot = 0, int64_t inputSlot = 0) {
+        vm().makeConnection(from, to, outputSlot, inputSlot);
+        idle();
     }
     // Selects the node alone and waits for its parameters.
     void select(const std::string& id) {
@@ -155,7 +196,9 @@ struct Inspector {
     ThemeManager theme;
     DSThemeScope themeScope{theme};
     HelpGuideViewModel* tour = nullptr;
+    StandInTextures textures;
     std::unique_ptr<ParameterInspectorView> view;
+    std::unique_ptr<inspector::ShaderCodeEditorView> codeEditor;
 };
 
 }  // namespace inspectortest

@@ -122,6 +122,13 @@ TEST(InspectorViewTest, TheButtonsResetCloseEditClearAndPick) {
     EXPECT_TRUE(inspector.idle());
     ASSERT_TRUE(inspector.click("inspector-edit-shader-code"));
     EXPECT_EQ(*inspector.vm().shaderCodeEditorTarget, (ShaderCodeEditorTarget{feedback, "Feedback"}));
+    // The sheet it opens goes with the target.
+    inspector.harness().frames(2);
+    EXPECT_TRUE(inspector.harness().popupOpen());
+    inspector.vm().shaderCodeEditorTarget.set(std::nullopt);
+    inspector.idle();
+    inspector.harness().frames(2);
+    EXPECT_FALSE(inspector.harness().popupOpen());
 
     // "MOD" while the node runs an edited program.
     EXPECT_FALSE(control("inspector-shader-modified"));

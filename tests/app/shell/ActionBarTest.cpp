@@ -8,6 +8,7 @@
 
 #include "app/client/EditorAlgorithms.h"
 #include "app/client/NodeEditorViewModel.h"
+#include "app/design/DSSupport.h"
 #include "app/design/Environment.h"
 #include "app/shell/ActionBar.h"
 #include "platform/kit/ofAppGLFWWindow.h"
@@ -43,6 +44,37 @@ TEST(ActionBarTest, TheRowFromLeadingToTrailing) {
     // 7 buttons of 28, 3 separators of 1, 9 gaps of 4, 8 at each end; 28 + 6 above and below.
     EXPECT_EQ(ActionBarView::size(true), (ui::Vec2{7 * 28 + 3 + 9 * 4 + 16, 40}));
     EXPECT_EQ(ActionBarView::size(false), (ui::Vec2{40, 40}));
+}
+
+// On the light canvas, where the plate's fill is the canvas's own white, its outline in the border
+// colour and its shadow set it off; its tooltips stand clear above it.
+TEST(ActionBarTest, ThePlateShowsOnTheLightCanvasAndItsTooltipsStandClear) {
+    ui::UiClock::useManual(0.0);
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(900, 700), ImVec2(900, 700));
+    ThemeManager theme;
+    theme.setColorScheme(ColorScheme::light);
+    DSThemeScope scope(theme);
+    auto model = NodeEditorViewModel::create();
+    ActionBarView bar;
+    ViewContext context = ViewContext::of(*model, theme);
+    harness.draw = [&] { bar.draw({0, 0, 900, 700}, context); };
+    harness.frames(3);
+    const ui::Vec2 size = ActionBarView::size(true);
+    const ImVec4 plate(900 - 16 - size.x, 700 - 16 - size.y, 900 - 16, 700 - 16);
+    const auto outline = harness.colorBounds(ds::u32(theme.colors().border));
+    ASSERT_FALSE(outline.empty()) << "no outline in the border colour";
+    EXPECT_NEAR(outline.front().x, plate.x, 1);
+    EXPECT_NEAR(outline.front().w, plate.w, 1);
+    const auto help = control("action-bar-help");
+    ASSERT_TRUE(help);
+    harness.moveMouse(centre(*help));
+    harness.frames(2);
+    const auto tip = control("tooltip");
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->text, "Toggle help overlay");
+    EXPECT_LE(tip->rect.maxY(), help->rect.y) << "the tooltip covers no control of the bar";
+    harness.draw = nullptr;
+    ui::UiClock::useSteady();
 }
 
 TEST(ActionBarTest, ButtonsActOnTheEditor) {

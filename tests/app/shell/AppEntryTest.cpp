@@ -242,6 +242,47 @@ TEST(AppEntryTest, DividersStopAtTheirLimitsAndEachDragStartsFromTheClampedLengt
     EXPECT_TRUE(shown("audio-panel"));
 }
 
+// In a small window the panels give way before the canvas does, down to their own least sizes;
+// the lengths the user chose come back in a larger window. The main window cannot be made
+// smaller than that.
+TEST(AppEntryTest, InASmallWindowThePanelsGiveWayToTheCanvas) {
+    const ui::Vec2 least = editorlayout::minimumWindowSize();
+    EXPECT_EQ(least, (ui::Vec2{180 + 5 + 300 + 5 + 250, 28 + 36 + 1 + 260 + 5 + 150}));
+    VeloranApp app;
+    app.viewModel->showWelcomeScreen.set(false);
+    DSThemeScope theme(app.themeManager);
+    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    NodeEditorViewModel& model = *app.viewModel;
+    model.showAudioPanel.set(true);
+    model.selectedNodeIds.set({"some-node"});
+    model.audioPanelHeight.set(400);
+    model.sidebarWidth.set(500);
+    model.inspectorWidth.set(500);
+    struct Case {
+        ImVec2 size;
+        float sidebar, inspector, audio;
+    };
+    const Case cases[] = {
+        {{least.x, least.y - 28}, 180, 250, 150},  // the root area below the menu bar
+        {{900, 560}, 340, 250, 258},
+        {{1600, 1000}, 500, 500, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size.x << " x " << c.size.y);
+        ImGuiHarness harness(ImGuiHarness::FrontEnd{}, c.size, c.size);
+        harness.draw = [&] { app.drawRoot(); };
+        harness.frames(2);
+        EXPECT_EQ(control("sidebar").rect.w, c.sidebar);
+        EXPECT_EQ(control("inspector").rect.w, c.inspector);
+        EXPECT_EQ(control("audio-panel").rect.h, c.audio);
+        EXPECT_GE(control("canvas").rect.w, editorlayout::MinCanvasWidth);
+        EXPECT_GE(control("canvas").rect.h, editorlayout::MinCanvasHeight);
+        harness.draw = nullptr;
+    }
+    EXPECT_EQ(*model.audioPanelHeight, 400);
+    EXPECT_EQ(*model.sidebarWidth, 500);
+}
+
 TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     VeloranApp app;

@@ -326,7 +326,20 @@ TEST(EditorLayersTest, TheActionBarsScreenshotAsksForAFolderInTheMainWindowOnceT
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(desktop / "shots")) files += entry.path().extension() == ".png";
     EXPECT_EQ(files, 2u);
-    EXPECT_FALSE(model.toastMessage->has_value()) << "saves are not announced";
+    // Each save says where the picture went, and its Reveal shows the file in the file manager.
+    std::vector<std::string> revealed;
+    model.revealFile = [&](const std::string& path) { revealed.push_back(path); };
+    frame.harness.frame();
+    ui::UiClock::advance(0.5);  // the pill has risen
+    frame.harness.frames(2);
+    const auto toast = shown("toast-message");
+    ASSERT_TRUE(toast);
+    EXPECT_TRUE(toast->text.starts_with("Screenshot saved to shots as veloran_")) << toast->text;
+    ASSERT_NO_FATAL_FAILURE(click("toast-action"));
+    ASSERT_EQ(revealed.size(), 1u);
+    EXPECT_EQ(fs::path(revealed[0]).parent_path(), fs::canonical(desktop / "shots"));
+    EXPECT_TRUE(toast->text.ends_with(fs::path(revealed[0]).filename().string()));
+    EXPECT_FALSE(model.toastMessage->has_value()) << "the toast goes once its button is used";
     ScreenshotService::install(nullptr);
     ui::UserDefaults::standard().remove(ShellScreenshotService::FolderKey);
 }

@@ -4,6 +4,8 @@
 // and the tutorial item.
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
+
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TextureProvider.h"
@@ -25,6 +28,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ImGuiHarnessEngine.h"
 
@@ -336,4 +340,148 @@ TEST(MenusTest, AHugeStoredRecentListOpensWithTheTenTheMenuShows) {
     EXPECT_LT(ui::UserDefaults::standard().stringForKey(ShellRecentWorkspacesService::Key, "").size(), 4000u);
     app.recents->clearRecentWorkspaces();
     harness.draw = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys: which window a key works in, and the menu bar from the keyboard.
+
+TEST(MenusTest, ApplicationKeysWorkFromEveryWindowAndTheMainWindowsKeysOnlyThere) {
+    VeloranApp app;
+    AppMenus menus(app);
+    std::vector<std::string> ran;
+    menus.onQuit = [&] { ran.push_back("quit"); };
+    menus.onSettings = [&] { ran.push_back("settings"); };
+    menus.onCloseWindow = [&](const std::string& window) { ran.push_back("close " + window); };
+    menus.onToggleFullScreen = [&] { ran.push_back("full screen"); };
+    const ui::KeyContext main{"main"}, settings{"settings"}, preview{"preview-1"};
+    const ui::KeyContext mainDialog{"main", false, true}, settingsList{"settings", false, true},
+        settingsText{"settings", true, false};
+    struct Case {
+        const char* what;
+        int key, mods;
+        ui::KeyContext context;
+        const char* effect;  // null: not handled
+    };
+    const Case cases[] = {
+        {"Ctrl+Q in the main window", GLFW_KEY_Q, GLFW_MOD_CONTROL, main, "quit"},
+        {"Ctrl+Q in the settings", GLFW_KEY_Q, GLFW_MOD_CONTROL, settings, "quit"},
+        {"Ctrl+Q over a dialog", GLFW_KEY_Q, GLFW_MOD_CONTROL, mainDialog, "quit"},
+        {"Ctrl+, in the settings", GLFW_KEY_COMMA, GLFW_MOD_CONTROL, settings, "settings"},
+        {"Ctrl+, in a preview window", GLFW_KEY_COMMA, GLFW_MOD_CONTROL, preview, "settings"},
+        {"Ctrl+W in the settings", GLFW_KEY_W, GLFW_MOD_CONTROL, settings, "close settings"},
+        {"Ctrl+W in the main window", GLFW_KEY_W, GLFW_MOD_CONTROL, main, "close main"},
+        {"Ctrl+W in a preview window", GLFW_KEY_W, GLFW_MOD_CONTROL, preview, "close preview-1"},
+        {"Escape in the settings", GLFW_KEY_ESCAPE, 0, settings, "close settings"},
+        {"Escape with a list open in the settings", GLFW_KEY_ESCAPE, 0, settingsList, nullptr},
+        {"Escape while typing in the settings", GLFW_KEY_ESCAPE, 0, settingsText, nullptr},
+        {"Escape in the main window", GLFW_KEY_ESCAPE, 0, main, nullptr},
+        {"Ctrl+Alt+Q", GLFW_KEY_Q, GLFW_MOD_CONTROL | GLFW_MOD_ALT, settings, nullptr},
+        {"F11 in the main window", GLFW_KEY_F11, 0, main, "full screen"},
+        {"F11 in the settings", GLFW_KEY_F11, 0, settings, nullptr},
+        {"Ctrl+Z in the settings", GLFW_KEY_Z, GLFW_MOD_CONTROL, settings, nullptr},
+        {"Ctrl+N over a dialog", GLFW_KEY_N, GLFW_MOD_CONTROL, mainDialog, nullptr},
+    };
+    for (const Case& c : cases) {
+        ran.clear();
+        EXPECT_EQ(menus.handleKey(c.key, c.mods, c.context), c.effect != nullptr) << c.what;
+        EXPECT_EQ(ran, c.effect ? std::vector<std::string>{c.effect} : std::vector<std::string>{}) << c.what;
+    }
+}
+
+TEST(MenusTest, F10OpensTheMenuBarArrowsMoveInItAndEscapeClosesAMenu) {
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    DSThemeScope theme(app.themeManager);
+    AppMenus menus(app);
+    harness.draw = [&] { menus.drawMenuBar(); };
+    harness.frames(2);
+    const auto open = [](const char* title) {
+        const auto menu = find(std::string("menu-") + title);
+        return menu && menu->selected;
+    };
+    const auto focus = [] {
+        const auto entry = find("menu-focus");
+        return entry ? entry->text : std::string();
+    };
+    const ui::KeyContext main{"main"};
+    ASSERT_TRUE(menus.handleKey(GLFW_KEY_F10, 0, main));
+    harness.frames(2);
+    EXPECT_TRUE(open("Veloran"));
+    // The keyboard stands on the first entry.
+    EXPECT_EQ(focus(), "Settings...");
+    harness.pressKey(ImGuiKey_DownArrow);
+    EXPECT_EQ(focus(), "Quit");
+    // Right moves to the next menu of the bar.
+    harness.pressKey(ImGuiKey_RightArrow);
+    harness.frames(2);
+    EXPECT_TRUE(open("File"));
+    EXPECT_FALSE(open("Veloran"));
+    // Escape closes the menu; the menu bar's keys are the editor's again.
+    harness.pressKey(ImGuiKey_Escape);
+    harness.frames(2);
+    EXPECT_FALSE(open("File"));
+    EXPECT_FALSE(harness.popupOpen());
+
+    // A menu opened with the mouse closes with Escape too.
+    const ImVec2 at = harness.linePosition("Edit");
+    harness.click(ImVec2(at.x + 4, at.y + 6));
+    harness.frames(2);
+    ASSERT_TRUE(open("Edit"));
+    harness.pressKey(ImGuiKey_Escape);
+    harness.frames(2);
+    EXPECT_FALSE(open("Edit"));
+
+    // F10 again, and once more: the menu it opened closes.
+    harness.moveMouse(ImVec2(600, 400));
+    menus.handleKey(GLFW_KEY_F10, 0, main);
+    harness.frames(2);
+    ASSERT_TRUE(open("Veloran"));
+    menus.handleKey(GLFW_KEY_F10, 0, ui::KeyContext{"main", false, true});
+    harness.frames(2);
+    EXPECT_FALSE(open("Veloran"));
+    harness.draw = nullptr;
+}
+
+// "Send Feedback..." hands the mail link to the desktop (xdg-open pointed at a script of the
+// test's): one argument, the address and subject; an opener that finds no mail program is toasted.
+TEST(MenusTest, SendFeedbackOpensTheMailLinkAndAFailedOpenIsToasted) {
+    ui::UiClock::useManual(0.0);
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    DSThemeScope theme(app.themeManager);
+    AppMenus menus(app);
+    harness.draw = [&] { menus.drawMenuBar(); };
+    ui::MainQueue::shared().bindToCurrentThread();
+    const fs::path bin = testRoot() / "bin", calls = testRoot() / "opener-calls";
+    fs::create_directories(bin);
+    const auto opener = [&](int status) {
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$# $1\" >> '" << calls.string() << "'\nexit " << status << "\n";
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    };
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            harness.frame();
+        }
+        return done();
+    };
+
+    opener(0);
+    ASSERT_NO_FATAL_FAILURE(openMenu(harness, "Help"));
+    ASSERT_NO_FATAL_FAILURE(pick(harness, "menu-Send Feedback..."));
+    EXPECT_TRUE(waitFor([&] { return readFile(calls).find('\n') != std::string::npos; }));
+    EXPECT_EQ(readFile(calls), std::string("1 ") + AppMenus::FeedbackMail + "\n");
+    EXPECT_FALSE(app.viewModel->toastMessage->has_value());
+
+    opener(3);
+    ASSERT_NO_FATAL_FAILURE(openMenu(harness, "Help"));
+    ASSERT_NO_FATAL_FAILURE(pick(harness, "menu-Send Feedback..."));
+    EXPECT_TRUE(waitFor([&] { return app.viewModel->toastMessage->has_value(); }));
+    EXPECT_EQ(app.viewModel->toastMessage->value_or(""),
+              std::string("Could not open ") + AppMenus::FeedbackMail + ": no application is set up to open it");
+    setenv("PATH", path.c_str(), 1);
+    harness.draw = nullptr;
+    ui::UiClock::useSteady();
 }

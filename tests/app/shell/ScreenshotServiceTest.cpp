@@ -240,6 +240,10 @@ TEST_F(ScreenshotServiceTest, ModeFolderAndPanelAnswerTable) {
         const ScreenshotResult r = service->captureScreenshot("n1", c.mode);
         EXPECT_EQ(kindOf(r), c.result);
         EXPECT_EQ(panelsShown, c.panel ? 1 : 0);
+        // The panel opens in the folder in use, else on the desktop.
+        if (c.panel) {
+            EXPECT_EQ(lastPanel.directory, c.folder == usable ? oldFolder : desktopFolder().value_or(fs::path()));
+        }
         const std::string expected = c.stored == absent ? "" : c.stored == old ? oldFolder.string() : chosenFolder.string();
         EXPECT_EQ(ui::UserDefaults::standard().stringForKey(ShellScreenshotService::FolderKey, ""), expected);
         EXPECT_EQ(service->flashTick().get(), 0) << "the flash waits for the main queue";
@@ -359,7 +363,7 @@ TEST_F(ScreenshotServiceTest, AWriteCutShortLeavesNoFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: result, 2: message, 4: a file was left";
 }
 
-TEST_F(ScreenshotServiceTest, TheEditorsScreenshotToastsAFailedSave) {
+TEST_F(ScreenshotServiceTest, TheEditorsScreenshotToastsAFailedSaveAndASavedOneButNotADismissedPanel) {
     auto service = makeService();
     ScreenshotService::install(service);
     auto vm = NodeEditorViewModel::create();
@@ -376,7 +380,7 @@ TEST_F(ScreenshotServiceTest, TheEditorsScreenshotToastsAFailedSave) {
     EXPECT_EQ(*vm->toastMessage, std::nullopt);
     answer = root;
     vm->takeScreenshot();
-    EXPECT_EQ(*vm->toastMessage, std::nullopt);
+    EXPECT_TRUE(vm->toastMessage->value_or("").starts_with("Screenshot saved to ")) << vm->toastMessage->value_or("");
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2) << "plain and the picture";
     ScreenshotService::install(nullptr);
 }

@@ -52,8 +52,8 @@ inline std::vector<std::filesystem::path> tourStepScreens(const std::filesystem:
     return pictures;
 }
 
-// The sheet of every shell screen written so far into the screens folder (each program test
-// refreshes it).
+// The sheet of every shell screen written so far into the screens folder (each test that writes
+// one refreshes it).
 inline void refreshShellContactSheet() {
     const std::filesystem::path folder = veloran::test::screensFolder();
     std::vector<std::filesystem::path> pictures;
@@ -61,8 +61,12 @@ inline void refreshShellContactSheet() {
                              "editor-audio-panel.png", "settings-window.png", "settings-midi.png", "engine-error.png",
                              "welcome-at-launch.png", "welcome.png", "action-bar-expanded.png",
                              "action-bar-collapsed.png", "editor-action-bar-collapsed.png", "settings-folder-panel.png",
-                             "startup-screen-light.png", "editor-light.png"})
+                             "startup-screen-light.png", "editor-light.png", "welcome-800x600.png", "welcome-minimum.png"})
         if (std::filesystem::exists(folder / name)) pictures.push_back(folder / name);
+    for (const char* look : {"default-dark", "default-light", "ember-dark", "ember-light", "arctic-dark", "arctic-light",
+                             "forest-dark", "forest-light"})
+        if (const auto picture = folder / (std::string("stock-look-") + look + ".png"); std::filesystem::exists(picture))
+            pictures.push_back(picture);
     for (const std::filesystem::path& step : tourStepScreens(folder)) pictures.push_back(step);
     veloran::test::writeContactSheet(pictures, folder / "shell-contact-sheet.png");
 }

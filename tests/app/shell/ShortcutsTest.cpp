@@ -297,6 +297,7 @@ TEST(ShortcutsTest, StageScreenshotKeysCaptureTheStageOutput) {
 
     // A save that failed is told in a toast; a cancelled panel is not.
     model->nodes.set({output});
+    model->toastMessage.set(std::nullopt);
     service->answer = {ScreenshotResult::Cancelled{}};
     EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_S, {}, {"main"}));
     EXPECT_FALSE(model->toastMessage->has_value());

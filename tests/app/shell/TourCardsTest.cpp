@@ -133,7 +133,7 @@ TEST(TourCardsTest, ScreenshotOfTheCards) {
 
 namespace {
 
-TEST(TourCardsTest, NodeTooltipsStandBesideTheirNodeAndTakeNoClicks) {
+TEST(TourCardsTest, NodeTooltipsStandBesideTheirNodeCastTheirWholeShadowAndTakeNoClicks) {
     ui::UiClock::useManual(0.0);
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1000, 700), ImVec2(1000, 700));
     const ui::Rect node{400, 300, 160, 90};
@@ -164,6 +164,23 @@ TEST(TourCardsTest, NodeTooltipsStandBesideTheirNodeAndTakeNoClicks) {
             EXPECT_NEAR(r.center().x, node.center().x, 1);
             break;
         }
+        // The card's shadow reaches past the window the card sits in and is drawn there, unclipped.
+        int outside = 0, clipped = 0;
+        const ImDrawData* data = harness.drawData();
+        for (int l = 0; l < data->CmdListsCount; ++l) {
+            const ImDrawList* list = data->CmdLists[l];
+            for (const ImDrawCmd& cmd : list->CmdBuffer)
+                for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+                    const ImDrawVert& v = list->VtxBuffer[int(cmd.VtxOffset) + list->IdxBuffer[int(cmd.IdxOffset + i)]];
+                    const bool shadow = (v.col & 0x00FFFFFF) == 0 && (v.col >> 24) > 0;
+                    if (!shadow || r.contains({v.pos.x, v.pos.y})) continue;
+                    ++outside;
+                    clipped += v.pos.x < cmd.ClipRect.x || v.pos.y < cmd.ClipRect.y || v.pos.x > cmd.ClipRect.z ||
+                               v.pos.y > cmd.ClipRect.w;
+                }
+        }
+        EXPECT_GT(outside, 0);
+        EXPECT_EQ(clipped, 0) << "of " << outside << " shadow vertices outside the card's window";
         const int before = nodeClicks;
         harness.click(ImVec2(r.center().x, r.center().y));
         EXPECT_EQ(nodeClicks, before + 1) << "the click reaches the canvas beneath";

@@ -280,7 +280,7 @@ private:
     std::optional<std::string> previous_;
 };
 
-TEST_F(MidiEngineTest, WithoutAnyMidiTheFailureIsLoggedNothingIsListedAndTheEngineTicks) {
+TEST_F(MidiEngineTest, WithoutAnyMidiANoticeSaysWhatStillWorksNothingIsListedAndTheEngineTicks) {
     // The default interface (ALSA, which has no sequencer here), and a JACK server that does not
     // exist: nothing may start one.
     JackServerName absent("veloran-absent-" + std::to_string(getpid()));
@@ -292,7 +292,13 @@ TEST_F(MidiEngineTest, WithoutAnyMidiTheFailureIsLoggedNothingIsListedAndTheEngi
     for (int i = 0; i < ticks; ++i) EngineLoop::getInstance()->tick();
     ofSetLoggerChannel(previous);
 
-    EXPECT_THAT(channel->lines, testing::Contains(testing::StartsWith("MidiService: MIDI port initialization failed: ")));
+    // One notice for the missing sequencer, one for the missing server, saying what still works;
+    // no error.
+    EXPECT_THAT(channel->lines, testing::Contains(testing::StartsWith("MidiService: No ALSA sequencer here")));
+    EXPECT_THAT(channel->lines,
+                testing::Contains(testing::AllOf(testing::StartsWith("MidiService: No JACK server runs either"),
+                                                 testing::HasSubstr("the rest of Veloran work"))));
+    EXPECT_THAT(channel->lines, testing::Not(testing::Contains(testing::HasSubstr("initialization failed"))));
     int count = -1;
     EXPECT_EQ(vlr_get_midi_inputs(&count), nullptr);
     EXPECT_EQ(count, 0);

@@ -17,6 +17,7 @@
 #include "engine/workspace/URLSchemeHandler.h"
 #include "engine/persistence/WebServiceSettings.h"
 #include "engine/runtime/EngineLoop.h"
+#include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/sources/LibrarySource.h"
 #include "engine/sources/VideoSourceService.h"
 #include "platform/net/HttpsClient.h"
@@ -401,3 +402,51 @@ TEST_F(WebServicesTest, StrandLinksLoadIntoTheGraphAndHostileLinksAreRefused) {
 }
 
 }  // namespace
+
+// The community's web pages: the configured https URL without its trailing slashes, the
+// environment's over it, nothing for a URL that is no https URL; the bridge hands out the same.
+TEST(CommunityWebUrlTest, ConfiguredOrFromTheEnvironmentHttpsOnly) {
+    WebServiceSettings* settings = WebServiceSettings::getInstance();
+    auto bridged = [] {
+        char* url = vlr_get_community_web_url();
+        const std::string text = url ? url : "(none)";
+        vlr_free_string(url);
+        return text;
+    };
+    struct Case {
+        const char* configured;
+        const char* environment;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", nullptr, "(none)"},
+        {"https://strands.example.org/", nullptr, "https://strands.example.org"},
+        {"https://strands.example.org//", nullptr, "https://strands.example.org"},
+        {"https://example.org:8443/web", nullptr, "https://example.org:8443/web"},
+        {"http://strands.example.org", nullptr, "(none)"},
+        {"javascript:alert(1)", nullptr, "(none)"},
+        {"https://a b.org", nullptr, "(none)"},
+        {"https://configured.org", "https://from-env.org/", "https://from-env.org"},
+        {"https://configured.org", "", "https://configured.org"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.configured) + " / " + (c.environment ? c.environment : "unset"));
+        settings->setCommunityWebBaseUrl(c.configured);
+        if (c.environment)
+            setenv("VELORAN_COMMUNITY_WEB_URL", c.environment, 1);
+        else
+            unsetenv("VELORAN_COMMUNITY_WEB_URL");
+        EXPECT_EQ(bridged(), c.expected);
+    }
+    unsetenv("VELORAN_COMMUNITY_WEB_URL");
+    // Kept in the configuration under its own key; read back from it.
+    settings->setCommunityWebBaseUrl("https://kept.example.org");
+    const json section = settings->config();
+    EXPECT_EQ(section.value("communityWebUrl", ""), "https://kept.example.org");
+    settings->setCommunityWebBaseUrl("");
+    settings->loadConfig(section);
+    EXPECT_EQ(settings->communityWebBaseUrl(), "https://kept.example.org");
+    settings->loadConfig(json{{"libraryUrl", ""}});
+    EXPECT_EQ(settings->communityWebBaseUrl(), "https://kept.example.org") << "a missing key keeps the value";
+    settings->setCommunityWebBaseUrl("");
+}

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/ui/Desktop.h"
+#include "platform/ui/MainQueue.h"
 
 namespace fs = std::filesystem;
 
@@ -111,6 +112,7 @@ protected:
         writeFile(root_ / "config/mimeapps.list", "[Default Applications]\n"
                                                   "x-scheme-handler/https=veloran-test-handler.desktop\n"
                                                   "x-scheme-handler/http=veloran-test-handler.desktop\n"
+                                                  "x-scheme-handler/mailto=veloran-test-handler.desktop\n"
                                                   "application/pdf=veloran-test-handler.desktop\n"
                                                   "inode/directory=veloran-test-handler.desktop\n");
 
@@ -164,7 +166,7 @@ protected:
 
 }  // namespace
 
-TEST(DesktopTargets, OnlyWebLinksAndAbsolutePathsAreOpenable) {
+TEST(DesktopTargets, OnlyWebLinksMailLinksAndAbsolutePathsAreOpenable) {
     const struct {
         std::string target;
         bool openable;
@@ -184,7 +186,19 @@ TEST(DesktopTargets, OnlyWebLinksAndAbsolutePathsAreOpenable) {
         {"-h", false},
         {"--manual", false},
         {"ftp://example.com/", false},
-        {"mailto:someone@example.com", false},
+        {"mailto:someone@example.com", true},
+        {"MAILTO:someone@example.com?subject=Veloran%20Feedback", true},
+        {"mailto:", false},
+        {"mailto:someone", false},
+        {"mailto:@example.com", false},
+        {"mailto:someone@", false},
+        {"mailto:a@example.com,b@example.com", false},
+        {"mailto:a@example.com;b@example.com", false},
+        {"mailto:<a@example.com>", false},
+        {"mailto:a@b@example.com", false},
+        {"mailto:a b@example.com", false},
+        {"mailto:a@example.com?subject=two words", false},
+        {"mailto:-a@example.com", false},
         {"https://", false},
         {"https:///path", false},
         {"https://example.com/\nsecond line", false},
@@ -218,7 +232,7 @@ TEST_F(DesktopTest, OddNamesReachTheHandlerWhole) {
 TEST_F(DesktopTest, RefusedTargetsStartNothing) {
     const fs::path relative = pdf("relative.pdf");
     for (const std::string target : {"javascript:alert(1)", "relative.pdf", "files/relative.pdf", "", "-h",
-                                     "file:///etc/hostname", "mailto:a@example.com", "https://"}) {
+                                     "file:///etc/hostname", "mailto:a@example.com,b@example.com", "https://"}) {
         EXPECT_FALSE(ui::openExternal(target)) << target;
     }
     fs::current_path(root_ / "files");
@@ -275,4 +289,44 @@ TEST_F(DesktopTest, RevealAsksTheFileManagerOnTheSessionBusThenOpensTheFolder) {
 TEST_F(DesktopTest, RevealRefusesRelativePaths) {
     EXPECT_FALSE(ui::revealInFileManager("files/relative.pdf"));
     EXPECT_FALSE(ui::revealInFileManager(""));
+}
+
+TEST_F(DesktopTest, AMailLinkReachesTheMailHandlerAsOneArgument) {
+    const std::string feedback = "mailto:feedback@veloran.app?subject=Veloran%20Feedback";
+    std::vector<std::string> failures;
+    ASSERT_TRUE(ui::openExternal(feedback, [&](const std::string& reason) { failures.push_back(reason); }));
+    EXPECT_EQ(runs(1), (std::multiset<std::vector<std::string>>{{feedback}}));
+    ui::MainQueue::shared().runDue();
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(DesktopTest, AnOpenThatFailsSaysWhyOnTheMainQueue) {
+    ui::MainQueue::shared().bindToCurrentThread();
+    // xdg-open is a script of the test's that finds no handler (its status 3) and records its call.
+    const fs::path bin = root_ / "bin";
+    fs::create_directories(bin);
+    writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + (records_ / "run.opener").string() + "\"\nexit 3\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    env_.set("PATH", bin.string() + ":" + std::getenv("PATH"));
+    std::vector<std::string> failures;
+    const auto failed = [&](const std::string& reason) { failures.push_back(reason); };
+    ASSERT_TRUE(ui::openExternal("mailto:feedback@veloran.app", failed));
+    EXPECT_EQ(runs(1), (std::multiset<std::vector<std::string>>{{"mailto:feedback@veloran.app"}}));
+    EXPECT_TRUE(waitUntil([&] {
+        ui::MainQueue::shared().runDue();
+        return !failures.empty();
+    }));
+    EXPECT_EQ(failures, std::vector<std::string>{"no application is set up to open it"});
+    // A refused target says so at once; an opener that cannot start, too.
+    failures.clear();
+    EXPECT_FALSE(ui::openExternal("javascript:alert(1)", failed));
+    EXPECT_EQ(failures, std::vector<std::string>{"links of this kind are not opened"});
+    failures.clear();
+    env_.set("PATH", (root_ / "nowhere").string());
+    EXPECT_FALSE(ui::openExternal("https://example.com/", failed));
+    EXPECT_EQ(failures, std::vector<std::string>{"xdg-open could not be started"});
+    // A file that cannot be shown: no file manager on the bus and no opener for its folder.
+    failures.clear();
+    EXPECT_FALSE(ui::revealInFileManager(pdf("shown.pdf").string(), failed));
+    EXPECT_EQ(failures, std::vector<std::string>{"xdg-open could not be started"});
 }

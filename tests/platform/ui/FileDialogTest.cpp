@@ -173,18 +173,47 @@ TEST_F(FileDialogTest, FolderModeChoosesAFolder) {
     EXPECT_EQ(listed(), (std::set<std::string>{"sub folder", "dangling.json"}));
     EXPECT_EQ(control("fileDialog.confirm")->text, "Save Screenshots Here");
 
+    // New Folder asks for the name first, offering a free one; Escape gives up without closing
+    // the dialog, a name taken or with a slash is refused, Enter makes the folder and selects it.
     click("fileDialog.newFolder");
-    EXPECT_TRUE(fs::is_directory(root_ / "untitled folder"));
-    EXPECT_TRUE(control("fileDialog.entry.untitled folder")->selected);
+    EXPECT_EQ(control("fileDialog.folderName")->text, "untitled folder");
+    EXPECT_FALSE(fs::exists(root_ / "untitled folder"));
+    harness_.pressKey(ImGuiKey_Escape);
+    EXPECT_FALSE(control("fileDialog.folderName"));
+    EXPECT_TRUE(dialog_.isOpen());
+    click("fileDialog.newFolder");
+    const auto typeName = [&](const std::string& name) {
+        click("fileDialog.folderName");
+        harness_.io().KeyCtrl = true;
+        harness_.pressKey(ImGuiKey_A);
+        harness_.io().KeyCtrl = false;
+        harness_.type(name);
+    };
+    typeName("sub folder");
+    click("fileDialog.createFolder");
+    EXPECT_TRUE(harness_.showsText("\"sub folder\" already exists.")) << harness_.renderedText();
+    typeName("Evening/Set");
+    click("fileDialog.createFolder");
+    EXPECT_TRUE(harness_.showsText("A name cannot contain \"/\".")) << harness_.renderedText();
+    typeName("Evening Set");
+    harness_.pressKey(ImGuiKey_Enter);
+    harness_.frame();
+    EXPECT_TRUE(fs::is_directory(root_ / "Evening Set"));
+    EXPECT_TRUE(control("fileDialog.entry.Evening Set")->selected);
+    EXPECT_TRUE(dialog_.isOpen()) << "Enter made the folder and chose nothing";
+    EXPECT_FALSE(result_);
 
     click("fileDialog.entry.sub folder");
     click("fileDialog.confirm");
     ASSERT_TRUE(result_);
     EXPECT_EQ(*result_, root_ / "sub folder");
 
-    // Nothing selected: the folder shown.
+    // Nothing selected: the folder shown. Presented without a folder, the dialog starts where it
+    // was last.
     result_.reset();
-    present(options(FileDialogMode::folder));
+    dialog_.present(options(FileDialogMode::folder), [this](std::optional<fs::path> path) { result_ = std::move(path); });
+    harness_.frames(2);
+    EXPECT_EQ(dialog_.directory(), root_);
     click("fileDialog.confirm");
     ASSERT_TRUE(result_);
     EXPECT_EQ(*result_, root_);

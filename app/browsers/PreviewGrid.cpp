@@ -1,0 +1,29 @@
+#include "app/browsers/PreviewGrid.h"
+
+#include "app/browsers/TileGrid.h"
+
+std::optional<size_t> drawPreviewGrid(const char* id, ui::Rect area, const std::vector<AvailableShaderInfo>& entries,
+                                      bool isSource, const PreviewGridStyle& look, PreviewTiles& tiles,
+                                      ViewContext& context, std::optional<float> scrollTo) {
+    auto& manager = BrowserPreviewManager::shared();
+    manager.attach(context.browsers, context.textures);
+    GridStyle style;
+    style.columns = look.columns;
+    style.columnSpacing = style.rowSpacing = look.spacing;
+    style.padTop = style.padBottom = style.padLeading = style.padTrailing = look.padding;
+    style.pinnedHeaders = false;
+    style.tileHeight = [](float width) { return PreviewTileView::heightFor(width); };
+    std::optional<size_t> picked;
+    drawTileGrid(id, area, {GridSection{std::nullopt, false, entries.size()}}, style,
+                 {[&](size_t, size_t index, ui::Rect rect) {
+                      const auto& entry = entries[index];
+                      auto& tile = tiles.show(BrowserPreviewManager::previewKey(entry.shaderTypeRaw, isSource), [&] {
+                          return new PreviewTileView(entry.name, entry.shaderTypeRaw, isSource);
+                      });
+                      if (tile.draw(manager, context.textures, rect.w)) picked = index;
+                  },
+                  {}},
+                 scrollTo);
+    tiles.endFrame();
+    return picked;
+}

@@ -1,0 +1,458 @@
+#include "app/canvas/CanvasView.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/canvas/CanvasGestures.h"
+#include "app/canvas/CanvasMenu.h"
+#include "app/canvas/CanvasPaint.h"
+#include "app/canvas/InlineBrowser.h"
+#include "app/canvas/NodeCard.h"
+#include "app/client/EditorBrowsers.h"
+#include "app/client/EditorCanvas.h"
+#include "app/client/EditorGraph.h"
+#include "app/client/TourState.h"
+#include "app/design/DSSupport.h"
+#include "app/design/DragPayload.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Defaults.h"
+#include "platform/ui/Draw.h"
+#include "platform/ui/FileDialog.h"
+
+using namespace canvas;
+
+namespace {
+
+constexpr const char* MenuPopup = "##canvas-menu";
+constexpr const char* SwapPopup = "##swap-popover";
+// The swap popover's arrow, from its bottom edge to the button.
+constexpr float PopoverArrow = 8;
+
+// The ids this view gives its own rows of the control table.
+bool isOwnControl(const std::string& id) {
+    for (const char* prefix : {"node-", "pin-", "cable-", "canvas-"})
+        if (id.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+// Whether something drawn over the canvas after it in the last frame (the action bar, the toast)
+// lies under the pointer: rows of the control table that follow the canvas's own place.
+bool covered(ui::Rect area, ImVec2 pointer) {
+    const auto rows = ui::ControlTable::shared().controls();
+    const std::string* window = nullptr;
+    for (const auto& row : rows) {
+        if (!window) {
+            const auto near = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
+            if (row.id == "canvas" && near(row.rect.x, area.x) && near(row.rect.y, area.y) &&
+                near(row.rect.w, area.w) && near(row.rect.h, area.h))
+                window = &row.window;
+            continue;
+        }
+        if (row.window != *window) break;
+        if (!isOwnControl(row.id) && row.rect.contains(ui::Vec2{pointer.x, pointer.y})) return true;
+    }
+    return false;
+}
+
+void record(const std::string& id, ImVec2 min, ImVec2 max, const std::string& text, bool selected = false) {
+    ui::ControlTable::shared().record(id, ui::Rect{min.x, min.y, max.x - min.x, max.y - min.y}, text, true, selected);
+}
+
+void clearDropState(EditorCanvas& canvas) {
+    canvas.isDropTargetActive.set(false);
+    canvas.dropHoverNodeId.set(std::nullopt);
+    canvas.dropHoverCableId.set(std::nullopt);
+    canvas.dropCableInsertionPoint.set(std::nullopt);
+}
+
+HintSide hintSide(HelpTooltipSide side) {
+    switch (side) {
+        case HelpTooltipSide::leading: return HintSide::leading;
+        case HelpTooltipSide::trailing: return HintSide::trailing;
+        case HelpTooltipSide::below: return HintSide::below;
+    }
+    return HintSide::trailing;
+}
+
+}  // namespace
+
+struct CanvasView::State {
+    CanvasGestures gestures;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    std::unordered_map<std::string, CardLook> looks;
+    bool leftHeld = false, rightHeld = false;
+    EditorPoint lastLeft, lastRight;
+    bool dropHovering = false;
+    ui::Animated<float> dropOutline{0.f};
+    std::optional<std::string> shownSelection;
+    ui::Animated<float> selectionFade{0.f};
+    std::vector<MenuItem> menu;
+    bool openMenu = false;
+    bool menuShown = false;  // in the last frame
+    ImVec2 menuAt;
+    // The swap popover of one node: its browser lives while the popover shows.
+    struct Swap {
+        std::string nodeId;
+        bool isEffect = true;
+        std::unique_ptr<NodeInlineBrowserView> browser;
+        bool shown = false;  // begun once: a popover not begun since was dismissed
+    };
+    std::optional<Swap> swap;
+};
+
+CanvasView::CanvasView() : state_(std::make_unique<State>()) {}
+CanvasView::~CanvasView() = default;
+
+CanvasGestures& CanvasView::gestures() { return state_->gestures; }
+
+void CanvasView::showContextMenu(ViewContext& context, const std::optional<std::string>& nodeId,
+                                 const std::optional<PinKey>& pin, ui::Vec2 at) {
+    state_->menu = contextMenu(context, nodeId, pin);
+    state_->openMenu = true;
+    state_->menuAt = ImVec2(at.x, at.y);
+}
+
+bool CanvasView::menuShown() const { return state_->menuShown; }
+
+NodeInlineBrowserView* CanvasView::swapBrowser() const { return state_->swap ? state_->swap->browser.get() : nullptr; }
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
+    State& st = *state_;
+    EditorCanvas& canvas = context.canvas;
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetCursorScreenPos(ImVec2(area.x, area.y));
+    // The canvas takes what nothing drawn after it over the same place takes.
+    ImGui::InvisibleButton("##canvas-surface", ImVec2(std::max(1.f, area.w), std::max(1.f, area.h)),
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                               ImGuiButtonFlags_AllowItemOverlap);
+    ImGui::SetItemAllowOverlap();
+    const bool itemHovered = ImGui::IsItemHovered();
+    const EditorPoint p{io.MousePos.x - area.x, io.MousePos.y - area.y};
+    const bool overCanvas = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
+                            ImGui::IsMouseHoveringRect(ImVec2(area.x, area.y), ImVec2(area.maxX(), area.maxY()), false);
+    // While the add or swap browser is up, the canvas takes nothing new.
+    const bool browsing = *context.browsers.showShaderBrowser || *context.browsers.showSourceBrowser;
+    // Asked only when the mouse acts: it reads the control table.
+    const auto free = [&] { return !browsing && !covered(area, io.MousePos); };
+    const Scene scene = sceneOf(context);
+
+    // Where dropped files land.
+    if (overCanvas)
+        canvas.pointerPosition.set(p);
+    else if (ImGui::IsMousePosValid() && ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+        canvas.pointerPosition.set(std::nullopt);
+
+    // Dragged payloads: hover each frame, the drop on release.
+    bool hovering = false;
+    if (!browsing && ImGui::BeginDragDropTarget()) {
+        if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(
+                ds::DragPayloadType, ImGuiDragDropFlags_AcceptBeforeDelivery | ImGuiDragDropFlags_AcceptNoDrawDefaultRect)) {
+            hovering = true;
+            const std::string text = ds::dragPayloadText(payload->Data, payload->DataSize);
+            if (!st.dropHovering) {
+                st.dropHovering = true;
+                canvas.isDropTargetActive.set(true);
+            }
+            if (payload->IsDelivery()) {
+                const auto node = nodeAtPoint(scene, p);
+                const auto cable = *canvas.dropHoverCableId;
+                clearDropState(canvas);
+                st.dropHovering = false;
+                if (!text.empty()) canvas.handleDrop(text, node, cable, p);
+            } else {
+                const DropHover hover = dropHoverAt(scene, p, text);
+                canvas.dropHoverNodeId.set(hover.nodeId);
+                canvas.dropHoverCableId.set(hover.cableId);
+                canvas.dropCableInsertionPoint.set(hover.insertionPoint);
+            }
+        }
+        ImGui::EndDragDropTarget();
+    }
+    if (st.dropHovering && !hovering) {
+        st.dropHovering = false;
+        clearDropState(canvas);
+    }
+
+    // The left button.
+    if (!st.leftHeld && itemHovered && io.MouseClicked[0] && free() && !isInNodeFooter(scene, p)) {
+        st.leftHeld = true;
+        st.lastLeft = p;
+        st.gestures.mouseDown(context, p, Modifiers{io.KeyCtrl, io.KeyAlt}, io.MouseDoubleClicked[0] ? 2 : 1);
+    } else if (st.leftHeld) {
+        if (!io.MouseDown[0]) {
+            st.leftHeld = false;
+            st.gestures.mouseUp(context, p);
+        } else if (!(p == st.lastLeft)) {
+            st.lastLeft = p;
+            st.gestures.mouseDragged(context, p);
+        }
+    }
+    // The right button: pan, and the menu for a click.
+    if (!st.rightHeld && itemHovered && io.MouseClicked[1] && free()) {
+        st.rightHeld = true;
+        st.lastRight = p;
+        st.gestures.rightMouseDown(context, p);
+    } else if (st.rightHeld) {
+        if (!io.MouseDown[1]) {
+            st.rightHeld = false;
+            if (const auto at = st.gestures.rightMouseUp(context, p)) {
+                const Scene now = sceneOf(context);
+                showContextMenu(context, nodeAtPoint(now, *at), pinAtPoint(now, *at),
+                                ui::Vec2{float(area.x + at->x), float(area.y + at->y)});
+            }
+        } else if (!(p == st.lastRight)) {
+            st.lastRight = p;
+            st.gestures.rightMouseDragged(context, p);
+        }
+    }
+    // The wheel zooms about the pointer.
+    if (overCanvas && io.MouseWheel != 0 && free()) st.gestures.scrollWheel(context, p, io.MouseWheel, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The menu
+
+namespace {
+
+constexpr float MenuInset = 10;
+
+void drawItems(const std::vector<MenuItem>& items, ViewContext& context, const std::weak_ptr<bool>& alive) {
+    ImFont* font = ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    float width = 0;
+    for (const MenuItem& item : items)
+        width = std::max(width, font->CalcTextSizeA(size, FLT_MAX, 0.f, item.title.c_str()).x + 2 * MenuInset +
+                                    (item.submenu.empty() ? 0 : size));
+    for (size_t i = 0; i < items.size(); ++i) {
+        const MenuItem& item = items[i];
+        ImGui::PushID(int(i));
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const ImVec2 end(at.x + width, at.y + size);
+        if (item.isSeparator()) {
+            ImGui::Separator();
+        } else if (!item.submenu.empty()) {
+            record(item.controlId(), at, end, item.title);
+            if (ImGui::BeginMenu(item.title.c_str())) {
+                drawItems(item.submenu, context, alive);
+                ImGui::EndMenu();
+            }
+        } else {
+            // Titles may hold anything a node's name holds; they are drawn as they are.
+            if (ImGui::Selectable("##item", false, 0, ImVec2(width, 0))) performMenuItem(context, item, alive);
+            ImGui::GetWindowDrawList()->AddText(font, size, ImVec2(at.x + MenuInset, at.y),
+                                                ImGui::GetColorU32(ImGuiCol_Text), item.title.c_str(),
+                                                item.title.c_str() + item.title.size());
+            record(item.controlId(), at, end, item.title);
+        }
+        ImGui::PopID();
+    }
+}
+
+}  // namespace
+
+void CanvasView::drawMenu(ViewContext& context) {
+    State& st = *state_;
+    if (st.openMenu) {
+        st.openMenu = false;
+        ImGui::OpenPopup(MenuPopup);
+        ImGui::SetNextWindowPos(st.menuAt);
+    }
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(5, 6));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 4));
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, float(context.theme.radii().md));
+    st.menuShown = ImGui::BeginPopup(MenuPopup, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    if (st.menuShown) {
+        drawItems(st.menu, context, st.alive);
+        ImGui::EndPopup();
+    }
+    ImGui::PopStyleVar(3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The swap popover
+
+void CanvasView::drawSwapPopover(ViewContext& context) {
+    State& st = *state_;
+    EditorBrowsers& browsers = context.browsers;
+    const auto& target = *browsers.swapTargetNodeId;
+    const NodeModel* node = target ? context.graph.findNode(*target) : nullptr;
+    auto look = node ? st.looks.find(node->id) : st.looks.end();
+    // It shows over its card's swap button, which shows while the card is selected; not while the
+    // add/swap browser is up.
+    const bool browsing = *browsers.showShaderBrowser || *browsers.showSourceBrowser;
+    const bool wanted = node && look != st.looks.end() && look->second.swapButton && !browsing;
+    if (!wanted) {
+        if (st.swap) {
+            ui::draw::closePopover(SwapPopup);
+            st.swap.reset();  // its browser gives every preview back
+        }
+        return;
+    }
+    if (!st.swap || st.swap->nodeId != node->id || st.swap->isEffect != node->isEffect()) {
+        // Made afresh at each opening: an empty search and "All".
+        const std::string id = node->id;
+        const bool effect = node->isEffect();
+        EditorGraph* graph = &context.graph;
+        EditorBrowsers* model = &browsers;
+        st.swap.emplace();
+        st.swap->nodeId = id;
+        st.swap->isEffect = effect;
+        st.swap->browser = std::make_unique<NodeInlineBrowserView>(
+            effect,
+            [graph, model, id, effect](int64_t type) {
+                if (effect)
+                    graph->replaceShader(id, type);
+                else
+                    graph->replaceVideoSource(id, type);
+                model->swapTargetNodeId.set(std::nullopt);
+            },
+            [model] { model->swapTargetNodeId.set(std::nullopt); });
+        ui::draw::closePopover(SwapPopup);
+        ImGui::OpenPopup(SwapPopup);
+    }
+    const ColorTokens& colors = context.theme.colors();
+    const ui::Rect button = *look->second.swapButton;
+    const float width = NodeInlineBrowserView::PopoverWidth, height = NodeInlineBrowserView::PopoverHeight;
+    if (ui::draw::beginPopover(SwapPopup, ImVec2(button.x, button.y), ImVec2(button.maxX(), button.maxY()), width,
+                               ink(colors.backgroundSecondary), ink(colors.border), float(context.theme.radii().md),
+                               ui::draw::PopoverSide::above, PopoverArrow, height)) {
+        st.swap->shown = true;
+        const ImVec2 at = ImGui::GetWindowPos();
+        ImGui::SetCursorScreenPos(at);
+        st.swap->browser->draw(ui::Rect{at.x, at.y, width, height}, context);
+        record("node-swap-popover-" + node->id, at, ImVec2(at.x + width, at.y + height), node->name);
+        const bool ended = st.swap->browser->ended();
+        if (ended) ImGui::CloseCurrentPopup();
+        ui::draw::endPopover();
+        if (ended) st.swap.reset();
+    } else if (st.swap->shown) {
+        // Dismissed by a click outside it: the swap is off.
+        st.swap.reset();
+        browsers.swapTargetNodeId.set(std::nullopt);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void CanvasView::draw(ui::Rect area, ViewContext& context) {
+    State& st = *state_;
+    EditorGraph& graph = context.graph;
+    EditorCanvas& canvas = context.canvas;
+    const double scale = *canvas.canvasScale;
+    const EditorPoint offset = *canvas.canvasOffset;
+
+    // Where every pin is, before any input reads it.
+    canvas.pinPositions.set(pinPositions(*graph.nodes, offset, scale));
+    takeInput(area, context);
+
+    const ColorTokens& colors = context.theme.colors();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 min(area.x, area.y), max(area.maxX(), area.maxY()), size(area.w, area.h);
+    const Paint paint{list, min, &colors, context.theme.colorScheme()};
+    list->PushClipRect(min, max, true);
+    list->AddRectFilled(min, max, ink(colors.background));
+    drawGrid(paint, gridLayout(*canvas.canvasOffset, *canvas.canvasScale, area.w, area.h), size);
+
+    // The selected cable's highlight fades in and out over 0.1 s.
+    const auto& selected = *graph.selectedConnectionId;
+    if (selected && selected != st.shownSelection) {
+        st.shownSelection = selected;
+        st.selectionFade.set(0.f);
+        st.selectionFade.animateTo(1.f, ui::Animation::easeOut(0.1));
+    } else if (!selected) {
+        st.selectionFade.animateTo(0.f, ui::Animation::easeOut(0.1));
+        if (st.selectionFade.value() <= 0) st.shownSelection.reset();
+    }
+    const auto& pins = *canvas.pinPositions;
+    CableLayer cables;
+    cables.connections = &*graph.connections;
+    cables.pins = &pins;
+    cables.dragging = canvas.dragConnection->has_value();
+    cables.validPins = &*canvas.dragValidPinKeys;
+    cables.dropHoverCableId = *canvas.dropHoverCableId;
+    cables.insertionPoint = *canvas.dropCableInsertionPoint;
+    cables.highlightedCableId = st.shownSelection;
+    cables.highlight = st.selectionFade.value();
+    drawCables(paint, cables);
+    for (const auto& connection : *graph.connections)
+        if (const auto cable = cableOf(connection, pins)) {
+            float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+            for (const EditorPoint& q : cable->samples(16)) {
+                x0 = std::min(x0, float(q.x)), y0 = std::min(y0, float(q.y));
+                x1 = std::max(x1, float(q.x)), y1 = std::max(y1, float(q.y));
+            }
+            record("cable-" + connection.id, paint.at({x0, y0}), paint.at({x1, y1}), "",
+                   selected && *selected == connection.id);
+        }
+
+    // The cards, the last on top; cards wholly outside the canvas are left out.
+    const bool showHints = ui::UserDefaults::standard().boolForKey("showNodeHints", true);
+    const Box visible{-40, -40, area.w + 80.0, area.h + 80.0};
+    std::unordered_set<std::string> present;
+    for (const NodeModel& node : *graph.nodes) {
+        present.insert(node.id);
+        CardLook& look = st.looks[node.id];
+        look.swapButton.reset();
+        if (!nodeRect(node, offset, scale).intersects(visible)) continue;
+        ImGui::PushID(node.id.c_str());
+        drawNodeCard(paint, context, node, nodeCardState(context, node, showHints), look);
+        ImGui::PopID();
+    }
+    for (auto it = st.looks.begin(); it != st.looks.end();)
+        it = present.count(it->first) ? std::next(it) : st.looks.erase(it);
+
+    // The gestures' overlay.
+    const OverlayState& overlay = st.gestures.overlay();
+    std::vector<Box> touched;
+    for (const auto& id : overlay.marqueePreviewIds)
+        if (const NodeModel* node = graph.findNode(id)) touched.push_back(nodeRect(*node, offset, scale));
+    std::optional<EditorPoint> snapPoint;
+    if (const auto& snap = *canvas.dragSnapPinKey)
+        if (auto found = pins.find(*snap); found != pins.end()) snapPoint = found->second;
+    drawOverlay(paint, overlay, touched, snapPoint);
+    if (overlay.marqueeRect)
+        record("canvas-marquee", paint.at({overlay.marqueeRect->x, overlay.marqueeRect->y}),
+               paint.at({overlay.marqueeRect->maxX(), overlay.marqueeRect->maxY()}), "");
+    if (overlay.cutLineStart && overlay.cutLineEnd)
+        record("canvas-cut-line", paint.at(*overlay.cutLineStart), paint.at(*overlay.cutLineEnd), "");
+    if (overlay.cableFromPos && overlay.cableToPos) {
+        record("canvas-dragged-cable", paint.at(*overlay.cableFromPos), paint.at(*overlay.cableToPos), "",
+               overlay.cableSnapped);
+        if (overlay.cableSnapped && overlay.cableIsBlendSnap) {
+            const ImVec2 mid = paint.at({(overlay.cableFromPos->x + overlay.cableToPos->x) / 2,
+                                         (overlay.cableFromPos->y + overlay.cableToPos->y) / 2});
+            record("canvas-blend-badge", ImVec2(mid.x - 30, mid.y - 36), ImVec2(mid.x + 30, mid.y), "Blend?");
+        }
+    }
+
+    // The outline while a drag hovers the canvas, fading over 0.15 s.
+    st.dropOutline.animateTo(*canvas.isDropTargetActive ? 1.f : 0.f, ui::Animation::easeInOut(0.15));
+    drawDropOutline(paint, size, st.dropOutline.value());
+    if (*canvas.isDropTargetActive) record("canvas-drop-target", min, max, "");
+    list->PopClipRect();
+
+    // The tour's hints beside their cards.
+    if (context.tour)
+        for (const NodeModel& node : *graph.nodes)
+            if (const auto tip = context.tour->nodeTooltip(node)) {
+                const Box card = nodeRect(node, offset, scale);
+                const EditorPoint shift = helpHintOffset(hintSide(tip->side), card.w, card.h);
+                const ImVec2 centre = paint.at({card.center().x + shift.x, card.center().y + shift.y});
+                const ui::Rect drawn =
+                    HelpNodeTooltipView(node.id, tip->title, tip->bodyText, tip->side, ui::Vec2{centre.x, centre.y});
+                record("node-help-" + node.id, ImVec2(drawn.x, drawn.y), ImVec2(drawn.maxX(), drawn.maxY()), tip->title);
+            }
+
+    drawSwapPopover(context);
+    drawMenu(context);
+    if (EditorCanvas::imageChooser().isOpen()) EditorCanvas::imageChooser().draw();
+}

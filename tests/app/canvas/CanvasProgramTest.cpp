@@ -1,0 +1,140 @@
+// The canvas in the real program on an X server of its own, driven with xdotool through the
+// control table: a saved graph of a generator and an effect comes up as two cards; the effect's
+// card is dragged to a new place and a cable is dragged from the generator's output to the
+// effect's input; a picture of the window (on the canvas's contact sheet) shows the effect's live
+// picture; after SIGTERM the saved configuration holds the cable and the effect's new place.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/Processes.h"
+#include "tests/support/ProgramDriver.h"
+#include "tests/support/Screens.h"
+
+using namespace veloran::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// How much the picture's pixels inside the rectangle vary (the standard deviation of their
+// brightness); a flat placeholder gives nearly 0, a live generator's picture far more.
+double spread(const fs::path& png, const ui::Rect& r) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 3);
+    if (!pixels) return -1;
+    double sum = 0, squares = 0;
+    int count = 0;
+    for (int y = int(r.y) + 10; y < int(r.maxY()) - 30 && y < h; ++y)
+        for (int x = int(r.x) + 10; x < int(r.maxX()) - 10 && x < w; ++x) {
+            const unsigned char* p = pixels + (size_t(y) * w + x) * 3;
+            const double v = (p[0] + p[1] + p[2]) / 3.0;
+            sum += v;
+            squares += v * v;
+            ++count;
+        }
+    stbi_image_free(pixels);
+    if (count == 0) return -1;
+    const double mean = sum / count;
+    return std::sqrt(std::max(0.0, squares / count - mean * mean));
+}
+
+// Presses at `from`, moves to `to` in steps and releases there, each step held long enough for a
+// frame of a program that renders slowly on the processor to see it.
+bool slowDrag(ProgramDriver& program, ui::Vec2 from, ui::Vec2 to) {
+    unsigned long window = 0;
+    for (const auto& w : program.windows())
+        if (w.id == "main") window = w.x11Window;
+    if (!window) return false;
+    const std::string id = std::to_string(window);
+    const auto at = [](float v) { return std::to_string(std::lround(v)); };
+    std::vector<std::string> command = {"xdotool", "mousemove", "--window", id, "--sync", at(from.x), at(from.y),
+                                        "sleep", "0.4", "mousedown", "1", "sleep", "0.4"};
+    constexpr int Steps = 6;
+    for (int i = 1; i <= Steps; ++i) {
+        const float t = float(i) / Steps;
+        command.insert(command.end(), {"mousemove", "--window", id, "--sync", at(from.x + (to.x - from.x) * t),
+                                       at(from.y + (to.y - from.y) * t), "sleep", "0.25"});
+    }
+    command.insert(command.end(), {"sleep", "0.3", "mouseup", "1", "sleep", "0.3"});
+    return run(command, program.environment(), program.folder() / "xdotool.log", 30) == 0;
+}
+
+}  // namespace
+
+TEST(CanvasProgramTest, CardsAreMovedAndCabledByTheMouseAndTheGraphIsKeptOnQuit) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    ProgramDriver program;
+    const fs::path config = program.dataHome() / "veloran/config.json";
+    fs::create_directories(config.parent_path());
+    const nlohmann::json saved = {
+        {"sources", {{"gen-1", {{"videoSourceType", 4}, {"shaderSourceType", 12}, {"id", "gen-1"}, {"x", -250}, {"y", 0}}}}},
+        {"shaders", {{"eff-1", {{"shaderType", 9}, {"shaderId", "eff-1"}, {"x", 250}, {"y", 0}}}}}};
+    std::ofstream(config) << saved.dump(2);
+    // The editor itself: no welcome screen, no tour.
+    fs::create_directories(program.configHome() / "veloran");
+    std::ofstream(program.configHome() / "veloran/defaults.json")
+        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true})";
+
+    ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(program.waitFor("node-Kaleidoscope", 90)) << program.log();
+    ASSERT_TRUE(program.waitFor("pin-gen-1-out-0"));
+    // Once the first zoom to fit has placed the cards.
+    ASSERT_TRUE(program.settle());
+    const auto before = program.control("node-Kaleidoscope");
+    ASSERT_TRUE(before);
+    const double scale = before->rect.w / 260.0;
+
+    // The effect's card, moved by its body towards the middle (the inspector opens on the right).
+    const ui::Vec2 delta{-250, 120};
+    ASSERT_TRUE(slowDrag(program, before->rect.center(),
+                         ui::Vec2{before->rect.center().x + delta.x, before->rect.center().y + delta.y}));
+    ASSERT_TRUE(program.waitUntil([&] {
+        const auto card = program.control("node-Kaleidoscope");
+        return card && std::fabs(card->rect.x - (before->rect.x + delta.x)) < 1.5;
+    })) << program.log();
+    // A cable from the generator's output to the effect's input.
+    const auto output = program.control("pin-gen-1-out-0"), input = program.control("pin-eff-1-in-0");
+    ASSERT_TRUE(output && input);
+    ASSERT_TRUE(slowDrag(program, output->rect.center(), input->rect.center()));
+    ASSERT_TRUE(program.waitUntil([&] {
+        const auto pin = program.control("pin-eff-1-in-0");
+        return pin && pin->selected;
+    })) << program.log();
+    ASSERT_TRUE(program.waitFor("pin-gen-1-out-0"));
+
+    // The window as users see it: the effect's card shows its live picture.
+    const fs::path shot = screensFolder() / "canvas-program.png";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(program.capture(shot));
+    const auto card = program.control("node-Kaleidoscope");
+    ASSERT_TRUE(card);
+    EXPECT_GT(spread(shot, card->rect), 12.0) << "the effect's card shows no picture";
+
+    EXPECT_EQ(program.terminate(), 0) << program.log();
+    const auto onDisk = nlohmann::json::parse(std::ifstream(config), nullptr, false);
+    ASSERT_TRUE(onDisk.is_object());
+    const auto& connections = onDisk.value("connections", nlohmann::json::object());
+    ASSERT_EQ(connections.size(), 1u) << onDisk.dump(2);
+    const auto& cable = connections.begin().value();
+    EXPECT_EQ(cable.value("start", ""), "gen-1");
+    EXPECT_EQ(cable.value("end", ""), "eff-1");
+    EXPECT_EQ(cable.value("outputSlot", -1), 0);
+    EXPECT_EQ(cable.value("inputSlot", -1), 0);
+    const auto& effect = onDisk["shaders"]["eff-1"];
+    EXPECT_NEAR(effect.value("x", 0.0), 250 + delta.x / scale, 1.5 / scale) << effect.dump();
+    EXPECT_NEAR(effect.value("y", 0.0), 0 + delta.y / scale, 1.5 / scale) << effect.dump();
+
+    // The picture goes on the canvas's sheet beside the others.
+    std::vector<fs::path> pictures;
+    for (const auto& entry : fs::directory_iterator(screensFolder()))
+        if (entry.path().filename().string().rfind("canvas-", 0) == 0 && entry.path().filename() != "canvas-contact-sheet.png")
+            pictures.push_back(entry.path());
+    std::sort(pictures.begin(), pictures.end());
+    writeContactSheet(pictures, screensFolder() / "canvas-contact-sheet.png");
+}
