@@ -10,9 +10,9 @@
 
 #include "bench/BenchMain.h"
 
-#include "engine/graph/PreviewCache.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/PreviewCache.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/SourceCatalogue.h"
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofGLRenderer.h"

@@ -46,9 +46,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/graph/PreviewCache.h"
 #include "engine/runtime/EngineLoop.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/PreviewCache.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"

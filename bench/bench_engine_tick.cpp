@@ -33,15 +33,15 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/CommandService.h"
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/Identifiers.h"
+#include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/runtime/EngineLoop.h"
-#include "engine/runtime/SharedTextureRegistry.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/generators/IsoFractShader.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"

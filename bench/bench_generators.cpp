@@ -24,12 +24,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/GlobalTimeParameters.h"
+#include "engine/nodes/Connection.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/TableShader.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "platform/kit/ofFbo.h"
@@ -76,9 +76,10 @@ struct Frames {
 };
 
 // The generator rows, then the effect rows.
-std::vector<TableKind> tableKinds() {
-    std::vector<TableKind> kinds(generatorTableKinds().begin(), generatorTableKinds().end());
-    kinds.insert(kinds.end(), effectTableKinds().begin(), effectTableKinds().end());
+std::vector<const ShaderKind*> tableKinds() {
+    std::vector<const ShaderKind*> kinds;
+    for (const ShaderKind& kind : generatorKinds()) kinds.push_back(&kind);
+    for (const ShaderKind& kind : effectKinds()) kinds.push_back(&kind);
     return kinds;
 }
 
@@ -178,7 +179,7 @@ void printTable() {
         double ratio[2];
     };
     std::vector<std::pair<int, int>> kinds;  // type and connected inputs (0 for the table rows)
-    for (const TableKind& kind : tableKinds()) kinds.push_back({kind.type, 0});
+    for (const ShaderKind* kind : tableKinds()) kinds.push_back({kind->id, 0});
     for (const Mixer& mixer : Mixers) kinds.push_back({mixer.type, mixer.inputs});
     std::vector<Row> rows;
     for (const auto& [type, inputs] : kinds) {
@@ -209,10 +210,10 @@ void printTable() {
 void registerAll() {
     for (const auto& size : Sizes)
         benchmark::RegisterBenchmark("BM_Trivial", BM_Trivial)->Args({size[0], size[1]})->Unit(benchmark::kMillisecond);
-    for (const TableKind& kind : tableKinds())
+    for (const ShaderKind* kind : tableKinds())
         for (const auto& size : Sizes)
             benchmark::RegisterBenchmark("BM_Generator", BM_Generator)
-                ->Args({kind.type, size[0], size[1]})
+                ->Args({kind->id, size[0], size[1]})
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.2);
     for (const Mixer& mixer : Mixers)

@@ -5,13 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/CommandService.h"
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
+#include "engine/nodes/Connection.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/VideoSource.h"
@@ -92,7 +92,7 @@ void RemoveShaderCommand::execute() {
     if (!shader) return;
     connections = shader->connections();
     values = NodeValues(shader);
-    UiLayoutState::getInstance()->forgetNode(shader);
+    if (shader) UiLayoutState::getInstance()->forgetNode(shader->id());
     ShaderChainerService::getInstance()->removeShader(shader, true);
 }
 
@@ -143,7 +143,7 @@ void RemoveVideoSourceCommand::execute() {
     if (!videoSource) return;
     connections = videoSource->connections();
     values = NodeValues(videoSource);
-    UiLayoutState::getInstance()->forgetNode(videoSource);
+    if (videoSource) UiLayoutState::getInstance()->forgetNode(videoSource->id());
     VideoSourceService::getInstance()->removeVideoSource(videoSourceId);
 }
 

@@ -3,13 +3,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/FeedbackSource.h"
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/ParameterService.h"
-#include "engine/persistence/ConfigService.h"
+#include "engine/nodes/Connection.h"
+#include "engine/nodes/FeedbackSource.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
@@ -46,7 +46,7 @@ std::shared_ptr<Connection> ShaderChainerService::makeConnection(std::shared_ptr
         parameters->toggleStageShader(startId);
         parameters->toggleStageShader(end->id());
     }
-    if (saveConfig) ConfigService::getInstance()->saveConfig();
+    if (saveConfig) saveConfigurationNow();
     return connection;
 }
 

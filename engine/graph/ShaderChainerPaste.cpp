@@ -3,29 +3,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Settings.h"
+#include "engine/nodes/Connection.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
-
-void copyParameterValues(Settings& destination, const Settings& source) {
-    const size_t count = std::min(destination.parameters.size(), source.parameters.size());
-    for (size_t i = 0; i < count; ++i) {
-        const auto& to = destination.parameters[i];
-        const auto& from = source.parameters[i];
-        if (!to || !from || to == from) continue;
-        to->value = from->value.load();
-        to->intValue = from->intValue.load();
-        to->boolValue = from->boolValue.load();
-        to->midiDescriptor = from->midiDescriptor;
-        to->favorited = from->favorited.load();
-        // The copy gets colour values of its own: editing one node's colour leaves the other alone.
-        to->setColor(from->getColor());
-    }
-}
 
 namespace {
 

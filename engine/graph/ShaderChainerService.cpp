@@ -5,18 +5,26 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/FeedbackSource.h"
-#include "engine/graph/Shader.h"
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
-#include "engine/persistence/ConfigService.h"
+#include "engine/nodes/Connection.h"
+#include "engine/nodes/FeedbackSource.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofFbo.h"
+
+namespace {
+
+// The nodes and the services below the graph reach it through NodeGraph.
+[[maybe_unused]] const bool nodeGraphProvided =
+    (NodeGraph::provide([]() -> NodeGraph* { return ShaderChainerService::getInstance(); }), true);
+
+}  // namespace
 
 ShaderChainerService* ShaderChainerService::getInstance() {
     static auto* instance = new ShaderChainerService();
@@ -28,6 +36,13 @@ ShaderChainerService* ShaderChainerService::getInstance() {
 }
 
 void ShaderChainerService::setup() { availableShaders = buildAvailableShaderLists(); }
+
+bool ShaderChainerService::canMakeShader(int shaderType) { return canMakeShaderOfKind(shaderType); }
+
+std::shared_ptr<Shader> ShaderChainerService::makeShader(int shaderType, const std::string& id,
+                                                         const nlohmann::json& settings) {
+    return makeShaderOfKind(shaderType, id, settings);
+}
 
 std::shared_ptr<Shader> ShaderChainerService::addShaderByType(int shaderType) {
     auto shader = makeShader(shaderType, generateUUID(), nlohmann::json(0));
@@ -63,16 +78,7 @@ void ShaderChainerService::addShader(std::shared_ptr<Shader> shader) {
         if (auto node = weak.lock()) node->rebuild();
     });
 
-    ConfigService::getInstance()->saveConfig();
-}
-
-void releaseShaderValues(Shader& shader) {
-    if (!shader.shaderSettings) return;
-    const auto& list = shader.shaderSettings->parameters;
-    OscillationService::getInstance()->removeOscillators(list);
-    ParameterService::getInstance()->removeParameters(list);
-    for (const auto& optional : shader.optionalShaders)
-        if (optional) releaseShaderValues(*optional);
+    saveConfigurationNow();
 }
 
 void ShaderChainerService::removeShader(std::shared_ptr<Shader> shader, bool removeFromMap) {
@@ -105,12 +111,12 @@ void ShaderChainerService::removeShader(std::shared_ptr<Shader> shader, bool rem
         if (selectedConnectable == shader) selectedConnectable.reset();
     }
     parameters->removeStageShader(id);
-    ConfigService::getInstance()->saveConfig();
+    saveConfigurationNow();
 }
 
 void ShaderChainerService::clear() {
     // Each removal saves the configuration: the emptied graph is written once, at the end.
-    ConfigService::SaveHold hold;
+    ConfigurationSaveHold hold;
     while (!shaders.empty()) {
         auto first = shaders.begin()->second;
         auto key = shaders.begin()->first;
@@ -169,6 +175,20 @@ std::shared_ptr<Shader> finalNodeFrom(const std::shared_ptr<Shader>& shader, std
 std::shared_ptr<Shader> ShaderChainerService::finalNode(std::shared_ptr<Shader> shader) {
     std::set<Shader*> path;
     return finalNodeFrom(shader, path);
+}
+
+std::shared_ptr<Connectable> ShaderChainerService::lastNodeBelow(const std::shared_ptr<Connectable>& node) {
+    auto shader = std::dynamic_pointer_cast<Shader>(node);
+    return shader ? finalNode(shader) : nullptr;
+}
+
+std::shared_ptr<Connectable> ShaderChainerService::nodeForId(const std::string& id) {
+    if (auto source = VideoSourceService::getInstance()->videoSourceForId(id)) return source;
+    return shaderForId(id);
+}
+
+void ShaderChainerService::noteRenamedNode(const std::string& savedId, const std::string& loadedId) {
+    renamedNodeIds[savedId] = loadedId;
 }
 
 void ShaderChainerService::processFrame() {
@@ -250,7 +270,7 @@ void ShaderChainerService::removeConnection(const std::string& id) {
         if (shader && shader->output && shader->output->isAllocated()) shader->clearOutput();
     }
     if (auto shader = std::dynamic_pointer_cast<Shader>(end)) shader->inputDisconnected();
-    ConfigService::getInstance()->saveConfig();
+    saveConfigurationNow();
 }
 
 void ShaderChainerService::removeConnectionsForConnectable(std::shared_ptr<Connectable> node) {
@@ -266,7 +286,7 @@ void ShaderChainerService::removeConnectionsForConnectable(std::shared_ptr<Conne
         std::lock_guard<std::mutex> lock(stateMutex);
         for (const auto& id : ids) connections.erase(id);
     }
-    ConfigService::getInstance()->saveConfig();
+    saveConfigurationNow();
 }
 
 void ShaderChainerService::detachConnection(std::shared_ptr<Connection> connection) {

@@ -18,9 +18,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/Strand.h"
 #include "engine/model/ConfigurableService.h"
+#include "engine/nodes/NodeGraph.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "platform/observable/observable.h"
 
 class Connectable;
@@ -28,7 +29,7 @@ class Connection;
 class Settings;
 class Shader;
 
-class ShaderChainerService : public ConfigurableService {
+class ShaderChainerService : public ConfigurableService, public NodeGraph {
 public:
     static ShaderChainerService* getInstance();
     // Builds the catalogue lists; run once by getInstance.
@@ -48,12 +49,12 @@ public:
     void processFrame();
     void setSelectedConnectable(std::shared_ptr<Connectable> connectable);
     void clearSelectedConnectable();
-    std::shared_ptr<Connectable> getSelectedConnectable() const;
+    std::shared_ptr<Connectable> getSelectedConnectable() const override;
     void subscribe(std::function<void()> callback);
 
     // Removing cables.
-    void removeConnection(const std::string& id);
-    void removeConnectionsForConnectable(std::shared_ptr<Connectable> node);
+    void removeConnection(const std::string& id) override;
+    void removeConnectionsForConnectable(std::shared_ptr<Connectable> node) override;
     void detachConnection(std::shared_ptr<Connection> connection);
 
     // The factory: a node of the type with the id and the settings document (the JSON number 0 for
@@ -65,7 +66,7 @@ public:
     // Cabling.
     std::shared_ptr<Connection> makeConnection(std::shared_ptr<Connectable> start, std::shared_ptr<Connectable> end,
                                                int connectionType, int outputSlot, int inputSlot, bool saveConfig);
-    void transferConnections(std::shared_ptr<Connectable> from, std::shared_ptr<Connectable> to);
+    void transferConnections(std::shared_ptr<Connectable> from, std::shared_ptr<Connectable> to) override;
     // A new node of the type takes over the old node's cables; the old node is removed. Empty, and
     // the old node untouched, when the type has no kind.
     std::shared_ptr<Shader> replaceShader(std::shared_ptr<Shader> shader, int shaderType);
@@ -101,6 +102,11 @@ public:
     // loaders of other node kinds add their renames here before the connections are loaded.
     std::map<std::string, std::string> renamedNodeIds;
 
+    // The rest of NodeGraph.
+    std::shared_ptr<Connectable> nodeForId(const std::string& id) override;
+    std::shared_ptr<Connectable> lastNodeBelow(const std::shared_ptr<Connectable>& node) override;
+    void noteRenamedNode(const std::string& savedId, const std::string& loadedId) override;
+
 private:
     ShaderChainerService() = default;
     std::shared_ptr<Connectable> findStart(int type, const std::string& startId);
@@ -108,11 +114,3 @@ private:
     mutable std::mutex stateMutex;  // guards changes to shaders, connections and the selection
     std::shared_ptr<Connectable> selectedConnectable;
 };
-
-// Unregisters the parameters and oscillators of a node's settings and, depth first, of its optional
-// effects, as removing the node does.
-void releaseShaderValues(Shader& shader);
-
-// Copies parameter values between two settings of the same kind, matched by position: the three
-// value views, the MIDI descriptor text, the favourite flag and the colour components.
-void copyParameterValues(Settings& destination, const Settings& source);

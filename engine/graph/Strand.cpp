@@ -3,8 +3,8 @@
 #include <functional>
 #include <set>
 
-#include "engine/graph/Connectable.h"
-#include "engine/graph/Connection.h"
+#include "engine/nodes/Connectable.h"
+#include "engine/nodes/Connection.h"
 
 Strand Strand::forConnectable(const std::shared_ptr<Connectable>& start) {
     Strand strand;

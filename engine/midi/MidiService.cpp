@@ -7,10 +7,11 @@
 
 #include "engine/midi/MidiSmoothingService.h"
 #include "engine/model/ConfigurationChanged.h"
+#include "engine/model/EngineQueue.h"
 #include "engine/model/Identifiers.h"
+#include "engine/model/MidiBindings.h"
 #include "engine/model/Parameter.h"
 #include "engine/model/ParameterService.h"
-#include "engine/runtime/EngineLoop.h"
 #include "platform/kit/ofLog.h"
 #include "platform/kit/ofUtils.h"
 
@@ -39,6 +40,13 @@ void closeFirstNamed(std::vector<std::unique_ptr<Port>>& ports, const std::strin
     release(**it);
     ports.erase(it);
 }
+
+// The model binds loaded parameters to their stored controls through this service.
+[[maybe_unused]] const bool midiBinderProvided =
+    (provideMidiBinder([](const std::shared_ptr<Parameter>& parameter, const std::string& descriptor) {
+         MidiService::getInstance()->bindParameter(parameter, descriptor);
+     }),
+     true);
 
 }  // namespace
 
@@ -172,7 +180,7 @@ std::vector<MidiService::InputInfo> MidiService::inputInfos() {
 void MidiService::onMidiMessage(ofxMidiMessage& message) {
     // Learning saves the configuration, which reads every service, and applying writes
     // parameters: both belong to the engine thread.
-    EngineLoop::getInstance()->post([message] { MidiService::getInstance()->handleMessage(message); });
+    postToEngine([message] { MidiService::getInstance()->handleMessage(message); });
 }
 
 void MidiService::handleMessage(const ofxMidiMessage& message) {

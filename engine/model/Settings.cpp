@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/midi/MidiService.h"
+#include "engine/model/MidiBindings.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
@@ -60,7 +60,7 @@ void Settings::deserialize(const nlohmann::json& j) {
         if (FetchedDocumentScope::active())
             p->midiDescriptor.clear();
         else if (!p->midiDescriptor.empty())
-            MidiService::getInstance()->bindParameter(p, p->midiDescriptor);
+            bindStoredMidiControl(p, p->midiDescriptor);
         auto storedOsc = O.find(p->name);
         if (storedOsc != O.end() && storedOsc->is_object()) {
             if (auto o = findOscillator(p->name)) {
@@ -102,6 +102,22 @@ std::shared_ptr<Oscillator> Settings::findOscillator(const std::string& paramete
     return nullptr;
 }
 
+void copyParameterValues(Settings& destination, const Settings& source) {
+    const size_t count = std::min(destination.parameters.size(), source.parameters.size());
+    for (size_t i = 0; i < count; ++i) {
+        const auto& to = destination.parameters[i];
+        const auto& from = source.parameters[i];
+        if (!to || !from || to == from) continue;
+        to->value = from->value.load();
+        to->intValue = from->intValue.load();
+        to->boolValue = from->boolValue.load();
+        to->midiDescriptor = from->midiDescriptor;
+        to->favorited = from->favorited.load();
+        // The copy gets colour values of its own: editing one node's colour leaves the other alone.
+        to->setColor(from->getColor());
+    }
+}
+
 VideoSourceSettings::VideoSourceSettings(const std::string& sourceId, const nlohmann::json& config)
     : width(std::make_shared<Parameter>("width", 720.0f, 100.0f, 2000.0f)),
       height(std::make_shared<Parameter>("height", 480.0f, 100.0f, 2000.0f)),
@@ -110,4 +126,8 @@ VideoSourceSettings::VideoSourceSettings(const std::string& sourceId, const nloh
       selector(std::make_shared<Parameter>("Selector", 0.0f, 0.0f, 1.0f, ParameterType::int_)) {
     parameters = {width, height, start, end};
     deserialize(config);
+}
+
+std::shared_ptr<VideoSourceSettings> VideoSourceSettings::makeDefault() {
+    return std::make_shared<VideoSourceSettings>(generateUUID(), nlohmann::json(0));
 }

@@ -69,6 +69,10 @@ private:
     lifecycle::Tracker tracker{"Settings"};
 };
 
+// Copies parameter values between two settings of the same kind, matched by position: the three
+// value views, the MIDI descriptor text, the favourite flag and the colour components.
+void copyParameterValues(Settings& destination, const Settings& source);
+
 // The settings of every video source. "Selector" is made but not listed, so it is neither
 // registered, saved nor shown.
 class VideoSourceSettings : public Settings {
@@ -76,6 +80,8 @@ public:
     // The id argument is not kept: the settings have the fresh id of the base. A config that is
     // not a JSON object (new sources pass the number 0) keeps the defaults.
     VideoSourceSettings(const std::string& sourceId, const nlohmann::json& config);
+    // Settings at their defaults under a fresh id: what a shader without a source upstream reads.
+    static std::shared_ptr<VideoSourceSettings> makeDefault();
 
     std::shared_ptr<Parameter> width;     // "width", 720 in 100..2000
     std::shared_ptr<Parameter> height;    // "height", 480 in 100..2000

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Constants.h"
 #include "engine/model/Parameter.h"
 #include "engine/persistence/BookmarkService.h"
-#include "engine/persistence/ConfigService.h"
 
 using json = nlohmann::json;
 
@@ -69,7 +69,7 @@ void LayoutStateService::setLibraryPath(const std::string& path) {
         libraryPath_ = path;
     }
     bookmarks->startAccessingPath(path);
-    ConfigService::getInstance()->saveConfig();
+    saveConfigurationNow();
 }
 
 std::vector<LayoutStateService::Color> LayoutStateService::colorHistory() const {

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/EngineQueue.h"
 #include "engine/model/Identifiers.h"
-#include "engine/persistence/ConfigService.h"
+#include "engine/persistence/AppFolders.h"
 #include "engine/persistence/WebServiceSettings.h"
-#include "engine/runtime/EngineLoop.h"
 #include "platform/net/HttpsClient.h"
 
 using json = nlohmann::json;
@@ -105,8 +105,8 @@ uint64_t fileSize(const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // LibraryFile
 
-std::string LibraryFile::videoPath() const { return ConfigService::libraryItemPath(filename); }
-std::string LibraryFile::thumbnailPath() const { return ConfigService::libraryItemPath(thumbnailFilename); }
+std::string LibraryFile::videoPath() const { return AppFolders::libraryItemPath(filename); }
+std::string LibraryFile::thumbnailPath() const { return AppFolders::libraryItemPath(thumbnailFilename); }
 std::string LibraryFile::partPath() const { return videoPath() + ".part"; }
 
 json LibraryFile::toJson() const {
@@ -442,7 +442,7 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, Comp
     file->isPaused = false;
     file->downloadProgress = 1.0f;
     logFormatted("Successfully downloaded file %s", file->filename.c_str());
-    for (auto& completion : completions) EngineLoop::getInstance()->post(std::move(completion));
+    for (auto& completion : completions) postToEngine(std::move(completion));
 }
 
 void LibraryService::startDownload(const std::shared_ptr<LibraryFile>& file, Completion onComplete) {
@@ -505,7 +505,7 @@ void LibraryService::fetchSharedStrand(const std::string& slug, StrandCompletion
     addJob(std::async(std::launch::async, [slug, completion = std::move(completion)] {
         auto deliver = [&](bool success, std::string strand, std::string title, std::string error) {
             if (!completion) return;
-            EngineLoop::getInstance()->post([completion, success, strand = std::move(strand),
+            postToEngine([completion, success, strand = std::move(strand),
                                              title = std::move(title), error = std::move(error)] {
                 completion(success, strand, title, error);
             });

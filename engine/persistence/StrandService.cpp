@@ -5,11 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
-#include "engine/persistence/ConfigService.h"
-#include "platform/files/JsonInput.h"
+#include "engine/persistence/AppFolders.h"
 #include "platform/files/Files.h"
+#include "platform/files/JsonInput.h"
 #include "platform/kit/ofFileUtils.h"
 #include "platform/kit/ofUtils.h"
 
@@ -69,15 +70,15 @@ StrandService* StrandService::getInstance() {
 
 void StrandService::setup() {
     subject.subscribe([this] {
-        if (loaded_) ConfigService::getInstance()->saveConfig();
+        if (loaded_) saveConfigurationNow();
     });
     scanStrandFolders();
     loaded_ = true;
 }
 
 void StrandService::scanStrandFolders() {
-    scanFolder(ofToDataPath(ConfigService::templatesFolderPath()), templateStrands);
-    scanFolder(ConfigService::strandsFolderPath(), savedStrands);
+    scanFolder(ofToDataPath(AppFolders::templatesFolderPath()), templateStrands);
+    scanFolder(AppFolders::strandsFolderPath(), savedStrands);
 }
 
 void StrandService::scanFolder(const std::string& folderPath, StrandMap& target) {
@@ -224,7 +225,7 @@ void StrandService::renameStrand(const std::string& id, const std::string& newNa
     if (!sameFile) {
         if (fs::exists(fs::symlink_status(newPath, ec))) return refuse(newPath + " already exists");
         if (fileExists) {
-            if (!platformfiles::isInsideFolder(strand->path, ConfigService::strandsFolderPath()))
+            if (!platformfiles::isInsideFolder(strand->path, AppFolders::strandsFolderPath()))
                 return refuse(strand->path + " is not in the strands folder");
             std::string error;
             if (!platformfiles::renameNoReplace(strand->path, newPath, &error)) return refuse(error);
@@ -241,7 +242,7 @@ void StrandService::deleteStrand(const std::string& id) {
         logFormatted("Template strand %s cannot be deleted", strand->name.c_str());
         return;
     }
-    const std::string folder = ConfigService::strandsFolderPath();
+    const std::string folder = AppFolders::strandsFolderPath();
     for (const std::string& path : {strand->path, strand->imagePath}) {
         if (path.empty() || !ofFile::doesFileExist(path, false)) continue;
         auto canonical = platformfiles::canonicalPath(path);

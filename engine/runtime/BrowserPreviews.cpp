@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/SyntheticBeat.h"
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
-#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/nodes/SharedTextureRegistry.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/VideoSource.h"

@@ -18,27 +18,28 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioSourceService.h"
-#include "engine/graph/PreviewCache.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/midi/MidiService.h"
 #include "engine/midi/MidiSmoothingService.h"
+#include "engine/model/EngineQueue.h"
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
+#include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/persistence/BookmarkService.h"
-#include "engine/persistence/ConfigService.h"
 #include "engine/persistence/FontService.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
 #include "engine/runtime/BrowserPreviews.h"
 #include "engine/runtime/Recordings.h"
-#include "engine/runtime/SharedTextureRegistry.h"
 #include "engine/runtime/StringsTable.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/PreviewCache.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/effects/TextureLibrary.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "engine/sources/VideoSourceService.h"
+#include "engine/workspace/ConfigService.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/kit/ofLog.h"
 #include "platform/kit/ofTexture.h"
@@ -91,6 +92,14 @@ EngineLoop* EngineLoop::getInstance() {
     static EngineLoop* instance = new EngineLoop();  // never destroyed
     return instance;
 }
+
+namespace {
+
+// The services below the runtime post their work through the model's queue, which is this loop's.
+[[maybe_unused]] const bool engineQueueProvided =
+    (provideEngineQueue([](EngineTask task) { EngineLoop::getInstance()->post(std::move(task)); }), true);
+
+}  // namespace
 
 std::shared_ptr<ofAppBaseWindow> EngineLoop::engineWindow() const { return windowSlot(); }
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/graph/Connectable.h"
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/nodes/Connectable.h"
+#include "engine/shaders/Shader.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofFbo.h"

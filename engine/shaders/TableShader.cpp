@@ -13,16 +13,13 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
-#include "engine/graph/Connection.h"
-#include "engine/graph/ShaderCatalogue.h"
-#include "engine/graph/ShaderFactory.h"
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/Oscillator.h"
 #include "engine/model/Parameter.h"
+#include "engine/nodes/Connection.h"
 #include "engine/shaders/KindSupport.h"
 #include "engine/shaders/effects/TextureLibrary.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
-#include "engine/shaders/settings/SettingsFactory.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
@@ -387,12 +384,8 @@ int integerReading(const Parameter& parameter) {
 // ---- Rows ----------------------------------------------------------------------------------------
 
 const TableKind* findTableKind(int shaderType) {
-    // Every table of kinds; a new table is one more line.
-    for (const std::span<const TableKind> table : {generatorTableKinds(), effectTableKinds()}) {
-        for (const auto& kind : table)
-            if (kind.type == shaderType) return &kind;
-    }
-    return nullptr;
+    const ShaderKind* kind = findShaderKind(shaderType);
+    return kind && kind->program.stem ? &kind->program : nullptr;
 }
 
 std::vector<TableUniform> tableUniforms(const TableKind& kind) {
@@ -460,8 +453,8 @@ struct PanelPrefix {
 
 }  // namespace
 
-TableShader::TableShader(const TableKind& kind, ShaderSettings* settings)
-    : Shader(settings), kind(kind), typedSettings(settings) {
+TableShader::TableShader(const ShaderKind& record, ShaderSettings* settings)
+    : Shader(settings), record(record), kind(record.program), typedSettings(settings) {
     if (!settings) return;
     auto parameter = [&](const std::string& name) {
         auto p = findParameter(*settings, name);
@@ -834,16 +827,4 @@ std::string checkTableKind(const TableKind& kind, ShaderSettings& settings) {
         }
     }
     return problems;
-}
-
-std::shared_ptr<Shader> makeTableShader(int shaderType, const std::string& id, const nlohmann::json& document,
-                                        const std::string& settingsName) {
-    const TableKind* kind = findTableKind(shaderType);
-    const ShaderKindRow* row = shaderKindRow(shaderType);
-    if (!kind || !row || !row->settingsClass) return nullptr;
-    const ShaderSettingsMaker makeSettings = findShaderSettingsMaker(row->settingsClass);
-    if (!makeSettings) return nullptr;
-    auto shader = std::make_shared<TableShader>(*kind, makeSettings(id, document, settingsName).release());
-    shader->setup();
-    return shader;
 }

@@ -1,12 +1,12 @@
 #pragma once
 // Shader kinds made from one row of a table. A kind whose whole work is to bind its parameters to
-// the uniforms of its program, on its clock, and to show the usual panel is a `TableKind` row and a
-// GLSL file: `TableShader` is the one class that every such kind is made of.
+// the uniforms of its program, on its clock, and to show the usual panel is a record whose
+// `program` is a `TableKind` row, and a GLSL file: `TableShader` is the one class that every such
+// kind is made of.
 //
-// A row names the ShaderType (the graph factory takes the kind's classes and the settings name from
-// its own row of that type and builds the settings through the settings lookup), the program stem,
-// the panel title, the clock, the input count, the uniforms in the order they are set, the panel
-// when it is not the usual one, and a few drawing flags.
+// A row names the program stem, the panel title, the clock, the input count, the uniforms in the
+// order they are set, the panel when it is not the usual one, and a few drawing flags; the
+// record holds the kind's number and its parameters.
 //
 // The uniform list: entries separated by ';', each `[uniform=]value[|conversion][?on][!fallback]`.
 //   tex                 the input frame's texture as "tex" on unit 4
@@ -62,12 +62,9 @@
 //
 // `list:Param` is another name for `options:Param`.
 //
-// Adding a kind: a row in a table (generators in engine/shaders/generators/GeneratorKinds.cpp,
-// effects in engine/shaders/effects/EffectKinds.cpp) and
-// the program "data/shaders/<stem>.frag"; the ShaderType's factory row must name a settings class
-// that the settings lookup knows. A new table (effects) is one more function returning its rows,
-// listed in `findTableKind` (TableShader.cpp). A new kind of uniform value is one more `Value` in
-// TableShader.cpp with its parse and send case.
+// A kind's table row is the `program` of its record (engine/shaders/ShaderKind.h), with its
+// parameters beside it. A new kind of uniform value is one more `Value` in TableShader.cpp with
+// its parse and send case.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -76,59 +73,15 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderKind.h"
 
 class Parameter;
 struct Texture;
 class WaveformOscillator;
 
-// Where a kind's "time" comes from.
-enum class ShaderClock : uint8_t {
-    none,          // no time uniform
-    global,        // the "Time" parameter of the global time block
-    privateClock,  // a per-node clock advanced from global time, scaled by the clock parameter
-    elapsed,       // the kit's elapsed seconds
-    scaledGlobal,  // global time times the clock parameter, taken afresh every pass
-};
-
-namespace TableFlag {
-enum : uint16_t {
-    ClearOpaqueFirst = 1 << 0,       // the canvas is cleared to opaque black right after it is begun
-    ClearTransparentFirst = 1 << 1,  // ... to transparent black
-    ClearOpaqueBeforeDraw = 1 << 2,  // ... to opaque black after the uniforms, before the frame is drawn
-    RepeatWrap = 1 << 3,             // the input's and the canvas's textures repeat (set before the pass)
-    LoadOnConstruction = 1 << 4,     // the constructor loads the program; setup does not reload it
-    BlankPassFirst = 1 << 5,         // the program first runs once over a frame-sized transparent
-                                     // rectangle with the uniforms of the previous pass
-    MirrorLeftHalf = 1 << 6,         // draws the frame's left half in place and mirrored onto the right
-    UpsideDown = 1 << 7,             // draws the frame upside down
-    AlphaBlending = 1 << 8,          // alpha blending is switched on before the pass (and stays on)
-    PlainWithoutSecondInput = 1 << 9,  // without a second input the frame is drawn without the program
-    DrawsNothing = 1 << 10,          // the program is loaded, but the pass leaves the canvas as it is
-};
-}
-
-struct TableKind {
-    int type;                           // the ShaderType the kind reports and is built for
-    const char* stem;                   // the program under "shaders/"
-    const char* title;                  // the panel's title; nullptr: no title line
-    ShaderClock clock;
-    const char* clockParameter;         // private and scaled clocks: the parameter scaling time
-    int inputs;                         // input pins: 1, or 0 for kinds without an input
-    const char* uniforms;               // the uniform list (above)
-    const char* panel = nullptr;        // the panel list; nullptr: every listed parameter in list order
-    const char* audioSwitch = nullptr;  // the bool parameter that switches audio on, for `?on`
-    uint16_t flags = 0;                 // TableFlag bits
-    const char* overlaySwitch = nullptr;  // a bool parameter: while on, the input is drawn again
-                                          // over the result, without the program
-};
-
-// The row of a ShaderType over every table; nullptr when no table has it.
+// The table row of a kind number (its record's program); nullptr when the kind has none.
 const TableKind* findTableKind(int shaderType);
-// The generator rows (GeneratorKinds.cpp).
-std::span<const TableKind> generatorTableKinds();
-// The effect rows (engine/shaders/effects/EffectKinds.cpp).
-std::span<const TableKind> effectTableKinds();
 
 // The integer reading of a mode, count or flag parameter: its intValue, or, when that is 0 and its
 // boolValue is off, its float value truncated towards zero.
@@ -150,10 +103,11 @@ std::string checkTableKind(const TableKind& kind, ShaderSettings& settings);
 
 class TableShader : public Shader {
 public:
-    // Takes ownership of the settings (the Shader base's) and binds the row's parameters.
-    TableShader(const TableKind& kind, ShaderSettings* settings);
+    // Takes ownership of the settings (the Shader base's) and binds the record's parameters to
+    // its program's uniforms.
+    TableShader(const ShaderKind& record, ShaderSettings* settings);
 
-    int type() override { return kind.type; }
+    int type() override { return record.id; }
     int inputCount() override { return kind.inputs; }
     std::string shaderFileName() override { return kind.stem; }
     void setup() override;
@@ -168,7 +122,8 @@ public:
     // The output of the node feeding input slot 1 when it is allocated; empty otherwise.
     std::shared_ptr<ofFbo> secondInput();
 
-    const TableKind& kind;
+    const ShaderKind& record;
+    const TableKind& kind;  // the record's program
     ShaderSettings* typedSettings;  // the settings the base owns
     // The private clock (privateClock rows only).
     float clockTime = 0;
@@ -194,9 +149,3 @@ private:
 public:
     ~TableShader() override;
 };
-
-// Builds the kind of a table row: the settings through the settings lookup under the class name of
-// the type's factory row, named `settingsName`, then the shader, and runs its setup. Empty when the
-// type has no table row or its settings class is unknown.
-std::shared_ptr<Shader> makeTableShader(int shaderType, const std::string& id, const nlohmann::json& document,
-                                        const std::string& settingsName);

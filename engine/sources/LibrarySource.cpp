@@ -3,11 +3,11 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/model/EngineQueue.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/Parameter.h"
 #include "engine/model/Settings.h"
 #include "engine/persistence/LibraryService.h"
-#include "engine/runtime/EngineLoop.h"
 #include "platform/kit/ofFbo.h"
 
 LibrarySource::LibrarySource(std::string id, std::shared_ptr<LibraryFile> file)
@@ -51,7 +51,7 @@ std::function<void()> LibrarySource::continuation() {
         logFormatted("Download complete, setting up FileSource");
         self->state = Ready;
         // The movie loads at the start of the next tick.
-        EngineLoop::getInstance()->post([weak] {
+        postToEngine([weak] {
             if (auto source = std::static_pointer_cast<LibrarySource>(weak.lock())) source->loadMovie();
         });
     };

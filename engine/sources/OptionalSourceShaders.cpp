@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderChainerService.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/model/Identifiers.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 
@@ -27,7 +27,7 @@ constexpr EffectDefault EffectDefaults[] = {
 
 void createSourceOptionalShaders(std::vector<std::shared_ptr<Shader>>& list) {
     createSourceOptionalShaders(list, [](int type, const std::string& id, const nlohmann::json& settings) {
-        return ShaderChainerService::getInstance()->makeShader(type, id, settings);
+        return makeShaderOfKind(type, id, settings);
     });
 }
 

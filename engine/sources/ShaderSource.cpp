@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Shader.h"
 #include "engine/model/ParameterService.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "platform/kit/ofFbo.h"

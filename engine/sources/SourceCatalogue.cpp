@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/PreviewCache.h"
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Identifiers.h"
+#include "engine/shaders/PreviewCache.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"

@@ -3,7 +3,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/Settings.h"
 #include "engine/sources/ImageSource.h"

@@ -5,9 +5,9 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Shader.h"
 #include "engine/model/Settings.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/shaders/Shader.h"
 #include "engine/sources/OptionalSourceShaders.h"
 #include "engine/tilebrowser/UiLayoutState.h"
 #include "platform/kit/ofFbo.h"

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/graph/Connectable.h"
 #include "engine/model/Lifecycle.h"
+#include "engine/nodes/Connectable.h"
 #include "platform/observable/observable.h"
 
 class FeedbackSource;

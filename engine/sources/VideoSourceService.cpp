@@ -5,15 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/FeedbackSource.h"
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderChainerService.h"
+#include "engine/nodes/FeedbackSource.h"
+#include "engine/shaders/Shader.h"
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
+#include "engine/nodes/NodeGraph.h"
 #include "engine/persistence/BookmarkService.h"
-#include "engine/persistence/ConfigService.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/DisplayText.h"
@@ -153,7 +153,7 @@ void VideoSourceService::removeVideoSource(const std::string& sourceId) {
         releaseParameters(source);
         FeedbackSourceService::getInstance()->removeFeedbackSource(id);
         source->feedbackSource.reset();
-        ShaderChainerService::getInstance()->removeConnectionsForConnectable(source);
+        if (auto* graph = NodeGraph::shared()) graph->removeConnectionsForConnectable(source);
         {
             std::lock_guard<std::mutex> lock(sourcesMutex);
             sources.erase(id);
@@ -164,7 +164,7 @@ void VideoSourceService::removeVideoSource(const std::string& sourceId) {
         std::lock_guard<std::mutex> lock(sourcesMutex);
         sources.erase(id);
     }
-    ConfigService::getInstance()->saveConfig();
+    saveConfigurationNow();
 }
 
 std::shared_ptr<VideoSource> VideoSourceService::replaceShaderSource(const std::shared_ptr<VideoSource>& old,
@@ -173,7 +173,7 @@ std::shared_ptr<VideoSource> VideoSourceService::replaceShaderSource(const std::
     const CanvasPosition position{old->x.load(), old->y.load()};
     const std::string id = old->sourceId;
     auto replacement = makeShaderSource(shaderSourceType, id, json(0), position);
-    ShaderChainerService::getInstance()->transferConnections(old, replacement);
+    if (auto* graph = NodeGraph::shared()) graph->transferConnections(old, replacement);
     removeVideoSource(id);
     addVideoSource(replacement, id, json(0));
     replacement->sourceName = shaderSourceTypeName(shaderSourceType);
@@ -196,10 +196,6 @@ void VideoSourceService::clear() {
         FeedbackSourceService::getInstance()->removeFeedbackSource(id);
         source->feedbackSource.reset();
     }
-}
-
-std::shared_ptr<VideoSourceSettings> VideoSourceService::defaultSourceSettings() {
-    return std::make_shared<VideoSourceSettings>(generateUUID(), json(0));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -354,7 +350,7 @@ std::vector<std::string> VideoSourceService::loadVideoSources(const json& sectio
             json renamed;  // a copy of the entry only when it takes a fresh id
             if (freshIds && videoSourceForId(id)) {
                 loadedAs = generateUUID();
-                ShaderChainerService::getInstance()->renamedNodeIds[id] = loadedAs;
+                if (auto* graph = NodeGraph::shared()) graph->noteRenamedNode(id, loadedAs);
                 renamed = value;
                 renamed["id"] = loadedAs;
                 dropParameterIds(renamed);

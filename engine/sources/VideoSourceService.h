@@ -109,7 +109,6 @@ public:
     // the standard output, when it cannot be had. Access is never stopped.
     bool startAccessingPath(const std::string& path);
     // Fresh default source settings (720 x 480, start 0, end 1), not kept by the service.
-    std::shared_ptr<VideoSourceSettings> defaultSourceSettings();
 
     // The "sources" section: each source's entry under its id (generator placeholders are not
     // written); JSON null when nothing is written.

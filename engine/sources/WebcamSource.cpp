@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/model/Identifiers.h"
-#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"

@@ -1,7 +1,5 @@
 #include "engine/tilebrowser/UiLayoutState.h"
 
-#include "engine/graph/Connectable.h"
-
 UiLayoutState* UiLayoutState::getInstance() {
     static UiLayoutState* instance = new UiLayoutState();
     return instance;
@@ -12,8 +10,7 @@ std::shared_ptr<NodeLayout> UiLayoutState::nodeLayoutForId(const std::string& id
     return it == nodeLayouts.end() ? nullptr : it->second;
 }
 
-void UiLayoutState::forgetNode(const std::shared_ptr<Connectable>& node) {
-    if (!node) return;
-    auto layout = nodeLayoutForId(node->id());
+void UiLayoutState::forgetNode(const std::string& nodeId) {
+    auto layout = nodeLayoutForId(nodeId);
     if (layout) markedNodeLayouts.erase(layout);
 }

@@ -7,8 +7,6 @@
 #include <set>
 #include <string>
 
-class Connectable;
-
 struct NodeLayout {
     float x = 0.0f;
     float y = 0.0f;
@@ -21,8 +19,8 @@ public:
 
     // The layout stored under the id, or empty (also for an entry holding an empty reference).
     std::shared_ptr<NodeLayout> nodeLayoutForId(const std::string& id) const;
-    // Drops the node's layout from the marked set, when it has one there.
-    void forgetNode(const std::shared_ptr<Connectable>& node);
+    // Drops the layout of the node with that id from the marked set, when it has one there.
+    void forgetNode(const std::string& nodeId);
 
     std::map<std::string, std::shared_ptr<NodeLayout>> nodeLayouts;
     std::set<std::shared_ptr<NodeLayout>> markedNodeLayouts;

@@ -36,39 +36,7 @@ set(failing_cases
   "shell-includes-the-bridge|app/shell/Menus.cpp|#include \"engine/runtime/bridge/veloran_bridge.h\"\n"
   "client-includes-the-engine|app/client/Gateway.cpp|#include \"engine/runtime/EngineLoop.h\"\n")
 
-function(run_check root result_var output_var)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${root} -P ${CHECK}
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  set(${result_var} ${result} PARENT_SCOPE)
-  set(${output_var} "${output}" PARENT_SCOPE)
-endfunction()
-
-set(failures "")
-write_clean_tree(${WORK}/clean)
-run_check(${WORK}/clean result output)
-if(NOT result EQUAL 0)
-  list(APPEND failures "the clean tree fails the check:\n${output}")
-endif()
-
-foreach(case ${failing_cases})
-  string(REPLACE "|" ";" parts "${case}")
-  list(GET parts 0 name)
-  list(GET parts 1 file)
-  list(GET parts 2 text)
-  write_clean_tree(${WORK}/${name})
-  file(WRITE ${WORK}/${name}/${file} "${text}")
-  run_check(${WORK}/${name} result output)
-  if(result EQUAL 0)
-    list(APPEND failures "${name}: the check passed")
-  elseif(NOT output MATCHES "breaks the front end's include rules" OR NOT output MATCHES "${file}")
-    list(APPEND failures "${name}: the check failed without naming ${file}:\n${output}")
-  endif()
-endforeach()
-
-file(REMOVE_RECURSE ${WORK})
-if(failures)
-  list(JOIN failures "\n" report)
-  message(FATAL_ERROR "${report}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/CheckTrees.cmake)
 list(LENGTH failing_cases count)
-message(STATUS "the include check passes a clean front end and fails ${count} broken ones")
+check_trees("breaks the front end's include rules"
+  "the include check passes a clean front end and fails ${count} broken ones" ${failing_cases})

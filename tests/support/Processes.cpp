@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 extern char** environ;
@@ -140,6 +141,13 @@ PrivateDisplay::PrivateDisplay(std::vector<std::string> server) {
     while (pid_ > 0 && poll(&ready, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (!number.empty()) name_ = ":" + number;
+}
+
+void useOwnDisplay() {
+    static std::unique_ptr<PrivateDisplay> display;
+    if (display) return;
+    display = std::make_unique<PrivateDisplay>();
+    if (!display->name().empty()) setenv("DISPLAY", display->name().c_str(), 1);
 }
 
 PrivateDisplay::~PrivateDisplay() {

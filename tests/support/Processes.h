@@ -69,6 +69,11 @@ private:
 // The environment of a desktop session of the program's own on the display: its runtime folder
 // (where the single instance's socket goes) under `root`, Mesa's software renderer.
 Environment freshSession(const std::filesystem::path& root, const PrivateDisplay& display);
+
+// Opens this process's windows on an X server of its own (called before its first window, it sets
+// DISPLAY; later calls do nothing): for a test whose pictures depend on where the pointer is, or
+// that moves the pointer or types keys, which on a shared server would reach other tests' windows.
+void useOwnDisplay();
 Environment freshSession(const std::filesystem::path& root, const std::string& display);
 
 }  // namespace veloran::test

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/GlobalTimeParameters.h"
-#include "engine/persistence/ConfigService.h"
+#include "engine/shaders/Shader.h"
 #include "engine/sources/VideoSourceService.h"
+#include "engine/workspace/ConfigService.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "engine/graph/CommandService.h"
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Parameter.h"
-#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/nodes/Connection.h"
+#include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/runtime/bridge/BridgeNodes.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/effects/DrawnShaders.h"
 #include "engine/shaders/effects/FeedbackShader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
@@ -24,10 +24,10 @@
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
 
-// The kinds the bridge names are the engine's own.
+// The kinds the bridge names are the engine's own (the graph's tests compare the whole list with
+// the kinds' records).
 static_assert(VLR_SHADER_TYPE_TRANSFORM == ShaderTypeTransform && VLR_SHADER_TYPE_FEEDBACK == ShaderTypeFeedback &&
-              VLR_SHADER_TYPE_BLEND == ShaderTypeBlend && VLR_SHADER_TYPE_ISO_FRACT == ShaderTypeIsoFract &&
-              VLR_SHADER_TYPE_COUNT == ShaderTypeCount);
+              VLR_SHADER_TYPE_BLEND == ShaderTypeBlend && VLR_SHADER_TYPE_ISO_FRACT == ShaderTypeIsoFract);
 static_assert(int(VLR_SHADER_CATEGORY_ALL) == int(ShaderCategory_All) &&
               int(VLR_SHADER_CATEGORY_GLITCH) == int(ShaderCategory_Glitch));
 static_assert(int(VLR_VIDEO_SOURCE_WEBCAM) == int(VideoSource_Webcam) &&

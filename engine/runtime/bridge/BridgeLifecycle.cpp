@@ -4,12 +4,12 @@
 #include <cstring>
 #include <exception>
 
-#include "engine/graph/PreviewCache.h"
-#include "engine/persistence/ConfigService.h"
 #include "engine/runtime/EngineLoop.h"
 #include "engine/runtime/Recordings.h"
 #include "engine/runtime/bridge/BridgeSupport.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/PreviewCache.h"
+#include "engine/workspace/ConfigService.h"
 #include "platform/kit/ofLog.h"
 
 namespace bridge {

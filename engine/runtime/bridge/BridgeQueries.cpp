@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/Oscillator.h"
 #include "engine/model/Parameter.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
+#include "engine/nodes/Connection.h"
 #include "engine/runtime/bridge/BridgeNodes.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/ShaderSourceTypes.h"

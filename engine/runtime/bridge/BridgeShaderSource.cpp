@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/runtime/bridge/BridgeNodes.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/Shader.h"
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"

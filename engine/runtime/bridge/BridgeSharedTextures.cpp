@@ -1,5 +1,5 @@
 // The bridge's shared-texture calls: all direct, safe on any thread.
-#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 
 namespace {

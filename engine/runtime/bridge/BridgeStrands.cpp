@@ -14,12 +14,12 @@
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/graph/Strand.h"
 #include "engine/model/Identifiers.h"
-#include "engine/persistence/ConfigService.h"
 #include "engine/persistence/StrandCommunityClient.h"
 #include "engine/persistence/StrandService.h"
 #include "engine/persistence/WebServiceSettings.h"
 #include "engine/runtime/bridge/BridgeNodes.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/workspace/ConfigService.h"
 
 namespace {
 

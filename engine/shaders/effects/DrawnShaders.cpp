@@ -9,6 +9,7 @@
 #include "engine/model/Constants.h"
 #include "engine/model/Parameter.h"
 #include "engine/shaders/KindSupport.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/settings/TransformSettings.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
@@ -283,4 +284,40 @@ void SnowfallShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> 
 void SnowfallShader::drawSettings() {
     CommonViews::IntParameterSlider(count);
     parameterSliders(shaderSettings.get(), {descentSpeed, size});
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> drawnEffectKinds() {
+    using enum ParameterType;
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 6, .name = "Transform", .className = "Transform", .listings = {{ShaderCategory_Transform, 2}},
+         .classes = classesOf<TransformShader, TransformSettings>()},
+        {.id = 77, .name = "Overlay", .className = "Overlay", .ownName = "Overlay",
+         .listings = {{ShaderCategory_Mix, 3}},
+         .parameters = {P("Flip", bool_, 0, 0, 1), P("Alpha", 1, 0, 1).osc()},
+         .classes = classesOf<OverlayShader>()},
+        {.id = 92, .name = "On Off", .className = "OnOff", .ownName = "On Off", .listings = {{ShaderCategory_Basic, 10}},
+         .parameters = {P("Enabled", bool_, 0, 0, 1)},
+         .classes = classesOf<OnOffShader>()},
+        // "Auto-Rotate" is a bool parameter with the range 0..2 and an oscillator.
+        {.id = 75, .name = "Rotate", .className = "Rotate", .ownName = "Rotate",
+         .listings = {{ShaderCategory_Transform, 3}},
+         .parameters = {P("Rotate", 0, -360, 360).osc(), P("Auto-Rotate", bool_, 0, 0, 2).osc(),
+                        P("Center", bool_, 0, 0, 1), P("Scale", 1, 0, 5).osc(), P("Vertical Flip", bool_, 0, 0, 1),
+                        P("Horizontal Flip", bool_, 0, 0, 1)},
+         .listOrder = {"Rotate", "Scale", "Auto-Rotate", "Center", "Vertical Flip", "Horizontal Flip"},
+         .classes = classesOf<RotateShader>()},
+        {.id = 59, .name = "Circle Path", .className = "CirclePath", .listings = {{ShaderCategory_Transform, 5}},
+         .parameters = {P("Radius", 0.4, 0.1, 1).osc(), P("Scale", 1, 0.1, 10).osc(), P("Speed", 0.05, 0.01, 0.2).osc()},
+         .classes = classesOf<CirclePathShader>()},
+        {.id = 58, .name = "Bounce", .className = "Bounce", .listings = {{ShaderCategory_Transform, 4}},
+         .parameters = {P("Speed", 1, 0, 10).osc(), P("Scale", 0.1, 0, 1).osc()},
+         .classes = classesOf<BounceShader>()},
+        {.id = 62, .name = "Snowfall", .className = "Snowfall", .listings = {{ShaderCategory_Transform, 1}},
+         .parameters = {P("Flake Count", int_, 50, 1, 100).osc(), P("descentSpeed", 10, 0, 50).osc(),
+                        P("size", 0.3, 0, 1).osc()},
+         .classes = classesOf<SnowfallShader>()},
+    };
+    return kinds;
 }

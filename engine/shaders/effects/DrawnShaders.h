@@ -8,7 +8,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 
 class Parameter;
 class TransformSettings;

@@ -4,10 +4,11 @@
 
 #include <imgui.h>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/FeedbackSource.h"
-#include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Constants.h"
+#include "engine/nodes/Connection.h"
+#include "engine/nodes/FeedbackSource.h"
+#include "engine/nodes/NodeGraph.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
@@ -50,8 +51,9 @@ void FeedbackShader::selectSource() {
                 break;
             case FeedbackSourceMode_FinalNode: {
                 auto self = std::static_pointer_cast<Shader>(shared_from_this());
-                if (auto last = ShaderChainerService::getInstance()->finalNode(self))
-                    if (auto ring = rings->getFeedbackSource(last->shaderId)) source = ring;
+                auto* graph = NodeGraph::shared();
+                if (auto last = graph ? graph->lastNodeBelow(self) : nullptr)
+                    if (auto ring = rings->getFeedbackSource(last->id())) source = ring;
                 break;
             }
             case FeedbackSourceMode_Original:
@@ -124,7 +126,7 @@ void FeedbackShader::removeAuxConnections() {
     if (!hasOutputConnections(AuxOutputSlot)) return;
     const auto cables = outputs[AuxOutputSlot];
     for (const auto& connection : cables)
-        if (connection) ShaderChainerService::getInstance()->removeConnection(connection->id);
+        if (connection && NodeGraph::shared()) NodeGraph::shared()->removeConnection(connection->id);
 }
 
 void FeedbackShader::drawPreview(float scale) {
@@ -154,4 +156,15 @@ void FeedbackShader::drawSettings() {
                             s.feedbackXOscillator, s.feedbackYOscillator, 16.0f / 9.0f);
     const std::vector<std::string> modes(BlendModeNames.begin(), BlendModeNames.end());
     CommonViews::LabeledDropdown(s.blendMode, modes, 200.0f);
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> feedbackKinds() {
+
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 7, .name = "Feedback", .className = "Feedback", .listings = {{ShaderCategory_Mix, 10}},
+         .classes = classesOf<FeedbackShader, FeedbackSettings>()},
+    };
+    return kinds;
 }

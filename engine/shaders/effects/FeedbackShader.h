@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/FeedbackSettings.h"
 
 class FeedbackSource;

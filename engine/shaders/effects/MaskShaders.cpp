@@ -4,6 +4,7 @@
 
 #include "engine/shaders/KindSupport.h"
 #include "engine/model/Parameter.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/TableShader.h"
 #include "engine/shaders/effects/TextureLibrary.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
@@ -64,7 +65,7 @@ void MaskShader::drawSettings() {
 
 TextureMaskShader::TextureMaskShader(ShaderSettings* settings)
     : Shader(settings), texture(requiredParameter(settings, "texture")), blend(requiredParameter(settings, "blend")) {
-    auto* typed = dynamic_cast<TextureMaskSettings*>(settings);
+    auto* typed = dynamic_cast<CatalogueSettings*>(settings);
     textureNames = typed ? &typed->textureNames : &ownNames;
 }
 
@@ -167,4 +168,23 @@ void ColorKeyMaskMakerShader::drawSettings() {
     CommonViews::Checkbox(drawMatch);
     CommonViews::Checkbox(drawMiss);
     CommonViews::ColorPicker(color);
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> maskKinds() {
+    using enum ParameterType;
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 40, .name = "Masker", .className = "Mask", .listings = {{ShaderCategory_Mask, 1}},
+         .parameters = {P("Blend", 1, 0, 1).osc(), P("Swap", bool_, 0, 0, 1)},
+         .classes = classesOf<MaskShader>()},
+        {.id = 63, .name = "Texture Masker", .className = "TextureMask", .listings = {{ShaderCategory_Mask, 2}},
+         .parameters = {P("texture", 0, 0, 1000), P("blend", 1, 0, 1).osc()},
+         .classes = classesOf<TextureMaskShader>()},
+        {.id = 45, .name = "Color Mask", .className = "ColorKeyMaskMaker", .listings = {{ShaderCategory_Mask, 4}},
+         .parameters = {P("Tolerance", 0.1, 0, 1).osc(), P("Color", color, 0, 0, 1), P("Invert", bool_, 0, 0, 1),
+                        P("Draw Miss", bool_, 0, 0, 1), P("Draw Match", bool_, 1, 0, 1)},
+         .classes = classesOf<ColorKeyMaskMakerShader>()},
+    };
+    return kinds;
 }

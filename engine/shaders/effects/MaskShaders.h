@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 
 class Parameter;
 struct Texture;

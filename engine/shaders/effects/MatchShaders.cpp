@@ -8,6 +8,7 @@
 #include "engine/model/Constants.h"
 #include "engine/model/Parameter.h"
 #include "engine/shaders/KindSupport.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
@@ -175,4 +176,29 @@ void MaskEngineShader::drawSettings() {
         CommonViews::ParameterDropdown(matchedSource, names(MaskSourceNames), true);
         CommonViews::ParameterDropdown(unmatchedSource, names(MaskSourceNames), true);
     }
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> matchKinds() {
+    using enum ParameterType;
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 181, .name = "Match Blend", .className = "MatchBlend", .listings = {{ShaderCategory_Mask, 5}},
+         .parameters = {P("Metric", int_, 0, 0, 3).choices({"RGB Distance", "Luminance", "Hue", "Saturation"}),
+                        P("Threshold", 0.25, 0, 1).osc(), P("Smoothness", 0.5, 0, 1).osc(), P("Strength", 1, 0, 1).osc(),
+                        P("Invert", bool_, 0, 0, 1), P("Swap", bool_, 0, 0, 1), P("Show Mask", bool_, 0, 0, 1)},
+         .classes = classesOf<MatchBlendShader>()},
+        {.id = 182, .name = "Mask", .className = "MaskEngine", .listings = {{ShaderCategory_Mask, 6}},
+         .parameters = {P("Source Mode", int_, 0, 0, 2).choices({"Luma", "Color Key", "Match Blend"}),
+                        P("Output Mode", int_, 0, 0, 1).choices({"Mask", "Blend"}),
+                        P("Metric", int_, 0, 0, 4).choices({"RGB Distance", "Luminance", "Hue", "Saturation"}),
+                        P("Upper", 1, 0, 1).osc(), P("Lower", 0.5, 0, 1).osc(), P("Color", color, 0, 0, 1),
+                        P("Tolerance", 0.1, 0, 1).osc(), P("Threshold", 0.25, 0, 1).osc(), P("Softness", 0, 0, 1).osc(),
+                        P("Strength", 1, 0, 1).osc(), P("Invert", bool_, 0, 0, 1), P("Swap", bool_, 0, 0, 1),
+                        P("Show Mask", bool_, 0, 0, 1),
+                        P("Matched Source", int_, 0, 0, 2).choices({"Input A", "Input B", "Transparent"}),
+                        P("Unmatched Source", int_, 2, 0, 2).choices({"Input A", "Input B", "Transparent"})},
+         .classes = classesOf<MaskEngineShader>()},
+    };
+    return kinds;
 }

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/model/Parameter.h"
 #include "engine/shaders/KindSupport.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/tilebrowser/CommonViews.h"
@@ -28,8 +28,8 @@ constexpr std::array<ModeUniforms, 4> Modes = {{
 
 }  // namespace
 
-MirrorShader::MirrorShader(ShaderSettings* settings)
-    : TableShader(*findTableKind(ShaderTypeMirror), settings),
+MirrorShader::MirrorShader(const ShaderKind& kind, ShaderSettings* settings)
+    : TableShader(kind, settings),
       mirrorType(requiredParameter(settings, "Mirror Type")),
       offsetX(requiredParameter(settings, "Offset X")),
       offsetY(requiredParameter(settings, "Offset Y")) {}
@@ -67,4 +67,22 @@ void MirrorShader::drawSettings() {
     const int m = mode();
     if (m == LockedXY || m == SeparateXY || m == XOnly) CommonViews::ParameterSlider(offsetX, oscillator(offsetX));
     if (m == SeparateXY || m == YOnly) CommonViews::ParameterSlider(offsetY, oscillator(offsetY));
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> mirrorKinds() {
+    using enum ShaderClock;
+    using namespace TableFlag;
+    using enum ParameterType;
+    static const std::vector<ShaderKind> kinds = {
+        // Mirror's mode uniforms are set by MirrorShader.
+        {.id = 5, .name = "Mirror", .className = "Mirror", .listings = {{ShaderCategory_Basic, 6}},
+         .parameters = {P("Offset X", 0, 0, 1).osc(), P("Offset Y", 0, 0, 1).osc(),
+                        P("Mirror Type", int_, 0, 0, 3).choices({"X / Y Locked", "X / Y Separate", "X Only", "Y Only"})},
+         .listOrder = {"Mirror Type", "Offset X", "Offset Y"},
+         .program = {"mirror", nullptr, none, nullptr, 1, "tex; dimensions"},
+         .classes = classesOf<MirrorShader>()},
+    };
+    return kinds;
 }

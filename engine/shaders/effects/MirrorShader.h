@@ -10,7 +10,7 @@ public:
     // The modes of "Mirror Type".
     enum Mode : int { LockedXY = 0, SeparateXY = 1, XOnly = 2, YOnly = 3 };
 
-    explicit MirrorShader(ShaderSettings* settings);
+    MirrorShader(const ShaderKind& kind, ShaderSettings* settings);
 
     // The mode the next pass reads: the integer reading of "Mirror Type".
     int mode() const;

@@ -5,11 +5,12 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
-#include "engine/graph/Connection.h"
-#include "engine/graph/ShaderChainerService.h"
+#include "engine/nodes/Connection.h"
 #include "engine/model/Constants.h"
 #include "engine/shaders/KindSupport.h"
 #include "engine/model/Parameter.h"
+#include "engine/nodes/NodeGraph.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/TableShader.h"
 #include "engine/shaders/settings/MixerSettings.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
@@ -145,7 +146,8 @@ void BlendShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
         allocatePreviews(*frame);
     ++previewFrameCount;
     if (previewFrameCount % 60 == 0 && previewsAllocated) {
-        auto selected = ShaderChainerService::getInstance()->getSelectedConnectable();
+        auto* graph = NodeGraph::shared();
+        auto selected = graph ? graph->getSelectedConnectable() : nullptr;
         if (selected && selected->id() == shaderId) renderPreviews(frame);
     }
     scratch->begin();
@@ -508,4 +510,36 @@ void CircleMixShader::drawSettings() {
     ShaderSettings* s = shaderSettings.get();
     CommonViews::Title("CircleMix", true);
     for (const auto& p : {radius, warp, feather}) CommonViews::ParameterSlider(p, tableOscillatorOf(s, p));
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> mixerKinds() {
+    using enum ParameterType;
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 80, .name = "Blend", .className = "Blend", .ownName = "Blend", .listings = {{ShaderCategory_Mix, 1}},
+         .classes = classesOf<BlendShader, BlendSettings>()},
+        {.id = 74, .name = "Multi-Mix", .className = "MultiMix", .ownName = "MultiMix",
+         .listings = {{ShaderCategory_Mix, 7}}, .classes = classesOf<MultiMixShader, MultiMixSettings>()},
+        {.id = 78, .name = "Pie Split", .className = "PieSplit", .ownName = "PieSplit",
+         .listings = {{ShaderCategory_Mix, 2}},
+         .parameters = {P("Rotation", 0, -360, 360).osc(), P("Auto-Rotate", 0, -2, 2).osc()},
+         .classes = classesOf<PieSplitShader>()},
+        // "Beat Mode" is a standard parameter, not a bool one.
+        {.id = 76, .name = "Switcher", .className = "Switcher", .ownName = "Switcher",
+         .listings = {{ShaderCategory_Mix, 4}},
+         .parameters = {P("Output", 0, 0, 100), P("Length", 4, 0, 10), P("Transition Duration", 1, 0, 5),
+                        P("Beat Mode", 0, 0, 1), P("Beats Per Switch", 1, 1, 8)},
+         .classes = classesOf<SwitcherShader>()},
+        // "X" and "Y" are named apart from the base's canvas position `x` and `y`.
+        {.id = 156, .name = "Stage", .className = "Stage", .ownName = "Stage", .listings = {{ShaderCategory_Mix, 12}},
+         .parameters = {P("X", 0.5, 0, 1).osc(), P("Y", 0.5, 0, 1).osc(), P("Scale", 1, 0, 5).osc(),
+                        P("Rotation", 0, -6.2831855, 6.2831855).osc(), P("Alpha", 1, 0, 1).osc()},
+         .classes = classesOf<StageShader>()},
+        {.id = 151, .name = "CircleMix", .className = "CircleMix", .ownName = "CircleMix",
+         .listings = {{ShaderCategory_Mix, 11}},
+         .parameters = {P("radius", 0.5, 0, 1).osc(), P("warp", 1, 0, 2).osc(), P("feather", 0.1, 0, 1).osc()},
+         .classes = classesOf<CircleMixShader>()},
+    };
+    return kinds;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 
 class BlendSettings;
 class MultiMixSettings;

@@ -4,6 +4,7 @@
 
 #include "engine/model/Parameter.h"
 #include "engine/shaders/KindSupport.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
@@ -201,4 +202,26 @@ void PaintShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> can
 
 void PaintShader::drawSettings() {
     if (ImGui::Button("Clear")) clearRequested = true;
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> passKinds() {
+    using enum ParameterType;
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 101, .name = "Blur", .className = "DoubleBlur", .ownName = "DoubleBlur",
+         .listings = {{ShaderCategory_Basic, 3}},
+         .parameters = {P("Amount", 5, 0, 100).osc(), P("Brightness", 1, 0, 2).osc()},
+         .classes = classesOf<DoubleBlurShader>()},
+        {.id = 60, .name = "VHS", .className = "VHS", .listings = {{ShaderCategory_Filter, 18}},
+         .parameters = {P("Amount", 1, 0, 1).osc(), P("Hsync Jitter", 0.5, 0, 1).osc(),
+                        P("Chroma Emphasis", 0.5, 0, 2).osc(), P("Noise Intensity", 1, 0, 1).osc(),
+                        P("Noise Frequency", 1, 1, 2).osc(), P("Cross Color Intensity", 1, 0, 2).osc(),
+                        P("Blur Intensity", 1, 0, 2).osc(), P("Jitter Intensity", 1, 0, 3).osc(),
+                        P("Jitter Frequency", 1, 0.5, 2).osc(), P("Kernel Bias", 0, -1, 1).osc()},
+         .classes = classesOf<VHSShader>()},
+        {.id = 55, .name = "Paint", .className = "Paint", .listings = {{ShaderCategory_Basic, 8}},
+         .classes = classesOf<PaintShader>()},
+    };
+    return kinds;
 }

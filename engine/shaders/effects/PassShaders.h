@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 
 class Parameter;
 

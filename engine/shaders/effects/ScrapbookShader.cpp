@@ -4,6 +4,7 @@
 
 #include "engine/model/Parameter.h"
 #include "engine/shaders/KindSupport.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofTexture.h"
@@ -87,4 +88,18 @@ void ScrapbookShader::drawSettings() {
     for (const auto& p : {interval, minSize, maxSize})
         CommonViews::ParameterSlider(p, tableOscillatorOf(shaderSettings.get(), p));
     CommonViews::Checkbox(accumulate);
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> scrapbookKinds() {
+    using enum ParameterType;
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 162, .name = "Scrapbook", .className = "Scrapbook", .ownName = "Scrapbook",
+         .listings = {{ShaderCategory_Mix, 13}},
+         .parameters = {P("Interval", 0.5, 0.05, 5).osc(), P("Min Size", 0.1, 0.01, 1).osc(),
+                        P("Max Size", 0.5, 0.01, 1).osc(), P("Accumulate", bool_, 0, 0, 1)},
+         .classes = classesOf<ScrapbookShader>()},
+    };
+    return kinds;
 }

@@ -11,6 +11,7 @@
 #include "engine/model/Parameter.h"
 #include "engine/persistence/FontService.h"
 #include "engine/shaders/KindSupport.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
@@ -223,4 +224,20 @@ void WindowsShader::drawSettings() {
     CommonViews::Position2D("Position", "Position##" + shaderId, xPosition, yPosition,
                             tableOscillatorOf(shaderSettings.get(), xPosition),
                             tableOscillatorOf(shaderSettings.get(), yPosition), 0.5625f);
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> windowsKinds() {
+    using enum ParameterType;
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 159, .name = "Windows", .className = "Windows", .ownName = "Windows",
+         .listings = {{ShaderCategory_Transform, 16}},
+         .parameters = {P("Window Title", text, 0, 0, 1).initialText("About Veloran"),
+                        P("Button Text", text, 0, 0, 1).initialText("OK"), P("Button Text 2", text, 0, 0, 1),
+                        P("Button Text 3", text, 0, 0, 1), P("Floating", bool_, 0, 0, 1), P("Scale", 1, 0.1, 2).osc(),
+                        P("X Position", 0.5, 0, 1).osc(), P("Y Position", 0.5, 0, 1).osc()},
+         .classes = classesOf<WindowsShader>()},
+    };
+    return kinds;
 }

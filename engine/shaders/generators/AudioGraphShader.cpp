@@ -4,6 +4,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
@@ -63,4 +64,20 @@ void AudioGraphShader::drawSettings() {
         CommonViews::ColorPicker(s.strokeColor);
     }
     CommonViews::ColorPicker(s.color);
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> audioGraphKinds() {
+    using enum ParameterType;
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 155, .name = "AudioGraph", .className = "AudioGraph", .ownName = "AudioGraph",
+         .source = {.type = 84, .category = "Audio Reactive", .offered = true},
+         .parameters = {P("Thickness", 2, 0.1, 20).osc(), P("Amplitude", 1, 0, 5).osc(),
+                        P("Y Translate", 0.5, 0, 1).osc(), P("Stroke", bool_, 0, 0, 1),
+                        P("Stroke Thickness", 1, 0.1, 10), P("Color", color, 0, 0, 1).color(0.39, 0.78, 1, 1),
+                        P("Stroke Color", color, 0, 0, 1).color(1, 1, 1, 1)},
+         .classes = classesOf<AudioGraphShader, AudioGraphSettings>()},
+    };
+    return kinds;
 }

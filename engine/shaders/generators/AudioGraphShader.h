@@ -5,8 +5,25 @@
 #include <memory>
 #include <string>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
+
+// The settings, from the kind's record, with a member per parameter.
+class AudioGraphSettings : public CatalogueSettings {
+public:
+    using CatalogueSettings::CatalogueSettings;
+
+    std::shared_ptr<Parameter> thickness = tableParameter("Thickness");
+    std::shared_ptr<WaveformOscillator> thicknessOscillator = tableOscillator("Thickness");
+    std::shared_ptr<Parameter> amplitude = tableParameter("Amplitude");
+    std::shared_ptr<WaveformOscillator> amplitudeOscillator = tableOscillator("Amplitude");
+    std::shared_ptr<Parameter> yTranslate = tableParameter("Y Translate");
+    std::shared_ptr<WaveformOscillator> yTranslateOscillator = tableOscillator("Y Translate");
+    std::shared_ptr<Parameter> stroke = tableParameter("Stroke");
+    std::shared_ptr<Parameter> strokeThickness = tableParameter("Stroke Thickness");
+    std::shared_ptr<Parameter> color = tableParameter("Color");
+    std::shared_ptr<Parameter> strokeColor = tableParameter("Stroke Color");
+};
 
 class AudioGraphShader : public Shader {
 public:

@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/generators/DrawnGeneratorSupport.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
@@ -281,4 +282,22 @@ void FlockingShader::drawSettings() {
     CommonViews::ParameterSlider(s.scatter, s.scatterOscillator);
     CommonViews::ColorPicker(s.color);
     CommonViews::ParameterSlider(s.colorVariation, nullptr);
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> flockingKinds() {
+    using enum ParameterType;
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 163, .name = "Flocking", .className = "Flocking", .ownName = "Flocking",
+         .source = {.type = 85, .category = "Particles", .offered = true},
+         .parameters = {P("Boid Count", int_, 200, 10, 500), P("Separation", 1.5, 0, 5).osc(),
+                        P("Alignment", 1, 0, 5).osc(), P("Cohesion", 1, 0, 5).osc(), P("Max Speed", 3, 0.5, 10).osc(),
+                        P("Perception", 50, 10, 200).osc(), P("Boid Size", 4, 1, 20).osc(),
+                        P("Trail Length", int_, 0, 0, 40), P("Scatter", 0, 0, 20).osc(),
+                        P("Color", color, 0, 0, 1).color(0.2, 0.6, 1, 1), P("Color Variation", 0.3, 0, 1),
+                        P("Draw Mode", int_, 0, 0, 2)},
+         .classes = classesOf<FlockingShader, FlockingSettings>()},
+    };
+    return kinds;
 }

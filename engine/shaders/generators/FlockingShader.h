@@ -12,7 +12,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
 #include "platform/kit/ofColor.h"
 #include "platform/kit/ofMesh.h"
@@ -23,6 +23,32 @@ struct Boid {
     glm::vec2 acceleration{0.0f};  // this step's steer
     float hue = 0.0f;              // hue offset in 0..1, drawn when the flock is seeded
     std::deque<glm::vec2> trail;   // past positions, oldest first
+};
+
+// The settings, from the kind's record, with a member per parameter.
+class FlockingSettings : public CatalogueSettings {
+public:
+    using CatalogueSettings::CatalogueSettings;
+
+    std::shared_ptr<Parameter> boidCount = tableParameter("Boid Count");
+    std::shared_ptr<Parameter> separation = tableParameter("Separation");
+    std::shared_ptr<WaveformOscillator> separationOscillator = tableOscillator("Separation");
+    std::shared_ptr<Parameter> alignment = tableParameter("Alignment");
+    std::shared_ptr<WaveformOscillator> alignmentOscillator = tableOscillator("Alignment");
+    std::shared_ptr<Parameter> cohesion = tableParameter("Cohesion");
+    std::shared_ptr<WaveformOscillator> cohesionOscillator = tableOscillator("Cohesion");
+    std::shared_ptr<Parameter> maxSpeed = tableParameter("Max Speed");
+    std::shared_ptr<WaveformOscillator> maxSpeedOscillator = tableOscillator("Max Speed");
+    std::shared_ptr<Parameter> perception = tableParameter("Perception");
+    std::shared_ptr<WaveformOscillator> perceptionOscillator = tableOscillator("Perception");
+    std::shared_ptr<Parameter> boidSize = tableParameter("Boid Size");
+    std::shared_ptr<WaveformOscillator> boidSizeOscillator = tableOscillator("Boid Size");
+    std::shared_ptr<Parameter> trailLength = tableParameter("Trail Length");
+    std::shared_ptr<Parameter> scatter = tableParameter("Scatter");
+    std::shared_ptr<WaveformOscillator> scatterOscillator = tableOscillator("Scatter");
+    std::shared_ptr<Parameter> color = tableParameter("Color");
+    std::shared_ptr<Parameter> colorVariation = tableParameter("Color Variation");
+    std::shared_ptr<Parameter> drawMode = tableParameter("Draw Mode");
 };
 
 class FlockingShader : public Shader {

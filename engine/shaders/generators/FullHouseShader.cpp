@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/generators/DrawnGeneratorSupport.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
@@ -68,4 +69,18 @@ void FullHouseShader::drawSettings() {
     CommonViews::ParameterSlider(s.speed, s.speedOscillator);
     CommonViews::IntParameterSlider(s.count);
     CommonViews::ParameterSlider(s.length, s.lengthOscillator);
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> fullHouseKinds() {
+    using enum ParameterType;
+    static const std::vector<ShaderKind> kinds = {
+        // "Count" is an int parameter that also has an oscillator.
+        {.id = 79, .name = "Full House", .className = "FullHouse", .ownName = "FullHouse",
+         .source = {.type = 32, .category = "Particles", .offered = true},
+         .parameters = {P("Count", int_, 10, 0, 100).osc(), P("Length", 120, 10, 300).osc(), P("Speed", 50, 0, 500).osc()},
+         .classes = classesOf<FullHouseShader, FullHouseSettings>()},
+    };
+    return kinds;
 }

@@ -8,9 +8,22 @@
 #include <utility>
 #include <vector>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
 #include "platform/kit/ofColor.h"
+
+// The settings, from the kind's record, with a member per parameter.
+class FullHouseSettings : public CatalogueSettings {
+public:
+    using CatalogueSettings::CatalogueSettings;
+
+    std::shared_ptr<Parameter> count = tableParameter("Count");
+    std::shared_ptr<WaveformOscillator> countOscillator = tableOscillator("Count");
+    std::shared_ptr<Parameter> length = tableParameter("Length");
+    std::shared_ptr<WaveformOscillator> lengthOscillator = tableOscillator("Length");
+    std::shared_ptr<Parameter> speed = tableParameter("Speed");
+    std::shared_ptr<WaveformOscillator> speedOscillator = tableOscillator("Speed");
+};
 
 class FullHouseShader : public Shader {
 public:

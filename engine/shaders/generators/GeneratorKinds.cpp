@@ -1,290 +1,684 @@
-// The generators made from table rows (see engine/shaders/TableShader.h for the row's lists): each
-// binds its parameters to its program's uniforms in the order given, on its clock.
-#include "engine/shaders/TableShader.h"
+// The generators made from table rows, one record each (engine/shaders/ShaderKind.h; TableShader.h
+// describes the uniform and panel lists): each binds its parameters to its program's uniforms in
+// the order given, on its clock.
+#include "engine/shaders/ShaderKind.h"
 
-namespace {
-
-using enum ShaderClock;
-using namespace TableFlag;
-
-// clang-format off
-constexpr TableKind Kinds[] = {
+std::span<const ShaderKind> generatorKinds() {
+    using enum ShaderClock;
+    using enum ParameterType;
+    using enum CatalogueSteps;
+    using namespace TableFlag;
+    static const std::vector<ShaderKind> kinds = {
     // ---- Private clock, scaled by "Speed" (not sent) ----
-    {183, "RisoColumns", "RisoColumns", privateClock, "Speed", 1,
-     "tex; time; columns=f:Columns; colorFolds=f:Color Folds; grainAmount=f:Grain Amount; colorShift=f:Color Shift; dimensions"},
-    {180, "Ferro", "Ferro", privateClock, "Speed", 1,
-     "tex; scale=f:Scale; warp=f:Warp; detailAmount=f:Detail; hueShift=f:Hue Shift; saturation=f:Saturation; "
-     "brightness=f:Brightness; time; dimensions"},
-    {179, "MarbleFlow", "MarbleFlow", privateClock, "Speed", 1,
-     "tex; scale=f:Scale; warp=f:Warp; hueShift=f:Hue Shift; brightness=f:Brightness; time; dimensions"},
-    {178, "Gemfield", "Gemfield", privateClock, "Speed", 1,
-     "tex; scale=f:Scale; seamGlow=f:Seam Glow; ripple=f:Ripple; hueShift=f:Hue Shift; brightness=f:Brightness; time; dimensions"},
-    {177, "Silk", "Silk", privateClock, "Speed", 1,
-     "tex; scale=f:Scale; flow=f:Flow; hueShift=f:Hue Shift; sheen=f:Sheen; brightness=f:Brightness; time; dimensions"},
-    {174, "Iridescent", "Iridescent", privateClock, "Speed", 1,
-     "tex; angle=f:Angle|rad; layerCount=f:Layer Count; frequency=f:Frequency; amplitude=f:Amplitude; "
-     "amplitudeWobble=f:Amplitude Wobble; thickness=f:Thickness; hueShift=f:Hue Shift; colorSpread=f:Color Spread; "
-     "layerHueOffset=f:Layer Hue Offset; colorCycleSpeed=f:Color Cycle Speed; brightness=f:Brightness; "
-     "waveShape=f:Waveform Morph; harmonics=f:Harmonics; warpAmount=f:Warp (FM); warpFreq=f:Warp Frequency; "
-     "skew=f:Skew; turbulence=f:Turbulence; detune=f:Detune; time; dimensions",
-     "Speed; Angle; Layer Count; Frequency; Amplitude; Amplitude Wobble; Thickness; Hue Shift; Color Spread; "
-     "Layer Hue Offset; Color Cycle Speed; Brightness; sub:Waveform Shape; Waveform Morph; Harmonics; Warp (FM); "
-     "Warp Frequency; Skew; Turbulence; Detune"},
+    {.id = 183, .name = "RisoColumns", .className = "RisoColumns", .ownName = "RisoColumns",
+     .source = {.type = 98, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Speed", 1, 0, 4).osc(), P("Columns", 4, 1, 12).osc(), P("Color Folds", 1, 1, 6).osc(),
+                    P("Grain Amount", 0.06, 0, 0.5).osc(), P("Color Shift", 0, 0, 1).osc()},
+     .program = {"RisoColumns", "RisoColumns", privateClock, "Speed", 1,
+                 "tex; time; columns=f:Columns; colorFolds=f:Color Folds; grainAmount=f:Grain Amount; colorShift=f:Color Shift; dimensions"}},
+    {.id = 180, .name = "Ferro", .className = "Ferro", .ownName = "Ferro",
+     .source = {.type = 97, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Speed", 1, 0, 4).osc(), P("Scale", 1.2, 0.5, 3).osc(), P("Warp", 1, 0, 2).osc(),
+                    P("Detail", 1, 0, 2).osc(), P("Hue Shift", 0, 0, 1).osc(), P("Saturation", 1, 0, 2).osc(),
+                    P("Brightness", 1, 0.3, 3).osc()},
+     .program = {"Ferro", "Ferro", privateClock, "Speed", 1,
+                 "tex; scale=f:Scale; warp=f:Warp; detailAmount=f:Detail; hueShift=f:Hue Shift; saturation=f:Saturation; "
+                 "brightness=f:Brightness; time; dimensions"}},
+    {.id = 179, .name = "MarbleFlow", .className = "MarbleFlow", .ownName = "MarbleFlow",
+     .source = {.type = 96, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Speed", 1, 0, 4).osc(), P("Scale", 1.5, 0.4, 5).osc(), P("Warp", 1, 0, 2.5).osc(),
+                    P("Hue Shift", 0, 0, 1).osc(), P("Brightness", 1.5, 0.3, 4).osc()},
+     .program = {"MarbleFlow", "MarbleFlow", privateClock, "Speed", 1,
+                 "tex; scale=f:Scale; warp=f:Warp; hueShift=f:Hue Shift; brightness=f:Brightness; time; dimensions"}},
+    {.id = 178, .name = "Gemfield", .className = "Gemfield", .ownName = "Gemfield",
+     .source = {.type = 95, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Speed", 1, 0, 4).osc(), P("Scale", 2.5, 1, 6).osc(), P("Seam Glow", 0.9, 0, 2).osc(),
+                    P("Ripple", 1, 0, 2).osc(), P("Hue Shift", 0, 0, 1).osc(), P("Brightness", 1.3, 0.3, 4).osc()},
+     .program = {"Gemfield", "Gemfield", privateClock, "Speed", 1,
+                 "tex; scale=f:Scale; seamGlow=f:Seam Glow; ripple=f:Ripple; hueShift=f:Hue Shift; brightness=f:Brightness; time; dimensions"}},
+    {.id = 177, .name = "Silk", .className = "Silk", .ownName = "Silk",
+     .source = {.type = 94, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Speed", 1, 0, 4).osc(), P("Scale", 1.5, 0.3, 5).osc(), P("Flow", 0.028, 0.005, 0.08).osc(),
+                    P("Hue Shift", 0, 0, 1).osc(), P("Sheen", 0.1, 0, 0.5).osc(), P("Brightness", 1.5, 0.3, 4).osc()},
+     .program = {"Silk", "Silk", privateClock, "Speed", 1,
+                 "tex; scale=f:Scale; flow=f:Flow; hueShift=f:Hue Shift; sheen=f:Sheen; brightness=f:Brightness; time; dimensions"}},
+    {.id = 174, .name = "Iridescent", .className = "Iridescent", .ownName = "Iridescent",
+     .source = {.type = 91, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Speed", 1, 0, 4).osc(), P("Angle", 0, -180, 180).osc(), P("Layer Count", int_, 10, 1, 40),
+                    P("Frequency", 2, 0.25, 12).osc(), P("Amplitude", 0.25, 0, 1).osc(),
+                    P("Amplitude Wobble", 0.25, 0, 1).osc(), P("Thickness", 0.01, 0.002, 0.15).osc(),
+                    P("Hue Shift", 0, 0, 1).osc(), P("Color Spread", 0.5, 0, 3).osc(),
+                    P("Layer Hue Offset", 1, 0, 4).osc(), P("Color Cycle Speed", 0.5, 0, 4).osc(),
+                    P("Brightness", 1, 0, 3).osc(), P("Waveform Morph", 0, 0, 3).osc(),
+                    P("Harmonics", 0, 0, 1).osc(), P("Warp (FM)", 0, 0, 3).osc(),
+                    P("Warp Frequency", 3, 0.25, 16).osc(), P("Skew", 0, -1, 1).osc(),
+                    P("Turbulence", 0, 0, 1).osc(), P("Detune", 0, 0, 1).osc()},
+     .program = {"Iridescent", "Iridescent", privateClock, "Speed", 1,
+                 "tex; angle=f:Angle|rad; layerCount=f:Layer Count; frequency=f:Frequency; amplitude=f:Amplitude; "
+                 "amplitudeWobble=f:Amplitude Wobble; thickness=f:Thickness; hueShift=f:Hue Shift; colorSpread=f:Color Spread; "
+                 "layerHueOffset=f:Layer Hue Offset; colorCycleSpeed=f:Color Cycle Speed; brightness=f:Brightness; "
+                 "waveShape=f:Waveform Morph; harmonics=f:Harmonics; warpAmount=f:Warp (FM); warpFreq=f:Warp Frequency; "
+                 "skew=f:Skew; turbulence=f:Turbulence; detune=f:Detune; time; dimensions",
+                 "Speed; Angle; Layer Count; Frequency; Amplitude; Amplitude Wobble; Thickness; Hue Shift; Color Spread; "
+                 "Layer Hue Offset; Color Cycle Speed; Brightness; sub:Waveform Shape; Waveform Morph; Harmonics; Warp (FM); "
+                 "Warp Frequency; Skew; Turbulence; Detune"}},
 
     // ---- Global time ----
-    {176, "MarbleCaves", "MarbleCaves", global, nullptr, 1,
-     "tex; audio; audioAmount=f:Audio Amount; speed=f:Speed; twist=f:Twist; offset=f:Offset; steps=f:Steps; "
-     "detailA=f:Detail A; detailB=f:Detail B; density=f:Density; translucency=f:Translucency; reflection=f:Reflection; "
-     "poolHeight=f:Pool Height; colorSpeed=f:Color Speed; hueShift=f:Hue Shift; wisp=f:Wisp; brightness=f:Brightness; "
-     "time; dimensions"},
-    {175, "DiscoSun", "DiscoSun", global, nullptr, 1,
-     "tex; speed=f:Speed; twist=f:Twist; shimmer=f:Shimmer; brightness=f:Brightness; time; dimensions"},
-    {167, "CyberWarehouse", nullptr, global, nullptr, 0,
-     "dimensions; time; speed=f:Speed; zoom=f:Zoom; colorR=f:Color R; colorG=f:Color G; colorB=f:Color B; tex",
-     nullptr, nullptr, ClearOpaqueFirst},
-    {165, "Aurora", "Aurora", global, nullptr, 1,
-     "tex; speed=f:Speed; intensity=f:Intensity; waveHeight=f:Wave Height; colorShift=f:Color Shift; "
-     "bandCount=f:Band Count; noiseScale=f:Noise Scale; time; dimensions"},
-    {169, "AudioPulseGrid", "AudioPulseGrid", global, nullptr, 1,
-     "tex; audio; columns=i:Columns; dotSize=f:Dot Size; pulseStrength=f:Pulse Strength; glowFalloff=f:Glow Falloff; "
-     "colorShift=f:Color Shift; audioSensitivity=f:Audio Sensitivity; brightness=f:Brightness; decay=f:Scroll Speed; "
-     "time; dimensions"},
-    {168, "AudioAurora", "AudioAurora", global, nullptr, 1,
-     "tex; audio; ribbonCount=i:Ribbon Count; waveSpeed=f:Wave Speed; height=f:Height; thickness=f:Thickness; "
-     "colorShift=f:Color Shift; audioSensitivity=f:Audio Sensitivity; brightness=f:Brightness; decay=f:Decay; time; dimensions"},
-    {164, "AudioCymatics", "AudioCymatics", global, nullptr, 1,
-     "tex; audio; modeCount=i:Mode Count; sharpness=f:Sharpness; scale=f:Scale; rotation=f:Rotation; "
-     "colorShift=f:Color Shift; audioSensitivity=f:Audio Sensitivity; brightness=f:Brightness; decay=f:Decay; time; dimensions"},
-    {154, "AudioOscillator", "AudioOscillator", global, nullptr, 1,
-     "tex; time; dimensions; baseColor=c3:Base Color; outlineColor=c3:Outline Color; "
-     "outlineThickness=f:Outline Thickness; audio:wave"},
-    {153, "Lava", "Lava", global, nullptr, 1,
-     "tex; smoothness=f:Smoothness; blobCount=f:Blob Count; time; dimensions"},
-    {152, "AudioGlowBars", "AudioGlowBars", global, nullptr, 1,
-     "audio:mel; tex; barHeight=f:Bar Height; bloomIntensity=f:Bloom Intensity; bloomSize=f:Bloom Size; time; dimensions; "
-     "bgColor=c4:Background Color; boost=f:Boost",
-     nullptr, nullptr, ClearTransparentFirst},
-    {150, "AudioBall", "AudioBall", global, nullptr, 1,
-     "tex; audio; dotCount=f:Dot Count; ringRadius=f:Ring Radius; dotBrightness=f:Dot Brightness; "
-     "audioScale=f:Audio Scale; time; dimensions; bgColor=c4:Background Color"},
-    {148, "Bubbles", "Bubbles", global, nullptr, 1,
-     "tex; time; dimensions; maxIterations=f:Max Iterations; nearPlane=f:Near Plane; fadeIntensity=f:Fade Intensity; "
-     "bubbleOpacity=f:Bubble Opacity; bubbleSize=f:Bubble Size; bubbleSpeed=f:Bubble Speed; "
-     "colorIntensity=f:Color Intensity; lightIntensity=f:Light Intensity",
-     "sub:Core Parameters; Max Iterations; Near Plane; Fade Intensity; Bubble Opacity; sub:Effect Parameters; "
-     "Bubble Size; Bubble Speed; Color Intensity; Light Intensity"},
-    {147, "ElectricEels", "ElectricEels", global, nullptr, 1,
-     "tex; time; dimensions; orbX=f:Orb X; orbY=f:Orb Y; flowSpeed=f:Flow Speed; twistSpeed=f:Twist Speed; "
-     "cameraSway=f:Camera Sway; zoom=f:Zoom; layerCount=i:Layer Count; repetition=i:Repetition; "
-     "glowIntensity=f:Glow Intensity; thickness=f:Thickness; fogDecay=f:Fog Decay; hueShift=f:Hue Shift",
-     "pad:Orb Position:Orb X,Orb Y; Flow Speed; Twist Speed; Camera Sway; Zoom; Layer Count; Repetition; "
-     "Glow Intensity; Thickness; Fog Decay; Hue Shift"},
-    {146, "Synthfly", "Synthfly", global, nullptr, 1,
-     "tex; time; dimensions; planeDistance=f:Plane Distance; maxPlanes=f:Max Planes; fadeStart=f:Fade Start; "
-     "alphaCutoff=f:Alpha Cutoff; octaveScale=f:Octave Scale; freqScale=f:Frequency Scale; "
-     "channelHeight=f:Channel Height; sunScale=f:Sun Scale",
-     "sub:Core Parameters; Plane Distance; Max Planes; Fade Start; Alpha Cutoff; sub:Effect Parameters; "
-     "Octave Scale; Frequency Scale; Channel Height; Sun Scale"},
-    {144, "Glassy", "Glassy", global, nullptr, 1,
-     "tex; specularPower=f:Specular Power; reflectivity=f:Reflectivity; shapeSize=f:Shape Size; "
-     "distortion=f:Distortion; repetitionScale=f:Repetition Scale; shapeBlend=f:Shape Blend; time; dimensions",
-     "Shape Size; Distortion; Repetition Scale; Shape Blend; Specular Power; Reflectivity"},
-    {141, "Synthwave", "Synthwave", global, nullptr, 1, "tex; time; dimensions"},
-    {140, "GlowBeat", "GlowBeat", global, nullptr, 1, "tex; time; dimensions"},
-    {139, "Flaming", "Flaming", global, nullptr, 1,
-     "tex; zOffset=f:Z Offset; turbulence=f:Turbulence; time; dimensions"},
-    {138, "Accretion", "Accretion", global, nullptr, 1,
-     "tex; brightness=f:Brightness; time; dimensions", nullptr, nullptr, ClearOpaqueBeforeDraw},
-    {121, "Plasmor", nullptr, global, nullptr, 1, "beta=f:Beta; gamma=f:Gamma; time; dimensions"},
-    {111, "Disco Audio", nullptr, global, nullptr, 1,
-     "audio:spectrumList; tex; time; dimensions; audioDisplacementScale=f:Audio Scale|x4; "
-     "patternComplexity=n:Complexity; colorPaletteSeed=f:Palette Seed; glowTintColor=c3:Glow Tint; "
-     "objectSaturation=f:Saturation"},
-    {110, "Flicker Audio", nullptr, global, nullptr, 1,
-     "audio?on; tex; enableAudio=n:Enable Audio; time; dimensions", nullptr, "Enable Audio"},
-    {109, "FractalAudio", nullptr, global, nullptr, 1,
-     "audio:mel/14?on!0; tex; enableAudio=f:Enable Audio; time; dimensions", nullptr, "Enable Audio"},
-    {105, "AudioBlocks", nullptr, global, nullptr, 1,
-     "tex; size=f:Size; speed=f:Speed; ySpread=f:Y Spread; audio=f:Size; time; dimensions; audioLow=lows; audioHigh=highs"},
-    {28, "Melt", nullptr, global, nullptr, 0,
-     "tex; time; spread=f:Spread; cycles=f:Cycles; speed=f:Speed; smoothness=f:Smoothness|1-; offset=f:Offset; dimensions",
-     nullptr, nullptr, LoadOnConstruction},
-    {26, "Fractal", nullptr, global, nullptr, 0, "dimensions; time; zoom=f:zoom"},
-    {24, "Plasma", nullptr, global, nullptr, 0,
-     "dimensions; sourceDimensions=dimensions; speed=f:Speed; color=f:Color; time; alpha=f:Alpha; gamma=f:Gamma; "
-     "beta=f:Beta; delta=f:Delta",
-     nullptr, nullptr, RepeatWrap},
+    {.id = 176, .name = "MarbleCaves", .className = "MarbleCaves", .ownName = "MarbleCaves",
+     .source = {.type = 93, .category = "Scenic", .offered = true},
+     .parameters = {P("Speed", 1, 0, 4).osc(), P("Twist", 1, 0.5, 1.5).osc(), P("Offset", 0, -10, 10).osc(),
+                    P("Steps", int_, 79, 30, 120), P("Detail A", 8, 2, 20).osc(), P("Detail B", 24, 8, 48).osc(),
+                    P("Density", 4, 1, 12).osc(), P("Translucency", 0.0005, 0.0001, 0.005).osc(),
+                    P("Reflection", 0.1, 0, 1).osc(), P("Pool Height", 0.1, -0.5, 0.5).osc(),
+                    P("Color Speed", 5, 0, 15).osc(), P("Hue Shift", 0, 0, 6.2832).osc(), P("Wisp", 1, 0, 3).osc(),
+                    P("Audio Amount", 2, 0, 8).osc(), P("Brightness", 1, 0.1, 3).osc()},
+     .program = {"MarbleCaves", "MarbleCaves", global, nullptr, 1,
+                 "tex; audio; audioAmount=f:Audio Amount; speed=f:Speed; twist=f:Twist; offset=f:Offset; steps=f:Steps; "
+                 "detailA=f:Detail A; detailB=f:Detail B; density=f:Density; translucency=f:Translucency; reflection=f:Reflection; "
+                 "poolHeight=f:Pool Height; colorSpeed=f:Color Speed; hueShift=f:Hue Shift; wisp=f:Wisp; brightness=f:Brightness; "
+                 "time; dimensions"}},
+    {.id = 175, .name = "DiscoSun", .className = "DiscoSun", .ownName = "DiscoSun",
+     .source = {.type = 92, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Speed", 1, 0, 4).osc(), P("Twist", 1, 0, 5).osc(), P("Shimmer", 1, 0, 2).osc(),
+                    P("Brightness", 1, 0.1, 3).osc()},
+     .program = {"DiscoSun", "DiscoSun", global, nullptr, 1,
+                 "tex; speed=f:Speed; twist=f:Twist; shimmer=f:Shimmer; brightness=f:Brightness; time; dimensions"}},
+    {.id = 167, .name = "Cyber Warehouse", .className = "CyberWarehouse",
+     .listings = {{ShaderCategory_Transform, 12}},
+     .source = {.type = 88, .category = "Unknown", .offered = true, .generator = SourceGeneratorKind::ownName, .generatorName = "CyberWarehouse"},
+     .parameters = {P("Speed", 1, 0, 3).osc(), P("Zoom", 1, 0.1, 5).osc(), P("Color R", 0.26, 0, 1).osc(),
+                    P("Color G", 0.4, 0, 1).osc(), P("Color B", 0.6, 0, 1).osc()},
+     .program = {"CyberWarehouse", nullptr, global, nullptr, 0,
+                 "dimensions; time; speed=f:Speed; zoom=f:Zoom; colorR=f:Color R; colorG=f:Color G; colorB=f:Color B; tex",
+                 nullptr, nullptr, ClearOpaqueFirst}},
+    {.id = 165, .name = "Aurora", .className = "Aurora", .ownName = "Aurora",
+     .source = {.type = 87, .category = "Unknown", .offered = true},
+     .parameters = {P("Speed", 1, 0, 5).osc(), P("Intensity", 0.8, 0, 2).osc(), P("Wave Height", 0.15, 0, 0.5).osc(),
+                    P("Color Shift", 0, 0, 1).osc(), P("Band Count", 3, 1, 4).osc(),
+                    P("Noise Scale", 3, 0.5, 8).osc()},
+     .program = {"Aurora", "Aurora", global, nullptr, 1,
+                 "tex; speed=f:Speed; intensity=f:Intensity; waveHeight=f:Wave Height; colorShift=f:Color Shift; "
+                 "bandCount=f:Band Count; noiseScale=f:Noise Scale; time; dimensions"}},
+    {.id = 169, .name = "Audio Pulse Grid", .className = "AudioPulseGrid", .ownName = "AudioPulseGrid",
+     .source = {.type = 90, .category = "Audio Reactive", .offered = true},
+     .parameters = {P("Columns", int_, 16, 4, 32), P("Dot Size", 0.8, 0.1, 2).osc(),
+                    P("Pulse Strength", 1.5, 0, 4).osc(), P("Glow Falloff", 3, 1, 10).osc(),
+                    P("Color Shift", 0, 0, 1).osc(), P("Audio Sensitivity", 2, 0.1, 5).osc(),
+                    P("Brightness", 1.2, 0.1, 3).osc(), P("Scroll Speed", 0.5, 0, 3).osc()},
+     .program = {"AudioPulseGrid", "AudioPulseGrid", global, nullptr, 1,
+                 "tex; audio; columns=i:Columns; dotSize=f:Dot Size; pulseStrength=f:Pulse Strength; glowFalloff=f:Glow Falloff; "
+                 "colorShift=f:Color Shift; audioSensitivity=f:Audio Sensitivity; brightness=f:Brightness; decay=f:Scroll Speed; "
+                 "time; dimensions"}},
+    {.id = 168, .name = "Audio Aurora", .className = "AudioAurora", .ownName = "AudioAurora",
+     .source = {.type = 89, .category = "Audio Reactive", .offered = true},
+     .parameters = {P("Ribbon Count", int_, 5, 2, 10), P("Wave Speed", 1, 0, 3).osc(),
+                    P("Height", 0.5, 0.1, 1).osc(), P("Thickness", 0.08, 0.01, 0.3).osc(),
+                    P("Color Shift", 0, 0, 1).osc(), P("Audio Sensitivity", 3, 0.1, 8).osc(),
+                    P("Brightness", 1.5, 0.1, 3).osc(), P("Decay", 0.4, 0, 0.99).osc()},
+     .program = {"AudioAurora", "AudioAurora", global, nullptr, 1,
+                 "tex; audio; ribbonCount=i:Ribbon Count; waveSpeed=f:Wave Speed; height=f:Height; thickness=f:Thickness; "
+                 "colorShift=f:Color Shift; audioSensitivity=f:Audio Sensitivity; brightness=f:Brightness; decay=f:Decay; time; dimensions"}},
+    {.id = 164, .name = "Audio Cymatics", .className = "AudioCymatics", .ownName = "AudioCymatics",
+     .source = {.type = 86, .category = "Audio Reactive", .offered = true},
+     .parameters = {P("Mode Count", int_, 6, 2, 12), P("Sharpness", 3, 0.5, 15).osc(), P("Scale", 2, 0.5, 4).osc(),
+                    P("Rotation", 0.2, 0, 2).osc(), P("Color Shift", 0, 0, 1).osc(),
+                    P("Audio Sensitivity", 2, 0.1, 5).osc(), P("Brightness", 1.5, 0.1, 3).osc(),
+                    P("Decay", 0.3, 0, 0.99).osc()},
+     .program = {"AudioCymatics", "AudioCymatics", global, nullptr, 1,
+                 "tex; audio; modeCount=i:Mode Count; sharpness=f:Sharpness; scale=f:Scale; rotation=f:Rotation; "
+                 "colorShift=f:Color Shift; audioSensitivity=f:Audio Sensitivity; brightness=f:Brightness; decay=f:Decay; time; dimensions"}},
+    {.id = 154, .name = "AudioOscillator", .className = "AudioOscillator", .ownName = "AudioOscillator",
+     .source = {.type = 83, .category = "Audio Reactive"},
+     .parameters = {P("Base Color", color, 0, 0, 1).color(1, 1, 1, 1),
+                    P("Outline Color", color, 0, 0, 1).color(0, 1, 1, 1), P("Outline Thickness", 2, 0, 10).osc()},
+     .program = {"AudioOscillator", "AudioOscillator", global, nullptr, 1,
+                 "tex; time; dimensions; baseColor=c3:Base Color; outlineColor=c3:Outline Color; "
+                 "outlineThickness=f:Outline Thickness; audio:wave"}},
+    {.id = 153, .name = "Lava", .className = "Lava", .ownName = "Lava",
+     .source = {.type = 82, .category = "Shapes & Solids", .offered = true},
+     .parameters = {P("Smoothness", 0.4, 0.1, 1).osc(), P("Blob Count", int_, 8, 2, 16).osc()},
+     .program = {"Lava", "Lava", global, nullptr, 1,
+                 "tex; smoothness=f:Smoothness; blobCount=f:Blob Count; time; dimensions"}},
+    {.id = 152, .name = "AudioGlowBars", .className = "AudioGlowBars", .ownName = "AudioGlowBars",
+     .source = {.type = 81, .category = "Audio Reactive", .offered = true},
+     .parameters = {P("Bar Height", 0.7, 0.1, 1).osc(), P("Bloom Intensity", 0.3, 0, 1).osc(),
+                    P("Bloom Size", 12, 1, 30).osc(), P("Background Color", color, 0, 0, 1),
+                    P("Boost", 1, 1, 10).osc()},
+     .program = {"AudioGlowBars", "AudioGlowBars", global, nullptr, 1,
+                 "audio:mel; tex; barHeight=f:Bar Height; bloomIntensity=f:Bloom Intensity; bloomSize=f:Bloom Size; time; dimensions; "
+                 "bgColor=c4:Background Color; boost=f:Boost",
+                 nullptr, nullptr, ClearTransparentFirst}},
+    {.id = 150, .name = "AudioBall", .className = "AudioBall", .ownName = "AudioBall",
+     .source = {.type = 80, .category = "Audio Reactive", .offered = true},
+     .parameters = {P("Dot Count", int_, 40, 5, 80).osc(), P("Ring Radius", 0.25, 0.05, 0.5).osc(),
+                    P("Dot Brightness", 0.02, 0.005, 0.1).osc(), P("Audio Scale", 1, 0, 5).osc(),
+                    P("Background Color", color, 0, 0, 1)},
+     .program = {"AudioBall", "AudioBall", global, nullptr, 1,
+                 "tex; audio; dotCount=f:Dot Count; ringRadius=f:Ring Radius; dotBrightness=f:Dot Brightness; "
+                 "audioScale=f:Audio Scale; time; dimensions; bgColor=c4:Background Color"}},
+    {.id = 148, .name = "Bubbles", .className = "Bubbles", .ownName = "Bubbles",
+     .source = {.type = 79, .category = "Particles", .offered = true},
+     .parameters = {P("Max Iterations", int_, 12, 4, 24).osc(), P("Near Plane", 4, 1, 8).osc(),
+                    P("Fade Intensity", 0.25, 0.1, 1).osc(), P("Bubble Opacity", 1, 0.1, 1).osc(),
+                    P("Bubble Size", 0.475, 0.1, 1).osc(), P("Bubble Speed", 0.25, 0.1, 1).osc(),
+                    P("Color Intensity", 1.5, 0.5, 3).osc(), P("Light Intensity", 2, 0.5, 4).osc()},
+     .program = {"Bubbles", "Bubbles", global, nullptr, 1,
+                 "tex; time; dimensions; maxIterations=f:Max Iterations; nearPlane=f:Near Plane; fadeIntensity=f:Fade Intensity; "
+                 "bubbleOpacity=f:Bubble Opacity; bubbleSize=f:Bubble Size; bubbleSpeed=f:Bubble Speed; "
+                 "colorIntensity=f:Color Intensity; lightIntensity=f:Light Intensity",
+                 "sub:Core Parameters; Max Iterations; Near Plane; Fade Intensity; Bubble Opacity; sub:Effect Parameters; "
+                 "Bubble Size; Bubble Speed; Color Intensity; Light Intensity"}},
+    {.id = 147, .name = "ElectricEels", .className = "ElectricEels", .ownName = "ElectricEels",
+     .source = {.type = 78, .category = "Particles", .offered = true},
+     .parameters = {P("Orb X", 0, -2, 2).osc(), P("Orb Y", 0, -2, 2).osc(), P("Flow Speed", 1.5, 0.1, 4).osc(),
+                    P("Twist Speed", 0.1, 0, 2).osc(), P("Camera Sway", 0.2, 0, 1).osc(), P("Zoom", 2, 0.5, 4).osc(),
+                    P("Layer Count", int_, 4, 1, 8), P("Repetition", int_, 27, 6, 64),
+                    P("Glow Intensity", 1, 0.1, 5).osc(), P("Thickness", 1, 0.3, 3).osc(),
+                    P("Fog Decay", 0.04, 0, 0.2).osc(), P("Hue Shift", 0, 0, 1).osc()},
+     .program = {"ElectricEels", "ElectricEels", global, nullptr, 1,
+                 "tex; time; dimensions; orbX=f:Orb X; orbY=f:Orb Y; flowSpeed=f:Flow Speed; twistSpeed=f:Twist Speed; "
+                 "cameraSway=f:Camera Sway; zoom=f:Zoom; layerCount=i:Layer Count; repetition=i:Repetition; "
+                 "glowIntensity=f:Glow Intensity; thickness=f:Thickness; fogDecay=f:Fog Decay; hueShift=f:Hue Shift",
+                 "pad:Orb Position:Orb X,Orb Y; Flow Speed; Twist Speed; Camera Sway; Zoom; Layer Count; Repetition; "
+                 "Glow Intensity; Thickness; Fog Decay; Hue Shift"}},
+    {.id = 146, .name = "Synthfly", .className = "Synthfly", .ownName = "Synthfly",
+     .source = {.type = 77, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Plane Distance", 0.5, 0.1, 2).osc(), P("Max Planes", 24, 4, 48).osc(),
+                    P("Fade Start", 22, 2, 47).osc(), P("Alpha Cutoff", 0.95, 0.5, 1).osc(),
+                    P("Octave Scale", 0.35, 0.1, 1).osc(), P("Frequency Scale", 1.8, 0.5, 4).osc(),
+                    P("Channel Height", 0.0125, 0.001, 0.05).osc(), P("Sun Scale", 25, 5, 50).osc()},
+     .program = {"Synthfly", "Synthfly", global, nullptr, 1,
+                 "tex; time; dimensions; planeDistance=f:Plane Distance; maxPlanes=f:Max Planes; fadeStart=f:Fade Start; "
+                 "alphaCutoff=f:Alpha Cutoff; octaveScale=f:Octave Scale; freqScale=f:Frequency Scale; "
+                 "channelHeight=f:Channel Height; sunScale=f:Sun Scale",
+                 "sub:Core Parameters; Plane Distance; Max Planes; Fade Start; Alpha Cutoff; sub:Effect Parameters; "
+                 "Octave Scale; Frequency Scale; Channel Height; Sun Scale"}},
+    {.id = 144, .name = "Glassy", .className = "Glassy", .ownName = "Glassy",
+     .source = {.type = 75, .category = "Scenic", .offered = true},
+     .parameters = {P("Specular Power", 32, 4, 128).osc(), P("Reflectivity", 0.9, 0, 1).osc(),
+                    P("Shape Size", 0.175, 0.05, 0.5).osc(), P("Distortion", 2, 0, 4).osc(),
+                    P("Repetition Scale", 1, 0.5, 3).osc(), P("Shape Blend", 0, 0, 1).osc()},
+     .program = {"Glassy", "Glassy", global, nullptr, 1,
+                 "tex; specularPower=f:Specular Power; reflectivity=f:Reflectivity; shapeSize=f:Shape Size; "
+                 "distortion=f:Distortion; repetitionScale=f:Repetition Scale; shapeBlend=f:Shape Blend; time; dimensions",
+                 "Shape Size; Distortion; Repetition Scale; Shape Blend; Specular Power; Reflectivity"}},
+    {.id = 141, .name = "Synthwave", .className = "Synthwave", .ownName = "Synthwave",
+     .source = {.type = 74, .category = "Psychedelic", .offered = true},
+     .program = {"Synthwave", "Synthwave", global, nullptr, 1, "tex; time; dimensions"}},
+    {.id = 140, .name = "GlowBeat", .className = "GlowBeat", .ownName = "GlowBeat",
+     .source = {.type = 73, .category = "Unknown"},
+     .program = {"GlowBeat", "GlowBeat", global, nullptr, 1, "tex; time; dimensions"}},
+    {.id = 139, .name = "Flaming", .className = "Flaming", .ownName = "Flaming",
+     .source = {.type = 72, .category = "Scenic", .offered = true},
+     .parameters = {P("Z Offset", 4, 1, 10).osc(), P("Turbulence", 0.4, 0.1, 1).osc()},
+     .program = {"Flaming", "Flaming", global, nullptr, 1,
+                 "tex; zOffset=f:Z Offset; turbulence=f:Turbulence; time; dimensions"}},
+    {.id = 138, .name = "Accretion", .className = "Accretion", .ownName = "Accretion",
+     .source = {.type = 71, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Brightness", 400, 50, 1000).osc()},
+     .program = {"Accretion", "Accretion", global, nullptr, 1,
+                 "tex; brightness=f:Brightness; time; dimensions", nullptr, nullptr, ClearOpaqueBeforeDraw}},
+    {.id = 121, .name = "Plasmor", .className = "Plasmor", .ownName = "Plasmor",
+     .source = {.type = 62, .category = "Textured", .offered = true},
+     .parameters = {P("Beta", 0.5, 0, 1).osc(), P("Gamma", 0.5, 0, 1).osc()},
+     .program = {"Plasmor", nullptr, global, nullptr, 1, "beta=f:Beta; gamma=f:Gamma; time; dimensions"}},
+    {.id = 111, .name = "Disco Audio", .className = "DiscoAudio", .ownName = "DiscoAudio",
+     .source = {.type = 54, .category = "Audio Reactive", .offered = true},
+     .parameters = {P("Audio Scale", 4, 0, 20).osc(), P("Complexity", int_, 4, 1, 10).osc(),
+                    P("Palette Seed", 0, 0, 100).osc(), P("Glow Tint", color, 0, 0, 1),
+                    P("Saturation", 1, 0, 2).osc()},
+     .program = {"Disco Audio", nullptr, global, nullptr, 1,
+                 "audio:spectrumList; tex; time; dimensions; audioDisplacementScale=f:Audio Scale|x4; "
+                 "patternComplexity=n:Complexity; colorPaletteSeed=f:Palette Seed; glowTintColor=c3:Glow Tint; "
+                 "objectSaturation=f:Saturation"}},
+    {.id = 110, .name = "Flicker Audio", .className = "FlickerAudio", .ownName = "FlickerAudio",
+     .source = {.type = 53, .category = "Audio Reactive", .offered = true},
+     .parameters = {P("Enable Audio", bool_, 0, 0, 1)},
+     .program = {"Flicker Audio", nullptr, global, nullptr, 1,
+                 "audio?on; tex; enableAudio=n:Enable Audio; time; dimensions", nullptr, "Enable Audio"}},
+    {.id = 109, .name = "Fractal", .className = "FractalAudio", .ownName = "FractalAudio",
+     .source = {.type = 52, .category = "Audio Reactive", .offered = true},
+     .parameters = {P("Enable Audio", bool_, 0, 0, 1)},
+     .program = {"FractalAudio", nullptr, global, nullptr, 1,
+                 "audio:mel/14?on!0; tex; enableAudio=f:Enable Audio; time; dimensions", nullptr, "Enable Audio"}},
+    {.id = 105, .name = "Blocks", .className = "AudioBlocks", .ownName = "AudioBlocks",
+     .source = {.type = 48, .category = "Audio Reactive", .offered = true},
+     .parameters = {P("Size", 1, 0, 4).osc(), P("Speed", 1, 0, 10).osc(), P("Y Spread", 0.5, 0, 2).osc()},
+     .program = {"AudioBlocks", nullptr, global, nullptr, 1,
+                 "tex; size=f:Size; speed=f:Speed; ySpread=f:Y Spread; audio=f:Size; time; dimensions; audioLow=lows; audioHigh=highs"}},
+    {.id = 28, .name = "Melter", .className = "Melt",
+     .source = {.type = 16, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Spread", 1, 0, 2).osc(), P("Offset", 0, -1, 1).osc(), P("Cycles", 1, 0, 5).osc(),
+                    P("Speed", 1, 0, 5).osc(), P("Smoothness", 0.6, 0, 1).osc()},
+     .listOrder = {"Spread", "Speed", "Smoothness", "Cycles", "Offset"},
+     .program = {"Melt", nullptr, global, nullptr, 0,
+                 "tex; time; spread=f:Spread; cycles=f:Cycles; speed=f:Speed; smoothness=f:Smoothness|1-; offset=f:Offset; dimensions",
+                 nullptr, nullptr, LoadOnConstruction}},
+    {.id = 26, .name = "Fractal", .className = "Fractal",
+     .source = {.type = 13, .category = "Textured", .offered = true},
+     .parameters = {P("zoom", 1, 1, 5).osc()},
+     .program = {"Fractal", nullptr, global, nullptr, 0, "dimensions; time; zoom=f:zoom"}},
+    {.id = 24, .name = "Plasma", .className = "Plasma",
+     .source = {.type = 12, .category = "Textured", .offered = true},
+     .parameters = {P("Speed", 1, 0, 5).osc(), P("Color", 1, 0, 1).osc(), P("Alpha", 0.5, 0, 1).osc(),
+                    P("Gamma", 1, 0, 3).osc(), P("Beta", 1, 0, 3).osc(), P("Delta", 1, 0, 3).osc()},
+     .program = {"Plasma", nullptr, global, nullptr, 0,
+                 "dimensions; sourceDimensions=dimensions; speed=f:Speed; color=f:Color; time; alpha=f:Alpha; gamma=f:Gamma; "
+                 "beta=f:Beta; delta=f:Delta",
+                 nullptr, nullptr, RepeatWrap}},
 
     // ---- Elapsed time ----
-    {136, "Fireflies", "Fireflies", elapsed, nullptr, 1, "tex; time; dimensions"},
-    {135, "CloudyTunnel", "CloudyTunnel", elapsed, nullptr, 1, "tex; time; dimensions"},
-    {134, "PixelAudioParty", "PixelAudioParty", elapsed, nullptr, 1, "tex; amount=f:amount; audio; time; dimensions"},
-    {132, "Companions", "Companions", elapsed, nullptr, 1,
-     "tex; position=v2:X Position,Y Position; time; dimensions; zoom=f:Zoom; octaves=i:Octaves; "
-     "lacunarity=f:Lacunarity; gain=f:Gain; focusPull=f:Focus Pull; brightness=f:Brightness; hueShift=f:Hue Shift; "
-     "domainWarp=f:Domain Warp; perspective=f:Perspective; glowColor=c4:Glow Color; saturation=f:Saturation; "
-     "vignette=f:Vignette",
-     "pad:Position:X Position,Y Position; Zoom; Perspective; Octaves; Lacunarity; Gain; Domain Warp; Focus Pull; "
-     "Brightness; Saturation; Hue Shift; Glow Color; Vignette"},
+    {.id = 136, .name = "Fireflies", .className = "Fireflies", .ownName = "Fireflies",
+     .source = {.type = 70, .category = "Unknown"},
+     .program = {"Fireflies", "Fireflies", elapsed, nullptr, 1, "tex; time; dimensions"}},
+    {.id = 135, .name = "CloudyTunnel", .className = "CloudyTunnel", .ownName = "CloudyTunnel",
+     .source = {.type = 69, .category = "Unknown"},
+     .program = {"CloudyTunnel", "CloudyTunnel", elapsed, nullptr, 1, "tex; time; dimensions"}},
+    {.id = 134, .name = "PixelAudioParty", .className = "PixelAudioParty", .ownName = "PixelAudioParty",
+     .source = {.type = 68, .category = "Audio Reactive", .offered = true},
+     .parameters = {P("amount", 0.5, 0, 1).osc()},
+     .program = {"PixelAudioParty", "PixelAudioParty", elapsed, nullptr, 1,
+                 "tex; amount=f:amount; audio; time; dimensions"}},
+    {.id = 132, .name = "Companions", .className = "Companions", .ownName = "Companions",
+     .source = {.type = 67, .category = "Scenic", .offered = true},
+     .parameters = {P("X Position", 0.5, 0, 1).osc(), P("Y Position", 0.5, 0, 1).osc(), P("Zoom", 1, 0.3, 3).osc(),
+                    P("Octaves", int_, 6, 1, 8), P("Lacunarity", 2, 1.5, 3).osc(), P("Gain", 0.2, 0.1, 0.7).osc(),
+                    P("Focus Pull", 1, 0, 2).osc(), P("Brightness", 1, 0.1, 3).osc(), P("Hue Shift", 0, 0, 1).osc(),
+                    P("Domain Warp", 1, 0, 3).osc(), P("Perspective", 1.4, 0.5, 3).osc(),
+                    P("Glow Color", color, 0, 0, 1).color(0.5, 0.2, 1, 1), P("Saturation", 1, 0, 2).osc(),
+                    P("Vignette", 0, 0, 1).osc()},
+     .program = {"Companions", "Companions", elapsed, nullptr, 1,
+                 "tex; position=v2:X Position,Y Position; time; dimensions; zoom=f:Zoom; octaves=i:Octaves; "
+                 "lacunarity=f:Lacunarity; gain=f:Gain; focusPull=f:Focus Pull; brightness=f:Brightness; hueShift=f:Hue Shift; "
+                 "domainWarp=f:Domain Warp; perspective=f:Perspective; glowColor=c4:Glow Color; saturation=f:Saturation; "
+                 "vignette=f:Vignette",
+                 "pad:Position:X Position,Y Position; Zoom; Perspective; Octaves; Lacunarity; Gain; Domain Warp; Focus Pull; "
+                 "Brightness; Saturation; Hue Shift; Glow Color; Vignette"}},
 
     // ---- Global time scaled by a parameter, taken afresh each pass ----
-    {127, "Spiral", nullptr, scaledGlobal, "Speed", 1,
-     "tex; time; size=f:Size; speed=k:1; dimensions; mainColor=c3:Main Color; secondaryColor=c3:Secondary Color",
-     "Speed; Size; color:Main Color; color:Secondary Color"},
-    {122, "ColoredDrops", nullptr, scaledGlobal, "Speed", 1,
-     "tex; zoom=f:Zoom; brightness=f:Brightness; time; dimensions; color1=c3:Color 1; color2=c3:Color 2"},
-    {112, "ColorWheel", nullptr, scaledGlobal, "Speed", 1,
-     "audio?on!1; amount=f:Amount?on!1; tex; ballDistance=f:Ball Distance; time; dimensions",
-     "Enable Audio; Amount?Enable Audio; Ball Distance; Speed", "Enable Audio"},
-    {27, "clouds", nullptr, scaledGlobal, "Speed", 0,
-     "tex; time; dimensions; cloudscale=f:Cloud Scale; clouddark=f:Cloud Dark; cloudlight=f:Cloud Light; "
-     "cloudcover=f:Cloud Cover; cloudalpha=f:Cloud Alpha; skytint=f:Sky Tint"},
-    {25, "fuji", nullptr, scaledGlobal, "speed", 0,
-     "dimensions; time; cloud1=v2:cloud1X,cloud1Y; cloud2=v2:cloud2X,cloud2Y; sunSize=f:Sun Size; "
-     "snowLevel=f:Snow Level; gridDensity=f:Grid Density; fujiSteepness=f:Fuji Steepness; gridAngle=f:Grid Angle; "
-     "gridSquareSize=f:Grid Square Size",
-     "cloud1X; cloud1Y; cloud2X; cloud2Y; speed; Sun Size; Snow Level; Grid Density; Fuji Steepness; Grid Angle; "
-     "Grid Square Size"},
+    // The two colours are not listed: the shader reads them as white and black.
+    {.id = 127, .name = "Spiral", .className = "Spiral", .ownName = "Spiral",
+     .source = {.type = 66, .category = "Shapes & Solids", .offered = true},
+     .parameters = {P("Speed", 1, 0, 5).osc(), P("Size", 2.5, 0.1, 10).osc(),
+                    P("Main Color", 1, -1, 2).unlisted().color(1, 1, 1, 1),
+                    P("Secondary Color", 1, -1, 2).unlisted().color(0, 0, 0, 1)},
+     .program = {"Spiral", nullptr, scaledGlobal, "Speed", 1,
+                 "tex; time; size=f:Size; speed=k:1; dimensions; mainColor=c3:Main Color; secondaryColor=c3:Secondary Color",
+                 "Speed; Size; color:Main Color; color:Secondary Color"}},
+    {.id = 122, .name = "Colored Drops", .className = "ColoredDrops", .ownName = "Colored Drops",
+     .source = {.type = 63, .category = "Particles", .offered = true},
+     .parameters = {P("Zoom", 1, 0.1, 10).osc(), P("Brightness", 1, 0, 2).osc(), P("Speed", 0.5, 0, 2).osc(),
+                    P("Color 1", color, 0, 0, 1).color(0.6, 0, 1, 1), P("Color 2", color, 0, 0, 1).color(0, 0, 1, 1)},
+     .program = {"ColoredDrops", nullptr, scaledGlobal, "Speed", 1,
+                 "tex; zoom=f:Zoom; brightness=f:Brightness; time; dimensions; color1=c3:Color 1; color2=c3:Color 2"}},
+    {.id = 112, .name = "ColorWheel", .className = "ColorWheel", .ownName = "ColorWheel",
+     .source = {.type = 55, .category = "Particles", .offered = true},
+     .parameters = {P("Enable Audio", bool_, 0, 0, 1), P("Amount", 1, 0, 5).osc(), P("Ball Distance", 1, 0, 5).osc(),
+                    P("Speed", 1, 0, 5).osc()},
+     .program = {"ColorWheel", nullptr, scaledGlobal, "Speed", 1,
+                 "audio?on!1; amount=f:Amount?on!1; tex; ballDistance=f:Ball Distance; time; dimensions",
+                 "Enable Audio; Amount?Enable Audio; Ball Distance; Speed", "Enable Audio"}},
+    {.id = 27, .name = "Clouds", .className = "Cloud", .source = {.type = 15, .category = "Scenic", .offered = true},
+     .parameters = {P("Speed", 1, 0, 2).osc(), P("Cloud Scale", 1.1, 0.1, 5).osc(), P("Cloud Dark", 0.5, 0, 1).osc(),
+                    P("Cloud Light", 0.3, 0, 1).osc(), P("Cloud Cover", 0.2, 0, 1).osc(),
+                    P("Cloud Alpha", 8, 0, 20).osc(), P("Sky Tint", 0.5, 0, 1).osc()},
+     .program = {"clouds", nullptr, scaledGlobal, "Speed", 0,
+                 "tex; time; dimensions; cloudscale=f:Cloud Scale; clouddark=f:Cloud Dark; cloudlight=f:Cloud Light; "
+                 "cloudcover=f:Cloud Cover; cloudalpha=f:Cloud Alpha; skytint=f:Sky Tint"}},
+    {.id = 25, .name = "Fuji", .className = "Fuji", .source = {.type = 14, .category = "Scenic", .offered = true},
+     .parameters = {P("speed", 1, 0, 2).osc(), P("cloud1Y", 0, -0.5, 0.5).osc(), P("cloud1X", 0, 0, 1).osc(),
+                    P("cloud2Y", 0, -0.5, 0.5).osc(), P("cloud2X", 0, 0, 1).osc(), P("Sun Size", 0.3, 0.01, 1).osc(),
+                    P("Snow Level", 0.2, -0.5, 1).osc(), P("Grid Density", 0.01, 0.001, 0.1).osc(),
+                    P("Fuji Steepness", 0.5, 0.1, 1.5).osc(), P("Grid Angle", 1, 0, 2).osc(),
+                    P("Grid Square Size", 1, 0.1, 10).osc()},
+     .listOrder = {"cloud1Y", "cloud1X", "cloud2Y", "cloud2X", "speed", "Sun Size", "Snow Level", "Grid Density", "Fuji Steepness", "Grid Angle", "Grid Square Size"},
+     .oscillatorOrder = {"cloud1X", "cloud1Y", "cloud2X", "cloud2Y", "speed", "Sun Size", "Snow Level", "Grid Density", "Fuji Steepness", "Grid Angle", "Grid Square Size"},
+     .program = {"fuji", nullptr, scaledGlobal, "speed", 0,
+                 "dimensions; time; cloud1=v2:cloud1X,cloud1Y; cloud2=v2:cloud2X,cloud2Y; sunSize=f:Sun Size; "
+                 "snowLevel=f:Snow Level; gridDensity=f:Grid Density; fujiSteepness=f:Fuji Steepness; gridAngle=f:Grid Angle; "
+                 "gridSquareSize=f:Grid Square Size",
+                 "cloud1X; cloud1Y; cloud2X; cloud2Y; speed; Sun Size; Snow Level; Grid Density; Fuji Steepness; Grid Angle; "
+                 "Grid Square Size"}},
 
     // ---- Older kinds: global time unless the row says otherwise ----
-    {119, "Diffractor", nullptr, global, nullptr, 1,
-     "tex; spacing=f:Spacing; speed=f:Speed; scale=f:Scale; count=n:Count; scramble=f:Scramble; time; dimensions; "
-     "red=f:Red; green=f:Green; blue=f:Blue",
-     "Spacing; Speed; Scale; int:Count; Scramble; Red; Green; Blue"},
-    {117, "Aerogel", nullptr, elapsed, nullptr, 1, "tex; time; dimensions"},
-    {116, "Breathe", nullptr, global, nullptr, 1,
-     "tex; pulseIntensity=f:Zoom; warpSpeed=f:Warp Speed; colorShift=f:Color Shift; time; dimensions"},
-    {115, "Heptagons", nullptr, global, nullptr, 1,
-     "tex; color=c3:Color Tint; colorThreshold=f:Color Threshold; time; dimensions", "Color Tint"},
-    {114, "Octagrams", nullptr, global, nullptr, 1, "tex; time; dimensions"},
-    {113, "Perplexion", nullptr, global, nullptr, 1,
-     "tex; time; speed=f:Speed; alpha=f:Alpha; beta=f:Beta; gamma=f:Gamma; dimensions"},
-    {108, "UnknownPleasures", nullptr, global, nullptr, 1,
-     "tex; height=f:Height; lineDensity=f:Line Density; noiseIntensity=f:Noise Intensity; "
-     "waveFrequency=f:Wave Frequency; timeScale=f:Time Scale; time; dimensions"},
-    {107, "SpaceRings", nullptr, global, nullptr, 1,
-     "tex; time; dimensions; particleSize=f:Particle Size; ringCount=f:Ring Count; colorVariation=f:Color Variation"},
-    {106, "CloudyShapes", nullptr, scaledGlobal, "Speed", 1, "tex; time; dimensions"},
-    {104, "Floating Sparks", nullptr, global, nullptr, 1,
-     "tex; time; dimensions; distancePower=f:Glow; radiusMultiplier=f:Radius; redMultiplier=f:Red|x0.7; "
-     "greenMultiplier=f:Green; blueMultiplier=f:Blue"},
-    {103, "Cosmos", nullptr, global, nullptr, 1,
-     "tex; time; dimensions; u_warp=f:Warp; u_sunSize=f:Sun Size; u_sunColor=v3:Sun Color R,Sun Color G,Sun Color B; "
-     "u_sunSpread=f:Sun Spread; u_starCount=f:Star Count; u_starScale=f:Star Scale; u_starBrightness=f:Star Brightness",
-     "Warp; Sun Size; Sun Color R; Sun Color G; Sun Color B; Sun Spread; int:Star Count; Star Scale; Star Brightness"},
-    {99, "ChromeGrill", nullptr, global, nullptr, 1, "tex; color=f:Color; warp=f:Warp; time; dimensions"},
-    {98, "Fibers", nullptr, global, nullptr, 1, "tex; time; dimensions"},
-    {97, "Mist", nullptr, elapsed, nullptr, 1,
-     "tex; mainColor=c3:Main Color; secondaryColor=c3:Secondary Color; v_time=time; dimensions"},
-    {96, "WelcomeRings", nullptr, global, nullptr, 1,
-     "tex; cycles=f:Cycles; palette=n:Palette; zoom=f:Zoom; ringFrequency=f:Ring Frequency; "
-     "glowIntensity=f:Glow Intensity; glowSharpness=f:Glow Sharpness; speed=f:Speed; time; dimensions",
-     "Cycles; Palette; Zoom; Ring Frequency; Glow Intensity; Glow Sharpness; Speed"},
-    {93, "MotionBlurTexture", nullptr, global, nullptr, 1, "tex=lib:texture,bark1,+always; time; dimensions",
-     "list:texture"},
-    {88, "DirtyPlasma", nullptr, global, nullptr, 1,
-     "tex=lib:Texture,Granite,+always; time; speed=f:Speed; redMultiplier=f:Red Multiplier; greenMultiplier=f:Green Multiplier; "
-     "blueMultiplier=f:Blue Multiplier; dimensions",
-     "list:Texture; Speed; Red Multiplier; Green Multiplier; Blue Multiplier"},
-    {85, "TwistedTrip", nullptr, global, nullptr, 1,
-     "tex; speed=f:Speed; patternDensity=f:Pattern Density; twistAmount=f:Twist Amount; colorShift=f:Color Shift; "
-     "patternScale=f:Pattern Scale; time; dimensions"},
-    {84, "TwistedCubes", nullptr, global, nullptr, 1, "tex; time; shape=f:Shape; spacing=f:Spacing; dimensions",
-     "Spacing; Shape"},
-    {83, "Core", nullptr, global, nullptr, 1,
-     "tex; shapeDistance=f:Shape Distance; speed=f:Speed; time; dimensions; u_count=i:Count; "
-     "u_colorOffsetR=f:Color Offset R; u_colorOffsetG=f:Color Offset G; u_colorOffsetB=f:Color Offset B; u_rate=f:Rate; "
-     "u_rotationOffset=f:Rotation Offset",
-     "Shape Distance; Speed; Count; Color Offset R; Color Offset G; Color Offset B; Rate; Rotation Offset", nullptr,
-     BlankPassFirst},
-    {82, "Warpspeed", nullptr, global, nullptr, 1,
-     "tex; time; dimensions; speed=f:Speed; twist=f:Twist; tunnelDepth=f:Tunnel Depth; noiseScale=f:Noise Scale; "
-     "contrast=f:Contrast; centerGlow=f:Center Glow; brightness=f:Brightness; bgColor=c3:Background Color; "
-     "starColor=c3:Star Color",
-     "sub:Motion; Speed; Twist; sub:Tunnel; Tunnel Depth; Noise Scale; sub:Look; Contrast; Center Glow; Brightness; "
-     "sub:Color; Background Color; Star Color"},
-    {81, "Reflector", nullptr, global, nullptr, 1,
-     "tex; rotation_speed=f:Rotation Speed; poly_zoom=f:Zoom; inner_sphere=f:Inner Sphere; refr_index=f:Refraction; "
-     "max_bounces=n:Bounces; poly_type=n:Symmetry; time; dimensions",
-     "Rotation Speed; Zoom; Inner Sphere; Refraction; int:Bounces; Symmetry"},
-    {72, "Cyber Run", nullptr, global, nullptr, 1,
-     "tex; zoom=f:Zoom; color=c3:Color; perspective=f:Perspective; gridSkew=f:Grid Skew; lineWobble=f:Line Wobble; "
-     "fogPosition=f:Fog Position; time; dimensions",
-     "Color; Zoom; Perspective; Grid Skew; Line Wobble; Fog Position"},
-    {69, "Gyroids", nullptr, global, nullptr, 1,
-     "tex; time; dimensions; paletteMorph=f:Palette Morph; gyroidComplexity=f:Gyroid Complexity; "
-     "surfaceDistortion=f:Surface Distortion; maxSteps=n:Max Steps; aoIntensity=f:AO Intensity; fresnelColor=c3:Fresnel",
-     "Palette Morph; Gyroid Complexity; Surface Distortion; sub:Quality & Lighting; Max Steps; AO Intensity; "
-     "sub:Fresnel Color; Fresnel"},
-    {67, "SwirlingSoul", nullptr, global, nullptr, 1, "tex; time; size=f:Size; dimensions; center=v2:X,Y|+1",
-     "pad:Position:X,Y; Size"},
-    {66, "SmokeRing", nullptr, global, nullptr, 1, "tex; radius=f:radius; colorFactor=f:colorFactor; time; dimensions"},
-    {64, "Limbo", nullptr, global, nullptr, 1,
-     "tex; colorWarp=f:Color Warp; time; dimensions; waveFrequency=f:Wave Frequency; waveAmplitude=f:Wave Amplitude; "
-     "ringDensity=f:Ring Density; ringOffset=f:Ring Offset; colorSpeed=f:Color Speed; colorPhase=f:Color Phase",
-     "sub:Wave Controls; Wave Frequency; Wave Amplitude; sub:Ring Controls; Ring Density; Ring Offset; "
-     "sub:Color Controls; Color Warp; Color Speed; Color Phase"},
-    {57, "Vertex", nullptr, global, nullptr, 1,
-     "tex; color=c3:Color; time; dimensions; layerCount=f:Layer Count; netSpeed=f:Net Speed|x0.1; "
-     "sparkleIntensity=f:Sparkle Intensity; lineThickness=f:Line Thickness; netRotation=f:Net Rotation; "
-     "glowStrength=f:Glow Strength; colorMode=n:Color Mode; pulseFrequency=f:Pulse Frequency; netScale=f:Net Scale; "
-     "edgeFade=f:Edge Fade"},
-    {50, "SolidColor", nullptr, global, nullptr, 1,
-     "tex; time; colorMix=f:Mix; colorTransparentPixels=n:Color Transparent Pixels; dimensions; color=ca:Color,Alpha",
-     "Color; Alpha; Mix; Color Transparent Pixels"},
-    {48, "Empty", nullptr, global, nullptr, 1, "tex; time; dimensions"},
-    {47, "Warp", nullptr, global, nullptr, 1,
-     "tex; amount=f:Amount; time; dimensions; noiseScale=f:Noise Scale; warpSpeed=f:Warp Speed; "
-     "colorOffset=f:Color Offset; complexity=f:Complexity; direction=v2:Direction X,Direction Y; "
-     "colormapType=n:Colormap Type; edgeSoftness=f:Edge Softness",
-     "Amount; Noise Scale; Warp Speed; Color Offset; int:Complexity; Direction X; Direction Y; options:Colormap Type; "
-     "Edge Softness"},
-    {44, "CurlySquares", nullptr, global, nullptr, 1,
-     "tex; color=c3:Color; time; size=f:Size; alpha=f:Delta; beta=f:Beta; gamma=f:Gamma; dimensions",
-     "color:Color; Size; Beta; Delta; Gamma"},
-    {43, "PlasmaTwo", nullptr, global, nullptr, 1, "tex; time; dimensions; alpha=f:Alpha; gamma=f:Gamma; delta=f:Delta"},
-    {37, "Tissue", nullptr, global, nullptr, 1,
-     "tex; time; dimensions; modulationSpeed=f:Modulation Speed; distortionAmount=f:Distortion Amount; "
-     "waveIntensity=f:Wave Intensity; cycles=n:Cycles",
-     "Modulation Speed; Distortion Amount; Wave Intensity; int:Cycles"},
-    {36, "Psycurves", nullptr, global, nullptr, 1,
-     "tex; time; dimensions; rotationAngle=f:Rotation Angle|xpi; patternDensity=f:Pattern Density; "
-     "colorCycle=c3:Color Cycle; timeScale=f:Time Scale",
-     "Rotation Angle; Pattern Density; Color Cycle; Time Scale"},
-    {32, "TriangleMap", nullptr, global, nullptr, 1, "tex; time; scale=f:Scale; speed=f:Speed; dimensions", "Speed; Scale"},
-    {30, "Disco", nullptr, global, nullptr, 1,
-     "tex; time; dimensions; scaleX=f:Scale X; scaleY=f:Scale Y; timeScale=f:Time Scale; border=f:Border"},
-    {29, "Octahedron", nullptr, global, nullptr, 1, "tex; time; enableBackground=n:Enable Background; dimensions",
-     nullptr, nullptr, ClearTransparentFirst},
-    {23, "Rubiks", nullptr, global, nullptr, 1, "tex; time; dimensions"},
-    {20, "Mountains", nullptr, global, nullptr, 1,
-     "tex; time; dimensions; color=ca:Background Color,Alpha; mountainColor=c3:Mountain Color; "
-     "valleyColor=c3:Valley Color; heightScale=f:Height Scale; yTranslate=f:Y Translate; zDistance=f:Z Distance; "
-     "rotateX=f:Crinkle; rotateY=f:Stretch; rotateZ=f:Slide; rotateW=f:Angle; fade=f:Fade",
-     "color:Background Color; color:Mountain Color; color:Valley Color; Alpha; Height Scale; Y Translate; Z Distance; "
-     "Crinkle; Stretch; Slide; Angle; Fade"},
-    {19, "Galaxy", nullptr, global, nullptr, 1,
-     "tex; time; dimensions; colorScale=f:Color Scale; starCount=f:Star Count; moonPhase=f:Moon Phase; "
-     "skyBrightness=f:Sky Brightness; galaxyScale=f:Galaxy Scale; cameraSpeed=f:Camera Speed"},
-    {15, "Rings", nullptr, global, nullptr, 0,
-     "tex; dimensions; time; ringSize=f:Ring Size; ringCount=n:Ring Count; color=c3:Color", "Ring Size; Ring Count; Color"},
+    {.id = 119, .name = "Diffractor", .className = "Diffractor", .ownName = "Diffractor",
+     .source = {.type = 61, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Spacing", 0.2, 0, 1).osc(), P("Speed", 5, 0, 10).osc(), P("Scale", 1, 0.1, 10).osc(),
+                    P("Count", 5, 1, 10), P("Scramble", 0.5, 0, 1).osc(), P("Red", 1, 0, 1), P("Green", 1, 0, 1),
+                    P("Blue", 1, 0, 1)},
+     .program = {"Diffractor", nullptr, global, nullptr, 1,
+                 "tex; spacing=f:Spacing; speed=f:Speed; scale=f:Scale; count=n:Count; scramble=f:Scramble; time; dimensions; "
+                 "red=f:Red; green=f:Green; blue=f:Blue",
+                 "Spacing; Speed; Scale; int:Count; Scramble; Red; Green; Blue"}},
+    {.id = 117, .name = "Aerogel", .className = "Aerogel", .ownName = "Aerogel",
+     .source = {.type = 60, .category = "Psychedelic", .offered = true},
+     .program = {"Aerogel", nullptr, elapsed, nullptr, 1, "tex; time; dimensions"}},
+    {.id = 116, .name = "Breathe", .className = "Breathe", .ownName = "Breathe",
+     .source = {.type = 59, .category = "Textured", .offered = true},
+     .parameters = {P("Zoom", 1, 0.1, 2).osc(), P("Warp Speed", 1, 0.1, 30).osc(), P("Color Shift", 0, -1, 1).osc()},
+     .program = {"Breathe", nullptr, global, nullptr, 1,
+                 "tex; pulseIntensity=f:Zoom; warpSpeed=f:Warp Speed; colorShift=f:Color Shift; time; dimensions"}},
+    {.id = 115, .name = "Heptagons", .className = "Heptagons", .ownName = "Heptagons",
+     .source = {.type = 58, .category = "Textured", .offered = true},
+     .parameters = {P("Color Tint", color, 0, 0, 1), P("Color Threshold", 0.8, 0, 1).osc()},
+     .program = {"Heptagons", nullptr, global, nullptr, 1,
+                 "tex; color=c3:Color Tint; colorThreshold=f:Color Threshold; time; dimensions", "Color Tint"}},
+    {.id = 114, .name = "Octagrams", .className = "Octagrams", .ownName = "Octagrams",
+     .source = {.type = 57, .category = "Textured", .offered = true},
+     .program = {"Octagrams", nullptr, global, nullptr, 1, "tex; time; dimensions"}},
+    {.id = 113, .name = "Perplexion", .className = "Perplexion", .ownName = "Perplexion",
+     .source = {.type = 56, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Speed", 1, 0, 10).osc(), P("Alpha", 1, 0, 5).osc(), P("Beta", 1, 0, 5).osc(),
+                    P("Gamma", 1, 0, 5).osc()},
+     .program = {"Perplexion", nullptr, global, nullptr, 1,
+                 "tex; time; speed=f:Speed; alpha=f:Alpha; beta=f:Beta; gamma=f:Gamma; dimensions"}},
+    {.id = 108, .name = "Britpop", .className = "UnknownPleasures", .ownName = "UnknownPleasures",
+     .source = {.type = 51, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Height", 1, 0, 3).osc(), P("Line Density", 0.5, 0.1, 2).osc(),
+                    P("Noise Intensity", 0.5, 0, 1).osc(), P("Wave Frequency", 1.5, 0.1, 3).osc(),
+                    P("Time Scale", 1, 0.1, 3).osc()},
+     .program = {"UnknownPleasures", nullptr, global, nullptr, 1,
+                 "tex; height=f:Height; lineDensity=f:Line Density; noiseIntensity=f:Noise Intensity; "
+                 "waveFrequency=f:Wave Frequency; timeScale=f:Time Scale; time; dimensions"}},
+    {.id = 107, .name = "Space Rings", .className = "SpaceRings", .ownName = "SpaceRings",
+     .source = {.type = 50, .category = "Particles", .offered = true},
+     .parameters = {P("Particle Size", 0.03, 0.01, 0.1).osc(), P("Ring Count", int_, 5, 1, 10).osc(),
+                    P("Color Variation", 0.5, 0, 1).osc()},
+     .program = {"SpaceRings", nullptr, global, nullptr, 1,
+                 "tex; time; dimensions; particleSize=f:Particle Size; ringCount=f:Ring Count; colorVariation=f:Color Variation"}},
+    {.id = 106, .name = "Cloudy Shapes", .className = "CloudyShapes", .ownName = "CloudyShapes",
+     .source = {.type = 49, .category = "Scenic", .offered = true, .order = 35.5},
+     .parameters = {P("Speed", 1, 0, 2).osc()},
+     .program = {"CloudyShapes", nullptr, scaledGlobal, "Speed", 1, "tex; time; dimensions"}},
+    {.id = 104, .name = "Floating Sparks", .className = "FloatingSparks", .ownName = "Floating Sparks",
+     .source = {.type = 47, .category = "Particles", .offered = true},
+     .parameters = {P("Glow", 0.2, 0, 1).osc(), P("Radius", 0.5, 0, 2).osc(), P("Red", 1, 0, 2).osc(),
+                    P("Green", 1, 0, 2).osc(), P("Blue", 1, 0, 2).osc()},
+     .program = {"Floating Sparks", nullptr, global, nullptr, 1,
+                 "tex; time; dimensions; distancePower=f:Glow; radiusMultiplier=f:Radius; redMultiplier=f:Red|x0.7; "
+                 "greenMultiplier=f:Green; blueMultiplier=f:Blue"}},
+    {.id = 103, .name = "Cosmos", .className = "Cosmos", .ownName = "Cosmos",
+     .source = {.type = 46, .category = "Textured", .offered = true},
+     .parameters = {P("Warp", 0.03, 0, 0.2).osc(), P("Sun Size", 3.25, 0, 10).osc(), P("Sun Color R", 1, 0, 5).osc(),
+                    P("Sun Color G", 0.5, 0, 5).osc(), P("Sun Color B", 2.1, 0, 5).osc(),
+                    P("Sun Spread", 0.4, 0.1, 3).osc(), P("Star Count", 3, 0, 15).osc(),
+                    P("Star Scale", 1, 0, 5).osc(), P("Star Brightness", 0.7, 0, 2).osc()},
+     .program = {"Cosmos", nullptr, global, nullptr, 1,
+                 "tex; time; dimensions; u_warp=f:Warp; u_sunSize=f:Sun Size; u_sunColor=v3:Sun Color R,Sun Color G,Sun Color B; "
+                 "u_sunSpread=f:Sun Spread; u_starCount=f:Star Count; u_starScale=f:Star Scale; u_starBrightness=f:Star Brightness",
+                 "Warp; Sun Size; Sun Color R; Sun Color G; Sun Color B; Sun Spread; int:Star Count; Star Scale; Star Brightness"}},
+    {.id = 99, .name = "Chrome Grill", .className = "ChromeGrill", .ownName = "ChromeGrill",
+     .source = {.type = 44, .category = "Textured", .offered = true},
+     .parameters = {P("Color", 0.5, 0, 1).osc(), P("Warp", 0.2, 0, 3).osc()},
+     .program = {"ChromeGrill", nullptr, global, nullptr, 1, "tex; color=f:Color; warp=f:Warp; time; dimensions"}},
+    {.id = 98, .name = "Fibers", .className = "Fibers", .ownName = "Fibers",
+     .source = {.type = 43, .category = "Textured", .offered = true},
+     .program = {"Fibers", nullptr, global, nullptr, 1, "tex; time; dimensions"}},
+    {.id = 97, .name = "Mist", .className = "Mist", .ownName = "Mist",
+     .source = {.type = 42, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Main Color", color, 0, 0, 1).color(0.9, 0.8, 0.6, 1),
+                    P("Secondary Color", color, 0, 0, 1).color(0.1, 0.1, 0.2, 0)},
+     .program = {"Mist", nullptr, elapsed, nullptr, 1,
+                 "tex; mainColor=c3:Main Color; secondaryColor=c3:Secondary Color; v_time=time; dimensions"}},
+    // "Palette" is not listed: the shader reads its whole-number value, which stays 0.
+    {.id = 96, .name = "Glowing Rings", .className = "WelcomeRings", .ownName = "WelcomeRings",
+     .source = {.type = 41, .category = "Particles", .offered = true},
+     .parameters = {P("Cycles", 4, 1, 8).osc(), P("Zoom", 1.5, 0.5, 4).osc(), P("Ring Frequency", 8, 1, 20).osc(),
+                    P("Glow Intensity", 0.01, 0.001, 0.1).osc(), P("Glow Sharpness", 1.2, 0.5, 3).osc(),
+                    P("Speed", 0.4, 0, 2).osc(), P("Palette", int_, 0, 0, 7).unlisted()},
+     .program = {"WelcomeRings", nullptr, global, nullptr, 1,
+                 "tex; cycles=f:Cycles; palette=n:Palette; zoom=f:Zoom; ringFrequency=f:Ring Frequency; "
+                 "glowIntensity=f:Glow Intensity; glowSharpness=f:Glow Sharpness; speed=f:Speed; time; dimensions",
+                 "Cycles; Palette; Zoom; Ring Frequency; Glow Intensity; Glow Sharpness; Speed"}},
+    {.id = 93, .name = "Motion Blur", .className = "MotionBlurTexture", .ownName = "MotionBlurTexture",
+     .source = {.type = 40, .category = "Scenic", .offered = true},
+     .parameters = {P("texture", 0, 0, 1000)},
+     .program = {"MotionBlurTexture", nullptr, global, nullptr, 1, "tex=lib:texture,bark1,+always; time; dimensions",
+                 "list:texture"}},
+    {.id = 88, .name = "DirtyPlasma", .className = "DirtyPlasma", .ownName = "DirtyPlasma",
+     .source = {.type = 38, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Texture", 0, 0, 1000), P("Red Multiplier", 1, 0, 2).osc(),
+                    P("Green Multiplier", 1, 0, 2).osc(), P("Blue Multiplier", 1, 0, 2).osc(), P("Speed", 1, 0, 2)},
+     .program = {"DirtyPlasma", nullptr, global, nullptr, 1,
+                 "tex=lib:Texture,Granite,+always; time; speed=f:Speed; redMultiplier=f:Red Multiplier; greenMultiplier=f:Green Multiplier; "
+                 "blueMultiplier=f:Blue Multiplier; dimensions",
+                 "list:Texture; Speed; Red Multiplier; Green Multiplier; Blue Multiplier"}},
+    {.id = 85, .name = "Twister", .className = "TwistedTrip", .ownName = "TwistedTrip",
+     .source = {.type = 37, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Speed", 1, 0, 10).osc(), P("Pattern Density", 1, 0.1, 2).osc(),
+                    P("Twist Amount", 0.75, 0, 2).osc(), P("Color Shift", 0, -1, 1).osc(),
+                    P("Pattern Scale", 1, 0.5, 2).osc()},
+     .program = {"TwistedTrip", nullptr, global, nullptr, 1,
+                 "tex; speed=f:Speed; patternDensity=f:Pattern Density; twistAmount=f:Twist Amount; colorShift=f:Color Shift; "
+                 "patternScale=f:Pattern Scale; time; dimensions"}},
+    {.id = 84, .name = "Vortex Cubes", .className = "TwistedCubes", .ownName = "TwistedCubes",
+     .source = {.type = 36, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Spacing", 0.25, 0.01, 0.5).osc(), P("Shape", 1, 0.5, 1).osc()},
+     .program = {"TwistedCubes", nullptr, global, nullptr, 1,
+                 "tex; time; shape=f:Shape; spacing=f:Spacing; dimensions",
+                 "Spacing; Shape"}},
+    // "Rotation Offset" is made last, listed first and its oscillator last.
+    {.id = 83, .name = "Core", .className = "Core", .ownName = "Core",
+     .source = {.type = 35, .category = "Scenic", .offered = true},
+     .parameters = {P("Shape Distance", 0.5, 0, 5).osc(), P("Speed", 0.5, 0, 1).osc(), P("Count", int_, 20, 1, 50),
+                    P("Color Offset R", 0, -5, 5).osc(), P("Color Offset G", 1, -5, 5).osc(),
+                    P("Color Offset B", 2, -5, 5).osc(), P("Rate", 2, 0, 10).osc(),
+                    P("Rotation Offset", 0.001, 0, 0.05).osc()},
+     .listOrder = {"Rotation Offset", "Shape Distance", "Speed", "Count", "Color Offset R", "Color Offset G", "Color Offset B", "Rate"},
+     .oscillatorOrder = {"Shape Distance", "Speed", "Color Offset R", "Color Offset G", "Color Offset B", "Rate", "Rotation Offset"},
+     .program = {"Core", nullptr, global, nullptr, 1,
+                 "tex; shapeDistance=f:Shape Distance; speed=f:Speed; time; dimensions; u_count=i:Count; "
+                 "u_colorOffsetR=f:Color Offset R; u_colorOffsetG=f:Color Offset G; u_colorOffsetB=f:Color Offset B; u_rate=f:Rate; "
+                 "u_rotationOffset=f:Rotation Offset",
+                 "Shape Distance; Speed; Count; Color Offset R; Color Offset G; Color Offset B; Rate; Rotation Offset", nullptr,
+                 BlankPassFirst}},
+    // Its "Background Color" is its own listed parameter.
+    {.id = 82, .name = "Warpspeed", .className = "Warpspeed", .ownName = "Warpspeed",
+     .source = {.type = 34, .category = "Scenic", .offered = true},
+     .parameters = {P("Speed", 1, 0, 5).osc(), P("Twist", 0, -2, 2).osc(),
+                    P("Tunnel Depth", 0.005, 0.0005, 0.05).osc(), P("Noise Scale", 10, 2, 30).osc(),
+                    P("Contrast", 10, 1, 20).osc(), P("Center Glow", 1, 0, 3).osc(), P("Brightness", 1, 0, 3).osc(),
+                    P("Background Color", color, 0, 0, 1).color(0, 0, 0, 1),
+                    P("Star Color", color, 0, 0, 1).color(1, 1, 1, 1)},
+     .program = {"Warpspeed", nullptr, global, nullptr, 1,
+                 "tex; time; dimensions; speed=f:Speed; twist=f:Twist; tunnelDepth=f:Tunnel Depth; noiseScale=f:Noise Scale; "
+                 "contrast=f:Contrast; centerGlow=f:Center Glow; brightness=f:Brightness; bgColor=c3:Background Color; "
+                 "starColor=c3:Star Color",
+                 "sub:Motion; Speed; Twist; sub:Tunnel; Tunnel Depth; Noise Scale; sub:Look; Contrast; Center Glow; Brightness; "
+                 "sub:Color; Background Color; Star Color"}},
+    {.id = 81, .name = "Reflector", .className = "Reflector", .ownName = "Reflector",
+     .source = {.type = 33, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Rotation Speed", 0.25, 0, 2).osc(), P("Zoom", 2, 0.5, 6).osc(),
+                    P("Inner Sphere", 1, 0, 2).osc(), P("Refraction", 0.9, 0.5, 1.5).osc(), P("Bounces", 6, 1, 10),
+                    P("Symmetry", int_, 3, 2, 5)},
+     .program = {"Reflector", nullptr, global, nullptr, 1,
+                 "tex; rotation_speed=f:Rotation Speed; poly_zoom=f:Zoom; inner_sphere=f:Inner Sphere; refr_index=f:Refraction; "
+                 "max_bounces=n:Bounces; poly_type=n:Symmetry; time; dimensions",
+                 "Rotation Speed; Zoom; Inner Sphere; Refraction; int:Bounces; Symmetry"}},
+    {.id = 72, .name = "Cyber Run", .className = "GridRun",
+     .source = {.type = 31, .category = "Textured", .offered = true},
+     .parameters = {P("Zoom", 0.1, -1, 1).osc(), P("Perspective", 0.75, -5, 5).osc(),
+                    P("Color", color, 0, -1, 1).color(1, 0.5, 1, 1), P("Grid Skew", 1, 0, 5).osc(),
+                    P("Line Wobble", 0, 0, 0.1).osc(), P("Fog Position", 0.2, -1, 1).osc()},
+     .program = {"Cyber Run", nullptr, global, nullptr, 1,
+                 "tex; zoom=f:Zoom; color=c3:Color; perspective=f:Perspective; gridSkew=f:Grid Skew; lineWobble=f:Line Wobble; "
+                 "fogPosition=f:Fog Position; time; dimensions",
+                 "Color; Zoom; Perspective; Grid Skew; Line Wobble; Fog Position"}},
+    {.id = 69, .name = "Gyroids", .className = "Gyroids",
+     .source = {.type = 30, .category = "Scenic", .offered = true},
+     .parameters = {P("Palette Morph", 0, 0, 1).osc(), P("Gyroid Complexity", 1, 0.1, 5).osc(),
+                    P("Surface Distortion", 0, 0, 0.5).osc(), P("Max Steps", int_, 100, 20, 200).osc(),
+                    P("AO Intensity", 1, 0, 2).osc(), P("Fresnel", color, 0, 0, 1)},
+     .program = {"Gyroids", nullptr, global, nullptr, 1,
+                 "tex; time; dimensions; paletteMorph=f:Palette Morph; gyroidComplexity=f:Gyroid Complexity; "
+                 "surfaceDistortion=f:Surface Distortion; maxSteps=n:Max Steps; aoIntensity=f:AO Intensity; fresnelColor=c3:Fresnel",
+                 "Palette Morph; Gyroid Complexity; Surface Distortion; sub:Quality & Lighting; Max Steps; AO Intensity; "
+                 "sub:Fresnel Color; Fresnel"}},
+    // "X" and "Y" are named apart from the base's canvas position `x` and `y`.
+    {.id = 67, .name = "Swirling Soul", .className = "SwirlingSoul",
+     .source = {.type = 29, .category = "Psychedelic", .offered = true},
+     .parameters = {P("X", 0, -1, 1).osc(), P("Y", 0, -1, 1).osc(), P("Size", 2, 0, 4).osc()},
+     .program = {"SwirlingSoul", nullptr, global, nullptr, 1, "tex; time; size=f:Size; dimensions; center=v2:X,Y|+1",
+                 "pad:Position:X,Y; Size"}},
+    {.id = 66, .name = "Smoke Ring", .className = "SmokeRing",
+     .source = {.type = 28, .category = "Psychedelic", .offered = true},
+     .parameters = {P("radius", 1, 0, 2).osc(), P("colorFactor", 0, -2, 2).osc()},
+     .program = {"SmokeRing", nullptr, global, nullptr, 1,
+                 "tex; radius=f:radius; colorFactor=f:colorFactor; time; dimensions"}},
+    {.id = 64, .name = "Limbo", .className = "Limbo", .source = {.type = 26, .category = "Scenic", .offered = true},
+     .parameters = {P("Color Warp", 1, -1, 2).osc(), P("Wave Frequency", 0.25, 0.01, 1).osc(),
+                    P("Wave Amplitude", 2, 0.1, 5).osc(), P("Ring Density", 1, 0.1, 3).osc(),
+                    P("Ring Offset", 0, 0, 1).osc(), P("Color Speed", 1, 0.1, 3).osc(),
+                    P("Color Phase", 0, 0, 1).osc()},
+     .program = {"Limbo", nullptr, global, nullptr, 1,
+                 "tex; colorWarp=f:Color Warp; time; dimensions; waveFrequency=f:Wave Frequency; waveAmplitude=f:Wave Amplitude; "
+                 "ringDensity=f:Ring Density; ringOffset=f:Ring Offset; colorSpeed=f:Color Speed; colorPhase=f:Color Phase",
+                 "sub:Wave Controls; Wave Frequency; Wave Amplitude; sub:Ring Controls; Ring Density; Ring Offset; "
+                 "sub:Color Controls; Color Warp; Color Speed; Color Phase"}},
+    {.id = 57, .name = "Vertex", .className = "Vertex",
+     .source = {.type = 25, .category = "Scenic", .offered = true},
+     .parameters = {P("Color", color, 1, -1, 2), P("Layer Count", 4, 1, 12), P("Net Speed", 1, 0.01, 5),
+                    P("Sparkle Intensity", 1, 0, 5), P("Line Thickness", 1, 0.1, 5),
+                    P("Net Rotation", 0, -6.28, 6.28), P("Glow Strength", 2, 0, 10), P("Color Mode", int_, 0, 0, 2),
+                    P("Pulse Frequency", 5, 0.1, 20), P("Net Scale", 1, 0.1, 5), P("Edge Fade", 1, 0, 5)},
+     .program = {"Vertex", nullptr, global, nullptr, 1,
+                 "tex; color=c3:Color; time; dimensions; layerCount=f:Layer Count; netSpeed=f:Net Speed|x0.1; "
+                 "sparkleIntensity=f:Sparkle Intensity; lineThickness=f:Line Thickness; netRotation=f:Net Rotation; "
+                 "glowStrength=f:Glow Strength; colorMode=n:Color Mode; pulseFrequency=f:Pulse Frequency; netScale=f:Net Scale; "
+                 "edgeFade=f:Edge Fade"}},
+    {.id = 50, .name = "Color Overlay", .className = "SolidColor", .listings = {{ShaderCategory_Basic, 2}},
+     .source = {.type = 24, .category = "Shapes & Solids", .offered = true},
+     .parameters = {P("Color", color, 0, 0, 1).color(1, 0.5, 0.5, 1), P("Mix", 0.5, 0, 1).osc(),
+                    P("Alpha", 1, 0, 1).osc(), P("Color Transparent Pixels", bool_, 0, 0, 1)},
+     .program = {"SolidColor", nullptr, global, nullptr, 1,
+                 "tex; time; colorMix=f:Mix; colorTransparentPixels=n:Color Transparent Pixels; dimensions; color=ca:Color,Alpha",
+                 "Color; Alpha; Mix; Color Transparent Pixels"}},
+    {.id = 48, .name = "Hilbert", .className = "Hilbert", .source = {.type = 23, .category = "Psychedelic"},
+     .program = {"Empty", nullptr, global, nullptr, 1, "tex; time; dimensions"}},
+    {.id = 47, .name = "Warp", .className = "Warp", .source = {.type = 22, .category = "Textured", .offered = true},
+     .parameters = {P("Amount", 1, 0, 2).osc(), P("Noise Scale", 1, 0.1, 10).osc(), P("Warp Speed", 1, 0, 5).osc(),
+                    P("Color Offset", 0, -1, 1).osc(), P("Complexity", 3, 1, 6).osc(),
+                    P("Direction X", 0, -1, 1).osc(), P("Direction Y", 0, -1, 1).osc(),
+                    P("Colormap Type", int_, 0, 0, 3).choices({"Default", "Rainbow", "Gray", "Fire"}),
+                    P("Edge Softness", 1, 0.1, 5).osc()},
+     .program = {"Warp", nullptr, global, nullptr, 1,
+                 "tex; amount=f:Amount; time; dimensions; noiseScale=f:Noise Scale; warpSpeed=f:Warp Speed; "
+                 "colorOffset=f:Color Offset; complexity=f:Complexity; direction=v2:Direction X,Direction Y; "
+                 "colormapType=n:Colormap Type; edgeSoftness=f:Edge Softness",
+                 "Amount; Noise Scale; Warp Speed; Color Offset; int:Complexity; Direction X; Direction Y; options:Colormap Type; "
+                 "Edge Softness"}},
+    {.id = 44, .name = "Curly", .className = "CurlySquares",
+     .source = {.type = 1, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Color", 1, -1, 2), P("Size", 1, 0, 2), P("Delta", 1, 0, 2), P("Beta", 1, 0, 2),
+                    P("Gamma", 4, 0, 20)},
+     .program = {"CurlySquares", nullptr, global, nullptr, 1,
+                 "tex; color=c3:Color; time; size=f:Size; alpha=f:Delta; beta=f:Beta; gamma=f:Gamma; dimensions",
+                 "color:Color; Size; Beta; Delta; Gamma"}},
+    {.id = 43, .name = "Plasma Two", .className = "PlasmaTwo",
+     .source = {.type = 2, .category = "Textured", .offered = true},
+     .parameters = {P("Alpha", 1, 0, 1).osc(), P("Gamma", 1, 0, 5).osc(), P("Delta", 1, 0, 5).osc()},
+     .program = {"PlasmaTwo", nullptr, global, nullptr, 1,
+                 "tex; time; dimensions; alpha=f:Alpha; gamma=f:Gamma; delta=f:Delta"}},
+    {.id = 37, .name = "Tissue", .className = "Tissue", .ownName = "Tissue", .takesName = true,
+     .source = {.type = 4, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Modulation Speed", 1, 0, 10).osc(), P("Distortion Amount", 1, 0.8, 2).osc(),
+                    P("Wave Intensity", 1, -3.14, 3.14).osc(), P("Cycles", 30, 1, 100)},
+     .program = {"Tissue", nullptr, global, nullptr, 1,
+                 "tex; time; dimensions; modulationSpeed=f:Modulation Speed; distortionAmount=f:Distortion Amount; "
+                 "waveIntensity=f:Wave Intensity; cycles=n:Cycles",
+                 "Modulation Speed; Distortion Amount; Wave Intensity; int:Cycles"}},
+    // "Color Cycle" is not listed: the shader reads its colour, which stays white.
+    {.id = 36, .name = "Psycurves", .className = "Psycurves",
+     .source = {.type = 5, .category = "Psychedelic", .offered = true}, .steps = registerOnly,
+     .parameters = {P("Rotation Angle", 45, 0, 360).osc(), P("Pattern Density", 15, 5, 30).osc(),
+                    P("Time Scale", 1, 0.1, 5).osc(), P("Color Cycle", color, 0, 0, 1).unlisted().color(1, 1, 1, 1)},
+     .program = {"Psycurves", nullptr, global, nullptr, 1,
+                 "tex; time; dimensions; rotationAngle=f:Rotation Angle|xpi; patternDensity=f:Pattern Density; "
+                 "colorCycle=c3:Color Cycle; timeScale=f:Time Scale",
+                 "Rotation Angle; Pattern Density; Color Cycle; Time Scale"}},
+    {.id = 32, .name = "Triangle Land", .className = "TriangleMap",
+     .source = {.type = 6, .category = "Scenic", .offered = true},
+     .parameters = {P("Speed", 1, 0, 5).osc(), P("Scale", 1, 0, 5).osc()},
+     .program = {"TriangleMap", nullptr, global, nullptr, 1,
+                 "tex; time; scale=f:Scale; speed=f:Speed; dimensions", "Speed; Scale"}},
+    {.id = 30, .name = "Disco", .className = "Disco",
+     .source = {.type = 7, .category = "Psychedelic", .offered = true},
+     .parameters = {P("Scale X", 0.5, 0, 2).osc(), P("Scale Y", 0.5, 0, 2).osc(), P("Time Scale", 0.1, 0, 1).osc(),
+                    P("Border", 9.5, 0, 20).osc()},
+     .program = {"Disco", nullptr, global, nullptr, 1,
+                 "tex; time; dimensions; scaleX=f:Scale X; scaleY=f:Scale Y; timeScale=f:Time Scale; border=f:Border"}},
+    {.id = 29, .name = "Octahedron", .className = "Octahedron",
+     .source = {.type = 8, .category = "Shapes & Solids", .offered = true}, .steps = registerOnly,
+     .parameters = {P("Enable Background", bool_, 0, 0, 1)},
+     .program = {"Octahedron", nullptr, global, nullptr, 1,
+                 "tex; time; enableBackground=n:Enable Background; dimensions",
+                 nullptr, nullptr, ClearTransparentFirst}},
+    {.id = 23, .name = "Rubiks", .className = "Rubiks",
+     .source = {.type = 9, .category = "Psychedelic", .offered = true}, .steps = createOnly,
+     .program = {"Rubiks", nullptr, global, nullptr, 1, "tex; time; dimensions"}},
+    // The three colours are standard parameters whose colours the shader reads; "Slide" starts below
+    // its minimum.
+    {.id = 20, .name = "Mountains", .className = "Mountains",
+     .source = {.type = 10, .category = "Scenic", .offered = true},
+     .parameters = {P("Background Color", 1, -1, 2), P("Alpha", 1, 0, 1), P("Height Scale", 0.5, 0, 2).osc(),
+                    P("Y Translate", 1, -2, 2).osc(), P("Crinkle", 0.8, 0, 3).osc(), P("Stretch", 0.6, 0, 1).osc(),
+                    P("Slide", -0.1, 0, 1).osc(), P("Angle", 0.8, 0, 1).osc(), P("Z Distance", 1, 0, 2).osc(),
+                    P("Mountain Color", 1, -1, 2).color(1, 1, 1, 1), P("Valley Color", 1, -1, 2).color(1, 1, 1, 1),
+                    P("Fade", 0.3, 0, 0.5).osc()},
+     .oscillatorOrder = {"Height Scale", "Y Translate", "Z Distance", "Crinkle", "Stretch", "Slide", "Angle", "Fade"},
+     .program = {"Mountains", nullptr, global, nullptr, 1,
+                 "tex; time; dimensions; color=ca:Background Color,Alpha; mountainColor=c3:Mountain Color; "
+                 "valleyColor=c3:Valley Color; heightScale=f:Height Scale; yTranslate=f:Y Translate; zDistance=f:Z Distance; "
+                 "rotateX=f:Crinkle; rotateY=f:Stretch; rotateZ=f:Slide; rotateW=f:Angle; fade=f:Fade",
+                 "color:Background Color; color:Mountain Color; color:Valley Color; Alpha; Height Scale; Y Translate; Z Distance; "
+                 "Crinkle; Stretch; Slide; Angle; Fade"}},
+    {.id = 19, .name = "Galaxy", .className = "Galaxy",
+     .source = {.type = 21, .category = "Scenic", .offered = true},
+     .parameters = {P("Color Scale", 1, 0, 2).osc(), P("Star Count", 1, 0, 5).osc(), P("Moon Phase", 0, 0, 1).osc(),
+                    P("Sky Brightness", 1, 0, 5).osc(), P("Galaxy Scale", 1, 0.1, 5).osc(),
+                    P("Camera Speed", 1, 0, 5).osc()},
+     .program = {"Galaxy", nullptr, global, nullptr, 1,
+                 "tex; time; dimensions; colorScale=f:Color Scale; starCount=f:Star Count; moonPhase=f:Moon Phase; "
+                 "skyBrightness=f:Sky Brightness; galaxyScale=f:Galaxy Scale; cameraSpeed=f:Camera Speed"}},
+    // "Color" is not listed: the shader's ring colour stays 1, 1, 0.
+    {.id = 15, .name = "Rings", .className = "Rings",
+     .source = {.type = 17, .category = "Psychedelic", .offered = true}, .steps = registerOnly,
+     .parameters = {P("Ring Size", 5, 0.1, 10).osc(), P("Color", color, 0, 0, 1).unlisted().color(1, 1, 0, 1),
+                    P("Ring Count", int_, 10, 1, 100)},
+     .program = {"Rings", nullptr, global, nullptr, 0,
+                 "tex; dimensions; time; ringSize=f:Ring Size; ringCount=n:Ring Count; color=c3:Color", "Ring Size; Ring Count; Color"}},
 
     // ---- Older audio kinds ----
-    {46, "Frequency Visualizer", nullptr, global, nullptr, 1,
-     "tex; amount=f:Amount; time; dimensions; verticalStart=f:Vertical Start; verticalBarCount=f:Vertical Bars; "
-     "horizontalSpacing=f:H Spacing; verticalSpacing=f:V Spacing; audio",
-     nullptr, nullptr, MirrorLeftHalf},
-    {42, "Dancing Squares", nullptr, global, nullptr, 1, "time; dimensions; audio"},
-    {18, "AudioMountains", nullptr, none, nullptr, 1, "audio"},
-    {17, "AudioBumper", nullptr, none, nullptr, 1,
-     "tex; audio; minColor=c3:Minimum Color; maxColor=c3:Maximum Color; boost=f:Boost", nullptr, nullptr, UpsideDown},
-    {16, "AudioWaveform", nullptr, scaledGlobal, "Speed", 1,
-     "tex; time; thickness=f:Thickness; lineCount=n:Line Count; amplitude=f:Amplitude; colorShift=f:Color Shift; "
-     "glowIntensity=f:Glow Intensity; audio:spectrumList; waveform=audio:waveList",
-     "Thickness; Line Count; Amplitude; Speed; Color Shift; Glow Intensity"},
-};
-// clang-format on
-
-}  // namespace
-
-std::span<const TableKind> generatorTableKinds() { return Kinds; }
+    {.id = 46, .name = "Frequency Visualizer", .className = "FrequencyVisualizer",
+     .source = {.type = 0, .category = "Audio Reactive", .offered = true},
+     .parameters = {P("Amount", 1, 0, 5).osc(), P("Vertical Start", 0.3, 0, 1).osc(),
+                    P("Vertical Bars", 256, 1, 256).osc(), P("H Spacing", 1, 0, 2).osc(),
+                    P("V Spacing", 0.18, 0, 2).osc()},
+     .program = {"Frequency Visualizer", nullptr, global, nullptr, 1,
+                 "tex; amount=f:Amount; time; dimensions; verticalStart=f:Vertical Start; verticalBarCount=f:Vertical Bars; "
+                 "horizontalSpacing=f:H Spacing; verticalSpacing=f:V Spacing; audio",
+                 nullptr, nullptr, MirrorLeftHalf}},
+    {.id = 42, .name = "Dancing Squares", .className = "DancingSquares",
+     .source = {.type = 3, .category = "Psychedelic", .offered = true},
+     .program = {"Dancing Squares", nullptr, global, nullptr, 1, "time; dimensions; audio"}},
+    {.id = 18, .name = "Mountains", .className = "AudioMountains",
+     .source = {.type = 20, .category = "Audio Reactive", .offered = true}, .steps = createOnly,
+     .program = {"AudioMountains", nullptr, none, nullptr, 1, "audio"}},
+    {.id = 17, .name = "Bumper", .className = "AudioBumper",
+     .source = {.type = 19, .category = "Audio Reactive", .offered = true}, .steps = registerThenApply,
+     .parameters = {P("Minimum Color", color, 0, 0, 1).color(1, 0.5, 1, 1),
+                    P("Maximum Color", color, 0, 0, 1).color(0.5, 1, 1, 1), P("Boost", 3, 1, 10).osc()},
+     .program = {"AudioBumper", nullptr, none, nullptr, 1,
+                 "tex; audio; minColor=c3:Minimum Color; maxColor=c3:Maximum Color; boost=f:Boost", nullptr, nullptr, UpsideDown}},
+    {.id = 16, .name = "Waveform", .className = "AudioWaveform",
+     .source = {.type = 18, .category = "Audio Reactive", .offered = true},
+     .parameters = {P("Thickness", 1, 0.5, 5).osc(), P("Line Count", int_, 5, 1, 15), P("Amplitude", 1, 0, 3).osc(),
+                    P("Speed", 1, 0, 5).osc(), P("Color Shift", 0, 0, 6.2831855).osc(),
+                    P("Glow Intensity", 1, 0.1, 3).osc()},
+     .program = {"AudioWaveform", nullptr, scaledGlobal, "Speed", 1,
+                 "tex; time; thickness=f:Thickness; lineCount=n:Line Count; amplitude=f:Amplitude; colorShift=f:Color Shift; "
+                 "glowIntensity=f:Glow Intensity; audio:spectrumList; waveform=audio:waveList",
+                 "Thickness; Line Count; Amplitude; Speed; Color Shift; Glow Intensity"}},
+    };
+    return kinds;
+}

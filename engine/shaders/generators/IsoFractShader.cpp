@@ -1,6 +1,7 @@
 #include "engine/shaders/generators/IsoFractShader.h"
 
 #include "engine/model/GlobalTimeParameters.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
 
@@ -32,4 +33,16 @@ void IsoFractShader::drawSettings() {
     CommonViews::ParameterSlider(isoFractSettings->beta, isoFractSettings->betaOscillator);
     CommonViews::ParameterSlider(isoFractSettings->gamma, isoFractSettings->gammaOscillator);
     CommonViews::ParameterSlider(isoFractSettings->delta, isoFractSettings->deltaOscillator);
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> isoFractKinds() {
+
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 91, .name = "Isofractal", .className = "IsoFract", .ownName = "Isofractal",
+         .source = {.type = 39, .category = "Textured", .offered = true},
+         .classes = classesOf<IsoFractShader, IsoFractSettings>()},
+    };
+    return kinds;
 }

@@ -3,7 +3,7 @@
 // the global time.
 #include <memory>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/IsoFractSettings.h"
 
 class IsoFractShader : public Shader {

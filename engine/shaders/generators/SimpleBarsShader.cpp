@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/generators/DrawnGeneratorSupport.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
@@ -58,4 +59,19 @@ void SimpleBarsShader::drawSettings() {
     CommonViews::ParameterSlider(s.barWidth, s.barWidthOscillator);
     CommonViews::ParameterSlider(s.barSpacing, s.barSpacingOscillator);
     CommonViews::ColorPicker(s.fillColor);
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> simpleBarsKinds() {
+    using enum ParameterType;
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 126, .name = "Simple Bars", .className = "SimpleBars", .ownName = "SimpleBars",
+         .source = {.type = 65, .category = "Shapes & Solids", .offered = true},
+         .parameters = {P("Vertical", bool_, 0, 0, 1), P("Bar Count", int_, 10, 1, 100).osc(),
+                        P("Bar Width", 25, 1, 500).osc(), P("Bar Spacing", 20, 0, 200).osc(),
+                        P("FillColor", color, 0, 0, 1).color(0.1, 0.5, 0.2, 1)},
+         .classes = classesOf<SimpleBarsShader, SimpleBarsSettings>()},
+    };
+    return kinds;
 }

@@ -5,8 +5,23 @@
 #include <memory>
 #include <string>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
+
+// The settings, from the kind's record, with a member per parameter.
+class SimpleBarsSettings : public CatalogueSettings {
+public:
+    using CatalogueSettings::CatalogueSettings;
+
+    std::shared_ptr<Parameter> vertical = tableParameter("Vertical");
+    std::shared_ptr<Parameter> barCount = tableParameter("Bar Count");
+    std::shared_ptr<WaveformOscillator> barCountOscillator = tableOscillator("Bar Count");
+    std::shared_ptr<Parameter> barWidth = tableParameter("Bar Width");
+    std::shared_ptr<WaveformOscillator> barWidthOscillator = tableOscillator("Bar Width");
+    std::shared_ptr<Parameter> barSpacing = tableParameter("Bar Spacing");
+    std::shared_ptr<WaveformOscillator> barSpacingOscillator = tableOscillator("Bar Spacing");
+    std::shared_ptr<Parameter> fillColor = tableParameter("FillColor");
+};
 
 class SimpleBarsShader : public Shader {
 public:

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/generators/DrawnGeneratorSupport.h"
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
@@ -89,4 +90,21 @@ void SimpleShapeShader::drawSettings() {
     CommonViews::ParameterSlider(s.strokeWidth, s.strokeWidthOscillator);
     CommonViews::ParameterSlider(s.rotate, s.rotateOscillator);
     CommonViews::ParameterSlider(s.autoRotate, s.autoRotateOscillator);
+}
+
+// ---- The records ----------------------------------------------------------------------------------
+
+std::span<const ShaderKind> simpleShapeKinds() {
+    using enum ParameterType;
+    static const std::vector<ShaderKind> kinds = {
+        {.id = 123, .name = "Simple Shape", .className = "SimpleShape", .ownName = "SimpleShape",
+         .source = {.type = 64, .category = "Shapes & Solids", .offered = true},
+         .parameters = {P("Shape", 0, 0, 2), P("Scale", 3, 0.1, 100), P("X Position", 0.5, 0, 1).osc(),
+                        P("Y Position", 0.5, 0, 1).osc(), P("FillColor", color, 0, 0, 1),
+                        P("Background Color", color, 0, 0, 1), P("StrokeColor", color, 0, 0, 1).color(1, 0.5, 0, 1),
+                        P("Stroke Width", 10, 0, 50).osc(), P("Rotate", 0, 0, 360).osc(), P("Auto-Rotate", 0, 0, 2).osc()},
+         .oscillatorOrder = {"Y Position", "X Position", "Stroke Width", "Rotate", "Auto-Rotate"},
+         .classes = classesOf<SimpleShapeShader, SimpleShapeSettings>()},
+    };
+    return kinds;
 }

@@ -5,8 +5,30 @@
 #include <memory>
 #include <string>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
+
+// The settings, from the kind's record, with a member per parameter.
+class SimpleShapeSettings : public CatalogueSettings {
+public:
+    using CatalogueSettings::CatalogueSettings;
+
+    std::shared_ptr<Parameter> shape = tableParameter("Shape");
+    std::shared_ptr<Parameter> scale = tableParameter("Scale");
+    std::shared_ptr<Parameter> xPosition = tableParameter("X Position");
+    std::shared_ptr<WaveformOscillator> xPositionOscillator = tableOscillator("X Position");
+    std::shared_ptr<Parameter> yPosition = tableParameter("Y Position");
+    std::shared_ptr<WaveformOscillator> yPositionOscillator = tableOscillator("Y Position");
+    std::shared_ptr<Parameter> fillColor = tableParameter("FillColor");
+    std::shared_ptr<Parameter> backgroundColor = tableParameter("Background Color");
+    std::shared_ptr<Parameter> strokeColor = tableParameter("StrokeColor");
+    std::shared_ptr<Parameter> strokeWidth = tableParameter("Stroke Width");
+    std::shared_ptr<WaveformOscillator> strokeWidthOscillator = tableOscillator("Stroke Width");
+    std::shared_ptr<Parameter> rotate = tableParameter("Rotate");
+    std::shared_ptr<WaveformOscillator> rotateOscillator = tableOscillator("Rotate");
+    std::shared_ptr<Parameter> autoRotate = tableParameter("Auto-Rotate");
+    std::shared_ptr<WaveformOscillator> autoRotateOscillator = tableOscillator("Auto-Rotate");
+};
 
 class SimpleShapeShader : public Shader {
 public:

@@ -2,40 +2,22 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/shaders/settings/FeedbackSettings.h"
-#include "engine/shaders/settings/IsoFractSettings.h"
-#include "engine/shaders/settings/MixerSettings.h"
-#include "engine/shaders/settings/SettingsCatalogue.h"
-#include "engine/shaders/settings/TransformSettings.h"
-
-namespace {
-
-template <class Kind>
-std::unique_ptr<ShaderSettings> makeNamed(const std::string& shaderId, const nlohmann::json& document,
-                                          const std::string& name) {
-    return std::make_unique<Kind>(shaderId, document, name);
-}
-
-template <class Kind>
-std::unique_ptr<ShaderSettings> makeSelfNamed(const std::string& shaderId, const nlohmann::json& document,
-                                              const std::string& /*name*/) {
-    return std::make_unique<Kind>(shaderId, document);
-}
-
-}  // namespace
+#include "engine/shaders/ShaderKind.h"
+#include "engine/shaders/settings/ShaderSettings.h"
 
 const std::vector<ShaderSettingsKind>& shaderSettingsKinds() {
-    static const std::vector<ShaderSettingsKind> kinds = {
-        {"TransformSettings", true, &makeNamed<TransformSettings>},
-        {"FeedbackSettings", true, &makeNamed<FeedbackSettings>},
-        {"BlendSettings", false, &makeSelfNamed<BlendSettings>},
-        {"MultiMixSettings", false, &makeSelfNamed<MultiMixSettings>},
-        {"IsoFractSettings", false, &makeSelfNamed<IsoFractSettings>},
-#define KIND_OWN(Stem, Name, steps) {#Stem "Settings", false, &makeSelfNamed<Stem##Settings>},
-#define KIND_PASSED(Stem, steps) {#Stem "Settings", true, &makeNamed<Stem##Settings>},
-#define KIND_PASSED_OWN(Stem, Name, steps) {#Stem "Settings", true, &makeNamed<Stem##Settings>},
-#include "engine/shaders/settings/SettingsCatalogueExpand.h"
-    };
+    static const std::vector<ShaderSettingsKind> kinds = [] {
+        std::vector<ShaderSettingsKind> result;
+        for (const ShaderKind* kind : shaderKinds()) {
+            if (!kind->className) continue;
+            result.push_back({kind->settingsClass(), !kind->ownName || kind->takesName,
+                              [kind](const std::string& shaderId, const nlohmann::json& document,
+                                     const std::string& name) {
+                                  return makeSettingsOfKind(*kind, shaderId, document, name);
+                              }});
+        }
+        return result;
+    }();
     return kinds;
 }
 

@@ -3,7 +3,7 @@
 #include "engine/shaders/settings/TransformParameters.h"
 
 #include "engine/model/Constants.h"
-#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/nodes/SharedTextureRegistry.h"
 
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"

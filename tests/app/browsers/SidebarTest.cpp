@@ -15,7 +15,7 @@
 #include "app/browsers/SidebarTiles.h"
 #include "app/browsers/StrandTile.h"
 #include "app/stage/previews/TileButton.h"
-#include "engine/persistence/ConfigService.h"
+#include "engine/workspace/ConfigService.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/ImageClipboard.h"
 #include "tests/app/browsers/BrowsersTestSupport.h"

@@ -9,11 +9,14 @@
 #include "platform/ui/Window.h"
 #include "tests/app/design/DesignGallery.h"
 #include "tests/app/design/DesignTestSupport.h"
+#include "tests/support/Processes.h"
 #include "tests/support/Screens.h"
 
 namespace fs = std::filesystem;
 
 TEST(DesignScreensTest, EveryPaletteShowsTheControlsWithExactTokenFills) {
+    // The controls at rest: no pointer another test moves may hover them.
+    veloran::test::useOwnDisplay();
     auto window = ui::UiWindow::create({"design", "Design", 1280, 800});
     if (!window) GTEST_SKIP() << "no display: run under xvfb-run";
     ui::UiClock::useManual(0);

@@ -17,6 +17,7 @@
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ImGuiHarness.h"
+#include "tests/support/Processes.h"
 #include "tests/support/Screens.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,8 @@ TEST(FontScaleTest, AtContentScaleTwoTextKeepsItsSizeInPointsAndHasTwoTexelsPerP
 }
 
 TEST(FontScaleTest, AWindowAtContentScaleTwoHasTwiceThePixelsAndTextTwiceAsTall) {
+    // The test moves the pointer: on a server of its own, it moves no other test's.
+    veloran::test::useOwnDisplay();
     ThemeManager theme;
     const Color background = theme.colors().background;
     const unsigned char bg[3] = {(unsigned char)std::lround(background.red * 255),

@@ -4,6 +4,7 @@
 // oscillator. A capture of the display joins the inspector's contact sheet.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -43,8 +44,9 @@ TEST(InspectorProgramTest, EditsMadeInTheInspectorAreInTheConfigurationAfterSigt
     ASSERT_TRUE(program.key("ctrl+a"));
     ASSERT_TRUE(program.waitForText("inspector-node-name", "Feedback", 20)) << program.log();
 
-    // The pad above the list dragged to its top-left quarter.
-    // Once the inspector's layout has settled (its picture and scroll bar come in meanwhile).
+    // The pad above the list dragged to its top-left quarter. The inspector's scroll bar may come
+    // in frames after the rows (later on a busy machine), narrowing the pad under the pointer: the
+    // handle lands where the pointer is on the pad as it is drawn at the end.
     std::optional<ui::ControlRecord> pad;
     ASSERT_TRUE(program.waitUntil([&] {
         const auto now = program.control("inspector-position-pad");
@@ -52,12 +54,22 @@ TEST(InspectorProgramTest, EditsMadeInTheInspectorAreInTheConfigurationAfterSigt
         pad = now;
         return settled;
     }));
-    ASSERT_TRUE(program.drag("inspector-position-pad",
-                             ui::Vec2{pad->rect.x + pad->rect.w * 0.25f, pad->rect.y + pad->rect.h * 0.25f}));
+    const ui::Vec2 target{pad->rect.x + pad->rect.w * 0.25f, pad->rect.y + pad->rect.h * 0.25f};
+    ASSERT_TRUE(program.drag("inspector-position-pad", target));
+    double expectedX = -0.5, expectedY = 0.5;
+    auto axisText = [](const char* axis, double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s: %.2f", axis, value);
+        return std::string(text);
+    };
     ASSERT_TRUE(program.waitUntil([&] {
+        const auto now = program.control("inspector-position-pad");
         const auto x = startingWith(program, "position-axis-X");
-        return x && x->text == "X: -0.50";
-    })) << startingWith(program, "position-axis-X")->text;
+        if (!now || !x) return false;
+        expectedX = (target.x - now->rect.x) / now->rect.w * 2 - 1;
+        expectedY = 1 - (target.y - now->rect.y) / now->rect.h * 2;
+        return x->text == axisText("X", expectedX);
+    })) << startingWith(program, "position-axis-X")->text << " against " << axisText("X", expectedX);
 
     // A value typed into Main Alpha's row.
     ASSERT_TRUE(program.click("param-value-main-alpha"));
@@ -80,8 +92,8 @@ TEST(InspectorProgramTest, EditsMadeInTheInspectorAreInTheConfigurationAfterSigt
     const auto node = onDisk.value("/shaders/feedback-node"_json_pointer, nlohmann::json());
     ASSERT_TRUE(node.is_object()) << onDisk.dump(2);
     EXPECT_NEAR(node.value("/param/Main Alpha/value"_json_pointer, 0.0), 0.42, 1e-6) << node.dump(2);
-    EXPECT_NEAR(node.value("/param/X/value"_json_pointer, 0.0), -0.5, 0.02) << node.dump(2);
-    EXPECT_NEAR(node.value("/param/Y/value"_json_pointer, 0.0), 0.5, 0.02) << node.dump(2);
+    EXPECT_NEAR(node.value("/param/X/value"_json_pointer, 0.0), expectedX, 0.02) << node.dump(2);
+    EXPECT_NEAR(node.value("/param/Y/value"_json_pointer, 0.0), expectedY, 0.02) << node.dump(2);
     EXPECT_TRUE(node.value("/osc"_json_pointer, nlohmann::json()).contains("Feedback Mix")) << node.dump(2);
     inspectortest::refreshContactSheet();
 }

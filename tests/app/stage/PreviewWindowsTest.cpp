@@ -36,10 +36,7 @@ using namespace stagetest;
 // Keys typed with xdotool must reach this test's windows only: a test program that opens the
 // first window of its process does so on an X server of its own.
 void ownDisplay() {
-    static std::unique_ptr<veloran::test::PrivateDisplay> display;
-    if (ofkit::glfwReady() || display) return;
-    display = std::make_unique<veloran::test::PrivateDisplay>();
-    if (!display->name().empty()) setenv("DISPLAY", display->name().c_str(), 1);
+    if (!ofkit::glfwReady()) veloran::test::useOwnDisplay();
 }
 
 // A window's X11 id, as the control table names it.

@@ -15,7 +15,7 @@
 #include <regex>
 
 #include "app/client/VeloranEngine.h"
-#include "engine/persistence/ConfigService.h"
+#include "engine/workspace/ConfigService.h"
 #include "tests/support/ImGuiHarnessEngine.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/Screens.h"

@@ -13,8 +13,8 @@
 #include "engine/audio/AudioSourceService.h"
 #include "engine/audio/SyntheticBeat.h"
 #include "engine/model/Parameter.h"
-#include "engine/persistence/ConfigService.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/workspace/ConfigService.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/graph/CataloguePreview.h"
-#include "engine/graph/PreviewCache.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
+#include "engine/shaders/CataloguePreview.h"
+#include "engine/shaders/PreviewCache.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "engine/sources/SourceCatalogue.h"
 #include "engine/sources/VideoSourceService.h"

@@ -235,7 +235,7 @@ TEST_F(TraversalTest, ClearOnDisconnectClearsOnlyAShaderThatLostItsMainInput) {
 using FeedbackRingTest = GraphTest;
 
 TEST_F(FeedbackRingTest, ReturnsThePictureFromNPushesAgo) {
-    auto ring = std::make_shared<FeedbackSource>("ring-under-test", VideoSourceService::getInstance()->defaultSourceSettings());
+    auto ring = std::make_shared<FeedbackSource>("ring-under-test", VideoSourceSettings::makeDefault());
     auto* rings = FeedbackSourceService::getInstance();
     rings->registerFeedbackSource(ring);
 
@@ -270,7 +270,7 @@ TEST_F(FeedbackRingTest, ReturnsThePictureFromNPushesAgo) {
 }
 
 TEST_F(FeedbackRingTest, RebuildsWhenOnlyTheHeightChanges) {
-    auto ring = std::make_shared<FeedbackSource>("ring-resize", VideoSourceService::getInstance()->defaultSourceSettings());
+    auto ring = std::make_shared<FeedbackSource>("ring-resize", VideoSourceSettings::makeDefault());
     auto* rings = FeedbackSourceService::getInstance();
     rings->registerFeedbackSource(ring);
     rings->assignFeedbackSource("resize reader", ring);

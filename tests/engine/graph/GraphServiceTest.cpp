@@ -9,7 +9,6 @@
 
 #include "engine/graph/GraphCommands.h"
 #include "engine/sources/VideoSource.h"
-#include "engine/graph/ShaderFactory.h"
 #include "engine/graph/Strand.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
@@ -59,23 +58,27 @@ TEST(ShaderCatalogueTest, TheBridgesKindNamesAreTheEnginesKinds) {
         EXPECT_TRUE(listed.insert(kind.value).second) << "listed twice";
         EXPECT_EQ(shaderTypeName(kind.value), kind.display);
         if (kind.value == ShaderTypeNone) continue;
-        const ShaderKindRow* row = shaderKindRow(kind.value);
-        ASSERT_TRUE(row && row->shaderClass);
-        std::string shaderClass = row->shaderClass, constant;
+        const ShaderKind* record = findShaderKind(kind.value);
+        ASSERT_TRUE(record && record->isMade());
+        std::string shaderClass = record->shaderClass(), constant;
         shaderClass.resize(shaderClass.size() - std::string("Shader").size());
         for (const char* c = kind.name; *c; ++c)
             if (*c != '_') constant += *c;
         std::transform(shaderClass.begin(), shaderClass.end(), shaderClass.begin(), ::toupper);
         EXPECT_EQ(constant, shaderClass);
     }
-    for (int type = 1; type < ShaderTypeCount; ++type)
-        EXPECT_EQ(listed.count(type) == 1, shaderKindRow(type)->shaderClass != nullptr) << type;
-    EXPECT_EQ(VLR_SHADER_TYPE_COUNT, ShaderTypeCount);
+    // Every kind the factory makes, and only those: the bridge's list is the records' list.
+    std::set<int> made;
+    for (const ShaderKind* record : shaderKinds())
+        if (record->isMade()) made.insert(record->id);
+    listed.erase(ShaderTypeNone);
+    EXPECT_EQ(listed, made);
+    EXPECT_EQ(VLR_SHADER_TYPE_COUNT, shaderKinds().back()->id + 1);
 }
 
 TEST(ShaderCatalogueTest, NamesAndCategoryLists) {
     EXPECT_EQ(shaderTypeName(0), "Select Shader");
-    EXPECT_EQ(shaderTypeName(ShaderTypeCount), "Unknown Shader");
+    EXPECT_EQ(shaderTypeName(184), "Unknown Shader");
     EXPECT_EQ(shaderTypeName(-1), "Unknown Shader");
     EXPECT_EQ(shaderTypeName(TypeWithoutKind), "Unknown Shader");
     EXPECT_EQ(shaderTypeName(130), "SpiralWhirlpool");
@@ -104,7 +107,7 @@ TEST(ShaderCatalogueTest, NamesAndCategoryLists) {
     EXPECT_EQ(all[11], lists[ShaderCategory_Mix][0]);
     EXPECT_EQ(all[24], lists[ShaderCategory_Filter][0]);
     EXPECT_EQ(all[49], lists[ShaderCategory_Transform][0]);
-    for (const auto& entry : all) EXPECT_NE(shaderKindRow(entry->shaderType)->shaderClass, nullptr);
+    for (const auto& entry : all) EXPECT_TRUE(findShaderKind(entry->shaderType)->isMade());
 }
 
 using ShaderFactoryTest = GraphTest;
@@ -114,44 +117,42 @@ TEST_F(ShaderFactoryTest, EveryTypeMakesItsOwnKindOrNothing) {
     auto* parameters = ParameterService::getInstance();
     int built = 0;
     for (int type = -1; type <= 184; ++type) {
-        const auto* row = shaderKindRow(type);
+        const ShaderKind* record = findShaderKind(type);
         const size_t before = parameters->parameters.size();
         auto shader = chainer().makeShader(type, "factory-node", 0);
         if (type < 0 || type > 183 || withoutKind.count(type)) {
             EXPECT_FALSE(shader) << type;
             EXPECT_EQ(parameters->parameters.size(), before) << type;
-            if (row) {
-                EXPECT_EQ(row->shaderClass, nullptr) << type;
+            if (record) {
+                EXPECT_FALSE(record->isMade()) << type;
             }
             continue;
         }
-        ASSERT_TRUE(row);
-        ASSERT_NE(row->shaderClass, nullptr) << type;
-        // A kind is made by its row's maker or, for a kind that is a table row, as a TableShader.
-        const bool tableKind = findTableKind(type) != nullptr;
-        EXPECT_EQ(static_cast<bool>(shader), row->make != nullptr || tableKind) << type;
-        if (!shader) continue;
+        ASSERT_TRUE(record);
+        ASSERT_TRUE(record->isMade()) << type;
+        // A kind is made by its classes or, for a kind that is a table row, as a TableShader.
+        ASSERT_TRUE(shader) << type;
         ++built;
         EXPECT_EQ(shader->type(), type);
-        EXPECT_EQ(className(*shader), row->make ? std::string(row->shaderClass) : "TableShader") << type;
+        EXPECT_EQ(className(*shader), record->classes.shader ? record->shaderClass() : "TableShader") << type;
         EXPECT_EQ(shader->id(), "factory-node");
-        EXPECT_EQ(shader->shaderSettings->name, row->settingsName ? row->settingsName : shaderTypeName(type));
+        EXPECT_EQ(shader->shaderSettings->name, record->settingsName());
         // Kinds drawn on the processor need no program.
         EXPECT_TRUE(shader->shader.isLoaded() || shader->drawsWithoutProgram()) << type;
         OscillationService::getInstance()->removeOscillators(shader->shaderSettings->parameters);
         parameters->removeParameters(shader->shaderSettings->parameters);
     }
     EXPECT_GE(built, 2);
-    EXPECT_STREQ(shaderKindRow(2)->shaderClass, "BlurShader");
-    EXPECT_STREQ(shaderKindRow(101)->shaderClass, "DoubleBlurShader");
-    EXPECT_STREQ(shaderKindRow(41)->settingsClass, "LumaMaskMakerSettings");
-    EXPECT_STREQ(shaderKindRow(73)->settingsName, "ColorStepper");
+    EXPECT_EQ(findShaderKind(2)->shaderClass(), "BlurShader");
+    EXPECT_EQ(findShaderKind(101)->shaderClass(), "DoubleBlurShader");
+    EXPECT_EQ(findShaderKind(41)->settingsClass(), "LumaMaskMakerSettings");
+    EXPECT_EQ(findShaderKind(73)->settingsName(), "ColorStepper");
 }
 
 TEST_F(ShaderFactoryTest, UnknownTypeAddsNothingAndSavesNothing) {
     StdoutCapture out;
     EXPECT_FALSE(chainer().addShaderByType(TypeWithoutKind));
-    EXPECT_FALSE(chainer().addShaderByType(ShaderTypeCount));
+    EXPECT_FALSE(chainer().addShaderByType(184));
     EXPECT_TRUE(chainer().shaders.empty());
     EXPECT_NE(out.text().find("Tried to add a null Shader"), std::string::npos);
 }

@@ -9,7 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "engine/graph/ShaderCatalogue.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/TableShader.h"
 #include "platform/kit/ofGLRenderer.h"
 #include "tests/engine/graph/GraphTestSupport.h"
@@ -114,11 +114,12 @@ struct ProgramKind {
 std::vector<ProgramKind> programKinds() {
     std::vector<ProgramKind> kinds{{ShaderTypeIsoFract, {0, 0, 0, 0}}};
     using namespace TableFlag;
-    for (const TableKind& row : generatorTableKinds()) {
+    for (const ShaderKind& kind : generatorKinds()) {
+        const TableKind& row = kind.program;
         if (std::string(row.uniforms).find("=lib:") != std::string::npos) continue;  // a library picture, not the input
         if (row.flags & (BlankPassFirst | MirrorLeftHalf | UpsideDown)) continue;
         const bool opaque = row.flags & (ClearOpaqueFirst | ClearOpaqueBeforeDraw);
-        kinds.push_back({row.type, opaque ? Rgba{0, 0, 0, 255} : Rgba{0, 0, 0, 0}});
+        kinds.push_back({kind.id, opaque ? Rgba{0, 0, 0, 255} : Rgba{0, 0, 0, 0}});
     }
     return kinds;
 }

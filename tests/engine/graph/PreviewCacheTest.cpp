@@ -20,9 +20,9 @@
 #include <set>
 #include <string>
 
-#include "engine/graph/PreviewCache.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/shaders/PreviewCache.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "engine/sources/SourceCatalogue.h"
 #include "platform/kit/ofLog.h"

@@ -10,16 +10,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/midi/MidiService.h"
 #include "engine/model/Parameter.h"
 #include "engine/model/ParameterService.h"
-#include "engine/persistence/ConfigService.h"
 #include "engine/runtime/EngineLoop.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/settings/ShaderSettings.h"
+#include "engine/workspace/ConfigService.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include "engine/midi/MidiService.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/model/Constants.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "platform/files/Files.h"
 #include "tests/engine/persistence/PersistenceTestSupport.h"
 

@@ -1,6 +1,6 @@
 // The application's folders below the container, the clip library's file paths and the folders
 // of the shader types.
-#include "engine/graph/ShaderCatalogue.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "tests/engine/persistence/PersistenceTestSupport.h"
 
 using namespace persistence_test;

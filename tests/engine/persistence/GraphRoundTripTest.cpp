@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/nodes/Connection.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "platform/kit/ofUtils.h"
 #include "tests/engine/persistence/PersistenceTestSupport.h"

@@ -25,7 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/persistence/ConfigService.h"
+#include "engine/workspace/ConfigService.h"
 #include "platform/kit/ofLog.h"
 
 namespace persistence_test {

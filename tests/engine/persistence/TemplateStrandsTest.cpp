@@ -6,12 +6,12 @@
 
 #include <filesystem>
 
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/GlobalTimeParameters.h"
-#include "engine/persistence/ConfigService.h"
 #include "engine/persistence/StrandService.h"
+#include "engine/shaders/Shader.h"
 #include "engine/sources/VideoSourceService.h"
+#include "engine/workspace/ConfigService.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofImage.h"
 #include "platform/kit/ofUtils.h"

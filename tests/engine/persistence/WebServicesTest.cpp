@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <future>
 
-#include "engine/graph/Connectable.h"
-#include "engine/graph/ShaderCatalogue.h"
-#include "engine/graph/Shader.h"
+#include "engine/nodes/Connectable.h"
+#include "engine/shaders/ShaderCatalogue.h"
+#include "engine/shaders/Shader.h"
 #include "engine/graph/Strand.h"
-#include "engine/persistence/ConfigService.h"
+#include "engine/workspace/ConfigService.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/LibraryService.h"
 #include "engine/persistence/StrandCommunityClient.h"
-#include "engine/persistence/URLSchemeHandler.h"
+#include "engine/workspace/URLSchemeHandler.h"
 #include "engine/persistence/WebServiceSettings.h"
 #include "engine/runtime/EngineLoop.h"
 #include "engine/runtime/bridge/veloran_bridge.h"

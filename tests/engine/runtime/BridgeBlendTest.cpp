@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/shaders/Shader.h"
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofFbo.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/graph/CommandService.h"
-#include "engine/graph/ShaderCatalogue.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 
 namespace runtimetest {

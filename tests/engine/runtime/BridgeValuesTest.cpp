@@ -8,12 +8,12 @@
 #include <functional>
 #include <limits>
 
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/Oscillator.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/VideoSourceService.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"

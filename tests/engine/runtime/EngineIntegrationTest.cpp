@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "engine/graph/ShaderCatalogue.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/VideoSourceService.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/persistence/ConfigService.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/workspace/ConfigService.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 
 namespace runtimetest {

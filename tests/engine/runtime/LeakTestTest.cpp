@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/runtime/bridge/LeakTest.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "platform/kit/ofLog.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 

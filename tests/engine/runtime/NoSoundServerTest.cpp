@@ -16,9 +16,9 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
-#include "engine/persistence/ConfigService.h"
 #include "engine/runtime/EngineLoop.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+#include "engine/workspace/ConfigService.h"
 
 namespace {
 

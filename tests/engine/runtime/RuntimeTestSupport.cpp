@@ -3,11 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/CommandService.h"
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Identifiers.h"
+#include "engine/nodes/Connection.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/shaders/Shader.h"
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"

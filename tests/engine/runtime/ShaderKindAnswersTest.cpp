@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "platform/kit/ofUtils.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"

@@ -5,12 +5,12 @@
 
 #include <thread>
 
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Identifiers.h"
+#include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/persistence/LayoutStateService.h"
-#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Parameter.h"
-#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/nodes/SharedTextureRegistry.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "engine/graph/ShaderChainerService.h"
-#include "engine/persistence/ConfigService.h"
+#include "engine/workspace/ConfigService.h"
 #include "tests/engine/persistence/PersistenceTestSupport.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 #include "platform/kit/ofLog.h"

@@ -1,7 +1,7 @@
 // Generator sources: the generator's settings as the node's, its JSON form, types without a
 // generator, the placeholder generator, replacing and pasting.
-#include "engine/graph/Connection.h"
-#include "engine/graph/ShaderCatalogue.h"
+#include "engine/nodes/Connection.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/model/ParameterService.h"
 #include "engine/shaders/generators/EmptyShader.h"
 #include "engine/shaders/settings/IsoFractSettings.h"

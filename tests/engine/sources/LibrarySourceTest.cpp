@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/persistence/ConfigService.h"
 #include "engine/persistence/LibraryService.h"
 #include "engine/persistence/WebServiceSettings.h"
 #include "engine/runtime/EngineLoop.h"
 #include "engine/sources/LibrarySource.h"
+#include "engine/workspace/ConfigService.h"
 #include "platform/net/HttpsClient.h"
 #include "tests/engine/sources/MovieSourceTestSupport.h"
 #include "tests/support/https/HttpsTestServer.h"

@@ -2,8 +2,7 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/graph/ShaderCatalogue.h"
-#include "engine/graph/ShaderFactory.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "engine/sources/SourceCatalogue.h"
@@ -137,7 +136,7 @@ TEST(SourceTypeTableTest, NamesCategoriesAndTheOfferedList) {
 }
 
 TEST(SourceTypeTableTest, EveryGeneratorIsAKindTheGraphKnows) {
-    for (int type = 0; type < ShaderSourceTypeCount; ++type) {
+    for (int type = 0; type < 99; ++type) {
         const SourceGeneratorKind kind = sourceGeneratorKind(type);
         if (type == 27 || type == 45 || type == 76) {
             EXPECT_EQ(kind, SourceGeneratorKind::none) << type;
@@ -147,9 +146,9 @@ TEST(SourceTypeTableTest, EveryGeneratorIsAKindTheGraphKnows) {
             EXPECT_EQ(kind, SourceGeneratorKind::empty);
             continue;
         }
-        const ShaderKindRow* row = shaderKindRow(shaderTypeForSourceType(type));
-        ASSERT_NE(row, nullptr) << type;
-        EXPECT_NE(row->shaderClass, nullptr) << type;
+        const ShaderKind* record = findShaderKind(shaderTypeForSourceType(type));
+        ASSERT_NE(record, nullptr) << type;
+        EXPECT_TRUE(record->isMade()) << type;
     }
     EXPECT_EQ(sourceGeneratorKind(88), SourceGeneratorKind::ownName);
     EXPECT_EQ(sourceGeneratorKind(99), SourceGeneratorKind::none);

@@ -2,10 +2,10 @@
 // strands loaded twice, removal, and the optional effects of a source.
 #include <fstream>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/FeedbackSource.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/Strand.h"
+#include "engine/nodes/Connection.h"
+#include "engine/nodes/FeedbackSource.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/OptionalSourceShaders.h"
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/TextSource.h"

@@ -12,14 +12,14 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/CommandService.h"
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
-#include "engine/persistence/ConfigService.h"
 #include "engine/persistence/FontService.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
+#include "engine/workspace/ConfigService.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
 #include "tests/support/GlTestContext.h"

@@ -1,7 +1,7 @@
 // The camera source, fed by a test frame source: frames through the transform block, reopening on
 // a device change, failing cleanly without a camera, and its JSON form.
 #include "engine/model/Constants.h"
-#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/sources/WebcamSource.h"
 #include "tests/engine/sources/SourceTestSupport.h"
 

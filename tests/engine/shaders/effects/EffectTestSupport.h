@@ -6,8 +6,8 @@
 
 #include <set>
 
-#include "engine/graph/Connection.h"
 #include "engine/model/Parameter.h"
+#include "engine/nodes/Connection.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "platform/kit/ofTexture.h"

@@ -12,6 +12,8 @@
 #include "engine/shaders/generators/FlockingShader.h"
 #include "engine/shaders/generators/SimpleBarsShader.h"
 #include "engine/shaders/generators/SimpleShapeShader.h"
+#include "tests/engine/shaders/KindSettings.h"
+#include "tests/engine/shaders/KindSettings.h"
 #include "tests/support/ImGuiHarness.h"
 
 namespace {
@@ -39,17 +41,17 @@ TEST(DrawnGeneratorPanelsTest, RowsComeInTheirOrder) {
     const nlohmann::json fresh(0);
     const std::vector<PanelCase> cases = {
         {"SimpleShape",
-         [&] { return std::make_shared<SimpleShapeShader>(new SimpleShapeSettings("panel-shape", fresh)); },
+         [&] { return std::make_shared<SimpleShapeShader>(makeKindSettings<SimpleShapeSettings>(123, "panel-shape", fresh).release()); },
          {"Randomize Shape", "Randomize Oscillators", "Shape", "Scale", "Position", "FillColor", "StrokeColor",
           "Background Color", "Stroke Width", "Rotate", "Auto-Rotate"}},
         {"SimpleBars",
-         [&] { return std::make_shared<SimpleBarsShader>(new SimpleBarsSettings("panel-bars", fresh)); },
+         [&] { return std::make_shared<SimpleBarsShader>(makeKindSettings<SimpleBarsSettings>(126, "panel-bars", fresh).release()); },
          {"Randomize Bars", "Randomize Oscillators", "Vertical", "Bar Count", "Bar Width", "Bar Spacing", "FillColor"}},
         {"AudioGraph",
-         [&] { return std::make_shared<AudioGraphShader>(new AudioGraphSettings("panel-graph", fresh)); },
+         [&] { return std::make_shared<AudioGraphShader>(makeKindSettings<AudioGraphSettings>(155, "panel-graph", fresh).release()); },
          {"AudioGraph", "Amplitude", "Thickness", "Y Translate", "Stroke", "Color"}},
         {"Flocking",
-         [&] { return std::make_shared<FlockingShader>(new FlockingSettings("panel-flock", fresh)); },
+         [&] { return std::make_shared<FlockingShader>(makeKindSettings<FlockingSettings>(163, "panel-flock", fresh).release()); },
          {"Flocking", "Boid Count", "Draw Mode", "Separation", "Alignment", "Cohesion", "Max Speed", "Perception",
           "Boid Size", "Trail Length", "Scatter", "Color", "Color Variation"}},
     };
@@ -66,7 +68,7 @@ TEST(DrawnGeneratorPanelsTest, RowsComeInTheirOrder) {
 }
 
 TEST(DrawnGeneratorPanelsTest, AudioGraphShowsTheStrokeRowsOnlyWhileStrokeIsOn) {
-    auto graph = std::make_shared<AudioGraphShader>(new AudioGraphSettings("panel-graph-stroke", nlohmann::json(0)));
+    auto graph = std::make_shared<AudioGraphShader>(makeKindSettings<AudioGraphSettings>(155, "panel-graph-stroke", nlohmann::json(0)).release());
     ImGuiHarness harness(ImVec2(416, 1100), ImVec2(1600, 1200));
     harness.provideImages();
     harness.draw = [&] { graph->drawSettings(); };
@@ -79,7 +81,7 @@ TEST(DrawnGeneratorPanelsTest, AudioGraphShowsTheStrokeRowsOnlyWhileStrokeIsOn) 
 }
 
 TEST(DrawnGeneratorPanelsTest, RandomisingKeepsValuesInTheirRangesAndTheBackground) {
-    auto shape = std::make_shared<SimpleShapeShader>(new SimpleShapeSettings("random-shape", nlohmann::json(0)));
+    auto shape = std::make_shared<SimpleShapeShader>(makeKindSettings<SimpleShapeSettings>(123, "random-shape", nlohmann::json(0)).release());
     auto& s = *shape->typedSettings;
     s.backgroundColor->setColor({0.1f, 0.2f, 0.3f, 1});
     for (int i = 0; i < 20; ++i) {

@@ -12,11 +12,11 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/runtime/BrowserPreviews.h"
-#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/generators/AudioGraphShader.h"
 #include "engine/shaders/generators/FlockingShader.h"
 #include "engine/shaders/generators/SimpleBarsShader.h"

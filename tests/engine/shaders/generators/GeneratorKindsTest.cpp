@@ -113,7 +113,7 @@ TEST_F(GeneratorKindsTest, RowsThatCannotBeReadAreRejectedWithTheEntry) {
         {"tex2=lib:Texture,bark1,Granite", "a library entry takes"},
     };
     for (const auto& [list, why] : broken) {
-        const TableKind kind{999, "Broken", nullptr, ShaderClock::global, nullptr, 1, list};
+        const TableKind kind{"Broken", nullptr, ShaderClock::global, nullptr, 1, list};
         try {
             tableUniforms(kind);
             ADD_FAILURE() << list << " was accepted";

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/runtime/BrowserPreviews.h"
-#include "engine/runtime/SharedTextureRegistry.h"
 #include "engine/shaders/generators/EmptyShader.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "tests/engine/shaders/generators/GeneratorTestSupport.h"

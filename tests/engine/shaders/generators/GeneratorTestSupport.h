@@ -16,9 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/GlobalTimeParameters.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/TableShader.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"

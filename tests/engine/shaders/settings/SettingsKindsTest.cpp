@@ -16,6 +16,7 @@
 #include "engine/shaders/settings/IsoFractSettings.h"
 #include "engine/shaders/settings/MixerSettings.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
+#include "tests/engine/shaders/KindSettings.h"
 #include "engine/shaders/settings/TransformSettings.h"
 
 namespace {
@@ -41,84 +42,84 @@ bool isActive(const std::shared_ptr<Oscillator>& oscillator) {
 
 TEST(SettingsKindsTest, KindsThatRegisterOnlyReceiveSavedValuesWhenTheGraphAppliesThemAgain) {
     const auto document = documentOf({{"Speed", 0.5f}, {"Vertical", 1.0f}});
-    SliderSettings slider("s", document, "Slider");
-    EXPECT_EQ(slider.speed->value.load(), 0.1f);
-    EXPECT_FALSE(slider.vertical->boolValue.load());
+    KindSettings slider(14, "s", document, "Slider");
+    EXPECT_EQ(slider["Speed"]->value.load(), 0.1f);
+    EXPECT_FALSE(slider["Vertical"]->boolValue.load());
     slider.deserialize(document);
-    EXPECT_EQ(slider.speed->value.load(), 0.5f);
-    EXPECT_TRUE(slider.vertical->boolValue.load());
+    EXPECT_EQ(slider["Speed"]->value.load(), 0.5f);
+    EXPECT_TRUE(slider["Vertical"]->boolValue.load());
     forget(slider);
 
     // Psycurves and Rings also keep an unlisted colour that no document reaches.
     nlohmann::json colours = documentOf({{"Rotation Angle", 90.0f}, {"Color Cycle", 0.0f}});
     colours["param"]["Color Cycle"]["r"] = 0.0;
-    PsycurvesSettings psycurves("p", colours, "Psycurves");
-    EXPECT_EQ(psycurves.rotationAngle->value.load(), 45.0f);
+    KindSettings psycurves(36, "p", colours, "Psycurves");
+    EXPECT_EQ(psycurves["Rotation Angle"]->value.load(), 45.0f);
     psycurves.deserialize(colours);
-    EXPECT_EQ(psycurves.rotationAngle->value.load(), 90.0f);
-    EXPECT_EQ(psycurves.colorCycle->getColor(), (std::array<float, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(psycurves["Rotation Angle"]->value.load(), 90.0f);
+    EXPECT_EQ(psycurves["Color Cycle"]->getColor(), (std::array<float, 4>{1, 1, 1, 1}));
     EXPECT_FALSE(psycurves.serialize()["param"].contains("Color Cycle"));
     forget(psycurves);
 
-    RingsSettings rings("r", 0, "Rings");
+    KindSettings rings(15, "r", 0, "Rings");
     rings.deserialize(documentOf({{"Ring Size", 2.0f}, {"Color", 0.0f}}));
-    EXPECT_EQ(rings.ringSize->value.load(), 2.0f);
-    EXPECT_EQ(rings.color->getColor(), (std::array<float, 4>{1, 1, 0, 1}));
+    EXPECT_EQ(rings["Ring Size"]->value.load(), 2.0f);
+    EXPECT_EQ(rings["Color"]->getColor(), (std::array<float, 4>{1, 1, 0, 1}));
     forget(rings);
 }
 
 TEST(SettingsKindsTest, CreateOnlyKindsNeitherListRegisterNorLoad) {
-    RainbowRotatorSettings rotator("c", documentOf({{"Frequency", 3.0f}, {"Height", 0.5f}}), "Color Spin");
+    KindSettings rotator(22, "c", documentOf({{"Frequency", 3.0f}, {"Height", 0.5f}}), "Color Spin");
     rotator.deserialize(documentOf({{"Frequency", 3.0f}}));
-    EXPECT_EQ(rotator.frequency->value.load(), 1.0f);
-    EXPECT_EQ(rotator.height->value.load(), 1.0f);
+    EXPECT_EQ(rotator["Frequency"]->value.load(), 1.0f);
+    EXPECT_EQ(rotator["Height"]->value.load(), 1.0f);
     EXPECT_TRUE(rotator.parameters.empty());
-    EXPECT_EQ(ParameterService::getInstance()->getParameter(rotator.frequency->paramId), nullptr);
+    EXPECT_EQ(ParameterService::getInstance()->getParameter(rotator["Frequency"]->paramId), nullptr);
     EXPECT_EQ(rotator.serialize(), (nlohmann::json{{"param", nlohmann::json::object()}, {"osc", nlohmann::json::object()}}));
 
-    RubiksSettings rubiks("r", 0, "Rubiks");
+    KindSettings rubiks(23, "r", 0, "Rubiks");
     EXPECT_TRUE(rubiks.parameters.empty() && rubiks.oscillators.empty());
 }
 
 TEST(SettingsKindsTest, AudioBumperRegistersFirstAndStillLoadsItsDocument) {
     auto document = documentOf({{"Boost", 7.0f}}, {{"Boost", nlohmann::json::object()}});
-    AudioBumperSettings bumper("b", document, "Bumper");
-    EXPECT_EQ(bumper.boost->value.load(), 7.0f);
-    EXPECT_TRUE(bumper.boostOscillator->enabled->boolValue.load());
+    KindSettings bumper(17, "b", document, "Bumper");
+    EXPECT_EQ(bumper["Boost"]->value.load(), 7.0f);
+    EXPECT_TRUE(bumper.oscillator("Boost")->enabled->boolValue.load());
     EXPECT_EQ(bumper.name, "Bumper");
     forget(bumper);
 }
 
 TEST(SettingsKindsTest, LumaMaskStartsWithDrawInputOnAndIgnoresItsDocumentAtFirst) {
-    LumaMaskMakerSettings luma("l", documentOf({{"Upper", 0.25f}}), "Luma Mask");
+    KindSettings luma(41, "l", documentOf({{"Upper", 0.25f}}), "Luma Mask");
     EXPECT_EQ(luma.name, "LumaMaskMaker");
-    EXPECT_EQ(luma.upper->value.load(), 1.0f);
-    EXPECT_TRUE(luma.drawInput->boolValue.load());
-    EXPECT_EQ(luma.drawInput->defaultValue, 0.0f);
-    luma.drawInput->resetToDefault();
-    EXPECT_FALSE(luma.drawInput->boolValue.load());
+    EXPECT_EQ(luma["Upper"]->value.load(), 1.0f);
+    EXPECT_TRUE(luma["Draw Input"]->boolValue.load());
+    EXPECT_EQ(luma["Draw Input"]->defaultValue, 0.0f);
+    luma["Draw Input"]->resetToDefault();
+    EXPECT_FALSE(luma["Draw Input"]->boolValue.load());
     forget(luma);
 }
 
 TEST(SettingsKindsTest, UnlistedParametersKeepTheirValuesWhateverTheDocumentHolds) {
-    CannySettings canny("c", documentOf({{"Min Threshold", 3.0f}, {"Max Threshold", 4.0f}}), "Canny");
-    EXPECT_EQ(canny.minThreshold->value.load(), 0.1f);
-    EXPECT_EQ(canny.maxThreshold->value.load(), 0.6f);
+    KindSettings canny(61, "c", documentOf({{"Min Threshold", 3.0f}, {"Max Threshold", 4.0f}}), "Canny");
+    EXPECT_EQ(canny["Min Threshold"]->value.load(), 0.1f);
+    EXPECT_EQ(canny["Max Threshold"]->value.load(), 0.6f);
     forget(canny);
 
-    GameboySettings gameboy("g", documentOf({{"Scale", 3.0f}, {"Color", 0.0f}}), "Gameboy");
+    KindSettings gameboy(54, "g", documentOf({{"Scale", 3.0f}, {"Color", 0.0f}}), "Gameboy");
     const nlohmann::json saved = gameboy.serialize();
     std::vector<std::string> keys;
     for (const auto& [key, value] : saved["param"].items()) keys.push_back(key);
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys, (std::vector<std::string>{"Dither Amount", "Levels", "Pixel Grid", "Tint Color"}));
-    EXPECT_EQ(gameboy.scale->value.load(), 1.0f);
-    EXPECT_TRUE(gameboy.color->boolValue.load());
+    EXPECT_EQ(gameboy["Scale"]->value.load(), 1.0f);
+    EXPECT_TRUE(gameboy["Color"]->boolValue.load());
     EXPECT_TRUE(gameboy.textureNames.empty());
     forget(gameboy);
 
-    WelcomeRingsSettings rings("w", documentOf({{"Palette", 5.0f}}));
-    EXPECT_EQ(rings.palette->intValue.load(), 0);
+    KindSettings rings(96, "w", documentOf({{"Palette", 5.0f}}));
+    EXPECT_EQ(rings["Palette"]->intValue.load(), 0);
     EXPECT_EQ(rings.parameters.size(), 6u);
     forget(rings);
 }
@@ -126,24 +127,24 @@ TEST(SettingsKindsTest, UnlistedParametersKeepTheirValuesWhateverTheDocumentHold
 TEST(SettingsKindsTest, ClearedTextsAndAllZeroColoursComeBackAsMade) {
     nlohmann::json document;
     {
-        WindowsSettings windows("w", 0);
-        windows.windowTitle->setStringValue("");
-        windows.buttonText2->setStringValue("Cancel");
-        AudioGraphSettings graph("g", 0);
-        graph.color->setColor({0, 0, 0, 0});
+        KindSettings windows(159, "w", 0);
+        windows["Window Title"]->setStringValue("");
+        windows["Button Text 2"]->setStringValue("Cancel");
+        KindSettings graph(155, "g", 0);
+        graph["Color"]->setColor({0, 0, 0, 0});
         document = windows.serialize();
         EXPECT_FALSE(document["param"]["Window Title"].contains("stringValue"));
         nlohmann::json graphDocument = graph.serialize();
         forget(windows);
         forget(graph);
-        AudioGraphSettings loadedGraph("g", graphDocument);
-        EXPECT_EQ(loadedGraph.color->getColor(), (std::array<float, 4>{0.39f, 0.78f, 1.0f, 1.0f}));
+        KindSettings loadedGraph(155, "g", graphDocument);
+        EXPECT_EQ(loadedGraph["Color"]->getColor(), (std::array<float, 4>{0.39f, 0.78f, 1.0f, 1.0f}));
         forget(loadedGraph);
     }
-    WindowsSettings loaded("w", document);
-    EXPECT_EQ(loaded.windowTitle->getStringValue(), "About Veloran");
-    EXPECT_EQ(loaded.buttonText->getStringValue(), "OK");
-    EXPECT_EQ(loaded.buttonText2->getStringValue(), "Cancel");
+    KindSettings loaded(159, "w", document);
+    EXPECT_EQ(loaded["Window Title"]->getStringValue(), "About Veloran");
+    EXPECT_EQ(loaded["Button Text"]->getStringValue(), "OK");
+    EXPECT_EQ(loaded["Button Text 2"]->getStringValue(), "Cancel");
     forget(loaded);
 }
 

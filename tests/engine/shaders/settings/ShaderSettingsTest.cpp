@@ -14,6 +14,7 @@
 #include "engine/model/ParameterService.h"
 #include "engine/shaders/settings/FeedbackSettings.h"
 #include "engine/shaders/settings/SettingsCatalogue.h"
+#include "tests/engine/shaders/KindSettings.h"
 
 namespace {
 
@@ -45,10 +46,10 @@ void expectRegisteredOnlyUnderCurrentIds(const ShaderSettings& settings) {
 }
 
 // A node's saved entry with its parameters changed and the oscillator of "Speed" switched on.
-nlohmann::json savedAurora(AuroraSettings& aurora) {
-    aurora.speed->setValue(2.5f);
-    aurora.intensity->setValue(1.25f);
-    aurora.speedOscillator->enabled->setValue(1.0f);
+nlohmann::json savedAurora(KindSettings& aurora) {
+    aurora["Speed"]->setValue(2.5f);
+    aurora["Intensity"]->setValue(1.25f);
+    aurora.oscillator("Speed")->enabled->setValue(1.0f);
     return aurora.serialize();
 }
 
@@ -56,7 +57,7 @@ nlohmann::json savedAurora(AuroraSettings& aurora) {
 
 TEST(ShaderSettingsTest, CanvasPositionIsHiddenUnlistedAndNeverLoadedFromParam) {
     nlohmann::json document = {{"param", {{"x", {{"value", 55.0}}}, {"y", {{"value", 66.0}}}}}, {"osc", nlohmann::json::object()}};
-    AuroraSettings aurora("node", document);
+    KindSettings aurora(165, "node", document);
     EXPECT_EQ(aurora.x->value.load(), 0.0f);
     EXPECT_EQ(aurora.y->value.load(), 0.0f);
     EXPECT_EQ(aurora.findParameter("x"), nullptr);
@@ -66,12 +67,12 @@ TEST(ShaderSettingsTest, CanvasPositionIsHiddenUnlistedAndNeverLoadedFromParam) 
 }
 
 TEST(ShaderSettingsTest, TwoNodesOfOneKindShareTheNameButNotTheIds) {
-    AuroraSettings first("one", 0), second("two", 0);
+    KindSettings first(165, "one", 0), second(165, "two", 0);
     EXPECT_EQ(first.name, "Aurora");
     EXPECT_EQ(second.name, "Aurora");
     EXPECT_NE(first.id, second.id);
     EXPECT_EQ(first.id.size(), 36u);
-    EXPECT_NE(first.speed->paramId, second.speed->paramId);
+    EXPECT_NE(first["Speed"]->paramId, second["Speed"]->paramId);
     EXPECT_EQ(first.shaderId, "one");
     forget(first);
     forget(second);
@@ -83,64 +84,64 @@ TEST(ShaderSettingsTest, LoadingAppliesStoredStatesWithoutClampingAndOnlyForList
          {{"Speed", {{"value", 9.0}, {"intValue", 9}, {"boolValue", true}}},  // above its max of 5
           {"Not A Parameter", {{"value", 3.0}}}}},
         {"osc", {{"Intensity", {{"Frequency", {{"value", 3.0}}}}}, {"Speed", nlohmann::json::object()}}}};
-    AuroraSettings aurora("node", document);
-    EXPECT_EQ(aurora.speed->value.load(), 9.0f);
-    EXPECT_EQ(aurora.intensity->value.load(), 0.8f);
+    KindSettings aurora(165, "node", document);
+    EXPECT_EQ(aurora["Speed"]->value.load(), 9.0f);
+    EXPECT_EQ(aurora["Intensity"]->value.load(), 0.8f);
     // An oscillator entry is applied only together with its parameter's entry.
-    EXPECT_TRUE(aurora.speedOscillator->enabled->boolValue.load());
-    EXPECT_FALSE(aurora.intensityOscillator->enabled->boolValue.load());
+    EXPECT_TRUE(aurora.oscillator("Speed")->enabled->boolValue.load());
+    EXPECT_FALSE(aurora.oscillator("Intensity")->enabled->boolValue.load());
     forget(aurora);
 }
 
 TEST(ShaderSettingsTest, DocumentWithoutBothSectionsIsReportedAndLeavesDefaults) {
     testing::internal::CaptureStdout();
-    AuroraSettings aurora("node", nlohmann::json{{"param", {{"Speed", {{"value", 3.0}}}}}});
+    KindSettings aurora(165, "node", nlohmann::json{{"param", {{"Speed", {{"value", 3.0}}}}}});
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Invalid JSON format for Settings"), std::string::npos);
-    EXPECT_EQ(aurora.speed->value.load(), 1.0f);
+    EXPECT_EQ(aurora["Speed"]->value.load(), 1.0f);
     expectRegisteredOnlyUnderCurrentIds(aurora);
 
     testing::internal::CaptureStdout();
-    HilbertSettings hilbert("h", nlohmann::json("not an object"), "Hilbert");
+    KindSettings hilbert(48, "h", nlohmann::json("not an object"), "Hilbert");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     forget(aurora);
 }
 
 TEST(ShaderSettingsTest, StoredIdOfAnotherLiveNodeIsNotTakenOver) {
-    AuroraSettings original("original", 0);
+    KindSettings original(165, "original", 0);
     const nlohmann::json document = savedAurora(original);
-    const std::string originalSpeedId = original.speed->paramId;
+    const std::string originalSpeedId = original["Speed"]->paramId;
 
     // The same document loaded while its node lives (a second import, or a pasted copy).
-    AuroraSettings copy("copy", document);
+    KindSettings copy(165, "copy", document);
     copy.deserialize(document);  // the graph applies a loaded node's entry a second time
-    AuroraSettings thirdCopy("third", document);
+    KindSettings thirdCopy(165, "third", document);
 
-    EXPECT_EQ(copy.speed->value.load(), 2.5f);
-    EXPECT_EQ(copy.intensity->value.load(), 1.25f);
-    EXPECT_TRUE(copy.speedOscillator->enabled->boolValue.load());
-    EXPECT_NE(copy.speed->paramId, originalSpeedId);
-    EXPECT_NE(thirdCopy.speed->paramId, originalSpeedId);
-    EXPECT_NE(thirdCopy.speed->paramId, copy.speed->paramId);
+    EXPECT_EQ(copy["Speed"]->value.load(), 2.5f);
+    EXPECT_EQ(copy["Intensity"]->value.load(), 1.25f);
+    EXPECT_TRUE(copy.oscillator("Speed")->enabled->boolValue.load());
+    EXPECT_NE(copy["Speed"]->paramId, originalSpeedId);
+    EXPECT_NE(thirdCopy["Speed"]->paramId, originalSpeedId);
+    EXPECT_NE(thirdCopy["Speed"]->paramId, copy["Speed"]->paramId);
 
     auto* parameters = ParameterService::getInstance();
-    EXPECT_EQ(parameters->getParameter(originalSpeedId), original.speed);
-    EXPECT_EQ(OscillationService::getInstance()->getOscillator(original.speed), original.speedOscillator);
+    EXPECT_EQ(parameters->getParameter(originalSpeedId), original["Speed"]);
+    EXPECT_EQ(OscillationService::getInstance()->getOscillator(original["Speed"]), original.oscillator("Speed"));
     expectRegisteredOnlyUnderCurrentIds(original);
     expectRegisteredOnlyUnderCurrentIds(copy);
     expectRegisteredOnlyUnderCurrentIds(thirdCopy);
 
     // An edit addressed by the copy's id reaches the copy only.
-    parameters->getParameter(copy.speed->paramId)->setValue(4.0f);
-    EXPECT_EQ(original.speed->value.load(), 2.5f);
-    EXPECT_EQ(copy.speed->value.load(), 4.0f);
+    parameters->getParameter(copy["Speed"]->paramId)->setValue(4.0f);
+    EXPECT_EQ(original["Speed"]->value.load(), 2.5f);
+    EXPECT_EQ(copy["Speed"]->value.load(), 4.0f);
 
     for (auto* s : std::vector<ShaderSettings*>{&original, &copy, &thirdCopy}) forget(*s);
 }
 
 TEST(ShaderSettingsTest, CraftedIdsAreNotTakenFromOtherNodesNorSharedWithinOneDocument) {
-    GalaxySettings galaxy("galaxy", 0, "Galaxy");
-    const std::string galaxyId = galaxy.colorScale->paramId;
+    KindSettings galaxy(19, "galaxy", 0, "Galaxy");
+    const std::string galaxyId = galaxy["Color Scale"]->paramId;
     nlohmann::json document = {
         {"param",
          {{"Speed", {{"value", 2.0}, {"paramId", galaxyId}}},
@@ -148,17 +149,17 @@ TEST(ShaderSettingsTest, CraftedIdsAreNotTakenFromOtherNodesNorSharedWithinOneDo
           {"Wave Height", {{"value", 0.25}, {"paramId", "shared-id"}}},
           {"Band Count", {{"value", 2.0}, {"paramId", ""}}}}},
         {"osc", nlohmann::json::object()}};
-    AuroraSettings aurora("crafted", document);
+    KindSettings aurora(165, "crafted", document);
 
-    EXPECT_EQ(aurora.speed->value.load(), 2.0f);
-    EXPECT_NE(aurora.speed->paramId, galaxyId);
-    EXPECT_EQ(ParameterService::getInstance()->getParameter(galaxyId), galaxy.colorScale);
+    EXPECT_EQ(aurora["Speed"]->value.load(), 2.0f);
+    EXPECT_NE(aurora["Speed"]->paramId, galaxyId);
+    EXPECT_EQ(ParameterService::getInstance()->getParameter(galaxyId), galaxy["Color Scale"]);
     // The first entry that claims an unused id gets it; the next keeps its own.
-    EXPECT_EQ(aurora.intensity->paramId, "shared-id");
-    EXPECT_NE(aurora.waveHeight->paramId, "shared-id");
-    EXPECT_EQ(aurora.waveHeight->value.load(), 0.25f);
-    EXPECT_FALSE(aurora.bandCount->paramId.empty());
-    EXPECT_EQ(aurora.bandCount->value.load(), 2.0f);
+    EXPECT_EQ(aurora["Intensity"]->paramId, "shared-id");
+    EXPECT_NE(aurora["Wave Height"]->paramId, "shared-id");
+    EXPECT_EQ(aurora["Wave Height"]->value.load(), 0.25f);
+    EXPECT_FALSE(aurora["Band Count"]->paramId.empty());
+    EXPECT_EQ(aurora["Band Count"]->value.load(), 2.0f);
     expectRegisteredOnlyUnderCurrentIds(aurora);
     expectRegisteredOnlyUnderCurrentIds(galaxy);
     forget(aurora);
@@ -169,16 +170,16 @@ TEST(ShaderSettingsTest, SavedIdsAreRestoredWhenNoLiveNodeHoldsThem) {
     nlohmann::json document;
     std::string speedId;
     {
-        AuroraSettings original("node", 0);
+        KindSettings original(165, "node", 0);
         document = savedAurora(original);
-        speedId = original.speed->paramId;
+        speedId = original["Speed"]->paramId;
         forget(original);
     }
-    AuroraSettings loaded("node", document);
-    const std::string afterConstruction = loaded.speed->paramId;
+    KindSettings loaded(165, "node", document);
+    const std::string afterConstruction = loaded["Speed"]->paramId;
     loaded.deserialize(document);
     EXPECT_EQ(afterConstruction, speedId);
-    EXPECT_EQ(loaded.speed->paramId, speedId);
+    EXPECT_EQ(loaded["Speed"]->paramId, speedId);
     expectRegisteredOnlyUnderCurrentIds(loaded);
     forget(loaded);
 }
@@ -191,12 +192,12 @@ TEST(ShaderSettingsTest, IdsReplacedByALoadedDocumentDoNotStayRegistered) {
         std::function<std::unique_ptr<ShaderSettings>(const nlohmann::json&)> make;
     };
     const std::vector<Case> cases = {
-        {"AudioBumper", [](const nlohmann::json& d) { return std::make_unique<AudioBumperSettings>("n", d, "Bumper"); }},
-        {"Sobel", [](const nlohmann::json& d) { return std::make_unique<SobelSettings>("n", d, "Sobel"); }},
-        {"Crosshatch", [](const nlohmann::json& d) { return std::make_unique<CrosshatchSettings>("n", d, "Crosshatch"); }},
-        {"Rings", [](const nlohmann::json& d) { return std::make_unique<RingsSettings>("n", d, "Rings"); }},
+        {"AudioBumper", [](const nlohmann::json& d) { return std::make_unique<KindSettings>(17, "n", d, "Bumper"); }},
+        {"Sobel", [](const nlohmann::json& d) { return std::make_unique<KindSettings>(33, "n", d, "Sobel"); }},
+        {"Crosshatch", [](const nlohmann::json& d) { return std::make_unique<KindSettings>(39, "n", d, "Crosshatch"); }},
+        {"Rings", [](const nlohmann::json& d) { return std::make_unique<KindSettings>(15, "n", d, "Rings"); }},
         {"LumaMaskMaker",
-         [](const nlohmann::json& d) { return std::make_unique<LumaMaskMakerSettings>("n", d, "Luma Mask"); }},
+         [](const nlohmann::json& d) { return std::make_unique<KindSettings>(41, "n", d, "Luma Mask"); }},
         {"Feedback", [](const nlohmann::json& d) { return std::make_unique<FeedbackSettings>("n", d, "Feedback"); }},
     };
     for (const auto& c : cases) {
@@ -228,14 +229,14 @@ TEST(ShaderSettingsTest, IdsReplacedByALoadedDocumentDoNotStayRegistered) {
 
 TEST(ShaderSettingsTest, ParametersNamedXAndYDoNotHideTheCanvasPosition) {
     FeedbackSettings feedback("f", 0, "Feedback");
-    SwirlingSoulSettings swirl("s", 0, "Swirling Soul");
-    StageSettings stage("st", 0);
+    KindSettings swirl(67, "s", 0, "Swirling Soul");
+    KindSettings stage(156, "st", 0);
     EXPECT_EQ(feedback.feedbackX->name, "X");
     EXPECT_EQ(feedback.feedbackY->name, "Y");
-    EXPECT_EQ(swirl.swirlX->name, "X");
-    EXPECT_EQ(swirl.swirlY->name, "Y");
-    EXPECT_EQ(stage.stageX->name, "X");
-    EXPECT_EQ(stage.stageY->name, "Y");
+    EXPECT_EQ(swirl["X"]->name, "X");
+    EXPECT_EQ(swirl["Y"]->name, "Y");
+    EXPECT_EQ(stage["X"]->name, "X");
+    EXPECT_EQ(stage["Y"]->name, "Y");
     for (ShaderSettings* s : std::vector<ShaderSettings*>{&feedback, &swirl, &stage}) {
         EXPECT_EQ(s->x->name, "x");
         EXPECT_EQ(s->y->name, "y");

@@ -1,9 +1,9 @@
-#include "engine/graph/Connection.h"
+#include "engine/nodes/Connection.h"
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Connectable.h"
 #include "engine/model/Identifiers.h"
+#include "engine/nodes/Connectable.h"
 
 Connection::Connection(std::shared_ptr<Connectable> start, std::shared_ptr<Connectable> end, int type,
                        int outputSlot, int inputSlot)

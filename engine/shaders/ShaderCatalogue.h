@@ -1,47 +1,13 @@
 #pragma once
-// Shader kinds by number: the fixed display-name table, the categories of the effect browsers and
-// the catalogue entries that ShaderChainerService builds from them once.
+// The catalogue of the effect browsers: its entries, which ShaderChainerService builds once from
+// the kinds' records (their names and categories, engine/shaders/ShaderKind.h).
 #include <array>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
-// The kind of a shader node, 0 to 183; 0 means no shader. Stored in documents as "shaderType".
-using ShaderType = int;
-
-inline constexpr ShaderType ShaderTypeNone = 0;
-inline constexpr ShaderType ShaderTypeCount = 184;
-
-// Values the graph itself refers to.
-inline constexpr ShaderType ShaderTypeHSB = 1;
-inline constexpr ShaderType ShaderTypeMirror = 5;
-inline constexpr ShaderType ShaderTypeTransform = 6;
-inline constexpr ShaderType ShaderTypeFeedback = 7;
-inline constexpr ShaderType ShaderTypeLumaMask = 41;
-inline constexpr ShaderType ShaderTypeColorMask = 45;
-inline constexpr ShaderType ShaderTypeRotate = 75;
-inline constexpr ShaderType ShaderTypeBlend = 80;
-inline constexpr ShaderType ShaderTypeIsoFract = 91;
-inline constexpr ShaderType ShaderTypeDoubleBlur = 101;
-inline constexpr ShaderType ShaderTypeBackground = 124;
-inline constexpr ShaderType ShaderTypeLighten = 172;
-inline constexpr ShaderType ShaderTypeDarken = 173;
-
-// The display name of a type; "Unknown Shader" outside 0..183. Names are not unique.
-std::string shaderTypeName(int type);
-
-// Category index of the catalogue lists.
-enum ShaderCategory : int {
-    ShaderCategory_All = 0,
-    ShaderCategory_Basic = 1,
-    ShaderCategory_Mix = 2,
-    ShaderCategory_Transform = 3,
-    ShaderCategory_Filter = 4,
-    ShaderCategory_Mask = 5,
-    ShaderCategory_Glitch = 6,
-};
-inline constexpr int ShaderCategoryCount = 7;
+#include "engine/shaders/ShaderKind.h"
 
 class ofFbo;
 class ofTexture;
@@ -71,14 +37,6 @@ std::shared_ptr<AvailableShader> makeAvailableShader(ShaderType type, std::strin
 struct CataloguePicture;
 CataloguePicture shaderPreviewSample();
 std::shared_ptr<ofFbo> makeShaderPreviewSample();
-
-// The six category tables, in the order the "all" list joins them: basic, mix, filter, transform,
-// mask, glitch. The same tables decide the per-type shader folders made at start-up.
-struct ShaderCategoryTable {
-    ShaderCategory category;
-    std::span<const ShaderType> types;
-};
-std::span<const ShaderCategoryTable> shaderCategoryTables();
 
 // The catalogue lists, one per category, indexed by ShaderCategory. Building them renders each
 // entry's preview (one shared sample frame), so it runs where the engine's context is current.

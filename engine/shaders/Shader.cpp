@@ -1,4 +1,4 @@
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 
 #include <algorithm>
 #include <ctime>
@@ -6,16 +6,16 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/FeedbackSource.h"
-#include "engine/graph/ShaderCatalogue.h"
-#include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
+#include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
+#include "engine/model/Settings.h"
+#include "engine/nodes/Connection.h"
+#include "engine/nodes/FeedbackSource.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/settings/ShaderSettings.h"
-#include "engine/sources/VideoSourceService.h"
 #include "engine/tilebrowser/UiLayoutState.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
@@ -52,7 +52,7 @@ std::shared_ptr<ofFbo> Shader::inputFrame() {
 
 std::shared_ptr<VideoSourceSettings> Shader::sourceSettings() {
     if (auto source = findUpstreamOfType(ConnectableType_Source)) return source->sourceSettings();
-    return VideoSourceService::getInstance()->defaultSourceSettings();
+    return VideoSourceSettings::makeDefault();
 }
 
 bool Shader::supportsAuxOutput() {
@@ -169,11 +169,19 @@ nlohmann::json Shader::serialize() {
     return j;
 }
 
+void releaseShaderValues(Shader& shader) {
+    if (!shader.shaderSettings) return;
+    const auto& list = shader.shaderSettings->parameters;
+    OscillationService::getInstance()->removeOscillators(list);
+    ParameterService::getInstance()->removeParameters(list);
+    for (const auto& optional : shader.optionalShaders)
+        if (optional) releaseShaderValues(*optional);
+}
+
 void Shader::createOptionalShaders() {
     if (isOptional || !optionalShaders.empty()) return;
-    auto* chainer = ShaderChainerService::getInstance();
     for (int optionalType : OptionalShaderTypes) {
-        auto optional = chainer->makeShader(optionalType, generateUUID(), nlohmann::json(0));
+        auto optional = makeShaderOfKind(optionalType, generateUUID(), nlohmann::json(0));
         if (!optional) continue;  // a kind that is not built yet
         optional->isOptional = true;
         optionalShaders.push_back(std::move(optional));

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/model/ConfigurationChanged.h"
+#include "engine/persistence/AppFolders.h"
 #include "platform/observable/observable.h"
 
 struct Strand;
@@ -51,7 +53,7 @@ nlohmann::json makeSharedStrandDocument(const std::string& name, nlohmann::json 
 // The shared-strand document of a strand of the graph.
 nlohmann::json strandToJson(const Strand& strand);
 
-class ConfigService {
+class ConfigService : public AppFolders {
 public:
     static ConfigService* getInstance();
 
@@ -66,14 +68,8 @@ public:
     // configuration change (configurationChanged()), from the moment the service exists.
     void saveConfig();
     // While a hold lives, saveConfig only notes that a save is due; when the last hold ends, one
-    // save writes what all of them asked for (a graph emptied node by node is written once).
-    class SaveHold {
-    public:
-        SaveHold();
-        ~SaveHold();
-        SaveHold(const SaveHold&) = delete;
-        SaveHold& operator=(const SaveHold&) = delete;
-    };
+    // save writes what all of them asked for (ConfigurationChanged.h).
+    using SaveHold = ConfigurationSaveHold;
     // Writes currentConfig() to the path through a temporary file renamed over it; a failure is
     // logged and leaves the old file and lastSavedConfig() as they were. Does nothing (false)
     // while a load runs.
@@ -118,17 +114,7 @@ public:
     // `fetched`: the document came from the community service; its sources open no local file.
     std::vector<std::string> loadStrandFromJson(const std::string& text, bool fetched = false);
 
-    // Folders. The container is the Data folder of the application's container.
-    static std::string containerPath();
-    static std::string appFolderPath();
-    static std::string libraryFolderPath();  // ends with "/"
-    static std::string strandsFolderPath();  // ends with "/"
-    static std::string templatesFolderPath();  // relative to the data root
-    static std::string defaultConfigPath();
-    // A file of the clip library folder: only the last component of the name is used, so the
-    // result always lies inside the folder.
-    static std::string libraryItemPath(const std::string& fileName);
-    // The folder of a shader type below the application folder, named after the type's display
+    // Folders: the application's own (AppFolders), and the folder of a shader type below the application folder, named after the type's display
     // name ("Unknown Shader" for a type without one), and the folders made at start-up: one per
     // entry of the catalogue's category tables, in their order.
     static std::string shaderFolderPath(int shaderType);
@@ -153,8 +139,6 @@ private:
     std::vector<std::string> loadStrandDocument(nlohmann::json& document, bool acceptArrays, bool fetched = false);
 
     std::atomic<bool> loading_{false};
-    std::atomic<int> saveHolds_{0};
-    std::atomic<bool> saveDue_{false};
     mutable std::mutex mutex_;  // guards the three fields below
     std::shared_ptr<const Workspace> currentWorkspace_;
     std::unique_ptr<nlohmann::json> lastSavedConfig_;

@@ -1,8 +1,8 @@
-#include "engine/persistence/URLSchemeHandler.h"
+#include "engine/workspace/URLSchemeHandler.h"
 
 #include "engine/model/Identifiers.h"
-#include "engine/persistence/ConfigService.h"
 #include "engine/persistence/LibraryService.h"
+#include "engine/workspace/ConfigService.h"
 #include "platform/net/HttpsClient.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/persistence/ConfigService.h"
+#include "engine/workspace/ConfigService.h"
 
 #include <algorithm>
 #include <array>
@@ -13,18 +13,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Connection.h"
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderCatalogue.h"
 #include "engine/graph/Strand.h"
 #include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Constants.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/Settings.h"
+#include "engine/nodes/Connection.h"
 #include "engine/persistence/BookmarkService.h"
 #include "platform/files/JsonInput.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/VideoSource.h"
 #include "platform/files/Files.h"
 #include "platform/kit/ofLog.h"
@@ -134,6 +134,14 @@ ConfigService* ConfigService::getInstance() {
     return instance;
 }
 
+namespace {
+
+// The edits below this service that save the whole document at once save it through this one.
+[[maybe_unused]] const bool configurationSaveProvided =
+    (provideConfigurationSave([] { ConfigService::getInstance()->saveConfig(); }), true);
+
+}  // namespace
+
 ConfigService::ConfigService() : sections(defaultConfigSections()), lastSavedConfig_(std::make_unique<json>(0)) {
     configurationChangedSubscription_ = configurationChanged().subscribe([this] { saveConfig(); });
 }
@@ -148,19 +156,6 @@ const ConfigSection* ConfigService::section(const std::string& key) const {
 
 // ---------------------------------------------------------------------------------------------
 // Folders
-
-std::string ConfigService::containerPath() { return platformfiles::containerDataPath(); }
-std::string ConfigService::appFolderPath() { return containerPath() + "/veloran"; }
-std::string ConfigService::libraryFolderPath() { return appFolderPath() + "/videos/"; }
-std::string ConfigService::strandsFolderPath() { return appFolderPath() + "/strands/"; }
-std::string ConfigService::templatesFolderPath() { return "misc/templates"; }
-std::string ConfigService::defaultConfigPath() { return formatString("%s/config.json", containerPath().c_str()); }
-
-std::string ConfigService::libraryItemPath(const std::string& fileName) {
-    std::string name = std::filesystem::path(fileName).filename().string();
-    if (name.empty() || name == "." || name == "..") name = "_" + name;
-    return libraryFolderPath() + name;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The configuration document
@@ -197,18 +192,8 @@ json ConfigService::currentConfig() {
 }
 
 void ConfigService::saveConfig() {
-    if (saveHolds_.load() > 0) {
-        saveDue_ = true;
-        return;
-    }
+    if (deferConfigurationSave()) return;
     saveConfigToPath(defaultConfigPath());
-}
-
-ConfigService::SaveHold::SaveHold() { ++getInstance()->saveHolds_; }
-
-ConfigService::SaveHold::~SaveHold() {
-    ConfigService* service = getInstance();
-    if (--service->saveHolds_ == 0 && service->saveDue_.exchange(false)) service->saveConfig();
 }
 
 bool ConfigService::saveConfigToPath(const std::string& path) {

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/graph/Connectable.h"
 #include "engine/model/Lifecycle.h"
+#include "engine/nodes/Connectable.h"
 #include "platform/kit/ofShader.h"
 #include "platform/observable/observable.h"
 
@@ -119,6 +119,10 @@ private:
 
 // The types of the optional post-effects every node carries, in their order.
 inline constexpr std::array<int, 10> OptionalShaderTypes = {1, 124, 6, 75, 101, 5, 45, 41, 172, 173};
+
+// Unregisters the parameters and oscillators of a node's settings and, depth first, of its optional
+// effects, as removing the node does.
+void releaseShaderValues(Shader& shader);
 
 // The palette index of a settings name: the signed byte sum mod 8, never negative.
 int nodeColorIndex(const std::string& settingsName);

@@ -1,4 +1,4 @@
-#include "engine/graph/PreviewCache.h"
+#include "engine/shaders/PreviewCache.h"
 
 #include "platform/kit/ofGLRenderer.h"  // GLEW before any GL header
 
@@ -16,8 +16,8 @@
 #include <sstream>
 #include <type_traits>
 
-#include "engine/graph/CataloguePreview.h"
-#include "engine/graph/ShaderChainerService.h"
+#include "engine/shaders/CataloguePreview.h"
+#include "engine/shaders/ShaderKind.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofFileUtils.h"
 #include "platform/kit/ofLog.h"
@@ -231,7 +231,7 @@ CataloguePicture PreviewCache::preview(int shaderType, const PreviewInput& input
         CataloguePreviewProgress& progress;
         ~CountDone() { ++progress.done; }
     } countDone{progress};
-    if (progress.cancelled || !ShaderChainerService::canMakeShader(shaderType) || !ofkit::state().context) return {};
+    if (progress.cancelled || !canMakeShaderOfKind(shaderType) || !ofkit::state().context) return {};
 
     const std::string path = input.key.empty() ? "" : entryPath(shaderType, input, darken);
     const std::string fixed = path.empty() ? "" : fixedKey(shaderType, input, darken);

@@ -9,11 +9,11 @@
 #include "engine/model/Constants.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
-#include "engine/persistence/ConfigService.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
 #include "engine/persistence/WebServiceSettings.h"
 #include "engine/sources/VideoSourceService.h"
+#include "engine/workspace/ConfigService.h"
 
 using json = nlohmann::json;
 

@@ -1,14 +1,11 @@
-#include "engine/runtime/SharedTextureRegistry.h"
+#include "engine/nodes/SharedTextureRegistry.h"
 
 #include "platform/kit/ofGLRenderer.h"  // GLEW before GLFW's GL header
 
 #include <GLFW/glfw3.h>
 
-#include "engine/graph/Connectable.h"
-#include "engine/graph/ShaderChainerService.h"
-#include "engine/graph/Shader.h"
-#include "engine/sources/VideoSource.h"
-#include "engine/sources/VideoSourceService.h"
+#include "engine/nodes/Connectable.h"
+#include "engine/nodes/NodeGraph.h"
 #include "platform/kit/ofFbo.h"
 
 namespace {
@@ -16,9 +13,8 @@ namespace {
 // The node published under an id: a video source first, then a shader. (Browser previews are
 // looked up before both once they exist.)
 std::shared_ptr<Connectable> nodeForId(const std::string& id) {
-    if (auto source = VideoSourceService::getInstance()->videoSourceForId(id)) return source;
-    if (auto shader = ShaderChainerService::getInstance()->shaderForId(id)) return shader;
-    return nullptr;
+    auto* graph = NodeGraph::shared();
+    return graph ? graph->nodeForId(id) : nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "engine/graph/Connectable.h"
+#include "engine/nodes/Connectable.h"
 
-#include "engine/graph/Connection.h"
+#include "engine/nodes/Connection.h"
 #include "platform/kit/ofFbo.h"
 
 Connectable::~Connectable() = default;

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/graph/Shader.h"
+#include "engine/shaders/Shader.h"
 #include "platform/kit/ofLog.h"
 #include "platform/kit/ofUtils.h"
 

@@ -1,11 +1,11 @@
-#include "engine/graph/CataloguePreview.h"
+#include "engine/shaders/CataloguePreview.h"
 
 #include <exception>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph/Shader.h"
-#include "engine/graph/ShaderChainerService.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/model/Identifiers.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
@@ -25,13 +25,13 @@ std::shared_ptr<ofFbo> makeCataloguePreviewFrame() {
 }
 
 std::shared_ptr<ofFbo> renderCataloguePreview(int shaderType, const std::shared_ptr<ofFbo>& input, bool darken) {
-    if (!input || !ShaderChainerService::canMakeShader(shaderType)) return nullptr;
+    if (!input || !canMakeShaderOfKind(shaderType)) return nullptr;
     auto canvas = makeCataloguePreviewFrame();
     if (!canvas) return nullptr;
     std::shared_ptr<Shader> shader;
     bool drawn = false;
     try {
-        shader = ShaderChainerService::getInstance()->makeShader(shaderType, generateUUID(), nlohmann::json(0));
+        shader = makeShaderOfKind(shaderType, generateUUID(), nlohmann::json(0));
         if (shader) {
             shader->allocateFbos(CataloguePreviewWidth, CataloguePreviewHeight);
             shader->setup();

@@ -1,4 +1,4 @@
-#include "engine/graph/FeedbackSource.h"
+#include "engine/nodes/FeedbackSource.h"
 
 #include <nlohmann/json.hpp>
 
