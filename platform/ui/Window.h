@@ -104,6 +104,7 @@ private:
     bool releaseLater_[5] = {};
     // The same for keys: a tap whose press and release arrive between two frames is seen.
     std::bitset<512> keyPressedThisFrame_, keyReleaseLater_;
+    int mods_ = 0;  // GLFW's modifiers with the last key event
     bool closeRequested_ = false;
 };
 
