@@ -105,10 +105,18 @@ struct WindowCallbacks {
             else
                 io.KeysDown[key] = false;
         }
-        io.KeyCtrl = (mods & GLFW_MOD_CONTROL) != 0;
-        io.KeyShift = (mods & GLFW_MOD_SHIFT) != 0;
-        io.KeyAlt = (mods & GLFW_MOD_ALT) != 0;
-        io.KeySuper = (mods & GLFW_MOD_SUPER) != 0;
+        window->mods_ = mods;
+        applyModifiers(io, mods);
+    }
+    // A modifier counts while GLFW's state names it or while its key is down, so a chord whose
+    // presses and releases all arrive between two frames keeps its modifier for the frame that
+    // sees the key (the release's state no longer names it; the held key still does).
+    static void applyModifiers(ImGuiIO& io, int mods) {
+        const auto down = [&](int left, int right) { return io.KeysDown[left] || io.KeysDown[right]; };
+        io.KeyCtrl = (mods & GLFW_MOD_CONTROL) != 0 || down(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL);
+        io.KeyShift = (mods & GLFW_MOD_SHIFT) != 0 || down(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT);
+        io.KeyAlt = (mods & GLFW_MOD_ALT) != 0 || down(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT);
+        io.KeySuper = (mods & GLFW_MOD_SUPER) != 0 || down(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER);
     }
     static void character(GLFWwindow* w, unsigned int c) {
         UiWindow* window = owner(w);
@@ -349,6 +357,7 @@ void UiWindow::frame() {
         if (keyReleaseLater_.test(k)) io.KeysDown[k] = false;
     keyReleaseLater_.reset();
     keyPressedThisFrame_.reset();
+    WindowCallbacks::applyModifiers(io, mods_);
     glViewport(0, 0, fbWidth, fbHeight);
     glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     glClear(GL_COLOR_BUFFER_BIT);

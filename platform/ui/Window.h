@@ -116,6 +116,7 @@ private:
     bool releaseLater_[5] = {};
     // The same for keys: a tap whose press and release arrive between two frames is seen.
     std::bitset<512> keyPressedThisFrame_, keyReleaseLater_;
+    int mods_ = 0;  // GLFW's modifiers with the last key event
     bool closeRequested_ = false;
     int framesLeft_ = 0;    // frames asked for by input and outside changes
     double frameDueAt_ = 0; // a frame asked for at this time (a large number when none)

@@ -290,6 +290,28 @@ bool ProgramDriver::key(const std::string& keys, const std::string& window) {
     return xdotool(w, {"windowfocus", "--sync", std::to_string(w), "key", "--delay", "50", keys});
 }
 
+bool ProgramDriver::replaceText(const std::string& fieldId, const std::string& text, const std::string& window) {
+    // The field takes a frame's characters before its keys: each line waits for a frame after
+    // the Return before it.
+    auto typeLines = [&] {
+        size_t start = 0;
+        while (start < text.size()) {
+            const size_t end = text.find('\n', start);
+            const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (!line.empty() && !type(line, window)) return false;
+            if (end == std::string::npos) break;
+            if (!key("Return", window) || !settle()) return false;
+            start = end + 1;
+        }
+        return true;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!key("ctrl+a", window) || !settle() || !typeLines()) return false;
+        if (waitForText(fieldId, text, 10)) return true;
+    }
+    return false;
+}
+
 bool ProgramDriver::capture(const fs::path& png, const std::string& window) {
     const unsigned long w = x11Window(window);
     if (!xdotool(w, {"windowraise", std::to_string(w)}) || !settle()) return false;

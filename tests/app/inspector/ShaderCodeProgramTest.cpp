@@ -28,35 +28,6 @@ const std::string BrokenOnLine5 =
 const std::string Constant =
     "#version 150\nin vec2 coord;\nout vec4 outputColor;\nvoid main() {\noutputColor = vec4(0.2, 0.6, 0.9, 1.0);\n}\n";
 
-// Types the program line by line, each ended with the Return key as a user ends it. The field
-// takes a frame's characters before its keys: the next line waits for a frame after Return.
-bool typeLines(ProgramDriver& program, const std::string& text) {
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!line.empty() && !program.type(line)) return false;
-        if (end == std::string::npos) break;
-        if (!program.key("Return") || !program.settle()) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-// Replaces the editor's text: Ctrl+A, then the lines; again when a loaded machine lost the chord's
-// modifier (the field then holds more than the text).
-bool replaceText(ProgramDriver& program, const std::string& text) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!program.key("ctrl+a") || !program.settle() || !typeLines(program, text)) return false;
-        if (program.waitUntil([&] {
-                const auto field = program.control("shader-code-editor");
-                return field && field->text == text;
-            }, 10))
-            return true;
-    }
-    return false;
-}
-
 // Clicks the control until what it opens shows (a loaded machine may draw the frame that takes the
 // click late); false after three tries.
 bool clickUntilShown(ProgramDriver& program, const std::string& id, const std::string& shown) {
@@ -98,7 +69,7 @@ TEST(ShaderCodeProgramTest, ABrokenProgramShowsItsLineAndTheFixedOneRunsInThePic
     })) << "the sheet's field has the node's program and the keys";
 
     // Broken on line 5, typed over the node's program (selected first, in a frame of its own).
-    ASSERT_TRUE(replaceText(program, BrokenOnLine5)) << program.control("shader-code-editor")->text;
+    ASSERT_TRUE(program.replaceText("shader-code-editor", BrokenOnLine5)) << program.control("shader-code-editor")->text;
     ASSERT_TRUE(program.waitForText("shader-code-error-title", "Compile error \u2014 line 5", 30))
         << (program.control("shader-code-error-title") ? program.control("shader-code-error-title")->text : "none")
         << "\n" << program.control("shader-code-editor")->text;
@@ -106,7 +77,7 @@ TEST(ShaderCodeProgramTest, ABrokenProgramShowsItsLineAndTheFixedOneRunsInThePic
     EXPECT_TRUE(program.capture(screensFolder() / "inspector-code-editor-error.png", "main"));
 
     // Fixed: the success mark and "MODIFIED".
-    ASSERT_TRUE(replaceText(program, Constant)) << program.control("shader-code-editor")->text;
+    ASSERT_TRUE(program.replaceText("shader-code-editor", Constant)) << program.control("shader-code-editor")->text;
     ASSERT_TRUE(program.waitForText("shader-code-status", "checkmark.circle.fill", 30)) << program.log();
     EXPECT_TRUE(program.waitForText("shader-code-modified", "MODIFIED"));
     EXPECT_FALSE(program.shows("shader-code-error-title"));

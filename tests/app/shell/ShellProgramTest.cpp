@@ -238,9 +238,7 @@ TEST(ShellProgramTest, SettingsChosenByClicksAndADragAreKeptAndATypedNameSavesTh
     ASSERT_TRUE(program.click("menu-File"));
     ASSERT_TRUE(program.click("menu-Save As..."));
     ASSERT_TRUE(program.click("fileDialog.name"));
-    ASSERT_TRUE(program.key("ctrl+a"));
-    ASSERT_TRUE(program.type("Driven.json"));
-    ASSERT_TRUE(program.waitForText("fileDialog.name", "Driven.json"));
+    ASSERT_TRUE(program.replaceText("fileDialog.name", "Driven.json")) << program.control("fileDialog.name")->text;
     capture("save-panel", "main");
     ASSERT_TRUE(program.key("Return"));
     EXPECT_TRUE(until([&] { return fs::exists(program.home() / "Driven.json"); }, 10)) << program.log();
