@@ -74,6 +74,7 @@ void NodeEditorViewModel::run(std::function<void(VeloranEngine&)> steps,
 }
 
 void NodeEditorViewModel::edit(std::function<void(VeloranEngine&)> step, EditorDone done) {
+    ++editsSent_;
     run<bool>(
         [step = std::move(step)](VeloranEngine& e) {
             step(e);

@@ -84,6 +84,8 @@ public:
     // Operations in flight: jobs submitted and reads not applied yet (tests pump until 0).
     int pendingWork() const { return pending_; }
     bool isIdle() const { return pending_ == 0; }
+    // Edits sent to the engine so far, reads left out: tells a control that writes from one that reads.
+    uint64_t editsSent() const { return editsSent_; }
 
     // Stops every timer and the work still pending, stops sharing every node's output and
     // releases the cached textures; call before the engine stops.
@@ -115,6 +117,7 @@ private:
     void noteLocalEdit() { ++localEdits_; }
 
     int pending_ = 0;
+    uint64_t editsSent_ = 0;
     bool cleanedUp_ = false;
     uint64_t localEdits_ = 0;
     // Set at clean-up: jobs not yet run skip their engine steps.

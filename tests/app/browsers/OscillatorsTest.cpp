@@ -86,9 +86,11 @@ TEST_F(OscillatorsTest, CardsFollowTheEnginesOscillatorsAndEditsReachIt) {
 
     // A change made elsewhere shows at the next poll and is not sent back.
     h.editor.engine.await([&](VeloranEngine& e) { e.setOscillatorFrequency(param, 7.25f); });
+    const uint64_t sent = h.vm().editsSent();
     h.advance(0.5);
     EXPECT_FLOAT_EQ(card->frequency, 7.25f);
-    EXPECT_TRUE(h.vm().isIdle()) << "a poll sends nothing";
+    h.idle();
+    EXPECT_EQ(h.vm().editsSent(), sent) << "a poll sends nothing";
 
     // A drag over a poll holds: the poll's stale value does not move the slider.
     const auto slider = *control("sidebar-osc-frequency-" + param);  // its value text, over the track

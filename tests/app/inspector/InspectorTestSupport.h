@@ -145,15 +145,15 @@ struct Inspector {
         EXPECT_TRUE(engine().framesUntil([&] { return !view->readInFlight() && vm().isIdle(); }));
         harness().frames(2);
     }
-    // The refresh tick, watched: true when its read was applied and nothing was sent in answer.
+    // The refresh tick, watched: true when its read was applied and nothing was sent in answer
+    // (reads the views ask for meanwhile, as a newly selected node's, are no sends).
     bool tickSendsNothing() {
+        const uint64_t sent = vm().editsSent();
         ui::UiClock::advance(0.1);
         harness().frame();
-        if (!engine().framesUntil([&] { return !view->readInFlight(); })) return false;
-        const bool quiet = vm().isIdle();
-        idle();
+        if (!engine().framesUntil([&] { return !view->readInFlight() && vm().isIdle(); })) return false;
         harness().frames(2);
-        return quiet;
+        return vm().editsSent() == sent;
     }
     // A new node of the kind (an effect, or a generator source), selected and read.
     std::string show(int64_t type, bool source = false) {

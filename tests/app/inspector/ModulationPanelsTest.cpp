@@ -34,8 +34,10 @@ const bool midiOverJack = [] {
 // Clicks the control; true when the click sent nothing to the engine.
 bool clickSendsNothing(Inspector& inspector, const std::string& id) {
     EXPECT_TRUE(inspector.idle());
+    const uint64_t sent = inspector.vm().editsSent();
     EXPECT_TRUE(inspector.click(id)) << id;
-    return inspector.vm().isIdle();
+    EXPECT_TRUE(inspector.idle());
+    return inspector.vm().editsSent() == sent;
 }
 }  // namespace
 
