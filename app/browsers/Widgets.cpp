@@ -117,20 +117,13 @@ bool searchField(const std::string& id, ui::Vec2 at, float width, std::string& t
                  bool focus) {
     const ColorTokens& colors = DSEnvironment::theme().colors();
     ImGui::SetCursorScreenPos(ImVec2(at.x, at.y));
-    ImGui::PushFont(ds::font(Font::system(13, FontWeight::regular)));
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 5);
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, 3));
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, ds::u32(colors.backgroundTertiary));
-    ImGui::PushStyleColor(ImGuiCol_Border, ds::u32(colors.border));
-    ImGui::PushStyleColor(ImGuiCol_Text, ds::u32(colors.textPrimary));
-    ImGui::PushStyleColor(ImGuiCol_TextDisabled, ds::u32(colors.textTertiary));
-    ImGui::SetNextItemWidth(std::max(10.f, width));
-    if (focus) ImGui::SetKeyboardFocusHere();
-    const bool changed = ImGui::InputTextWithHint(("##" + id).c_str(), prompt.c_str(), &text);
-    ImGui::PopStyleColor(4);
-    ImGui::PopStyleVar(3);
-    ImGui::PopFont();
+    bool changed = false;
+    {
+        const ds::TextFieldStyle style(colors, ds::font(Font::system(13, FontWeight::regular)));
+        ImGui::SetNextItemWidth(std::max(10.f, width));
+        if (focus) ImGui::SetKeyboardFocusHere();
+        changed = ImGui::InputTextWithHint(("##" + id).c_str(), prompt.c_str(), &text);
+    }
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
     ui::ControlTable::shared().record(id, ui::Rect{min.x, min.y, max.x - min.x, max.y - min.y}, text, true);
     return changed;

@@ -93,4 +93,21 @@ void applyPreview(bool* hovered, bool* held, bool* clicked) {
     *clicked = false;
 }
 
+TextFieldStyle::TextFieldStyle(const ColorTokens& colors, ImFont* fieldFont, float rounding, ImVec2 padding) {
+    ImGui::PushFont(fieldFont);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, rounding);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, padding);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, u32(colors.backgroundTertiary));
+    ImGui::PushStyleColor(ImGuiCol_Border, u32(colors.border));
+    ImGui::PushStyleColor(ImGuiCol_Text, u32(colors.textPrimary));
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, u32(colors.textTertiary));
+}
+
+TextFieldStyle::~TextFieldStyle() {
+    ImGui::PopStyleColor(4);
+    ImGui::PopStyleVar(3);
+    ImGui::PopFont();
+}
+
 }  // namespace ds

@@ -66,4 +66,14 @@ struct PressLook {
     }
 };
 
+// The look of a plain one-line text field while the scope lasts: its font, rounded corners, a
+// hairline border and padding (5 and 6 by 3 unless told), on the tertiary background.
+class TextFieldStyle {
+public:
+    TextFieldStyle(const ColorTokens& colors, ImFont* font, float rounding = 5, ImVec2 padding = ImVec2(6, 3));
+    ~TextFieldStyle();
+    TextFieldStyle(const TextFieldStyle&) = delete;
+    TextFieldStyle& operator=(const TextFieldStyle&) = delete;
+};
+
 }  // namespace ds

@@ -430,23 +430,16 @@ void ParameterControlView::drawText(const ParameterInfo& p, InspectorContext& c,
     const ColorTokens& colors = c.colors();
     text(std::string(), p.name, captionFont(), colors.textPrimary);
     ImGui::Dummy(ImVec2(width, 2));
-    ImGui::PushFont(ds::font(captionFont()));
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 5);
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, 3));
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, ds::u32(colors.backgroundTertiary));
-    ImGui::PushStyleColor(ImGuiCol_Border, ds::u32(colors.border));
-    ImGui::PushStyleColor(ImGuiCol_Text, ds::u32(colors.textPrimary));
-    ImGui::PushStyleColor(ImGuiCol_TextDisabled, ds::u32(colors.textTertiary));
-    ImGui::SetNextItemWidth(width);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
     const bool returned = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
-    const bool changed = inputString("##text", p.name.c_str(), textBuffer_, 0);
-    const bool active = ImGui::IsItemActive() || ImGui::IsItemDeactivated();
-    ImGui::PopStyleColor(4);
-    ImGui::PopStyleVar(3);
-    ImGui::PopFont();
+    bool changed = false, active = false;
+    {
+        const ds::TextFieldStyle style(colors, ds::font(captionFont()));
+        ImGui::SetNextItemWidth(width);
+        changed = inputString("##text", p.name.c_str(), textBuffer_, 0);
+        active = ImGui::IsItemActive() || ImGui::IsItemDeactivated();
+    }
     ui::setNextControlId("param-text-" + id_);
     ds::recordControl(at, ImGui::GetItemRectMax(), textBuffer_, true);
     if (escape && active) {

@@ -184,8 +184,10 @@ void ShaderCodeEditorView::apply(EditorEdits& edits) {
         if (!self) return;
         ShaderCodeEditorView& view = **self;
         view.state_.applied(text, result);
-        // A close that waited for a compile of an older text compiles the newest one.
-        if (view.state_.closing && view.state_.unapplied()) view.apply(*target);
+        // A close that waited for a compile of an older text compiles the newest one; so does a
+        // text typed meanwhile whose wait ended while this one compiled (its apply was turned away).
+        const bool newer = view.state_.source != text && !view.debouncePending();
+        if ((view.state_.closing || newer) && view.state_.unapplied()) view.apply(*target);
     });
 }
 

@@ -535,27 +535,19 @@ float CompactParameterControl::draw(ui::Vec2 at, float width, const ParameterInf
             nameText(list, row, p);
             y += line + 1;
             ImGui::SetCursorScreenPos(ImVec2(left, y));
-            ImGui::PushFont(name);
-            ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4);
-            ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
-            ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, 2));
-            ImGui::PushStyleColor(ImGuiCol_FrameBg, ds::u32(colors.backgroundTertiary));
-            ImGui::PushStyleColor(ImGuiCol_Border, ds::u32(colors.border));
-            ImGui::PushStyleColor(ImGuiCol_Text, ds::u32(colors.textPrimary));
-            ImGui::PushStyleColor(ImGuiCol_TextDisabled, ds::u32(colors.textTertiary));
-            // The field shows the record's text; while it is being edited, what is typed.
-            if (!editingText_) textBuffer_ = p.stringValue;
-            char buffer[1024];
-            std::snprintf(buffer, sizeof buffer, "%s", textBuffer_.c_str());
-            ImGui::SetNextItemWidth(inner);
-            if (ImGui::InputTextWithHint("##text", p.name.c_str(), buffer, sizeof buffer)) {
-                textBuffer_ = buffer;
-                context.edits.setParameterText(p.id, textBuffer_);
+            {
+                const ds::TextFieldStyle style(colors, name, 4, ImVec2(4, 2));
+                // The field shows the record's text; while it is being edited, what is typed.
+                if (!editingText_) textBuffer_ = p.stringValue;
+                char buffer[1024];
+                std::snprintf(buffer, sizeof buffer, "%s", textBuffer_.c_str());
+                ImGui::SetNextItemWidth(inner);
+                if (ImGui::InputTextWithHint("##text", p.name.c_str(), buffer, sizeof buffer)) {
+                    textBuffer_ = buffer;
+                    context.edits.setParameterText(p.id, textBuffer_);
+                }
+                editingText_ = ImGui::IsItemActive();
             }
-            editingText_ = ImGui::IsItemActive();
-            ImGui::PopStyleColor(4);
-            ImGui::PopStyleVar(3);
-            ImGui::PopFont();
             ui::setNextControlId("param-text-" + p.id);
             ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), textBuffer_, true);
             y = ImGui::GetItemRectMax().y;

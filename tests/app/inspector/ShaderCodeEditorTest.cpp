@@ -5,6 +5,10 @@
 // and nothing is compiled once the sheet has gone.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "app/inspector/ShaderCodeEditor.h"
 #include "tests/app/inspector/InspectorTestSupport.h"
 
@@ -126,6 +130,31 @@ TEST(ShaderCodeEditorTest, CompilesOnceAfterTypingStopsAndShowsItsErrors) {
     EXPECT_EQ(sheet.engineSource(feedback), Constant + "// once more\n");
     sheet.wait(1.0);
     EXPECT_EQ(sheet.view().compilesSent(), 3) << "the wait that was pending finds nothing new";
+
+    // A text whose wait ends while an older one still compiles is compiled once that one is done
+    // (the engine is held busy so the first compile is still out).
+    std::atomic<bool> hold{true};
+    inspector.gateway().submit(
+        [&hold](VeloranEngine&) {
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [] {});
+    sheet.typeOver(BrokenOnLine5);
+    ui::UiClock::advance(0.5);
+    inspector.harness().frames(2);
+    EXPECT_EQ(sheet.view().compilesSent(), 4);
+    sheet.typeOver(Constant + "// typed meanwhile\n");
+    ui::UiClock::advance(0.5);
+    inspector.harness().frames(2);
+    EXPECT_EQ(sheet.view().compilesSent(), 4) << "turned away while the other compiles";
+    hold = false;
+    inspector.idle();
+    inspector.harness().frames(2);
+    EXPECT_EQ(sheet.view().compilesSent(), 5);
+    EXPECT_EQ(sheet.engineSource(feedback), Constant + "// typed meanwhile\n");
+    EXPECT_EQ(control("shader-code-status")->text, "checkmark.circle.fill");
+    sheet.wait(1.0);
+    EXPECT_EQ(sheet.view().compilesSent(), 5);
 
     // Revert: the file's text, no badge, no mark; the inspector's "MOD" goes.
     ASSERT_TRUE(inspector.click("shader-code-revert"));
