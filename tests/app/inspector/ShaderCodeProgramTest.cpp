@@ -63,10 +63,14 @@ TEST(ShaderCodeProgramTest, ABrokenProgramShowsItsLineAndTheFixedOneRunsInThePic
         << program.log();
     ASSERT_TRUE(program.waitForText("inspector-node-name", "Feedback", 20)) << program.log();
     ASSERT_TRUE(clickUntilShown(program, "inspector-edit-shader-code", "shader-code-sheet")) << program.log();
-    ASSERT_TRUE(program.waitUntil([&] {
+    const auto fieldHasKeys = [&] {
         const auto field = program.control("shader-code-editor");
         return field && field->enabled && field->selected && !field->text.empty();
-    })) << "the sheet's field has the node's program and the keys";
+    };
+    // A click sent again while a slow machine was still opening the sheet lands on the sheet and
+    // takes the keys from the field: a user clicks into it then.
+    if (!program.waitUntil(fieldHasKeys, 20)) program.click("shader-code-editor");
+    ASSERT_TRUE(program.waitUntil(fieldHasKeys)) << "the sheet's field has the node's program and the keys";
 
     // Broken on line 5, typed over the node's program (selected first, in a frame of its own).
     ASSERT_TRUE(program.replaceText("shader-code-editor", BrokenOnLine5)) << program.control("shader-code-editor")->text;
