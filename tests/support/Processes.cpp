@@ -64,13 +64,19 @@ pid_t spawn(const std::vector<std::string>& args, const Environment& extra, cons
     return started == 0 ? pid : -1;
 }
 
-int waitExit(pid_t pid, double seconds) {
+std::optional<int> exitWithin(pid_t pid, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int status = 0;
     while (std::chrono::steady_clock::now() < end) {
         if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    return std::nullopt;
+}
+
+int waitExit(pid_t pid, double seconds) {
+    if (const auto status = exitWithin(pid, seconds)) return *status;
+    int status = 0;
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ pid_t spawn(const std::vector<std::string>& args, const Environment& extra, cons
 // Its exit status (128 + the signal when a signal ended it); after `seconds` it is killed and
 // the result is -1.
 int waitExit(pid_t pid, double seconds);
+// Its exit status when it ends within `seconds`; nothing, and it keeps running, when it does not.
+std::optional<int> exitWithin(pid_t pid, double seconds);
 // spawn in the test's folder, then waitExit.
 int run(const std::vector<std::string>& args, const Environment& extra, const std::filesystem::path& log,
         double seconds = 60);

@@ -10,6 +10,7 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <cmath>
 #include <thread>
 
@@ -325,6 +326,19 @@ bool ProgramDriver::capture(const fs::path& png, const std::string& window) {
 int ProgramDriver::quit(double seconds) {
     // The window may be gone before xdotool hears back from it.
     key("ctrl+q");
+    // Still there after a while: pressed again, as a user would, and said in the log, so a lost
+    // key and a program that does not end tell themselves apart.
+    if (pid_ > 0 && !exitStatus_) {
+        const double first = std::min(10.0, seconds / 3);
+        if (const auto status = exitWithin(pid_, first)) {
+            exitStatus_ = status;
+            pid_ = -1;
+        } else {
+            std::ofstream(log_, std::ios::app) << "[driver] still running " << first << " s after Ctrl+Q: pressed again\n";
+            key("ctrl+q");
+            return waitForExit(seconds - first);
+        }
+    }
     return waitForExit(seconds);
 }
 
