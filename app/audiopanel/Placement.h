@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/design/DSSupport.h"
+#include "app/design/Layout.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Geometry.h"
 
@@ -17,19 +18,9 @@ namespace audiopanel {
 
 // While it lives the cursor starts at the rectangle's top-left corner and controls that take the
 // available width end at its right edge.
-class ItemArea {
+class ItemArea : public DSRightEdgeScope {
 public:
-    explicit ItemArea(ui::Rect rect) : window_(ImGui::GetCurrentWindow()), savedMaxX_(window_->ContentRegionRect.Max.x) {
-        window_->ContentRegionRect.Max.x = rect.maxX();
-        ImGui::SetCursorScreenPos(ImVec2(rect.x, rect.y));
-    }
-    ~ItemArea() { window_->ContentRegionRect.Max.x = savedMaxX_; }
-    ItemArea(const ItemArea&) = delete;
-    ItemArea& operator=(const ItemArea&) = delete;
-
-private:
-    ImGuiWindow* window_;
-    float savedMaxX_;
+    explicit ItemArea(ui::Rect rect) : DSRightEdgeScope(rect.maxX()) { ImGui::SetCursorScreenPos(ImVec2(rect.x, rect.y)); }
 };
 
 // Records the last item drawn (its whole rectangle) under the id, with the text it shows.

@@ -1,6 +1,7 @@
 #include "app/design/Layout.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -57,4 +58,18 @@ void DSFrame(float width, float height, const std::function<void()>& content) {
 ui::Vec2 DSAvailable() {
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     return {avail.x, avail.y};
+}
+
+DSRightEdgeScope::DSRightEdgeScope(float right) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    contentRight_ = window->ContentRegionRect.Max.x;
+    workRight_ = window->WorkRect.Max.x;
+    window->ContentRegionRect.Max.x = right;
+    window->WorkRect.Max.x = right;
+}
+
+DSRightEdgeScope::~DSRightEdgeScope() {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->ContentRegionRect.Max.x = contentRight_;
+    window->WorkRect.Max.x = workRight_;
 }

@@ -35,3 +35,16 @@ inline void DSPadding(float all, const std::function<void()>& content) { DSPaddi
 void DSFrame(float width, float height, const std::function<void()>& content);
 // The space the container still offers.
 ui::Vec2 DSAvailable();
+
+// While it lives, the current window's items end at `right` (screen points): controls that take
+// the width they are offered (sliders, pickers, wrapped text) fit a column.
+class DSRightEdgeScope {
+public:
+    explicit DSRightEdgeScope(float right);
+    ~DSRightEdgeScope();
+    DSRightEdgeScope(const DSRightEdgeScope&) = delete;
+    DSRightEdgeScope& operator=(const DSRightEdgeScope&) = delete;
+
+private:
+    float contentRight_, workRight_;
+};

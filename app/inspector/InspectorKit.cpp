@@ -132,20 +132,7 @@ void ControlLine::trailing(ui::Vec2 size, float gap) {
     ImGui::SetCursorScreenPos(ImVec2(x, rect_.y + (rect_.h - size.y) * 0.5f));
 }
 
-WidthScope::WidthScope(float width) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    contentMax_ = window->ContentRegionRect.Max.x;
-    workMax_ = window->WorkRect.Max.x;
-    const float right = ImGui::GetCursorScreenPos().x + std::max(1.f, width);
-    window->ContentRegionRect.Max.x = right;
-    window->WorkRect.Max.x = right;
-}
-
-WidthScope::~WidthScope() {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->ContentRegionRect.Max.x = contentMax_;
-    window->WorkRect.Max.x = workMax_;
-}
+WidthScope::WidthScope(float width) : DSRightEdgeScope(ImGui::GetCursorScreenPos().x + std::max(1.f, width)) {}
 
 // ---------------------------------------------------------------------------------------------
 // Icon buttons and text

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/client/EditorPart.h"
+#include "app/design/Layout.h"
 #include "app/design/SystemColors.h"
 #include "app/design/TextStyles.h"
 #include "app/design/Theme.h"
@@ -126,15 +127,9 @@ private:
 
 // Narrows the room that controls drawn at the cursor take (they fill what is left of the line)
 // to `width` points from the cursor, while it lives.
-class WidthScope {
+class WidthScope : public DSRightEdgeScope {
 public:
     explicit WidthScope(float width);
-    ~WidthScope();
-    WidthScope(const WidthScope&) = delete;
-    WidthScope& operator=(const WidthScope&) = delete;
-
-private:
-    float contentMax_, workMax_;
 };
 
 // The size of one symbol in the text style, with the plain button's 4 points on every side.

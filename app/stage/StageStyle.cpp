@@ -83,20 +83,6 @@ bool symbolButton(const std::string& id, const char* symbolName, float size, con
         selected);
 }
 
-ColumnScope::ColumnScope(float right) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    contentRight_ = window->ContentRegionRect.Max.x;
-    workRight_ = window->WorkRect.Max.x;
-    window->ContentRegionRect.Max.x = right;
-    window->WorkRect.Max.x = right;
-}
-
-ColumnScope::~ColumnScope() {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->ContentRegionRect.Max.x = contentRight_;
-    window->WorkRect.Max.x = workRight_;
-}
-
 std::string wholeNumber(double value) {
     if (!std::isfinite(value) || value >= 9.2233720368547758e18 || value < -9.2233720368547758e18) return "--";
     char text[32];

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "app/design/Layout.h"
 #include "app/design/Tokens.h"
 
 namespace stage {
@@ -36,18 +37,8 @@ bool plainButton(const std::string& id, ImVec2 labelSize, const std::function<vo
 bool symbolButton(const std::string& id, const char* symbolName, float size, const Color& color,
                   const std::string& help = {}, bool selected = false);
 
-// While it lives, the current window's items end at `right` (screen points): controls that take
-// the width they are offered (sliders, pickers) fit a column.
-class ColumnScope {
-public:
-    explicit ColumnScope(float right);
-    ~ColumnScope();
-    ColumnScope(const ColumnScope&) = delete;
-    ColumnScope& operator=(const ColumnScope&) = delete;
-
-private:
-    float contentRight_, workRight_;
-};
+// While it lives, the current window's items end at `right` (screen points).
+using ColumnScope = DSRightEdgeScope;
 
 // "%lld" of a number's whole part, or "--" for a number that is not finite or does not fit a
 // 64-bit integer.
