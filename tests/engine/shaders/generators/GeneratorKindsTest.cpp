@@ -53,29 +53,12 @@ std::vector<float> ramp(size_t count, float start, float step) {
 class GeneratorKindsTest : public GeneratorTest {};
 
 TEST_F(GeneratorKindsTest, BothFactoriesBuildEveryKindAsTheCatalogueNamesIt) {
-    for (const Expected& e : Kinds) {
-        SCOPED_TRACE(e.name);
-        const TableKind* row = findTableKind(e.type);
-        ASSERT_TRUE(row);
-        EXPECT_EQ(row->clock, e.clock);
-        auto node = make(e.type);
-        ASSERT_TRUE(node);
-        EXPECT_EQ(node->type(), e.type);
-        EXPECT_EQ(node->name(), e.name);
-        EXPECT_EQ(node->shaderFileName(), e.stem);
-        EXPECT_EQ(node->inputCount(), e.inputs);
-        EXPECT_EQ(node->shaderSettings->name, e.settingsName);
-        EXPECT_EQ(checkTableKind(*row, *node->shaderSettings), "");
-
-        EXPECT_EQ(shaderTypeForSourceType(e.sourceType), e.type);
-        auto generator = makeSourceGenerator(e.sourceType);
-        ASSERT_TRUE(generator);
-        EXPECT_EQ(generator->type(), e.type);
-        EXPECT_EQ(generator->shaderFileName(), e.stem);
-        EXPECT_NE(generator->shaderId, node->shaderId);
-        // Only Cyber Warehouse is named apart by the source factory.
-        EXPECT_EQ(generator->shaderSettings->name, e.type == 167 ? std::string("CyberWarehouse") : e.settingsName);
-    }
+    for (const Expected& e : Kinds)
+        expectBuiltByBothFactories(e, [&](Shader& node, Shader& generator) {
+            EXPECT_NE(generator.shaderId, node.shaderId);
+            // Only Cyber Warehouse is named apart by the source factory.
+            EXPECT_EQ(generator.shaderSettings->name, e.type == 167 ? std::string("CyberWarehouse") : e.settingsName);
+        });
 }
 
 TEST_F(GeneratorKindsTest, SavedNodesReopenAsTheSameKindWithTheirValues) {
@@ -124,20 +107,7 @@ TEST_F(GeneratorKindsTest, RowsThatCannotBeReadAreRejectedWithTheEntry) {
 }
 
 TEST_F(GeneratorKindsTest, ProgramsDeclareExactlyTheRowsUniforms) {
-    for (const Expected& e : Kinds) {
-        SCOPED_TRACE(e.name);
-        auto node = make(e.type);
-        ASSERT_TRUE(node->shader.isLoaded()) << "shaders/" << e.stem << " is missing or does not link";
-        const auto active = activeUniforms(node->shader.getProgram());
-        static const std::map<UniformType, GLenum> glTypes = {
-            {UniformType::float1, GL_FLOAT}, {UniformType::int1, GL_INT},          {UniformType::vec2, GL_FLOAT_VEC2},
-            {UniformType::vec3, GL_FLOAT_VEC3}, {UniformType::vec4, GL_FLOAT_VEC4}, {UniformType::sampler2D, GL_SAMPLER_2D},
-        };
-        std::map<std::string, std::pair<GLenum, GLint>> expected;
-        for (const TableUniform& u : tableUniforms(*findTableKind(e.type)))
-            expected[u.name] = {glTypes.at(u.type), u.arraySize};
-        EXPECT_EQ(active, expected);
-    }
+    for (const Expected& e : Kinds) expectRowsUniforms(e);
 }
 
 // Every program draws a picture that is not flat, moves with its clock, and stands still with

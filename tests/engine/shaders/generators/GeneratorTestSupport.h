@@ -8,7 +8,9 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +22,8 @@
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/TableShader.h"
+#include "engine/shaders/settings/ShaderSettings.h"
+#include "engine/sources/ShaderSourceTypes.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofUtils.h"
@@ -317,6 +321,46 @@ inline std::map<std::string, std::pair<GLenum, GLint>> activeUniforms(GLuint pro
         if (uniform != "modelViewProjectionMatrix") active[uniform] = {type, size};
     }
     return active;
+}
+
+// Both factories build the kind as the catalogue names it: the graph's by its type and the
+// sources' by its source type, with the row's program, settings and clock. `more` checks the two
+// nodes further.
+inline void expectBuiltByBothFactories(const Expected& e, const std::function<void(Shader& node, Shader& generator)>& more = {}) {
+    SCOPED_TRACE(e.name);
+    const TableKind* row = findTableKind(e.type);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->clock, e.clock);
+    auto node = ShaderChainerService::getInstance()->makeShader(e.type, "gen-" + std::to_string(e.type), nlohmann::json(0));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->type(), e.type);
+    EXPECT_EQ(node->name(), e.name);
+    EXPECT_EQ(node->shaderFileName(), e.stem);
+    EXPECT_EQ(node->inputCount(), e.inputs);
+    EXPECT_EQ(node->shaderSettings->name, e.settingsName);
+    EXPECT_EQ(checkTableKind(*row, *node->shaderSettings), "");
+    EXPECT_EQ(shaderTypeForSourceType(e.sourceType), e.type);
+    auto generator = makeSourceGenerator(e.sourceType);
+    ASSERT_TRUE(generator);
+    EXPECT_EQ(generator->type(), e.type);
+    EXPECT_EQ(generator->shaderFileName(), e.stem);
+    if (more) more(*node, *generator);
+}
+
+// The kind's program links and declares exactly its row's uniforms, less those it may leave unused.
+inline void expectRowsUniforms(const Expected& e, const std::set<std::string>& mayBeUnused = {}) {
+    static const std::map<UniformType, GLenum> glTypes = {
+        {UniformType::float1, GL_FLOAT},    {UniformType::int1, GL_INT},          {UniformType::vec2, GL_FLOAT_VEC2},
+        {UniformType::vec3, GL_FLOAT_VEC3}, {UniformType::vec4, GL_FLOAT_VEC4}, {UniformType::sampler2D, GL_SAMPLER_2D},
+    };
+    SCOPED_TRACE(e.name);
+    auto node = ShaderChainerService::getInstance()->makeShader(e.type, "gen-" + std::to_string(e.type), nlohmann::json(0));
+    ASSERT_TRUE(node && node->shader.isLoaded()) << "shaders/" << e.stem << " is missing or does not link";
+    std::map<std::string, std::pair<GLenum, GLint>> expected;
+    for (const TableUniform& u : tableUniforms(*findTableKind(e.type))) expected[u.name] = {glTypes.at(u.type), u.arraySize};
+    auto active = activeUniforms(node->shader.getProgram());
+    for (const std::string& name : mayBeUnused) expected.erase(name), active.erase(name);
+    EXPECT_EQ(active, expected);
 }
 
 }  // namespace gentest

@@ -49,45 +49,12 @@ public:
 class OlderKindsTest : public GeneratorTest {};
 
 TEST_F(OlderKindsTest, BothFactoriesBuildEveryKindAsTheCatalogueNamesIt) {
-    for (const Expected& e : OlderKinds) {
-        SCOPED_TRACE(e.name);
-        const TableKind* row = findTableKind(e.type);
-        ASSERT_TRUE(row);
-        EXPECT_EQ(row->clock, e.clock);
-        auto node = make(e.type);
-        ASSERT_TRUE(node);
-        EXPECT_EQ(node->type(), e.type);
-        EXPECT_EQ(node->name(), e.name);
-        EXPECT_EQ(node->shaderFileName(), e.stem);
-        EXPECT_EQ(node->inputCount(), e.inputs);
-        EXPECT_EQ(node->shaderSettings->name, e.settingsName);
-        EXPECT_EQ(checkTableKind(*row, *node->shaderSettings), "");
-        EXPECT_EQ(shaderTypeForSourceType(e.sourceType), e.type);
-        auto generator = makeSourceGenerator(e.sourceType);
-        ASSERT_TRUE(generator);
-        EXPECT_EQ(generator->type(), e.type);
-        EXPECT_EQ(generator->shaderFileName(), e.stem);
-    }
+    for (const Expected& e : OlderKinds) expectBuiltByBothFactories(e);
 }
 
 TEST_F(OlderKindsTest, ProgramsDeclareExactlyTheRowsUniforms) {
-    static const std::map<UniformType, GLenum> glTypes = {
-        {UniformType::float1, GL_FLOAT},      {UniformType::int1, GL_INT},          {UniformType::vec2, GL_FLOAT_VEC2},
-        {UniformType::vec3, GL_FLOAT_VEC3},   {UniformType::vec4, GL_FLOAT_VEC4},   {UniformType::sampler2D, GL_SAMPLER_2D},
-    };
-    for (const Expected& e : OlderKinds) {
-        SCOPED_TRACE(e.name);
-        auto node = make(e.type);
-        ASSERT_TRUE(node->shader.isLoaded()) << "shaders/" << e.stem << " is missing or does not link";
-        std::map<std::string, std::pair<GLenum, GLint>> expected;
-        for (const TableUniform& u : tableUniforms(*findTableKind(e.type))) expected[u.name] = {glTypes.at(u.type), u.arraySize};
-        auto active = activeUniforms(node->shader.getProgram());
-        if (e.type == 50) {
-            // An overlay may leave the time and the frame size unused.
-            for (const char* optional : {"time", "dimensions"}) expected.erase(optional), active.erase(optional);
-        }
-        EXPECT_EQ(active, expected);
-    }
+    // An overlay (type 50) may leave the time and the frame size unused.
+    for (const Expected& e : OlderKinds) expectRowsUniforms(e, e.type == 50 ? std::set<std::string>{"time", "dimensions"} : std::set<std::string>{});
 }
 
 // Every program draws a picture that is not flat and moves: with its clock, or with the audio for
