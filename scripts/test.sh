@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what Veloran needs, builds it with its tests and runs every test. GL tests need a display:
-# the whole run goes under xvfb-run with Mesa's software renderer. First the loaders of outside
-# input are fuzzed side by side for about three minutes in all (scripts/fuzz.sh, its own clang
-# build in build-fuzz; VELORAN_SKIP_FUZZ=1 leaves it out). With VELORAN_WITH_TSAN=1 the tests of
+# the whole run goes under xvfb-run with Mesa's software renderer. The suite replays the inputs of
+# the faults the fuzzers found through their loaders; with VELORAN_WITH_FUZZ=1 the loaders of
+# outside input are also fuzzed side by side for about three minutes in all first (scripts/fuzz.sh,
+# its own clang build in build-fuzz: a second engine build). With VELORAN_WITH_TSAN=1 the tests of
 # races (the bridge under stress, the audio hand-over, the log channel, the change notifications,
 # MIDI traffic, the gateway) also run under ThreadSanitizer, from a second build
 # ($VELORAN_TSAN_BUILD_DIR, default build-tsan): a whole second engine build, left out of the
@@ -42,7 +43,7 @@ pactl set-default-sink veloran_null
 pactl set-default-source veloran_mic
 pactl set-sink-volume veloran_null 100%
 
-if [[ "${VELORAN_SKIP_FUZZ:-0}" != 1 ]]; then
+if [[ "${VELORAN_WITH_FUZZ:-0}" == 1 ]]; then
     "$root/scripts/fuzz.sh"
 fi
 
