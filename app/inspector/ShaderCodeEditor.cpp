@@ -186,7 +186,7 @@ void ShaderCodeEditorView::apply(EditorEdits& edits) {
         view.state_.applied(text, result);
         // A close that waited for a compile of an older text compiles the newest one; so does a
         // text typed meanwhile whose wait ended while this one compiled (its apply was turned away).
-        const bool newer = view.state_.source != text && !view.debouncePending();
+        const bool newer = view.state_.source != text && !view.debouncePending() && !view.state_.askingDiscard;
         if ((view.state_.closing || newer) && view.state_.unapplied()) view.apply(*target);
     });
 }
