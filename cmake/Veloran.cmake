@@ -48,6 +48,10 @@ function(veloran_glob_library target dir)
   target_link_libraries(${target} PUBLIC veloran_options ${ARGN})
 endfunction()
 
+# The catalogue previews' cache the tests of one test program share (tests/support/IsolatedFolders.h;
+# a picture's key names the files it read, whose paths differ from program to program).
+set(VELORAN_TEST_PREVIEWS ${CMAKE_BINARY_DIR}/test-previews)
+
 # veloran_test(<name> <dir> LIBS ... [PROPERTIES ...]): one GoogleTest executable of every *.cpp
 # under <dir>; PROPERTIES are added to each of its tests.
 function(veloran_test name dir)
@@ -63,7 +67,8 @@ function(veloran_test name dir)
   target_link_libraries(${name} PRIVATE ${T_LIBS} veloran_test_support GTest::gtest GTest::gmock stdc++)
   target_precompile_headers(${name} REUSE_FROM veloran_test_support)
   veloran_link_data(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${T_PROPERTIES}
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 ENVIRONMENT VELORAN_TEST_PREVIEWS=${VELORAN_TEST_PREVIEWS}/${name} ${T_PROPERTIES}
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
 endfunction()
 

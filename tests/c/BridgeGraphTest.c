@@ -64,10 +64,22 @@ static void isolateFolders(void) {
     char path[320];
     size_t i;
     const char* base = getenv("TMPDIR");
+    const char* previews = getenv("VELORAN_TEST_PREVIEWS");
     snprintf(root, sizeof root, "%s/veloran-c-XXXXXX", base && *base ? base : "/tmp");
     if (!mkdtemp(root)) {
         perror("mkdtemp");
         exit(2);
+    }
+    /* Mesa's compiled programs stay in the user's cache, as for the other tests. */
+    if (!getenv("MESA_SHADER_CACHE_DIR")) {
+        const char* cache = getenv("XDG_CACHE_HOME");
+        const char* home = getenv("HOME");
+        if (cache && *cache)
+            setenv("MESA_SHADER_CACHE_DIR", cache, 1);
+        else if (home && *home) {
+            snprintf(path, sizeof path, "%s/.cache", home);
+            setenv("MESA_SHADER_CACHE_DIR", path, 1);
+        }
     }
     for (i = 0; i < sizeof subs / sizeof subs[0]; ++i) {
         snprintf(path, sizeof path, "%s/%s", root, subs[i]);
@@ -75,6 +87,21 @@ static void isolateFolders(void) {
         setenv(vars[i], path, 1);
     }
     snprintf(tmpFolder, sizeof tmpFolder, "%s/tmp", root);
+    /* The catalogue previews' cache the run's tests share, when the run names one. */
+    if (previews && previews[0] == '/') {
+        char* slash;
+        snprintf(path, sizeof path, "%s", previews);
+        slash = strrchr(path, '/');
+        if (slash && slash != path) {
+            *slash = '\0';
+            mkdir(path, 0700);
+        }
+        mkdir(previews, 0700);
+        snprintf(path, sizeof path, "%s/cache/veloran", root);
+        mkdir(path, 0700);
+        snprintf(path, sizeof path, "%s/cache/veloran/previews", root);
+        if (symlink(previews, path) != 0) perror("symlink");
+    }
 }
 
 static int removeEntry(const char* path, const struct stat* info, int kind, struct FTW* where) {

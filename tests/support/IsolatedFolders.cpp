@@ -53,6 +53,14 @@ std::filesystem::path isolateFolders(const char* prefix) {
     setenv("TMPDIR", (base / "tmp").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (base / "runtime").c_str(), 1);
     setenv("VELORAN_TEST_ROOT", base.c_str(), 1);
+    // The engine's catalogue previews take seconds to draw at every start with an empty cache: the
+    // tests of one run share the folder the run names (written through a rename, keyed by all
+    // that draws them, so any test may fill it). Removing the link gives a test a cache of its own.
+    if (const char* previews = std::getenv("VELORAN_TEST_PREVIEWS"); previews && previews[0] == '/') {
+        fs::create_directories(previews, error);
+        fs::create_directories(base / "cache/veloran", error);
+        fs::create_directory_symlink(previews, base / "cache/veloran/previews", error);
+    }
     return base;
 }
 

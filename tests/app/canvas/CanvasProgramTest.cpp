@@ -99,13 +99,22 @@ TEST(CanvasProgramTest, CardsAreMovedAndCabledByTheMouseAndTheGraphIsKeptOnQuit)
         return card && std::fabs(card->rect.x - (before->rect.x + delta.x)) < 1.5;
     })) << program.log();
     // A cable from the generator's output to the effect's input.
-    const auto output = program.control("pin-gen-1-out-0"), input = program.control("pin-eff-1-in-0");
-    ASSERT_TRUE(output && input);
-    ASSERT_TRUE(slowDrag(program, output->rect.center(), input->rect.center()));
-    ASSERT_TRUE(program.waitUntil([&] {
-        const auto pin = program.control("pin-eff-1-in-0");
-        return pin && pin->selected;
-    })) << program.log();
+    // On a loaded machine the release can come before a frame saw the pointer over the input: the
+    // cable is drawn again then, as a user would.
+    const auto cabled = [&](double seconds) {
+        return program.waitUntil(
+            [&] {
+                const auto pin = program.control("pin-eff-1-in-0");
+                return pin && pin->selected;
+            },
+            seconds);
+    };
+    for (int attempt = 0; attempt < 2 && !cabled(attempt == 0 ? 0 : 15); ++attempt) {
+        const auto output = program.control("pin-gen-1-out-0"), input = program.control("pin-eff-1-in-0");
+        ASSERT_TRUE(output && input);
+        ASSERT_TRUE(slowDrag(program, output->rect.center(), input->rect.center()));
+    }
+    ASSERT_TRUE(cabled(15)) << program.log();
     ASSERT_TRUE(program.waitFor("pin-gen-1-out-0"));
 
     // The window as users see it: the effect's card shows its live picture.

@@ -48,6 +48,8 @@ TEST(StartupProgramTest, TheWindowClosesMidStartUpTheProgressShowsWhilePreviewsR
     const fs::path progressShot = screensFolder() / "startup-progress.png";
     const fs::path previews = fs::path(std::getenv("XDG_CACHE_HOME")) / "veloran/previews";
     fs::remove(progressShot);
+    // A cold start is watched: a cache of this test's own, not the one the run's tests share.
+    if (fs::is_symlink(previews)) fs::remove(previews);
 
     // A first start, its previews rendering (nothing in the cache), closed half a second after its
     // window shows: the process ends within a second, status 0, and leaves nothing half-made.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "engine/graph/ShaderChainerService.h"
@@ -25,6 +26,13 @@ namespace {
 
 class CataloguePreviewTest : public veloran::test::GlTest {
 protected:
+    // The pictures of two builds in this process are compared: a cache of its own, not the one the
+    // run's tests share and fill meanwhile.
+    void SetUp() override {
+        GlTest::SetUp();
+        const std::filesystem::path folder = PreviewCache::defaultFolder();
+        if (std::filesystem::is_symlink(folder)) std::filesystem::remove(folder);
+    }
     // The texture's picture, read through a frame buffer.
     static ofPixels pixelsOf(const ofTexture& texture) {
         ofFbo fbo;
