@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
+#include <chrono>
 
 #include "platform/kit/ofLog.h"
 
@@ -22,7 +24,12 @@ bool initGlfw() {
     std::lock_guard<std::mutex> lock(mutex);
     if (glfwInitialised) return true;
     glfwSetErrorCallback(logGlfwError);
-    if (!glfwInit()) {
+    // A display server that is there can refuse a connection for a moment when many clients
+    // connect at once: tried three times, a quarter of a second apart.
+    bool initialised = false;
+    for (int attempt = 0; attempt < 3 && !(initialised = glfwInit()); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (!initialised) {
         ofLogError("ofAppGLFWWindow") << "GLFW could not be initialised (no display?)";
         return false;
     }
