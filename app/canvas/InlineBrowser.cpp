@@ -77,9 +77,12 @@ std::vector<AvailableShaderInfo> NodeInlineBrowserView::entries(const EditorBrow
 }
 
 const std::vector<AvailableShaderInfo>& NodeInlineBrowserView::shown(const EditorBrowsers& browsers) {
-    if (!cache_.valid) cache_.categories = categories(browsers, isShaderBrowser_);
-    if (!cache_.valid || cache_.category != selectedCategory || cache_.search != searchText) {
+    const uint64_t read = browsers.catalogues.revision();
+    if (!cache_.valid || cache_.catalogueRevision != read) cache_.categories = categories(browsers, isShaderBrowser_);
+    if (!cache_.valid || cache_.category != selectedCategory || cache_.search != searchText ||
+        cache_.catalogueRevision != read) {
         cache_.valid = true;
+        cache_.catalogueRevision = read;
         cache_.category = selectedCategory;
         cache_.search = searchText;
         cache_.entries = entries(browsers, isShaderBrowser_, selectedCategory, searchText);

@@ -78,6 +78,7 @@ private:
     struct Cache {
         bool valid = false;
         std::string category, search;
+        uint64_t catalogueRevision = 0;
         std::vector<AvailableShaderInfo> entries;
         std::vector<std::string> categories;
     } cache_;

@@ -22,30 +22,71 @@ void EditorBrowsers::closeBrowsers() {
 // ---------------------------------------------------------------------------------------------
 // Catalogues and favourites
 
-std::vector<AvailableShaderInfo> EditorBrowsers::availableShaders(int64_t categoryCode) const {
-    const auto category = fromRawValue<VeloranEngine::ShaderCategory>(categoryCode);
-    if (!category) return {};
-    return model().engine.getAvailableShaders(*category);
+namespace {
+
+constexpr int64_t ShaderCategoryCodes[] = {VLR_SHADER_CATEGORY_ALL,       VLR_SHADER_CATEGORY_BASIC,
+                                           VLR_SHADER_CATEGORY_MIX,       VLR_SHADER_CATEGORY_TRANSFORM,
+                                           VLR_SHADER_CATEGORY_FILTER,    VLR_SHADER_CATEGORY_MASK,
+                                           VLR_SHADER_CATEGORY_GLITCH};
+
+EditorBrowsers::Catalogues readCatalogues(VeloranEngine& e) {
+    EditorBrowsers::Catalogues read;
+    for (const int64_t code : ShaderCategoryCodes)
+        if (const auto category = fromRawValue<VeloranEngine::ShaderCategory>(code))
+            read.shaders[code] = e.getAvailableShaders(*category);
+    read.shaderSources = e.getAvailableShaderSources();
+    read.nonShaderSources = e.getAvailableNonShaderSources();
+    read.read = true;
+    return read;
 }
 
-std::vector<AvailableShaderInfo> EditorBrowsers::availableShaderSources() const {
-    return model().engine.getAvailableShaderSources();
+}  // namespace
+
+const std::vector<AvailableShaderInfo>& EditorBrowsers::availableShaders(int64_t categoryCode) const {
+    static const std::vector<AvailableShaderInfo> none;
+    const auto it = catalogues->shaders.find(categoryCode);
+    return it == catalogues->shaders.end() ? none : it->second;
 }
 
-std::vector<AvailableNonShaderSourceInfo> EditorBrowsers::availableNonShaderSources() const {
-    return model().engine.getAvailableNonShaderSources();
+void EditorBrowsers::updateCatalogues(std::function<void(VeloranEngine&)> step, EditorDone done) {
+    model().run<Catalogues>(
+        [step = std::move(step)](VeloranEngine& e) {
+            if (step) step(e);
+            return readCatalogues(e);
+        },
+        [done = std::move(done)](NodeEditorViewModel& model, Catalogues read) {
+            const bool ran = read.read;
+            if (ran) model.catalogues.set(std::move(read));
+            if (done) done(ran);
+        });
 }
+
+void EditorBrowsers::refreshCatalogues() { updateCatalogues({}, {}); }
 
 void EditorBrowsers::toggleFavoriteShaderType(int64_t shaderType, EditorDone done) {
-    model().edit([shaderType](VeloranEngine& e) { e.toggleFavoriteShaderType(shaderType); }, std::move(done));
+    ++model().editsSent_;
+    updateCatalogues([shaderType](VeloranEngine& e) { e.toggleFavoriteShaderType(shaderType); }, std::move(done));
 }
 
 void EditorBrowsers::toggleFavoriteSourceType(int64_t sourceKey, EditorDone done) {
-    model().edit([sourceKey](VeloranEngine& e) { e.toggleFavoriteSourceType(sourceKey); }, std::move(done));
+    ++model().editsSent_;
+    updateCatalogues([sourceKey](VeloranEngine& e) { e.toggleFavoriteSourceType(sourceKey); }, std::move(done));
 }
 
-std::vector<ActiveOscillatorInfo> EditorBrowsers::activeOscillators() const {
-    return model().engine.getActiveOscillators();
+const std::vector<ActiveOscillatorInfo>& EditorBrowsers::activeOscillators() const {
+    static const std::vector<ActiveOscillatorInfo> none;
+    return activeOscillatorList->has_value() ? **activeOscillatorList : none;
+}
+
+void EditorBrowsers::refreshActiveOscillators() {
+    if (oscillatorReadPending_) return;
+    oscillatorReadPending_ = true;
+    model().run<std::optional<std::vector<ActiveOscillatorInfo>>>(
+        [](VeloranEngine& e) { return std::optional(e.getActiveOscillators()); },
+        [](NodeEditorViewModel& model, std::optional<std::vector<ActiveOscillatorInfo>> read) {
+            model.oscillatorReadPending_ = false;
+            if (read) model.activeOscillatorList.set(std::move(read));
+        });
 }
 
 // ---------------------------------------------------------------------------------------------

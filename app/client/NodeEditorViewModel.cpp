@@ -93,8 +93,14 @@ template void NodeEditorViewModel::run<std::optional<std::string>>(
 template void NodeEditorViewModel::run<std::vector<std::string>>(
     std::function<std::vector<std::string>(VeloranEngine&)>,
     std::function<void(NodeEditorViewModel&, std::vector<std::string>)>);
-template void NodeEditorViewModel::run<EditorStage::ParameterLists>(
-    std::function<ParameterLists(VeloranEngine&)>, std::function<void(NodeEditorViewModel&, ParameterLists)>);
+template void NodeEditorViewModel::run<std::optional<EditorStage::ParameterLists>>(
+    std::function<std::optional<ParameterLists>(VeloranEngine&)>,
+    std::function<void(NodeEditorViewModel&, std::optional<ParameterLists>)>);
+template void NodeEditorViewModel::run<EditorBrowsers::Catalogues>(
+    std::function<Catalogues(VeloranEngine&)>, std::function<void(NodeEditorViewModel&, Catalogues)>);
+template void NodeEditorViewModel::run<std::optional<std::vector<ActiveOscillatorInfo>>>(
+    std::function<std::optional<std::vector<ActiveOscillatorInfo>>(VeloranEngine&)>,
+    std::function<void(NodeEditorViewModel&, std::optional<std::vector<ActiveOscillatorInfo>>)>);
 template void NodeEditorViewModel::run<std::pair<std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>>>(
     std::function<std::pair<std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>>(VeloranEngine&)>,
     std::function<void(NodeEditorViewModel&, std::pair<std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>>)>);
@@ -146,6 +152,7 @@ void NodeEditorViewModel::setup() {
     });
     templateStrandsList.set(engine.getTemplateStrands());
     isAudioActive.set(engine.getAudioEnabled());
+    refreshCatalogues();
 }
 
 // ---------------------------------------------------------------------------------------------

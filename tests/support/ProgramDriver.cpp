@@ -6,6 +6,7 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -161,6 +162,36 @@ bool ProgramDriver::fresh() {
     unconfirmed_ = false;
     return true;
 }
+
+struct ProgramDriver::PauseWatch::State {
+    std::atomic<bool> stop{false};
+    std::atomic<double> longest{0};
+    std::thread thread;
+};
+
+ProgramDriver::PauseWatch::PauseWatch(fs::path dump) : state_(std::make_shared<State>()) {
+    state_->thread = std::thread([state = state_.get(), dump = std::move(dump)] {
+        std::optional<Stamp> last;
+        const auto seconds = [](const timespec& t) { return double(t.tv_sec) + double(t.tv_nsec) * 1e-9; };
+        while (!state->stop) {
+            struct stat info {};
+            if (stat(dump.c_str(), &info) == 0) {
+                const Stamp now{info.st_ino, info.st_mtim};
+                if (last && !(now == *last))
+                    state->longest = std::max(state->longest.load(), seconds(now.written) - seconds(last->written));
+                last = now;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+}
+
+ProgramDriver::PauseWatch::~PauseWatch() {
+    state_->stop = true;
+    state_->thread.join();
+}
+
+double ProgramDriver::PauseWatch::longest() const { return state_->longest; }
 
 bool ProgramDriver::waitUntil(const std::function<bool()>& done, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

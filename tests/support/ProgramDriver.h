@@ -92,6 +92,22 @@ public:
     // control (with exactly that text); none or false after `seconds`.
     std::optional<ui::ControlRecord> waitFor(const std::string& id, double seconds = 30);
     bool waitForText(const std::string& id, const std::string& text, double seconds = 30);
+    // Watches the tables from a thread of its own while it lives (every 10 ms) and tells the
+    // longest time between two of them, from their files' times: how long the window went
+    // without answering. The program writes a table every dumpInterval while its loop runs.
+    class PauseWatch {
+    public:
+        explicit PauseWatch(std::filesystem::path dump);
+        ~PauseWatch();
+        PauseWatch(const PauseWatch&) = delete;
+        PauseWatch& operator=(const PauseWatch&) = delete;
+        double longest() const;
+
+    private:
+        struct State;
+        std::shared_ptr<State> state_;
+    };
+    std::unique_ptr<PauseWatch> watchPauses() const { return std::make_unique<PauseWatch>(dump_); }
     // Waits for such a table without the control.
     bool waitForGone(const std::string& id, double seconds = 30);
     // Waits for a table that the condition (reading the table) accepts.

@@ -670,6 +670,7 @@ TEST_F(NodeEditorTest, StageModeBuildsStripsRemembersTheOrderAndPrunesSolo) {
     vm->enterStageMode();
     EXPECT_TRUE(vm->selectedNodeIds->empty());
     EXPECT_TRUE(vm->inspectorParameters->empty());
+    idle();  // the strips' parameters are read on the worker
     auto order = [&] {
         std::vector<std::string> ids;
         for (const auto& s : *vm->orderedChainStrips) ids.push_back(s.id());

@@ -80,3 +80,65 @@ TEST(HungEngineProgramTest, NoFifoIsOfferedAndAHungEngineCallDoesNotKeepSigtermF
     ASSERT_TRUE(stored.is_object()) << readFile(defaults);
     EXPECT_EQ(stored.value("veloran_welcome_enabled", true), false);
 }
+
+// A long engine job (the test build's hook holds the engine's state, as opening a big workspace
+// does) never freezes the window: every view a user reaches meanwhile draws from what the editor
+// already read, and answers.
+TEST(HungEngineProgramTest, EveryViewAnswersWhileALongEngineJobHoldsTheEngine) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    if (const auto missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    const fs::path root = fs::path(std::getenv("VELORAN_TEST_ROOT")) / "held", home = root / "home";
+    const fs::path trigger = root / "hold-now";
+    fs::create_directories(home / "config/veloran");
+    std::ofstream(home / "config/veloran/defaults.json")
+        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true})";
+    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    ProgramDriver program({.program = build / "tests/veloran_engine_hang",
+                           .folder = root,
+                           .home = home,
+                           .environment = {{"VLR_TEST_HOLD_ENGINE", trigger.string()}}});
+    ASSERT_TRUE(program.start()) << program.log();
+    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
+
+    // A generator's card dragged onto the canvas: a node to select.
+    ASSERT_TRUE(program.drag("sidebar-tile-Fractal", "canvas"));
+    ASSERT_TRUE(program.waitFor("node-Fractal")) << program.log();
+    const std::string name = "Fractal";
+
+    // The engine busy with a long job from now on.
+    std::ofstream(trigger) << "";
+    const auto held = [&] { return program.log().find("test hook: the engine is held") != std::string::npos; };
+    ASSERT_TRUE(veloran::test::until(held, 30)) << program.log();
+    const auto pauses = program.watchPauses();
+
+    // The sidebar's tabs with their catalogues, the inspector, the audio panel and stage mode.
+    const auto selected = [&](const std::string& id) {
+        return program.waitUntil([&] {
+            const auto c = program.control(id);
+            return c && c->selected;
+        }, 20);
+    };
+    for (const char* tab : {"sidebar-tab-Effects", "sidebar-tab-Osc", "sidebar-tab-Library", "sidebar-tab-Strands",
+                            "sidebar-tab-Sources"}) {
+        ASSERT_TRUE(program.click(tab)) << tab;
+        EXPECT_TRUE(selected(tab)) << tab << " did not answer\n" << program.log();
+    }
+    ASSERT_TRUE(program.click("node-" + name));
+    EXPECT_TRUE(program.waitFor("inspector", 20)) << program.log();
+    ASSERT_TRUE(program.click("audio-panel-toggle"));
+    EXPECT_TRUE(program.waitFor("audio-panel", 20)) << program.log();
+    ASSERT_TRUE(program.click("stage-mode-toggle"));
+    EXPECT_TRUE(program.waitForGone("canvas", 20)) << program.log();
+    ASSERT_TRUE(program.click("stage-mode-toggle"));
+    EXPECT_TRUE(program.waitFor("canvas", 20)) << program.log();
+    EXPECT_TRUE(held()) << "the engine was held throughout";
+    EXPECT_EQ(program.log().find("test hook: the engine is free"), std::string::npos) << program.log();
+    std::printf("longest time without a frame while the engine was held: %.2f s\n", pauses->longest());
+
+    // The job ends: the editor catches up and the program quits as usual.
+    fs::remove(trigger);
+    ASSERT_TRUE(veloran::test::until(
+        [&] { return program.log().find("test hook: the engine is free") != std::string::npos; }, 30))
+        << program.log();
+    EXPECT_EQ(program.quit(), 0) << program.log();
+}

@@ -167,6 +167,7 @@ protected:
         node = stage.add(true, SourceTypeIsoFract);
         p = realFloatParameter(stage, node);
         stage.vm().enterStageMode();
+        stage.idle();  // the strips' parameters are read on the worker
         harness.frames(3);
     }
     StageEditor stage;

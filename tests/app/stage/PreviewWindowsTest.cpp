@@ -438,6 +438,7 @@ TEST_F(PreviewWindowsTest, TheFrameRateBadgeAndTheStagesScreens) {
         }
     stage->idle();
     stage->vm().enterStageMode();
+    stage->idle();  // the strips' parameters are read on the worker
     auto window = ui::UiWindow::create({"stage-screen", "Stage", 1100, 700, true, true, true, 1.f});
     ASSERT_TRUE(window);
     veloran::test::paintBackground(*window, stage->theme);
