@@ -103,6 +103,9 @@ template void NodeEditorViewModel::run<VeloranEngine::TextResult>(
     std::function<void(NodeEditorViewModel&, VeloranEngine::TextResult)>);
 template void NodeEditorViewModel::run<EngineGraphSnapshot>(
     std::function<EngineGraphSnapshot(VeloranEngine&)>, std::function<void(NodeEditorViewModel&, EngineGraphSnapshot)>);
+template void NodeEditorViewModel::run<VeloranEngine::WorkspaceLoadReport>(
+    std::function<VeloranEngine::WorkspaceLoadReport(VeloranEngine&)>,
+    std::function<void(NodeEditorViewModel&, VeloranEngine::WorkspaceLoadReport)>);
 
 EditorTimer NodeEditorViewModel::scheduleTimer(double interval, std::function<void(NodeEditorViewModel&)> tick) {
     std::weak_ptr<NodeEditorViewModel> self = weak();

@@ -520,8 +520,15 @@ int64_t VeloranEngine::getSharedTextureHeight(const std::string& id) {
 // ---------------------------------------------------------------------------------------------
 // Workspaces and output settings
 
-bool VeloranEngine::loadWorkspace(const std::string& path) {
-    return queued<bool>("loadWorkspace", [&] { return vlr_load_workspace(path.c_str()); });
+bool VeloranEngine::loadWorkspace(const std::string& path, WorkspaceLoadReport* report) {
+    return queued<bool>("loadWorkspace", [&] {
+        int skipped = 0;
+        char* refusal = nullptr;
+        const bool loaded = vlr_load_workspace_reporting(path.c_str(), &skipped, &refusal);
+        Text why = takeText(refusal);
+        if (report) *report = {loaded, skipped, std::move(why)};
+        return loaded;
+    });
 }
 
 bool VeloranEngine::saveWorkspaceToPath(const std::string& path, const std::string& name) {

@@ -132,6 +132,12 @@ public:
         int64_t score = 0;
         Text userVote;
     };
+    // What opening a workspace file told.
+    struct WorkspaceLoadReport {
+        bool loaded = false;
+        int64_t entriesNotLoaded = 0;  // entries of the file the load skipped
+        Text refusal;                  // why a file too large was not opened
+    };
     using FeedCompletion = std::function<void(std::vector<SharedStrandInfo>, int64_t totalPages)>;
     using VoteCompletion =
         std::function<void(bool ok, int64_t upvotes, int64_t downvotes, int64_t score, Text userVote)>;
@@ -510,7 +516,7 @@ public:
     }
 
     // ---- Workspaces and output settings (queued unless marked)
-    bool loadWorkspace(const std::string& path);
+    bool loadWorkspace(const std::string& path, WorkspaceLoadReport* report = nullptr);
     bool saveWorkspaceToPath(const std::string& path, const std::string& name);
     Text getCurrentWorkspacePath();  // direct
     Text getCurrentWorkspaceName();  // direct

@@ -400,7 +400,9 @@ char* vlr_add_shader_video_source(int shaderSourceType);
 /* A NULL text shows "Text". graph-changed. */
 char* vlr_add_text_video_source(const char* text);
 /* The following four do not call the graph-changed callback. NULL names become "Image",
- * "Video", "Webcam" and "Icon"; NULL paths the empty path. NULL when no source was made. */
+ * "Video", "Webcam" and "Icon"; NULL paths the empty path. NULL when no source was made: the
+ * image and file calls first read the file on the caller's thread, and make no source of one
+ * that holds no picture, or no movie, that can be read (too large, broken, empty, truncated). */
 char* vlr_add_image_video_source(const char* name, const char* path);
 char* vlr_add_file_video_source(const char* name, const char* path);
 char* vlr_add_webcam_video_source(const char* name, int deviceIndex);
@@ -706,8 +708,16 @@ typedef void (*VLRResolutionChangedCallback)(void);
 /* Queued: loads the workspace file (a configuration document; its "workspace" member is
  * ignored) and makes it the current workspace, named after the file without its extension.
  * False, with the graph and the current workspace unchanged, when the file cannot be read, is
- * not JSON, or holds no section to load. The graph-changed callback is not called. */
+ * not JSON, holds no section to load, or is larger than a workspace may be (more than 16 MiB,
+ * more than 300 nodes, or nodes whose frames at its output size would take more than 3 GiB).
+ * The file is read, parsed and checked on the caller's thread; only loading the checked
+ * document runs on the engine thread. The graph-changed callback is not called. */
 bool vlr_load_workspace(const char* path);
+/* vlr_load_workspace, with what the user is told: `entriesNotLoaded` (when not NULL) gets the
+ * number of the file's entries the load skipped (0 when none; the first save over the file then
+ * keeps it beside as "<file>.before-<time>"); `refusal` (when not NULL) gets NULL, or for a file
+ * refused for its size a new string saying why. */
+bool vlr_load_workspace_reporting(const char* path, int* entriesNotLoaded, char** refusal);
 /* Queued: writes the whole configuration to the path and makes {name, path} the current
  * workspace. False, with the current workspace unchanged, when the file cannot be written. */
 bool vlr_save_workspace_to_path(const char* path, const char* name);
