@@ -101,8 +101,8 @@ public:
     // output size would take more than MaxWorkspaceFrameBytes (two frames a node, and the 30 of a
     // feedback ring for each Feedback node), is refused before anything of it is loaded.
     static constexpr uint64_t MaxWorkspaceBytes = uint64_t(16) << 20;
-    static constexpr size_t MaxWorkspaceNodes = 300;
-    static constexpr uint64_t MaxWorkspaceFrameBytes = uint64_t(3) << 30;
+    static constexpr size_t MaxWorkspaceNodes = 200;
+    static constexpr uint64_t MaxWorkspaceFrameBytes = uint64_t(2) << 30;
     // Why the document is not loaded as a workspace (its size in nodes or memory), as a sentence;
     // nothing when it may be. Reads only the document and the output size: any thread.
     std::optional<std::string> workspaceRefusal(const nlohmann::json& document) const;

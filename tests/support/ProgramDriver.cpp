@@ -6,13 +6,16 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <cmath>
+#include <mutex>
 #include <thread>
+#include <time.h>
 
 #include "tests/support/ControlDump.h"
 
@@ -353,6 +356,53 @@ int ProgramDriver::waitForExit(double seconds) {
         pid_ = -1;
     }
     return exitStatus_.value_or(-1);
+}
+
+struct LoopWatch::State {
+    std::filesystem::path dump;
+    mutable std::mutex mutex;
+    std::optional<std::chrono::nanoseconds> last;  // the last table's write time
+    std::chrono::nanoseconds longest{0};
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    static std::chrono::nanoseconds now() {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);  // the clock of file times
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    }
+    void read() {
+        struct stat info {};
+        if (stat(dump.c_str(), &info) != 0) return;
+        const auto written = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (last && written > *last) longest = std::max(longest, written - *last);
+        if (!last || written > *last) last = written;
+    }
+};
+
+LoopWatch::LoopWatch(const ProgramDriver& program) : state_(std::make_shared<State>()) {
+    state_->dump = program.dumpFile();
+    state_->read();
+    state_->thread = std::thread([state = state_] {
+        while (!state->stop) {
+            state->read();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+}
+
+LoopWatch::~LoopWatch() {
+    state_->stop = true;
+    state_->thread.join();
+}
+
+double LoopWatch::longestGap() const {
+    state_->read();
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    auto longest = state_->longest;
+    if (state_->last) longest = std::max(longest, State::now() - *state_->last);
+    return std::chrono::duration<double>(longest).count();
 }
 
 }  // namespace veloran::test

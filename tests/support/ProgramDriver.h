@@ -156,4 +156,26 @@ private:
     bool unconfirmed_ = false;
 };
 
+// Times the program's loop from outside, as a user feels it: while the watch lives it reads the
+// write times of the control table (written every dumpInterval seconds while the loop turns) and
+// keeps the longest time between two of them, in the program's own clock.
+//
+//   LoopWatch watch(program);
+//   ...act and wait...
+//   EXPECT_LT(watch.longestGap(), 0.5);
+class LoopWatch {
+public:
+    explicit LoopWatch(const ProgramDriver& program);
+    ~LoopWatch();
+    LoopWatch(const LoopWatch&) = delete;
+    LoopWatch& operator=(const LoopWatch&) = delete;
+
+    // Seconds; the time since the last table counts too (a loop stuck now is stuck).
+    double longestGap() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
 }  // namespace veloran::test

@@ -709,7 +709,7 @@ typedef void (*VLRResolutionChangedCallback)(void);
  * ignored) and makes it the current workspace, named after the file without its extension.
  * False, with the graph and the current workspace unchanged, when the file cannot be read, is
  * not JSON, holds no section to load, or is larger than a workspace may be (more than 16 MiB,
- * more than 300 nodes, or nodes whose frames at its output size would take more than 3 GiB).
+ * more than 200 nodes, or nodes whose frames at its output size would take more than 2 GiB).
  * The file is read, parsed and checked on the caller's thread; only loading the checked
  * document runs on the engine thread. The graph-changed callback is not called. */
 bool vlr_load_workspace(const char* path);

@@ -121,10 +121,10 @@ TEST_F(WorkspaceInputTest, AWorkspaceBeyondItsBudgetIsRefusedWithoutTheEngineSta
         const char* refusal;
     };
     const Case cases[] = {
-        {"Many.json", {{"shaders", unbuildableShaders(301)}}, "it has 301 nodes, more than the 300 a workspace may have"},
+        {"Many.json", {{"shaders", unbuildableShaders(201)}}, "it has 201 nodes, more than the 200 a workspace may have"},
         {"Big frames.json",
-         {{"layout", {{"resolution", 6}}}, {"shaders", unbuildableShaders(50)}},
-         "its nodes' frames at 3840 x 2160 would take 3.1 GB, more than the 3 GB a workspace may take"},
+         {{"layout", {{"resolution", 6}}}, {"shaders", unbuildableShaders(40)}},
+         "its nodes' frames at 3840 x 2160 would take 2.5 GB, more than the 2 GB a workspace may take"},
         {"Large.json", nullptr, "it is larger than the 16 MB a workspace may be"},
     };
     vlr_start_engine_thread();
