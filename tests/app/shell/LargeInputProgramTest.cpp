@@ -76,10 +76,14 @@ json workspaceOf(int nodes) {
     return {{"shaders", shaders}, {"connections", cables}};
 }
 
-// Opens the recent workspace at `index` from the File menu.
+// Opens the recent workspace at `index` from the File menu. The submenu opens as the pointer
+// comes over its title; the click there may find it open and close it: then it is clicked again.
 bool openRecent(ProgramDriver& program, int index) {
-    return program.click("menu-File") && program.click("menu-Open Recent") &&
-           program.click("openRecent." + std::to_string(index));
+    const std::string entry = "openRecent." + std::to_string(index);
+    if (!program.click("menu-File")) return false;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (program.click("menu-Open Recent") && program.waitFor(entry, 5)) return program.click(entry);
+    return false;
 }
 
 }  // namespace
@@ -131,9 +135,6 @@ TEST(LargeInputProgramTest, WorkspacesTooLargeAreRefusedAtOnceAndSkippedNodesAre
     prepare(program, workspaceOf(1), {many, most, skipped});
     ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
     ASSERT_TRUE(program.waitFor("node-HSB", 90)) << program.log();
-    // The menus drawn once before (the first drawing of a menu bakes its glyphs).
-    ASSERT_TRUE(program.click("menu-File") && program.click("menu-Open Recent") && program.waitFor("openRecent.2"));
-    ASSERT_TRUE(program.click("menu-File") && program.waitForGone("openRecent.2"));
 
     struct Refused {
         int index;
