@@ -255,10 +255,9 @@ bool ProgramDriver::clickText(const std::string& text, int button) {
     return found && clickAt(found->window, found->rect.center(), button);
 }
 
-bool ProgramDriver::dragBetween(const ui::ControlRecord& from, ui::Vec2 to) {
-    const unsigned long w = x11Window(from.window);
+bool ProgramDriver::dragAt(const std::string& window, ui::Vec2 start, ui::Vec2 to) {
+    const unsigned long w = x11Window(window);
     const std::string id = std::to_string(w);
-    const ui::Vec2 start = from.rect.center();
     std::vector<std::string> commands = {"windowraise", id, "mousemove", "--window", id, "--sync", number(start.x),
                                          number(start.y), "sleep", "0.05", "mousedown", "1"};
     // In steps, each seen by a frame of its own (frames of a busy software renderer can take a
@@ -276,12 +275,12 @@ bool ProgramDriver::dragBetween(const ui::ControlRecord& from, ui::Vec2 to) {
 
 bool ProgramDriver::drag(const std::string& fromId, const std::string& toId) {
     const auto from = waitForStill([&] { return control(fromId); }), to = waitForStill([&] { return control(toId); });
-    return from && to && from->window == to->window && dragBetween(*from, to->rect.center());
+    return from && to && from->window == to->window && dragAt(from->window, from->rect.center(), to->rect.center());
 }
 
 bool ProgramDriver::drag(const std::string& fromId, ui::Vec2 to) {
     const auto from = waitForStill([&] { return control(fromId); });
-    return from && dragBetween(*from, to);
+    return from && dragAt(from->window, from->rect.center(), to);
 }
 
 bool ProgramDriver::type(const std::string& text, const std::string& window) {
@@ -292,6 +291,16 @@ bool ProgramDriver::type(const std::string& text, const std::string& window) {
 bool ProgramDriver::key(const std::string& keys, const std::string& window) {
     const unsigned long w = x11Window(window);
     return xdotool(w, {"windowfocus", "--sync", std::to_string(w), "key", "--delay", "50", keys});
+}
+
+bool ProgramDriver::keyStrokes(const std::vector<std::string>& strokes, const std::string& window) {
+    const unsigned long w = x11Window(window);
+    std::vector<std::string> commands = {"windowfocus", "--sync", std::to_string(w)};
+    for (const std::string& stroke : strokes) {
+        if (stroke.size() < 2 || (stroke[0] != '+' && stroke[0] != '-')) return false;
+        commands.insert(commands.end(), {stroke[0] == '+' ? "keydown" : "keyup", "--delay", "50", stroke.substr(1)});
+    }
+    return xdotool(w, commands);
 }
 
 bool ProgramDriver::replaceText(const std::string& fieldId, const std::string& text, const std::string& window) {
