@@ -8,7 +8,7 @@
 // size and shared by every effect preview of the tick.
 //
 // The previews leave the graph its frame rate: a new preview is drawn in its first tick, the
-// others take turns within a time budget per tick: a fifth of the engine's own work in a tick
+// others take turns within a time budget per tick: 15 % of the engine's own work in a tick
 // (everything but the previews), or half of the time the frame period leaves the engine idle when
 // that is more. At least one preview is drawn per tick, so every preview keeps moving.
 //
@@ -37,7 +37,7 @@ public:
     static constexpr int PlasmaSourceType = 12;
     // The budget: the share of the engine's own work per tick, the share of the idle time of a
     // frame period, and that period.
-    static constexpr double WorkShare = 0.2;
+    static constexpr double WorkShare = 0.15;
     static constexpr double IdleShare = 0.5;
     static constexpr double FramePeriod = 1.0 / 60.0;
 
