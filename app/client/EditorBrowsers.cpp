@@ -59,7 +59,8 @@ void EditorBrowsers::createPreview(int64_t type, bool isSource, PreviewMade done
             // Destroyed with all the others since it was asked for: the id names nothing now.
             if (model.previewGeneration.get() != generation) id.reset();
             if (done) done(std::move(id));
-        });
+        },
+        true);
 }
 
 void EditorBrowsers::destroyPreview(const std::string& previewId) {

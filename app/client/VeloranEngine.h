@@ -203,6 +203,13 @@ public:
     void submit(Job job, Completion<R> done) {
         worker_.submit(makeJob<R>(std::function<R(VeloranEngine&)>(std::move(job)), std::move(done)));
     }
+    // As submit, for background work (the browsers' previews): the job waits while others do.
+    template <class Job, class R = std::invoke_result_t<Job&, VeloranEngine&>>
+    void submitBackground(Job job, Completion<R> done) {
+        auto made = makeJob<R>(std::function<R(VeloranEngine&)>(std::move(job)), std::move(done));
+        made.background = true;
+        worker_.submit(std::move(made));
+    }
     bool isWorkerThread() const { return worker_.isWorkerThread(); }
 
     // ---- Status
@@ -442,17 +449,18 @@ public:
     int64_t getSharedTextureWidth(const std::string& id);
     int64_t getSharedTextureHeight(const std::string& id);
 
+    // Background work: an edit asked for later passes them.
     void createPreview(int64_t type, bool isSource, Completion<Text> done) {
-        queue([=](auto& e) { return e.createPreview(type, isSource); }, done);
+        submitBackground([=](VeloranEngine& e) { return e.createPreview(type, isSource); }, done);
     }
     // The preview's cached texture goes first (all of them with all previews).
     void destroyPreview(const std::string& id, Handler done) {
         evictTexture(id);
-        queue([=](auto& e) { e.destroyPreview(id); }, done);
+        submitBackground([=](VeloranEngine& e) { e.destroyPreview(id); }, done);
     }
     void destroyAllPreviews(Handler done) {
         clearTextures();
-        queue([](auto& e) { e.destroyAllPreviews(); }, done);
+        submitBackground([](VeloranEngine& e) { e.destroyAllPreviews(); }, done);
     }
 
     // ---- Recordings of a node's picture into a movie file (queued unless marked)
