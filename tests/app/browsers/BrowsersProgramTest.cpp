@@ -160,6 +160,9 @@ TEST(BrowsersProgramTest, AnEndlessOrTricklingFeedEndsWithAToastWhileTheWindowAn
         << program.log();
     EXPECT_TRUE(program.capture(veloran::test::screensFolder() / "browsers-program-trickling-feed.png"));
     std::printf("The longest pause of the window while the feed was refused: %.2f s\n", answers.longest());
+    std::ifstream status("/proc/" + std::to_string(program.pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) std::printf("The program's peak memory: %s\n", line.c_str() + 6);
     EXPECT_GT(answers.longest(), 0.0);
     EXPECT_EQ(program.quit(), 0) << program.log();
 }
