@@ -104,8 +104,12 @@ void EditorBrowsers::deleteStrand(const std::string& strandId) {
 }
 
 void EditorBrowsers::renameStrand(const std::string& strandId, const std::string& newName) {
-    model().run([strandId, newName](VeloranEngine& e) { e.renameStrand(strandId, newName); },
-                [](NodeEditorViewModel& model) { model.refreshStrands(); });
+    model().run<VeloranEngine::Text>(
+        [strandId, newName](VeloranEngine& e) { return e.renameStrand(strandId, newName); },
+        [](NodeEditorViewModel& model, VeloranEngine::Text refused) {
+            if (refused) model.showToast("Could not rename the strand: " + *refused);
+            model.refreshStrands();
+        });
 }
 
 void EditorBrowsers::refreshLibrary() {

@@ -145,6 +145,9 @@ void NodeEditorViewModel::setup() {
     engine.registerMidiLearnedCallback([self](std::string, std::string) {
         if (auto model = self.lock()) model->refreshInspector();
     });
+    engine.registerWebServiceNoticeCallback([self](std::string message) {
+        if (auto model = self.lock(); model && !model->cleanedUp_) model->showToast(message);
+    });
     currentWorkspacePath.set(engine.getCurrentWorkspacePath());
     currentWorkspaceName.set(engine.getCurrentWorkspaceName());
     syncFromEngine([](NodeEditorViewModel& model) {

@@ -191,6 +191,8 @@ public:
     void registerStrandsUpdatedCallback(Handler handler);
     void registerLibraryUpdatedCallback(Handler handler);
     void registerMidiLearnedCallback(std::function<void(std::string paramId, std::string descriptor)> handler);
+    // A reply of the web services given up for its size or time, in words for people.
+    void registerWebServiceNoticeCallback(std::function<void(std::string message)> handler);
     // A further listener of graph changes beside the registered handler, for as long as the token
     // is kept.
     [[nodiscard]] std::shared_ptr<void> observeGraphChanged(Handler listener);
@@ -590,7 +592,8 @@ public:
     std::vector<std::string> loadStrand(const std::string& strandId);
     std::vector<std::string> loadStrandFromJson(const std::string& json);
     void deleteStrand(const std::string& strandId);
-    void renameStrand(const std::string& strandId, const std::string& newName);
+    // Why the rename was refused; none when it was done.
+    Text renameStrand(const std::string& strandId, const std::string& newName);
 
     void saveStrandFromNode(const std::string& nodeId, const std::string& filePath, const std::string& strandName,
                             Completion<bool> done) {
@@ -605,8 +608,8 @@ public:
     void deleteStrand(const std::string& id, Handler done) {
         queue([=](auto& e) { e.deleteStrand(id); }, done);
     }
-    void renameStrand(const std::string& id, const std::string& name, Handler done) {
-        queue([=](auto& e) { e.renameStrand(id, name); }, done);
+    void renameStrand(const std::string& id, const std::string& name, Completion<Text> done) {
+        queue([=](auto& e) { return e.renameStrand(id, name); }, done);
     }
 
     // ---- Community jobs (main thread). Each request gets its own completion, on the main thread,
@@ -697,6 +700,7 @@ private:
     static void resolutionChangedTrampoline();
     static void strandsUpdatedTrampoline();
     static void libraryUpdatedTrampoline();
+    static void webServiceNoticeTrampoline(char* message);
     static void midiLearnedTrampoline(const char* paramId, const char* descriptor);
     void deliverGraphChanged();
 
@@ -721,6 +725,7 @@ private:
     Handler resolutionChangedHandler_;
     Handler libraryUpdateHandler_;
     std::function<void(std::string, std::string)> midiLearnedHandler_;
+    std::function<void(std::string)> webServiceNoticeHandler_;
     std::vector<std::weak_ptr<Handler>> graphListeners_;
 
     RequestLine<TextResult> shares_;

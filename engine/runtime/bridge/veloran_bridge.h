@@ -806,9 +806,10 @@ void vlr_free_strand_infos(VLRStrandInfo* infos, int count);
 char** vlr_load_strand(const char* strandId, int* outCount);
 char** vlr_load_strand_from_json(const char* json, int* outCount);
 /* Queued: deletes the strand's file and preview (inside the strands folder only) and forgets it;
- * renames its file and record. Then the strands-updated callback. */
+ * renames its file and record (NULL when renamed, else why it was refused: a heap copy for
+ * vlr_free_string). Then the strands-updated callback. */
 void vlr_delete_strand(const char* strandId);
-void vlr_rename_strand(const char* strandId, const char* newName);
+char* vlr_rename_strand(const char* strandId, const char* newName);
 /* Direct: the one strands-updated callback (NULL: none); called whenever the lists may have
  * changed, on the thread that changed them. */
 void vlr_register_strands_updated_callback(VLRStrandsUpdatedCallback callback);
@@ -826,6 +827,14 @@ void vlr_free_shared_strand_infos(VLRSharedStrandInfo* infos, int count);
  * section, or VELORAN_COMMUNITY_WEB_URL when that is set, without trailing slashes (a new string
  * for vlr_free_string). NULL when neither is set or the one in force is no https URL. */
 char* vlr_get_community_web_url(void);
+
+/* A reply of the web services given up for its size or its time, told in words for people
+ * ("Could not load the community feed: the reply is larger than 2 MB"), for the requests whose
+ * callbacks carry no message: feed pages, votes, the library's index, its thumbnails and clip
+ * downloads. Called on the request's worker thread with a new heap string for vlr_free_string. */
+typedef void (*VLRWebServiceNoticeCallback)(char* message);
+/* Direct: the one notice callback (NULL: none). */
+void vlr_register_web_service_notice_callback(VLRWebServiceNoticeCallback callback);
 
 /* ===========================================================================================
  * Browser previews

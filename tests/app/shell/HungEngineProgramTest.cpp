@@ -2,11 +2,13 @@
 // server of the test's own: File > Open does not offer a FIFO named like a workspace, a config.json
 // that holds nothing usable is kept aside while the program starts, and an engine call that never
 // returns (the test build's hook) does not keep SIGTERM from ending the program within a few
-// seconds, with the preferences saved and the reason on standard error.
+// seconds, with the preferences saved and the reason on standard error. FIFOs in place of the
+// stored files read at start-up are not waited for.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -79,4 +81,24 @@ TEST(HungEngineProgramTest, NoFifoIsOfferedAndAHungEngineCallDoesNotKeepSigtermF
     const auto stored = nlohmann::json::parse(readFile(defaults), nullptr, false);
     ASSERT_TRUE(stored.is_object()) << readFile(defaults);
     EXPECT_EQ(stored.value("veloran_welcome_enabled", true), false);
+}
+
+// Every stored file the program reads at start-up is a FIFO that no writer ever opens: none is
+// waited for. The preferences and the configuration are kept aside as unreadable, the program
+// starts with the defaults, and SIGTERM ends it cleanly.
+TEST(HungEngineProgramTest, FifosInPlaceOfTheStoredFilesReadAtStartUpAreNotWaitedFor) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    if (const auto missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    ProgramDriver program;
+    const fs::path preferences = program.configHome() / "veloran", data = program.dataHome() / "veloran";
+    const fs::path defaults = preferences / "defaults.json", config = data / "config.json";
+    for (const fs::path& fifo : {defaults, preferences / "bookmarks.json", config, data / "veloran/strands/Night.json"}) {
+        fs::create_directories(fifo.parent_path());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+    }
+    ASSERT_TRUE(program.start()) << program.log();
+    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
+    EXPECT_EQ(keptBeside(defaults, ".unreadable-").size(), 1u) << program.log();
+    EXPECT_EQ(keptBeside(config, ".unreadable-").size(), 1u) << program.log();
+    EXPECT_EQ(program.terminate(), 0) << program.log();
 }
