@@ -70,15 +70,6 @@ void clearDropState(EditorCanvas& canvas) {
     canvas.dropCableInsertionPoint.set(std::nullopt);
 }
 
-HintSide hintSide(HelpTooltipSide side) {
-    switch (side) {
-        case HelpTooltipSide::leading: return HintSide::leading;
-        case HelpTooltipSide::trailing: return HintSide::trailing;
-        case HelpTooltipSide::below: return HintSide::below;
-    }
-    return HintSide::trailing;
-}
-
 }  // namespace
 
 struct CanvasView::State {
@@ -325,10 +316,11 @@ void CanvasView::drawSwapPopover(ViewContext& context) {
                                ink(colors.backgroundSecondary), ink(colors.border), float(context.theme.radii().md),
                                ui::draw::PopoverSide::above, PopoverArrow, height)) {
         st.swap->shown = true;
-        const ImVec2 at = ImGui::GetWindowPos();
+        // Shorter than asked for where the window has no room for it.
+        const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
         ImGui::SetCursorScreenPos(at);
-        st.swap->browser->draw(ui::Rect{at.x, at.y, width, height}, context);
-        record("node-swap-popover-" + node->id, at, ImVec2(at.x + width, at.y + height), node->name);
+        st.swap->browser->draw(ui::Rect{at.x, at.y, width, size.y}, context);
+        record("node-swap-popover-" + node->id, at, ImVec2(at.x + width, at.y + size.y), node->name);
         const bool ended = st.swap->browser->ended();
         if (ended) ImGui::CloseCurrentPopup();
         ui::draw::endPopover();
@@ -440,15 +432,14 @@ void CanvasView::draw(ui::Rect area, ViewContext& context) {
     if (*canvas.isDropTargetActive) record("canvas-drop-target", min, max, "");
     list->PopClipRect();
 
-    // The tour's hints beside their cards.
+    // The tour's hints beside their cards, inside the canvas.
     if (context.tour)
         for (const NodeModel& node : *graph.nodes)
             if (const auto tip = context.tour->nodeTooltip(node)) {
                 const Box card = nodeRect(node, offset, scale);
-                const EditorPoint shift = helpHintOffset(hintSide(tip->side), card.w, card.h);
-                const ImVec2 centre = paint.at({card.center().x + shift.x, card.center().y + shift.y});
-                const ui::Rect drawn =
-                    HelpNodeTooltipView(node.id, tip->title, tip->bodyText, tip->side, ui::Vec2{centre.x, centre.y});
+                const ImVec2 cardMin = paint.at({card.x, card.y});
+                const ui::Rect drawn = HelpNodeTooltipView(node.id, tip->title, tip->bodyText, tip->side,
+                                                           ui::Rect{cardMin.x, cardMin.y, float(card.w), float(card.h)}, area);
                 record("node-help-" + node.id, ImVec2(drawn.x, drawn.y), ImVec2(drawn.maxX(), drawn.maxY()), tip->title);
             }
 

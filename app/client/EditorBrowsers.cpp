@@ -100,7 +100,8 @@ void EditorBrowsers::createPreview(int64_t type, bool isSource, PreviewMade done
             // Destroyed with all the others since it was asked for: the id names nothing now.
             if (model.previewGeneration.get() != generation) id.reset();
             if (done) done(std::move(id));
-        });
+        },
+        true);
 }
 
 void EditorBrowsers::destroyPreview(const std::string& previewId) {
@@ -144,8 +145,12 @@ void EditorBrowsers::deleteStrand(const std::string& strandId) {
 }
 
 void EditorBrowsers::renameStrand(const std::string& strandId, const std::string& newName) {
-    model().run([strandId, newName](VeloranEngine& e) { e.renameStrand(strandId, newName); },
-                [](NodeEditorViewModel& model) { model.refreshStrands(); });
+    model().run<VeloranEngine::Text>(
+        [strandId, newName](VeloranEngine& e) { return e.renameStrand(strandId, newName); },
+        [](NodeEditorViewModel& model, VeloranEngine::Text refused) {
+            if (refused) model.showToast("Could not rename the strand: " + *refused);
+            model.refreshStrands();
+        });
 }
 
 void EditorBrowsers::refreshLibrary() {

@@ -67,7 +67,8 @@ public:
     void refreshActiveOscillators();
 
     // ---- Browser previews: engine nodes of one kind rendered outside the graph, made and
-    // destroyed by jobs of the worker in the order asked. previewGeneration counts the times every
+    // destroyed by background jobs of the worker in the order asked (edits pass them).
+    // previewGeneration counts the times every
     // preview was destroyed: an id made before the last count belongs to a preview that is gone
     // (and its number may name a newer one).
     Published<uint64_t> previewGeneration{0};

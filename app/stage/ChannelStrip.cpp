@@ -102,8 +102,11 @@ std::optional<unsigned int> StripStills::still(const std::string& nodeId) const 
 }
 
 void StripStills::refresh(const std::vector<ChainStrip>& strips, uint64_t revision, TextureProvider& textures) {
-    if (revision_ == revision) return;
+    // A new revision takes every still again; the same one only those whose picture was missing.
+    const bool moved = revision_ != revision;
+    if (!moved && missing_ == 0) return;
     revision_ = revision;
+    missing_ = 0;
     GLFWwindow* context = glfwGetCurrentContext();
     if (!context) return;
     if (context_ != context) {
@@ -120,9 +123,11 @@ void StripStills::refresh(const std::vector<ChainStrip>& strips, uint64_t revisi
     for (const ChainStrip& strip : strips) {
         present.insert(strip.id());
         Still& still = stills_[strip.id()];
+        if (!moved && still.filled) continue;
         const auto picture = textures.texture(strip.id());
         if (!picture || picture->width < 1 || picture->height < 1) {
             still.filled = false;
+            ++missing_;
             continue;
         }
         if (!still.texture) {

@@ -275,6 +275,7 @@ int EngineLoop::leakTestCyclesFromEnvironment() {
 
 void EngineLoop::tick() {
     if (!initialized.load(std::memory_order_acquire)) return;
+    const auto started = std::chrono::steady_clock::now();
 
     ++frameCount;
     const double now = ofGetElapsedTimef();
@@ -307,6 +308,9 @@ void EngineLoop::tick() {
     AudioSourceService::getInstance()->update();
     // Last: the MIDI ports open on the first tick; later ticks look for port changes.
     MidiService::getInstance()->ensureSetup();
+    // The previews' budget follows the engine's own work.
+    BrowserPreviews::getInstance()->noteTickWork(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
 void EngineLoop::autosaveCheck(double now) {

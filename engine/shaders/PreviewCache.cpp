@@ -255,7 +255,8 @@ CataloguePicture PreviewCache::preview(int shaderType, const PreviewInput& input
 }
 
 bool PreviewCache::load(const std::string& path, const std::string& fixed, bool asFrame, CataloguePicture* picture) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO in the cache would wait for a writer; fstat below refuses it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct Close {
         int fd;

@@ -2,11 +2,13 @@
 // server of the test's own: File > Open does not offer a FIFO named like a workspace, a config.json
 // that holds nothing usable is kept aside while the program starts, and an engine call that never
 // returns (the test build's hook) does not keep SIGTERM from ending the program within a few
-// seconds, with the preferences saved and the reason on standard error.
+// seconds, with the preferences saved and the reason on standard error. FIFOs in place of the
+// stored files read at start-up are not waited for.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -81,6 +83,26 @@ TEST(HungEngineProgramTest, NoFifoIsOfferedAndAHungEngineCallDoesNotKeepSigtermF
     EXPECT_EQ(stored.value("veloran_welcome_enabled", true), false);
 }
 
+// Every stored file the program reads at start-up is a FIFO that no writer ever opens: none is
+// waited for. The preferences and the configuration are kept aside as unreadable, the program
+// starts with the defaults, and SIGTERM ends it cleanly.
+TEST(HungEngineProgramTest, FifosInPlaceOfTheStoredFilesReadAtStartUpAreNotWaitedFor) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    if (const auto missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    ProgramDriver program;
+    const fs::path preferences = program.configHome() / "veloran", data = program.dataHome() / "veloran";
+    const fs::path defaults = preferences / "defaults.json", config = data / "config.json";
+    for (const fs::path& fifo : {defaults, preferences / "bookmarks.json", config, data / "veloran/strands/Night.json"}) {
+        fs::create_directories(fifo.parent_path());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+    }
+    ASSERT_TRUE(program.start()) << program.log();
+    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
+    EXPECT_EQ(keptBeside(defaults, ".unreadable-").size(), 1u) << program.log();
+    EXPECT_EQ(keptBeside(config, ".unreadable-").size(), 1u) << program.log();
+    EXPECT_EQ(program.terminate(), 0) << program.log();
+}
+
 // A long engine job (the test build's hook holds the engine's state, as opening a big workspace
 // does) never freezes the window: every view a user reaches meanwhile draws from what the editor
 // already read, and answers.
@@ -109,7 +131,7 @@ TEST(HungEngineProgramTest, EveryViewAnswersWhileALongEngineJobHoldsTheEngine) {
     std::ofstream(trigger) << "";
     const auto held = [&] { return program.log().find("test hook: the engine is held") != std::string::npos; };
     ASSERT_TRUE(veloran::test::until(held, 30)) << program.log();
-    const auto pauses = program.watchPauses();
+    const veloran::test::LoopWatch loop(program);
 
     // The sidebar's tabs with their catalogues, the inspector, the audio panel and stage mode.
     const auto selected = [&](const std::string& id) {
@@ -133,7 +155,7 @@ TEST(HungEngineProgramTest, EveryViewAnswersWhileALongEngineJobHoldsTheEngine) {
     EXPECT_TRUE(program.waitFor("canvas", 20)) << program.log();
     EXPECT_TRUE(held()) << "the engine was held throughout";
     EXPECT_EQ(program.log().find("test hook: the engine is free"), std::string::npos) << program.log();
-    std::printf("longest time without a frame while the engine was held: %.2f s\n", pauses->longest());
+    std::printf("longest time without a frame while the engine was held: %.2f s\n", loop.longestGap());
 
     // The job ends: the editor catches up and the program quits as usual.
     fs::remove(trigger);

@@ -1,6 +1,7 @@
-// The compact controls of the stage's strips: what each kind of parameter shows, odd integer
-// bounds, the keyboard's step notices, a drag that holds across the stage's rebuilds, the
-// oscillator's values taken over from records (never a stale one) and the mini waveform's points.
+// The compact controls of the stage's strips: what each kind of parameter shows, a long text
+// edited whole, odd integer bounds, the keyboard's step notices, a drag that holds across the
+// stage's rebuilds, the oscillator's values taken over from records (never a stale one) and the
+// mini waveform's points.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,6 +101,28 @@ TEST(CompactControlsTest, EachKindShowsItsOwnControls) {
         for (const auto& id : c.absent) EXPECT_FALSE(shows(id)) << id;
     }
     EXPECT_EQ(h.height, 0.f) << "a hidden parameter takes no room";
+    h.stage.editor.harness.draw = nullptr;
+}
+
+TEST(CompactControlsTest, ATextOfAnyLengthEditsWhole) {
+    ControlInHarness h;
+    ASSERT_NO_FATAL_FAILURE(h.stage.start());
+    h.stage.view.reset();
+    // 1500 bytes of two- and three-byte characters: longer than any fixed buffer would hold, so
+    // one would cut it, inside a character.
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "\xC3\xA9\xE2\x82\xAC";
+    auto p = record("t", Type::text);
+    p.stringValue = text;
+    h.show(p);
+    EXPECT_EQ(textOf("param-text-t"), text);
+    const auto field = control("param-text-t");
+    ASSERT_TRUE(field);
+    ImGuiHarness& harness = h.stage.editor.harness;
+    harness.click(centre(*field));
+    harness.pressKey(ImGuiKey_End);
+    harness.type("!");
+    EXPECT_EQ(textOf("param-text-t"), text + "!");
     h.stage.editor.harness.draw = nullptr;
 }
 
