@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/kit/ofLog.h"
 #include "platform/ui/Context.h"
@@ -38,6 +39,8 @@ constexpr int SettleFrames = 3;
 constexpr double NoFrame = 1e300;
 // While a text field takes typing, its caret blinks: a frame this often.
 constexpr double CaretFrameSeconds = 0.1;
+// How long a frame waits for the driver's turn before it lets the loop handle input first.
+constexpr std::chrono::milliseconds TurnPatience{100};
 
 UiWindow* drawingWindow = nullptr;
 
@@ -166,6 +169,7 @@ std::shared_ptr<UiWindow> UiWindow::create(const WindowOptions& options) {
     settings.visible = options.visible;
     settings.resizable = options.resizable;
     settings.decorated = options.decorated;
+    ofkit::GlTurn turn;
     GLFWwindow* previous = ofkit::glfwReady() ? glfwGetCurrentContext() : nullptr;
     auto kit = ofCreateWindow(settings);
     if (!kit) {
@@ -223,6 +227,7 @@ std::shared_ptr<UiWindow> UiWindow::create(const WindowOptions& options) {
 UiWindow::~UiWindow() {
     ControlTable::shared().removeWindow(id_);
     if (!kit_) return;
+    ofkit::GlTurn turn;
     GLFWwindow* w = glfw();
     GLFWwindow* previous = glfwGetCurrentContext();
     glfwMakeContextCurrent(w);
@@ -307,6 +312,11 @@ std::vector<std::function<void()>>& renderedHooks() {
 void UiWindow::addRenderedHook(std::function<void()> hook) { renderedHooks().push_back(std::move(hook)); }
 
 void UiWindow::frame() {
+    // The engine hands the turn over between its passes; a long piece of its work (a workspace
+    // being loaded) keeps it longer: the frame waits for the next round of the loop then, which
+    // meanwhile handles input.
+    ofkit::GlTurn turn(TurnPatience);
+    if (!turn.owns()) return;
     if (framesLeft_ > 0) --framesLeft_;
     frameDueAt_ = NoFrame;
     GLFWwindow* w = glfw();
@@ -368,6 +378,7 @@ void UiWindow::frame() {
 }
 
 std::vector<unsigned char> UiWindow::readPixels(int* width, int* height) {
+    ofkit::GlTurn turn;
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
     int fbWidth = 0, fbHeight = 0;
