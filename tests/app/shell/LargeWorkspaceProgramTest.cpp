@@ -31,7 +31,7 @@ constexpr int64_t DirtyPlasmaSource = 38;
 constexpr int64_t RowEffects[] = {1, 2, 3, 4, 5, 9, 12, 13, 21, 22, 33, 35};
 constexpr int RowLength = int(std::size(RowEffects));
 // How long the program draws a workspace after it showed its first row.
-constexpr double WatchSeconds = 5;
+constexpr double WatchSeconds = 10;
 
 // Runs the job on the engine client's worker and the main queue until its completion ran.
 template <class R>
@@ -106,17 +106,23 @@ TEST(LargeWorkspaceProgramTest, OpeningLargeWorkspacesOnTwoCoresNeverCrashes) {
         ASSERT_TRUE(writeWorkspace(home / name, run.nodes)) << name;
         for (int open = 0; open < run.opens; ++open) {
             SCOPED_TRACE(name + ", open " + std::to_string(open + 1));
-            ASSERT_TRUE(program.start()) << program.log();
-            ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
-            ASSERT_TRUE(program.click("menu-File")) << program.log();
-            ASSERT_TRUE(program.click("menu-Open...")) << program.log();
-            ASSERT_TRUE(program.click("fileDialog.entry." + name)) << program.log();
-            ASSERT_TRUE(program.click("fileDialog.confirm")) << program.log();
+            // What went wrong when a step fails: a program that ended on a signal crashed.
+            const auto outcome = [&] {
+                const std::string state =
+                    program.running() ? "running" : "ended with status " + std::to_string(program.waitForExit(1));
+                return "the program is " + state + "\n" + program.log();
+            };
+            ASSERT_TRUE(program.start()) << outcome();
+            ASSERT_TRUE(program.waitFor("canvas", 90)) << outcome();
+            ASSERT_TRUE(program.click("menu-File")) << outcome();
+            ASSERT_TRUE(program.click("menu-Open...")) << outcome();
+            ASSERT_TRUE(program.click("fileDialog.entry." + name)) << outcome();
+            ASSERT_TRUE(program.click("fileDialog.confirm")) << outcome();
             // The first row on the canvas, every picture live; then a while of drawing them.
             EXPECT_TRUE(program.waitUntil([&] { return nodeCards(program) >= RowLength || !program.running(); }, 120))
-                << program.log();
+                << outcome();
             program.waitUntil([&] { return !program.running(); }, WatchSeconds);
-            ASSERT_TRUE(program.running()) << "the program ended while it drew the workspace\n" << program.log();
+            ASSERT_TRUE(program.running()) << outcome();
             // Ends by itself (a heavy graph may keep the engine past the quit's patience, never crash).
             const int status = program.quit(60);
             EXPECT_TRUE(status == 0 || status == QuitWatchdog::HungExitCode) << status << "\n" << program.log();
