@@ -1,6 +1,9 @@
 #include "platform/kit/GlTurn.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -15,8 +18,9 @@ constexpr auto Slice = std::chrono::milliseconds(4);
 struct Turn {
     std::mutex mutex;
     std::condition_variable changed;
-    std::thread::id owner;  // none: the turn is free
-    int waiting = 0;
+    std::thread::id owner;        // none: the turn is free
+    std::deque<uint64_t> queue;   // the waiting threads' tickets, first come first
+    uint64_t nextTicket = 0;
 };
 
 Turn& turn() {
@@ -28,21 +32,24 @@ thread_local int depth = 0;  // how often this thread holds the turn
 thread_local Clock::time_point heldSince;
 thread_local int pinned = 0;  // yield() hands nothing over while above 0
 
+// Queues for the turn and waits until it is free and this thread is first in the queue.
 bool take(std::unique_lock<std::mutex>& lock, std::optional<Clock::time_point> deadline) {
     Turn& t = turn();
-    const auto free = [&t] { return t.owner == std::thread::id(); };
-    ++t.waiting;
+    const uint64_t ticket = t.nextTicket++;
+    t.queue.push_back(ticket);
+    const auto mine = [&t, ticket] { return t.owner == std::thread::id() && t.queue.front() == ticket; };
     bool got = true;
     if (deadline)
-        got = t.changed.wait_until(lock, *deadline, free);
+        got = t.changed.wait_until(lock, *deadline, mine);
     else
-        t.changed.wait(lock, free);
-    --t.waiting;
+        t.changed.wait(lock, mine);
+    t.queue.erase(std::find(t.queue.begin(), t.queue.end(), ticket));
     if (got) {
         t.owner = std::this_thread::get_id();
         heldSince = Clock::now();
+    } else {
+        t.changed.notify_all();  // the next in the queue may be first now
     }
-    t.changed.notify_all();  // a yielding thread watches the waiters
     return got;
 }
 
@@ -82,11 +89,9 @@ void GlTurn::yield() {
     if (depth == 0 || pinned > 0) return;
     Turn& t = turn();
     std::unique_lock<std::mutex> lock(t.mutex);
-    if (t.waiting == 0 || Clock::now() - heldSince < Slice) return;
+    if (t.queue.empty() || Clock::now() - heldSince < Slice) return;
     give();
-    // A waiter takes it first (or stops waiting), then this thread queues again.
-    t.changed.wait(lock, [&t] { return t.owner != std::thread::id() || t.waiting == 0; });
-    take(lock, std::nullopt);
+    take(lock, std::nullopt);  // behind the threads that waited
 }
 
 bool GlTurn::held() { return depth > 0; }
