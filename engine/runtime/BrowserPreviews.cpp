@@ -1,5 +1,6 @@
 #include "engine/runtime/BrowserPreviews.h"
 
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofGLRenderer.h"  // GLEW before any GL header
 
 #include <nlohmann/json.hpp>
@@ -210,6 +211,7 @@ void BrowserPreviews::render() {
         } else if (entry.shader) {
             frame = renderEffect(entry, input);
         }
+        ofkit::GlTurn::yield();  // the front end's frames go between the previews
         if (!frame || !frame->isAllocated()) continue;
         const int width = static_cast<int>(frame->getWidth());
         const int height = static_cast<int>(frame->getHeight());

@@ -39,8 +39,6 @@ constexpr int SettleFrames = 3;
 constexpr double NoFrame = 1e300;
 // While a text field takes typing, its caret blinks: a frame this often.
 constexpr double CaretFrameSeconds = 0.1;
-// How long a frame waits for the driver's turn before it lets the loop handle input first.
-constexpr std::chrono::milliseconds TurnPatience{100};
 
 UiWindow* drawingWindow = nullptr;
 
@@ -312,11 +310,8 @@ std::vector<std::function<void()>>& renderedHooks() {
 void UiWindow::addRenderedHook(std::function<void()> hook) { renderedHooks().push_back(std::move(hook)); }
 
 void UiWindow::frame() {
-    // The engine hands the turn over between its passes; a long piece of its work (a workspace
-    // being loaded) keeps it longer: the frame waits for the next round of the loop then, which
-    // meanwhile handles input.
-    ofkit::GlTurn turn(TurnPatience);
-    if (!turn.owns()) return;
+    // The engine hands the turn over between its passes and its queued tasks.
+    ofkit::GlTurn turn;
     if (framesLeft_ > 0) --framesLeft_;
     frameDueAt_ = NoFrame;
     GLFWwindow* w = glfw();
