@@ -2,6 +2,8 @@
 
 #include "platform/kit/ofGLRenderer.h"  // GLEW
 
+#include "platform/kit/GlTurn.h"
+
 #include <imgui.h>
 #include <stb_image_write.h>
 
@@ -69,6 +71,7 @@ std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shar
 std::optional<TextureProvider::Image> TextureProvider::snapshot(const std::string& id) {
     auto surface = surfaceFor(id);
     if (!surface) return std::nullopt;
+    ofkit::GlTurn turn;
     VLRSharedFrame frame{};
     if (!surface->beginRead(frame)) return std::nullopt;
     std::optional<Image> image;

@@ -3,6 +3,7 @@
 // EngineFamilies.cpp.
 #include "app/client/VeloranEngine.h"
 
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofLog.h"
 #include "platform/ui/MainQueue.h"
 
@@ -71,6 +72,8 @@ void VeloranEngine::start() {
 
 void VeloranEngine::stop() {
     if (!isRunning_) return;
+    // The worker's job in progress and the engine's last tick may wait for the driver's turn.
+    ofkit::GlTurn::Released released;
     // The worker first: its job in progress still has the engine; the waiting ones complete empty.
     worker_.close();
     // Community requests are answered empty, after this call; replies still on their way are

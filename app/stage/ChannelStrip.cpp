@@ -11,6 +11,7 @@
 #include "app/design/DSSupport.h"
 #include "app/stage/StageStyle.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/GlTurn.h"
 #include "platform/ui/Draw.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -89,6 +90,7 @@ StripStills::StripStills() = default;
 StripStills::~StripStills() {
     // GL objects of another (or no) current context are left to it.
     if (!context_ || glfwGetCurrentContext() != context_) return;
+    ui::GlTurn turn;
     for (auto& [id, still] : stills_)
         if (still.texture) glDeleteTextures(1, &still.texture);
     if (readFbo_) glDeleteFramebuffers(1, &readFbo_);

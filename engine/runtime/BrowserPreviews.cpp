@@ -1,5 +1,6 @@
 #include "engine/runtime/BrowserPreviews.h"
 
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofGLRenderer.h"  // GLEW before any GL header
 
 #include <algorithm>
@@ -267,6 +268,7 @@ void BrowserPreviews::render() {
         if (entry->lastTurn != 0 && drewAny && secondsSince(started) >= allowed) break;
         draw(*entry, input, inputTaken);
         drewAny = true;
+        ofkit::GlTurn::yield();  // the front end's frames go between the previews
     }
     lastRenderSeconds_ = secondsSince(started);
 }

@@ -18,6 +18,7 @@
 
 #include "engine/shaders/CataloguePreview.h"
 #include "engine/shaders/ShaderKind.h"
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofFileUtils.h"
 #include "platform/kit/ofLog.h"
@@ -231,6 +232,7 @@ CataloguePicture PreviewCache::preview(int shaderType, const PreviewInput& input
         CataloguePreviewProgress& progress;
         ~CountDone() { ++progress.done; }
     } countDone{progress};
+    ofkit::GlTurn::yield();  // the start-up screen's frames go between the previews
     if (progress.cancelled || !canMakeShaderOfKind(shaderType) || !ofkit::state().context) return {};
 
     const std::string path = input.key.empty() ? "" : entryPath(shaderType, input, darken);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/kit/ofLog.h"
 #include "platform/ui/Context.h"
@@ -150,6 +151,7 @@ std::shared_ptr<UiWindow> UiWindow::create(const WindowOptions& options) {
     settings.visible = options.visible;
     settings.resizable = options.resizable;
     settings.decorated = options.decorated;
+    ofkit::GlTurn turn;
     GLFWwindow* previous = ofkit::glfwReady() ? glfwGetCurrentContext() : nullptr;
     auto kit = ofCreateWindow(settings);
     if (!kit) {
@@ -210,6 +212,7 @@ std::shared_ptr<UiWindow> UiWindow::create(const WindowOptions& options) {
 UiWindow::~UiWindow() {
     ControlTable::shared().removeWindow(id_);
     if (!kit_) return;
+    ofkit::GlTurn turn;
     GLFWwindow* w = glfw();
     GLFWwindow* previous = glfwGetCurrentContext();
     glfwMakeContextCurrent(w);
@@ -294,6 +297,8 @@ std::vector<std::function<void()>>& renderedHooks() {
 void UiWindow::addRenderedHook(std::function<void()> hook) { renderedHooks().push_back(std::move(hook)); }
 
 void UiWindow::frame() {
+    // The engine hands the turn over between its passes and its queued tasks.
+    ofkit::GlTurn turn;
     if (framesLeft_ > 0) --framesLeft_;
     frameDueAt_ = NoFrame;
     GLFWwindow* w = glfw();
@@ -349,6 +354,7 @@ void UiWindow::frame() {
 }
 
 std::vector<unsigned char> UiWindow::readPixels(int* width, int* height) {
+    ofkit::GlTurn turn;
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
     int fbWidth = 0, fbHeight = 0;
