@@ -214,34 +214,40 @@ void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
 namespace {
 
 constexpr float MenuInset = 10;
+// The widest a title is drawn; a longer one (a node's name may be of any length) ends in "…".
+constexpr float MenuTitleWidth = 320;
 
 void drawItems(const std::vector<MenuItem>& items, ViewContext& context, const std::weak_ptr<bool>& alive) {
     ImFont* font = ImGui::GetFont();
     const float size = ImGui::GetFontSize();
+    std::vector<std::string> titles;
     float width = 0;
-    for (const MenuItem& item : items)
-        width = std::max(width, font->CalcTextSizeA(size, FLT_MAX, 0.f, item.title.c_str()).x + 2 * MenuInset +
+    for (const MenuItem& item : items) {
+        titles.push_back(ds::fittedText(font, item.title, MenuTitleWidth));
+        width = std::max(width, font->CalcTextSizeA(size, FLT_MAX, 0.f, titles.back().c_str()).x + 2 * MenuInset +
                                     (item.submenu.empty() ? 0 : size));
+    }
     for (size_t i = 0; i < items.size(); ++i) {
         const MenuItem& item = items[i];
+        const std::string& title = titles[i];
         ImGui::PushID(int(i));
         const ImVec2 at = ImGui::GetCursorScreenPos();
         const ImVec2 end(at.x + width, at.y + size);
         if (item.isSeparator()) {
             ImGui::Separator();
         } else if (!item.submenu.empty()) {
-            record(item.controlId(), at, end, item.title);
-            if (ImGui::BeginMenu(item.title.c_str())) {
+            record(item.controlId(), at, end, title);
+            if (ImGui::BeginMenu((title + "###submenu").c_str())) {
                 drawItems(item.submenu, context, alive);
                 ImGui::EndMenu();
             }
         } else {
-            // Titles may hold anything a node's name holds; they are drawn as they are.
+            // Titles may hold anything a node's name holds; they are drawn as text, never parsed.
             if (ImGui::Selectable("##item", false, 0, ImVec2(width, 0))) performMenuItem(context, item, alive);
             ImGui::GetWindowDrawList()->AddText(font, size, ImVec2(at.x + MenuInset, at.y),
-                                                ImGui::GetColorU32(ImGuiCol_Text), item.title.c_str(),
-                                                item.title.c_str() + item.title.size());
-            record(item.controlId(), at, end, item.title);
+                                                ImGui::GetColorU32(ImGuiCol_Text), title.c_str(),
+                                                title.c_str() + title.size());
+            record(item.controlId(), at, end, title);
         }
         ImGui::PopID();
     }

@@ -344,7 +344,6 @@ bool EngineLoop::postWaiting(QueuedTask task) {
 
 void EngineLoop::runTask(const Task& task) {
     std::lock_guard<std::recursive_mutex> lock(stateMutex_);
-    ofkit::GlTurn::Pinned pinned;  // the front end's direct calls take the state lock in their turn
     std::string error;
     if (!capture(task, &error)) ofLogError(Module, "A queued task failed: %s", error.c_str());
 }
@@ -384,7 +383,6 @@ bool EngineLoop::runSync(const std::function<void()>& work, std::string* error) 
     auto runHere = [&] {
         ofkit::GlTurn turn;  // the work draws in the caller's context
         std::lock_guard<std::recursive_mutex> lock(stateMutex_);
-        ofkit::GlTurn::Pinned pinned;
         return capture(work, error);
     };
     if (!isRunning() || isEngineThread()) return runHere();

@@ -363,6 +363,7 @@ std::vector<std::string> VideoSourceService::loadVideoSources(const json& sectio
         } catch (const std::exception& error) {
             logFormatted("Error loading source %s: %s", key.c_str(), error.what());
         }
+        ofkit::GlTurn::yield();  // a big workspace takes long: the windows draw between its nodes
     }
     return ids;
 }

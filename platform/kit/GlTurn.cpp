@@ -30,7 +30,6 @@ Turn& turn() {
 
 thread_local int depth = 0;  // how often this thread holds the turn
 thread_local Clock::time_point heldSince;
-thread_local int pinned = 0;  // yield() hands nothing over while above 0
 
 // Queues for the turn and waits until it is free and this thread is first in the queue.
 bool take(std::unique_lock<std::mutex>& lock, std::optional<Clock::time_point> deadline) {
@@ -86,7 +85,7 @@ GlTurn::~GlTurn() {
 }
 
 void GlTurn::yield() {
-    if (depth == 0 || pinned > 0) return;
+    if (depth == 0) return;
     Turn& t = turn();
     std::unique_lock<std::mutex> lock(t.mutex);
     if (t.queue.empty() || Clock::now() - heldSince < Slice) return;
@@ -95,9 +94,6 @@ void GlTurn::yield() {
 }
 
 bool GlTurn::held() { return depth > 0; }
-
-GlTurn::Pinned::Pinned() { ++pinned; }
-GlTurn::Pinned::~Pinned() { --pinned; }
 
 GlTurn::Released::Released() : depth_(depth) {
     if (depth_ == 0) return;

@@ -11,7 +11,10 @@
 // only through shared surfaces and their fences (platform/surface), drawn in the holder's turn.
 //
 // The turn is re-entrant (a thread that holds it takes it again at once) and handed over fairly:
-// yield() lets a waiting thread have it before the yielding thread goes on.
+// yield() lets a waiting thread have it before the yielding thread goes on. A thread never waits
+// for a lock in its turn that another thread may hold while it waits for the turn: the engine
+// hands the turn over in the middle of a long queued task, under its state lock, so the other
+// threads wait for that lock with the turn given up (EngineStateLock of the bridge).
 #include <chrono>
 
 namespace ofkit {
@@ -32,16 +35,6 @@ public:
     static void yield();
     // True when the calling thread holds the turn.
     static bool held();
-
-    // Keeps yield() from handing the turn over for a scope that holds a lock the other threads take
-    // in their turns (the engine's state lock while a queued task runs).
-    class Pinned {
-    public:
-        Pinned();
-        ~Pinned();
-        Pinned(const Pinned&) = delete;
-        Pinned& operator=(const Pinned&) = delete;
-    };
 
     // Gives up the turn this thread holds for a scope that waits on another thread (a queued call,
     // a join), and takes it again after.

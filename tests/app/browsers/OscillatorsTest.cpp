@@ -23,8 +23,9 @@ protected:
         h.harness().draw = [this] {
             if (view) view->draw(ui::Rect{0, 0, 260, 680}, h.ctx());
         };
-        h.idle();  // the first read of the running oscillators
+        // The first frame asks for the running oscillators; they show once read.
         h.harness().frames(1);
+        h.idle();
     }
     void TearDown() override {
         h.harness().draw = nullptr;

@@ -114,18 +114,22 @@ TEST(HungEngineProgramTest, EveryViewAnswersWhileALongEngineJobHoldsTheEngine) {
     fs::create_directories(home / "config/veloran");
     std::ofstream(home / "config/veloran/defaults.json")
         << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true})";
+    // A node to select: one effect in the stored configuration.
+    fs::create_directories(home / "data/veloran");
+    std::ofstream(home / "data/veloran/config.json")
+        << R"({"shaders": {"held-node": {"shaderType": 1, "shaderId": "held-node", "x": 300, "y": 200}}})";
     const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
     ProgramDriver program({.program = build / "tests/veloran_engine_hang",
                            .folder = root,
                            .home = home,
                            .environment = {{"VLR_TEST_HOLD_ENGINE", trigger.string()}}});
     ASSERT_TRUE(program.start()) << program.log();
-    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
-
-    // A generator's card dragged onto the canvas: a node to select.
-    ASSERT_TRUE(program.drag("sidebar-tile-Fractal", "canvas"));
-    ASSERT_TRUE(program.waitFor("node-Fractal")) << program.log();
-    const std::string name = "Fractal";
+    std::string card;
+    ASSERT_TRUE(program.waitUntil([&] {
+        for (const auto& c : program.controls())
+            if (c.id.rfind("node-", 0) == 0 && c.id.rfind("node-picture-", 0) != 0) return !(card = c.id).empty();
+        return false;
+    }, 90)) << program.log();
 
     // The engine busy with a long job from now on.
     std::ofstream(trigger) << "";
@@ -145,7 +149,7 @@ TEST(HungEngineProgramTest, EveryViewAnswersWhileALongEngineJobHoldsTheEngine) {
         ASSERT_TRUE(program.click(tab)) << tab;
         EXPECT_TRUE(selected(tab)) << tab << " did not answer\n" << program.log();
     }
-    ASSERT_TRUE(program.click("node-" + name));
+    ASSERT_TRUE(program.click(card));
     EXPECT_TRUE(program.waitFor("inspector", 20)) << program.log();
     ASSERT_TRUE(program.click("audio-panel-toggle"));
     EXPECT_TRUE(program.waitFor("audio-panel", 20)) << program.log();
