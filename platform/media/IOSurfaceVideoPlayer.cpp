@@ -37,13 +37,6 @@ struct QueuedFrame {
 };
 
 // Why a movie of this size is not read (ofPictureBounds.h); empty when it may be.
-std::string sizeRefusal(int width, int height) {
-    if (ofkit::isReadablePictureSize(width, height)) return {};
-    return "the movie's size " + std::to_string(width) + "x" + std::to_string(height) + " is larger than " +
-           std::to_string(ofkit::MaxPictureSide) + " pixels a side or " +
-           std::to_string(ofkit::MaxPicturePixels / (1024 * 1024)) + " megapixels";
-}
-
 void freeFrame(AVFrame*& frame) {
     if (frame) av_frame_free(&frame);
     frame = nullptr;
@@ -434,7 +427,7 @@ bool IOSurfaceVideoPlayer::load(const std::string& path) {
         if (!detail.empty()) ofLogError(kModule) << "load: " << detail;
         return false;
     }
-    if (const std::string refusal = sizeRefusal(input->width(), input->height()); !refusal.empty()) {
+    if (const std::string refusal = media::movieSizeRefusal(input->width(), input->height()); !refusal.empty()) {
         ofLogError(kModule) << "load: " << refusal << ": " << path;
         return false;
     }
@@ -578,7 +571,7 @@ FrameExtraction extractFrames(const std::string& path, int stride, uint64_t maxB
         result.error = "invalid dimensions";
         return result;
     }
-    if (const std::string refusal = sizeRefusal(input.width(), input.height()); !refusal.empty()) {
+    if (const std::string refusal = media::movieSizeRefusal(input.width(), input.height()); !refusal.empty()) {
         result.error = "larger than admitted: " + refusal;
         return result;
     }
@@ -633,7 +626,7 @@ bool probeMovie(const std::string& path, std::string* error) {
     media::MovieInput input;
     std::string why, detail;
     if (!input.open(path, why, detail)) return fail(detail.empty() ? why : why + ": " + detail);
-    if (const std::string refusal = sizeRefusal(input.width(), input.height()); !refusal.empty()) return fail(refusal);
+    if (const std::string refusal = media::movieSizeRefusal(input.width(), input.height()); !refusal.empty()) return fail(refusal);
     AVFrame* frame = av_frame_alloc();
     const int status = frame ? input.decode(frame) : AVERROR(ENOMEM);
     av_frame_free(&frame);

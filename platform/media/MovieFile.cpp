@@ -1,5 +1,7 @@
 #include "platform/media/MovieFile.h"
 
+#include "platform/kit/ofPictureBounds.h"
+
 #include <algorithm>
 #include <string>
 #include <thread>
@@ -29,9 +31,13 @@ bool isRegularLocalFile(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool isAdmittedMovieSize(int width, int height) {
-    return width > 0 && height > 0 && width <= kMaxMovieSide && height <= kMaxMovieSide &&
-           int64_t{width} * height <= kMaxMoviePixels;
+bool isAdmittedMovieSize(int width, int height) { return ofkit::isReadablePictureSize(width, height); }
+
+std::string movieSizeRefusal(int width, int height) {
+    if (isAdmittedMovieSize(width, height)) return {};
+    return "the movie's size " + std::to_string(width) + "x" + std::to_string(height) + " is larger than " +
+           std::to_string(ofkit::MaxPictureSide) + " pixels a side or " +
+           std::to_string(ofkit::MaxPicturePixels / (1024 * 1024)) + " megapixels";
 }
 
 void quietFfmpegLogs() {
@@ -85,7 +91,7 @@ bool MovieInput::open(const std::string& path, std::string& error, std::string& 
     }
     // Probing decodes a few frames of each stream: no bigger than a movie may be.
     std::vector<AVDictionary*> probing(format_->nb_streams, nullptr);
-    for (AVDictionary*& streamOptions : probing) av_dict_set_int(&streamOptions, "max_pixels", kMaxMoviePixels, 0);
+    for (AVDictionary*& streamOptions : probing) av_dict_set_int(&streamOptions, "max_pixels", ofkit::MaxPicturePixels, 0);
     result = avformat_find_stream_info(format_, probing.empty() ? nullptr : probing.data());
     for (AVDictionary*& streamOptions : probing) av_dict_free(&streamOptions);
     openDeadline_ = 0;
@@ -108,12 +114,10 @@ bool MovieInput::open(const std::string& path, std::string& error, std::string& 
         return false;
     }
     AVStream* stream = format_->streams[videoStream_];
-    if (!isAdmittedMovieSize(stream->codecpar->width, stream->codecpar->height)) {
-        error = "picture too large";
-        detail = "the picture of " + std::to_string(stream->codecpar->width) + "x" +
-                 std::to_string(stream->codecpar->height) + " is larger than a movie may be (" +
-                 std::to_string(kMaxMovieSide) + " on a side, " + std::to_string(kMaxMoviePixels) +
-                 " pixels): " + path;
+    if (const std::string refusal = movieSizeRefusal(stream->codecpar->width, stream->codecpar->height);
+        !refusal.empty()) {
+        error = "larger than admitted";
+        detail = refusal + ": " + path;
         close();
         return false;
     }
@@ -123,7 +127,7 @@ bool MovieInput::open(const std::string& path, std::string& error, std::string& 
         decoder_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
         decoder_->pkt_timebase = stream->time_base;
     }
-    if (decoder_) decoder_->max_pixels = kMaxMoviePixels;  // frames the stream's header did not announce
+    if (decoder_) decoder_->max_pixels = ofkit::MaxPicturePixels;  // frames the stream's header did not announce
     if (!decoder_ || avcodec_parameters_to_context(decoder_, stream->codecpar) < 0 ||
         avcodec_open2(decoder_, codec, nullptr) < 0) {
         error = "cannot decode video";

@@ -19,12 +19,12 @@ namespace media {
 // True when the path names a regular file (after links are followed).
 bool isRegularLocalFile(const std::string& path);
 
-// The largest picture a movie may have: no side beyond kMaxMovieSide and no more than
-// kMaxMoviePixels in all. A movie whose video is larger is refused when it is opened, and no
-// decoder (nor the probing of the streams) makes a frame beyond it.
-inline constexpr int kMaxMovieSide = 16384;
-inline constexpr int64_t kMaxMoviePixels = int64_t{8192} * 8192;
+// The largest picture a movie may have is the largest picture read from outside
+// (platform/kit/ofPictureBounds.h). A movie whose video is larger is refused when it is opened, and
+// no decoder (nor the probing of the streams) makes a frame beyond it.
 bool isAdmittedMovieSize(int width, int height);
+// Why a movie of that size is refused; empty when it is admitted.
+std::string movieSizeRefusal(int width, int height);
 
 // Keeps FFmpeg's own log lines (and its encoders') to fatal errors: the media layer reports
 // failures itself.
@@ -43,7 +43,7 @@ public:
 
     // Opens the file and its video decoder. On failure returns false with `error` set to "invalid
     // path" (empty), "no video track" (not a regular file, not a movie, or no video stream) with
-    // the reason in `detail`, "picture too large" (beyond isAdmittedMovieSize) or "cannot decode
+    // the reason in `detail`, "larger than admitted" (beyond isAdmittedMovieSize) or "cannot decode
     // video".
     bool open(const std::string& path, std::string& error, std::string& detail);
     void close();
