@@ -74,6 +74,8 @@ void VeloranEngine::stop() {
     if (!isRunning_) return;
     // The worker's job in progress and the engine's last tick may wait for the driver's turn.
     ofkit::GlTurn::Released released;
+    // No more frames: the calls of the worker's job in progress do not wait for a big graph's.
+    vlr_stop_engine_drawing();
     // The worker first: its job in progress still has the engine; the waiting ones complete empty.
     worker_.close();
     // Community requests are answered empty, after this call; replies still on their way are

@@ -1,5 +1,6 @@
 #include "engine/model/EngineQueue.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -10,6 +11,8 @@ struct Queue {
     void (*post)(EngineTask task) = nullptr;
     std::vector<EngineTask> waiting;  // posted before the loop provided its queue
 };
+
+std::atomic<bool> stopping{false};
 
 Queue& queue() {
     static auto* instance = new Queue();  // lives until the process ends
@@ -42,3 +45,7 @@ void provideEngineQueue(void (*post)(EngineTask task)) {
     }
     for (auto& task : waiting) post(std::move(task));
 }
+
+bool engineStopping() { return stopping.load(std::memory_order_relaxed); }
+
+void setEngineStopping(bool on) { stopping.store(on, std::memory_order_relaxed); }

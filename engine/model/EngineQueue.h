@@ -4,9 +4,16 @@
 // queue, which runs it on the engine thread at the start of a tick and never on the caller's
 // thread. The loop provides its queue here (provideEngineQueue) as soon as the program holds it;
 // tasks posted before then wait here and are handed over then.
+//
+// While the engine is being stopped, the steps of a tick that draw (the sources, the graph's
+// passes, the previews) test engineStopping() between their passes and leave the rest of the
+// frame undrawn: a stop never waits for a whole frame of a big graph. The loop sets it.
 #include <functional>
 
 using EngineTask = std::function<void()>;
 
 void postToEngine(EngineTask task);
 void provideEngineQueue(void (*post)(EngineTask task));
+
+bool engineStopping();
+void setEngineStopping(bool stopping);

@@ -10,6 +10,7 @@
 
 #include "engine/audio/SyntheticBeat.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/model/EngineQueue.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
@@ -266,6 +267,7 @@ void BrowserPreviews::render() {
     bool drewAny = false;
     for (Entry* entry : order) {
         if (entry->lastTurn != 0 && drewAny && secondsSince(started) >= allowed) break;
+        if (engineStopping()) break;  // the frame is left undrawn
         draw(*entry, input, inputTaken);
         drewAny = true;
         ofkit::GlTurn::yield();  // the front end's frames go between the previews

@@ -304,6 +304,8 @@ void EngineLoop::tick() {
     VideoSourceService::getInstance()->update();
     ShaderChainerService::getInstance()->processFrame();
     BrowserPreviews::getInstance()->render();  // before the shared frames are published
+    // A frame left undrawn by a stop is neither shared nor recorded.
+    if (engineStopping()) return;
     SharedTextureRegistry::getInstance()->publishAll();
     Recordings::getInstance()->feed();
 
@@ -429,8 +431,13 @@ void EngineLoop::start() {
         std::lock_guard<std::mutex> lock(queueMutex);
         acceptingWaitingTasks = true;
     }
+    setEngineStopping(false);
     engineRunning.store(true);
     engineThread = std::thread([this] { threadMain(); });
+}
+
+void EngineLoop::stopDrawing() {
+    if (isRunning()) setEngineStopping(true);
 }
 
 void EngineLoop::stop() {
@@ -439,9 +446,11 @@ void EngineLoop::stop() {
         return;
     }
     std::lock_guard<std::mutex> lifecycle(lifecycleMutex);
+    stopDrawing();  // the tick in progress leaves its frame undrawn
     engineRunning.store(false);
     ofkit::GlTurn::Released released;  // the last tick may wait for the turn
     if (engineThread.joinable()) engineThread.join();
+    setEngineStopping(false);  // ticks run by hand draw again
 }
 
 void EngineLoop::threadMain() {

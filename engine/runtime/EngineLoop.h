@@ -63,9 +63,12 @@ public:
     std::shared_ptr<ofAppBaseWindow> engineWindow() const;
 
     // The engine thread. start hands the OpenGL context from the caller to the new thread and does
-    // nothing while the thread runs; stop ends the loop after the tick in progress and joins the
-    // thread (from the engine thread itself it only asks the loop to end).
+    // nothing while the thread runs; stop ends the loop after the tick in progress, whose frame is
+    // left undrawn, and joins the thread (from the engine thread itself it only asks the loop to
+    // end). stopDrawing, the first step of a stop, leaves frames undrawn from now on while the
+    // thread still runs queued tasks, until the next start (nothing when no thread runs).
     void start();
+    void stopDrawing();
     void stop();
     bool isRunning() const { return engineRunning.load(std::memory_order_acquire); }
     bool isEngineThread() const;

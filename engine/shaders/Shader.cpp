@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/model/Constants.h"
+#include "engine/model/EngineQueue.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
@@ -241,7 +242,8 @@ void Shader::loadOptionalShaders(const std::vector<std::shared_ptr<Shader>>& lis
 }
 
 void Shader::traverseFrame(const std::shared_ptr<ofFbo>& frame) {
-    if (!active.load(std::memory_order_relaxed)) return;
+    // A stopping engine leaves the rest of its frame undrawn.
+    if (!active.load(std::memory_order_relaxed) || engineStopping()) return;
     // Chains are trees, but a strand rendered from inside a node (an auxiliary strand) may lead
     // back into a chain that is being drawn: the walk never goes deeper than any real graph.
     static thread_local int depth = 0;

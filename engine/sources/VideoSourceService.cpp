@@ -8,6 +8,7 @@
 #include "engine/nodes/FeedbackSource.h"
 #include "engine/shaders/Shader.h"
 #include "engine/model/ConfigurationChanged.h"
+#include "engine/model/EngineQueue.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
@@ -93,6 +94,7 @@ void VideoSourceService::setup() { buildCatalogue(); }
 
 void VideoSourceService::update() {
     for (const auto& [id, source] : sources) {
+        if (engineStopping()) return;  // the frame is left undrawn
         if (!source || !source->active.load(std::memory_order_relaxed)) continue;
         source->update();
         source->applyOptionalShaders();

@@ -62,6 +62,8 @@ void vlr_cancel_initialize(void) { EngineLoop::getInstance()->cancelBootstrap();
 
 void vlr_start_engine_thread(void) { EngineLoop::getInstance()->start(); }
 
+void vlr_stop_engine_drawing(void) { EngineLoop::getInstance()->stopDrawing(); }
+
 void vlr_stop_engine_thread(void) {
     EngineLoop* loop = EngineLoop::getInstance();
     loop->stop();

@@ -16,6 +16,7 @@
 #include "engine/shaders/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/Constants.h"
+#include "engine/model/EngineQueue.h"
 #include "engine/model/Settings.h"
 #include "engine/workspace/ConfigService.h"
 #include "engine/persistence/LayoutStateService.h"
@@ -141,7 +142,13 @@ bool vlr_load_workspace_reporting(const char* path, int* entriesNotLoaded, char*
     }
     if (const auto why = config->workspaceRefusal(document)) return refuse(*why);
     const int skipped = bridge::runOnEngineThread(
-        [&] { return config->loadWorkspaceDocument(document, filePath, workspaceNameFor(filePath)); }, -1);
+        [&] {
+            // Quitting began while the file was read: the open never starts, so nothing of it is
+            // half made or waited for.
+            if (engineStopping()) return -1;
+            return config->loadWorkspaceDocument(document, filePath, workspaceNameFor(filePath));
+        },
+        -1);
     if (skipped < 0) return false;
     if (entriesNotLoaded) *entriesNotLoaded = skipped;
     return true;

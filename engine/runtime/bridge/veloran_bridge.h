@@ -74,9 +74,14 @@ void vlr_cancel_initialize(void);
 /* Starts the engine thread (nothing while it runs) and hands it the OpenGL context of the
  * calling thread, or of the start-up thread once that has ended. */
 void vlr_start_engine_thread(void);
-/* Ends the engine loop after the tick in progress and waits for the thread to end. Calls still
- * queued are failed (their callers get their empty results). Nothing when no thread runs. Then
- * finishes every movie still being recorded and waits until its file is complete. */
+/* The first step of a stop: the engine leaves the frame in progress and every later one undrawn,
+ * while its thread still runs the calls queued and to come, until vlr_stop_engine_thread. Nothing
+ * when no thread runs. */
+void vlr_stop_engine_drawing(void);
+/* Ends the engine loop after the tick in progress (its frame left undrawn) and waits for the
+ * thread to end. Calls still queued are failed (their callers get their empty results). Nothing
+ * when no thread runs. Then finishes every movie still being recorded and waits until its file is
+ * complete. */
 void vlr_stop_engine_thread(void);
 /* Writes the whole configuration to config.json through a temporary file renamed over it, so
  * edits made since the last autosave are kept. Only while the engine is initialised and its

@@ -3,6 +3,7 @@
 // and saved, then opened while the canvas shows every node's live picture, so the engine's and the
 // window's contexts draw side by side the whole time. Freed memory is filled with a pattern
 // (MALLOC_PERTURB_), so a read of the driver's freed lists crashes instead of passing unseen.
+// Quitting then stops the engine in the middle of a frame of seconds and saves the graph.
 //
 // The suite opens a 50-node workspace three times; VELORAN_WITH_LARGE_WORKSPACES=1 runs the full
 // check: ten opens each of a 50- and a 200-node workspace (minutes on two cores).
@@ -16,8 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/client/VeloranEngine.h"
-#include "app/shell/QuitWatchdog.h"
 #include "platform/ui/MainQueue.h"
 #include "tests/support/ProgramDriver.h"
 
@@ -75,6 +77,16 @@ bool writeWorkspace(const fs::path& path, int nodes) {
     return saved;
 }
 
+// The nodes of a stored configuration (-1 when there is none to read).
+int savedNodes(const fs::path& config) {
+    const auto document = nlohmann::json::parse(readFile(config), nullptr, false);
+    if (!document.is_object()) return -1;
+    int nodes = 0;
+    for (const char* section : {"shaders", "sources"})
+        if (const auto it = document.find(section); it != document.end() && it->is_object()) nodes += int(it->size());
+    return nodes;
+}
+
 int nodeCards(const ProgramDriver& program) {
     int cards = 0;
     for (const auto& control : program.controls())
@@ -94,7 +106,7 @@ TEST(LargeWorkspaceProgramTest, OpeningLargeWorkspacesOnTwoCoresNeverCrashes) {
     };
     const std::vector<Run> runs = everything ? std::vector<Run>{{50, 10}, {200, 10}} : std::vector<Run>{{50, 3}};
 
-    const fs::path root = testRoot(), home = root / "home";
+    const fs::path root = testRoot(), home = root / "home", config = home / "data/veloran/config.json";
     fs::create_directories(home / "config/veloran");
     std::ofstream(home / "config/veloran/defaults.json")
         << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true})";
@@ -106,6 +118,8 @@ TEST(LargeWorkspaceProgramTest, OpeningLargeWorkspacesOnTwoCoresNeverCrashes) {
         ASSERT_TRUE(writeWorkspace(home / name, run.nodes)) << name;
         for (int open = 0; open < run.opens; ++open) {
             SCOPED_TRACE(name + ", open " + std::to_string(open + 1));
+            // Each start from an empty graph: opening adds the workspace's nodes to the graph.
+            fs::remove(config);
             // What went wrong when a step fails: a program that ended on a signal crashed.
             const auto outcome = [&] {
                 const std::string state =
@@ -123,9 +137,12 @@ TEST(LargeWorkspaceProgramTest, OpeningLargeWorkspacesOnTwoCoresNeverCrashes) {
                 << outcome();
             program.waitUntil([&] { return !program.running(); }, WatchSeconds);
             ASSERT_TRUE(program.running()) << outcome();
-            // Ends by itself (a heavy graph may keep the engine past the quit's patience, never crash).
+            // Quitting stops the engine well within the quit's patience, however heavy the graph,
+            // and saves the graph: the configuration is written again at quit.
+            fs::remove(config);
             const int status = program.quit(60);
-            EXPECT_TRUE(status == 0 || status == QuitWatchdog::HungExitCode) << status << "\n" << program.log();
+            EXPECT_EQ(status, 0) << program.log();
+            EXPECT_EQ(savedNodes(config), run.nodes) << program.log();
         }
     }
 }
