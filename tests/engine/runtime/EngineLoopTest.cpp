@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/sources/VideoSourceService.h"
 #include "engine/workspace/ConfigService.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 
@@ -150,6 +151,26 @@ TEST_F(EngineLoopTest, StopJoinsTheThreadAndStartRunsOneThreadAtATime) {
         std::lock_guard<std::mutex> lock(loop().queueMutex);
         loop().taskQueue.clear();  // the counter
     }
+}
+
+// A stop begins by leaving frames undrawn, so it never waits for the rest of a big graph's frame;
+// the calls queued meanwhile still run, and the next start draws again.
+TEST_F(EngineLoopTest, AStopLeavesTheFramesUndrawnWhileQueuedCallsStillRun) {
+    const std::string id = addCountingSource();
+    auto source = std::dynamic_pointer_cast<CountingSource>(VideoSourceService::getInstance()->videoSourceForId(id));
+    ASSERT_TRUE(source);
+    const auto updates = [&] { return bridge::runOnEngineThread([&] { return source->updates.load(); }, -1); };
+    vlr_start_engine_thread();
+    ASSERT_TRUE(eventually([&] { return updates() >= 2; }));
+
+    vlr_stop_engine_drawing();
+    const int atStop = updates();  // the tick in progress has ended: every later one draws nothing
+    for (int call = 0; call < 3; ++call) EXPECT_EQ(updates(), atStop);
+
+    vlr_stop_engine_thread();
+    vlr_start_engine_thread();
+    EXPECT_TRUE(eventually([&] { return updates() > atStop; }));
+    vlr_stop_engine_thread();
 }
 
 TEST_F(EngineLoopTest, TheFrameRateIsMeasuredWhileTheThreadTicks) {
