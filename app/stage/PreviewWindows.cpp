@@ -101,9 +101,9 @@ ui::Rect OutputSurfaceView::draw(const std::string& connectableId, ui::Rect rect
     if (!texture || texture->width < 1 || texture->height < 1) return {};
     const ui::Rect picture = StagePreviewWindows::fit(rect, double(texture->width) / double(texture->height));
     const int alpha = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
-    ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)),
-                                         ImVec2(picture.x, picture.y), ImVec2(picture.x + picture.w, picture.y + picture.h),
-                                         ImVec2(0, 0), ImVec2(1, 1), IM_COL32(255, 255, 255, alpha));
+    ui::draw::picture(ImGui::GetWindowDrawList(), reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)),
+                      ImVec2(picture.x, picture.y), ImVec2(picture.x + picture.w, picture.y + picture.h), 0,
+                      IM_COL32(255, 255, 255, alpha));
     return picture;
 }
 

@@ -147,6 +147,7 @@ TEST_F(SidebarTest, CataloguesFollowTheEnginesListsAndTheirRules) {
     const float foldedAt = control("sidebar-section-Basic")->rect.maxY();
     h.harness().click(centre(*control("sidebar-section-Basic")));
     EXPECT_TRUE(sidebar->collapsedSections.count("Basic"));
+    h.harness().frames(1);  // the fold begins
     ui::UiClock::advance(0.1);
     h.harness().frames(1);
     const float halfway = control("sidebar-section-Filter")->rect.y;
