@@ -219,13 +219,22 @@ EditorPoint EditorCanvas::dropPosition(EditorPoint wanted) {
     return editor::freeCardPosition(*model().nodes, plannedDrops_, wanted, visible);
 }
 
+void EditorCanvas::forgetPlannedDrop(EditorPoint position) {
+    if (auto it = std::find(plannedDrops_.begin(), plannedDrops_.end(), position); it != plannedDrops_.end())
+        plannedDrops_.erase(it);
+}
+
 EditorCanvas::AddCompletion EditorCanvas::droppedAt(EditorPoint position, AddCompletion done) {
     plannedDrops_.push_back(position);
     return [self = model().weak(), position, done = std::move(done)](Id id) {
         if (auto model = self.lock()) {
-            auto& planned = model->plannedDrops_;
-            if (auto it = std::find(planned.begin(), planned.end(), position); it != planned.end()) planned.erase(it);
-            if (id) model->bringIntoView(position);
+            if (id) {
+                model->bringIntoView(position);
+                // Taken until the read that brings the new node into the model has been applied.
+                model->syncFromEngine([position](NodeEditorViewModel& m) { m.forgetPlannedDrop(position); });
+            } else {
+                model->forgetPlannedDrop(position);
+            }
         }
         if (done) done(id);
     };

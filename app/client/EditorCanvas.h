@@ -103,14 +103,16 @@ private:
     // Where a node dropped at the canvas point goes: a free place in view near it, clear of the
     // drops still in flight (see editor::freeCardPosition).
     EditorPoint dropPosition(EditorPoint wanted);
-    // The completion of a drop's add at the position: the position counts as taken until then; the
-    // new card is brought into view, then `done` runs.
+    // The completion of a drop's add at the position: the position counts as taken until the
+    // model holds the new node; the new card is brought into view, then `done` runs.
     AddCompletion droppedAt(EditorPoint position, AddCompletion done = {});
+    void forgetPlannedDrop(EditorPoint position);
     void placeAndFinish(std::function<std::optional<std::string>(VeloranEngine&)> create, EditorPoint position,
                         bool automatic, AddCompletion done);
     // The newest planned automatic position, ahead of the adds still in flight.
     std::optional<EditorPoint> plannedAnchor_;
-    // Dropped nodes whose add is still in flight: the next drop keeps clear of them.
+    // Dropped nodes not in the model yet (their add or the read after it in flight): the next
+    // drop keeps clear of them.
     std::vector<EditorPoint> plannedDrops_;
 };
 
