@@ -281,6 +281,10 @@ void requestFrame() {
     for (const auto& window : UiApp::shared().windows()) window->requestFrames(SettleFrames);
 }
 
+void noteMoving() {
+    if (UiWindow::drawing()) ControlTable::shared().noteMoving();
+}
+
 void requestFrameAfter(double seconds) {
     const double at = UiClock::now() + std::max(0.0, seconds);
     if (UiWindow* window = UiWindow::drawing()) return window->requestFrameAt(at);

@@ -225,17 +225,29 @@ std::optional<ui::ControlRecord> ProgramDriver::waitForStill(const std::function
                                                              double seconds) {
     std::optional<ui::ControlRecord> last, still;
     uint64_t lastDump = 0;
+    // A window whose last frame showed something on its way (a panel moving in) is not at rest,
+    // however long its next frame takes.
+    const auto moving = [&](const std::string& window) {
+        for (const auto& w : windows())
+            if (w.id == window) return w.moving;
+        return false;
+    };
     waitUntil(
         [&] {
             if (dumpsRead_ == lastDump) return false;
             lastDump = dumpsRead_;
             const auto now = find();
-            if (now && last && now->window == last->window && now->rect == last->rect) still = now;
+            if (now && last && now->window == last->window && now->rect == last->rect && !moving(now->window))
+                still = now;
             last = now;
             return still.has_value();
         },
         seconds);
     return still;
+}
+
+std::optional<ui::ControlRecord> ProgramDriver::waitForStill(const std::string& id, double seconds) {
+    return waitForStill([&] { return control(id); }, seconds);
 }
 
 bool ProgramDriver::click(const std::string& id, int button) {

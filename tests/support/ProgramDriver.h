@@ -94,6 +94,9 @@ public:
     bool waitForText(const std::string& id, const std::string& text, double seconds = 30);
     // Waits for such a table without the control.
     bool waitForGone(const std::string& id, double seconds = 30);
+    // Waits for the control to rest: two tables in a row show it in the same place, and its
+    // window's last frame moved nothing (no panel on its way in); none after `seconds`.
+    std::optional<ui::ControlRecord> waitForStill(const std::string& id, double seconds = 30);
     // Waits for a table that the condition (reading the table) accepts.
     bool waitUntil(const std::function<bool()>& done, double seconds = 30);
     // Waits for a table written after the last action had reached the program: then what the

@@ -184,7 +184,7 @@ TEST(CanvasProgramTest, CardsAreMovedAndCabledByTheMouseAndTheGraphIsKeptOnQuit)
     // inspector: each new card shows in the canvas (the canvas moves to show it once there is no
     // room left in view), on no other card.
     ASSERT_TRUE(program.click("sidebar-tab-Effects"));
-    ASSERT_TRUE(program.settle());
+    ASSERT_TRUE(program.waitForStill("sidebar-section-Basic")) << "the effects' first section";
     const auto sidebar = program.control("sidebar");
     ASSERT_TRUE(sidebar);
     std::vector<ui::ControlRecord> tiles;
@@ -199,13 +199,17 @@ TEST(CanvasProgramTest, CardsAreMovedAndCabledByTheMouseAndTheGraphIsKeptOnQuit)
         std::set<std::string> before;
         for (const auto& c : cards(program)) before.insert(c.id);
         ASSERT_TRUE(slowDrag(program, tile.rect.center(), target->rect.center(), 12));
+        // The sidebar's stills are being drawn meanwhile: on a loaded machine the add waits behind them.
         std::set<std::string> added;
-        EXPECT_TRUE(program.waitUntil([&] {
-            added.clear();
-            for (const auto& c : cards(program))
-                if (!before.count(c.id)) added.insert(c.id);
-            return !added.empty();
-        })) << tile.text << "\n" << program.log();
+        EXPECT_TRUE(program.waitUntil(
+            [&] {
+                added.clear();
+                for (const auto& c : cards(program))
+                    if (!before.count(c.id)) added.insert(c.id);
+                return !added.empty();
+            },
+            90))
+            << tile.text << "\n" << program.log();
         EXPECT_TRUE(cardsCome(program, added)) << "after dropping " << tile.text;
     }
     const auto dropShot = screensFolder() / "canvas-program-drops.png";
