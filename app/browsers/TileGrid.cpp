@@ -40,6 +40,7 @@ float SectionFolds::openness(const std::string& name, bool collapsed) {
     const float target = collapsed ? 0.f : 1.f;
     auto [fold, added] = folds_.try_emplace(name, target);
     if (!added) fold->second.animateTo(target, ui::Animation::easeInOut(0.2));
+    if (fold->second.isAnimating()) ui::noteMoving();
     return fold->second.value();
 }
 

@@ -102,6 +102,7 @@ struct Ease {
         else
             shown.animateTo(target, ui::Animation::easeInOut(seconds));
         seen = true;
+        if (moving()) ui::noteMoving();
         return shown.value();
     }
     bool moving() const { return shown.isAnimating(); }

@@ -28,7 +28,7 @@ struct WindowRecord {
     int height = 0;
     bool visible = true;
     unsigned long x11Window = 0;  // 0 when the window is not an X11 window
-    bool moving = false;          // its last frame showed something on its way (a tween)
+    bool moving = false;          // its last frame's layout was on its way (a panel moving in)
 };
 
 class ControlTable {

@@ -82,8 +82,6 @@ public:
             if (animation_.autoreverses && (long long)cycle % 2 == 1) t = 1.0 - t;
         } else if (t >= 1.0) {
             return to_;
-        } else {
-            noteMoving();
         }
         requestFrame();
         return mix(from_, to_, curveProgress(animation_.curve, t));

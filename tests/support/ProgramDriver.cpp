@@ -6,6 +6,7 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -225,7 +226,7 @@ std::optional<ui::ControlRecord> ProgramDriver::waitForStill(const std::function
                                                              double seconds) {
     std::optional<ui::ControlRecord> last, still;
     uint64_t lastDump = 0;
-    // A window whose last frame showed something on its way (a panel moving in) is not at rest,
+    // A window whose last frame's layout was on its way (a panel moving in) is not at rest,
     // however long its next frame takes.
     const auto moving = [&](const std::string& window) {
         for (const auto& w : windows())
@@ -267,19 +268,26 @@ bool ProgramDriver::clickText(const std::string& text, int button) {
 bool ProgramDriver::dragBetween(const ui::ControlRecord& from, ui::Vec2 to) {
     const unsigned long w = x11Window(from.window);
     const std::string id = std::to_string(w);
-    const ui::Vec2 start = from.rect.center();
-    std::vector<std::string> commands = {"windowraise", id, "mousemove", "--window", id, "--sync", number(start.x),
-                                         number(start.y), "sleep", "0.05", "mousedown", "1"};
+    const ui::Vec2 press = from.rect.center();
+    std::vector<std::string> commands = {"windowraise", id, "mousemove", "--window", id, "--sync", number(press.x),
+                                         number(press.y), "sleep", "0.05", "mousedown", "1"};
+    // First a few points towards the target, still on the control (a frame on a busy machine
+    // that sees the press and this move together still sees the press on the control), short of
+    // the distance at which a press becomes a drag.
+    const float distance = std::hypot(to.x - press.x, to.y - press.y);
+    const float nudge = distance > 0 ? std::min(3.f, distance) / distance : 0.f;
+    const ui::Vec2 start{press.x + (to.x - press.x) * nudge, press.y + (to.y - press.y) * nudge};
+    commands.insert(commands.end(), {"mousemove", "--window", id, "--sync", number(start.x), number(start.y)});
     // In steps, each seen by a frame of its own (frames of a busy software renderer can take a
     // tenth of a second), past the distance at which a press becomes a drag; the pointer rests on
     // the target for a few frames before the release.
     constexpr int Steps = 5;
     for (int i = 1; i <= Steps; ++i) {
         const float t = float(i) / Steps;
-        commands.insert(commands.end(), {"sleep", "0.1", "mousemove", "--window", id, "--sync",
+        commands.insert(commands.end(), {"sleep", i == 1 ? "0.3" : "0.1", "mousemove", "--window", id, "--sync",
                                          number(start.x + (to.x - start.x) * t), number(start.y + (to.y - start.y) * t)});
     }
-    commands.insert(commands.end(), {"sleep", "0.25", "mouseup", "1"});
+    commands.insert(commands.end(), {"sleep", "0.5", "mouseup", "1"});
     return xdotool(w, commands);
 }
 

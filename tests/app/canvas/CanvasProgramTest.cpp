@@ -48,10 +48,10 @@ double spread(const fs::path& png, const ui::Rect& r) {
 }
 
 // Presses at `from`, moves to `to` in steps and releases there, each step held long enough for a
-// frame of a program that renders slowly on the processor to see it. With a nudge the pointer
-// first moves that far inside what was pressed, so that a drag begins on it however slowly frames
-// come (a tile dragged from the sidebar).
-bool slowDrag(ProgramDriver& program, ui::Vec2 from, ui::Vec2 to, float nudge = 0) {
+// frame of a program that renders slowly on the processor to see it. Right after the press the
+// pointer moves `nudge` points towards `to`, still on what was pressed, so that a frame that sees
+// the press and the first move together sees the press where it was meant.
+bool slowDrag(ProgramDriver& program, ui::Vec2 from, ui::Vec2 to, float nudge = 3) {
     unsigned long window = 0;
     for (const auto& w : program.windows())
         if (w.id == "main") window = w.x11Window;
@@ -60,10 +60,10 @@ bool slowDrag(ProgramDriver& program, ui::Vec2 from, ui::Vec2 to, float nudge = 
     const auto at = [](float v) { return std::to_string(std::lround(v)); };
     std::vector<std::string> command = {"xdotool", "mousemove", "--window", id, "--sync", at(from.x), at(from.y),
                                         "sleep", "0.4", "mousedown", "1", "sleep", "0.4"};
-    if (nudge != 0) {
-        command.insert(command.end(), {"mousemove", "--window", id, "--sync", at(from.x + nudge), at(from.y), "sleep", "0.5"});
-        from.x += nudge;
-    }
+    const float distance = std::hypot(to.x - from.x, to.y - from.y);
+    const float f = distance > 0 ? std::min(nudge, distance) / distance : 0.f;
+    from = ui::Vec2{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
+    command.insert(command.end(), {"mousemove", "--window", id, "--sync", at(from.x), at(from.y), "sleep", "0.5"});
     constexpr int Steps = 6;
     for (int i = 1; i <= Steps; ++i) {
         const float t = float(i) / Steps;
