@@ -337,9 +337,30 @@ bool ProgramDriver::replaceText(const std::string& fieldId, const std::string& t
         }
         return true;
     };
+    // The program takes typed keys a few a frame (a key once per frame): on a slow machine the
+    // field fills long after the last key was sent. It is waited for while what it shows changes,
+    // and typed again only once it has stood still without the text.
+    const auto filled = [&] {
+        std::string seen;
+        auto changed = std::chrono::steady_clock::now();
+        bool shown = false;
+        waitUntil(
+            [&] {
+                const auto field = control(fieldId);
+                const std::string now = field ? field->text : std::string();
+                if (now == text) return shown = true;
+                if (now != seen) {
+                    seen = now;
+                    changed = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - changed > std::chrono::seconds(5);
+            },
+            120);
+        return shown;
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!key("ctrl+a", window) || !settle() || !typeLines()) return false;
-        if (waitForText(fieldId, text, 10)) return true;
+        if (filled()) return true;
     }
     return false;
 }

@@ -135,7 +135,7 @@ TEST(CanvasProgramTest, CardsAreMovedAndCabledByTheMouseAndTheGraphIsKeptOnQuit)
     ASSERT_TRUE(program.settle());
     EXPECT_EQ(cards(program).size(), 2u);
     EXPECT_TRUE(cardsCome(program)) << "at launch";
-    const auto before = program.control("node-Kaleidoscope");
+    const auto before = program.waitForStill("node-Kaleidoscope");
     ASSERT_TRUE(before);
     const double scale = before->rect.w / 260.0;
 
