@@ -248,9 +248,11 @@ void LibrarySidebarView::draw(ui::Rect area, ViewContext& context) {
     else
         sections.push_back({"", flatList(files)});
     std::vector<GridSection> grid;
-    for (const auto& s : sections)
-        grid.push_back({grouped ? std::optional<std::string>(s.name) : std::nullopt,
-                        grouped && collapsedSections.count(s.name) != 0, s.items.size()});
+    for (const auto& s : sections) {
+        const bool collapsed = grouped && collapsedSections.count(s.name) != 0;
+        grid.push_back({grouped ? std::optional<std::string>(s.name) : std::nullopt, collapsed, s.items.size(),
+                        grouped ? std::optional<float>(folds_.openness(s.name, collapsed)) : std::nullopt});
+    }
     GridStyle style;
     style.minColumnWidth = 76;
     style.headerHeight = HeaderHeight;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/browsers/Catalogue.h"
+#include "app/browsers/TileGrid.h"
 #include "app/client/Mirrors.h"
 #include "app/client/View.h"
 #include "app/stage/previews/OnScreen.h"
@@ -73,6 +74,7 @@ public:
 
 private:
     std::weak_ptr<EditorBrowsers> browsers_;
+    SectionFolds folds_;
     bool appeared_ = false;
     // After a click the clip's download starts in the engine: the poll runs meanwhile, to see it.
     double awaitDownloadUntil_ = -1;

@@ -14,7 +14,7 @@ std::optional<size_t> drawPreviewGrid(const char* id, ui::Rect area, const std::
     style.pinnedHeaders = false;
     style.tileHeight = [](float width) { return PreviewTileView::heightFor(width); };
     std::optional<size_t> picked;
-    drawTileGrid(id, area, {GridSection{std::nullopt, false, entries.size()}}, style,
+    drawTileGrid(id, area, {GridSection{std::nullopt, false, entries.size(), std::nullopt}}, style,
                  {[&](size_t, size_t index, ui::Rect rect) {
                       const auto& entry = entries[index];
                       auto& tile = tiles.show(BrowserPreviewManager::previewKey(entry.shaderTypeRaw, isSource), [&] {

@@ -260,9 +260,11 @@ void SidebarBrowserView::drawCatalogue(ui::Rect area, ViewContext& context, Tab 
     const ColorTokens& colors = context.theme.colors();
     const auto sections = catalogueSections(context, tab);
     std::vector<GridSection> grid;
-    for (const auto& s : sections)
-        grid.push_back({s.header, s.header && collapsedSections.count(*s.header) != 0,
-                        s.generators.size() + s.others.size()});
+    for (const auto& s : sections) {
+        const bool collapsed = s.header && collapsedSections.count(*s.header) != 0;
+        grid.push_back({s.header, collapsed, s.generators.size() + s.others.size(),
+                        s.header ? std::optional<float>(folds_.openness(*s.header, collapsed)) : std::nullopt});
+    }
     auto& manager = BrowserPreviewManager::shared();
     manager.attach(context.browsers, context.textures);
     GridStyle style;

@@ -14,6 +14,7 @@
 
 #include "app/browsers/Catalogue.h"
 #include "app/browsers/SidebarTiles.h"
+#include "app/browsers/TileGrid.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/View.h"
 #include "app/stage/previews/OnScreen.h"
@@ -101,6 +102,7 @@ private:
     bool focusSearch_ = false;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
     OnScreen<int64_t, SidebarTileView> tiles_;
+    SectionFolds folds_;
     std::unique_ptr<OscillatorsSidebarView> oscillators_;
     std::unique_ptr<LibrarySidebarView> library_;
     std::unique_ptr<StrandsSidebarView> strands_;

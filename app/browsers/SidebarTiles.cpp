@@ -127,10 +127,8 @@ void SidebarTileView::draw(BrowserPreviewManager& manager, TextureProvider& text
     drawCard(rect, name_, dragPayload(), inputs.isFavorited, inputs.onToggleFavorite, [&](ImVec2 min, ImVec2 max) {
         ImDrawList* list = ImGui::GetWindowDrawList();
         ui::draw::fillRoundedRect(list, min, max, PictureRadius, ds::u32(colors.backgroundTertiary));
-        if (shown == Picture::live) {
-            drawLivePicture(list, textures, *hold_.id(), min, max, PictureRadius);
-            return;
-        }
+        // Until a picture comes, the tile shows its kind's symbol on its own colour.
+        if (shown == Picture::live && drawLivePicture(list, textures, *hold_.id(), min, max, PictureRadius)) return;
         if (shown == Picture::still)
             if (StillTexture* still = manager.snapshot(type_, isSource_); still && drawStillPicture(list, *still, min, max, PictureRadius))
                 return;

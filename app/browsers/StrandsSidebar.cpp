@@ -109,7 +109,7 @@ void StrandsSidebarView::drawLocal(ui::Rect area, ViewContext& context) {
     style.pinnedHeaders = false;
     style.tileHeight = [](float width) { return StrandTileView::heightFor(width); };
     std::optional<StrandInfo> rename, remove;
-    drawTileGrid("strands-grid", rest, {GridSection{std::nullopt, false, strands.size()}}, style,
+    drawTileGrid("strands-grid", rest, {GridSection{std::nullopt, false, strands.size(), std::nullopt}}, style,
                  {[&](size_t, size_t index, ui::Rect rect) {
                       const StrandInfo& strand = strands[index];
                       // A renamed strand, or one with a new preview, is a new card.

@@ -23,17 +23,25 @@ GridLayout GridLayout::of(const std::vector<GridSection>& sections, const GridSt
         placed.headerTop = y;
         if (section.header) y += style.headerHeight;
         placed.bodyTop = y;
-        placed.rows = section.collapsed ? 0 : (section.count + size_t(layout.columns) - 1) / size_t(layout.columns);
+        const float open = std::clamp(section.openness.value_or(section.collapsed ? 0.f : 1.f), 0.f, 1.f);
+        placed.rows = open > 0 ? (section.count + size_t(layout.columns) - 1) / size_t(layout.columns) : 0;
         if (placed.rows > 0) {
-            y += float(placed.rows) * layout.tileHeight + float(placed.rows - 1) * style.rowSpacing;
-            // Sections follow each other one row spacing apart.
-            y += style.rowSpacing;
+            // Sections follow each other one row spacing apart; a folding one shows part of it.
+            y += open * (float(placed.rows) * layout.tileHeight + float(placed.rows) * style.rowSpacing);
         }
-        placed.bottom = y;
+        placed.bodyBottom = placed.bottom = y;
         layout.sections.push_back(placed);
     }
     layout.contentHeight = y + style.padBottom;
     return layout;
+}
+
+float SectionFolds::openness(const std::string& name, bool collapsed) {
+    const float target = collapsed ? 0.f : 1.f;
+    auto [fold, added] = folds_.try_emplace(name, target);
+    if (!added) fold->second.animateTo(target, ui::Animation::easeInOut(0.2));
+    if (fold->second.isAnimating()) ui::noteMoving();
+    return fold->second.value();
 }
 
 ui::Rect GridLayout::item(size_t section, size_t index) const {
@@ -81,9 +89,14 @@ GridLayout drawTileGrid(const char* id, ui::Rect area, const std::vector<GridSec
         if (placed.rows == 0 || placed.bottom < viewTop || placed.bodyTop > viewBottom) continue;
         const float rowStep = layout.tileHeight + style.rowSpacing;
         const size_t firstRow = size_t(std::max(0.f, std::floor((viewTop - placed.bodyTop) / rowStep)));
+        // A folding section's tiles are cut where its body ends.
+        const bool cut = placed.bodyBottom < placed.bodyTop + float(placed.rows) * rowStep - 0.5f;
+        if (cut)
+            ImGui::PushClipRect(ImVec2(area.x, std::max(area.y, origin.y + placed.bodyTop)),
+                                ImVec2(area.x + area.w, std::min(area.y + area.h, origin.y + placed.bodyBottom)), true);
         for (size_t row = firstRow; row < placed.rows; ++row) {
             const float top = placed.bodyTop + float(row) * rowStep;
-            if (top > viewBottom) break;
+            if (top > viewBottom || top >= placed.bodyBottom) break;
             if (top + layout.tileHeight < viewTop) continue;
             for (int column = 0; column < layout.columns; ++column) {
                 const size_t index = row * size_t(layout.columns) + size_t(column);
@@ -96,6 +109,7 @@ GridLayout drawTileGrid(const char* id, ui::Rect area, const std::vector<GridSec
                 ImGui::PopID();
             }
         }
+        if (cut) ImGui::PopClipRect();
     }
     list->ChannelsMerge();
     // The content's extent, for the scroll bar.

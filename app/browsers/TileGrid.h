@@ -6,16 +6,31 @@
 // they are on screen. Main thread, inside an ImGui window.
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Tween.h"
 
 struct GridSection {
     std::optional<std::string> header;  // none: no header row
     bool collapsed = false;
     size_t count = 0;
+    // How much of the body shows while it folds or unfolds (0 to 1); none: all of it, or none of
+    // it when collapsed.
+    std::optional<float> openness;
+};
+
+// The folding of sections by name: a section eases open or shut over 0.2 s when its state
+// changes; one seen for the first time shows as it is.
+class SectionFolds {
+public:
+    float openness(const std::string& name, bool collapsed);
+
+private:
+    std::map<std::string, ui::Animated<float>> folds_;
 };
 
 struct GridStyle {
@@ -40,6 +55,7 @@ struct GridLayout {
     struct Section {
         float headerTop = 0;  // in content coordinates
         float bodyTop = 0;
+        float bodyBottom = 0;  // what shows of the body ends here (part of it while it folds)
         float bottom = 0;
         size_t rows = 0;
     };

@@ -60,6 +60,9 @@ std::vector<PinSlot> outputSlots(const NodeModel& node, const std::vector<Connec
     return slots;
 }
 
+// A strip is 14 wide: its outer edge is as far from the card's centre as editor::cardBox reaches.
+static_assert(NodeWidth / 2 - 2 + 7 == editor::CardReach);
+
 double stripHeight(size_t n, double s) {
     const double nominal = 16 * s + 6 * s * double(n + 1) + 6 * s * double(n);
     return std::max(14 * s, nominal);

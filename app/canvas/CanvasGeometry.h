@@ -13,14 +13,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/client/EditorAlgorithms.h"
 #include "app/client/EditorModels.h"
 #include "app/client/EditorPart.h"
 
 namespace canvas {
 
 // The card at scale 1, the band along its bottom that belongs to its footer, and the pins.
-constexpr double NodeWidth = 260;
-constexpr double NodeHeight = 146;
+constexpr double NodeWidth = editor::CardWidth;
+constexpr double NodeHeight = editor::CardHeight;
 constexpr double CornerRadius = 14;
 constexpr double PinSize = 10;
 constexpr double FooterBand = 28;

@@ -348,8 +348,9 @@ void CanvasView::draw(ui::Rect area, ViewContext& context) {
     const double scale = *canvas.canvasScale;
     const EditorPoint offset = *canvas.canvasOffset;
 
-    // Where every pin is, before any input reads it.
+    // Where every pin is, before any input reads it; how much of the canvas shows, for drops.
     canvas.pinPositions.set(pinPositions(*graph.nodes, offset, scale));
+    canvas.viewSize.set(EditorPoint{area.w, area.h});
     takeInput(area, context);
 
     const ColorTokens& colors = context.theme.colors();

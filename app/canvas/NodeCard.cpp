@@ -22,7 +22,8 @@ namespace {
 struct FooterLook {
     double shadeMid, shadeEnd, opacity, topPadding;
 };
-constexpr FooterLook Unselected{0.3, 0.5, 0.6, 4};
+// The shade behind the name keeps its white readable on any picture (4.5:1 over white).
+constexpr FooterLook Unselected{0.6, 0.8, 1.0, 4};
 constexpr FooterLook Selected{0.6, 0.85, 1.0, 20};
 
 ImVec2 operator+(ImVec2 a, ImVec2 b) { return ImVec2(a.x + b.x, a.y + b.y); }
@@ -61,7 +62,7 @@ Color statusDotColor(const ViewContext& context, const NodeModel& node) {
 
 std::vector<CardButtonLook> cardButtons(const ViewContext& context, const NodeModel& node, const NodeCardState& state) {
     const ColorTokens& colors = context.theme.colors();
-    const Color plain = colors.textOnAccent.withOpacity(0.7);
+    const Color plain = Color::white(0.85);  // over the footer's black shade
     return {
         {CardButton::playPause, node.isActive ? "pause.fill" : "play.fill", plain, "node-play-" + node.id, std::nullopt},
         {CardButton::swap, "arrow.triangle.2.circlepath", state.isSwapTarget ? colors.accent : plain,
@@ -101,7 +102,8 @@ namespace {
 void drawHint(const Paint& paint, const NodeModel& node, CardHint hint, ImVec2 min, ImVec2 max, float radius, double s) {
     const ColorTokens& colors = *paint.colors;
     ImDrawList* list = paint.list;
-    ui::draw::fillRoundedRect(list, min, max, radius, ink(colors.background, 0.6));
+    // Nearly opaque: the caption reads on any picture beneath.
+    ui::draw::fillRoundedRect(list, min, max, radius, ink(colors.background, 0.96));
     const bool connect = hint == CardHint::connect;
     const ScaledFont icon = scaledFont(CanvasText::hintIcon, s);
     const ScaledFont caption = scaledFont(connect ? CanvasText::connectCaption : CanvasText::audioCaption, s);
@@ -147,7 +149,8 @@ void drawFooter(const Paint& paint, ViewContext& context, const NodeModel& node,
     const ImVec2 nameAt(min.x + pad + dot + spacing, rowCentre - nameSize.y / 2);
     const ImVec4 clip(nameAt.x, fmin.y, max.x - pad, max.y);
     nameFont.draw(list, ImVec2(nameAt.x, nameAt.y + 1), ink(Color::black(), 0.8), node.name, &clip);
-    nameFont.draw(list, nameAt, ink(paint.colors->textOnAccent), node.name, &clip);
+    // White over the footer's black shade, whatever the theme's text colours.
+    nameFont.draw(list, nameAt, ink(Color::white()), node.name, &clip);
     footer.end(mix(Unselected.opacity, Selected.opacity), 1.f, fmin);
 
     // The button row fades in and out with the selection.
@@ -297,8 +300,8 @@ void drawNodeCard(const Paint& paint, ViewContext& context, const NodeModel& nod
     ui::draw::fillRoundedRect(list, min, max, radius, ink(Color{0.15, 0.15, 0.15, 1}, opacity));
     const auto texture = context.textures.texture(node.id);
     if (texture)
-        list->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max,
-                              ImVec2(0, 0), ImVec2(1, 1), ink(Color::white(), opacity), radius);
+        ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max, radius,
+                          ink(Color::white(), opacity));
     // Selected while the card shows the node's picture.
     record("node-picture-" + node.id, min, max, "", texture.has_value());
     if (state.hint != CardHint::none) drawHint(paint, node, state.hint, min, max, radius, s);

@@ -141,22 +141,104 @@ std::optional<PinKey> snapPin(const std::unordered_set<PinKey>& valid,
     return best;
 }
 
+CanvasBox cardBox(CanvasPoint p) {
+    return {p.x - CardReach, p.y - CardHeight / 2, p.x + CardReach, p.y + CardHeight / 2};
+}
+
 CanvasView zoomToFit(const std::vector<NodeModel>& nodes, double viewWidth, double viewHeight) {
     if (nodes.empty()) return {};
-    constexpr double NodeWidth = 200, NodeHeight = 150, Margin = 120, MaxScale = 1.5, MinScale = 0.2;
+    constexpr double Margin = 120, MaxScale = 1.5, MinScale = 0.2;
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
     for (const auto& node : nodes) {
-        minX = std::min(minX, node.position.x);
-        minY = std::min(minY, node.position.y);
-        maxX = std::max(maxX, node.position.x + NodeWidth);
-        maxY = std::max(maxY, node.position.y + NodeHeight);
+        const CanvasBox card = cardBox(node.position);
+        minX = std::min(minX, card.minX);
+        minY = std::min(minY, card.minY);
+        maxX = std::max(maxX, card.maxX);
+        maxY = std::max(maxY, card.maxY);
     }
     double scale = std::min(viewWidth / (maxX - minX + Margin), viewHeight / (maxY - minY + Margin));
     if (!(scale <= MaxScale)) scale = std::isnan(scale) ? MinScale : MaxScale;
     scale = std::max(scale, MinScale);
     const CanvasPoint centre{(minX + maxX) / 2, (minY + maxY) / 2};
     return {scale, {viewWidth / 2 - centre.x * scale, viewHeight / 2 - centre.y * scale}};
+}
+
+namespace {
+// Cards keep this much canvas between them; places are tried on a grid of card-sized steps.
+constexpr double CardGap = 24;
+constexpr double StepX = 2 * CardReach + CardGap, StepY = CardHeight + CardGap;
+constexpr int GridReach = 6;
+
+// The position moved (as little as it can) so that its card lies inside the box, when the box can
+// hold a card.
+CanvasPoint inside(CanvasPoint p, const CanvasBox& box) {
+    const CanvasBox card = cardBox(p);
+    if (box.maxX - box.minX >= card.maxX - card.minX) {
+        if (card.minX < box.minX) p.x += box.minX - card.minX;
+        if (card.maxX > box.maxX) p.x -= card.maxX - box.maxX;
+    }
+    if (box.maxY - box.minY >= card.maxY - card.minY) {
+        if (card.minY < box.minY) p.y += box.minY - card.minY;
+        if (card.maxY > box.maxY) p.y -= card.maxY - box.maxY;
+    }
+    return p;
+}
+
+// The grid's steps around a place, nearest first (below before above, right before left).
+const std::vector<std::pair<int, int>>& gridSteps() {
+    static const std::vector<std::pair<int, int>> steps = [] {
+        std::vector<std::pair<int, int>> all;
+        for (int j = 0; j <= GridReach; ++j)
+            for (int sj : {1, -1})
+                for (int i = 0; i <= GridReach; ++i)
+                    for (int si : {1, -1}) {
+                        if ((i == 0 && si < 0) || (j == 0 && sj < 0)) continue;
+                        all.emplace_back(si * i, sj * j);
+                    }
+        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+            return std::hypot(a.first * StepX, a.second * StepY) < std::hypot(b.first * StepX, b.second * StepY);
+        });
+        return all;
+    }();
+    return steps;
+}
+}  // namespace
+
+CanvasPoint freeCardPosition(const std::vector<NodeModel>& nodes, const std::vector<CanvasPoint>& planned,
+                             CanvasPoint wanted, const std::optional<CanvasBox>& visible) {
+    const auto free = [&](CanvasPoint p) {
+        CanvasBox around = cardBox(p);
+        around = {around.minX - CardGap, around.minY - CardGap, around.maxX + CardGap, around.maxY + CardGap};
+        for (const auto& node : nodes)
+            if (around.overlaps(cardBox(node.position))) return false;
+        for (const auto& other : planned)
+            if (around.overlaps(cardBox(other))) return false;
+        return true;
+    };
+    const CanvasPoint start = visible ? inside(wanted, *visible) : wanted;
+    std::optional<CanvasPoint> firstFree;
+    for (const auto& [i, j] : gridSteps()) {
+        const CanvasPoint p{start.x + i * StepX, start.y + j * StepY};
+        if (!free(p)) continue;
+        if (!visible || visible->contains(cardBox(p))) return p;
+        if (!firstFree) firstFree = p;
+    }
+    return firstFree.value_or(start);
+}
+
+CanvasPoint offsetShowing(const CanvasBox& box, CanvasPoint offset, double scale, double viewWidth, double viewHeight) {
+    constexpr double Margin = ViewMargin;
+    // Along one axis: the shift that brings [lo, hi] (screen) into [Margin, size - Margin]; a box
+    // bigger than the view shows its start.
+    const auto shift = [](double lo, double hi, double size) {
+        if (hi - lo > size - 2 * Margin) return Margin - lo;
+        if (lo < Margin) return Margin - lo;
+        if (hi > size - Margin) return size - Margin - hi;
+        return 0.0;
+    };
+    return {offset.x + shift(offset.x + box.minX * scale, offset.x + box.maxX * scale, viewWidth),
+            offset.y + shift(offset.y + box.minY * scale, offset.y + box.maxY * scale, viewHeight)};
 }
 
 std::optional<DropPayload> parseDropPayload(const std::string& text) {

@@ -59,13 +59,46 @@ std::unordered_set<PinKey> validDragTargets(const DragConnectionState& drag,
 std::optional<PinKey> snapPin(const std::unordered_set<PinKey>& valid,
                               const std::unordered_map<PinKey, CanvasPoint>& pins, CanvasPoint point, double radius);
 
+// ---- Cards on the canvas
+
+// A node's card at scale 1 is drawn centred on the node's position; its pin strips stand out a
+// little beyond its sides (CardReach from the centre).
+constexpr double CardWidth = 260, CardHeight = 146, CardReach = 135;
+// What a card covers in canvas units, pins included.
+struct CanvasBox {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool contains(const CanvasBox& inner) const {
+        return inner.minX >= minX && inner.minY >= minY && inner.maxX <= maxX && inner.maxY <= maxY;
+    }
+    bool overlaps(const CanvasBox& other) const {
+        return minX < other.maxX && other.minX < maxX && minY < other.maxY && other.minY < maxY;
+    }
+};
+CanvasBox cardBox(CanvasPoint position);
+
 // ---- Zoom to fit
 
 struct CanvasView {
     double scale = 1;
     CanvasPoint offset;
 };
+// Scale and offset that show every card (60 canvas units of margin on each side) in the middle of
+// a view of that size, the scale within 0.2 to 1.5.
 CanvasView zoomToFit(const std::vector<NodeModel>& nodes, double viewWidth, double viewHeight);
+
+// ---- Placing a new node
+
+// Where a new card goes for a wanted position: the wanted position moved inside the visible part
+// of the canvas (canvas units) when that can hold a card, else the nearest free place (no card
+// within a gap of it, none of `planned` either) on a grid of card-sized steps around it. A free
+// place inside the visible part comes first; when there is none, the nearest free place.
+CanvasPoint freeCardPosition(const std::vector<NodeModel>& nodes, const std::vector<CanvasPoint>& planned,
+                             CanvasPoint wanted, const std::optional<CanvasBox>& visible);
+// A card counts as in view when it stands this many points inside the view's edges.
+constexpr double ViewMargin = 24;
+// The offset that brings the box into a view of that size (ViewMargin inside its edges), moving
+// the canvas as little as it can; the same offset when it is already in view.
+CanvasPoint offsetShowing(const CanvasBox& box, CanvasPoint offset, double scale, double viewWidth, double viewHeight);
 
 // ---- Drag-and-drop payloads
 

@@ -191,13 +191,53 @@ ui::FileDialog& EditorCanvas::imageChooser() {
     return dialog;
 }
 
-void EditorCanvas::addLibrarySource(const std::string& libraryFileId, EditorPoint position, bool automatic) {
+void EditorCanvas::addLibrarySource(const std::string& libraryFileId, EditorPoint position, bool automatic,
+                                    AddCompletion done) {
     placeAndFinish([libraryFileId](VeloranEngine& e) { return e.addLibraryVideoSource(libraryFileId); }, position,
-                   automatic, [libraryFileId](Id id) {
+                   automatic, [libraryFileId, done = std::move(done)](Id id) {
                        if (!id)
                            std::cout << "VeloranApp: Failed to add library source for file ID: " << libraryFileId
                                      << std::endl;
+                       if (done) done(id);
                    });
+}
+
+void EditorCanvas::bringIntoView(EditorPoint position) {
+    if (!viewSize.get()) return;
+    canvasOffset.set(editor::offsetShowing(editor::cardBox(position), *canvasOffset, *canvasScale, viewSize.get()->x,
+                                           viewSize.get()->y));
+}
+
+EditorPoint EditorCanvas::dropPosition(EditorPoint wanted) {
+    // The canvas in view, a little inside its edges.
+    std::optional<editor::CanvasBox> visible;
+    if (const auto& size = viewSize.get()) {
+        constexpr double Inset = editor::ViewMargin;
+        const EditorPoint a = viewToCanvas({Inset, Inset}), b = viewToCanvas({size->x - Inset, size->y - Inset});
+        if (b.x > a.x && b.y > a.y) visible = editor::CanvasBox{a.x, a.y, b.x, b.y};
+    }
+    return editor::freeCardPosition(*model().nodes, plannedDrops_, wanted, visible);
+}
+
+void EditorCanvas::forgetPlannedDrop(EditorPoint position) {
+    if (auto it = std::find(plannedDrops_.begin(), plannedDrops_.end(), position); it != plannedDrops_.end())
+        plannedDrops_.erase(it);
+}
+
+EditorCanvas::AddCompletion EditorCanvas::droppedAt(EditorPoint position, AddCompletion done) {
+    plannedDrops_.push_back(position);
+    return [self = model().weak(), position, done = std::move(done)](Id id) {
+        if (auto model = self.lock()) {
+            if (id) {
+                model->bringIntoView(position);
+                // Taken until the read that brings the new node into the model has been applied.
+                model->syncFromEngine([position](NodeEditorViewModel& m) { m.forgetPlannedDrop(position); });
+            } else {
+                model->forgetPlannedDrop(position);
+            }
+        }
+        if (done) done(id);
+    };
 }
 
 void EditorCanvas::handleDrop(const std::string& payload, const std::optional<std::string>& targetNodeId,
@@ -209,12 +249,19 @@ void EditorCanvas::handleDrop(const std::string& payload, const std::optional<st
     const std::string& value = drop->value;
     if (drop->kind == "strand") return loadStrand(value, at, false);
     if (drop->kind == "shared_strand") return m.openSharedStrand(value);
-    if (drop->kind == "library") return addLibrarySource(value, at, false);
+    // A new node lands where it can be seen, clear of the other cards.
+    if (drop->kind == "library") {
+        const EditorPoint placed = dropPosition(at);
+        return addLibrarySource(value, placed, false, droppedAt(placed));
+    }
 
     const auto number = editor::parseTypeNumber(value);
     if (!number) return;
     const int64_t type = *number;
-    if (drop->kind == "source") return addShaderSource(type, at, false);
+    if (drop->kind == "source") {
+        const EditorPoint placed = dropPosition(at);
+        return addShaderSource(type, placed, false, droppedAt(placed));
+    }
     if (drop->kind == "nonsrc") {
         using Create = std::function<Id(VeloranEngine&)>;
         static const std::unordered_map<int64_t, Create> Kinds = {
@@ -223,7 +270,10 @@ void EditorCanvas::handleDrop(const std::string& payload, const std::optional<st
             {VLR_VIDEO_SOURCE_TEXT, [](VeloranEngine& e) { return e.addTextVideoSource("Text"); }},
         };
         if (type == VLR_VIDEO_SOURCE_IMAGE) return chooseImageSource(at, false);
-        if (auto kind = Kinds.find(type); kind != Kinds.end()) placeAndFinish(kind->second, at, false, {});
+        if (auto kind = Kinds.find(type); kind != Kinds.end()) {
+            const EditorPoint placed = dropPosition(at);
+            placeAndFinish(kind->second, placed, false, droppedAt(placed));
+        }
         return;
     }
     if (drop->kind != "shader") return;
@@ -231,20 +281,23 @@ void EditorCanvas::handleDrop(const std::string& payload, const std::optional<st
     if (targetNodeId)
         if (const NodeModel* target = m.findNode(*targetNodeId)) {
             const std::string targetId = target->id;
-            addShader(type, {target->position.x + DropOnNodeOffset, target->position.y}, false,
-                      [self = m.weak(), targetId](Id id) {
+            const EditorPoint placed = dropPosition({target->position.x + DropOnNodeOffset, target->position.y});
+            addShader(type, placed, false, droppedAt(placed, [self = m.weak(), targetId](Id id) {
                           auto model = self.lock();
                           if (model && id) model->makeConnection(targetId, *id, 0, 0);
-                      });
+                      }));
             return;
         }
     if (targetCableId) {
         const auto& cables = *m.connections;
         auto cable = std::find_if(cables.begin(), cables.end(),
                                   [&](const ConnectionModel& c) { return c.id == *targetCableId; });
-        if (cable != cables.end()) return insertShaderIntoConnection(type, *cable, at);
+        if (cable != cables.end()) {
+            return insertShaderIntoConnection(type, *cable, dropPosition(at));
+        }
     }
-    addShader(type, at, false);
+    const EditorPoint placed = dropPosition(at);
+    addShader(type, placed, false, droppedAt(placed));
 }
 
 void EditorCanvas::insertShaderIntoConnection(int64_t shaderType, const ConnectionModel& cable, EditorPoint position) {
@@ -355,11 +408,11 @@ void EditorCanvas::handleFileDrop(const std::string& path, EditorPoint dropPoint
         told(std::nullopt);
         return;
     }
-    const EditorPoint at = viewToCanvas(dropPoint);
+    const EditorPoint at = dropPosition(viewToCanvas(dropPoint));
     if (kind == editor::DroppedFileKind::movie)
-        addFileSource(path, at, false, told);
+        addFileSource(path, at, false, droppedAt(at, told));
     else
-        addImageSource(path, at, false, told);
+        addImageSource(path, at, false, droppedAt(at, told));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -41,6 +41,8 @@ public:
     // The pointer's last place over the canvas (view points), where files dropped on the window
     // land; none while it is elsewhere.
     Published<std::optional<EditorPoint>> pointerPosition;
+    // The size of the canvas as last drawn (view points; none before): what of it can be seen.
+    Published<std::optional<EditorPoint>> viewSize;
 
     EditorPoint viewToCanvas(EditorPoint view) const;
     void zoomToFit(double viewWidth, double viewHeight);
@@ -69,7 +71,8 @@ public:
     // Presents the image chooser (drawn by the editor's view through imageChooser()).
     void chooseImageSource(EditorPoint position, bool automatic);
     static ui::FileDialog& imageChooser();
-    void addLibrarySource(const std::string& libraryFileId, EditorPoint position, bool automatic);
+    void addLibrarySource(const std::string& libraryFileId, EditorPoint position, bool automatic,
+                          AddCompletion done = {});
     // A dragged payload dropped at a point of the view, onto a node or a cable or neither.
     void handleDrop(const std::string& payload, const std::optional<std::string>& targetNodeId,
                     const std::optional<std::string>& targetCableId, EditorPoint dropPoint);
@@ -93,12 +96,25 @@ public:
     };
     void saveStrandOfNode(const std::string& nodeId, const std::string& name, std::function<void(StrandSaved)> done);
 
+    // Pans the canvas as little as it can so that a card at the position (canvas units) is in view.
+    void bringIntoView(EditorPoint position);
+
 private:
     EditorPoint automaticPosition();
+    // Where a node dropped at the canvas point goes: a free place in view near it, clear of the
+    // drops still in flight (see editor::freeCardPosition).
+    EditorPoint dropPosition(EditorPoint wanted);
+    // The completion of a drop's add at the position: the position counts as taken until the
+    // model holds the new node; the new card is brought into view, then `done` runs.
+    AddCompletion droppedAt(EditorPoint position, AddCompletion done = {});
+    void forgetPlannedDrop(EditorPoint position);
     void placeAndFinish(std::function<std::optional<std::string>(VeloranEngine&)> create, EditorPoint position,
                         bool automatic, AddCompletion done);
     // The newest planned automatic position, ahead of the adds still in flight.
     std::optional<EditorPoint> plannedAnchor_;
+    // Dropped nodes not in the model yet (their add or the read after it in flight): the next
+    // drop keeps clear of them.
+    std::vector<EditorPoint> plannedDrops_;
 };
 
 namespace editor {

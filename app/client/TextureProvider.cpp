@@ -8,6 +8,7 @@
 #include <stb_image_write.h>
 
 #include "app/client/VeloranEngine.h"
+#include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/Window.h"
 
@@ -114,9 +115,9 @@ void TextureDisplayView::draw(float width, float height) const {
                                               ImGui::GetColorU32(ImVec4(Grey, Grey, Grey, 1.f)));
     // Neither the image nor the empty room is an item that takes the mouse.
     if (auto texture = TextureProvider::shared().texture(connectableId))
-        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), ImVec2(width, height));
-    else
-        ImGui::Dummy(ImVec2(width, height));
+        ui::draw::picture(ImGui::GetWindowDrawList(), reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)),
+                          min, ImVec2(min.x + width, min.y + height));
+    ImGui::Dummy(ImVec2(width, height));
 }
 
 bool writePng(const std::string& path, const TextureProvider::Image& image) {

@@ -21,7 +21,8 @@ ToggleLook lookFor(const ColorTokens& c, DSToggleStyle style, bool enabled, bool
     if (style == DSToggleStyle::switch_) {
         if (!enabled) return {c.backgroundTertiary, Color::clear()};
         if (on) return {hovered ? c.accentHover : c.accent, Color::clear()};
-        return {hovered ? c.surfaceHover : c.backgroundTertiary, Color::clear()};
+        // Off, the track stands out from any panel (3:1): the tertiary text's colour.
+        return {hovered ? c.textSecondary : c.textTertiary, Color::clear()};
     }
     if (!enabled) return {on ? c.backgroundTertiary : Color::clear(), c.border};
     if (on) return {hovered ? c.accentHover : c.accent, hovered ? c.accentHover : c.accent};

@@ -14,6 +14,9 @@ struct ColorRow {
     uint32_t hex[SetCount];
 };
 
+// Every text colour (the accent and the status colours included) reads at 4.5:1 or more on each
+// background of its set, small text too; the tertiary text's colour also draws the controls that
+// must stand out from a panel (3:1), such as a switch that is off.
 const ColorRow ColorRows[] = {
     {&ColorTokens::background, {0x0B0E14, 0xFFFFFF, 0x151010, 0xF0F4F8, 0x0C1510}},
     {&ColorTokens::backgroundSecondary, {0x131720, 0xF7F7F8, 0x1E1614, 0xE2E8F0, 0x121F18}},
@@ -24,17 +27,17 @@ const ColorRow ColorRows[] = {
     {&ColorTokens::border, {0x2D3548, 0xE0E0E5, 0x3D302A, 0xCBD5E1, 0x2D4A38}},
     {&ColorTokens::borderSubtle, {0x1E2433, 0xEDEDF0, 0x2A201C, 0xE2E8F0, 0x1A2E22}},
     {&ColorTokens::textPrimary, {0xE6EDF3, 0x1A1A2E, 0xF5EDE8, 0x0F172A, 0xD1E7DD}},
-    {&ColorTokens::textSecondary, {0x8B949E, 0x6B6B80, 0xA89890, 0x475569, 0x8BAA9A}},
-    {&ColorTokens::textTertiary, {0x6E7681, 0xA0A0B0, 0x8A7B72, 0x94A3B8, 0x749584}},
-    {&ColorTokens::textOnAccent, {0xFFFFFF, 0xFFFFFF, 0x151010, 0xFFFFFF, 0x0C1510}},
-    {&ColorTokens::accent, {0xF08C00, 0xF08C00, 0xF08C00, 0x0EA5E9, 0x34D399}},
-    {&ColorTokens::accentHover, {0xFFA033, 0xFFA033, 0xFFA033, 0x0284C7, 0x6EE7B7}},
+    {&ColorTokens::textSecondary, {0xA3ABB5, 0x4B4B60, 0xB8A69B, 0x334155, 0x9BB8A9}},
+    {&ColorTokens::textTertiary, {0x939CA6, 0x5E5E73, 0xA08F85, 0x526175, 0x86A897}},
+    {&ColorTokens::textOnAccent, {0x0B0E14, 0xFFFFFF, 0x151010, 0xFFFFFF, 0x0C1510}},
+    {&ColorTokens::accent, {0xF08C00, 0x884400, 0xF08C00, 0x0B4F7A, 0x34D399}},
+    {&ColorTokens::accentHover, {0xFFA033, 0xA35300, 0xFFA033, 0x075985, 0x6EE7B7}},
     {&ColorTokens::accentSubtle, {0x2D1E0A, 0xFFF3E0, 0x2D1E0A, 0xE0F2FE, 0x0A2618}},
-    {&ColorTokens::destructive, {0xF85149, 0xE5484D, 0xFF6B6B, 0xEF4444, 0xFB7185}},
+    {&ColorTokens::destructive, {0xF85149, 0xB3261E, 0xFF6B6B, 0x991B1B, 0xFB7185}},
     {&ColorTokens::destructiveSubtle, {0x3D1214, 0xFDECED, 0x3D1A1A, 0xFEE2E2, 0x3D1520}},
-    {&ColorTokens::success, {0x3FB950, 0x1A7F37, 0x69DB7C, 0x22C55E, 0x4ADE80}},
+    {&ColorTokens::success, {0x3FB950, 0x16702F, 0x69DB7C, 0x166534, 0x4ADE80}},
     {&ColorTokens::successSubtle, {0x0D2F18, 0xE6F6EB, 0x0D2F18, 0xDCFCE7, 0x0A2618}},
-    {&ColorTokens::warning, {0xD29922, 0xBF8700, 0xFFD43B, 0xEAB308, 0xFBBF24}},
+    {&ColorTokens::warning, {0xD29922, 0x8A6100, 0xFFD43B, 0x854D0E, 0xFBBF24}},
     {&ColorTokens::warningSubtle, {0x2D1F0A, 0xFFF8E1, 0x2D2A0A, 0xFEF9C3, 0x2D2A0A}},
 };
 

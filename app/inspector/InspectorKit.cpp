@@ -262,8 +262,7 @@ void picture(const std::string& connectableId, ui::Rect rect, float radius) {
     const float grey = TextureDisplayView::Grey;
     ui::draw::fillRoundedRect(list, min, max, radius, ImGui::GetColorU32(ImVec4(grey, grey, grey, 1.f)));
     if (auto texture = TextureProvider::shared().texture(connectableId))
-        list->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max,
-                              ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE, radius);
+        ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max, radius);
 }
 
 void divider(const InspectorContext& c, float width) {

@@ -70,8 +70,8 @@ bool positionPadView(const std::string& id, float& x, float& y, const std::optio
     std::optional<TextureProvider::Texture> picture;
     if (connectableId) picture = TextureProvider::shared().texture(*connectableId);
     if (picture) {
-        list->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(picture->name)), min, max,
-                              ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE, PadRadius);
+        ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(picture->name)), min, max,
+                          PadRadius);
         ui::draw::fillRoundedRect(list, min, max, PadRadius, IM_COL32(0, 0, 0, 77));
     } else {
         ui::draw::fillRoundedRect(list, min, max, PadRadius, ds::u32(colors.surface));

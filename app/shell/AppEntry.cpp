@@ -158,8 +158,10 @@ VeloranApp::VeloranApp()
         [model = std::weak_ptr<NodeEditorViewModel>(viewModel)](const std::string& reason) {
             if (auto editor = model.lock()) editor->showToast(SettingsNotSavedPrefix + reason);
         });
-    // The stage's preview windows, with their keys ahead of the editor's.
-    StagePreviewWindows::installShared(viewModel, themeManager);
+    // The stage's preview windows, with their keys ahead of the editor's; their save dialogs show
+    // in the main window.
+    previewWindows_ = StagePreviewWindows::installShared(viewModel, themeManager);
+    previewWindows_->dialogsInMainWindow = true;
 }
 
 VeloranApp::~VeloranApp() {
@@ -239,6 +241,7 @@ void VeloranApp::drawRoot() {
         }
     }
     if (screenshots->panel().isOpen()) screenshots->panel().draw();
+    if (previewWindows_->recordingDialog().isOpen()) previewWindows_->recordingDialog().draw();
 }
 
 bool VeloranApp::screenSettled() const {

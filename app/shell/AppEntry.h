@@ -16,6 +16,7 @@ class MainEditorView;
 class HelpGuideViewModel;
 class ShellRecentWorkspacesService;
 class ShellScreenshotService;
+class StagePreviewWindows;
 class WelcomeView;
 namespace ui {
 class Timer;
@@ -97,8 +98,9 @@ public:
     const EngineStartup& startup() const { return startup_; }
     // The main window's content for the current status, filling the current ImGui window: once
     // the engine is ready, the editor and, while the view model asks for it, the welcome screen
-    // over it. The screenshot service's folder panel comes last, over everything. The first call
-    // copies the system's appearance into the theme before anything is drawn.
+    // over it. The screenshot service's folder panel and the preview windows' save dialog come
+    // last, over everything. The first call copies the system's appearance into the theme before
+    // anything is drawn.
     void drawRoot();
     WelcomeView& welcome() { return *welcome_; }
     // The main window's title: the open workspace's name, "Veloran" while there is none.
@@ -130,6 +132,7 @@ private:
     std::shared_ptr<ui::Timer> startupTimer_;
     std::vector<std::string> waitingSlugs_;  // shared strands to open once the engine is ready
     std::unique_ptr<WelcomeView> welcome_;
+    std::shared_ptr<StagePreviewWindows> previewWindows_;
     // Dear ImGui's own widgets in every window follow themeManager.
     std::shared_ptr<void> stockLook_;
     bool terminated_ = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/audiopanel/AudioPanelView.h"
 #include "app/browsers/BrowserPanel.h"
@@ -88,7 +89,45 @@ double PanelDrag::change(double current, double translation, const PanelLimits& 
     return std::max(limits.minimum, std::min(limits.maximum, *start_ + d));
 }
 
+namespace {
+// How far a panel has come in (0 hidden, 1 shown), eased whenever its flag changes; the first
+// frame shows it as it is.
+struct Ease {
+    ui::Animated<float> shown;
+    bool seen = false;
+    float follow(bool on, double seconds) {
+        const float target = on ? 1.f : 0.f;
+        if (!seen)
+            shown.set(target);
+        else
+            shown.animateTo(target, ui::Animation::easeInOut(seconds));
+        seen = true;
+        if (moving()) ui::noteMoving();
+        return shown.value();
+    }
+    bool moving() const { return shown.isAnimating(); }
+};
+
+// The panels come and go in 0.2 s; the stage and the canvas column fade into each other in 0.3 s.
+constexpr double PanelEase = 0.2, StageFade = 0.3;
+
+// Covers what was drawn in the rectangle so far, child windows included, with the colour: a view
+// fading in or out. It takes no input.
+void veil(const char* id, ui::Rect rect, const Color& color, float opacity) {
+    if (opacity <= 0.f) return;
+    ImGui::SetCursorScreenPos(minOf(rect));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::BeginChild(id, ImVec2(std::max(1.f, rect.w), std::max(1.f, rect.h)), false,
+                      ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar |
+                          ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::GetWindowDrawList()->AddRectFilled(minOf(rect), maxOf(rect), ds::u32(color.withOpacity(opacity)));
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+}
+}  // namespace
+
 struct MainEditorView::Parts {
+    Ease sidebar, inspector, audioPanel, stage;
     ToolbarView toolbar;
     ToastView toast;
     ActionBarView actionBar;
@@ -189,17 +228,24 @@ void MainEditorView::draw() {
     list->AddRectFilled(ImVec2(origin.x, lineY), ImVec2(origin.x + size.x, lineY + 1), ds::u32(colors.border));
 
     float workBottom = origin.y + size.y;
-    if (*model.showAudioPanel) {
+    // The audio panel moves in from the bottom edge and out again; its divider comes and goes at once.
+    const float audioShown = parts_->audioPanel.follow(*model.showAudioPanel, PanelEase);
+    if (audioShown > 0.f || *model.showAudioPanel) {
         // In a low window the panel gives way before the canvas does.
         const double room = size.y - toolbarHeight - 1 - editorlayout::DividerHitWidth - editorlayout::MinCanvasHeight;
         const float panelHeight = float(editorlayout::shownLength(*model.audioPanelHeight, editorlayout::AudioPanel, room));
         const float panelTop = std::max(lineY + 1, workBottom - panelHeight);
-        const float hitTop = panelTop - float(editorlayout::DividerHitWidth);
-        drawPlace(EditorPlace::audioPanel, ui::Rect{origin.x, panelTop, size.x, workBottom - panelTop}, context);
-        double height = panelHeight;
-        divider("audio-panel-divider", ui::Rect{origin.x, hitTop, size.x, float(editorlayout::DividerHitWidth)}, true,
-                height, audioDrag_, editorlayout::AudioPanel, [&](double h) { model.audioPanelHeight.set(h); });
-        workBottom = hitTop;
+        const float showing = (workBottom - panelTop) * audioShown;
+        drawPlace(EditorPlace::audioPanel, ui::Rect{origin.x, workBottom - showing, size.x, workBottom - panelTop},
+                  context);
+        workBottom -= showing;
+        if (*model.showAudioPanel) {
+            const float hitTop = workBottom - float(editorlayout::DividerHitWidth);
+            double height = panelHeight;
+            divider("audio-panel-divider", ui::Rect{origin.x, hitTop, size.x, float(editorlayout::DividerHitWidth)},
+                    true, height, audioDrag_, editorlayout::AudioPanel, [&](double h) { model.audioPanelHeight.set(h); });
+            workBottom = hitTop;
+        }
     }
     drawWorkArea(ui::Rect{origin.x, lineY + 1, size.x, std::max(0.f, workBottom - (lineY + 1))}, context);
     parts_->toast.draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
@@ -213,36 +259,63 @@ void MainEditorView::drawWorkArea(ui::Rect area, ViewContext& context) {
     NodeEditorViewModel& model = *viewModel_;
     const float hitWidth = float(editorlayout::DividerHitWidth);
     float left = area.x, right = area.x + area.w;
-    // In a narrow window the sidebar and the inspector give way before the canvas does.
-    const bool inspectorShown = !model.selectedNodeIds->empty() && !*model.stageModeEnabled;
-    const double besideCanvas = area.w - editorlayout::MinCanvasWidth;
-    const double inspectorLeast = inspectorShown ? editorlayout::Inspector.minimum + hitWidth : 0;
-    const double sidebarShown = *model.showSidebar ? editorlayout::shownLength(*model.sidebarWidth, editorlayout::Sidebar,
-                                                                               besideCanvas - inspectorLeast - hitWidth)
-                                                   : 0;
-    if (*model.showSidebar) {
-        const float width = float(sidebarShown);
-        drawPlace(EditorPlace::sidebar, ui::Rect{left, area.y, width, area.h}, context);
-        double length = sidebarShown;
-        divider("sidebar-divider", ui::Rect{left + width, area.y, hitWidth, area.h}, false, length, sidebarDrag_,
-                editorlayout::Sidebar, [&](double w) { model.sidebarWidth.set(w); });
-        left += width + hitWidth;
-    }
     const bool stage = *model.stageModeEnabled;
-    if (inspectorShown) {
-        const double room = besideCanvas - hitWidth - (*model.showSidebar ? sidebarShown + hitWidth : 0);
-        const float width = float(editorlayout::shownLength(*model.inspectorWidth, editorlayout::Inspector, room));
-        drawPlace(EditorPlace::inspector, ui::Rect{right - width, area.y, width, area.h}, context);
-        double length = width;
-        divider("inspector-divider", ui::Rect{right - width - hitWidth, area.y, hitWidth, area.h}, false, length,
-                inspectorDrag_, editorlayout::Inspector, [&](double w) { model.inspectorWidth.set(w); });
-        right -= width + hitWidth;
+    const bool inspectorWanted = !model.selectedNodeIds->empty() && !stage;
+    // The sidebar moves in from the leading edge, the inspector from the trailing one (with the
+    // stage's fade when that hides it); their dividers come and go at once.
+    const bool stageTurned = parts_->stage.seen && parts_->stage.shown.target() != (stage ? 1.f : 0.f);
+    const float sidebarIn = parts_->sidebar.follow(*model.showSidebar, PanelEase);
+    const float inspectorIn = parts_->inspector.follow(inspectorWanted, stageTurned ? StageFade : PanelEase);
+    const float stageIn = parts_->stage.follow(stage, StageFade);
+    // In a narrow window the sidebar and the inspector give way before the canvas does.
+    const double besideCanvas = area.w - editorlayout::MinCanvasWidth;
+    const double inspectorLeast = inspectorIn > 0.f || inspectorWanted ? editorlayout::Inspector.minimum + hitWidth : 0;
+    const double sidebarLength = editorlayout::shownLength(*model.sidebarWidth, editorlayout::Sidebar,
+                                                           besideCanvas - inspectorLeast - hitWidth);
+    if (sidebarIn > 0.f || *model.showSidebar) {
+        const float width = float(sidebarLength), showing = width * sidebarIn;
+        drawPlace(EditorPlace::sidebar, ui::Rect{left + showing - width, area.y, width, area.h}, context);
+        left += showing;
+        if (*model.showSidebar) {
+            double length = sidebarLength;
+            divider("sidebar-divider", ui::Rect{left, area.y, hitWidth, area.h}, false, length, sidebarDrag_,
+                    editorlayout::Sidebar, [&](double w) { model.sidebarWidth.set(w); });
+            left += hitWidth;
+        }
     }
+    if (inspectorIn > 0.f || inspectorWanted) {
+        const double room = besideCanvas - hitWidth - (sidebarIn > 0.f || *model.showSidebar ? sidebarLength + hitWidth : 0);
+        const float width = float(editorlayout::shownLength(*model.inspectorWidth, editorlayout::Inspector, room));
+        const float showing = width * inspectorIn;
+        drawPlace(EditorPlace::inspector, ui::Rect{right - showing, area.y, width, area.h}, context);
+        right -= showing;
+        if (inspectorWanted) {
+            double length = width;
+            divider("inspector-divider", ui::Rect{right - hitWidth, area.y, hitWidth, area.h}, false, length,
+                    inspectorDrag_, editorlayout::Inspector, [&](double w) { model.inspectorWidth.set(w); });
+            right -= hitWidth;
+        }
+    }
+    // The stage and the canvas column fade into each other through the background: the one going
+    // fades out over the first half, the one coming fades in over the second.
     const ui::Rect middle{left, area.y, std::max(0.f, right - left), area.h};
-    if (stage)
+    if (stageIn >= 0.5f)
         drawPlace(EditorPlace::stage, middle, context);
     else
         drawCanvasColumn(middle, context);
+    if (parts_->stage.moving()) {
+        const float opacity = 2.f * std::min(stageIn, 1.f - stageIn);
+        veil("##stage-fade", middle, context.theme.colors().background, opacity);
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2f", opacity);
+        ui::setNextControlId("stage-fade");
+        ds::recordControl(minOf(middle), maxOf(middle), text, true);
+    }
+}
+
+bool MainEditorView::easing() const {
+    return parts_->sidebar.moving() || parts_->inspector.moving() || parts_->audioPanel.moving() ||
+           parts_->stage.moving();
 }
 
 void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
@@ -252,7 +325,8 @@ void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
     const ui::Vec2 size{column.w, column.h};
     if (!canvasSeen_ || size.x != canvasSize.x || size.y != canvasSize.y) canvasSize = size;
     const bool hasSize = !(size.x == 0 && size.y == 0);
-    if (*model.needsInitialZoomToFit && (hasSize || !canvasSeen_)) {
+    // The fit waits for the panels to come to rest: it is for the column's size once they have.
+    if (*model.needsInitialZoomToFit && (hasSize || !canvasSeen_) && !easing()) {
         model.needsInitialZoomToFit.set(false);
         model.zoomToFit(size.x, size.y);
     }

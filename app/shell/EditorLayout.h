@@ -86,6 +86,9 @@ public:
     // Makes the place's views from now on in place of the table's (a test's own view).
     using ViewMaker = std::function<std::unique_ptr<View>()>;
     void setViewMaker(EditorPlace place, ViewMaker make);
+    // Whether a panel is still moving in or out (the sidebar, the inspector, the audio panel) or
+    // the stage is fading.
+    bool easing() const;
 
 private:
     void drawWorkArea(ui::Rect area, ViewContext& context);

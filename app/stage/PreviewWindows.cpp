@@ -72,7 +72,21 @@ bool shiftHeldAnywhere() {
     return false;
 }
 
-constexpr double ControlsShownSeconds = 2.0;
+// The window's controls show this long after the pointer last moved in it; on a full-screen
+// window (the audience's) they then fade out over FadeSeconds, even while a recording runs.
+constexpr double ControlsShownSeconds = 2.0, ControlsFadeSeconds = 0.4;
+
+// How much of the controls shows `idle` seconds after the pointer last moved in a full-screen
+// window (0 to 1), asking for the frames that show them going.
+float fullScreenControlsOpacity(double idle) {
+    if (idle < ControlsShownSeconds) {
+        ui::requestFrameAfter(ControlsShownSeconds - idle);
+        return 1.f;
+    }
+    if (idle >= ControlsShownSeconds + ControlsFadeSeconds) return 0.f;
+    ui::requestFrame();
+    return float(1.0 - (idle - ControlsShownSeconds) / ControlsFadeSeconds);
+}
 
 }  // namespace
 
@@ -87,9 +101,9 @@ ui::Rect OutputSurfaceView::draw(const std::string& connectableId, ui::Rect rect
     if (!texture || texture->width < 1 || texture->height < 1) return {};
     const ui::Rect picture = StagePreviewWindows::fit(rect, double(texture->width) / double(texture->height));
     const int alpha = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
-    ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)),
-                                         ImVec2(picture.x, picture.y), ImVec2(picture.x + picture.w, picture.y + picture.h),
-                                         ImVec2(0, 0), ImVec2(1, 1), IM_COL32(255, 255, 255, alpha));
+    ui::draw::picture(ImGui::GetWindowDrawList(), reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)),
+                      ImVec2(picture.x, picture.y), ImVec2(picture.x + picture.w, picture.y + picture.h), 0,
+                      IM_COL32(255, 255, 255, alpha));
     return picture;
 }
 
@@ -179,7 +193,15 @@ void StagePreviewWindows::Content::drawControls(ui::Rect area, const std::string
         lastPointer_ = pointer;
     }
     const bool recording = state_->recordingId->has_value();
-    if (!recording && ui::UiClock::now() - pointerMovedAt_ > ControlsShownSeconds) return;
+    const double idle = ui::UiClock::now() - pointerMovedAt_;
+    // Windowed, the record button shows while the pointer moved lately and the stop button
+    // throughout a recording; full screen, both show only while the pointer moves.
+    float opacity = 1.f;
+    if (manager_.isFullScreen(nodeId))
+        opacity = fullScreenControlsOpacity(idle);
+    else if (!recording && idle > ControlsShownSeconds)
+        opacity = 0.f;
+    if (opacity <= 0.f) return;
     const ColorTokens& colors = DSEnvironment::theme().colors();
     const char* symbol = recording ? "stop.fill" : "record.circle";
     const char* label = recording ? "Stop" : "Record";
@@ -193,30 +215,18 @@ void StagePreviewWindows::Content::drawControls(ui::Rect area, const std::string
             recording ? "preview-stop" : "preview-record", inner,
             [&](ImVec2 o) {
                 ui::draw::fillRoundedRect(list, o, ImVec2(o.x + inner.x, o.y + inner.y), inner.y / 2,
-                                          ds::u32(Color::black(0.6)));
-                stage::symbol(list, symbol, 12, ImVec2(o.x + 8, o.y + (inner.y - glyph.y) / 2), recording ? colors.textPrimary : red);
-                ds::drawText(list, font, ImVec2(o.x + 8 + glyph.x + 4, o.y + (inner.y - text.y) / 2), ds::u32(Color::white()),
-                             label);
+                                          ds::u32(Color::black(0.6 * opacity)));
+                const Color mark = recording ? colors.textPrimary : red;
+                stage::symbol(list, symbol, 12, ImVec2(o.x + 8, o.y + (inner.y - glyph.y) / 2),
+                              mark.withOpacity(mark.opacity * opacity));
+                ds::drawText(list, font, ImVec2(o.x + 8 + glyph.x + 4, o.y + (inner.y - text.y) / 2),
+                             ds::u32(Color::white(opacity)), label);
             },
             label, recording ? "Stop recording" : "Record this output to a movie")) {
-        if (recording) {
+        if (recording)
             manager_.stopRecording(nodeId);
-        } else {
-            ui::FileDialogOptions options;
-            options.mode = ui::FileDialogMode::save;
-            options.title = "Save Recording";
-            options.message = "Save Recording";
-            options.prompt = "Record";
-            options.extensions = {"mov"};
-            options.suggestedName = StagePreviewWindows::suggestedRecordingName();
-            options.canCreateDirectories = true;
-            std::weak_ptr<PreviewWindowState> weakState = state_;
-            dialog.present(options, [this, weakState](std::optional<fs::path> path) {
-                auto state = weakState.lock();
-                if (!path || !state || !state->currentConnectableId->has_value()) return;
-                manager_.startRecording(**state->currentConnectableId, path->string());
-            });
-        }
+        else
+            manager_.askForRecording(state_, &dialog);
     }
 }
 
@@ -663,6 +673,41 @@ std::string StagePreviewWindows::suggestedRecordingName() {
     char name[96];
     std::snprintf(name, sizeof name, "Recording_%s-%03d.mov", text, millis);
     return name;
+}
+
+void StagePreviewWindows::askForRecording(const std::shared_ptr<PreviewWindowState>& state, ui::FileDialog* windowDialog) {
+    ui::FileDialogOptions options;
+    options.mode = ui::FileDialogMode::save;
+    options.title = "Save Recording";
+    options.message = "Save Recording";
+    options.prompt = "Record";
+    options.extensions = {"mov"};
+    options.suggestedName = suggestedRecordingName();
+    options.canCreateDirectories = true;
+    std::weak_ptr<PreviewWindowState> weakState = state;
+    std::weak_ptr<StagePreviewWindows> weakSelf = weak_from_this();
+    auto chosen = [weakState, weakSelf](std::optional<fs::path> path) {
+        auto state = weakState.lock();
+        auto self = weakSelf.lock();
+        if (!path || !state || !self || !state->currentConnectableId->has_value()) return;
+        self->startRecording(**state->currentConnectableId, path->string());
+    };
+    // The editor's window asks, so that nothing of the dialog shows on the output (a projector);
+    // without one, the output window itself.
+    auto main = ui::UiApp::shared().window("main");
+    if (!dialogsInMainWindow || !main || !main->visible()) {
+        if (windowDialog) windowDialog->present(options, std::move(chosen));
+        return;
+    }
+    // Presented between frames: every window hears of it, and the editor's comes to the front.
+    ui::MainQueue::shared().post([weakSelf, options, chosen = std::move(chosen)]() mutable {
+        auto self = weakSelf.lock();
+        auto main = ui::UiApp::shared().window("main");
+        if (!self || !main) return;
+        self->recordingDialog_.present(std::move(options), std::move(chosen));
+        glfwFocusWindow(main->glfw());
+        ui::requestFrame();
+    });
 }
 
 void StagePreviewWindows::startRecording(const std::string& id, const std::string& path) {

@@ -20,6 +20,7 @@
 
 #include "app/client/EditorServices.h"
 #include "app/client/Published.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Tween.h"
 
@@ -112,6 +113,12 @@ public:
     void monitorDisconnected(GLFWmonitor* monitor);
 
     // ---- Recording
+    // Asks where to save a recording of the window's node ("Save Recording") and starts it there:
+    // in the editor's window while dialogsInMainWindow is set (it draws recordingDialog()), else
+    // in the window's own dialog.
+    void askForRecording(const std::shared_ptr<PreviewWindowState>& state, ui::FileDialog* windowDialog);
+    bool dialogsInMainWindow = false;
+    ui::FileDialog& recordingDialog() { return recordingDialog_; }
     // Starts recording the window's node into the file (the record button's dialog hands it here).
     void startRecording(const std::string& id, const std::string& path);
     void stopRecording(const std::string& id);
@@ -141,6 +148,7 @@ private:
     std::weak_ptr<NodeEditorViewModel> model_;
     ThemeManager& theme_;
     std::map<std::string, std::unique_ptr<Entry>> entries_;
+    ui::FileDialog recordingDialog_;
     bool stretchToFill_ = false;
     int counter_ = 0;
     std::shared_ptr<void> keyMonitor_;

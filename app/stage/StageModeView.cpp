@@ -313,8 +313,7 @@ float StageModeView::drawStrip(ui::Vec2 at, float width, const ChainStrip& strip
     ds::recordControl(ImVec2(left, y), ImVec2(left + HandleWidth, y + Thumbnail), "", true);
     const ImVec2 tmin(left + HandleWidth + HeaderSpacing, y), tmax(tmin.x + Thumbnail, y + Thumbnail);
     if (const auto still = stills_.still(id))
-        list->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(*still)), tmin, tmax, ImVec2(0, 0),
-                              ImVec2(1, 1), IM_COL32_WHITE, 6);
+        ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(*still)), tmin, tmax, 6);
     else
         ui::draw::fillRoundedRect(list, tmin, tmax, 6, ds::u32(colors.surface));
     ui::setNextControlId("strip-thumbnail-" + id);

@@ -215,8 +215,8 @@ void StageOutputView::draw(ui::Rect area, ViewContext& context) {
         ui::draw::fillRoundedRect(list, min, max, Radius,
                                   ds::u32(Color{TextureDisplayView::Grey, TextureDisplayView::Grey, TextureDisplayView::Grey, 1}));
         if (const auto texture = context.textures.texture(*output))
-            list->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max,
-                                  ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE, Radius);
+            ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max,
+                              Radius);
         ImFont* font = ds::font(Font::mono(10, FontWeight::bold));
         const std::string name = *outputName(context);
         const ImVec2 size = ds::textSize(font, name);

@@ -17,6 +17,7 @@ void ControlTable::beginFrame(const std::string& window, int width, int height, 
                               unsigned long x11Window) {
     std::lock_guard<std::mutex> lock(mutex_);
     building_ = window;
+    buildingMoves_ = false;
     pending_.clear();
     auto it = std::find_if(windows_.begin(), windows_.end(), [&](const WindowRecord& w) { return w.id == window; });
     if (it == windows_.end()) it = windows_.insert(windows_.end(), WindowRecord{window});
@@ -31,9 +32,16 @@ void ControlTable::record(const std::string& id, Rect rect, const std::string& t
     pending_.push_back(ControlRecord{building_, id, rect, text, enabled, selected});
 }
 
+void ControlTable::noteMoving() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    buildingMoves_ = true;
+}
+
 void ControlTable::endFrame() {
     std::lock_guard<std::mutex> lock(mutex_);
     const std::string window = building_;
+    for (WindowRecord& w : windows_)
+        if (w.id == window) w.moving = buildingMoves_;
     rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](const ControlRecord& r) { return r.window == window; }),
                 rows_.end());
     rows_.insert(rows_.end(), pending_.begin(), pending_.end());
@@ -85,7 +93,8 @@ std::string ControlTable::json() const {
                                   {"width", w.width},
                                   {"height", w.height},
                                   {"visible", w.visible},
-                                  {"x11Window", w.x11Window}});
+                                  {"x11Window", w.x11Window},
+                                  {"moving", w.moving}});
     for (const ControlRecord& r : rows_)
         doc["controls"].push_back({{"window", r.window},
                                    {"id", r.id},

@@ -28,6 +28,7 @@ struct WindowRecord {
     int height = 0;
     bool visible = true;
     unsigned long x11Window = 0;  // 0 when the window is not an X11 window
+    bool moving = false;          // its last frame's layout was on its way (a panel moving in)
 };
 
 class ControlTable {
@@ -37,6 +38,8 @@ public:
     // The window whose frame is being built; its rows of the previous frame give way at endFrame.
     void beginFrame(const std::string& window, int width, int height, bool visible = true, unsigned long x11Window = 0);
     void record(const std::string& id, Rect rect, const std::string& text, bool enabled = true, bool selected = false);
+    // Something in the frame being built is moving.
+    void noteMoving();
     void endFrame();
     void removeWindow(const std::string& window);
 
@@ -52,6 +55,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::string building_;
+    bool buildingMoves_ = false;
     std::vector<ControlRecord> pending_;
     std::vector<ControlRecord> rows_;
     std::vector<WindowRecord> windows_;

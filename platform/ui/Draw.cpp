@@ -10,6 +10,7 @@
 #include "platform/ui/Context.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/FrameRequests.h"
+#include "platform/ui/Renderer.h"
 
 namespace ui::draw {
 
@@ -100,6 +101,14 @@ void fillConvex(ImDrawList* list, const std::vector<ImVec2>& poly, const std::fu
 ImU32 withOpacity(ImU32 color, float opacity) {
     const float alpha = float((color >> IM_COL32_A_SHIFT) & 0xFF) * std::clamp(opacity, 0.f, 1.f);
     return (color & ~IM_COL32_A_MASK) | (ImU32(std::lround(alpha)) << IM_COL32_A_SHIFT);
+}
+
+void picture(ImDrawList* list, ImTextureID texture, ImVec2 min, ImVec2 max, float radius, ImU32 tint, ImVec2 uv0,
+             ImVec2 uv1) {
+    if ((tint & IM_COL32_A_MASK) == 0 || max.x <= min.x || max.y <= min.y) return;
+    list->AddCallback(&Renderer::opaqueTextures, nullptr);
+    list->AddImageRounded(texture, min, max, uv0, uv1, tint, radius);
+    list->AddCallback(&Renderer::translucentTextures, nullptr);
 }
 
 void fillRoundedRect(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color) {

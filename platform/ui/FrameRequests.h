@@ -15,5 +15,9 @@ void requestFrame();
 // A frame `seconds` from now (a tooltip's delay, a caret's blink), or sooner if something else
 // asks.
 void requestFrameAfter(double seconds);
+// The layout drawn in this frame is on its way to a new place (a panel moving in, a section
+// folding); the control table says so for the window, so that a test acts on controls once they
+// rest.
+void noteMoving();
 
 }  // namespace ui

@@ -87,6 +87,13 @@ InputQueue::Fed InputQueue::feed(ImGuiIO& io) {
             const unsigned bit = 1u << e.code;
             if (io.MouseDown[e.code] != e.down) {
                 if (buttonsChanged & bit) return fed;
+                // Released away from where the last frame saw the pointer: a frame first shows
+                // it there still held, so that a drag made between two slow frames is a drag.
+                if (!e.down && !e.held && (io.MousePos.x != e.x || io.MousePos.y != e.y)) {
+                    if (any) return fed;
+                    events_.front().held = true;
+                    return {true, e.x, e.y};
+                }
                 io.MouseDown[e.code] = e.down;
                 buttonsChanged |= bit;
                 fed = {true, e.x, e.y};

@@ -26,14 +26,25 @@ void main() {
     gl_Position = projection * vec4(position, 0.0, 1.0);
 })";
 
+// With `opaque` at 1 the texture's own alpha is taken as 1 (a picture whose pixels carry any
+// alpha); the vertex colour's alpha still applies (opacity, soft edges).
 const char* FragmentSource = R"(#version 150
 uniform sampler2D atlas;
+uniform float opaque;
 in vec2 fragUv;
 in vec4 fragColor;
 out vec4 outputColor;
 void main() {
-    outputColor = fragColor * texture(atlas, fragUv);
+    vec4 texel = texture(atlas, fragUv);
+    texel.a = mix(texel.a, 1.0, opaque);
+    outputColor = fragColor * texel;
 })";
+
+void setOpaque(float value) {
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (program) glUniform1f(glGetUniformLocation(GLuint(program), "opaque"), value);
+}
 
 GLuint compile(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);
@@ -91,6 +102,7 @@ Renderer::Renderer() {
     glDeleteShader(fs);
     projection_ = glGetUniformLocation(program_, "projection");
     texture_ = glGetUniformLocation(program_, "atlas");
+    opaque_ = glGetUniformLocation(program_, "opaque");
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ebo_);
@@ -134,6 +146,7 @@ void Renderer::render(ImDrawData* data, int fbWidth, int fbHeight) {
     glUseProgram(program_);
     glUniformMatrix4fv(projection_, 1, GL_FALSE, projection);
     glUniform1i(texture_, 0);
+    glUniform1f(opaque_, 0.f);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -165,5 +178,8 @@ void Renderer::render(ImDrawData* data, int fbWidth, int fbHeight) {
     glUseProgram(0);
     glDisable(GL_SCISSOR_TEST);
 }
+
+void Renderer::opaqueTextures(const ImDrawList*, const ImDrawCmd*) { setOpaque(1.f); }
+void Renderer::translucentTextures(const ImDrawList*, const ImDrawCmd*) { setOpaque(0.f); }
 
 }  // namespace ui

@@ -4,6 +4,8 @@
 // exactly. The font atlas's texture lives in the shared object group and is uploaded again when
 // the atlas was rebuilt.
 struct ImDrawData;
+struct ImDrawList;
+struct ImDrawCmd;
 
 namespace ui {
 
@@ -19,9 +21,14 @@ public:
     // Uploads the atlas if it changed since the last upload and sets its texture on the atlas.
     static void syncFontTexture();
 
+    // Draw-list callbacks: from the first, textures are drawn as if their alpha were 1 (pictures);
+    // from the second as they are again. Every list starts with the second.
+    static void opaqueTextures(const ImDrawList*, const ImDrawCmd*);
+    static void translucentTextures(const ImDrawList*, const ImDrawCmd*);
+
 private:
     unsigned program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0;
-    int projection_ = -1, texture_ = -1;
+    int projection_ = -1, texture_ = -1, opaque_ = -1;
 };
 
 }  // namespace ui

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/kit/GlTurn.h"
@@ -81,7 +82,10 @@ struct WindowCallbacks {
         if (!window || button < 0 || button >= 5 || action == GLFW_REPEAT) return;
         window->requestFrames(SettleFrames);
         double x = 0, y = 0;
-        glfwGetCursorPos(w, &x, &y);
+        if (window->pointer_)
+            std::tie(x, y) = *window->pointer_;
+        else
+            glfwGetCursorPos(w, &x, &y);
         const float toPoints = window->metrics().screenToPoints;
         window->input_.button(button, action == GLFW_PRESS, mods, float(x) * toPoints, float(y) * toPoints);
     }
@@ -129,7 +133,10 @@ struct WindowCallbacks {
     static void changed(GLFWwindow* w) {
         if (UiWindow* window = owner(w)) window->requestFrames(SettleFrames);
     }
-    static void cursor(GLFWwindow* w, double, double) { changed(w); }
+    static void cursor(GLFWwindow* w, double x, double y) {
+        if (UiWindow* window = owner(w)) window->pointer_ = std::make_pair(x, y);
+        changed(w);
+    }
     static void cursorEnter(GLFWwindow* w, int) { changed(w); }
     static void resized(GLFWwindow* w, int, int) { changed(w); }
     static void rescaled(GLFWwindow* w, float, float) { changed(w); }
@@ -269,6 +276,10 @@ UiWindow* UiWindow::drawing() { return drawingWindow; }
 void requestFrame() {
     if (UiWindow* window = UiWindow::drawing()) return window->requestFrameAt(UiClock::now());
     for (const auto& window : UiApp::shared().windows()) window->requestFrames(SettleFrames);
+}
+
+void noteMoving() {
+    if (UiWindow::drawing()) ControlTable::shared().noteMoving();
 }
 
 void requestFrameAfter(double seconds) {

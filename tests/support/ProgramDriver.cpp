@@ -228,17 +228,29 @@ std::optional<ui::ControlRecord> ProgramDriver::waitForStill(const std::function
                                                              double seconds) {
     std::optional<ui::ControlRecord> last, still;
     uint64_t lastDump = 0;
+    // A window whose last frame's layout was on its way (a panel moving in) is not at rest,
+    // however long its next frame takes.
+    const auto moving = [&](const std::string& window) {
+        for (const auto& w : windows())
+            if (w.id == window) return w.moving;
+        return false;
+    };
     waitUntil(
         [&] {
             if (dumpsRead_ == lastDump) return false;
             lastDump = dumpsRead_;
             const auto now = find();
-            if (now && last && now->window == last->window && now->rect == last->rect) still = now;
+            if (now && last && now->window == last->window && now->rect == last->rect && !moving(now->window))
+                still = now;
             last = now;
             return still.has_value();
         },
         seconds);
     return still;
+}
+
+std::optional<ui::ControlRecord> ProgramDriver::waitForStill(const std::string& id, double seconds) {
+    return waitForStill([&] { return control(id); }, seconds);
 }
 
 bool ProgramDriver::click(const std::string& id, int button) {
@@ -255,21 +267,28 @@ bool ProgramDriver::clickText(const std::string& text, int button) {
     return found && clickAt(found->window, found->rect.center(), button);
 }
 
-bool ProgramDriver::dragAt(const std::string& window, ui::Vec2 start, ui::Vec2 to) {
+bool ProgramDriver::dragAt(const std::string& window, ui::Vec2 press, ui::Vec2 to) {
     const unsigned long w = x11Window(window);
     const std::string id = std::to_string(w);
-    std::vector<std::string> commands = {"windowraise", id, "mousemove", "--window", id, "--sync", number(start.x),
-                                         number(start.y), "sleep", "0.05", "mousedown", "1"};
+    std::vector<std::string> commands = {"windowraise", id, "mousemove", "--window", id, "--sync", number(press.x),
+                                         number(press.y), "sleep", "0.05", "mousedown", "1"};
+    // First a few points towards the target, still on the control (a frame on a busy machine
+    // that sees the press and this move together still sees the press on the control), short of
+    // the distance at which a press becomes a drag.
+    const float distance = std::hypot(to.x - press.x, to.y - press.y);
+    const float nudge = distance > 0 ? std::min(3.f, distance) / distance : 0.f;
+    const ui::Vec2 start{press.x + (to.x - press.x) * nudge, press.y + (to.y - press.y) * nudge};
+    commands.insert(commands.end(), {"mousemove", "--window", id, "--sync", number(start.x), number(start.y)});
     // In steps, each seen by a frame of its own (frames of a busy software renderer can take a
     // tenth of a second), past the distance at which a press becomes a drag; the pointer rests on
     // the target for a few frames before the release.
     constexpr int Steps = 5;
     for (int i = 1; i <= Steps; ++i) {
         const float t = float(i) / Steps;
-        commands.insert(commands.end(), {"sleep", "0.1", "mousemove", "--window", id, "--sync",
+        commands.insert(commands.end(), {"sleep", i == 1 ? "0.3" : "0.1", "mousemove", "--window", id, "--sync",
                                          number(start.x + (to.x - start.x) * t), number(start.y + (to.y - start.y) * t)});
     }
-    commands.insert(commands.end(), {"sleep", "0.25", "mouseup", "1"});
+    commands.insert(commands.end(), {"sleep", "0.5", "mouseup", "1"});
     return xdotool(w, commands);
 }
 
@@ -318,9 +337,30 @@ bool ProgramDriver::replaceText(const std::string& fieldId, const std::string& t
         }
         return true;
     };
+    // The program takes typed keys a few a frame (a key once per frame): on a slow machine the
+    // field fills long after the last key was sent. It is waited for while what it shows changes,
+    // and typed again only once it has stood still without the text.
+    const auto filled = [&] {
+        std::string seen;
+        auto changed = std::chrono::steady_clock::now();
+        bool shown = false;
+        waitUntil(
+            [&] {
+                const auto field = control(fieldId);
+                const std::string now = field ? field->text : std::string();
+                if (now == text) return shown = true;
+                if (now != seen) {
+                    seen = now;
+                    changed = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - changed > std::chrono::seconds(5);
+            },
+            120);
+        return shown;
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!key("ctrl+a", window) || !settle() || !typeLines()) return false;
-        if (waitForText(fieldId, text, 10)) return true;
+        if (filled()) return true;
     }
     return false;
 }

@@ -96,6 +96,9 @@ public:
     bool waitForText(const std::string& id, const std::string& text, double seconds = 30);
     // Waits for such a table without the control.
     bool waitForGone(const std::string& id, double seconds = 30);
+    // Waits for the control to rest: two tables in a row show it in the same place, and its
+    // window's last frame moved nothing (no panel on its way in); none after `seconds`.
+    std::optional<ui::ControlRecord> waitForStill(const std::string& id, double seconds = 30);
     // Waits for a table that the condition (reading the table) accepts.
     bool waitUntil(const std::function<bool()>& done, double seconds = 30);
     // Waits for a table written after the last action had reached the program: then what the
@@ -123,8 +126,8 @@ public:
     // names: {"+ctrl", "+c", "-ctrl", "-c"} releases Ctrl before C.
     bool keyStrokes(const std::vector<std::string>& strokes, const std::string& window = "main");
     // Replaces the text of the focused field, whose control shows its text, as a user does:
-    // Ctrl+A, then the text line by line, each line ended with Return. Again when the field does
-    // not show the text (a loaded machine may lose the chord's modifier and type its letter).
+    // Ctrl+A, then the text line by line, each line ended with Return. Again when the field, once
+    // it stops changing, does not show the text.
     bool replaceText(const std::string& fieldId, const std::string& text, const std::string& window = "main");
     // Writes a PNG of the window as it is on screen (raised first).
     bool capture(const std::filesystem::path& png, const std::string& window = "main");

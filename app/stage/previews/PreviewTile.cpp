@@ -21,21 +21,15 @@ float nameHeight() { return ds::pointSize(ds::font(systemTextFont(SystemTextStyl
 bool drawLivePicture(ImDrawList* list, TextureProvider& textures, const std::string& id, ImVec2 min, ImVec2 max,
                      float radius) {
     const auto texture = textures.texture(id);
-    if (!texture) {
-        const float g = TextureDisplayView::Grey;
-        ui::draw::fillRoundedRect(list, min, max, radius, ImGui::GetColorU32(ImVec4(g, g, g, 1.f)));
-        return false;
-    }
-    list->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max, ImVec2(0, 0),
-                          ImVec2(1, 1), IM_COL32_WHITE, radius);
+    if (!texture) return false;
+    ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max, radius);
     return true;
 }
 
 bool drawStillPicture(ImDrawList* list, StillTexture& still, ImVec2 min, ImVec2 max, float radius) {
     void* texture = still.texture();
     if (!texture) return false;
-    list->AddImageRounded(reinterpret_cast<ImTextureID>(texture), min, max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE,
-                          radius);
+    ui::draw::picture(list, reinterpret_cast<ImTextureID>(texture), min, max, radius);
     return true;
 }
 
@@ -64,9 +58,8 @@ bool PreviewTileView::draw(BrowserPreviewManager& manager, TextureProvider& text
         const ImVec2 pictureMin(min.x + Padding, min.y + Padding);
         const ImVec2 pictureMax(pictureMin.x + inner, pictureMin.y + inner * 9.f / 16.f);
         ui::draw::fillRoundedRect(list, pictureMin, pictureMax, PictureRadius, ds::u32(DarkGrey.withOpacity(0.5)));
-        if (const auto preview = hold_.id()) {
-            drawLivePicture(list, textures, *preview, pictureMin, pictureMax, PictureRadius);
-        } else {
+        const auto preview = hold_.id();
+        if (!preview || !drawLivePicture(list, textures, *preview, pictureMin, pictureMax, PictureRadius)) {
             ImFont* symbols = ds::symbols(ds::pointSize(ds::font(systemTextFont(SystemTextStyle::title2))));
             const std::string glyph = ui::symbolText(symbol());
             const ImVec2 size = ds::textSize(symbols, glyph);

@@ -37,8 +37,9 @@ private:
     PreviewHold hold_;
 };
 
-// A node's live picture filling the rectangle, clipped to its rounded corners; a 0.15 grey box
-// while the engine shares no picture under the id. Returns whether a picture was drawn.
+// A node's live picture filling the rectangle (opaque), clipped to its rounded corners; nothing
+// while the engine shares no picture under the id (the caller shows its placeholder). Returns
+// whether a picture was drawn.
 bool drawLivePicture(ImDrawList* list, TextureProvider& textures, const std::string& id, ImVec2 min, ImVec2 max,
                      float radius);
 // A still stretched over the rectangle, clipped to its rounded corners; false when it has no

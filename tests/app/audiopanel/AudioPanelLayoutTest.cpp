@@ -257,6 +257,8 @@ TEST(AudioPanelLayoutTest, InTheEditorThePanelComesWithItsPlaceAndGoesWithItsTim
 
         model.showAudioPanel.set(false);
         harness.frame();
+        ui::UiClock::advance(0.25);  // it moves out, then goes
+        harness.frame();
         EXPECT_EQ(app.editor().view(EditorPlace::audioPanel), nullptr);
         const int reads = engine.analysisReads;
         ui::UiClock::advance(2);

@@ -139,11 +139,23 @@ TEST_F(SidebarTest, CataloguesFollowTheEnginesListsAndTheirRules) {
     EXPECT_FALSE(sections[0].header);
     for (const auto& e : sections[0].generators) EXPECT_EQ(e.category, categories[0]);
 
-    // Folding "Basic", then Filter and back: still folded.
+    // Folding "Basic" eases its tiles away over 0.2 s: half-way the next header stands between
+    // its places; then Filter and back: still folded.
     show(Tab::shaders);
     ASSERT_TRUE(control("sidebar-section-Basic"));
+    const float openAt = control("sidebar-section-Filter")->rect.y;
+    const float foldedAt = control("sidebar-section-Basic")->rect.maxY();
     h.harness().click(centre(*control("sidebar-section-Basic")));
     EXPECT_TRUE(sidebar->collapsedSections.count("Basic"));
+    h.harness().frames(1);  // the fold begins
+    ui::UiClock::advance(0.1);
+    h.harness().frames(1);
+    const float halfway = control("sidebar-section-Filter")->rect.y;
+    EXPECT_LT(halfway, openAt - 10) << "folding";
+    EXPECT_GT(halfway, foldedAt + 10) << "folding";
+    ui::UiClock::advance(0.15);
+    h.harness().frames(1);
+    EXPECT_NEAR(control("sidebar-section-Filter")->rect.y, foldedAt, 0.5) << "folded";
     sidebar->chooseCategory(Tab::shaders, "Filter");
     h.harness().frames(2);
     EXPECT_FALSE(control("sidebar-section-Basic")) << "no headers in a single category";

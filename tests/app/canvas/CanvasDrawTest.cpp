@@ -94,12 +94,15 @@ TEST(CanvasDrawTest, CardsShowTheirSizesTextsAndTokenColours) {
     // Selected: the accent outline around the card, the footer's buttons; dropped on: the success
     // outline; inactive: the picture's grey at 40 %.
     const ui::Rect card = control("node-Kaleidoscope")->rect;
-    EXPECT_FALSE(h.drewColor(ink(colors.accent, 1)));
+    // Unselected, the accent marks only the effects' status dots; selected, it outlines the card.
+    const auto dots = h.colorBounds(ink(colors.accent, 1));
+    EXPECT_TRUE(dots.empty() || dots[0].z - dots[0].x < card.w / 2);
     vm.selectNode(fx);
     vm.dropHoverNodeId.set(fx);
     canvas.settle();
     ASSERT_TRUE(h.drewColor(ink(colors.accent, 1)));
-    EXPECT_TRUE(within(h.colorBounds(ink(colors.accent, 1))[0], card, 3));
+    EXPECT_LE(h.colorBounds(ink(colors.accent, 1))[0].x, card.x + 3);
+    EXPECT_GE(h.colorBounds(ink(colors.accent, 1))[0].z, card.maxX() - 3);
     ASSERT_TRUE(h.drewColor(ink(colors.success, 1)));
     EXPECT_TRUE(within(h.colorBounds(ink(colors.success, 1))[0], card, 3));
     EXPECT_TRUE(control("node-play-" + fx) && control("node-delete-" + fx));

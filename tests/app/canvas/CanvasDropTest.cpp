@@ -1,9 +1,9 @@
 // Drops on the canvas against a real engine: each payload kind dragged from a source in the window
-// onto a card, a cable and the open canvas, with what the canvas shows under the drag frame by
-// frame; and files dropped on the window: a movie named in capitals, a picture, a text file and a
-// pipe named like a movie (taken, adding nothing, without hanging); broken, empty and truncated
-// movies and pictures and lines that name no file (told, adding nothing); a movie too large to keep
-// whole (added, with the output size scaled down).
+// onto a card, a cable and the open canvas (each new card in view, clear of the others), with what
+// the canvas shows under the drag frame by frame; and files dropped on the window: a movie named in
+// capitals, a picture, a text file and a pipe named like a movie (taken, adding nothing, without
+// hanging); broken, empty and truncated movies and pictures and lines that name no file (told,
+// adding nothing); a movie too large to keep whole (added, with the output size scaled down).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "app/client/TextureProvider.h"
+#include "app/client/EditorAlgorithms.h"
 #include "app/design/DragPayload.h"
 #include "platform/ui/FileDialog.h"
 #include "tests/app/canvas/CanvasTestSupport.h"
@@ -67,6 +68,21 @@ struct DropHarness : CanvasHarness {
             if (!before.count(id)) made = id;
         return made;
     }
+    // Whether the node's card (pins included) is drawn inside the canvas, clear of every other card.
+    ::testing::AssertionResult seenClear(const std::string& id) {
+        const NodeModel* node = vm().findNode(id);
+        if (!node) return ::testing::AssertionFailure() << id << " is not in the model";
+        const double s = *vm().canvasScale;
+        const auto box = editor::cardBox(node->position);
+        const ImVec2 min = screen({box.minX, box.minY}), max = screen({box.maxX, box.maxY});
+        if (min.x < area.x || min.y < area.y || max.x > area.maxX() || max.y > area.maxY())
+            return ::testing::AssertionFailure() << id << " is drawn at " << min.x << "," << min.y << " - " << max.x << ","
+                                                 << max.y << " (scale " << s << "), outside the canvas";
+        for (const NodeModel& other : *vm().nodes)
+            if (other.id != id && box.overlaps(editor::cardBox(other.position)))
+                return ::testing::AssertionFailure() << id << " lies on " << other.id;
+        return ::testing::AssertionSuccess();
+    }
     static inline const ImVec2 Source{940, 300};
     std::string payload = "shader:9";
 };
@@ -114,16 +130,17 @@ TEST(CanvasDropTest, EachPayloadLandsOnACardACableOrTheOpenCanvasAndTheHoverFoll
     h.mouseUp();
     canvas.settle();
 
-    // An effect on a card: 300 units right of it, fed by it.
+    // An effect on a card by the canvas's right edge: 300 units right of it would be out of sight;
+    // it lands in view, clear of the cards, fed by the card.
     auto before = canvas.nodeIds();
     canvas.dropAt("shader:9", canvas.card(b));
     std::string made = canvas.added(before);
     ASSERT_FALSE(made.empty());
-    EXPECT_NEAR(canvas.enginePosition(made)->x, 950, 1e-3);
-    EXPECT_NEAR(canvas.enginePosition(made)->y, 150, 1e-3);
+    EXPECT_TRUE(canvas.seenClear(made));
+    EXPECT_EQ(*canvas.enginePosition(made), vm.findNode(made)->position);
     EXPECT_TRUE(canvas.engineCables().count({b, made}));
     EXPECT_FALSE(*vm.isDropTargetActive);
-    // An effect on the cable: spliced in at the drop point.
+    // An effect on the cable: spliced in below the drop point, clear of the cards it joins.
     before = canvas.nodeIds();
     canvas.dropAt("shader:1", onCable);
     made = canvas.added(before);
@@ -132,7 +149,9 @@ TEST(CanvasDropTest, EachPayloadLandsOnACardACableOrTheOpenCanvasAndTheHoverFoll
     EXPECT_TRUE(canvas.engineCables().count({made, b}));
     EXPECT_FALSE(canvas.engineCables().count({a, b}));
     EXPECT_NEAR(canvas.enginePosition(made)->x, 400, 1e-3);
-    // On the open canvas: effects, generators, the other sources, at the drop point.
+    EXPECT_TRUE(canvas.seenClear(made));
+    // On the open canvas: effects, generators, the other sources; the first at the drop point,
+    // each later one in view beside the ones dropped there before.
     struct Row {
         std::string payload;
         std::optional<std::string> name;  // none: nothing is added
@@ -148,8 +167,10 @@ TEST(CanvasDropTest, EachPayloadLandsOnACardACableOrTheOpenCanvasAndTheHoverFoll
         const bool adds = row.name.has_value() || row.payload == "source:12";
         EXPECT_EQ(!made.empty(), adds) << row.payload;
         if (made.empty()) continue;
-        EXPECT_NEAR(canvas.enginePosition(made)->x, 450, 1e-3) << row.payload;
-        EXPECT_NEAR(canvas.enginePosition(made)->y, 550, 1e-3) << row.payload;
+        if (row.payload == rows[0].payload) {
+            EXPECT_EQ(*canvas.enginePosition(made), vm.viewToCanvas({450, 550})) << row.payload;
+        }
+        EXPECT_TRUE(canvas.seenClear(made)) << row.payload;
         if (row.name) {
             EXPECT_EQ(vm.findNode(made)->name, *row.name) << row.payload;
         }
@@ -171,6 +192,7 @@ TEST(CanvasDropTest, EachPayloadLandsOnACardACableOrTheOpenCanvasAndTheHoverFoll
         if (strand.name == "Dropped") strandId = strand.id;
     ASSERT_FALSE(strandId.empty());
     before = canvas.nodeIds();
+    const EditorPoint strandAt = vm.viewToCanvas({100, 600});  // the drops above may have moved the canvas
     canvas.dropAt("strand:" + strandId, ImVec2(100, 600));
     EXPECT_GT(canvas.nodeIds().size(), before.size());
     double minX = 1e9, minY = 1e9;
@@ -179,8 +201,8 @@ TEST(CanvasDropTest, EachPayloadLandsOnACardACableOrTheOpenCanvasAndTheHoverFoll
         minX = std::min(minX, canvas.enginePosition(id)->x);
         minY = std::min(minY, canvas.enginePosition(id)->y);
     }
-    EXPECT_NEAR(minX, 100, 1e-3);
-    EXPECT_NEAR(minY, 600, 1e-3);
+    EXPECT_NEAR(minX, strandAt.x, 1e-3);
+    EXPECT_NEAR(minY, strandAt.y, 1e-3);
 }
 
 TEST(CanvasDropTest, FilesDroppedOnTheWindowBecomeSourcesWhereThePointerIsAndAPipeIsLeftAlone) {

@@ -1,9 +1,11 @@
 // The canvas in the real program on an X server of its own, driven with xdotool through the
-// control table: a saved graph of a generator and an effect comes up as two cards; the effect's
-// card is dragged to a new place and a cable is dragged from the generator's output to the
-// effect's input; a picture of the window (on the canvas's contact sheet) shows the effect's live
-// picture; after SIGTERM the saved configuration holds the cable and the effect's new place. A
-// workspace opened from File > Open shows its cards' pictures without the pointer moving.
+// control table: a saved graph of a generator and an effect comes up as two cards, both in sight;
+// the effect's card is dragged to a new place and a cable is dragged from the generator's output
+// to the effect's input; a picture of the window (on the canvas's contact sheet) shows the
+// effect's live picture; zoom to fit beside the inspector keeps every card in sight, and so do
+// four effects dropped from the sidebar on the effect's card; after SIGTERM the saved
+// configuration holds the cables and the effect's new place. A workspace opened from File > Open
+// shows its cards' pictures without the pointer moving.
 #include <gtest/gtest.h>
 
 #include <stb/stb_image.h>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -46,8 +49,10 @@ double spread(const fs::path& png, const ui::Rect& r) {
 }
 
 // Presses at `from`, moves to `to` in steps and releases there, each step held long enough for a
-// frame of a program that renders slowly on the processor to see it.
-bool slowDrag(ProgramDriver& program, ui::Vec2 from, ui::Vec2 to) {
+// frame of a program that renders slowly on the processor to see it. Right after the press the
+// pointer moves `nudge` points towards `to`, still on what was pressed, so that a frame that sees
+// the press and the first move together sees the press where it was meant.
+bool slowDrag(ProgramDriver& program, ui::Vec2 from, ui::Vec2 to, float nudge = 3) {
     unsigned long window = 0;
     for (const auto& w : program.windows())
         if (w.id == "main") window = w.x11Window;
@@ -56,6 +61,10 @@ bool slowDrag(ProgramDriver& program, ui::Vec2 from, ui::Vec2 to) {
     const auto at = [](float v) { return std::to_string(std::lround(v)); };
     std::vector<std::string> command = {"xdotool", "mousemove", "--window", id, "--sync", at(from.x), at(from.y),
                                         "sleep", "0.4", "mousedown", "1", "sleep", "0.4"};
+    const float distance = std::hypot(to.x - from.x, to.y - from.y);
+    const float f = distance > 0 ? std::min(nudge, distance) / distance : 0.f;
+    from = ui::Vec2{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
+    command.insert(command.end(), {"mousemove", "--window", id, "--sync", at(from.x), at(from.y), "sleep", "0.5"});
     constexpr int Steps = 6;
     for (int i = 1; i <= Steps; ++i) {
         const float t = float(i) / Steps;
@@ -64,6 +73,42 @@ bool slowDrag(ProgramDriver& program, ui::Vec2 from, ui::Vec2 to) {
     }
     command.insert(command.end(), {"sleep", "0.3", "mouseup", "1", "sleep", "0.3"});
     return run(command, program.environment(), program.folder() / "xdotool.log", 30) == 0;
+}
+
+// The cards in the table: each records its rectangle under "node-" and its name.
+std::vector<ui::ControlRecord> cards(const ProgramDriver& program) {
+    std::vector<ui::ControlRecord> found;
+    for (const auto& c : program.controls())
+        if (c.window == "main" && c.id == "node-" + c.text) found.push_back(c);
+    return found;
+}
+
+// The cards (those named, or all) are drawn whole inside the canvas (not under the sidebar, the
+// toolbar or the inspector), and no card lies on another.
+::testing::AssertionResult cardsInSight(const ProgramDriver& program, const std::set<std::string>& named = {}) {
+    const auto canvas = program.control("canvas");
+    if (!canvas) return ::testing::AssertionFailure() << "no canvas";
+    const ui::Rect c = canvas->rect;
+    const auto shown = cards(program);
+    for (const auto& card : shown) {
+        const ui::Rect r = card.rect;
+        if ((named.empty() || named.count(card.id)) &&
+            (r.x < c.x - 0.5f || r.y < c.y - 0.5f || r.maxX() > c.maxX() + 0.5f || r.maxY() > c.maxY() + 0.5f))
+            return ::testing::AssertionFailure() << card.id << " at " << r.x << "," << r.y << " " << r.w << "x" << r.h
+                                                 << " is not inside the canvas at " << c.x << "," << c.y << " " << c.w
+                                                 << "x" << c.h;
+        for (const auto& other : shown)
+            if (&other != &card && r.x < other.rect.maxX() && other.rect.x < r.maxX() && r.y < other.rect.maxY() &&
+                other.rect.y < r.maxY())
+                return ::testing::AssertionFailure() << card.id << " lies on " << other.id;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Waits for the cards to be in sight (a click's effect shows in the frames after it).
+::testing::AssertionResult cardsCome(ProgramDriver& program, const std::set<std::string>& named = {}) {
+    program.waitUntil([&] { return bool(cardsInSight(program, named)); }, 10);
+    return cardsInSight(program, named);
 }
 
 }  // namespace
@@ -77,17 +122,20 @@ TEST(CanvasProgramTest, CardsAreMovedAndCabledByTheMouseAndTheGraphIsKeptOnQuit)
         {"sources", {{"gen-1", {{"videoSourceType", 4}, {"shaderSourceType", 12}, {"id", "gen-1"}, {"x", -250}, {"y", 0}}}}},
         {"shaders", {{"eff-1", {{"shaderType", 9}, {"shaderId", "eff-1"}, {"x", 250}, {"y", 0}}}}}};
     std::ofstream(config) << saved.dump(2);
-    // The editor itself: no welcome screen, no tour.
+    // The editor itself: no welcome screen, no tour; the sidebar's cards show stills, which leave
+    // the engine to the graph.
     fs::create_directories(program.configHome() / "veloran");
     std::ofstream(program.configHome() / "veloran/defaults.json")
-        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true})";
+        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true, "sidebarLivePreview": false})";
 
     ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
     ASSERT_TRUE(program.waitFor("node-Kaleidoscope", 90)) << program.log();
     ASSERT_TRUE(program.waitFor("pin-gen-1-out-0"));
-    // Once the first zoom to fit has placed the cards.
+    // Once the first zoom to fit has placed the cards: both in sight.
     ASSERT_TRUE(program.settle());
-    const auto before = program.control("node-Kaleidoscope");
+    EXPECT_EQ(cards(program).size(), 2u);
+    EXPECT_TRUE(cardsCome(program)) << "at launch";
+    const auto before = program.waitForStill("node-Kaleidoscope");
     ASSERT_TRUE(before);
     const double scale = before->rect.w / 260.0;
 
@@ -126,16 +174,62 @@ TEST(CanvasProgramTest, CardsAreMovedAndCabledByTheMouseAndTheGraphIsKeptOnQuit)
     ASSERT_TRUE(card);
     EXPECT_GT(spread(shot, card->rect), 12.0) << "the effect's card shows no picture";
 
+    // With the inspector open (the effect is selected), the action bar's zoom to fit keeps the
+    // cards out from under it.
+    ASSERT_TRUE(program.waitFor("inspector"));
+    ASSERT_TRUE(program.click("action-bar-zoom-fit"));
+    ASSERT_TRUE(program.settle());
+    EXPECT_TRUE(cardsCome(program)) << "after zoom to fit beside the inspector";
+
+    // Four effects dropped from the sidebar on the effect's card, the rightmost one, by the
+    // inspector: each new card shows in the canvas (the canvas moves to show it once there is no
+    // room left in view), on no other card.
+    ASSERT_TRUE(program.click("sidebar-tab-Effects"));
+    ASSERT_TRUE(program.waitForStill("sidebar-section-Basic")) << "the effects' first section";
+    const auto sidebar = program.control("sidebar");
+    ASSERT_TRUE(sidebar);
+    std::vector<ui::ControlRecord> tiles;
+    for (const auto& c : program.controls())
+        if (c.id == "sidebar-tile-" + c.text && c.text != "Kaleidoscope" && c.rect.y > sidebar->rect.y + 60 &&
+            c.rect.maxY() < sidebar->rect.maxY() - 10 && tiles.size() < 4)
+            tiles.push_back(c);
+    ASSERT_EQ(tiles.size(), 4u);
+    for (const auto& tile : tiles) {
+        const auto target = program.control("node-Kaleidoscope");
+        ASSERT_TRUE(target) << "the effect's card went out of sight";
+        std::set<std::string> before;
+        for (const auto& c : cards(program)) before.insert(c.id);
+        ASSERT_TRUE(slowDrag(program, tile.rect.center(), target->rect.center(), 12));
+        // The sidebar's stills are being drawn meanwhile: on a loaded machine the add waits behind them.
+        std::set<std::string> added;
+        EXPECT_TRUE(program.waitUntil(
+            [&] {
+                added.clear();
+                for (const auto& c : cards(program))
+                    if (!before.count(c.id)) added.insert(c.id);
+                return !added.empty();
+            },
+            90))
+            << tile.text << "\n" << program.log();
+        EXPECT_TRUE(cardsCome(program, added)) << "after dropping " << tile.text;
+    }
+    const auto dropShot = screensFolder() / "canvas-program-drops.png";
+    ASSERT_TRUE(program.capture(dropShot));
+
     EXPECT_EQ(program.terminate(), 0) << program.log();
     const auto onDisk = nlohmann::json::parse(std::ifstream(config), nullptr, false);
     ASSERT_TRUE(onDisk.is_object());
+    // The cable drawn, and one from the effect to each effect dropped on it.
     const auto& connections = onDisk.value("connections", nlohmann::json::object());
-    ASSERT_EQ(connections.size(), 1u) << onDisk.dump(2);
-    const auto& cable = connections.begin().value();
-    EXPECT_EQ(cable.value("start", ""), "gen-1");
-    EXPECT_EQ(cable.value("end", ""), "eff-1");
-    EXPECT_EQ(cable.value("outputSlot", -1), 0);
-    EXPECT_EQ(cable.value("inputSlot", -1), 0);
+    ASSERT_EQ(connections.size(), 5u) << onDisk.dump(2);
+    int drawn = 0, fromEffect = 0;
+    for (const auto& [key, cable] : connections.items()) {
+        drawn += cable.value("start", "") == "gen-1" && cable.value("end", "") == "eff-1" &&
+                 cable.value("outputSlot", -1) == 0 && cable.value("inputSlot", -1) == 0;
+        fromEffect += cable.value("start", "") == "eff-1";
+    }
+    EXPECT_EQ(drawn, 1) << onDisk.dump(2);
+    EXPECT_EQ(fromEffect, 4) << onDisk.dump(2);
     const auto& effect = onDisk["shaders"]["eff-1"];
     EXPECT_NEAR(effect.value("x", 0.0), 250 + delta.x / scale, 1.5 / scale) << effect.dump();
     EXPECT_NEAR(effect.value("y", 0.0), 0 + delta.y / scale, 1.5 / scale) << effect.dump();

@@ -111,7 +111,7 @@ TEST(CanvasRulesTest, ACardsHintsPinsAndOutlinesFollowItsNodeAndTheCanvas) {
     EXPECT_EQ(buttons[1].color, colors.accent) << "the swap target's swap button";
     EXPECT_EQ(buttons[1].help, "Swap effect type");
     EXPECT_EQ(canvas::cardButtons(context, source, {})[1].help, "Swap source type");
-    EXPECT_EQ(canvas::cardButtons(context, source, {})[1].color, colors.textOnAccent.withOpacity(0.7));
+    EXPECT_EQ(canvas::cardButtons(context, source, {})[1].color, Color::white(0.85)) << "white over the footer's shade";
     EXPECT_STREQ(buttons[2].symbol, "trash");
 }
 

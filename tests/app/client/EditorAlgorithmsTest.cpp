@@ -1,5 +1,5 @@
 // The editor's pure rules: stage strips and output, cable-drag targets and snapping, zoom to fit,
-// drop payloads.
+// where dropped nodes go, drop payloads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -189,28 +189,85 @@ TEST(CableDrag, SnapsStrictlyWithinTheScaledRadius) {
     }
 }
 
-TEST(ZoomToFit, FitsTheBoxWithinTheScaleLimits) {
+TEST(ZoomToFit, FitsTheCardsAsDrawnCentredOnTheirNodesWithinTheScaleLimits) {
     struct Case {
         const char* name;
         std::vector<NodeModel> nodes;
         double w, h;
         double scale, ox, oy;
     };
+    // A card covers 270 x 146 around its node (pins included), plus 60 of margin on each side.
+    const double two = 800.0 / 790;
     const std::vector<Case> cases = {
         {"empty graph", {}, 800, 600, 1.0, 0, 0},
-        {"one node, limited to 1.5", {shader("A")}, 800, 600, 1.5, 250, 187.5},
-        {"spread over 10000 units", {shader("A"), shader("B", 10000, 0)}, 800, 600, 0.2, 400 - 5100 * 0.2,
-         300 - 75 * 0.2},
-        {"a view of no size", {shader("A")}, 0, 0, 0.2, -100 * 0.2, -75 * 0.2},
-        {"two nodes", {shader("A"), shader("B", 400, 200)}, 800, 600, 800.0 / 720, 400 - 300 * 800.0 / 720,
-         300 - 175 * 800.0 / 720},
+        {"one node, limited to 1.5", {shader("A")}, 800, 600, 1.5, 400, 300},
+        {"spread over 10000 units", {shader("A"), shader("B", 10000, 0)}, 800, 600, 0.2, 400 - 5000 * 0.2, 300},
+        {"a view of no size", {shader("A")}, 0, 0, 0.2, 0, 0},
+        {"two nodes", {shader("A"), shader("B", 400, 200)}, 800, 600, two, 400 - 200 * two, 300 - 100 * two},
+        {"a wide canvas beside the sidebar", {source("G", -250, 0), shader("E", 250, 0)}, 1035, 720, 1035.0 / 890,
+         1035 / 2.0, 360},
     };
     for (const auto& c : cases) {
         const auto view = editor::zoomToFit(c.nodes, c.w, c.h);
         EXPECT_NEAR(view.scale, c.scale, 1e-9) << c.name;
         EXPECT_NEAR(view.offset.x, c.ox, 1e-9) << c.name;
         EXPECT_NEAR(view.offset.y, c.oy, 1e-9) << c.name;
+        // Every card is drawn inside the view unless the least scale cannot hold them.
+        if (c.w == 0 || view.scale == 0.2) continue;
+        for (const auto& node : c.nodes) {
+            const auto box = editor::cardBox(node.position);
+            EXPECT_GE(view.offset.x + box.minX * view.scale, 0) << c.name << " " << node.id;
+            EXPECT_GE(view.offset.y + box.minY * view.scale, 0) << c.name << " " << node.id;
+            EXPECT_LE(view.offset.x + box.maxX * view.scale, c.w) << c.name << " " << node.id;
+            EXPECT_LE(view.offset.y + box.maxY * view.scale, c.h) << c.name << " " << node.id;
+        }
     }
+}
+
+TEST(DropPlacement, ANewCardGoesToAFreePlaceInViewNearWhereItWasWanted) {
+    const editor::CanvasBox view{-500, -300, 500, 300};
+    const auto clear = [](const std::vector<NodeModel>& nodes, const std::vector<CanvasPoint>& others, CanvasPoint p) {
+        for (const auto& n : nodes)
+            if (editor::cardBox(p).overlaps(editor::cardBox(n.position))) return false;
+        for (const auto& o : others)
+            if (editor::cardBox(p).overlaps(editor::cardBox(o))) return false;
+        return true;
+    };
+    // Nothing in the way: where it was wanted.
+    EXPECT_EQ(editor::freeCardPosition({}, {}, {10, 20}, view), (CanvasPoint{10, 20}));
+    EXPECT_EQ(editor::freeCardPosition({}, {}, {4000, 20}, std::nullopt), (CanvasPoint{4000, 20}));
+    // Beyond the view's right edge (an effect dropped on a card by the inspector): moved inside.
+    const auto inside = editor::freeCardPosition({shader("T", -100, 0)}, {}, {200, 0}, view);
+    EXPECT_TRUE(view.contains(editor::cardBox(inside))) << inside.x << "," << inside.y;
+    EXPECT_TRUE(clear({shader("T", -100, 0)}, {}, inside)) << inside.x << "," << inside.y;
+    // Four drops on one card: four places, none on another card or on each other, all in view.
+    const std::vector<NodeModel> nodes = {shader("T", 200, 0)};
+    std::vector<CanvasPoint> placed;
+    for (int i = 0; i < 4; ++i) {
+        const auto p = editor::freeCardPosition(nodes, placed, {500, 0}, view);
+        EXPECT_TRUE(clear(nodes, placed, p)) << i << ": " << p.x << "," << p.y;
+        EXPECT_TRUE(view.contains(editor::cardBox(p))) << i << ": " << p.x << "," << p.y;
+        placed.push_back(p);
+    }
+    // No free place in a view too small for more cards: the nearest free one, which is then
+    // brought into view.
+    const editor::CanvasBox small{-140, -80, 140, 80};
+    const auto out = editor::freeCardPosition({shader("A")}, {}, {0, 0}, small);
+    EXPECT_TRUE(clear({shader("A")}, {}, out));
+    EXPECT_EQ(out.x, 0);
+}
+
+TEST(DropPlacement, TheCanvasMovesAsLittleAsItCanToShowACard) {
+    const auto box = editor::cardBox({0, 0});  // -135..135 x -73..73
+    // In view: the same offset.
+    EXPECT_EQ(editor::offsetShowing(box, {400, 300}, 1.0, 800, 600), (CanvasPoint{400, 300}));
+    // Beyond the right edge at half scale: its right side comes 24 points inside.
+    const auto right = editor::offsetShowing(box, {780, 300}, 0.5, 800, 600);
+    EXPECT_DOUBLE_EQ(right.x + 135 * 0.5, 800 - 24);
+    EXPECT_DOUBLE_EQ(right.y, 300);
+    // Above the top: its top comes 24 points inside.
+    const auto top = editor::offsetShowing(box, {400, 0}, 1.0, 800, 600);
+    EXPECT_DOUBLE_EQ(top.y - 73, 24);
 }
 
 TEST(DropPayloads, SplitAtTheFirstColonAndReadTypesStrictly) {

@@ -296,7 +296,7 @@ TEST(EditorQueries, TheCanvasMapsViewPointsAndFitsTheGraph) {
     vm->nodes.set({a});
     vm->zoomToFit(800, 600);
     EXPECT_EQ(vm->canvasScale.get(), 1.5);
-    EXPECT_EQ(*vm->canvasOffset, (CanvasPoint{250, 187.5}));
+    EXPECT_EQ(*vm->canvasOffset, (CanvasPoint{400, 300})) << "the card centred in the view";
     const uint64_t revision = vm->canvasScale.revision();
     vm->zoomToFit(800, 600);
     EXPECT_EQ(vm->canvasScale.revision(), revision) << "the same fit stores silently";

@@ -155,7 +155,8 @@ TEST_F(DesignTest, SwitchTrackColoursFollowTheTable) {
     };
     const Case cases[] = {
         {true, true, false, &ColorTokens::accent},           {true, true, true, &ColorTokens::accentHover},
-        {true, false, false, &ColorTokens::backgroundTertiary}, {true, false, true, &ColorTokens::surfaceHover},
+        // Off, the track stands out from the panel: the tertiary text's colour.
+        {true, false, false, &ColorTokens::textTertiary},       {true, false, true, &ColorTokens::textSecondary},
         {false, true, true, &ColorTokens::backgroundTertiary},
     };
     for (const Case& c : cases) {

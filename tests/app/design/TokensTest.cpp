@@ -22,10 +22,10 @@ TEST(TokensTest, SetsCarryTheirTablesValues) {
     };
     using W = FontWeight;
     const Case cases[] = {
-        {DesignTokens::midnight(), "Midnight", 0x0B0E14, 0xF08C00, 0xFFFFFF, FontDesign::default_, 30, W::bold, W::regular, 12, 6, 28, 14},
-        {DesignTokens::daylight(), "Daylight", 0xFFFFFF, 0xF08C00, 0xFFFFFF, FontDesign::rounded, 32, W::bold, W::regular, 14, 10, 30, 18},
+        {DesignTokens::midnight(), "Midnight", 0x0B0E14, 0xF08C00, 0x0B0E14, FontDesign::default_, 30, W::bold, W::regular, 12, 6, 28, 14},
+        {DesignTokens::daylight(), "Daylight", 0xFFFFFF, 0x884400, 0xFFFFFF, FontDesign::rounded, 32, W::bold, W::regular, 14, 10, 30, 18},
         {DesignTokens::ember(), "Ember", 0x151010, 0xF08C00, 0x151010, FontDesign::default_, 28, W::heavy, W::medium, 10, 6, 28, 14},
-        {DesignTokens::arctic(), "Arctic", 0xF0F4F8, 0x0EA5E9, 0xFFFFFF, FontDesign::default_, 30, W::light, W::regular, 16, 12, 32, 20},
+        {DesignTokens::arctic(), "Arctic", 0xF0F4F8, 0x0B4F7A, 0xFFFFFF, FontDesign::default_, 30, W::light, W::regular, 16, 12, 32, 20},
         {DesignTokens::forest(), "Forest", 0x0C1510, 0x34D399, 0x0C1510, FontDesign::rounded, 30, W::medium, W::regular, 12, 10, 28, 16},
     };
     for (const Case& c : cases) {

@@ -44,16 +44,12 @@ TEST(InspectorProgramTest, EditsMadeInTheInspectorAreInTheConfigurationAfterSigt
     ASSERT_TRUE(program.key("ctrl+a"));
     ASSERT_TRUE(program.waitForText("inspector-node-name", "Feedback", 20)) << program.log();
 
-    // The pad above the list dragged to its top-left quarter. The inspector's scroll bar may come
-    // in frames after the rows (later on a busy machine), narrowing the pad under the pointer: the
-    // handle lands where the pointer is on the pad as it is drawn at the end.
-    std::optional<ui::ControlRecord> pad;
-    ASSERT_TRUE(program.waitUntil([&] {
-        const auto now = program.control("inspector-position-pad");
-        const bool settled = now && pad && now->rect == pad->rect;
-        pad = now;
-        return settled;
-    }));
+    // The pad above the list dragged to its top-left quarter, once the inspector has moved in.
+    // The inspector's scroll bar may come in frames after the rows (later on a busy machine),
+    // narrowing the pad under the pointer: the handle lands where the pointer is on the pad as it
+    // is drawn at the end.
+    const auto pad = program.waitForStill("inspector-position-pad");
+    ASSERT_TRUE(pad);
     const ui::Vec2 target{pad->rect.x + pad->rect.w * 0.25f, pad->rect.y + pad->rect.h * 0.25f};
     ASSERT_TRUE(program.drag("inspector-position-pad", target));
     double expectedX = -0.5, expectedY = 0.5;

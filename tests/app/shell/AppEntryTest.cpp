@@ -187,7 +187,17 @@ TEST(AppEntryTest, OnlySharedStrandLinksWithAcceptableSlugsReachTheViewModel) {
         EXPECT_FALSE(app.handleIncomingURL(link)) << link;
 }
 
+// Frames over the manual UI clock until the panels' eases are over.
+void settle(ImGuiHarness& harness) {
+    for (int i = 0; i < 4; ++i) {
+        harness.frame();
+        ui::UiClock::advance(0.15);
+    }
+    harness.frame();
+}
+
 TEST(AppEntryTest, DividersStopAtTheirLimitsAndEachDragStartsFromTheClampedLength) {
+    ui::UiClock::useManual();
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     VeloranApp app;
     app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
@@ -200,7 +210,7 @@ TEST(AppEntryTest, DividersStopAtTheirLimitsAndEachDragStartsFromTheClampedLengt
     // No node selected: no inspector.
     EXPECT_FALSE(shown("inspector"));
     model.selectedNodeIds.set({"some-node"});
-    harness.frame();
+    settle(harness);
     EXPECT_TRUE(shown("inspector"));
 
     struct Drag {
@@ -234,12 +244,13 @@ TEST(AppEntryTest, DividersStopAtTheirLimitsAndEachDragStartsFromTheClampedLengt
 
     // Stage mode hides the canvas and the inspector; the sidebar and audio panel stay.
     model.stageModeEnabled.set(true);
-    harness.frame();
+    settle(harness);
     EXPECT_TRUE(shown("stage"));
     EXPECT_FALSE(shown("canvas"));
     EXPECT_FALSE(shown("inspector"));
     EXPECT_TRUE(shown("sidebar"));
     EXPECT_TRUE(shown("audio-panel"));
+    ui::UiClock::useSteady();
 }
 
 // In a small window the panels give way before the canvas does, down to their own least sizes;
@@ -284,6 +295,7 @@ TEST(AppEntryTest, InASmallWindowThePanelsGiveWayToTheCanvas) {
 }
 
 TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
+    ui::UiClock::useManual();
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     VeloranApp app;
     app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
@@ -308,7 +320,7 @@ TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
 
     // Clicking the sidebar toggle hides the sidebar.
     harness.click(centreOf(control("sidebar-toggle")));
-    harness.frame();
+    settle(harness);  // once it has moved out
     EXPECT_FALSE(*model.showSidebar);
     EXPECT_FALSE(shown("sidebar"));
     EXPECT_EQ(ToolbarView::color(Item::sidebar, context), colors.textSecondary);
@@ -346,6 +358,7 @@ TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
     harness.frame();
     EXPECT_EQ(control("workspace-name").text, "Set One");
     EXPECT_EQ(app.windowTitle(), "Set One");
+    ui::UiClock::useSteady();
 }
 
 TEST(AppEntryTest, TheInlineBrowserStaysInsideTheCanvasColumn) {

@@ -129,20 +129,92 @@ TEST(EditorLayersTest, EachPlaceDrawsItsViewWithTheFramesContextAndAViewMadeWhil
     EXPECT_EQ(audio->areas.back(), shown("audio-panel")->rect);
     EXPECT_EQ(RecordingView::alive, 2);
     model.showAudioPanel.set(false);
-    frame.harness.frame();
+    frame.settle();  // once it has moved out
     EXPECT_EQ(editor.view(EditorPlace::audioPanel), nullptr);
     EXPECT_EQ(RecordingView::alive, 1);
 
     // Stage mode takes the canvas's place away; the canvas's view is kept for its return.
     model.stageModeEnabled.set(true);
+    frame.settle();
     const size_t drawn = canvas->areas.size();
     frame.harness.frame();
     EXPECT_TRUE(shown("stage"));
     EXPECT_EQ(editor.view(EditorPlace::canvas), canvas);
     EXPECT_EQ(canvas->areas.size(), drawn);
     model.stageModeEnabled.set(false);
-    frame.harness.frame();
-    EXPECT_EQ(canvas->areas.size(), drawn + 1);
+    frame.settle();
+    EXPECT_GT(canvas->areas.size(), drawn);
+}
+
+TEST(EditorLayersTest, PanelsMoveInAndOutAndTheStageFadesOverTheirDurations) {
+    FrameWithoutEngine frame;
+    NodeEditorViewModel& model = *frame.app.viewModel;
+    model.showWelcomeScreen.set(false);
+    frame.settle();
+    const auto at = [&](double seconds) {
+        ui::UiClock::advance(seconds);
+        frame.harness.frame();
+    };
+    const auto right = [](const std::string& id) { return shown(id) ? shown(id)->rect.maxX() : -1.f; };
+    // The sidebar, shown at launch at once, moves out from the leading edge in 0.2 s and back.
+    ASSERT_TRUE(shown("sidebar"));
+    const ui::Rect sidebar = shown("sidebar")->rect;
+    const float canvasLeft = shown("canvas")->rect.x;
+    model.showSidebar.set(false);
+    at(0.0);
+    at(0.1);
+    EXPECT_GT(right("sidebar"), sidebar.x + 20) << "half-way out";
+    EXPECT_LT(right("sidebar"), sidebar.maxX() - 20) << "half-way out";
+    EXPECT_EQ(shown("sidebar")->rect.w, sidebar.w) << "it moves; it is not squeezed";
+    EXPECT_LT(shown("canvas")->rect.x, canvasLeft) << "the canvas follows its edge";
+    at(0.11);
+    EXPECT_FALSE(shown("sidebar"));
+    model.showSidebar.set(true);
+    at(0.0);
+    at(0.1);
+    EXPECT_GT(right("sidebar"), sidebar.x + 20) << "half-way in";
+    EXPECT_LT(right("sidebar"), sidebar.maxX() - 20) << "half-way in";
+    at(0.11);
+    EXPECT_EQ(shown("sidebar")->rect, sidebar);
+    EXPECT_EQ(shown("canvas")->rect.x, canvasLeft);
+
+    // The inspector comes in from the trailing edge in 0.2 s when a node is selected.
+    model.selectedNodeIds.set({"node"});
+    at(0.0);
+    at(0.1);
+    ASSERT_TRUE(shown("inspector"));
+    const float window = 1280;
+    EXPECT_GT(shown("inspector")->rect.x, window - shown("inspector")->rect.w + 20) << "half-way in";
+    EXPECT_LT(shown("inspector")->rect.x, window - 20) << "half-way in";
+    at(0.11);
+    EXPECT_FLOAT_EQ(shown("inspector")->rect.maxX(), window);
+
+    // The audio panel comes up from the bottom edge in 0.2 s.
+    model.showAudioPanel.set(true);
+    at(0.0);
+    at(0.1);
+    ASSERT_TRUE(shown("audio-panel"));
+    const float height = shown("audio-panel")->rect.h;
+    EXPECT_GT(shown("audio-panel")->rect.y, 800 - height + 20) << "half-way up";
+    EXPECT_LT(shown("audio-panel")->rect.y, 800 - 20) << "half-way up";
+    at(0.11);
+    EXPECT_FLOAT_EQ(shown("audio-panel")->rect.maxY(), 800);
+
+    // Stage mode: the canvas fades out, then the stage in, over 0.3 s (the inspector goes with it).
+    model.stageModeEnabled.set(true);
+    at(0.0);
+    at(0.1);
+    ASSERT_TRUE(shown("stage-fade"));
+    EXPECT_TRUE(shown("canvas")) << "the first half shows the canvas going";
+    EXPECT_GT(std::stod(shown("stage-fade")->text), 0.2);
+    at(0.1);
+    EXPECT_TRUE(shown("stage")) << "the second half shows the stage coming";
+    EXPECT_LT(std::stod(shown("stage-fade")->text), 1.0);
+    at(0.11);
+    EXPECT_FALSE(shown("stage-fade"));
+    EXPECT_FALSE(shown("inspector"));
+    EXPECT_TRUE(shown("stage"));
+    EXPECT_FALSE(frame.app.editor().easing());
 }
 
 TEST(EditorLayersTest, TheWelcomeScreenComesUpAtLaunchUntilItsCheckboxIsTurnedOff) {

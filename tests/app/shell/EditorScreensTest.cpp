@@ -1,5 +1,6 @@
 // The editor's frame in a real window, written as pictures under <build>/screens: empty, with a
-// node selected (the inspector's place), and with the audio panel and a toast.
+// node selected (the inspector's place), and with the audio panel and a toast; a frame at rest asks
+// for no frames, a panel moving out for those of its way.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -12,6 +13,7 @@
 #include "app/shell/AppEntry.h"
 #include "app/shell/Menus.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 #include "tests/support/Screens.h"
 
@@ -56,4 +58,18 @@ TEST(EditorScreensTest, WritesTheEditorsScreens) {
     for (int i = 0; i < 40; ++i) window->frame();
     EXPECT_FALSE(ui::ControlTable::shared().find("inspector", &record));
     EXPECT_FALSE(ui::ControlTable::shared().find("toast-message", &record));
+
+    // At rest the frame asks for no more frames; a panel moving out asks for each frame of its
+    // way, and no more once it has gone.
+    const auto wantsFrames = [&] { return window->needsFrame(ui::UiClock::now() + 0.02); };
+    for (int i = 0; i < 50 && wantsFrames(); ++i) window->frame();
+    EXPECT_FALSE(wantsFrames()) << "at rest";
+    model.showSidebar.set(false);
+    window->frame();
+    EXPECT_TRUE(wantsFrames()) << "moving";
+    const double end = ui::UiClock::now() + 1.0;
+    while (wantsFrames() && ui::UiClock::now() < end) window->frame();
+    EXPECT_FALSE(wantsFrames()) << "gone";
+    EXPECT_FALSE(ui::ControlTable::shared().find("sidebar", &record));
+    model.showSidebar.set(true);
 }

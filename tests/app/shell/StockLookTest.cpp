@@ -8,24 +8,35 @@
 #include <imgui.h>
 #include <stb_image_write.h>
 
+#include "platform/kit/ofGLRenderer.h"  // GLEW
+
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "app/client/NodeEditorViewModel.h"
+#include "app/client/TourState.h"
+#include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
 #include "app/design/StockStyle.h"
 #include "app/shell/AppEntry.h"
+#include "app/shell/EditorLayout.h"
 #include "app/shell/Menus.h"
 #include "app/shell/ScreenshotService.h"
 #include "app/shell/SettingsWindow.h"
 #include "platform/ui/Controls.h"
+#include "platform/kit/ofAppGLFWWindow.h"
+#include "platform/ui/Defaults.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/EditorInHarness.h"
 #include "tests/support/Screens.h"
 
 namespace fs = std::filesystem;
@@ -81,6 +92,39 @@ double textContrast(const std::vector<unsigned char>& rgba, int width, int heigh
         best = std::max(best, contrast(rgb, background));
     }
     return best;
+}
+
+// The contrast of a shape with what surrounds it: the pixel inside it against one beside it.
+double shapeContrast(const std::vector<unsigned char>& rgba, int width, ImVec2 inside, ImVec2 beside) {
+    const auto at = [&](ImVec2 p) { return &rgba[(size_t(int(p.y)) * width + size_t(int(p.x))) * 4]; };
+    return contrast(at(inside), at(beside));
+}
+
+// One row of the contrast table: where it was measured and what it must reach.
+struct ContrastRow {
+    std::string look, part, what;
+    double contrast = 0, least = 4.5;
+};
+
+// The contrast table of the screens folder: the rows of one part (the stock controls, the editor's
+// views) replace that part's rows of an earlier run; the other part's stay.
+void writeContrastRows(const std::string& part, const std::vector<ContrastRow>& rows) {
+    const fs::path file = veloran::test::screensFolder() / "stock-look-contrast.txt";
+    std::vector<std::string> kept;
+    {
+        std::ifstream in(file);
+        std::string line;
+        std::getline(in, line);  // the header
+        while (std::getline(in, line)) {
+            const size_t tab = line.find('\t');
+            if (tab != std::string::npos && line.compare(tab + 1, part.size() + 1, part + "\t") != 0) kept.push_back(line);
+        }
+    }
+    std::ofstream out(file);
+    out << "look\tpart\twhat\tcontrast\tleast\n";
+    for (const auto& line : kept) out << line << '\n';
+    for (const auto& row : rows)
+        out << row.look << '\t' << row.part << '\t' << row.what << '\t' << row.contrast << '\t' << row.least << '\n';
 }
 
 }  // namespace
@@ -178,8 +222,7 @@ TEST(StockLookTest, SettingsMenuTooltipAndFileDialogAreReadableUnderEveryPresetA
         std::string what;
         ui::Rect rect;
     };
-    std::ofstream table(veloran::test::screensFolder() / "stock-look-contrast.txt");
-    table << "look\ttext\tcontrast\n";
+    std::vector<ContrastRow> table;
     std::vector<fs::path> pictures;
     for (const Look& look : Looks) {
         app.themeManager.setPreset(look.preset);
@@ -233,7 +276,7 @@ TEST(StockLookTest, SettingsMenuTooltipAndFileDialogAreReadableUnderEveryPresetA
             ASSERT_EQ(h, H);
             for (const Measured& m : measured) {
                 const double ratio = textContrast(pixels, w, h, m.rect);
-                table << look.name << '\t' << m.what << '\t' << ratio << '\n';
+                table.push_back({look.name, "stock", m.what, ratio});
                 EXPECT_GE(ratio, 4.5) << look.name << ": " << m.what;
             }
             const int ox = (s % 2) * W, oy = (s / 2) * H;
@@ -244,7 +287,267 @@ TEST(StockLookTest, SettingsMenuTooltipAndFileDialogAreReadableUnderEveryPresetA
         pictures.push_back(veloran::test::screensFolder() / (std::string("stock-look-") + look.name + ".png"));
         ASSERT_TRUE(stbi_write_png(pictures.back().c_str(), W * 2, H * 2, 4, stitched.data(), W * 2 * 4));
     }
+    writeContrastRows("stock", table);
     veloran::test::writeContactSheet(pictures, veloran::test::screensFolder() / "stock-look-contact-sheet.png");
     shelltest::refreshShellContactSheet();
     window.reset();
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The editor's views
+
+namespace {
+
+std::optional<ui::ControlRecord> withPrefix(const std::string& prefix) {
+    for (const auto& c : ui::ControlTable::shared().controls())
+        if (c.id.rfind(prefix, 0) == 0) return c;
+    return std::nullopt;
+}
+
+std::optional<ui::ControlRecord> withText(const std::string& text) {
+    for (const auto& c : ui::ControlTable::shared().controls())
+        if (c.text == text) return c;
+    return std::nullopt;
+}
+
+// A text that begins so (one of several lines).
+std::optional<ui::ControlRecord> startingWith(const std::string& text) {
+    for (const auto& c : ui::ControlTable::shared().controls())
+        if (c.text.rfind(text, 0) == 0) return c;
+    return std::nullopt;
+}
+
+// The inspector's first switch of an optional effect ("optional-effect-<index>").
+std::optional<ui::ControlRecord> optionalEffectSwitch() {
+    const std::string prefix = "optional-effect-";
+    for (const auto& c : ui::ControlTable::shared().controls())
+        if (c.id.rfind(prefix, 0) == 0 && c.id.size() > prefix.size() &&
+            c.id.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+            return c;
+    return std::nullopt;
+}
+
+// What is measured: a text's rectangle (its contrast with its background), or a shape's pixel and
+// one beside it.
+struct Measure {
+    std::string part, what;
+    std::optional<ui::ControlRecord> control;
+    ui::Rect rect{};  // within the control's window
+    std::optional<std::pair<ImVec2, ImVec2>> shape;
+    double least = 4.5;
+};
+
+Measure text(const std::string& part, const std::string& what, const std::optional<ui::ControlRecord>& control) {
+    return {part, what, control, control ? control->rect : ui::Rect{}, std::nullopt};
+}
+
+// A symbol drawn as a control (3:1 with its background).
+Measure symbol(const std::string& part, const std::string& what, const std::optional<ui::ControlRecord>& control) {
+    Measure m = text(part, what, control);
+    m.least = 3;
+    return m;
+}
+
+// A shape's pixel (`in` points right of the control's left edge, half-way down) against the pixel
+// 4 points left of the control (3:1).
+Measure shape(const std::string& part, const std::string& what, const std::optional<ui::ControlRecord>& control,
+              float in) {
+    Measure m{part, what, control, {}, std::nullopt, 3};
+    if (control) {
+        const float y = control->rect.y + control->rect.h / 2;
+        m.shape = std::pair{ImVec2(control->rect.x + in, y), ImVec2(control->rect.x - 4, y)};
+    }
+    return m;
+}
+
+}  // namespace
+
+// The editor over a real engine in a real window, under each preset and appearance: the texts and
+// controls of the inspector, the sidebar, the canvas, the tour's card and the stage, measured from
+// the pixels (rows of the "editor" part of stock-look-contrast.txt: every text 4.5:1, every shape
+// 3:1); node pictures drawn opaque; the light appearance's pictures on editor-look-contact-sheet.png.
+TEST(StockLookTest, TheEditorsViewsAreReadableUnderEveryPresetAndAppearance) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    ui::UiClock::useSteady();
+    ui::MainQueue::shared().bindToCurrentThread();
+    // The sidebar's cards show stills: the engine's time goes to the graph the views show.
+    ui::UserDefaults::standard().setBool("sidebarLivePreview", false);
+    VeloranApp app;
+    auto window = ui::UiWindow::create({"main", "Veloran", 1280, 800, true, true, true, 1.f});
+    ASSERT_TRUE(window);
+    window->draw = [&] {
+        DSThemeScope theme(app.themeManager);
+        app.drawRoot();
+    };
+    app.initializeEngine = [] {
+        ofAppGLFWWindow::clearCurrent();
+        return VeloranEngine::shared().initialize();
+    };
+    app.startEngine();
+    ASSERT_EQ(app.engineStatus.kind, EngineStatus::Kind::ready);
+    NodeEditorViewModel& model = *app.viewModel;
+    model.showWelcomeScreen.set(false);
+    const auto run = [&](double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            ui::MainQueue::shared().runDue();
+            window->frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    // Frames until the condition holds (at most 20 s), then a moment more.
+    const auto runUntil = [&](const std::function<bool()>& shown) {
+        for (int i = 0; i < 400 && !shown(); ++i) run(0.05);
+        run(0.3);
+    };
+    const auto idle = [&] {
+        for (int i = 0; i < 400 && !model.isIdle(); ++i) run(0.05);
+        ASSERT_TRUE(model.isIdle());
+    };
+
+    // A light still (the hardest ground for a card's white name) feeding an effect, and an effect
+    // with no input (its card's hint); the tour running.
+    const fs::path png = fs::path(std::getenv("VELORAN_TEST_ROOT")) / "still.png";
+    std::vector<unsigned char> still(size_t(1280) * 720 * 4);
+    for (size_t i = 0; i < still.size(); i += 4) still[i] = 232, still[i + 1] = 230, still[i + 2] = 220, still[i + 3] = 255;
+    ASSERT_TRUE(stbi_write_png(png.c_str(), 1280, 720, 4, still.data(), 1280 * 4));
+    std::optional<std::string> image, effect, loose;
+    model.addImageSource(png.string(), {-320, 0}, false, [&](std::optional<std::string> id) { image = id; });
+    model.addShader(9, {0, 0}, false, [&](std::optional<std::string> id) { effect = id; });
+    model.addShader(1, {0, 240}, false, [&](std::optional<std::string> id) { loose = id; });
+    ASSERT_NO_FATAL_FAILURE(idle());
+    ASSERT_TRUE(image && effect && loose);
+    model.makeConnection(*image, *effect, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(idle());
+    model.sidebarActiveTab.set(EditorBrowsers::SidebarTab::shaders);
+    model.helpEnabled.set(true);
+    const std::string stillName = model.findNode(*image)->name;
+
+    std::vector<ContrastRow> table;
+    std::vector<fs::path> pictures;
+    const auto measure = [&](const char* look, const std::vector<Measure>& list) {
+        int w = 0, h = 0;
+        const std::vector<unsigned char> pixels = window->readPixels(&w, &h);
+        ASSERT_EQ(w, 1280);
+        for (const Measure& m : list) {
+            EXPECT_TRUE(m.control) << look << ": " << m.part << " " << m.what << " is not shown";
+            if (!m.control) continue;
+            const double least = m.least;
+            const double ratio = m.shape ? shapeContrast(pixels, w, m.shape->first, m.shape->second)
+                                         : textContrast(pixels, w, h, m.rect);
+            table.push_back({look, "editor", m.part + ": " + m.what, ratio, least});
+            EXPECT_GE(ratio, least) << look << ": " << m.part << " " << m.what;
+        }
+    };
+    for (const Look& look : Looks) {
+        app.themeManager.setPreset(look.preset);
+        app.themeManager.setColorScheme(look.scheme);
+        veloran::test::paintBackground(*window, app.themeManager);
+
+        // The editor: the sidebar's effects, the canvas, the inspector of the effect, the tour's card.
+        if (*model.stageModeEnabled) model.exitStageMode();
+        model.selectNode(*effect);
+        model.needsInitialZoomToFit.set(true);
+        runUntil([&] {
+            return withPrefix("param-value-Frame Shift") && optionalEffectSwitch() && !app.editor().easing() &&
+                   withText(HelpStrings::secondSourceTitle);
+        });
+        EXPECT_EQ(app.helpGuide->currentStep(), HelpStep::placeSecondSource);
+        std::vector<Measure> editor = {
+            text("inspector", "node name", withPrefix("inspector-node-name")),
+            text("inspector", "Edit Shader Code", withPrefix("inspector-edit-shader-code")),
+            text("inspector", "parameter name", withText("Frame Shift")),
+            text("inspector", "parameter value", withPrefix("param-value-Frame Shift")),
+            text("inspector", "stepper value", withPrefix("param-int-value-Sides")),
+            shape("inspector", "slider's value", withPrefix("param-slider-Frame Shift"), 4),
+            text("sidebar", "chosen tab", withPrefix("sidebar-tab-Effects")),
+            text("sidebar", "tab", withPrefix("sidebar-tab-Sources")),
+            text("sidebar", "category", withPrefix("sidebar-category-menu")),
+            text("sidebar", "section", withPrefix("sidebar-section-Basic")),
+            text("canvas", "hint", withPrefix("node-hint-" + *loose)),
+            symbol("canvas", "action bar button", withPrefix("action-bar-zoom-fit")),
+            text("tour card", "title", withText(HelpStrings::secondSourceTitle)),
+            text("tour card", "body and hint", startingWith(HelpStrings::secondSourceBody)),
+        };
+        // A tile's name under its picture, a card's name over its picture.
+        if (const auto tile = withPrefix("sidebar-tile-Color Steps")) {
+            Measure m = text("sidebar", "card name", tile);
+            m.rect = {tile->rect.x + 6, tile->rect.maxY() - 20, tile->rect.w - 12, 14};
+            editor.push_back(m);
+        }
+        if (const auto card = withPrefix("node-" + stillName)) {
+            Measure m = text("canvas", "card name over its picture", card);
+            m.rect = {card->rect.x + 6, card->rect.maxY() - 28, card->rect.w * 0.6f, 22};
+            editor.push_back(m);
+        }
+        // Beyond the knob of a switch that is off: its track.
+        editor.push_back(shape("inspector", "switch, off", optionalEffectSwitch(), 24));
+        ASSERT_NO_FATAL_FAILURE(measure(look.name, editor));
+        if (look.preset == ThemePreset::default_) {
+            pictures.push_back(veloran::test::screensFolder() / ("editor-look-" + std::string(look.name) + ".png"));
+            EXPECT_TRUE(window->screenshot(pictures.back().string()));
+        }
+
+        // The stage: the strips and the output.
+        model.enterStageMode();
+        runUntil([&] { return withPrefix("strip-name-" + *effect) && !app.editor().easing(); });
+        std::vector<Measure> stage = {
+            text("stage", "strip name", withPrefix("strip-name-" + *effect)),
+            text("stage", "strip kind", withPrefix("strip-kind-" + *effect)),
+            text("stage", "parameter name", withPrefix("param-name-Frame Shift")),
+            text("stage", "parameter value", withPrefix("param-value-Frame Shift")),
+            text("stage", "caption", withPrefix("stage-mode-caption")),
+            text("stage", "tempo", withPrefix("stage-bpm")),
+            shape("stage", "slider's value", withPrefix("param-slider-Frame Shift"), 4),
+        };
+        ASSERT_NO_FATAL_FAILURE(measure(look.name, stage));
+        if (look.preset == ThemePreset::default_) {
+            pictures.push_back(veloran::test::screensFolder() / ("stage-look-" + std::string(look.name) + ".png"));
+            EXPECT_TRUE(window->screenshot(pictures.back().string()));
+        }
+    }
+    ui::UserDefaults::standard().remove("sidebarLivePreview");
+    writeContrastRows("editor", table);
+    veloran::test::writeContactSheet(pictures, veloran::test::screensFolder() / "editor-look-contact-sheet.png");
+    window->draw = nullptr;
+    app.handleWillTerminate();
+    ui::MainQueue::shared().runDue();
+}
+
+// A picture whose pixels carry no opacity is drawn as its colours, never blended with what lies
+// beneath it (a node's frame may carry any alpha).
+TEST(StockLookTest, PicturesAreDrawnOpaque) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    auto window = ui::UiWindow::create({"main", "Veloran", 64, 32, true, false, true, 1.f});
+    ASSERT_TRUE(window);
+    window->clearColor[0] = window->clearColor[1] = window->clearColor[2] = 1.f;
+    window->makeCurrent();
+    const unsigned char red[16] = {200, 30, 30, 0, 200, 30, 30, 0, 200, 30, 30, 0, 200, 30, 30, 0};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+    window->draw = [&] {
+        const ImVec2 at = ImGui::GetWindowPos();
+        ui::draw::picture(ImGui::GetWindowDrawList(), reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), at,
+                          ImVec2(at.x + 32, at.y + 32), 4);
+        // Drawn after it, a plain image blends as before.
+        ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)),
+                                             ImVec2(at.x + 32, at.y), ImVec2(at.x + 64, at.y + 32));
+    };
+    for (int i = 0; i < 3; ++i) window->frame();
+    int w = 0, h = 0;
+    const auto pixels = window->readPixels(&w, &h);
+    ASSERT_EQ(w, 64);
+    const unsigned char* middle = &pixels[(size_t(16) * w + 16) * 4];
+    EXPECT_EQ(int(middle[0]), 200);
+    EXPECT_EQ(int(middle[1]), 30);
+    EXPECT_EQ(int(middle[2]), 30);
+    const unsigned char* plain = &pixels[(size_t(16) * w + 48) * 4];
+    EXPECT_EQ(int(plain[1]), 255) << "the white beneath shows through a plain image";
+    window->draw = nullptr;
+    glDeleteTextures(1, &texture);
 }

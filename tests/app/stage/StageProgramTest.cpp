@@ -2,9 +2,11 @@
 // at 0,0 and DUMMY1 1024 x 576 at 1280,0): the real program with a saved generator -> effect
 // graph enters stage mode, a strip is dragged to a new place (remembered in defaults.json), the
 // output pops out into a window that goes full screen on DUMMY1 from its menu (covering it
-// exactly; grabbed from the screen onto the contact sheet), comes back, is restored when DUMMY1
-// is switched off under it, records a movie and quits in the middle: the movie is complete. Under
-// a window manager, the full-screen output stays shown when the editor takes the focus.
+// exactly; grabbed from the screen onto the contact sheet), comes back, goes full screen again and
+// records from there (the save dialog in the editor's window, the controls gone from the output
+// once the pointer rests), is restored when DUMMY1 is switched off under it (the stop button
+// showing there) and quits in the middle of the recording: the movie is complete. Under a window
+// manager, the full-screen output stays shown when the editor takes the focus.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -171,13 +173,17 @@ TEST(StageProgramTest, StageStripsPopOutFullScreenOnTheSecondMonitorAndAMovieSur
     })) << "geometry " << geometryOf(monitors.name(), preview).x << "," << geometryOf(monitors.name(), preview).y;
     program.settle();
     const fs::path screens = veloran::test::screensFolder();
+    // DUMMY1 as the audience sees it, grabbed from the screen.
+    const auto grabDummy1 = [&](const fs::path& picture) {
+        fs::remove(picture);
+        EXPECT_EQ(veloran::test::run({"ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", "1024x576", "-i",
+                                      monitors.name() + "+1280,0", "-frames:v", "1", picture.string()},
+                                     {}, veloran::test::testRoot() / "grab.log", 30),
+                  0);
+        EXPECT_TRUE(fs::exists(picture));
+    };
     const fs::path grab = screens / "stage-dummy1-fullscreen.png";
-    fs::remove(grab);
-    EXPECT_EQ(veloran::test::run({"ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", "1024x576", "-i",
-                                  monitors.name() + "+1280,0", "-frames:v", "1", grab.string()},
-                                 {}, veloran::test::testRoot() / "grab.log", 30),
-              0);
-    EXPECT_TRUE(fs::exists(grab));
+    grabDummy1(grab);
 
     // Back from its menu: where it was.
     ASSERT_TRUE(program.clickAt("preview-1", ui::Vec2{512, 288}, 3));
@@ -187,20 +193,34 @@ TEST(StageProgramTest, StageStripsPopOutFullScreenOnTheSecondMonitorAndAMovieSur
         return g.x == windowed.x && g.y == windowed.y && g.w == windowed.w && g.h == windowed.h;
     }));
 
-    // Full screen on DUMMY1 again, then DUMMY1 goes away: the window comes back on DUMMY0.
+    // Full screen on DUMMY1 again, the audience's screen: the record button shows while the pointer
+    // moves over it, the save dialog asks in the editor's window, and once the pointer rests the
+    // stop button fades away while the recording runs.
     ASSERT_TRUE(program.clickAt("preview-1", ui::Vec2{320, 100}, 3));
     ASSERT_TRUE(program.click("preview-monitor-DUMMY1"));
     ASSERT_TRUE(program.waitUntil([&] { return geometryOf(monitors.name(), preview).x == 1280; }));
+    ASSERT_TRUE(program.clickAt("preview-1", ui::Vec2{512, 100}));
+    const auto record = program.waitFor("preview-record");
+    ASSERT_TRUE(record) << program.log();
+    EXPECT_EQ(record->window, "preview-1");
+    ASSERT_TRUE(program.click("preview-record")) << program.log();
+    const auto confirm = program.waitFor("fileDialog.confirm");
+    ASSERT_TRUE(confirm) << program.log();
+    EXPECT_EQ(confirm->window, "main") << "the save dialog shows on the audience's screen";
+    ASSERT_TRUE(program.click("fileDialog.confirm")) << program.log();
+    ASSERT_TRUE(program.clickAt("preview-1", ui::Vec2{512, 100}));
+    ASSERT_TRUE(program.waitFor("preview-stop")) << program.log();
+    EXPECT_TRUE(program.waitForGone("preview-stop", 10)) << "the stop button stays on the audience's screen";
+    const fs::path recordingGrab = screens / "stage-dummy1-recording.png";
+    grabDummy1(recordingGrab);
+
+    // DUMMY1 goes away: the window comes back on DUMMY0, windowed, where the stop button shows
+    // throughout the recording; then quit in the middle of it.
     ASSERT_TRUE(monitors.xrandr({"--output", "DUMMY1", "--off"}));
     ASSERT_TRUE(program.waitUntil([&] {
         const Geometry g = geometryOf(monitors.name(), preview);
         return g.x >= 0 && g.y >= 0 && g.x + g.w <= 1280 && g.y + g.h <= 720 && g.w == windowed.w;
     })) << "geometry " << geometryOf(monitors.name(), preview).x << "," << geometryOf(monitors.name(), preview).w;
-
-    // Record from the window into the home folder, then quit in the middle of it.
-    ASSERT_TRUE(program.clickAt("preview-1", ui::Vec2{320, 100}));
-    ASSERT_TRUE(program.click("preview-record")) << program.log();
-    ASSERT_TRUE(program.click("fileDialog.confirm")) << program.log();
     ASSERT_TRUE(program.waitFor("preview-stop")) << program.log();
     program.settle();
     veloran::test::until([] { return false; }, 1.0);  // a second of frames
@@ -217,8 +237,9 @@ TEST(StageProgramTest, StageStripsPopOutFullScreenOnTheSecondMonitorAndAMovieSur
                                      "stream=nb_read_frames -of csv=p=0 \"" + movie.string() + "\"")),
               5);
 
-    const std::vector<fs::path> sheet = {screens / "stage.png", screens / "stage-favorites.png",
-                                         screens / "stage-preview-fade.png", screens / "stage-preview-badge.png", grab};
+    const std::vector<fs::path> sheet = {screens / "stage.png",          screens / "stage-favorites.png",
+                                         screens / "stage-preview-fade.png", screens / "stage-preview-badge.png",
+                                         grab,                               recordingGrab};
     veloran::test::writeContactSheet(sheet, screens / "stage-monitors-contact-sheet.png");
 }
 

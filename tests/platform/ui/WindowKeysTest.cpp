@@ -205,3 +205,28 @@ TEST(WindowKeysTest, AModifierCountsForAClickOnlyWhileItsKeyIsHeld) {
         }
     }
 }
+
+TEST(WindowKeysTest, ADragMadeBetweenTwoFramesIsSeenAsADragToItsEnd) {
+    KeysWindow keys;
+    std::string skip;
+    if (!keys.open(skip)) GTEST_SKIP() << skip;
+    bool dragged = false;
+    ImVec2 released{-1, -1}, delta;
+    keys.window->draw = [&] {
+        const ImGuiIO& io = ImGui::GetIO();
+        if (ImGui::IsMouseDragging(0)) {
+            dragged = true;
+            delta = ImGui::GetMouseDragDelta(0);
+        }
+        if (ImGui::IsMouseReleased(0)) released = io.MousePos;
+    };
+    // Press, move and release, all waiting before the frame that reads them.
+    ASSERT_TRUE(keys.send("mousemove --window " + keys.id + " 40 40 mousedown 1 mousemove --window " + keys.id +
+                          " 200 120 mouseup 1"));
+    keys.settle();
+    EXPECT_TRUE(dragged);
+    EXPECT_FLOAT_EQ(delta.x, 160);
+    EXPECT_FLOAT_EQ(delta.y, 80);
+    EXPECT_FLOAT_EQ(released.x, 200);
+    EXPECT_FLOAT_EQ(released.y, 120);
+}
