@@ -243,12 +243,14 @@ TEST_F(GatewayTest, StrandsAreSavedListedRenamedLoadedAndDeleted) {
 
     int updates = 0;
     engine().registerStrandsUpdatedCallback([&] { ++updates; });
-    const auto [generator, shader] = await([](VeloranEngine& e) {
+    const auto nodes = await([](VeloranEngine& e) {
         const std::string g = e.addShaderVideoSource(SourceTypeIsoFract).value_or("");
         const std::string s = e.addShader(ShaderTypeFeedback).value_or("");
         e.makeConnection(g, s, 1, 0, 0);
         return std::make_pair(g, s);
     });
+    const std::string& generator = nodes.first;
+    const std::string& shader = nodes.second;
     ASSERT_FALSE(generator.empty() || shader.empty());
 
     const fs::path file = *folder / "glow.json";
@@ -299,8 +301,8 @@ public:
             reply.delayMs = firstFeed.exchange(false) ? delayMs : 0;
             return reply;
         });
-        for (const auto& [slug, counts] : std::map<std::string, std::array<int, 3>>{{"a", {1, 0, 1}}, {"b", {5, 2, 3}}}) {
-            server.on("POST", "/api/strands/" + slug + "/vote", [this, counts](const Request& r) {
+        for (const auto& strand : std::map<std::string, std::array<int, 3>>{{"a", {1, 0, 1}}, {"b", {5, 2, 3}}}) {
+            server.on("POST", "/api/strands/" + strand.first + "/vote", [this, counts = strand.second](const Request& r) {
                 const auto body = nlohmann::json::parse(r.body, nullptr, false);
                 const std::string vote = body.is_object() ? body.value("vote", "") : "";
                 Reply reply(200, nlohmann::json{{"user_vote", vote == "none" ? "" : vote},
@@ -338,9 +340,9 @@ TEST_F(GatewayTest, OverlappingCommunityRequestsReachTheirOwnCompletions) {
             feeds.push_back(std::to_string(page) + ":" + slug + ":" + std::to_string(pages));
         });
     const std::vector<std::pair<std::string, std::string>> ballots = {{"a", "up"}, {"b", "down"}, {"a", "none"}};
-    for (const auto& [slug, vote] : ballots)
-        engine().voteStrand(slug, "voter", vote,
-                            [&, slug](bool ok, int64_t up, int64_t down, int64_t score, Text mine) {
+    for (const auto& [name, vote] : ballots)
+        engine().voteStrand(name, "voter", vote,
+                            [&, slug = name](bool ok, int64_t up, int64_t down, int64_t score, Text mine) {
                                 votes.push_back(slug + ":" + (ok ? "ok" : "failed") + ":" + std::to_string(up) + "/" +
                                                 std::to_string(down) + "/" + std::to_string(score) + ":" +
                                                 mine.value_or("-"));
