@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <array>
 #include <map>
@@ -17,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/runtime/EngineLoop.h"
 #include "tests/app/client/GatewayTestSupport.h"
 #include "tests/engine/audio/SoundServer.h"
 #include "tests/engine/midi/MidiTestSupport.h"
@@ -170,6 +172,20 @@ TEST_F(GatewayTest, SourceControlsReachTheirSources) {
     EXPECT_EQ(engine().getTextSourceState(s.text)->fontSize, 64);
     EXPECT_TRUE(engine().getFileSourceState(s.file)->isMuted);
     engine().unregisterSharedTexture(s.text);
+
+    // A long engine job (one that waits for the test) does not hold up the movie's state.
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    EngineLoop::getInstance()->post([&started, released] {
+        started.set_value();
+        released.wait();
+    });
+    started.get_future().wait();
+    auto read = std::async(std::launch::async, [&s] { return fileOf(s.file); });
+    const bool answered = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(answered) << "the read waited for the engine's job";
+    EXPECT_TRUE(read.get().isMuted);
 }
 
 // ---------------------------------------------------------------------------------------------
