@@ -3,8 +3,10 @@
 // source's state, which its source publishes for other threads.
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/graph/CommandService.h"
@@ -41,15 +43,21 @@ std::shared_ptr<DisplayText> plainText(const char* id) {
     return source ? source->displayText : nullptr;
 }
 
-// Runs the control on the file (or library) source of the id, if any, on the engine thread: its
-// player and playback state are the engine thread's.
-template <class Control>
-void queuedFileSource(const char* id, Control&& control) {
+// Runs the control on the source of the id, if it is of the kind, on the engine thread: a file
+// (or library) source's player and playback state, a text source's font and frames are the engine
+// thread's.
+template <class Kind, class Control>
+void queuedSource(const char* id, Control&& control, std::optional<VideoSourceType> type = std::nullopt) {
     if (!id) return;
     const std::string sourceId = id;
     bridge::runOnEngineThread([&] {
-        if (auto source = sourceOf<FileSource>(sourceId.c_str())) control(*source);
+        if (auto source = sourceOf<Kind>(sourceId.c_str(), type)) control(*source);
     });
+}
+
+template <class Control>
+void queuedFileSource(const char* id, Control&& control) {
+    queuedSource<FileSource>(id, std::forward<Control>(control));
 }
 
 char** copyArray(const std::vector<std::string>& texts) {
@@ -225,8 +233,7 @@ void vlr_set_text_source_position(const char* sourceId, float x, float y) {
 }
 
 void vlr_refresh_text_source(const char* sourceId) {
-    bridge::EngineStateLock lock;
-    if (auto source = sourceOf<TextSource>(sourceId, VideoSource_Text)) source->centerText();
+    queuedSource<TextSource>(sourceId, [](TextSource& source) { source.centerText(); }, VideoSource_Text);
 }
 
 VLRIconSourceState vlr_get_icon_source_state(const char* sourceId) {

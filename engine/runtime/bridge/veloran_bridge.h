@@ -979,7 +979,7 @@ void vlr_set_text_source_font_size(const char* sourceId, int size);
 /* An index outside the editor fonts changes nothing. */
 void vlr_set_text_source_font_index(const char* sourceId, int index);
 void vlr_set_text_source_position(const char* sourceId, float x, float y);
-/* Centres the text in the source's frame. */
+/* Centres the text in the source's frame (on the engine thread, which draws it). */
 void vlr_refresh_text_source(const char* sourceId);
 
 VLRIconSourceState vlr_get_icon_source_state(const char* sourceId);
