@@ -64,8 +64,9 @@ TEST(StartupProgramTest, TheWindowClosesMidStartUpTheProgressShowsWhilePreviewsR
     EXPECT_EQ(readFile(log).find("Veloran: engine running"), std::string::npos) << "the start-up had ended already";
     EXPECT_FALSE(fs::exists(config)) << "the configuration was saved";
     // (A slow machine may close the program before its first preview was kept.)
-    if (fs::exists(previews))
+    if (fs::exists(previews)) {
         for (const auto& entry : fs::directory_iterator(previews)) EXPECT_EQ(entry.path().extension(), ".rgba") << entry.path();
+    }
 
     // The next start renders the previews the first did not keep, showing how many of how many are
     // done below "Initializing Engine...", until the editor shows.
