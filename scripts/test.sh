@@ -3,11 +3,13 @@
 # the whole run goes under xvfb-run with Mesa's software renderer. The suite replays the inputs of
 # the faults the fuzzers found through their loaders; with VELORAN_WITH_FUZZ=1 the loaders of
 # outside input are also fuzzed side by side for about three minutes in all first (scripts/fuzz.sh,
-# its own clang build in build-fuzz: a second engine build). With VELORAN_WITH_TSAN=1 the tests of
-# races (the bridge under stress, the audio hand-over, the log channel, the change notifications,
-# MIDI traffic, the gateway) also run under ThreadSanitizer, from a second build
-# ($VELORAN_TSAN_BUILD_DIR, default build-tsan): a whole second engine build, left out of the
-# default run to keep it short; the same tests run in the suite, checking their results.
+# its own clang build in build-fuzz: a second engine build). With VELORAN_WITH_TSAN=1 the front
+# end's tests (the engine client, the editor model, the shell and every view, with the programs
+# they start) and the engine's tests of races (the bridge under stress, the audio hand-over, the
+# log channel, the change notifications, MIDI traffic) also run under ThreadSanitizer, from a
+# second build with clang ($VELORAN_TSAN_BUILD_DIR, default build-tsan): a whole second build,
+# left out of the default run to keep it short; the same tests run in the suite, checking their
+# results.
 # Warnings in Veloran's own code fail the build.
 #
 # The audio tests need a sound server: a private PulseAudio with a null sink as the default output
@@ -49,17 +51,31 @@ fi
 
 if [[ "${VELORAN_WITH_TSAN:-0}" == 1 ]]; then
     tsan_build=${VELORAN_TSAN_BUILD_DIR:-$root/build-tsan}
-    echo "Tests of races under ThreadSanitizer ($tsan_build)"
-    # -O1 with line tables only: about a third less compile time than the default flags, and
-    # reports still name files and lines.
-    cmake -S "$root" -B "$tsan_build" -G Ninja -DVELORAN_TSAN=ON -DVELORAN_BENCH=OFF \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
-    cmake --build "$tsan_build" -j "$(nproc)" --target test_races
-    # Races inside Mesa's own threads do not count (see the suppressions file); any other report
-    # ends the run with a failure.
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt" \
-        xvfb-run -a -s "-screen 0 1280x1024x24" "$tsan_build/tests/test_races"
+    echo "The front end's tests and the tests of races under ThreadSanitizer ($tsan_build)"
+    started=$SECONDS
+    # clang's ThreadSanitizer, -O1 with line tables only: about a third less compile time than the
+    # default flags, and reports still name files and lines.
+    cmake -S "$root" -B "$tsan_build" -G Ninja -DVELORAN_TSAN=ON -DVELORAN_BENCH=OFF -DVELORAN_WERROR=ON \
+        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
+    cmake --build "$tsan_build" -j "$(nproc)" --target tsan_tests
+    # Every process (the tests and the programs they start) writes its reports to a file of its own
+    # and runs on; afterwards the reports inside Mesa, FFmpeg or PulseAudio on both sides are set
+    # aside (scripts/tsan-suppressions.txt) and any other ends the run with a failure.
+    reports="$pulse_dir/tsan"
+    mkdir -p "$reports"
+    tsan_status=0
+    (cd "$tsan_build" && TSAN_OPTIONS="log_path=$reports/report exitcode=0 second_deadlock_stack=1 \
+external_symbolizer_path=/usr/lib/llvm-14/bin/llvm-symbolizer" \
+        xvfb-run -a -s "-screen 0 1280x1024x24" ctest -L tsan -j "$(nproc)" --output-on-failure) || tsan_status=$?
+    shopt -s nullglob
+    found=("$reports"/report.*)
+    shopt -u nullglob
+    if ((${#found[@]})); then
+        awk -f "$root/scripts/tsan-reports.awk" "$root/scripts/tsan-suppressions.txt" "${found[@]}" || tsan_status=1
+    fi
+    echo "ThreadSanitizer run: $((SECONDS - started)) s"
+    ((tsan_status == 0)) || exit "$tsan_status"
 fi
 
 # The full suite runs last, so the run closes with CTest's summary.

@@ -70,6 +70,14 @@ void clearDropState(EditorCanvas& canvas) {
     canvas.dropCableInsertionPoint.set(std::nullopt);
 }
 
+// The swap popover of one node: its browser lives while the popover shows.
+struct SwapPopover {
+    std::string nodeId;
+    bool isEffect = true;
+    std::unique_ptr<NodeInlineBrowserView> browser;
+    bool shown = false;  // begun once: a popover not begun since was dismissed
+};
+
 }  // namespace
 
 struct CanvasView::State {
@@ -86,14 +94,7 @@ struct CanvasView::State {
     bool openMenu = false;
     bool menuShown = false;  // in the last frame
     ImVec2 menuAt;
-    // The swap popover of one node: its browser lives while the popover shows.
-    struct Swap {
-        std::string nodeId;
-        bool isEffect = true;
-        std::unique_ptr<NodeInlineBrowserView> browser;
-        bool shown = false;  // begun once: a popover not begun since was dismissed
-    };
-    std::optional<Swap> swap;
+    std::optional<SwapPopover> swap;
 };
 
 CanvasView::CanvasView() : state_(std::make_unique<State>()) {}

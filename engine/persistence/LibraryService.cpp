@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -28,7 +29,7 @@ void errorLine(const std::string& text) { std::cerr << text << std::endl; }
 std::optional<net::HttpsUrl> libraryBase() {
     const std::string base = WebServiceSettings::getInstance()->libraryBaseUrl();
     if (base.empty()) {
-        logFormatted("%s", LibraryNotConfiguredMessage.c_str());
+        logFormatted("%s", LibraryNotConfiguredMessage);
         return std::nullopt;
     }
     std::string error;
@@ -130,24 +131,23 @@ LibraryService* LibraryService::getInstance() {
     return instance;
 }
 
-void LibraryService::addJob(std::future<void> job) {
+void LibraryService::addJob(std::function<void()> job) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::erase_if(jobs_, [](std::future<void>& f) {
-        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
-    jobs_.push_back(std::move(job));
+    std::thread([this, job = std::move(job)] {
+        try {
+            job();
+        } catch (const std::exception& error) {
+            logFormatted("A library job failed: %s", error.what());
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--runningJobs_ == 0) jobsDone_.notify_all();
+    }).detach();
+    ++runningJobs_;  // after the thread started: a thread that cannot start throws and counts nothing
 }
 
 void LibraryService::waitForJobs() {
-    for (;;) {
-        std::vector<std::future<void>> jobs;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            jobs.swap(jobs_);
-        }
-        if (jobs.empty()) return;
-        for (auto& job : jobs) job.wait();
-    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    jobsDone_.wait(lock, [this] { return runningJobs_ == 0; });
 }
 
 bool LibraryService::fetchLibraryFiles() {
@@ -187,7 +187,7 @@ bool LibraryService::fetchLibraryFiles() {
         for (const auto& [id, downloaded] : onDisk) downloaded_[id] = downloaded;
         for (const auto& [id, file] : files_) records.push_back(file);
     }
-    addJob(std::async(std::launch::async, [this, records] { downloadThumbnails(records); }));
+    addJob([this, records] { downloadThumbnails(records); });
     return true;
 }
 
@@ -447,8 +447,7 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, Comp
 
 void LibraryService::startDownload(const std::shared_ptr<LibraryFile>& file, Completion onComplete) {
     if (!file) return;
-    addJob(std::async(std::launch::async,
-                      [this, file, onComplete = std::move(onComplete)]() mutable { downloadFile(file, std::move(onComplete)); }));
+    addJob([this, file, onComplete = std::move(onComplete)]() mutable { downloadFile(file, std::move(onComplete)); });
 }
 
 void LibraryService::pauseDownload(const std::shared_ptr<LibraryFile>& file) {
@@ -502,7 +501,7 @@ std::shared_ptr<LibraryFile> LibraryService::clipForDocument(const std::string& 
 // Shared strands
 
 void LibraryService::fetchSharedStrand(const std::string& slug, StrandCompletion completion) {
-    addJob(std::async(std::launch::async, [slug, completion = std::move(completion)] {
+    addJob([slug, completion = std::move(completion)] {
         auto deliver = [&](bool success, std::string strand, std::string title, std::string error) {
             if (!completion) return;
             postToEngine([completion, success, strand = std::move(strand),
@@ -528,7 +527,7 @@ void LibraryService::fetchSharedStrand(const std::string& slug, StrandCompletion
         StrandReply reply = readSharedStrandReply(response.body);
         if (!reply.ok) return deliver(false, std::move(reply.strand), "", "Failed to parse strand data");
         deliver(true, std::move(reply.strand), std::move(reply.title), "");
-    }));
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,8 +15,8 @@
 // download resumes from the size of its part file with a Range request.
 #include <atomic>
 #include <cstdint>
+#include <condition_variable>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -109,7 +109,7 @@ public:
     // is posted to the engine's task queue with the result (success, strand text, title, error).
     void fetchSharedStrand(const std::string& slug, StrandCompletion completion);
 
-    // Waits for every job started so far (tests).
+    // Waits until no job runs (tests).
     void waitForJobs();
 
     // The readers of what the servers answer, as the requests above read them.
@@ -139,7 +139,9 @@ public:
 
 private:
     LibraryService() = default;
-    void addJob(std::future<void> job);
+    // Runs the job on a thread of its own, detached and counted: the service is never destroyed, so
+    // no job outlives what it touches, and waitForJobs knows when none runs.
+    void addJob(std::function<void()> job);
     // One request of the attempt; false with `restart` set when the server's range did not fit.
     struct Attempt;
     bool transfer(const std::shared_ptr<LibraryFile>& file, Attempt& attempt);
@@ -151,7 +153,8 @@ private:
     mutable std::mutex mutex_;  // guards the members below
     std::map<std::string, std::shared_ptr<LibraryFile>> files_;
     std::map<std::string, bool> downloaded_;
-    std::vector<std::future<void>> jobs_;
+    int runningJobs_ = 0;
+    std::condition_variable jobsDone_;  // runningJobs_ reached 0
     std::map<std::string, std::shared_ptr<Transfer>> transfers_;
     std::set<std::string> thumbnailsInFlight_;
     std::mutex refreshMutex_;  // one index refresh at a time

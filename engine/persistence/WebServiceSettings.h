@@ -13,10 +13,11 @@
 #include "engine/model/ConfigurableService.h"
 #include "platform/net/HttpsClient.h"
 
-// The text of every request that fails because its service has no base URL.
-inline const std::string LibraryNotConfiguredMessage =
+// The text of every request that fails because its service has no base URL (constants without a
+// destructor: a request's worker may still read them while the process ends).
+inline constexpr char LibraryNotConfiguredMessage[] =
     "The clip library is not configured (set VELORAN_LIBRARY_URL or \"libraryUrl\" in the configuration)";
-inline const std::string CommunityNotConfiguredMessage =
+inline constexpr char CommunityNotConfiguredMessage[] =
     "The community service is not configured (set VELORAN_COMMUNITY_URL or \"communityUrl\" in the "
     "configuration)";
 

@@ -59,6 +59,11 @@ uint64_t FileSource::cacheEstimate() const {
 }
 
 void FileSource::setup() {
+    // However the setup ends, the bridge sees its outcome.
+    struct PublishOnExit {
+        FileSource& source;
+        ~PublishOnExit() { source.publish(); }
+    } publishOnExit{*this};
     if (path.empty()) {
         logFormatted("FileSource::setup() - path is empty, skipping");
         return;
@@ -369,6 +374,7 @@ void FileSource::teardown() {
     player.close();
     if (outputFbo) outputFbo->clear();
     if (scratchFbo) scratchFbo->clear();
+    publish();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -393,9 +399,24 @@ void FileSource::setPlaying(bool p) {
     playing = p;
     player.setPaused(!p);
     if (p) player.play();
+    publish();
 }
 
-void FileSource::setCachedMode(bool cached) { useCache = cached; }
+void FileSource::setCachedMode(bool cached) {
+    useCache = cached;
+    publish();
+}
+
+void FileSource::publish() {
+    const Published now{player.getDuration(), playing, useCache, cachedFrameCount()};
+    std::lock_guard<std::mutex> lock(publishedMutex);
+    published_ = now;
+}
+
+FileSource::Published FileSource::published() const {
+    std::lock_guard<std::mutex> lock(publishedMutex);
+    return published_;
+}
 
 float FileSource::volumeValue() const { return valueOr(volumeParameter, 0.5f); }
 float FileSource::speedValue() const { return valueOr(speedParameter, 1.0f); }
@@ -422,6 +443,7 @@ void FileSource::drawSettings() {
         playing = !playing;
         player.setPaused(previous);
         if (playing) player.play();
+        publish();
     }
     ImGui::Dummy(ImVec2(0, 10));
     CommonViews::Title("Range", true);

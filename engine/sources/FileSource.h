@@ -4,8 +4,12 @@
 // texture draw per tick); other movies stream from the player in real time. The source plays the
 // settings' "start".."end" range of the movie (fractions of its duration), loops in it or bounces
 // ("Boomerang"), and takes speed, position, pause and sound controls from the bridge.
+//
+// Threads: everything runs on the engine thread (the bridge posts its controls there) but
+// `published()`, which any thread may call.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,6 +65,16 @@ public:
     bool cacheAvailable() const { return !cachedFrames.empty(); }
     int cachedFrameCount() const { return static_cast<int>(cachedFrames.size()); }
 
+    // The playback state the bridge reads from other threads, copied by the engine thread whenever
+    // it changes (the parameters' values are atomics and are read as they stand).
+    struct Published {
+        float duration = 0.0f;
+        bool playing = false;
+        bool useCache = true;
+        int cachedFrameCount = 0;
+    };
+    Published published() const;
+
     // Cache admission: files up to this many bytes, decoded frames up to this many bytes.
     static constexpr uint64_t kMaxCachedFileBytes = 104857599;
     static constexpr uint64_t kMaxCachedFrameBytes = 4294967295;
@@ -96,6 +110,9 @@ private:
     // Reallocates the output and scratch frames when the output size changed.
     void fitFrames();
     uint64_t cacheEstimate() const;
+    void publish();
 
+    mutable std::mutex publishedMutex;
+    Published published_;
     lifecycle::Tracker tracker{"FileSource"};
 };

@@ -52,9 +52,11 @@ std::shared_ptr<VideoSource> VideoSourceService::makeCopy(const std::shared_ptr<
     // The node's own settings, where they are not the plain ones: a generator keeps its look.
     auto copySettings = copy->settings();
     auto originalSettings = original->settings();
-    if (copySettings && originalSettings && copySettings != copy->videoSourceSettings &&
-        typeid(*copySettings) == typeid(*originalSettings))
-        copyParameterValues(*copySettings, *originalSettings);
+    if (copySettings && originalSettings && copySettings != copy->videoSourceSettings) {
+        const auto& copied = *copySettings;
+        const auto& from = *originalSettings;
+        if (typeid(copied) == typeid(from)) copyParameterValues(*copySettings, *originalSettings);
+    }
     copy->x = original->x.load();
     copy->y = original->y.load();
     return copy;

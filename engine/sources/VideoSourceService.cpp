@@ -119,6 +119,13 @@ std::shared_ptr<VideoSource> VideoSourceService::videoSourceForId(const std::str
     return it == sources.end() ? nullptr : it->second;
 }
 
+void VideoSourceService::readVideoSource(const std::string& id,
+                                         const std::function<void(const VideoSource&)>& reader) const {
+    std::lock_guard<std::mutex> lock(sourcesMutex);
+    auto it = sources.find(id);
+    if (it != sources.end() && it->second) reader(*it->second);
+}
+
 void VideoSourceService::attachFeedbackSource(const std::shared_ptr<VideoSource>& source) {
     auto ring = std::make_shared<FeedbackSource>(source->sourceId, source->videoSourceSettings);
     FeedbackSourceService::getInstance()->registerFeedbackSource(ring);

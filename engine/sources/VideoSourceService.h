@@ -6,7 +6,7 @@
 // catalogue of sources that can be added.
 //
 // Threads: sources are built, registered, stepped and removed on the engine thread. The bridge's
-// direct readers (videoSourceForId, allVideoSources) may run on another thread: the map is changed
+// direct readers (videoSourceForId, allVideoSources, readVideoSource) may run on another thread: the map is changed
 // and copied under a lock.
 #include <functional>
 #include <map>
@@ -52,6 +52,11 @@ public:
 
     std::vector<std::shared_ptr<VideoSource>> allVideoSources() const;
     std::shared_ptr<VideoSource> videoSourceForId(const std::string& id) const;
+    // Runs the reader on the source of the id, if any, under the registry's lock: for readers on
+    // other threads that take no engine-state lock, so that they never keep a removed source alive
+    // past its removal (its last owner releases its GL objects). The reader only copies what may be
+    // read beside the engine thread.
+    void readVideoSource(const std::string& id, const std::function<void(const VideoSource&)>& reader) const;
 
     // Registers the source under the id (replacing what was there) with a feedback ring of its own;
     // restores it from `settings` when that is a JSON object; runs its setup; makes its optional

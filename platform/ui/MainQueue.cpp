@@ -45,7 +45,8 @@ void UiClock::advance(double seconds) {
 }
 
 MainQueue& MainQueue::shared() {
-    static MainQueue queue;
+    // Never destroyed: workers of the front end and the bridge may post to it while the process ends.
+    static MainQueue& queue = *new MainQueue;
     return queue;
 }
 

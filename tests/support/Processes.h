@@ -22,6 +22,19 @@ namespace veloran::test {
 
 using Environment = std::map<std::string, std::string>;
 
+// How many times slower this build runs than a plain one: 5 under ThreadSanitizer (scripts/test.sh's
+// run with VELORAN_WITH_TSAN=1), else 1. A bound on how soon the program answers is multiplied by it.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELORAN_TEST_UNDER_TSAN
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(VELORAN_TEST_UNDER_TSAN)
+constexpr int SanitizerSlowdown = 5;
+#else
+constexpr int SanitizerSlowdown = 1;
+#endif
+
 // The build folder (test programs run in <build>/tests) and this test's own temporary folder.
 std::filesystem::path buildDir();
 std::filesystem::path testRoot();

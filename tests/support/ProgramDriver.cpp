@@ -166,7 +166,8 @@ bool ProgramDriver::fresh() {
 }
 
 bool ProgramDriver::waitUntil(const std::function<bool()>& done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    // A bound on waiting, not on speed: the sanitizer's build waits as much longer as it runs slower.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * SanitizerSlowdown);
     while (std::chrono::steady_clock::now() < end) {
         if (fresh() && done()) return true;
         // A program that has ended writes no more tables: its last one is the answer.

@@ -1,9 +1,12 @@
 // The bridge's clip-library calls and the source controls of the inspector's file, library, text
-// and icon panes. The direct calls copy what they read under the engine-state lock.
+// and icon panes. The direct calls copy what they read under the engine-state lock, but the file
+// source's state, which its source publishes for other threads.
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/graph/CommandService.h"
@@ -40,20 +43,21 @@ std::shared_ptr<DisplayText> plainText(const char* id) {
     return source ? source->displayText : nullptr;
 }
 
-// Runs the control on the file (or library) source of the id, if any, under the state lock.
-template <class Control>
-void withFileSource(const char* id, Control&& control) {
-    bridge::EngineStateLock lock;
-    if (auto source = sourceOf<FileSource>(id)) control(*source);
+// Runs the control on the source of the id, if it is of the kind, on the engine thread: a file
+// (or library) source's player and playback state, a text source's font and frames are the engine
+// thread's.
+template <class Kind, class Control>
+void queuedSource(const char* id, Control&& control, std::optional<VideoSourceType> type = std::nullopt) {
+    if (!id) return;
+    const std::string sourceId = id;
+    bridge::runOnEngineThread([&] {
+        if (auto source = sourceOf<Kind>(sourceId.c_str(), type)) control(*source);
+    });
 }
 
 template <class Control>
 void queuedFileSource(const char* id, Control&& control) {
-    if (!id) return;
-    const std::string sourceId = id;
-    bridge::runOnEngineThread([&] {
-        if (auto source = sourceOf<FileSource>(sourceId.c_str())) control(*source);
-    });
+    queuedSource<FileSource>(id, std::forward<Control>(control));
 }
 
 char** copyArray(const std::vector<std::string>& texts) {
@@ -134,29 +138,35 @@ VLRLibrarySourceState vlr_get_library_source_state(const char* sourceId) {
     return state;
 }
 
+// Reads what the engine thread published and the parameters' atomic values, without the
+// engine-state lock: a long engine job does not hold up the inspector's reads.
 VLRFileSourceState vlr_get_file_source_state(const char* sourceId) {
     VLRFileSourceState state{};
-    withFileSource(sourceId, [&](FileSource& source) {
-        state.volume = source.volumeValue();
-        state.speed = source.speedValue();
-        state.position = source.positionValue();
-        state.duration = source.movieDuration();
-        state.isMuted = source.isMuted() ? 1 : 0;
-        state.isPlaying = source.isPlaying() ? 1 : 0;
+    if (!sourceId) return state;
+    VideoSourceService::getInstance()->readVideoSource(sourceId, [&](const VideoSource& found) {
+        const auto* source = dynamic_cast<const FileSource*>(&found);
+        if (!source) return;
+        const FileSource::Published shown = source->published();
+        state.volume = source->volumeValue();
+        state.speed = source->speedValue();
+        state.position = source->positionValue();
+        state.duration = shown.duration;
+        state.isMuted = source->isMuted() ? 1 : 0;
+        state.isPlaying = shown.playing ? 1 : 0;
         state.isFileSource = 1;
-        state.cacheAvailable = source.cacheAvailable() ? 1 : 0;
-        state.useCachedMode = source.cachedMode() ? 1 : 0;
-        state.cachedFrameCount = source.cachedFrameCount();
+        state.cacheAvailable = shown.cachedFrameCount > 0 ? 1 : 0;
+        state.useCachedMode = shown.useCache ? 1 : 0;
+        state.cachedFrameCount = shown.cachedFrameCount;
     });
     return state;
 }
 
 void vlr_set_file_source_volume(const char* sourceId, float volume) {
-    withFileSource(sourceId, [&](FileSource& source) { source.setVolume(volume); });
+    queuedFileSource(sourceId, [&](FileSource& source) { source.setVolume(volume); });
 }
 
 void vlr_set_file_source_speed(const char* sourceId, float speed) {
-    withFileSource(sourceId, [&](FileSource& source) { source.setSpeed(speed); });
+    queuedFileSource(sourceId, [&](FileSource& source) { source.setSpeed(speed); });
 }
 
 void vlr_set_file_source_position(const char* sourceId, float position) {
@@ -164,7 +174,7 @@ void vlr_set_file_source_position(const char* sourceId, float position) {
 }
 
 void vlr_set_file_source_muted(const char* sourceId, int muted) {
-    withFileSource(sourceId, [&](FileSource& source) { source.setMuted(muted != 0); });
+    queuedFileSource(sourceId, [&](FileSource& source) { source.setMuted(muted != 0); });
 }
 
 void vlr_set_file_source_playing(const char* sourceId, int playing) {
@@ -172,7 +182,7 @@ void vlr_set_file_source_playing(const char* sourceId, int playing) {
 }
 
 void vlr_set_file_source_cached_mode(const char* sourceId, int useCache) {
-    withFileSource(sourceId, [&](FileSource& source) { source.setCachedMode(useCache != 0); });
+    queuedFileSource(sourceId, [&](FileSource& source) { source.setCachedMode(useCache != 0); });
 }
 
 VLRTextSourceState vlr_get_text_source_state(const char* sourceId) {
@@ -223,8 +233,7 @@ void vlr_set_text_source_position(const char* sourceId, float x, float y) {
 }
 
 void vlr_refresh_text_source(const char* sourceId) {
-    bridge::EngineStateLock lock;
-    if (auto source = sourceOf<TextSource>(sourceId, VideoSource_Text)) source->centerText();
+    queuedSource<TextSource>(sourceId, [](TextSource& source) { source.centerText(); }, VideoSource_Text);
 }
 
 VLRIconSourceState vlr_get_icon_source_state(const char* sourceId) {

@@ -967,12 +967,14 @@ void vlr_free_library_file_infos(VLRLibraryFileInfo* infos, int count);
 char* vlr_add_library_video_source(const char* libraryFileId);
 VLRLibrarySourceState vlr_get_library_source_state(const char* sourceId);
 
+/* Direct, without the engine-state lock (a long engine job does not delay it): the state as the
+ * engine thread last left it. The file source's setters are queued. */
 VLRFileSourceState vlr_get_file_source_state(const char* sourceId);
 void vlr_set_file_source_volume(const char* sourceId, float volume);
 void vlr_set_file_source_speed(const char* sourceId, float speed);
-void vlr_set_file_source_position(const char* sourceId, float position); /* queued */
+void vlr_set_file_source_position(const char* sourceId, float position);
 void vlr_set_file_source_muted(const char* sourceId, int muted);
-void vlr_set_file_source_playing(const char* sourceId, int playing); /* queued */
+void vlr_set_file_source_playing(const char* sourceId, int playing);
 void vlr_set_file_source_cached_mode(const char* sourceId, int useCache);
 
 /* Plain text sources (not typewriter or scrolling text). */
@@ -982,7 +984,7 @@ void vlr_set_text_source_font_size(const char* sourceId, int size);
 /* An index outside the editor fonts changes nothing. */
 void vlr_set_text_source_font_index(const char* sourceId, int index);
 void vlr_set_text_source_position(const char* sourceId, float x, float y);
-/* Centres the text in the source's frame. */
+/* Centres the text in the source's frame (on the engine thread, which draws it). */
 void vlr_refresh_text_source(const char* sourceId);
 
 VLRIconSourceState vlr_get_icon_source_state(const char* sourceId);

@@ -9,6 +9,7 @@
 
 #include "app/client/TourState.h"
 #include "app/shell/EditorLayout.h"
+#include "engine/persistence/LibraryService.h"
 #include "platform/net/HttpsClient.h"
 #include "platform/ui/ImageClipboard.h"
 #include "tests/app/browsers/BrowsersTestSupport.h"
@@ -139,6 +140,11 @@ TEST(BrowserScreensTest, WritesTheBrowsersScreens) {
     unsetenv("VELORAN_LIBRARY_URL");
     unsetenv("VELORAN_COMMUNITY_URL");
     veloran::test::writeContactSheet(pictures, screens / "browsers-contact-sheet.png");
+    // The slow download ends with the test, paused as a removed source pauses it: a transfer still
+    // running when the process ends would race the libraries' static data.
+    auto* library = LibraryService::getInstance();
+    library->pauseDownload(library->getLibraryFile("neon"));
+    library->waitForJobs();
 }
 
 }  // namespace

@@ -64,7 +64,9 @@ TEST_F(OscillatorsTest, CardsFollowTheEnginesOscillatorsAndEditsReachIt) {
     EXPECT_EQ(control("sidebar-osc-empty-hint")->text, "Enable an oscillator on any parameter\nto see it here");
     EXPECT_EQ(control("sidebar-osc-empty-symbol")->text, "waveform.path");
 
-    const auto [node, param] = oscillatedNode();
+    const auto oscillated = oscillatedNode();
+    const std::string& node = oscillated.first;
+    const std::string& param = oscillated.second;  // named apart: lambdas below capture it
     ASSERT_FALSE(param.empty());
     poll();
     h.harness().frames(1);

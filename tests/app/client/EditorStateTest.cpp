@@ -37,7 +37,7 @@ TEST(EditorState, AssignmentsNotifyByTheirTypesRule) {
         {"Bool, equal", [](VM& m) { return m.showSidebar.revision(); }, [](VM& m) { m.showSidebar.set(true); }, false},
         {"Bool, new", [](VM& m) { return m.showSidebar.revision(); }, [](VM& m) { m.showSidebar.set(false); }, true},
         {"Bool toggled in place", [](VM& m) { return m.helpEnabled.revision(); },
-         [](VM& m) { m.helpEnabled.modify([](bool& b) { b = b; }); }, true},
+         [](VM& m) { m.helpEnabled.modify([](bool& b) { b = !b; }); }, true},
         {"double, equal", [](VM& m) { return m.canvasScale.revision(); }, [](VM& m) { m.canvasScale.set(1.0); }, false},
         {"double, NaN", [](VM& m) { return m.canvasScale.revision(); }, [](VM& m) { m.canvasScale.set(NAN); }, true},
         {"double, NaN again", [](VM& m) { return m.canvasScale.revision(); }, [](VM& m) { m.canvasScale.set(NAN); },

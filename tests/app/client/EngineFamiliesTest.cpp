@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <array>
 #include <map>
@@ -17,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/runtime/EngineLoop.h"
 #include "tests/app/client/GatewayTestSupport.h"
 #include "tests/engine/audio/SoundServer.h"
 #include "tests/engine/midi/MidiTestSupport.h"
@@ -170,6 +172,20 @@ TEST_F(GatewayTest, SourceControlsReachTheirSources) {
     EXPECT_EQ(engine().getTextSourceState(s.text)->fontSize, 64);
     EXPECT_TRUE(engine().getFileSourceState(s.file)->isMuted);
     engine().unregisterSharedTexture(s.text);
+
+    // A long engine job (one that waits for the test) does not hold up the movie's state.
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    EngineLoop::getInstance()->post([&started, released] {
+        started.set_value();
+        released.wait();
+    });
+    started.get_future().wait();
+    auto read = std::async(std::launch::async, [&s] { return fileOf(s.file); });
+    const bool answered = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(answered) << "the read waited for the engine's job";
+    EXPECT_TRUE(read.get().isMuted);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -243,12 +259,14 @@ TEST_F(GatewayTest, StrandsAreSavedListedRenamedLoadedAndDeleted) {
 
     int updates = 0;
     engine().registerStrandsUpdatedCallback([&] { ++updates; });
-    const auto [generator, shader] = await([](VeloranEngine& e) {
+    const auto nodes = await([](VeloranEngine& e) {
         const std::string g = e.addShaderVideoSource(SourceTypeIsoFract).value_or("");
         const std::string s = e.addShader(ShaderTypeFeedback).value_or("");
         e.makeConnection(g, s, 1, 0, 0);
         return std::make_pair(g, s);
     });
+    const std::string& generator = nodes.first;
+    const std::string& shader = nodes.second;
     ASSERT_FALSE(generator.empty() || shader.empty());
 
     const fs::path file = *folder / "glow.json";
@@ -299,8 +317,8 @@ public:
             reply.delayMs = firstFeed.exchange(false) ? delayMs : 0;
             return reply;
         });
-        for (const auto& [slug, counts] : std::map<std::string, std::array<int, 3>>{{"a", {1, 0, 1}}, {"b", {5, 2, 3}}}) {
-            server.on("POST", "/api/strands/" + slug + "/vote", [this, counts](const Request& r) {
+        for (const auto& strand : std::map<std::string, std::array<int, 3>>{{"a", {1, 0, 1}}, {"b", {5, 2, 3}}}) {
+            server.on("POST", "/api/strands/" + strand.first + "/vote", [this, counts = strand.second](const Request& r) {
                 const auto body = nlohmann::json::parse(r.body, nullptr, false);
                 const std::string vote = body.is_object() ? body.value("vote", "") : "";
                 Reply reply(200, nlohmann::json{{"user_vote", vote == "none" ? "" : vote},
@@ -338,9 +356,9 @@ TEST_F(GatewayTest, OverlappingCommunityRequestsReachTheirOwnCompletions) {
             feeds.push_back(std::to_string(page) + ":" + slug + ":" + std::to_string(pages));
         });
     const std::vector<std::pair<std::string, std::string>> ballots = {{"a", "up"}, {"b", "down"}, {"a", "none"}};
-    for (const auto& [slug, vote] : ballots)
-        engine().voteStrand(slug, "voter", vote,
-                            [&, slug](bool ok, int64_t up, int64_t down, int64_t score, Text mine) {
+    for (const auto& [name, vote] : ballots)
+        engine().voteStrand(name, "voter", vote,
+                            [&, slug = name](bool ok, int64_t up, int64_t down, int64_t score, Text mine) {
                                 votes.push_back(slug + ":" + (ok ? "ok" : "failed") + ":" + std::to_string(up) + "/" +
                                                 std::to_string(down) + "/" + std::to_string(score) + ":" +
                                                 mine.value_or("-"));

@@ -1,12 +1,14 @@
 // The main thread makes direct calls and pumps the main queue while the gateway's worker runs
 // graph edits, strand saves and MIDI queries against the ticking engine, community requests are
-// answered from the bridge's threads and the trampolines post the engine's events; then the engine
-// stops with jobs still waiting. Built and run under ThreadSanitizer by the test script.
+// answered from the bridge's threads and the trampolines post the engine's events, and a movie
+// plays while its controls are set and read; then the engine stops with jobs still waiting. Built
+// and run under ThreadSanitizer by the test script.
 #include <gtest/gtest.h>
 
 #include "app/client/GraphModel.h"
 #include "platform/ui/MainQueue.h"
 #include "tests/app/client/GatewayTestSupport.h"
+#include "tests/platform/media/MovieFixtures.h"
 
 namespace clienttest {
 namespace {
@@ -39,7 +41,15 @@ void directCalls(VeloranEngine& e) {
     }
     for (const auto& source : e.getVideoSources()) {
         (void)e.getTextSourceState(source.id);
-        (void)e.getFileSourceState(source.id);
+        const auto movie = e.getFileSourceState(source.id);
+        if (!movie) continue;
+        // Every control of the movie's pane while the engine plays it.
+        e.setFileSourceCachedMode(source.id, !movie->useCachedMode);
+        e.setFileSourceVolume(source.id, 1.0f - movie->volume);
+        e.setFileSourceMuted(source.id, !movie->isMuted);
+        e.setFileSourceSpeed(source.id, movie->speed > 1.0f ? 0.5f : 1.5f);
+        e.setFileSourcePosition(source.id, 0.25f);
+        e.setFileSourcePlaying(source.id, true);
     }
     (void)e.getAudioAnalysis();
     (void)e.getStrands();
@@ -57,6 +67,8 @@ TEST_F(GatewayTest, DirectCallsJobsAndEventsAtOnce) {
     engine().registerGraphChangedCallback([&] { ++events; });
     engine().registerStrandsUpdatedCallback([&] { ++strandEvents; });
     GraphModel model;
+    const std::string movie = movietest::indexMovie("stress-clip.mp4");
+    ASSERT_TRUE(await([movie](VeloranEngine& e) { return e.addFileVideoSource("Clip", movie); }));
     for (int i = 0; i < Jobs; ++i)
         engine().submit([i](VeloranEngine& e) { return editGraph(e, i); }, [&](VeloranEngine::Text) { ++completed; });
     // No community service is configured: the bridge answers each request from a thread of its own.

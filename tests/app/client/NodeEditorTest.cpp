@@ -783,10 +783,8 @@ TEST_F(NodeEditorTest, AWorkspaceRoundTripsAndBadFilesChangeNothing) {
         EXPECT_EQ(ReadBack::cables().size(), engineBefore);
         EXPECT_EQ(RecentWorkspacesService::shared().recentWorkspaces().size(), 1u);
         expectMirrorsEngine("after a bad file");
-        for (const auto& id : sharesBefore) {
-            pumpFor(0.05);
-            EXPECT_GT(engine().getSharedTextureWidth(id), 0) << "still shared";
-        }
+        for (const auto& id : sharesBefore)
+            EXPECT_TRUE(pumpUntil([&id] { return engine().getSharedTextureWidth(id) > 0; }, 10)) << "still shared: " << id;
     }
     if (geteuid() != 0) {  // a folder without write permission stops everyone but root
         const fs::path locked = folder / "locked";

@@ -144,7 +144,10 @@ TEST(SettingsWindowTest, ListsRealMidiPortsAndAssignmentsAndARowsTrashRemovesThe
     setenv("VLR_MIDI_API", "jack", 1);
     miditest::JackSender fader("fader");
     SettingsForm form;
-    auto& [harness, theme, scope, model, settings, engine] = form;
+    // Named apart, not bound: lambdas below capture them.
+    ImGuiHarness& harness = form.harness;
+    SettingsView& settings = form.settings;
+    HarnessEngine& engine = form.engine;
 
     std::optional<MidiInputInfo> input;
     ASSERT_TRUE(engine.framesUntil(

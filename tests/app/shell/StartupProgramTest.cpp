@@ -60,10 +60,13 @@ TEST(StartupProgramTest, TheWindowClosesMidStartUpTheProgressShowsWhilePreviewsR
     ASSERT_TRUE(shelltest::showsWindow(pid, true));
     const auto asked = Clock::now();
     EXPECT_EQ(waitExit(pid, 10), 0) << readFile(log);
-    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1) * SanitizerSlowdown);
     EXPECT_EQ(readFile(log).find("Veloran: engine running"), std::string::npos) << "the start-up had ended already";
     EXPECT_FALSE(fs::exists(config)) << "the configuration was saved";
-    for (const auto& entry : fs::directory_iterator(previews)) EXPECT_EQ(entry.path().extension(), ".rgba") << entry.path();
+    // (A slow machine may close the program before its first preview was kept.)
+    if (fs::exists(previews)) {
+        for (const auto& entry : fs::directory_iterator(previews)) EXPECT_EQ(entry.path().extension(), ".rgba") << entry.path();
+    }
 
     // The next start renders the previews the first did not keep, showing how many of how many are
     // done below "Initializing Engine...", until the editor shows.

@@ -132,7 +132,6 @@ TEST_F(WebServicesTest, WithoutABaseUrlNothingIsContacted) {
 TEST_F(WebServicesTest, ADownloadPausesAndResumesFromThePartFile) {
     auto file = indexOneClip();
     ASSERT_TRUE(file);
-    std::atomic<bool> pauseNow{false};
     server.on("GET", "/clips/a.mp4", [&](const Request& r) {
         if (r.header("Range").empty()) {  // the first reply breaks off after 100000 bytes
             Reply reply = testnet::rangeReply(r, clip, "video/mp4");
