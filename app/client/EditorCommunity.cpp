@@ -82,11 +82,12 @@ std::string EditorCommunity::strandLink(const std::string& webUrl, const std::st
 namespace {
 // Feed preview pictures are fetched by a few threads of their own, one request each at a time.
 BackgroundWork& previewFetches() {
-    static BackgroundWork& work = BackgroundWork::make(3);
+    static BackgroundWork work("Preview fetches", 3);
     return work;
 }
 
-std::optional<std::string> fetchPicture(const std::string& address) {
+// The picture's bytes; none when the fetch failed or was asked to stop.
+std::optional<std::string> fetchPicture(const std::string& address, const ThreadGroup::Stop& stop) {
     const auto url = net::parseHttpsUrl(address);
     if (!url) return std::nullopt;
     net::Request request;
@@ -98,9 +99,10 @@ std::optional<std::string> fetchPicture(const std::string& address) {
         if (!length.empty() && length.find_first_not_of("0123456789") == std::string::npos &&
             (length.size() > 12 || std::stoull(length) > EditorCommunity::MaxPreviewBytes))
             tooLarge = true;
-        return head.status == 200 && !tooLarge;
+        return head.status == 200 && !tooLarge && !stop.requested();
     };
     request.onData = [&](const char* data, size_t length) {
+        if (stop.requested()) return false;
         if (body.size() + length > EditorCommunity::MaxPreviewBytes) {
             tooLarge = true;
             return false;
@@ -118,13 +120,15 @@ bool EditorCommunity::isFetchablePreviewUrl(const std::string& url) { return net
 
 void EditorCommunity::fetchPreviewImage(const std::string& url, PreviewBytes done) {
     std::weak_ptr<NodeEditorViewModel> self = model().weak();
-    previewFetches().add([self, url, done = std::move(done)] {
-        auto bytes = fetchPicture(url);
-        ui::MainQueue::shared().post([self, done, bytes = std::move(bytes)]() mutable {
-            auto model = self.lock();
-            if (!done) return;
-            // Answered in any case: without the model, as a failure.
-            done(model && !model->cleanedUp_ ? std::move(bytes) : std::nullopt);
+    previewFetches().add([self, url, done = std::move(done)](const ThreadGroup::Stop& stop) {
+        auto bytes = fetchPicture(url, stop);
+        stop.unlessRequested([&] {
+            ui::MainQueue::shared().post([self, done, bytes = std::move(bytes)]() mutable {
+                auto model = self.lock();
+                if (!done) return;
+                // Answered in any case: without the model, as a failure.
+                done(model && !model->cleanedUp_ ? std::move(bytes) : std::nullopt);
+            });
         });
     });
 }

@@ -40,12 +40,14 @@ std::optional<net::HttpsUrl> libraryBase() {
     return url;
 }
 
+// A GET whose transfer ends as soon as the stop is asked.
 net::Response get(const net::HttpsUrl& url, const std::string& target, const std::string& userAgent,
-                  net::Timeouts timeouts) {
+                  net::Timeouts timeouts, const ThreadGroup::Stop& stop) {
     net::Request request;
     request.target = target;
     request.userAgent = userAgent;
     request.timeouts = timeouts;
+    request.onProgress = [&stop](uint64_t, uint64_t) { return !stop.requested(); };
     return net::send(url, std::move(request));
 }
 
@@ -133,31 +135,20 @@ LibraryService* LibraryService::getInstance() {
     return instance;
 }
 
-void LibraryService::addJob(std::future<void> job) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::erase_if(jobs_, [](std::future<void>& f) {
-        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
-    jobs_.push_back(std::move(job));
+bool LibraryService::addJob(ThreadGroup::Work job) {
+    if (jobs_.start(std::move(job))) return true;
+    logFormatted("The clip library's job was not started: the service is stopping");
+    return false;
 }
 
-void LibraryService::waitForJobs() {
-    for (;;) {
-        std::vector<std::future<void>> jobs;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            jobs.swap(jobs_);
-        }
-        if (jobs.empty()) return;
-        for (auto& job : jobs) job.wait();
-    }
-}
+void LibraryService::waitForJobs() { jobs_.wait(); }
 
-bool LibraryService::fetchLibraryFiles() {
+bool LibraryService::fetchLibraryFiles(const ThreadGroup::Stop& stop) {
     std::lock_guard<std::mutex> refresh(refreshMutex_);
     auto base = libraryBase();
     if (!base) return false;
-    const net::Response response = get(*base, "/api/media", LibraryUserAgent, IndexTimeouts);
+    const net::Response response = get(*base, "/api/media", LibraryUserAgent, IndexTimeouts, stop);
+    if (stop.requested()) return false;
     if (!response.received) {
         logFormatted("Failed to fetch library files - connection error: %s (%d)", response.error.c_str(),
                      response.errorCode);
@@ -189,7 +180,7 @@ bool LibraryService::fetchLibraryFiles() {
         for (const auto& [id, downloaded] : onDisk) downloaded_[id] = downloaded;
         for (const auto& [id, file] : files_) records.push_back(file);
     }
-    addJob(std::async(std::launch::async, [this, records] { downloadThumbnails(records); }));
+    addJob([this, records](const ThreadGroup::Stop& job) { downloadThumbnails(records, job); });
     return true;
 }
 
@@ -225,12 +216,15 @@ bool LibraryService::downloadedFlag(const std::string& id) const {
     return it != downloaded_.end() && it->second;
 }
 
-void LibraryService::downloadThumbnails(const std::vector<std::shared_ptr<LibraryFile>>& files) {
-    for (const auto& file : files)
-        if (!isThumbnailDownloaded(file)) downloadThumbnail(file);
+void LibraryService::downloadThumbnails(const std::vector<std::shared_ptr<LibraryFile>>& files,
+                                        const ThreadGroup::Stop& stop) {
+    for (const auto& file : files) {
+        if (stop.requested()) return;
+        if (!isThumbnailDownloaded(file)) downloadThumbnail(file, stop);
+    }
 }
 
-bool LibraryService::downloadThumbnail(const std::shared_ptr<LibraryFile>& file) {
+bool LibraryService::downloadThumbnail(const std::shared_ptr<LibraryFile>& file, const ThreadGroup::Stop& stop) {
     {
         // Two refreshes may both find the thumbnail missing: one fetch writes it.
         std::lock_guard<std::mutex> lock(mutex_);
@@ -251,7 +245,8 @@ bool LibraryService::downloadThumbnail(const std::shared_ptr<LibraryFile>& file)
         errorLine("Error: Could not parse thumbnail HTTPS URL: " + file->thumbnailUrl);
         return false;
     }
-    const net::Response response = get(*url, "", LibraryUserAgent, IndexTimeouts);
+    const net::Response response = get(*url, "", LibraryUserAgent, IndexTimeouts, stop);
+    if (stop.requested()) return false;
     if (!response.received) {
         logFormatted("Error: Failed to download thumbnail %s. Error: %s (%d)", file->thumbnailFilename.c_str(),
                      response.error.c_str(), response.errorCode);
@@ -286,6 +281,7 @@ bool LibraryService::downloadThumbnail(const std::shared_ptr<LibraryFile>& file)
 // Clip downloads
 
 struct LibraryService::Attempt {
+    ThreadGroup::Stop stop;   // the service's stop ends the transfer as a pause does
     bool restart = false;     // the server's range did not start at the part file's size
     bool writeFailed = false;
     bool paused = false;
@@ -313,6 +309,10 @@ bool LibraryService::transfer(const std::shared_ptr<LibraryFile>& file, Attempt&
     request.timeouts = DownloadTimeouts;
     if (offset > 0) request.headers.emplace_back("Range", "bytes=" + std::to_string(offset) + "-");
     request.onHead = [&](const net::Response& head) {
+        if (attempt.stop.requested()) {
+            attempt.paused = true;
+            return false;
+        }
         const ReplyHead read =
             readDownloadHead(head.status, head.header("content-length"), head.header("content-range"), offset);
         if (read.restart) {
@@ -341,8 +341,8 @@ bool LibraryService::transfer(const std::shared_ptr<LibraryFile>& file, Attempt&
     };
     request.onProgress = [&](uint64_t received, uint64_t total) {
         file->isDownloading = true;
-        if (file->isPaused) {
-            logFormatted("Download paused for file %s", file->filename.c_str());
+        if (file->isPaused || attempt.stop.requested()) {
+            logFormatted("Download %s for file %s", file->isPaused ? "paused" : "stopped", file->filename.c_str());
             attempt.paused = true;
             return false;
         }
@@ -400,7 +400,8 @@ bool LibraryService::transfer(const std::shared_ptr<LibraryFile>& file, Attempt&
     return finish(part, file->videoPath());
 }
 
-void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, Completion onComplete) {
+void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, Completion onComplete,
+                                  const ThreadGroup::Stop& stop) {
     if (!file) return;
     std::shared_ptr<Transfer> transfer;
     {
@@ -418,10 +419,10 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, Comp
     file->downloadFailed = false;
     bool done = isFileDownloaded(file);
     if (!done) {
-        Attempt attempt;
+        Attempt attempt{stop};
         done = this->transfer(file, attempt);
-        if (!done && attempt.restart) {
-            Attempt again;
+        if (!done && attempt.restart && !stop.requested()) {
+            Attempt again{stop};
             done = this->transfer(file, again);
         }
     }
@@ -435,7 +436,9 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, Comp
     }
     file->isDownloading = false;
     if (!done) {
-        if (file->isPaused) logFormatted("Download paused, partial file saved: %s", file->filename.c_str());
+        if (file->isPaused || stop.requested())
+            logFormatted("Download %s, partial file saved: %s", file->isPaused ? "paused" : "stopped",
+                         file->filename.c_str());
         else file->downloadFailed = true;
         return;
     }
@@ -447,8 +450,9 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, Comp
 
 void LibraryService::startDownload(const std::shared_ptr<LibraryFile>& file, Completion onComplete) {
     if (!file) return;
-    addJob(std::async(std::launch::async,
-                      [this, file, onComplete = std::move(onComplete)]() mutable { downloadFile(file, std::move(onComplete)); }));
+    addJob([this, file, onComplete = std::move(onComplete)](const ThreadGroup::Stop& stop) mutable {
+        downloadFile(file, std::move(onComplete), stop);
+    });
 }
 
 void LibraryService::pauseDownload(const std::shared_ptr<LibraryFile>& file) {
@@ -502,12 +506,12 @@ std::shared_ptr<LibraryFile> LibraryService::clipForDocument(const std::string& 
 // Shared strands
 
 void LibraryService::fetchSharedStrand(const std::string& slug, StrandCompletion completion) {
-    addJob(std::async(std::launch::async, [slug, completion = std::move(completion)] {
+    addJob([slug, completion = std::move(completion)](const ThreadGroup::Stop& stop) {
         auto deliver = [&](bool success, std::string strand, std::string title, std::string error) {
             if (!completion) return;
-            postToEngine([completion, success, strand = std::move(strand),
-                                             title = std::move(title), error = std::move(error)] {
-                completion(success, strand, title, error);
+            stop.unlessRequested([&] {
+                postToEngine([completion, success, strand = std::move(strand), title = std::move(title),
+                              error = std::move(error)] { completion(success, strand, title, error); });
             });
         };
         if (!net::isValidSlug(slug)) return deliver(false, "", "", "Invalid strand slug");
@@ -518,7 +522,8 @@ void LibraryService::fetchSharedStrand(const std::string& slug, StrandCompletion
             logFormatted("Error: URL does not start with https:// : %s", baseText.c_str());
             return deliver(false, "", "", "Invalid API URL");
         }
-        const net::Response response = get(*base, "/api/strands/shared/" + slug, StrandUserAgent, StrandTimeouts);
+        const net::Response response =
+            get(*base, "/api/strands/shared/" + slug, StrandUserAgent, StrandTimeouts, stop);
         if (!response.received) return deliver(false, "", "", "Network error - please check your connection");
         if (response.status == 404) return deliver(false, "", "", "Strand not found");
         if (response.status != 200)
@@ -526,7 +531,7 @@ void LibraryService::fetchSharedStrand(const std::string& slug, StrandCompletion
         StrandReply reply = readSharedStrandReply(response.body);
         if (!reply.ok) return deliver(false, std::move(reply.strand), "", "Failed to parse strand data");
         deliver(true, std::move(reply.strand), std::move(reply.title), "");
-    }));
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

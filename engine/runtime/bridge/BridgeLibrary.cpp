@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/graph/CommandService.h"
@@ -72,14 +71,14 @@ void freeArray(char** texts, int count) {
 extern "C" {
 
 void vlr_refresh_library(void) {
-    try {
-        std::thread([] {
-            LibraryService::getInstance()->fetchLibraryFiles();
-            if (auto callback = libraryUpdatedCallback.load()) callback();
-        }).detach();
-    } catch (const std::system_error& error) {
-        logFormatted("Could not start the library refresh: %s", error.what());
-    }
+    bridge::startWebRequest(
+        [](const ThreadGroup::Stop& stop) {
+            LibraryService::getInstance()->fetchLibraryFiles(stop);
+            stop.unlessRequested([] {
+                if (auto callback = libraryUpdatedCallback.load()) callback();
+            });
+        },
+        [] { logFormatted("Could not start the library refresh"); });
 }
 
 void vlr_register_library_updated_callback(VLRLibraryUpdatedCallback callback) { libraryUpdatedCallback = callback; }
