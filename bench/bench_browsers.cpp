@@ -1,18 +1,24 @@
 // The browsers: one frame of the sidebar's Sources tab with its 94 cards on screen, live
 // previews on and off (the main thread's CPU time; the engine renders the previews on its own
-// thread meanwhile), and the engine's tick with 0, 12 and 24 browser previews. Run by hand under
-// a display:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_browsers
+// thread meanwhile), and the engine's frames a second with 0, 12 and 24 browser previews. Run by
+// hand under a display, on two cores as a small machine has them:
+//   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_browsers
 //
-//   BM_EngineTickWithPreviews/N   one engine tick (graph empty) rendering N effect previews
-//   BM_SidebarFrame/live          one headless frame of the sidebar: cards, stills or previews
+//   BM_EngineFramesWithPreviews/N   the engine thread rendering a graph at 1280 x 720 with N live
+//                                   effect previews, in rounds alternating with none. Counters
+//                                   (medians of the rounds): fps (the engine's frames a second with
+//                                   the previews), fps_none (without), ratio (of each round's two),
+//                                   preview_fps (pictures a second each preview gets).
+//   BM_SidebarFrame/live            one headless frame of the sidebar: cards, stills or previews
 #include <benchmark/benchmark.h>
 
 #include <GL/glew.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "app/browsers/SidebarBrowser.h"
 #include "app/client/NodeEditorViewModel.h"
@@ -35,31 +41,75 @@ bool engineReady() {
     return ready;
 }
 
-void BM_EngineTickWithPreviews(benchmark::State& state) {
-    if (!engineReady() || VeloranEngine::shared().isRunning()) {
+// The engine thread as the program runs it (paced at 60 frames a second), rendering a graph at
+// 1280 x 720 (a Plasma generator through Kaleidoscope and Isofractal, each shared as the canvas's
+// cards share them) with N live effect previews, against the same graph without previews. On a
+// machine that others share the rate moves with their load, so the two alternate in rounds: in
+// each, a second to settle and two measured, with the previews and then without.
+void BM_EngineFramesWithPreviews(benchmark::State& state) {
+    if (!engineReady() || !veloran::bench::gatewayEngine()) {
         state.SkipWithError("no OpenGL context: run under xvfb-run -a");
         return;
     }
-    // The engine's thread is not running: the previews are made and ticked on this one.
-    auto effects = VeloranEngine::shared().getAvailableShaders(VeloranEngine::ShaderCategory::all);
-    int made = 0;
-    for (size_t i = 0; i < effects.size() && made < state.range(0); ++i)
-        if (char* id = vlr_create_preview(int(effects[i].shaderTypeRaw), false)) {
-            vlr_free_string(id);
-            ++made;
+    vlr_clear_graph();
+    vlr_set_resolution(3);
+    std::vector<char*> nodes = {vlr_add_shader_video_source(12), vlr_add_shader(9), vlr_add_shader(91)};
+    vlr_free_string(vlr_make_connection(nodes[0], nodes[1], 1, 0, 0));
+    vlr_free_string(vlr_make_connection(nodes[1], nodes[2], 0, 0, 0));
+    for (char* id : nodes) vlr_register_shared_texture(id);
+    const auto effects = VeloranEngine::shared().getAvailableShaders(VeloranEngine::ShaderCategory::all);
+    const auto drawn = [] {
+        uint64_t count = 0;
+        EngineLoop::getInstance()->runSync([&] { count = BrowserPreviews::getInstance()->drawnCount(); });
+        return count;
+    };
+    // The engine's frames a second over two seconds, after one to settle.
+    const auto measure = [] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        double fps = 0;
+        for (int i = 0; i < 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            fps += vlr_get_engine_fps() / 2;  // the engine's count over its last second
         }
-    auto* loop = EngineLoop::getInstance();
-    for (int i = 0; i < 3; ++i) loop->tick();  // programs loaded
-    glFinish();
+        return fps;
+    };
+    constexpr int Rounds = 3;
+    std::vector<double> with, without, ratios;
+    double previewFps = 0;
+    int made = 0;
     for (auto _ : state) {
-        loop->tick();
-        glFinish();
+        for (int round = 0; round < Rounds; ++round) {
+            made = 0;
+            for (size_t i = 0; i < effects.size() && made < state.range(0); ++i)
+                if (char* id = vlr_create_preview(int(effects[i].shaderTypeRaw), false)) {
+                    vlr_free_string(id);
+                    ++made;
+                }
+            const uint64_t before = drawn();
+            with.push_back(measure());
+            previewFps += made ? double(drawn() - before) / 3.0 / made / Rounds : 0.0;
+            vlr_destroy_all_previews();
+            without.push_back(measure());
+            ratios.push_back(with.back() / without.back());
+        }
     }
-    vlr_destroy_all_previews();
-    loop->tick();
+    for (char* id : nodes) {
+        vlr_unregister_shared_texture(id);
+        vlr_free_string(id);
+    }
+    vlr_clear_graph();
+    vlr_set_resolution(0);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     state.counters["previews"] = made;
+    state.counters["fps"] = median(with);
+    state.counters["fps_none"] = median(without);
+    state.counters["ratio"] = median(ratios);
+    state.counters["preview_fps"] = previewFps;
 }
-BENCHMARK(BM_EngineTickWithPreviews)->Arg(0)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFramesWithPreviews)->Arg(0)->Arg(12)->Arg(24)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SidebarFrame(benchmark::State& state) {
     if (!engineReady()) {

@@ -1,11 +1,14 @@
 #include "fuzz/FuzzLoaders.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <streambuf>
 #include <string>
 #include <sys/socket.h>
@@ -42,6 +45,8 @@
 #include "platform/kit/ofImage.h"
 #include "platform/kit/ofLog.h"
 #include "platform/kit/ofShader.h"
+#include "platform/media/AVFRecorder.h"
+#include "platform/media/MovieFile.h"
 #include "platform/net/HttpsClient.h"
 #include "platform/ui/Defaults.h"
 
@@ -495,6 +500,35 @@ void defaultsSeeds(const fs::path& folder) {
         defaults.setString(ShellRecentWorkspacesService::Key, ShellRecentWorkspacesService::encode(recent));
     }
     fs::copy_file(defaultsFile(), folder / "defaults.json");
+
+    // A file after long use: every key the front end keeps, a full recent list of long and
+    // non-ASCII names, a long strip order, and keys of other versions it keeps unread.
+    fs::remove_all(defaultsFile().parent_path(), ignored);
+    {
+        ui::UserDefaults defaults(defaultsFile());
+        for (const char* key : {"showNodeHints", "clearOnDisconnect", "autoAdvanceOutputWindow", "veloran_welcome_enabled",
+                                "veloran_help_autostarted", "veloran_help_completed"})
+            defaults.setBool(key, std::string_view(key).size() % 2 == 0);
+        defaults.setDouble("outputWindowFadeDuration", 0.25);
+        defaults.setString("veloran.screenshotFormat", "jpeg");
+        defaults.setString("veloran.screenshotFolderBookmark", "/home/user/Pictures/Veloran shots/2024 – tour");
+        defaults.setString("veloran_voter_id", "0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3");
+        defaults.setString("veloran_share_author", "Zoë Ångström 東京");
+        json order = json::array();
+        for (int i = 0; i < 40; ++i) order.push_back("node-" + std::to_string(i * 7919 % 1000));
+        defaults.setJson("stageStripOrder", order.dump());
+        std::vector<RecentWorkspace> recent;
+        for (int i = 0; i < 10; ++i) {
+            const std::string name = i % 3 == 0 ? "Bühne " + std::to_string(i) + " – ライブ" : "Set " + std::to_string(i);
+            const std::string path = "/home/user/Documents/Veloran/Workspaces/" + std::string(size_t(i * 6), 'x') + name + ".json";
+            recent.push_back({"5E0F1C2A-1B3C-4D5E-8F90-A1B2C3D4E5F" + std::to_string(i), name, path,
+                              i % 2 == 0 ? std::optional<std::string>(path) : std::nullopt, 7.3e8 - i * 86400.0});
+        }
+        defaults.setString(ShellRecentWorkspacesService::Key, ShellRecentWorkspacesService::encode(recent));
+        defaults.setJson("legacy.windowFrames",
+                         R"({"main": [0, 0, 1280, 800], "preview": {"x": -1920.5, "y": 1e3, "fullScreen": true, "monitor": null}})");
+    }
+    fs::copy_file(defaultsFile(), folder / "defaults-long-use.json");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -519,14 +553,145 @@ void loadPicture(const uint8_t* data, size_t size) {
             checkPictureSize(size_t(image->width), size_t(image->height), image->rgba.size());
 }
 
-// Small pictures in the formats the program writes, read through the same bytes as a seed each.
+// Pictures in the formats the program reads, read through the same bytes as a seed each: small
+// ones, and larger ones with noise and transparency, whose files run to kilobytes (the fuzzer
+// takes the largest seed as the longest input it makes).
 void pictureSeeds(const fs::path& folder) {
-    ofPixels pixels;
-    pixels.allocate(16, 9, OF_PIXELS_RGBA);
+    auto write = [&](const ofPixels& pixels, const std::string& name) {
+        if (!ofSaveImage(pixels, (folder / name).string()))
+            std::fprintf(stderr, "fuzz seeds: %s not written\n", name.c_str());
+    };
+    ofPixels small;
+    small.allocate(16, 9, OF_PIXELS_RGBA);
     for (size_t y = 0; y < 9; ++y)
-        for (size_t x = 0; x < 16; ++x) pixels.setColor(x, y, ofColor(x * 16, y * 28, 90, 255));
-    for (const char* name : {"picture.png", "picture.jpg"})
-        if (!ofSaveImage(pixels, (folder / name).string())) std::fprintf(stderr, "fuzz seeds: %s not written\n", name);
+        for (size_t x = 0; x < 16; ++x) small.setColor(x, y, ofColor(x * 16, y * 28, 90, 255));
+    for (const char* name : {"picture.png", "picture.jpg"}) write(small, name);
+
+    ofPixels large;
+    large.allocate(96, 54, OF_PIXELS_RGBA);
+    std::minstd_rand noise(7);
+    for (size_t y = 0; y < 54; ++y)
+        for (size_t x = 0; x < 96; ++x)
+            large.setColor(x, y, ofColor((x * 8 + noise() % 24) & 255, (y * 4 + noise() % 24) & 255, noise() % 256,
+                                         x < 48 ? 255 : (x * 5) & 255));
+    for (const char* name : {"large.png", "large.jpg", "large.bmp", "large.tga", "large.tif", "large.webp"})
+        write(large, name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A movie file, as a dropped file or a downloaded library clip reaches the movie reader: opened,
+// then a few frames decoded, a seek back to the start as a loop makes, and one more frame. Every
+// picture it reports or decodes is within the movie size bound.
+
+void checkMovieSize(int width, int height) {
+    if (media::isAdmittedMovieSize(width, height)) return;
+    std::fprintf(stderr, "fuzz: a movie picture of %d x %d passed the bound\n", width, height);
+    std::abort();
+}
+
+void loadMovie(const uint8_t* data, size_t size) {
+    const fs::path path = processRoot() / "movie";
+    writeInput(path, data, size);
+    media::MovieInput input;
+    std::string error, detail;
+    if (!input.open(path.string(), error, detail)) return;
+    checkMovieSize(input.width(), input.height());
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    auto decodeSome = [&](int count) {
+        for (int i = 0; i < count && input.decode(frame.get()) >= 0; ++i) {
+            checkMovieSize(frame->width, frame->height);
+            input.frameTime(frame.get());
+            av_frame_unref(frame.get());
+        }
+    };
+    decodeSome(4);
+    input.seek(0.0);
+    decodeSome(1);
+}
+
+// A short H.264 movie as the program's recorder writes one; the tree's fuzz/seeds/movies holds
+// movies of the other containers and codecs the reader takes.
+void movieSeeds(const fs::path& folder) {
+    constexpr int Width = 32, Height = 18;
+    AVFRecorder recorder((folder / "recorded.mov").string(), Width, Height, 600);
+    RecorderVideoSettings settings;
+    settings.width = Width;
+    settings.height = Height;
+    settings.averageBitRate = 200000;
+    RecorderError error;
+    if (!recorder.setupVideoInput(settings, &error) || !recorder.startRecording(&error)) {
+        std::fprintf(stderr, "fuzz seeds: the recorder did not start: %s\n", error.description.c_str());
+        return;
+    }
+    for (int i = 0; i < 6; ++i) {
+        auto picture = std::make_shared<RecorderPixelBuffer>();
+        picture->width = Width;
+        picture->height = Height;
+        picture->pixels.resize(size_t(Width) * Height * 4);
+        for (size_t p = 0; p < picture->pixels.size(); ++p) picture->pixels[p] = uint8_t(p * 3 + size_t(i) * 40);
+        // The queue is short: a dropped picture is offered again.
+        while (!recorder.addPixelBuffer(picture, RecorderTime{i * 20, 600}))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    recorder.finishRecording([&](std::optional<RecorderError>) {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        finished.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [&] { return done; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// A redirect's Location as a server sends it: the first byte picks the URL it came from, the rest
+// is the header's value. What the client would follow is an https URL that reads back as itself;
+// the bytes are also read as a URL on their own.
+
+const net::HttpsUrl RedirectOrigins[] = {{"library.example", 443, "/api/media"},
+                                         {"127.0.0.1", 8443, "/clips/a.mp4?x=1"},
+                                         {"[::1]", 65535, "/"}};
+
+void checkUrl(const net::HttpsUrl& url) {
+    const std::string text = "https://" + url.host + ":" + std::to_string(url.port) + url.target;
+    const auto again = net::parseHttpsUrl(text);
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
+    });
+    if (!again || again->host != url.host || again->port != url.port || again->target != url.target || !plain ||
+        url.target.empty() || url.target.front() != '/' || url.target.find('#') != std::string::npos) {
+        std::fprintf(stderr, "fuzz: the URL %s does not read back as itself\n", text.c_str());
+        std::abort();
+    }
+}
+
+void loadRedirect(const uint8_t* data, size_t size) {
+    if (size == 0) return;
+    const std::string_view location(reinterpret_cast<const char*>(data) + 1, size - 1);
+    int code = 0;
+    std::string error;
+    const auto& from = RedirectOrigins[data[0] % std::size(RedirectOrigins)];
+    if (const auto next = net::resolveRedirect(from, location, &code, &error)) {
+        checkUrl(*next);
+    } else if (code != net::kErrorInsecureRedirect && code != net::kErrorBadRedirect) {
+        std::fprintf(stderr, "fuzz: a refused redirect without its code\n");
+        std::abort();
+    }
+    if (const auto url = net::parseHttpsUrl(location)) checkUrl(*url);
+}
+
+void redirectSeeds(const fs::path& folder) {
+    const std::pair<char, const char*> seeds[] = {{0, "https://library.example/media/clip-1.mp4"},
+                                                  {1, "/clips/b.mp4?token=abc&x=%20#frag"},
+                                                  {2, "//cdn.example:8443/a/b?c"},
+                                                  {0, "http://library.example/media/clip-1.mp4"},
+                                                  {1, "https://[2001:db8::1]:443/x"},
+                                                  {2, "relative/path"},
+                                                  {0, "https://user@host.example/"}};
+    for (size_t i = 0; i < std::size(seeds); ++i)
+        writeText(folder / ("location-" + std::to_string(i)), std::string(1, seeds[i].first) + seeds[i].second);
 }
 
 constexpr FuzzLoader Loaders[] = {
@@ -541,6 +706,8 @@ constexpr FuzzLoader Loaders[] = {
     {"strand_link", false, &loadStrandLink, &strandLinkSeeds},
     {"user_defaults", false, &loadDefaults, &defaultsSeeds},
     {"pictures", false, &loadPicture, &pictureSeeds},
+    {"movies", false, &loadMovie, &movieSeeds},
+    {"redirect_urls", false, &loadRedirect, &redirectSeeds},
 };
 
 // Swallows what the engine writes to the standard streams: at thousands of inputs a second its

@@ -12,8 +12,10 @@
 # input before it counts as a hang, FUZZ_RSS_MB (3072) per target, FUZZ_JOBS (targets run side by
 # side, default one per core), VELORAN_FUZZ_BUILD_DIR (build-fuzz). The corpus grows in
 # <build>/corpus/<target> from run to run; <build>/seeds is written again each run from documents
-# the engine saves; the inputs of faults found and mended, kept in fuzz/regressions/<target>, run
-# first every time; crash, leak and hang inputs land in <build>/artifacts.
+# the engine saves, beside the seeds kept in fuzz/seeds/<target> (files the engine does not write,
+# such as movies of other containers); the inputs of faults found and mended, kept in
+# fuzz/regressions/<target>, run first every time; crash, leak and hang inputs land in
+# <build>/artifacts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELORAN_FUZZ_BUILD_DIR:-$root/build-fuzz}
@@ -53,6 +55,7 @@ mkdir -p "$build/artifacts" "$build/logs"
 run_target() {
     local name=$1 corpus=$build/corpus/$1 log=$build/logs/$1.log
     local inputs=("$corpus" "$build/seeds/$name")
+    [[ -d "$root/fuzz/seeds/$name" ]] && inputs+=("$root/fuzz/seeds/$name")
     [[ -d "$root/fuzz/regressions/$name" ]] && inputs+=("$root/fuzz/regressions/$name")
     mkdir -p "$corpus"
     # The outer limit only catches a fuzzer that stops answering; -timeout catches slow inputs.
@@ -86,6 +89,7 @@ for name in "${targets[@]}"; do
     added=$(sed -n 's/^stat::new_units_added: *//p' "$log" | tail -1)
     corpus=$(find "$build/corpus/$name" -type f | wc -l)
     seeds=$(find "$build/seeds/$name" -type f | wc -l)
+    [[ -d "$root/fuzz/seeds/$name" ]] && seeds=$(( seeds + $(find "$root/fuzz/seeds/$name" -type f | wc -l) ))
     if [[ "$code" == 0 ]]; then
         echo "fuzz: $name passed: ${execs:-?} executions (${rate:-?} a second), corpus $corpus files (+${added:-0} new, $seeds seeds)"
     else

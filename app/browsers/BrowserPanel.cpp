@@ -79,15 +79,17 @@ void BrowserPanelView::cancel(ViewContext& context) { context.browsers.closeBrow
 
 const BrowserPanelView::Cache& BrowserPanelView::lists(ViewContext& context) {
     const Kind shown = kind(context.browsers);
-    const uint64_t graph = context.graph.nodes.revision();
+    const uint64_t graph = context.graph.nodes.revision(), read = context.browsers.catalogues.revision();
     if (!cache_.valid || cache_.kind != shown || cache_.effectCategory != effectCategory ||
-        cache_.sourceCategory != sourceCategory || cache_.search != searchText || cache_.graphRevision != graph) {
+        cache_.sourceCategory != sourceCategory || cache_.search != searchText || cache_.graphRevision != graph ||
+        cache_.catalogueRevision != read) {
         cache_.valid = true;
         cache_.kind = shown;
         cache_.effectCategory = effectCategory;
         cache_.sourceCategory = sourceCategory;
         cache_.search = searchText;
         cache_.graphRevision = graph;
+        cache_.catalogueRevision = read;
         cache_.entries = entries(context.browsers, shown, effectCategory, sourceCategory, searchText);
         cache_.chips = shown == Kind::sources ? chips(context.browsers) : std::vector<std::string>{};
     }

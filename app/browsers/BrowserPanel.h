@@ -51,7 +51,7 @@ private:
         Kind kind = Kind::effects;
         int64_t effectCategory = 0;
         std::string sourceCategory, search;
-        uint64_t graphRevision = 0;
+        uint64_t graphRevision = 0, catalogueRevision = 0;
         std::vector<AvailableShaderInfo> entries;
         std::vector<std::string> chips;
     };

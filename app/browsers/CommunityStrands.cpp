@@ -164,16 +164,17 @@ void draw(ViewContext& context, const SharedStrandInfo& strand, float width) {
     }
     const bool down = voteButton("down", downLook(strand.userVote), strand.downvotes);
 
-    // The context menu: "Copy Link".
+    // The context menu: "Copy Link" (for a plain slug only).
     if (ImGui::BeginPopup("##strand-menu")) {
         const auto base = community.communityWebUrl();
+        const auto link = base ? EditorCommunity::strandLink(*base, strand.slug) : std::nullopt;
         const ImVec2 at = ImGui::GetCursorScreenPos();
-        if (ImGui::MenuItem("Copy Link", nullptr, false, base.has_value()) && base)
-            ImGui::SetClipboardText(EditorCommunity::strandLink(*base, strand.slug).c_str());
+        if (ImGui::MenuItem("Copy Link", nullptr, false, link.has_value()) && link)
+            ImGui::SetClipboardText(link->c_str());
         const ImVec2 itemMax = ImGui::GetItemRectMax();
         ui::ControlTable::shared().record("community-copy-link-" + strand.slug,
                                           ui::Rect{at.x, at.y, itemMax.x - at.x, itemMax.y - at.y}, "Copy Link",
-                                          base.has_value());
+                                          link.has_value());
         ImGui::EndPopup();
     }
     ImGui::PopID();

@@ -258,7 +258,15 @@ OscillatorRowView* OscillatorsSidebarView::card(const std::string& paramId) {
 }
 
 void OscillatorsSidebarView::refresh(ViewContext& context) {
-    const auto records = context.browsers.activeOscillators();
+    context.browsers.refreshActiveOscillators();
+    apply(context);
+}
+
+void OscillatorsSidebarView::apply(ViewContext& context) {
+    const uint64_t revision = context.browsers.activeOscillatorList.revision();
+    if (revision == appliedRevision_) return;
+    appliedRevision_ = revision;
+    const auto& records = context.browsers.activeOscillators();
     std::map<std::string, std::unique_ptr<OscillatorRowView>> kept;
     order_.clear();
     for (const auto& record : records) {
@@ -278,8 +286,11 @@ void OscillatorsSidebarView::draw(ui::Rect area, ViewContext& context) {
     // The timer marks a poll due; the poll runs here, where the model is at hand.
     if (due_) {
         due_ = false;
-        refresh(context);
+        context.browsers.refreshActiveOscillators();
     }
+    apply(context);
+    // Nothing to say before the first read is back.
+    if (!context.browsers.activeOscillatorList->has_value()) return;
     const ColorTokens& colors = context.theme.colors();
     if (order_.empty()) {
         browserui::emptyState("sidebar-osc-empty", area,

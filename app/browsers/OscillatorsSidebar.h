@@ -66,7 +66,8 @@ public:
     OscillatorsSidebarView();
     ~OscillatorsSidebarView() override;
 
-    // Reads the running oscillators and updates the cards.
+    // Asks for a read of the running oscillators (the cards follow once it is back) and updates
+    // the cards from the last one.
     void refresh(ViewContext& context);
     void draw(ui::Rect area, ViewContext& context) override;
 
@@ -74,9 +75,13 @@ public:
     OscillatorRowView* card(const std::string& paramId);
 
 private:
+    // Updates the cards from the model's list when a read came back since the last update.
+    void apply(ViewContext& context);
+
     std::vector<std::string> order_;
     std::map<std::string, std::unique_ptr<OscillatorRowView>> cards_;
     std::shared_ptr<ui::Timer> timer_;
     bool due_ = true;
+    uint64_t appliedRevision_ = 0;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

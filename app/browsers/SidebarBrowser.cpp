@@ -81,17 +81,13 @@ void SidebarBrowserView::toggleSection(const std::string& name) {
 }
 
 void SidebarBrowserView::toggleFavorite(ViewContext& context, int64_t type, bool isSource, bool otherKind) {
-    std::weak_ptr<int> life = life_;
-    // The lists are read again once the engine has the change.
-    auto refresh = [this, life](bool) {
-        if (life.lock()) ++favoritesRefreshToken;
-    };
+    // The catalogues are read again once the engine has the change; the sections follow them.
     if (otherKind)
-        context.browsers.toggleFavoriteSourceType(catalogue::otherSourceFavoriteKey(type), refresh);
+        context.browsers.toggleFavoriteSourceType(catalogue::otherSourceFavoriteKey(type));
     else if (isSource)
-        context.browsers.toggleFavoriteSourceType(type, refresh);
+        context.browsers.toggleFavoriteSourceType(type);
     else
-        context.browsers.toggleFavoriteShaderType(type, refresh);
+        context.browsers.toggleFavoriteShaderType(type);
 }
 
 std::optional<std::string> SidebarBrowserView::refreshSource(const ViewContext& context) {
@@ -142,8 +138,8 @@ std::vector<std::pair<int64_t, bool>> SidebarBrowserView::kindsOnScreen() {
 std::vector<SidebarBrowserView::Section> SidebarBrowserView::catalogueSections(ViewContext& context, Tab tab) {
     CatalogueFilters filters{searchText, selectedShaderCategory, selectedSourceCategory, showFavoriteShadersOnly,
                              showFavoriteSourcesOnly};
-    const uint64_t graph = context.graph.nodes.revision();
-    if (cache_.valid && cache_.tab == tab && cache_.filters == filters && cache_.token == favoritesRefreshToken &&
+    const uint64_t graph = context.graph.nodes.revision(), read = context.browsers.catalogues.revision();
+    if (cache_.valid && cache_.tab == tab && cache_.filters == filters && cache_.catalogues == read &&
         cache_.graph == graph && cache_.collapsed == collapsedSections)
         return cache_.sections;
     std::vector<Section> sections;
@@ -167,7 +163,7 @@ std::vector<SidebarBrowserView::Section> SidebarBrowserView::catalogueSections(V
             sections.push_back({std::nullopt, catalogue::filteredSources(browsers, filters), {}});
         }
     }
-    cache_ = Cache{true, tab, filters, favoritesRefreshToken, graph, collapsedSections, sections};
+    cache_ = Cache{true, tab, filters, read, graph, collapsedSections, sections};
     return sections;
 }
 

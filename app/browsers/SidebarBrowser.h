@@ -73,7 +73,6 @@ public:
     std::set<std::string> collapsedSections;
     bool showFavoriteShadersOnly = false;
     bool showFavoriteSourcesOnly = false;
-    uint64_t favoritesRefreshToken = 0;
     bool livePreview = true;
     std::optional<float> scrollTo;  // the catalogue's scroll offset on the next frame (tests)
     size_t cardsOnScreen() const { return tiles_.size(); }
@@ -93,7 +92,7 @@ private:
         bool valid = false;
         Tab tab = Tab::sources;
         CatalogueFilters filters;
-        uint64_t token = 0, graph = 0;
+        uint64_t catalogues = 0, graph = 0;  // the revisions the sections were made from
         std::set<std::string> collapsed;
         std::vector<Section> sections;
     };

@@ -268,15 +268,6 @@ Box marqueeRect(EditorPoint origin, EditorPoint p) {
 // ---------------------------------------------------------------------------------------------
 // Hint and download overlay
 
-EditorPoint helpHintOffset(HintSide side, double nodeWidth, double nodeHeight) {
-    switch (side) {
-        case HintSide::leading: return {-(nodeWidth / 2 + 180), 0};
-        case HintSide::trailing: return {nodeWidth / 2 + 180, 0};
-        case HintSide::below: return {0, nodeHeight / 2 + 80};
-    }
-    return {};
-}
-
 std::string downloadPercentText(float progress) {
     float percent = progress * 100.f;
     if (std::isnan(percent)) percent = 0;

@@ -142,11 +142,8 @@ EditorPoint zoomedOffset(EditorPoint pointer, EditorPoint offset, double oldScal
 Box marqueeRect(EditorPoint origin, EditorPoint pointer);
 double distance(EditorPoint a, EditorPoint b);
 
-// ---- The tour's hint and the download overlay of a card
+// ---- The download overlay of a card
 
-enum class HintSide { leading, trailing, below };
-// Where the hint's centre stands from the card's centre, for a card nodeWidth × nodeHeight.
-EditorPoint helpHintOffset(HintSide side, double nodeWidth, double nodeHeight);
 // "0%" to "100%": the fraction × 100 clamped to 0..100 and truncated; not a number shows 0%.
 std::string downloadPercentText(float progress);
 // The ring's arc, 0..1 (not a number: none of it).

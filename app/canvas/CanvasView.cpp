@@ -70,15 +70,6 @@ void clearDropState(EditorCanvas& canvas) {
     canvas.dropCableInsertionPoint.set(std::nullopt);
 }
 
-HintSide hintSide(HelpTooltipSide side) {
-    switch (side) {
-        case HelpTooltipSide::leading: return HintSide::leading;
-        case HelpTooltipSide::trailing: return HintSide::trailing;
-        case HelpTooltipSide::below: return HintSide::below;
-    }
-    return HintSide::trailing;
-}
-
 }  // namespace
 
 struct CanvasView::State {
@@ -223,34 +214,40 @@ void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
 namespace {
 
 constexpr float MenuInset = 10;
+// The widest a title is drawn; a longer one (a node's name may be of any length) ends in "…".
+constexpr float MenuTitleWidth = 320;
 
 void drawItems(const std::vector<MenuItem>& items, ViewContext& context, const std::weak_ptr<bool>& alive) {
     ImFont* font = ImGui::GetFont();
     const float size = ImGui::GetFontSize();
+    std::vector<std::string> titles;
     float width = 0;
-    for (const MenuItem& item : items)
-        width = std::max(width, font->CalcTextSizeA(size, FLT_MAX, 0.f, item.title.c_str()).x + 2 * MenuInset +
+    for (const MenuItem& item : items) {
+        titles.push_back(ds::fittedText(font, item.title, MenuTitleWidth));
+        width = std::max(width, font->CalcTextSizeA(size, FLT_MAX, 0.f, titles.back().c_str()).x + 2 * MenuInset +
                                     (item.submenu.empty() ? 0 : size));
+    }
     for (size_t i = 0; i < items.size(); ++i) {
         const MenuItem& item = items[i];
+        const std::string& title = titles[i];
         ImGui::PushID(int(i));
         const ImVec2 at = ImGui::GetCursorScreenPos();
         const ImVec2 end(at.x + width, at.y + size);
         if (item.isSeparator()) {
             ImGui::Separator();
         } else if (!item.submenu.empty()) {
-            record(item.controlId(), at, end, item.title);
-            if (ImGui::BeginMenu(item.title.c_str())) {
+            record(item.controlId(), at, end, title);
+            if (ImGui::BeginMenu((title + "###submenu").c_str())) {
                 drawItems(item.submenu, context, alive);
                 ImGui::EndMenu();
             }
         } else {
-            // Titles may hold anything a node's name holds; they are drawn as they are.
+            // Titles may hold anything a node's name holds; they are drawn as text, never parsed.
             if (ImGui::Selectable("##item", false, 0, ImVec2(width, 0))) performMenuItem(context, item, alive);
             ImGui::GetWindowDrawList()->AddText(font, size, ImVec2(at.x + MenuInset, at.y),
-                                                ImGui::GetColorU32(ImGuiCol_Text), item.title.c_str(),
-                                                item.title.c_str() + item.title.size());
-            record(item.controlId(), at, end, item.title);
+                                                ImGui::GetColorU32(ImGuiCol_Text), title.c_str(),
+                                                title.c_str() + title.size());
+            record(item.controlId(), at, end, title);
         }
         ImGui::PopID();
     }
@@ -325,10 +322,11 @@ void CanvasView::drawSwapPopover(ViewContext& context) {
                                ink(colors.backgroundSecondary), ink(colors.border), float(context.theme.radii().md),
                                ui::draw::PopoverSide::above, PopoverArrow, height)) {
         st.swap->shown = true;
-        const ImVec2 at = ImGui::GetWindowPos();
+        // Shorter than asked for where the window has no room for it.
+        const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
         ImGui::SetCursorScreenPos(at);
-        st.swap->browser->draw(ui::Rect{at.x, at.y, width, height}, context);
-        record("node-swap-popover-" + node->id, at, ImVec2(at.x + width, at.y + height), node->name);
+        st.swap->browser->draw(ui::Rect{at.x, at.y, width, size.y}, context);
+        record("node-swap-popover-" + node->id, at, ImVec2(at.x + width, at.y + size.y), node->name);
         const bool ended = st.swap->browser->ended();
         if (ended) ImGui::CloseCurrentPopup();
         ui::draw::endPopover();
@@ -440,15 +438,14 @@ void CanvasView::draw(ui::Rect area, ViewContext& context) {
     if (*canvas.isDropTargetActive) record("canvas-drop-target", min, max, "");
     list->PopClipRect();
 
-    // The tour's hints beside their cards.
+    // The tour's hints beside their cards, inside the canvas.
     if (context.tour)
         for (const NodeModel& node : *graph.nodes)
             if (const auto tip = context.tour->nodeTooltip(node)) {
                 const Box card = nodeRect(node, offset, scale);
-                const EditorPoint shift = helpHintOffset(hintSide(tip->side), card.w, card.h);
-                const ImVec2 centre = paint.at({card.center().x + shift.x, card.center().y + shift.y});
-                const ui::Rect drawn =
-                    HelpNodeTooltipView(node.id, tip->title, tip->bodyText, tip->side, ui::Vec2{centre.x, centre.y});
+                const ImVec2 cardMin = paint.at({card.x, card.y});
+                const ui::Rect drawn = HelpNodeTooltipView(node.id, tip->title, tip->bodyText, tip->side,
+                                                           ui::Rect{cardMin.x, cardMin.y, float(card.w), float(card.h)}, area);
                 record("node-help-" + node.id, ImVec2(drawn.x, drawn.y), ImVec2(drawn.maxX(), drawn.maxY()), tip->title);
             }
 

@@ -77,9 +77,12 @@ std::vector<AvailableShaderInfo> NodeInlineBrowserView::entries(const EditorBrow
 }
 
 const std::vector<AvailableShaderInfo>& NodeInlineBrowserView::shown(const EditorBrowsers& browsers) {
-    if (!cache_.valid) cache_.categories = categories(browsers, isShaderBrowser_);
-    if (!cache_.valid || cache_.category != selectedCategory || cache_.search != searchText) {
+    const uint64_t read = browsers.catalogues.revision();
+    if (!cache_.valid || cache_.catalogueRevision != read) cache_.categories = categories(browsers, isShaderBrowser_);
+    if (!cache_.valid || cache_.category != selectedCategory || cache_.search != searchText ||
+        cache_.catalogueRevision != read) {
         cache_.valid = true;
+        cache_.catalogueRevision = read;
         cache_.category = selectedCategory;
         cache_.search = searchText;
         cache_.entries = entries(browsers, isShaderBrowser_, selectedCategory, searchText);
@@ -123,7 +126,10 @@ void NodeInlineBrowserView::draw(ui::Rect area, ViewContext& context) {
     const float chipHeight = ChipPadY + lineHeight(ChipTextSize) + ChipPadY;
     const float chipRow = ChipRowPadY + chipHeight + ChipRowPadY;
     const float cancelRow = CancelPadY + lineHeight(CancelTextSize) + CancelPadY;
-    const float stack = Divider + searchRow + chipRow + Divider + GridHeight + Divider + cancelRow;
+    const float rows = Divider + searchRow + chipRow + Divider + Divider + cancelRow;
+    // The grid gives up height in an area too low for all of it.
+    const float gridHeight = std::clamp(area.h - rows, 0.f, GridHeight);
+    const float stack = rows + gridHeight;
     // The stack stands in the middle of the area.
     float y = area.y + std::max(0.f, (area.h - stack) / 2);
 
@@ -197,9 +203,9 @@ void NodeInlineBrowserView::draw(ui::Rect area, ViewContext& context) {
     y += Divider;
     const auto& items = shown(context.browsers);
     holdsPreviews_ = true;
-    const auto picked = drawPreviewGrid("grid", ui::Rect{area.x, y, area.w, GridHeight}, items, !isShaderBrowser_,
+    const auto picked = drawPreviewGrid("grid", ui::Rect{area.x, y, area.w, gridHeight}, items, !isShaderBrowser_,
                                         PreviewGridStyle{2, GridSpacing, GridPad}, tiles_, context);
-    y += GridHeight;
+    y += gridHeight;
 
     // 6-7. A divider, then Cancel across the whole width.
     divider(list, area.x, y, area.w, colors);

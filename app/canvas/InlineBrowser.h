@@ -3,7 +3,8 @@
 // field, a row of category chips, a scrolling grid of two columns of live preview tiles and a
 // Cancel button. It reports the chosen kind's type through onSelect and knows nothing of what the
 // choice is for; its hosts are the node card's swap popover (300 x 420) and the Feedback node's
-// auxiliary strand editor (320 x 440, always effects).
+// auxiliary strand editor (320 x 440, always effects), each lower where the window has no room
+// (the grid of tiles gives up the height).
 //
 // The host makes the view when it shows it (every showing starts with an empty search and "All"),
 // draws it every frame while it shows, and destroys it when it stops showing it. The view ends
@@ -62,7 +63,7 @@ public:
     std::string selectedCategory = "All";
     size_t tilesOnScreen() const { return tiles_.size(); }
 
-    // The panel's size in the swap popover, and the grid's fixed height.
+    // The panel's size in the swap popover, and the grid's height (less in a lower area).
     static constexpr float PopoverWidth = 300, PopoverHeight = 420, GridHeight = 300;
 
 private:
@@ -78,6 +79,7 @@ private:
     struct Cache {
         bool valid = false;
         std::string category, search;
+        uint64_t catalogueRevision = 0;
         std::vector<AvailableShaderInfo> entries;
         std::vector<std::string> categories;
     } cache_;

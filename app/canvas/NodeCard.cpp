@@ -295,9 +295,12 @@ void drawNodeCard(const Paint& paint, ViewContext& context, const NodeModel& nod
     // The live picture (dimmed while the node is inactive) over the empty picture's grey.
     const double opacity = node.isActive ? 1.0 : 0.4;
     ui::draw::fillRoundedRect(list, min, max, radius, ink(Color{0.15, 0.15, 0.15, 1}, opacity));
-    if (const auto texture = context.textures.texture(node.id))
+    const auto texture = context.textures.texture(node.id);
+    if (texture)
         list->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max,
                               ImVec2(0, 0), ImVec2(1, 1), ink(Color::white(), opacity), radius);
+    // Selected while the card shows the node's picture.
+    record("node-picture-" + node.id, min, max, "", texture.has_value());
     if (state.hint != CardHint::none) drawHint(paint, node, state.hint, min, max, radius, s);
     if (node.downloadProgress) {
         drawDownloadOverlay(paint, rect, radius, *node.downloadProgress, node.downloadPaused);

@@ -22,30 +22,71 @@ void EditorBrowsers::closeBrowsers() {
 // ---------------------------------------------------------------------------------------------
 // Catalogues and favourites
 
-std::vector<AvailableShaderInfo> EditorBrowsers::availableShaders(int64_t categoryCode) const {
-    const auto category = fromRawValue<VeloranEngine::ShaderCategory>(categoryCode);
-    if (!category) return {};
-    return model().engine.getAvailableShaders(*category);
+namespace {
+
+constexpr int64_t ShaderCategoryCodes[] = {VLR_SHADER_CATEGORY_ALL,       VLR_SHADER_CATEGORY_BASIC,
+                                           VLR_SHADER_CATEGORY_MIX,       VLR_SHADER_CATEGORY_TRANSFORM,
+                                           VLR_SHADER_CATEGORY_FILTER,    VLR_SHADER_CATEGORY_MASK,
+                                           VLR_SHADER_CATEGORY_GLITCH};
+
+EditorBrowsers::Catalogues readCatalogues(VeloranEngine& e) {
+    EditorBrowsers::Catalogues read;
+    for (const int64_t code : ShaderCategoryCodes)
+        if (const auto category = fromRawValue<VeloranEngine::ShaderCategory>(code))
+            read.shaders[code] = e.getAvailableShaders(*category);
+    read.shaderSources = e.getAvailableShaderSources();
+    read.nonShaderSources = e.getAvailableNonShaderSources();
+    read.read = true;
+    return read;
 }
 
-std::vector<AvailableShaderInfo> EditorBrowsers::availableShaderSources() const {
-    return model().engine.getAvailableShaderSources();
+}  // namespace
+
+const std::vector<AvailableShaderInfo>& EditorBrowsers::availableShaders(int64_t categoryCode) const {
+    static const std::vector<AvailableShaderInfo> none;
+    const auto it = catalogues->shaders.find(categoryCode);
+    return it == catalogues->shaders.end() ? none : it->second;
 }
 
-std::vector<AvailableNonShaderSourceInfo> EditorBrowsers::availableNonShaderSources() const {
-    return model().engine.getAvailableNonShaderSources();
+void EditorBrowsers::updateCatalogues(std::function<void(VeloranEngine&)> step, EditorDone done) {
+    model().run<Catalogues>(
+        [step = std::move(step)](VeloranEngine& e) {
+            if (step) step(e);
+            return readCatalogues(e);
+        },
+        [done = std::move(done)](NodeEditorViewModel& model, Catalogues read) {
+            const bool ran = read.read;
+            if (ran) model.catalogues.set(std::move(read));
+            if (done) done(ran);
+        });
 }
+
+void EditorBrowsers::refreshCatalogues() { updateCatalogues({}, {}); }
 
 void EditorBrowsers::toggleFavoriteShaderType(int64_t shaderType, EditorDone done) {
-    model().edit([shaderType](VeloranEngine& e) { e.toggleFavoriteShaderType(shaderType); }, std::move(done));
+    ++model().editsSent_;
+    updateCatalogues([shaderType](VeloranEngine& e) { e.toggleFavoriteShaderType(shaderType); }, std::move(done));
 }
 
 void EditorBrowsers::toggleFavoriteSourceType(int64_t sourceKey, EditorDone done) {
-    model().edit([sourceKey](VeloranEngine& e) { e.toggleFavoriteSourceType(sourceKey); }, std::move(done));
+    ++model().editsSent_;
+    updateCatalogues([sourceKey](VeloranEngine& e) { e.toggleFavoriteSourceType(sourceKey); }, std::move(done));
 }
 
-std::vector<ActiveOscillatorInfo> EditorBrowsers::activeOscillators() const {
-    return model().engine.getActiveOscillators();
+const std::vector<ActiveOscillatorInfo>& EditorBrowsers::activeOscillators() const {
+    static const std::vector<ActiveOscillatorInfo> none;
+    return activeOscillatorList->has_value() ? **activeOscillatorList : none;
+}
+
+void EditorBrowsers::refreshActiveOscillators() {
+    if (oscillatorReadPending_) return;
+    oscillatorReadPending_ = true;
+    model().run<std::optional<std::vector<ActiveOscillatorInfo>>>(
+        [](VeloranEngine& e) { return std::optional(e.getActiveOscillators()); },
+        [](NodeEditorViewModel& model, std::optional<std::vector<ActiveOscillatorInfo>> read) {
+            model.oscillatorReadPending_ = false;
+            if (read) model.activeOscillatorList.set(std::move(read));
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -59,7 +100,8 @@ void EditorBrowsers::createPreview(int64_t type, bool isSource, PreviewMade done
             // Destroyed with all the others since it was asked for: the id names nothing now.
             if (model.previewGeneration.get() != generation) id.reset();
             if (done) done(std::move(id));
-        });
+        },
+        true);
 }
 
 void EditorBrowsers::destroyPreview(const std::string& previewId) {
@@ -103,8 +145,12 @@ void EditorBrowsers::deleteStrand(const std::string& strandId) {
 }
 
 void EditorBrowsers::renameStrand(const std::string& strandId, const std::string& newName) {
-    model().run([strandId, newName](VeloranEngine& e) { e.renameStrand(strandId, newName); },
-                [](NodeEditorViewModel& model) { model.refreshStrands(); });
+    model().run<VeloranEngine::Text>(
+        [strandId, newName](VeloranEngine& e) { return e.renameStrand(strandId, newName); },
+        [](NodeEditorViewModel& model, VeloranEngine::Text refused) {
+            if (refused) model.showToast("Could not rename the strand: " + *refused);
+            model.refreshStrands();
+        });
 }
 
 void EditorBrowsers::refreshLibrary() {

@@ -5,6 +5,7 @@
 // with its downloads. Part of the editor model (EditorPart.h).
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "app/client/EditorPart.h"
 #include "app/client/Published.h"
+
+class VeloranEngine;
 
 class EditorBrowsers : public EditorPart<EditorBrowsers> {
 public:
@@ -33,20 +36,39 @@ public:
     // mode add and the swap target none.
     void closeBrowsers();
 
-    // ---- Catalogues (direct reads, in the engine's order; empty when the engine has none)
+    // ---- Catalogues, in the engine's order; empty until the first read has come back (setup()
+    // asks for it) and when the engine has none. Views read them every frame: they are the model's
+    // copies, read on the worker, so no frame waits for the engine.
+    struct Catalogues {
+        bool read = false;  // false: not read yet, or the read did not run (the engine stopped)
+        std::map<int64_t, std::vector<AvailableShaderInfo>> shaders;  // by category code
+        std::vector<AvailableShaderInfo> shaderSources;
+        std::vector<AvailableNonShaderSourceInfo> nonShaderSources;
+    };
+    // Records compare by identity alone, so every read stored is heard of (a favourite changed).
+    Published<Catalogues, Notify::always> catalogues;
     // Effects of a category code (VLR_SHADER_CATEGORY_*; a code outside them gives none).
-    std::vector<AvailableShaderInfo> availableShaders(int64_t categoryCode) const;
-    std::vector<AvailableShaderInfo> availableShaderSources() const;
-    std::vector<AvailableNonShaderSourceInfo> availableNonShaderSources() const;
+    const std::vector<AvailableShaderInfo>& availableShaders(int64_t categoryCode) const;
+    const std::vector<AvailableShaderInfo>& availableShaderSources() const { return catalogues->shaderSources; }
+    const std::vector<AvailableNonShaderSourceInfo>& availableNonShaderSources() const {
+        return catalogues->nonShaderSources;
+    }
+    // Reads the catalogues again on the worker.
+    void refreshCatalogues();
     // Favourites: effects by shader type, sources by key (a generator's type; 1000 + the source
-    // type for the other kinds). The completion runs once the engine has the change.
+    // type for the other kinds). The catalogues are read again in the same job; the completion
+    // runs once they show the change.
     void toggleFavoriteShaderType(int64_t shaderType, EditorDone done = {});
     void toggleFavoriteSourceType(int64_t sourceKey, EditorDone done = {});
-    // The oscillators running now (direct read, the engine's order).
-    std::vector<ActiveOscillatorInfo> activeOscillators() const;
+    // The oscillators running now, in the engine's order, as last read; refreshActiveOscillators
+    // asks for a new read (one at a time) whose result replaces the list.
+    Published<std::optional<std::vector<ActiveOscillatorInfo>>, Notify::always> activeOscillatorList;
+    const std::vector<ActiveOscillatorInfo>& activeOscillators() const;
+    void refreshActiveOscillators();
 
     // ---- Browser previews: engine nodes of one kind rendered outside the graph, made and
-    // destroyed by jobs of the worker in the order asked. previewGeneration counts the times every
+    // destroyed by background jobs of the worker in the order asked (edits pass them).
+    // previewGeneration counts the times every
     // preview was destroyed: an id made before the last count belongs to a preview that is gone
     // (and its number may name a newer one).
     Published<uint64_t> previewGeneration{0};
@@ -80,6 +102,9 @@ public:
 
 private:
     friend class NodeEditorViewModel;
+    // Stores a job's read of the catalogues (nothing when the job did not run), then completes.
+    void updateCatalogues(std::function<void(VeloranEngine&)> step, EditorDone done);
+    bool oscillatorReadPending_ = false;
     // Polls the graph while a library clip on it is still downloading.
     void updateDownloadWatch();
 };

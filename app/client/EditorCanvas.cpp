@@ -342,14 +342,24 @@ void EditorCanvas::dropFiles(const std::vector<std::string>& paths) {
 void EditorCanvas::handleFileDrop(const std::string& path, EditorPoint dropPoint) {
     const auto kind = editor::droppedFileKind(path);
     if (kind == editor::DroppedFileKind::other) return;
-    // Only a regular file: a pipe or a device with a movie's name would hold its reader for ever.
+    // The window's drops give file URLs as absolute paths and any other line as it stands: a web
+    // link or a bare name names no file here. Only a regular file: a pipe or a device with a
+    // movie's name would hold its reader for ever. A file that holds nothing the source could
+    // show is refused by the engine.
+    std::weak_ptr<NodeEditorViewModel> self = model().weak();
+    const AddCompletion told = [self, path](std::optional<std::string> id) {
+        if (auto model = self.lock(); model && !id) model->showToast(EditorPanels::fileFailureMessage("Could not read", path));
+    };
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return;
+    if (!std::filesystem::path(path).is_absolute() || !std::filesystem::is_regular_file(path, error)) {
+        told(std::nullopt);
+        return;
+    }
     const EditorPoint at = viewToCanvas(dropPoint);
     if (kind == editor::DroppedFileKind::movie)
-        addFileSource(path, at, false);
+        addFileSource(path, at, false, told);
     else
-        addImageSource(path, at, false);
+        addImageSource(path, at, false, told);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -76,8 +76,9 @@ public:
     void insertShaderIntoConnection(int64_t shaderType, const ConnectionModel& cable, EditorPoint position);
     void loadStrand(const std::string& strandId, EditorPoint position, bool keepStoredPositions);
     // Files dropped on the window: the first, at the pointer's last place over the canvas (none
-    // there: nothing). A movie or image that is a regular file becomes a source; anything else is
-    // taken and adds nothing.
+    // there: nothing). A movie or image named by an absolute path (a file URL) that is a regular
+    // file and can be read becomes a source; one that cannot is told in a toast ("Could not
+    // read ..."); a file of another kind is taken and adds nothing.
     void dropFiles(const std::vector<std::string>& paths);
     void handleFileDrop(const std::string& path, EditorPoint dropPoint);
 

@@ -75,7 +75,8 @@ void EditorCommunity::loadNextCommunityPage() {
 
 std::optional<std::string> EditorCommunity::communityWebUrl() const { return model().engine.getCommunityWebUrl(); }
 
-std::string EditorCommunity::strandLink(const std::string& webUrl, const std::string& slug) {
+std::optional<std::string> EditorCommunity::strandLink(const std::string& webUrl, const std::string& slug) {
+    if (!net::isValidSlug(slug)) return std::nullopt;
     return webUrl + "/strands/" + slug;
 }
 
@@ -92,27 +93,14 @@ std::optional<std::string> fetchPicture(const std::string& address, const Thread
     if (!url) return std::nullopt;
     net::Request request;
     request.userAgent = "Veloran";
-    std::string body;
-    bool tooLarge = false;
-    request.onHead = [&](const net::Response& head) {
-        const std::string length = head.header("content-length");
-        if (!length.empty() && length.find_first_not_of("0123456789") == std::string::npos &&
-            (length.size() > 12 || std::stoull(length) > EditorCommunity::MaxPreviewBytes))
-            tooLarge = true;
-        return head.status == 200 && !tooLarge && !stop.requested();
-    };
-    request.onData = [&](const char* data, size_t length) {
-        if (stop.requested()) return false;
-        if (body.size() + length > EditorCommunity::MaxPreviewBytes) {
-            tooLarge = true;
-            return false;
-        }
-        body.append(data, length);
-        return true;
-    };
-    const net::Response response = net::send(*url, std::move(request));
-    if (!response.received || response.status != 200 || tooLarge) return std::nullopt;
-    return body;
+    request.limits = {.connect = std::chrono::seconds(10), .read = std::chrono::seconds(30),
+                      .total = std::chrono::seconds(30), .maxBodyBytes = EditorCommunity::MaxPreviewBytes};
+    // An error's body is not read; the transfer ends as soon as the stop is asked.
+    request.onHead = [&stop](const net::Response& head) { return head.status == 200 && !stop.requested(); };
+    request.onProgress = [&stop](uint64_t, uint64_t) { return !stop.requested(); };
+    net::Response response = net::send(*url, std::move(request));
+    if (!response.received || response.status != 200 || stop.requested()) return std::nullopt;
+    return std::move(response.body);
 }
 }  // namespace
 

@@ -55,13 +55,15 @@ public:
     static std::string voterId();
     // The community's public web pages (no trailing slash); none when none is configured.
     std::optional<std::string> communityWebUrl() const;
-    // A strand's web link: the base, "/strands/" and the slug.
-    static std::string strandLink(const std::string& webUrl, const std::string& slug);
+    // A strand's web link: the base, "/strands/" and the slug; none when the slug is no plain slug
+    // (as opening and voting refuse it).
+    static std::optional<std::string> strandLink(const std::string& webUrl, const std::string& slug);
 
     // A feed preview picture's file, fetched off the main thread: the bytes on the main thread, or
-    // none when the address is no https URL, the server does not answer 200 or sends more than
-    // MaxPreviewBytes (and none once the model is gone or cleaned up). A fetch still waiting or
-    // running when the front end's threads stop (quit) is dropped and answers nothing.
+    // none when the address is no https URL, the server does not answer 200, sends more than
+    // MaxPreviewBytes or takes more than 30 s (and none once the model is gone or cleaned up). A
+    // fetch still waiting or running when the front end's threads stop (quit) is dropped and
+    // answers nothing.
     static constexpr size_t MaxPreviewBytes = 8u << 20;
     // Whether the address is one fetchPreviewImage would fetch (an https URL with a host).
     static bool isFetchablePreviewUrl(const std::string& url);

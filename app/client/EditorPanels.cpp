@@ -57,18 +57,21 @@ void EditorPanels::newWorkspace(EditorDone done) {
 void EditorPanels::loadWorkspace(const std::string& path, EditorDone done) {
     const auto& sharing = *model().sharingTextureIds;
     std::vector<std::string> shared(sharing.begin(), sharing.end());
-    model().run<bool>(
+    using Report = VeloranEngine::WorkspaceLoadReport;
+    model().run<Report>(
         [path, shared](VeloranEngine& e) {
-            const bool ok = e.loadWorkspace(path);
+            Report report;
             // The old graph's shares go only once the new graph is in.
-            if (ok)
+            if (e.loadWorkspace(path, &report))
                 for (const auto& id : shared) e.unregisterSharedTexture(id);
-            return ok;
+            return report;
         },
-        [path, done](NodeEditorViewModel& model, bool ok) {
-            if (!ok) {
+        [path, done](NodeEditorViewModel& model, Report report) {
+            if (!report.loaded) {
                 // The workspace, the recent list and the shares stay; show what the engine holds.
                 model.syncFromEngine();
+                const auto& refusal = report.refusal;
+                model.showToast(fileFailureMessage("Could not open", path) + (refusal ? ": " + *refusal : ""));
                 if (done) done(false);
                 return;
             }
@@ -81,6 +84,10 @@ void EditorPanels::loadWorkspace(const std::string& path, EditorDone done) {
             model.syncFromEngine();
             model.needsInitialZoomToFit.set(true);
             RecentWorkspacesService::shared().addRecentWorkspace(path);
+            // Saving would write the file without them: the first save keeps it beside.
+            if (const int64_t skipped = report.entriesNotLoaded; skipped > 0)
+                model.showToast(skipped == 1 ? std::string("1 entry could not be loaded")
+                                             : std::to_string(skipped) + " entries could not be loaded");
             if (done) done(true);
         });
 }

@@ -25,8 +25,9 @@ public:
     Published<std::optional<std::string>> currentWorkspacePath;
     Published<std::optional<std::string>> currentWorkspaceName;
     void newWorkspace(EditorDone done = {});
-    // On failure the current workspace, the recent list and the graph's shares stay as they were
-    // and the graph is read again.
+    // On failure the current workspace, the recent list and the graph's shares stay as they were,
+    // the graph is read again and a toast says so ("Could not open ...", with the reason when the
+    // file is too large to open). A load that skipped entries of the file says how many in a toast.
     void loadWorkspace(const std::string& path, EditorDone done = {});
     void saveWorkspace(EditorDone done = {});
     void saveWorkspaceAs(const std::string& path, EditorDone done = {});

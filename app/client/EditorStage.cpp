@@ -48,14 +48,37 @@ std::vector<ParameterInfo> EditorStage::stageParameters() const {
 }
 
 void EditorStage::rebuildChainStrips() {
-    ParameterLists parameters;
-    for (const auto& node : *model().nodes) parameters[node.id] = model().engine.getParameters(node.id);
-    applyStrips(parameters);
+    if (!stripsPending_) applyStrips(stripParameters_);
+    readStripParameters();
 }
 
 void EditorStage::applyStrips(const ParameterLists& parameters) {
+    if (&parameters != &stripParameters_) stripParameters_ = parameters;
     orderedChainStrips.set(
-        editor::buildChainStrips(*model().nodes, *model().connections, *stageStripOrder, parameters));
+        editor::buildChainStrips(*model().nodes, *model().connections, *stageStripOrder, stripParameters_));
+}
+
+void EditorStage::readStripParameters() {
+    // The nodes' parameters are read on the worker (one list per node) and the strips rebuilt
+    // here; a request while a read is under way waits for the next.
+    NodeEditorViewModel& m = model();
+    if (m.stripReadPending_) return;
+    std::vector<std::string> ids;
+    for (const auto& node : *m.nodes) ids.push_back(node.id);
+    m.stripReadPending_ = true;
+    m.run<std::optional<ParameterLists>>(
+        [ids](VeloranEngine& e) {
+            ParameterLists lists;
+            for (const auto& id : ids) lists[id] = e.getParameters(id);
+            return std::optional(std::move(lists));
+        },
+        [](NodeEditorViewModel& model, std::optional<ParameterLists> lists) {
+            model.stripReadPending_ = false;
+            if (!model.stageModeEnabled.get()) return;
+            model.stripsPending_ = false;
+            model.applyStrips(lists ? *lists : ParameterLists{});
+            model.refreshOpenPreviewWindowIds();
+        });
 }
 
 void EditorStage::moveStrip(const std::vector<size_t>& fromPositions, size_t destination) {
@@ -87,32 +110,19 @@ void EditorStage::enterStageMode() {
     m.clearSelection();
     stageModeEnabled.set(true);
     stageStripOrder.set(storedStripOrder());
-    rebuildChainStrips();
+    // The strips show once their parameters are read, so that they do not grow under the pointer.
+    stripParameters_.clear();
+    orderedChainStrips.set({});
+    stripsPending_ = !model().nodes->empty();
+    readStripParameters();
     startStageRefreshTimer();
 }
 
 void EditorStage::startStageRefreshTimer() {
     NodeEditorViewModel& m = model();
     NodeEditorViewModel::cancelTimer(stageRefreshTimer);
-    // Each tick reads the nodes' parameters on the worker (one list per node) and rebuilds the
-    // strips here; a tick while the last read is under way waits for the next.
     stageRefreshTimer.set(m.scheduleTimer(StageRefreshInterval, [](NodeEditorViewModel& model) {
-        if (!model.stageModeEnabled.get() || model.stripReadPending_) return;
-        std::vector<std::string> ids;
-        for (const auto& node : *model.nodes) ids.push_back(node.id);
-        model.stripReadPending_ = true;
-        model.run<ParameterLists>(
-            [ids](VeloranEngine& e) {
-                ParameterLists lists;
-                for (const auto& id : ids) lists[id] = e.getParameters(id);
-                return lists;
-            },
-            [](NodeEditorViewModel& m, ParameterLists lists) {
-                m.stripReadPending_ = false;
-                if (!m.stageModeEnabled.get()) return;
-                m.applyStrips(lists);
-                m.refreshOpenPreviewWindowIds();
-            });
+        if (model.stageModeEnabled.get()) model.readStripParameters();
     }));
 }
 

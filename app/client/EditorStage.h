@@ -28,7 +28,10 @@ public:
 
     // The parameters the stage shows, in strip order (favourites only unless all are shown).
     std::vector<ParameterInfo> stageParameters() const;
+    // Rebuilds the strips from the parameters last read, and reads them again on the worker.
     void rebuildChainStrips();
+    // Stage mode was entered and its strips wait for the first read of their parameters.
+    bool stripsPending() const { return stripsPending_; }
     void moveStrip(const std::vector<size_t>& fromPositions, size_t destination);
     void resetStripOrder();
     void toggleStageMode();
@@ -79,7 +82,11 @@ public:
 private:
     friend class NodeEditorViewModel;
     using ParameterLists = std::unordered_map<std::string, std::vector<ParameterInfo>>;
+    // Rebuilds the strips from these parameters, which become the ones last read.
     void applyStrips(const ParameterLists& parameters);
+    void readStripParameters();
     bool stripReadPending_ = false;
+    bool stripsPending_ = false;
+    ParameterLists stripParameters_;
     std::vector<EditorTimer> deferredRemovals_;
 };

@@ -313,8 +313,8 @@ void VeloranEngine::deleteStrand(const std::string& strandId) {
     queued<void>("deleteStrand", [&] { vlr_delete_strand(strandId.c_str()); });
 }
 
-void VeloranEngine::renameStrand(const std::string& strandId, const std::string& newName) {
-    queued<void>("renameStrand", [&] { vlr_rename_strand(strandId.c_str(), newName.c_str()); });
+VeloranEngine::Text VeloranEngine::renameStrand(const std::string& strandId, const std::string& newName) {
+    return queued<Text>("renameStrand", [&] { return takeText(vlr_rename_strand(strandId.c_str(), newName.c_str())); });
 }
 
 VeloranEngine::Text VeloranEngine::getCommunityWebUrl() { return takeText(vlr_get_community_web_url()); }

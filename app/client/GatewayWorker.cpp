@@ -29,6 +29,8 @@ void GatewayWorker::close() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         left.swap(jobs_);
+        for (Job& job : background_) left.push_back(std::move(job));
+        background_.clear();
     }
     for (Job& job : left)
         if (job.drop) job.drop();
@@ -38,7 +40,7 @@ void GatewayWorker::submit(Job job) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (open_) {
-            jobs_.push_back(std::move(job));
+            (job.background ? background_ : jobs_).push_back(std::move(job));
             wake_.notify_one();
             return;
         }
@@ -57,10 +59,11 @@ void GatewayWorker::loop() {
         Job job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return !open_ || !jobs_.empty(); });
+            wake_.wait(lock, [this] { return !open_ || !jobs_.empty() || !background_.empty(); });
             if (!open_) break;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            std::deque<Job>& next = jobs_.empty() ? background_ : jobs_;
+            job = std::move(next.front());
+            next.pop_front();
         }
         try {
             job.run();

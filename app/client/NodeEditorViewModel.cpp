@@ -47,18 +47,21 @@ void NodeEditorViewModel::readDefaults() {
 
 template <class R>
 void NodeEditorViewModel::run(std::function<R(VeloranEngine&)> steps,
-                              std::function<void(NodeEditorViewModel&, R)> then) {
+                              std::function<void(NodeEditorViewModel&, R)> then, bool background) {
     ++pending_;
     std::weak_ptr<NodeEditorViewModel> self = weak();
     auto cancelled = cancelled_;
-    engine.submit(
-        [cancelled, steps = std::move(steps)](VeloranEngine& e) -> R { return *cancelled ? R() : steps(e); },
-        VeloranEngine::Completion<R>([self, then = std::move(then)](R result) {
-            auto model = self.lock();
-            if (!model) return;
-            --model->pending_;
-            if (!model->cleanedUp_ && then) then(*model, std::move(result));
-        }));
+    auto job = [cancelled, steps = std::move(steps)](VeloranEngine& e) -> R { return *cancelled ? R() : steps(e); };
+    VeloranEngine::Completion<R> done([self, then = std::move(then)](R result) {
+        auto model = self.lock();
+        if (!model) return;
+        --model->pending_;
+        if (!model->cleanedUp_ && then) then(*model, std::move(result));
+    });
+    if (background)
+        engine.submitBackground(std::move(job), std::move(done));
+    else
+        engine.submit(std::move(job), std::move(done));
 }
 
 void NodeEditorViewModel::run(std::function<void(VeloranEngine&)> steps,
@@ -86,23 +89,32 @@ void NodeEditorViewModel::edit(std::function<void(VeloranEngine&)> step, EditorD
 }
 
 template void NodeEditorViewModel::run<bool>(std::function<bool(VeloranEngine&)>,
-                                             std::function<void(NodeEditorViewModel&, bool)>);
+                                             std::function<void(NodeEditorViewModel&, bool)>, bool);
 template void NodeEditorViewModel::run<std::optional<std::string>>(
     std::function<std::optional<std::string>(VeloranEngine&)>,
-    std::function<void(NodeEditorViewModel&, std::optional<std::string>)>);
+    std::function<void(NodeEditorViewModel&, std::optional<std::string>)>, bool);
 template void NodeEditorViewModel::run<std::vector<std::string>>(
     std::function<std::vector<std::string>(VeloranEngine&)>,
-    std::function<void(NodeEditorViewModel&, std::vector<std::string>)>);
-template void NodeEditorViewModel::run<EditorStage::ParameterLists>(
-    std::function<ParameterLists(VeloranEngine&)>, std::function<void(NodeEditorViewModel&, ParameterLists)>);
+    std::function<void(NodeEditorViewModel&, std::vector<std::string>)>, bool);
+template void NodeEditorViewModel::run<std::optional<EditorStage::ParameterLists>>(
+    std::function<std::optional<ParameterLists>(VeloranEngine&)>,
+    std::function<void(NodeEditorViewModel&, std::optional<ParameterLists>)>, bool);
+template void NodeEditorViewModel::run<EditorBrowsers::Catalogues>(
+    std::function<Catalogues(VeloranEngine&)>, std::function<void(NodeEditorViewModel&, Catalogues)>, bool);
+template void NodeEditorViewModel::run<std::optional<std::vector<ActiveOscillatorInfo>>>(
+    std::function<std::optional<std::vector<ActiveOscillatorInfo>>(VeloranEngine&)>,
+    std::function<void(NodeEditorViewModel&, std::optional<std::vector<ActiveOscillatorInfo>>)>, bool);
 template void NodeEditorViewModel::run<std::pair<std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>>>(
     std::function<std::pair<std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>>(VeloranEngine&)>,
-    std::function<void(NodeEditorViewModel&, std::pair<std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>>)>);
+    std::function<void(NodeEditorViewModel&, std::pair<std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>>)>, bool);
 template void NodeEditorViewModel::run<VeloranEngine::TextResult>(
     std::function<VeloranEngine::TextResult(VeloranEngine&)>,
-    std::function<void(NodeEditorViewModel&, VeloranEngine::TextResult)>);
+    std::function<void(NodeEditorViewModel&, VeloranEngine::TextResult)>, bool);
 template void NodeEditorViewModel::run<EngineGraphSnapshot>(
-    std::function<EngineGraphSnapshot(VeloranEngine&)>, std::function<void(NodeEditorViewModel&, EngineGraphSnapshot)>);
+    std::function<EngineGraphSnapshot(VeloranEngine&)>, std::function<void(NodeEditorViewModel&, EngineGraphSnapshot)>, bool);
+template void NodeEditorViewModel::run<VeloranEngine::WorkspaceLoadReport>(
+    std::function<VeloranEngine::WorkspaceLoadReport(VeloranEngine&)>,
+    std::function<void(NodeEditorViewModel&, VeloranEngine::WorkspaceLoadReport)>, bool);
 
 EditorTimer NodeEditorViewModel::scheduleTimer(double interval, std::function<void(NodeEditorViewModel&)> tick) {
     std::weak_ptr<NodeEditorViewModel> self = weak();
@@ -139,6 +151,9 @@ void NodeEditorViewModel::setup() {
     engine.registerMidiLearnedCallback([self](std::string, std::string) {
         if (auto model = self.lock()) model->refreshInspector();
     });
+    engine.registerWebServiceNoticeCallback([self](std::string message) {
+        if (auto model = self.lock(); model && !model->cleanedUp_) model->showToast(message);
+    });
     currentWorkspacePath.set(engine.getCurrentWorkspacePath());
     currentWorkspaceName.set(engine.getCurrentWorkspaceName());
     syncFromEngine([](NodeEditorViewModel& model) {
@@ -146,6 +161,7 @@ void NodeEditorViewModel::setup() {
     });
     templateStrandsList.set(engine.getTemplateStrands());
     isAudioActive.set(engine.getAudioEnabled());
+    refreshCatalogues();
 }
 
 // ---------------------------------------------------------------------------------------------

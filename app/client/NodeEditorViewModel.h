@@ -104,10 +104,12 @@ private:
     NodeEditorViewModel();
     void readDefaults();
 
-    // Submits a job of engine steps; `then` runs its state steps on the main thread while the
-    // model lives (and the model is not cleaned up).
+    // Submits a job of engine steps (as background work: it waits while other jobs do); `then`
+    // runs its state steps on the main thread while the model lives (and the model is not cleaned
+    // up).
     template <class R>
-    void run(std::function<R(VeloranEngine&)> steps, std::function<void(NodeEditorViewModel&, R)> then);
+    void run(std::function<R(VeloranEngine&)> steps, std::function<void(NodeEditorViewModel&, R)> then,
+             bool background = false);
     void run(std::function<void(VeloranEngine&)> steps, std::function<void(NodeEditorViewModel&)> then);
     // An edit of the engine: one job whose completion tells whether it ran.
     void edit(std::function<void(VeloranEngine&)> step, EditorDone done);

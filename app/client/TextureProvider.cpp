@@ -2,6 +2,8 @@
 
 #include "platform/kit/ofGLRenderer.h"  // GLEW
 
+#include "platform/kit/GlTurn.h"
+
 #include <imgui.h>
 #include <stb_image_write.h>
 
@@ -50,10 +52,16 @@ std::optional<TextureProvider::Texture> TextureProvider::texture(const std::stri
 }
 
 std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shared_ptr<SharedSurface>& surface) {
-    if (!surface) return std::nullopt;
+    // A picture wanted but not shared yet (a node just made or loaded): nothing else may wake an
+    // idle window when it comes, so look again shortly.
+    const auto missing = [] {
+        ui::requestFrameAfter(MissingRetrySeconds);
+        return std::nullopt;
+    };
+    if (!surface) return missing();
     auto read = std::make_unique<Read>();
     read->surface = surface;
-    if (!surface->beginRead(read->frame)) return std::nullopt;
+    if (!surface->beginRead(read->frame)) return missing();
     const Texture texture{read->frame.texture, read->frame.width, read->frame.height, read->frame.generation};
     openReads_.push_back(std::move(read));
     ui::requestFrame();  // a live picture: the engine draws a new one every tick
@@ -63,6 +71,7 @@ std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shar
 std::optional<TextureProvider::Image> TextureProvider::snapshot(const std::string& id) {
     auto surface = surfaceFor(id);
     if (!surface) return std::nullopt;
+    ofkit::GlTurn turn;
     VLRSharedFrame frame{};
     if (!surface->beginRead(frame)) return std::nullopt;
     std::optional<Image> image;

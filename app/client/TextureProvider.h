@@ -42,6 +42,8 @@ public:
 
     // The id's picture for the frame being built; none when the engine shares no usable surface.
     // A lookup that finds no surface forgets the id's entry; one whose size is below 1 keeps it.
+    // A picture found asks for the next frame (it is live); one missing asks for a frame
+    // MissingRetrySeconds later, so that it shows once the engine shares it.
     std::optional<Texture> texture(const std::string& id);
     // The id's surface now, for a caller that keeps showing its last picture after the id stops
     // sharing (or until another id has one); none as for texture().
@@ -54,6 +56,8 @@ public:
     void clear();
     // Ends the reads begun since the last call: after the frame's draw data has been rendered.
     void endReads();
+
+    static constexpr double MissingRetrySeconds = 0.1;
 
     bool hasEntry(const std::string& id) const { return cache_.count(id) != 0; }
     size_t entryCount() const { return cache_.size(); }

@@ -3,6 +3,7 @@
 // EngineFamilies.cpp.
 #include "app/client/VeloranEngine.h"
 
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofLog.h"
 #include "platform/ui/MainQueue.h"
 
@@ -71,6 +72,8 @@ void VeloranEngine::start() {
 
 void VeloranEngine::stop() {
     if (!isRunning_) return;
+    // The worker's job in progress and the engine's last tick may wait for the driver's turn.
+    ofkit::GlTurn::Released released;
     // The worker first: its job in progress still has the engine; the waiting ones complete empty.
     worker_.close();
     // Community requests are answered empty, after this call; replies still on their way are
@@ -114,6 +117,15 @@ void VeloranEngine::libraryUpdatedTrampoline() {
     });
 }
 
+void VeloranEngine::webServiceNoticeTrampoline(char* message) {
+    Text copy = optionalText(message);
+    vlr_free_string(message);
+    if (!copy) return;
+    postToMain([message = std::move(*copy)] {
+        if (auto& handler = shared().webServiceNoticeHandler_) handler(message);
+    });
+}
+
 void VeloranEngine::midiLearnedTrampoline(const char* paramId, const char* descriptor) {
     if (!paramId || !descriptor) return;
     postToMain([id = text(paramId), midi = text(descriptor)] {
@@ -151,6 +163,11 @@ void VeloranEngine::registerStrandsUpdatedCallback(Handler handler) {
 void VeloranEngine::registerLibraryUpdatedCallback(Handler handler) {
     libraryUpdateHandler_ = std::move(handler);
     vlr_register_library_updated_callback(&libraryUpdatedTrampoline);
+}
+
+void VeloranEngine::registerWebServiceNoticeCallback(std::function<void(std::string)> handler) {
+    webServiceNoticeHandler_ = std::move(handler);
+    vlr_register_web_service_notice_callback(&webServiceNoticeTrampoline);
 }
 
 void VeloranEngine::registerMidiLearnedCallback(std::function<void(std::string, std::string)> handler) {
@@ -520,8 +537,15 @@ int64_t VeloranEngine::getSharedTextureHeight(const std::string& id) {
 // ---------------------------------------------------------------------------------------------
 // Workspaces and output settings
 
-bool VeloranEngine::loadWorkspace(const std::string& path) {
-    return queued<bool>("loadWorkspace", [&] { return vlr_load_workspace(path.c_str()); });
+bool VeloranEngine::loadWorkspace(const std::string& path, WorkspaceLoadReport* report) {
+    return queued<bool>("loadWorkspace", [&] {
+        int skipped = 0;
+        char* refusal = nullptr;
+        const bool loaded = vlr_load_workspace_reporting(path.c_str(), &skipped, &refusal);
+        Text why = takeText(refusal);
+        if (report) *report = {loaded, skipped, std::move(why)};
+        return loaded;
+    });
 }
 
 bool VeloranEngine::saveWorkspaceToPath(const std::string& path, const std::string& name) {

@@ -132,6 +132,12 @@ public:
         int64_t score = 0;
         Text userVote;
     };
+    // What opening a workspace file told.
+    struct WorkspaceLoadReport {
+        bool loaded = false;
+        int64_t entriesNotLoaded = 0;  // entries of the file the load skipped
+        Text refusal;                  // why a file too large was not opened
+    };
     using FeedCompletion = std::function<void(std::vector<SharedStrandInfo>, int64_t totalPages)>;
     using VoteCompletion =
         std::function<void(bool ok, int64_t upvotes, int64_t downvotes, int64_t score, Text userVote)>;
@@ -185,6 +191,8 @@ public:
     void registerStrandsUpdatedCallback(Handler handler);
     void registerLibraryUpdatedCallback(Handler handler);
     void registerMidiLearnedCallback(std::function<void(std::string paramId, std::string descriptor)> handler);
+    // A reply of the web services given up for its size or time, in words for people.
+    void registerWebServiceNoticeCallback(std::function<void(std::string message)> handler);
     // A further listener of graph changes beside the registered handler, for as long as the token
     // is kept.
     [[nodiscard]] std::shared_ptr<void> observeGraphChanged(Handler listener);
@@ -196,6 +204,13 @@ public:
     template <class Job, class R = std::invoke_result_t<Job&, VeloranEngine&>>
     void submit(Job job, Completion<R> done) {
         worker_.submit(makeJob<R>(std::function<R(VeloranEngine&)>(std::move(job)), std::move(done)));
+    }
+    // As submit, for background work (the browsers' previews): the job waits while others do.
+    template <class Job, class R = std::invoke_result_t<Job&, VeloranEngine&>>
+    void submitBackground(Job job, Completion<R> done) {
+        auto made = makeJob<R>(std::function<R(VeloranEngine&)>(std::move(job)), std::move(done));
+        made.background = true;
+        worker_.submit(std::move(made));
     }
     bool isWorkerThread() const { return worker_.isWorkerThread(); }
 
@@ -436,17 +451,18 @@ public:
     int64_t getSharedTextureWidth(const std::string& id);
     int64_t getSharedTextureHeight(const std::string& id);
 
+    // Background work: an edit asked for later passes them.
     void createPreview(int64_t type, bool isSource, Completion<Text> done) {
-        queue([=](auto& e) { return e.createPreview(type, isSource); }, done);
+        submitBackground([=](VeloranEngine& e) { return e.createPreview(type, isSource); }, done);
     }
     // The preview's cached texture goes first (all of them with all previews).
     void destroyPreview(const std::string& id, Handler done) {
         evictTexture(id);
-        queue([=](auto& e) { e.destroyPreview(id); }, done);
+        submitBackground([=](VeloranEngine& e) { e.destroyPreview(id); }, done);
     }
     void destroyAllPreviews(Handler done) {
         clearTextures();
-        queue([](auto& e) { e.destroyAllPreviews(); }, done);
+        submitBackground([](VeloranEngine& e) { e.destroyAllPreviews(); }, done);
     }
 
     // ---- Recordings of a node's picture into a movie file (queued unless marked)
@@ -510,7 +526,7 @@ public:
     }
 
     // ---- Workspaces and output settings (queued unless marked)
-    bool loadWorkspace(const std::string& path);
+    bool loadWorkspace(const std::string& path, WorkspaceLoadReport* report = nullptr);
     bool saveWorkspaceToPath(const std::string& path, const std::string& name);
     Text getCurrentWorkspacePath();  // direct
     Text getCurrentWorkspaceName();  // direct
@@ -576,7 +592,8 @@ public:
     std::vector<std::string> loadStrand(const std::string& strandId);
     std::vector<std::string> loadStrandFromJson(const std::string& json);
     void deleteStrand(const std::string& strandId);
-    void renameStrand(const std::string& strandId, const std::string& newName);
+    // Why the rename was refused; none when it was done.
+    Text renameStrand(const std::string& strandId, const std::string& newName);
 
     void saveStrandFromNode(const std::string& nodeId, const std::string& filePath, const std::string& strandName,
                             Completion<bool> done) {
@@ -591,8 +608,8 @@ public:
     void deleteStrand(const std::string& id, Handler done) {
         queue([=](auto& e) { e.deleteStrand(id); }, done);
     }
-    void renameStrand(const std::string& id, const std::string& name, Handler done) {
-        queue([=](auto& e) { e.renameStrand(id, name); }, done);
+    void renameStrand(const std::string& id, const std::string& name, Completion<Text> done) {
+        queue([=](auto& e) { return e.renameStrand(id, name); }, done);
     }
 
     // ---- Community jobs (main thread). Each request gets its own completion, on the main thread,
@@ -683,6 +700,7 @@ private:
     static void resolutionChangedTrampoline();
     static void strandsUpdatedTrampoline();
     static void libraryUpdatedTrampoline();
+    static void webServiceNoticeTrampoline(char* message);
     static void midiLearnedTrampoline(const char* paramId, const char* descriptor);
     void deliverGraphChanged();
 
@@ -707,6 +725,7 @@ private:
     Handler resolutionChangedHandler_;
     Handler libraryUpdateHandler_;
     std::function<void(std::string, std::string)> midiLearnedHandler_;
+    std::function<void(std::string)> webServiceNoticeHandler_;
     std::vector<std::weak_ptr<Handler>> graphListeners_;
 
     RequestLine<TextResult> shares_;

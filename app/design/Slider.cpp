@@ -9,6 +9,9 @@
 #include <cstring>
 #include <locale.h>
 
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Draw.h"
@@ -52,7 +55,6 @@ struct SliderState {
     bool isDragging = false;
     bool isEditingValue = false;
     std::string editText;
-    char buffer[64] = {};
     ui::Animated<float> look{0.f};  // 0 idle, 1 dragging
     ImVec2 lastPointer{-FLT_MAX, -FLT_MAX};  // where the drag's last change was
 };
@@ -103,13 +105,11 @@ void DSSlider(const DSBinding<float>& binding, float lower, float upper, std::op
             ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
             ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
             ImGui::SetNextItemWidth(54);
-            const bool committed = ImGui::InputText("##edit", state.buffer, sizeof state.buffer,
-                                                    ImGuiInputTextFlags_EnterReturnsTrue);
+            const bool committed = ImGui::InputText("##edit", &state.editText, ImGuiInputTextFlags_EnterReturnsTrue);
             const bool escaped = ImGui::IsItemActive() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
             ImGui::PopStyleVar();
             ImGui::PopStyleColor(2);
             ImGui::PopFont();
-            state.editText = state.buffer;
             if (committed) {
                 if (auto typed = DSSliderMath::typedValue(state.editText, lower, upper)) binding.set(*typed);
                 state.isEditingValue = false;
@@ -126,7 +126,6 @@ void DSSlider(const DSBinding<float>& binding, float lower, float upper, std::op
             bool hovered = false, held = false;
             if (ds::hitArea("##value", tmin, tmax, enabled, &hovered, &held)) {
                 state.editText = text;
-                std::snprintf(state.buffer, sizeof state.buffer, "%s", text.c_str());
                 state.isEditingValue = true;
             }
             ds::recordControl(tmin, tmax, text, enabled);

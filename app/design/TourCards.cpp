@@ -1,5 +1,6 @@
 #include "app/design/TourCards.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -121,78 +122,121 @@ ui::Vec2 HelpStepCardView(const HelpStepCard& card) {
 
 namespace {
 
-struct TooltipPlacement {
-    HelpArrowDirection arrow;
-    ImVec2 pivot;
-};
-const TooltipPlacement TooltipPlacements[] = {
-    {HelpArrowDirection::right, {1.f, 0.5f}},
-    {HelpArrowDirection::left, {0.f, 0.5f}},
-    {HelpArrowDirection::up, {0.5f, 0.f}},
-};
+// The arrow of each side, pointing at the node.
+constexpr HelpArrowDirection TooltipArrows[] = {HelpArrowDirection::right, HelpArrowDirection::left,
+                                                HelpArrowDirection::up, HelpArrowDirection::down};
+constexpr float TooltipGap = 8;  // between the node and the tooltip, and between the arrow and the card
 
-ui::Rect drawNodeTooltip(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
-                         HelpTooltipSide side, ImVec2 anchor, ImVec2 pivot);
+bool across(HelpTooltipSide side) { return side == HelpTooltipSide::leading || side == HelpTooltipSide::trailing; }
 
-}  // namespace
-
-ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
-                             HelpTooltipSide side, ui::Rect node) {
-    const ImVec2 anchor = side == HelpTooltipSide::leading    ? ImVec2(node.x - 8, node.center().y)
-                          : side == HelpTooltipSide::trailing ? ImVec2(node.maxX() + 8, node.center().y)
-                                                              : ImVec2(node.center().x, node.maxY() + 8);
-    return drawNodeTooltip(nodeId, title, bodyText, side, anchor, TooltipPlacements[int(side)].pivot);
+HelpTooltipSide opposite(HelpTooltipSide side) {
+    constexpr HelpTooltipSide Opposites[] = {HelpTooltipSide::trailing, HelpTooltipSide::leading, HelpTooltipSide::above,
+                                             HelpTooltipSide::below};
+    return Opposites[int(side)];
 }
 
-ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
-                             HelpTooltipSide side, ui::Vec2 centre) {
-    return drawNodeTooltip(nodeId, title, bodyText, side, ImVec2(centre.x, centre.y), ImVec2(0.5f, 0.5f));
+// The tooltip's size: the card with its arrow beside it, or over or under it.
+ui::Vec2 tooltipSize(HelpTooltipSide side, ui::Vec2 card, ui::Vec2 arrow) {
+    if (across(side)) return {arrow.x + TooltipGap + card.x, std::max(card.y, arrow.y)};
+    return {std::max(card.x, arrow.x), arrow.y + ImGui::GetStyle().ItemSpacing.y + card.y};
 }
 
-namespace {
+// The room for the tooltip on the side of the node, inside the bounds.
+float roomOn(HelpTooltipSide side, ui::Rect node, ui::Rect bounds) {
+    switch (side) {
+    case HelpTooltipSide::leading: return node.x - TooltipGap - bounds.x;
+    case HelpTooltipSide::trailing: return bounds.maxX() - node.maxX() - TooltipGap;
+    case HelpTooltipSide::below: return bounds.maxY() - node.maxY() - TooltipGap;
+    case HelpTooltipSide::above: return node.y - TooltipGap - bounds.y;
+    }
+    return 0;
+}
 
-ui::Rect drawNodeTooltip(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
-                         HelpTooltipSide side, ImVec2 anchor, ImVec2 pivot) {
-    const TooltipPlacement& p = TooltipPlacements[int(side)];
-    ImGui::SetNextWindowPos(anchor, ImGuiCond_Always, pivot);
+// Where `length` starting at `start` stays inside [low, high] (at `low` when it is longer).
+float inside(float start, float length, float low, float high) { return std::max(low, std::min(start, high - length)); }
+
+// Draws the tooltip in a window of its own at the place (its size is known beforehand: the
+// window takes it at once, where a window fitting its content would take it a frame late).
+ui::Rect drawNodeTooltip(const std::string& nodeId, const HelpStepCard& card, const HelpTooltipPlace& place,
+                         ui::Vec2 size) {
+    const HelpTooltipSide side = place.side;
+    const HelpArrowDirection arrow = TooltipArrows[int(side)];
+    ImGui::SetNextWindowPos(ImVec2(place.at.x, place.at.y), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(size.x, size.y), ImGuiCond_Always);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.f);
     const std::string name = "##tour-tooltip-" + nodeId;
     ImGui::Begin(name.c_str(), nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs |
-                     ImGuiWindowFlags_NoFocusOnAppearing);
-    const HelpStepCard card{title, bodyText, std::nullopt, std::nullopt, {}};
-    const ui::Vec2 cardSize = measureHelpStepCard(card), arrowSize = helpArrowSize(p.arrow);
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing);
+    const ui::Vec2 cardSize = measureHelpStepCard(card), arrowSize = helpArrowSize(arrow);
     const ImVec2 origin = ImGui::GetCursorPos();
     switch (side) {
     case HelpTooltipSide::leading:
         HelpStepCardView(card);
-        ImGui::SameLine(0, 8);
+        ImGui::SameLine(0, TooltipGap);
         ImGui::SetCursorPosY(origin.y + (cardSize.y - arrowSize.y) / 2);
-        HelpArrowView(p.arrow);
+        HelpArrowView(arrow);
         break;
     case HelpTooltipSide::trailing:
         ImGui::SetCursorPosY(origin.y + (cardSize.y - arrowSize.y) / 2);
-        HelpArrowView(p.arrow);
-        ImGui::SameLine(0, 8);
+        HelpArrowView(arrow);
+        ImGui::SameLine(0, TooltipGap);
         ImGui::SetCursorPosY(origin.y);
         HelpStepCardView(card);
         break;
     case HelpTooltipSide::below:
         ImGui::SetCursorPosX(origin.x + (cardSize.x - arrowSize.x) / 2);
-        HelpArrowView(p.arrow);
+        HelpArrowView(arrow);
         ImGui::SetCursorPosX(origin.x);
         HelpStepCardView(card);
         break;
+    case HelpTooltipSide::above:
+        HelpStepCardView(card);
+        ImGui::SetCursorPosX(origin.x + (cardSize.x - arrowSize.x) / 2);
+        HelpArrowView(arrow);
+        break;
     }
-    const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    const ImVec2 pos = ImGui::GetWindowPos();
     ImGui::End();
     ImGui::PopStyleVar(2);
-    return {at.x, at.y, size.x, size.y};
+    return {pos.x, pos.y, size.x, size.y};
 }
 
 }  // namespace
+
+HelpTooltipPlace placeHelpTooltip(HelpTooltipSide side, ui::Vec2 size, ui::Rect node, ui::Rect bounds) {
+    const float needed = across(side) ? size.x : size.y;
+    const HelpTooltipSide other = opposite(side);
+    if (roomOn(side, node, bounds) < needed &&
+        (roomOn(other, node, bounds) >= needed || roomOn(other, node, bounds) > roomOn(side, node, bounds)))
+        side = other;
+    ui::Vec2 at;
+    switch (side) {
+    case HelpTooltipSide::leading: at.x = node.x - TooltipGap - size.x; break;
+    case HelpTooltipSide::trailing: at.x = node.maxX() + TooltipGap; break;
+    case HelpTooltipSide::below: at.y = node.maxY() + TooltipGap; break;
+    case HelpTooltipSide::above: at.y = node.y - TooltipGap - size.y; break;
+    }
+    // Centred on the node along its edge; inside the bounds both ways.
+    if (across(side))
+        at.y = node.center().y - size.y / 2;
+    else
+        at.x = node.center().x - size.x / 2;
+    at.x = inside(at.x, size.x, bounds.x, bounds.maxX());
+    at.y = inside(at.y, size.y, bounds.y, bounds.maxY());
+    return {side, at};
+}
+
+ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
+                             HelpTooltipSide side, ui::Rect node, ui::Rect bounds) {
+    const HelpStepCard card{title, bodyText, std::nullopt, std::nullopt, {}};
+    const ui::Vec2 cardSize = measureHelpStepCard(card);
+    const ui::Vec2 size = tooltipSize(side, cardSize, helpArrowSize(TooltipArrows[int(side)]));
+    // (Opposite sides take the same size.)
+    const HelpTooltipPlace place = placeHelpTooltip(side, size, node, bounds);
+    return drawNodeTooltip(nodeId, card, place, size);
+}
 
 ui::Vec2 HelpCompletionView(const HelpCompletionCard& card) {
     const ThemeManager& theme = DSEnvironment::theme();

@@ -36,14 +36,21 @@ ui::Vec2 measureHelpStepCard(const HelpStepCard& card);
 
 // A node's tour tooltip beside the node (screen points): `leading` left of it (the card, then an
 // arrow pointing right), `trailing` right of it (an arrow pointing left, then the card), `below`
-// under it (an arrow pointing up over the card); 8 points from the node, centred on it. It takes
-// no input. Returns the rectangle drawn (empty on the first frame, while it measures itself).
-enum class HelpTooltipSide { leading, trailing, below };
+// under it (an arrow pointing up over the card), `above` over it (the card over an arrow pointing
+// down); 8 points from the node, centred on it, inside `bounds` (see placeHelpTooltip). It takes no
+// input. Returns the rectangle drawn.
+enum class HelpTooltipSide { leading, trailing, below, above };
 ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
-                             HelpTooltipSide side, ui::Rect node);
-// The same tooltip with its centre on the point (the canvas places it from the card's centre).
-ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
-                             HelpTooltipSide side, ui::Vec2 centre);
+                             HelpTooltipSide side, ui::Rect node, ui::Rect bounds);
+// Where a tooltip of that size stands: on its side of the node, or on the opposite side when only
+// that has room for it, or the roomier of the two when neither has; centred on the node along its
+// edge, then moved inside the bounds (covering the node only where the bounds leave no other
+// place). `at` is its top-left corner.
+struct HelpTooltipPlace {
+    HelpTooltipSide side;
+    ui::Vec2 at;
+};
+HelpTooltipPlace placeHelpTooltip(HelpTooltipSide side, ui::Vec2 size, ui::Rect node, ui::Rect bounds);
 
 // The completion card's texts and what its "Let me in!" does.
 struct HelpCompletionCard {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
 #include "app/client/EditorGraph.h"
 #include "app/client/TextureProvider.h"
 #include "app/design/Controls.h"
@@ -217,26 +220,12 @@ ui::Vec2 smallSwitchSize(const std::string& label, const ThemeManager& theme) {
     return {w + float(theme.spacing().sm) + text.x, std::max(h, text.y)};
 }
 
-namespace {
-// Grows the std::string under a text field with its text.
-int grow(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(size_t(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
-}  // namespace
-
 bool inputString(const char* label, const char* hint, std::string& value, int flags) {
-    return ImGui::InputTextWithHint(label, hint, value.data(), value.capacity() + 1,
-                                    flags | ImGuiInputTextFlags_CallbackResize, grow, &value);
+    return ImGui::InputTextWithHint(label, hint, &value, flags);
 }
 
 bool inputMultiline(const char* label, std::string& value, ui::Vec2 size, int flags) {
-    return ImGui::InputTextMultiline(label, value.data(), value.capacity() + 1, ImVec2(size.x, size.y),
-                                     flags | ImGuiInputTextFlags_CallbackResize, grow, &value);
+    return ImGui::InputTextMultiline(label, &value, ImVec2(size.x, size.y), flags);
 }
 
 bool keyPressed(int key, bool take) {

@@ -219,10 +219,11 @@ void FeedbackAuxStrandView::drawBrowser(InspectorContext& c, bool open, ui::Rect
                                ds::u32(colors.border), float(c.theme.radii().md), ui::draw::PopoverSide::above, Arrow,
                                height)) {
         popoverShown_ = true;
-        const ImVec2 at = ImGui::GetWindowPos();
+        // Shorter than asked for where the window has no room for it.
+        const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
         ImGui::SetCursorScreenPos(at);
-        browser_->draw(ui::Rect{at.x, at.y, width, height}, *c.view);
-        ui::ControlTable::shared().record("aux-strand-browser", ui::Rect{at.x, at.y, width, height}, "", true);
+        browser_->draw(ui::Rect{at.x, at.y, width, size.y}, *c.view);
+        ui::ControlTable::shared().record("aux-strand-browser", ui::Rect{at.x, at.y, width, size.y}, "", true);
         const bool ended = browser_->ended();
         if (ended) ImGui::CloseCurrentPopup();
         ui::draw::endPopover();

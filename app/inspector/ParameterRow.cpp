@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
 #include "app/client/EditorEdits.h"
 #include "app/client/EditorGraph.h"
 #include "app/client/TourState.h"
@@ -85,7 +88,6 @@ void ParameterControlView::refresh(const std::vector<ParameterInfo>& parameters)
 void ParameterControlView::beginEdit(const std::string& initialText) {
     if (kind_ != RowKind::slider) return;
     editText = initialText;
-    std::snprintf(editBuffer_, sizeof editBuffer_, "%s", editText.c_str());
     isEditingValue = true;
     focusField_ = true;
     caret_ = Caret::end;
@@ -204,7 +206,6 @@ void ParameterControlView::drawValueView(const ParameterInfo& p, InspectorContex
         bool hovered = false, held = false;
         if (ds::hitArea("##value", at, max, true, &hovered, &held)) {
             editText = shown;
-            std::snprintf(editBuffer_, sizeof editBuffer_, "%s", shown.c_str());
             isEditingValue = true;
             focusField_ = true;
             caret_ = Caret::selectAll;
@@ -221,7 +222,7 @@ void ParameterControlView::drawValueView(const ParameterInfo& p, InspectorContex
     ui::draw::strokeRoundedRectInside(list, at, max, 3, ds::u32(colors.accent.withOpacity(0.5)), 1.f);
     // The text stands at the field's trailing edge: the field is as wide as its text (and the
     // caret), right-aligned in the 54 points.
-    const float textWidth = std::min(54.f, ds::textSize(font, editBuffer_).x + 3);
+    const float textWidth = std::min(54.f, ds::textSize(font, editText).x + 3);
     ImGui::SetCursorScreenPos(ImVec2(at.x + 4 + 54 - textWidth, at.y + 1));
     ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_Text, ds::u32(colors.textPrimary));
@@ -245,14 +246,13 @@ void ParameterControlView::drawValueView(const ParameterInfo& p, InspectorContex
         return 0;
     };
     const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    const bool committed = ImGui::InputText("##edit", editBuffer_, sizeof editBuffer_,
+    const bool committed = ImGui::InputText("##edit", &editText,
                                             ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackAlways,
                                             placeCaret, &caret_);
     const bool cancelled = escape && ImGui::IsItemDeactivated();
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(2);
     ImGui::PopFont();
-    editText = editBuffer_;
     ui::setNextControlId("param-value-field-" + id_);
     ds::recordControl(at, max, editText, true);
     ImGui::SetCursorScreenPos(at);

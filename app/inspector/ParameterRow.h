@@ -78,7 +78,6 @@ private:
     bool focusField_ = false;
     Caret caret_ = Caret::none;
     std::string textBuffer_;
-    char editBuffer_[64] = {};
     float height_ = 0;
     EditLine valueLine_, intLine_, boolLine_, colorLine_, textLine_;
     std::vector<std::shared_ptr<void>> tokens_;

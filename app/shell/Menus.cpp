@@ -87,11 +87,7 @@ void AppMenus::toastFailure(const std::string& what, const std::string& path) {
 
 void AppMenus::newWorkspace() { app_.viewModel->newWorkspace(); }
 
-void AppMenus::openWorkspace(const std::string& path) {
-    app_.viewModel->loadWorkspace(path, [this, path](bool ok) {
-        if (!ok) toastFailure("Could not open", path);
-    });
-}
+void AppMenus::openWorkspace(const std::string& path) { app_.viewModel->loadWorkspace(path); }
 
 void AppMenus::saveWorkspaceAs(const std::string& path) {
     app_.viewModel->saveWorkspaceAs(path, [this, path](bool ok) {

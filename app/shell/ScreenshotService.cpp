@@ -7,9 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <imgui.h>
 
+#include "platform/files/Files.h"
 #include "platform/kit/ofLog.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/ImageClipboard.h"
@@ -95,7 +96,9 @@ std::optional<fs::path> desktopFolder() {
     const fs::path config = configText && *configText ? fs::path(configText) : home / ".config";
     fs::path desktop = home / "Desktop";
     // user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/Desktop" (a path, or one relative to $HOME).
-    std::ifstream dirs(config / "user-dirs.dirs");
+    std::string text;
+    if (!platformfiles::readRegularFile((config / "user-dirs.dirs").string(), text)) text.clear();
+    std::istringstream dirs(text);
     for (std::string line; std::getline(dirs, line);) {
         const std::string prefix = "XDG_DESKTOP_DIR=\"";
         if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + 1 || line.back() != '"') continue;

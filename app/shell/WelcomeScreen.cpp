@@ -320,14 +320,11 @@ void WelcomeView::draw(ui::Rect area, ViewContext& context) {
     ImGui::PopClipRect();
     if (openPanel_.isOpen()) openPanel_.draw();
     if (chosenWorkspace_) {
-        // Opened, the screen goes; a file that cannot be opened is told and the screen stays.
+        // Opened, the screen goes; a file that cannot be opened is told (by the load) and the
+        // screen stays.
         EditorPanels& panels = context.panels;
-        const std::string path = *chosenWorkspace_;
-        panels.loadWorkspace(path, [&panels, path](bool ok) {
-            if (ok)
-                panels.dismissWelcomeScreen();
-            else
-                panels.showToast(EditorPanels::fileFailureMessage("Could not open", path));
+        panels.loadWorkspace(*chosenWorkspace_, [&panels](bool ok) {
+            if (ok) panels.dismissWelcomeScreen();
         });
         chosenWorkspace_.reset();
     }

@@ -11,6 +11,7 @@
 #include "app/design/DSSupport.h"
 #include "app/stage/StageStyle.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/GlTurn.h"
 #include "platform/ui/Draw.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -89,6 +90,7 @@ StripStills::StripStills() = default;
 StripStills::~StripStills() {
     // GL objects of another (or no) current context are left to it.
     if (!context_ || glfwGetCurrentContext() != context_) return;
+    ui::GlTurn turn;
     for (auto& [id, still] : stills_)
         if (still.texture) glDeleteTextures(1, &still.texture);
     if (readFbo_) glDeleteFramebuffers(1, &readFbo_);
@@ -102,8 +104,11 @@ std::optional<unsigned int> StripStills::still(const std::string& nodeId) const 
 }
 
 void StripStills::refresh(const std::vector<ChainStrip>& strips, uint64_t revision, TextureProvider& textures) {
-    if (revision_ == revision) return;
+    // A new revision takes every still again; the same one only those whose picture was missing.
+    const bool moved = revision_ != revision;
+    if (!moved && missing_ == 0) return;
     revision_ = revision;
+    missing_ = 0;
     GLFWwindow* context = glfwGetCurrentContext();
     if (!context) return;
     if (context_ != context) {
@@ -120,9 +125,11 @@ void StripStills::refresh(const std::vector<ChainStrip>& strips, uint64_t revisi
     for (const ChainStrip& strip : strips) {
         present.insert(strip.id());
         Still& still = stills_[strip.id()];
+        if (!moved && still.filled) continue;
         const auto picture = textures.texture(strip.id());
         if (!picture || picture->width < 1 || picture->height < 1) {
             still.filled = false;
+            ++missing_;
             continue;
         }
         if (!still.texture) {

@@ -57,7 +57,8 @@ bool stageButton(const std::string& id, const char* title, bool active, const Co
 
 // The strips' stills: one small texture per node, copied from the node's shared picture on the GPU
 // (cropped to a square, keeping the aspect ratio) whenever refresh() is given a new revision of
-// the strips. Main thread, with the drawing window's context current.
+// the strips, and for a node whose picture was missing, at each refresh until it has one. Main
+// thread, with the drawing window's context current.
 class StripStills {
 public:
     StripStills();
@@ -65,7 +66,8 @@ public:
     StripStills(const StripStills&) = delete;
     StripStills& operator=(const StripStills&) = delete;
     static constexpr int Side = 128;
-    // Takes new stills for the strips when the revision moved (and drops those of strips gone).
+    // Takes new stills for the strips when the revision moved (and drops those of strips gone),
+    // and those still missing otherwise.
     void refresh(const std::vector<ChainStrip>& strips, uint64_t revision, TextureProvider& textures);
     // The still's GL texture; none while the node had no picture at the last refresh.
     std::optional<unsigned int> still(const std::string& nodeId) const;
@@ -82,4 +84,5 @@ private:
     unsigned int readFbo_ = 0, drawFbo_ = 0;
     void* context_ = nullptr;  // the GL context the frame buffers belong to
     uint64_t taken_ = 0;
+    size_t missing_ = 0;  // strips of the last refresh without a still
 };

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <random>
 
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
 #include "app/client/EditorEdits.h"
 #include "app/client/EditorGraph.h"
 #include "app/client/ParameterEditing.h"
@@ -539,13 +542,9 @@ float CompactParameterControl::draw(ui::Vec2 at, float width, const ParameterInf
                 const ds::TextFieldStyle style(colors, name, 4, ImVec2(4, 2));
                 // The field shows the record's text; while it is being edited, what is typed.
                 if (!editingText_) textBuffer_ = p.stringValue;
-                char buffer[1024];
-                std::snprintf(buffer, sizeof buffer, "%s", textBuffer_.c_str());
                 ImGui::SetNextItemWidth(inner);
-                if (ImGui::InputTextWithHint("##text", p.name.c_str(), buffer, sizeof buffer)) {
-                    textBuffer_ = buffer;
+                if (ImGui::InputTextWithHint("##text", p.name.c_str(), &textBuffer_))
                     context.edits.setParameterText(p.id, textBuffer_);
-                }
                 editingText_ = ImGui::IsItemActive();
             }
             ui::setNextControlId("param-text-" + p.id);

@@ -612,6 +612,15 @@ void StagePreviewWindows::enterFullScreen(const std::string& id, GLFWmonitor* mo
         glfwGetWindowPos(w, &entry->windowed[0], &entry->windowed[1]);
         glfwGetWindowSize(w, &entry->windowed[2], &entry->windowed[3]);
     }
+    // A window manager makes a window full screen on the monitor it stands on: it moves there
+    // first (out of full screen on another monitor).
+    const MonitorArea area = areaOf(monitor);
+    const int* r = entry->windowed;
+    const int x = area.x + std::max(0, (area.w - r[2]) / 2), y = area.y + std::max(0, (area.h - r[3]) / 2);
+    if (!entry->fullScreenOn)
+        glfwSetWindowPos(w, x, y);
+    else if (entry->fullScreenOn != monitor)
+        glfwSetWindowMonitor(w, nullptr, x, y, r[2], r[3], GLFW_DONT_CARE);
     entry->fullScreenOn = monitor;
     glfwSetWindowMonitor(w, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
 }

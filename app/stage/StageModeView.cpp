@@ -94,7 +94,9 @@ void StageModeView::draw(ui::Rect area, ViewContext& context) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->AddRectFilled(ImVec2(area.x, area.y), ImVec2(area.x + area.w, area.y + area.h), ds::u32(colors.background));
     applySteps(context);
-    if (context.stage.orderedChainStrips->empty()) {
+    // The strips come with their parameters, read a moment after the stage opened; till then the
+    // stage shows without them.
+    if (context.stage.orderedChainStrips->empty() && !context.stage.stripsPending()) {
         bar_.disappear();
         drawEmpty(area, context);
         return;

@@ -291,19 +291,26 @@ void AudioSource::audioIn(ofSoundBuffer& buffer) {
     if (channels == 0 || buffer.size() == 0) return;  // nothing to divide into frames
     double sum = 0.0;
     for (float s : buffer.getBuffer()) sum += std::fabs(s);
-    if (sum / static_cast<double>(buffer.size()) < 0.001) return;  // silence: every output keeps its value
+    // Near silence is not analysed (every level keeps its value), but the beat tracker still hears
+    // its time pass: a gap between beats then lasts as long as it does.
+    const bool silent = sum / static_cast<double>(buffer.size()) < 0.001;
     // The analysis counts time in hops of 512 samples at 44100 Hz: other rates are converted first.
-    if (buffer.getSampleRate() != AnalysisRate && buffer.getSampleRate() > 0) {
-        const auto& converted = resampler.process(buffer.getBuffer().data(), buffer.getNumFrames(),
-                                                  static_cast<int>(channels), buffer.getSampleRate(), AnalysisRate);
-        analyze(converted);
-    } else {
-        analyze(buffer.getBuffer());
+    const bool converting = buffer.getSampleRate() != AnalysisRate && buffer.getSampleRate() > 0;
+    const std::vector<float>& samples =
+        converting ? resampler.process(buffer.getBuffer().data(), buffer.getNumFrames(), static_cast<int>(channels),
+                                       buffer.getSampleRate(), AnalysisRate)
+                   : buffer.getBuffer();
+    if (silent) {
+        take(samples, true);
+        return;
     }
+    analyze(samples);
     postAnalyze();
 }
 
-void AudioSource::analyze(const std::vector<float>& samples) {
+void AudioSource::analyze(const std::vector<float>& samples) { take(samples, false); }
+
+void AudioSource::take(const std::vector<float>& samples, bool silent) {
     pendingSamples.insert(pendingSamples.end(), samples.begin(), samples.end());
     if (pendingSamples.size() > PendingLimit)
         pendingSamples.erase(pendingSamples.begin(), pendingSamples.end() - FrameSize);
@@ -311,7 +318,10 @@ void AudioSource::analyze(const std::vector<float>& samples) {
     std::vector<float> frameSamples(FrameSize);
     while (pendingSamples.size() - at >= static_cast<std::size_t>(FrameSize)) {
         std::copy_n(pendingSamples.begin() + static_cast<std::ptrdiff_t>(at), FrameSize, frameSamples.begin());
-        analyzeFrame(frameSamples);
+        if (silent)
+            trackBeats(frameSamples);
+        else
+            analyzeFrame(frameSamples);
         at += FrameSize;
     }
     pendingSamples.erase(pendingSamples.begin(), pendingSamples.begin() + static_cast<std::ptrdiff_t>(at));
@@ -406,20 +416,24 @@ void AudioSource::analyzeFrame(const std::vector<float>& frameSamples) {
     for (std::size_t i = 0; i < AudioAnalysisFrame::kBufferSize; ++i)
         a.waveformInput[i] = (frameSamples[2 * i] + frameSamples[2 * i + 1]) * 0.5f;
 
-    if (a.bpmEnabled.load() && a.bpmMode.load() == static_cast<int>(BpmMode::autoMode)) {
-        const auto [tempo, beat] = beatTracker.process(frameSamples);
-        if (tempo >= 50.0f && tempo <= 200.0f) detectedBpm.store(tempo);
-        if (beat) {
-            const int64_t nowNs = steadyNowNs();
-            const int64_t elapsedMs = (nowNs - lastBeatTime.load()) / 1000000;
-            const float limit = 36000.0f / std::max(a.bpm->value.load(), 1.0f);
-            if (static_cast<float>(elapsedMs) > limit) {
-                lastBeatTime.store(nowNs);
-                a.beatCount.fetch_add(1);
-            }
+    trackBeats(frameSamples);
+    publishAnalysis(gist.rootMeanSquare());
+}
+
+void AudioSource::trackBeats(const std::vector<float>& frameSamples) {
+    AudioAnalysis& a = analysis;
+    if (!a.bpmEnabled.load() || a.bpmMode.load() != static_cast<int>(BpmMode::autoMode)) return;
+    const auto [tempo, beat] = beatTracker.process(frameSamples);
+    if (tempo >= 50.0f && tempo <= 200.0f) detectedBpm.store(tempo);
+    if (beat) {
+        const int64_t nowNs = steadyNowNs();
+        const int64_t elapsedMs = (nowNs - lastBeatTime.load()) / 1000000;
+        const float limit = 36000.0f / std::max(a.bpm->value.load(), 1.0f);
+        if (static_cast<float>(elapsedMs) > limit) {
+            lastBeatTime.store(nowNs);
+            a.beatCount.fetch_add(1);
         }
     }
-    publishAnalysis(gist.rootMeanSquare());
 }
 
 void AudioSource::publishAnalysis(float rms) {

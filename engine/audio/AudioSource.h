@@ -226,8 +226,13 @@ protected:
     void beginStream();
     // Runs the analysis of one 512-sample frame (features, bands, waveform, beats).
     void analyzeFrame(const std::vector<float>& frame);
+    // The beat tracking of one frame alone (tempo and beats in auto mode): all a silent frame gets.
+    void trackBeats(const std::vector<float>& frame);
 
 private:
+    // Cuts the samples into frames (with those left from before): each is analysed, or, for
+    // silence, only tracked for beats.
+    void take(const std::vector<float>& samples, bool silent);
     std::vector<float> smooth(const std::vector<float>& input, const std::vector<float>& previous,
                               std::deque<std::vector<float>>& history, std::vector<float>& peaks) const;
     void publishAnalysis(float rms);

@@ -13,6 +13,7 @@
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
+#include "platform/kit/GlTurn.h"
 
 std::shared_ptr<Connection> ShaderChainerService::makeConnection(std::shared_ptr<Connectable> start,
                                                                  std::shared_ptr<Connectable> end, int connectionType,
@@ -153,6 +154,7 @@ std::vector<std::string> ShaderChainerService::loadShaders(const nlohmann::json&
         } catch (const std::exception& e) {
             logFormatted("Skipping malformed shader entry %s: %s", key.c_str(), e.what());
         }
+        ofkit::GlTurn::yield();  // a big workspace takes long: the windows draw between its nodes
     });
     return result;
 }

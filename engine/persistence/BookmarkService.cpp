@@ -1,5 +1,7 @@
 #include "engine/persistence/BookmarkService.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -7,7 +9,6 @@
 #include "engine/model/Identifiers.h"
 #include "platform/files/JsonInput.h"
 #include "platform/files/Files.h"
-#include "platform/kit/ofFileUtils.h"
 #include "platform/kit/ofLog.h"
 
 BookmarkService* BookmarkService::getInstance() {
@@ -21,8 +22,16 @@ void BookmarkService::loadStoreLocked(const std::string& file) {
     if (loadedFrom_ == file) return;
     loadedFrom_ = file;
     store_.clear();
+    // A regular file only: a FIFO in its place would wait for a writer.
+    std::string text;
+    int error = 0;
+    if (!platformfiles::readRegularFile(file, text, &error)) {
+        if (error != ENOENT)
+            ofLogError("BookmarkService") << "Could not read the bookmarks in " << file << ": " << std::strerror(error);
+        return;
+    }
     nlohmann::json doc;
-    parseJsonInput(ofFile(file).readToString(), doc, file);
+    parseJsonInput(text, doc, file);
     if (!doc.is_object()) return;
     for (auto& [key, value] : doc.items())
         if (value.is_string()) store_[key] = value.get<std::string>();

@@ -20,9 +20,6 @@ namespace {
 
 const std::string LibraryUserAgent = "moss_hill_on_downloader/1.0";
 const std::string StrandUserAgent = "veloran-app/1.0";
-const net::Timeouts IndexTimeouts{std::chrono::seconds(10), std::chrono::seconds(30)};
-const net::Timeouts DownloadTimeouts{std::chrono::seconds(15), std::chrono::seconds(120)};
-const net::Timeouts StrandTimeouts{std::chrono::seconds(15), std::chrono::seconds(30)};
 const char* const ClipTexts[] = {"id", "name", "filename", "url", "thumbnailUrl", "thumbnailFilename", "category"};
 
 void errorLine(const std::string& text) { std::cerr << text << std::endl; }
@@ -42,11 +39,11 @@ std::optional<net::HttpsUrl> libraryBase() {
 
 // A GET whose transfer ends as soon as the stop is asked.
 net::Response get(const net::HttpsUrl& url, const std::string& target, const std::string& userAgent,
-                  net::Timeouts timeouts, const ThreadGroup::Stop& stop) {
+                  const net::Limits& limits, const ThreadGroup::Stop& stop) {
     net::Request request;
     request.target = target;
     request.userAgent = userAgent;
-    request.timeouts = timeouts;
+    request.limits = limits;
     request.onProgress = [&stop](uint64_t, uint64_t) { return !stop.requested(); };
     return net::send(url, std::move(request));
 }
@@ -147,8 +144,9 @@ bool LibraryService::fetchLibraryFiles(const ThreadGroup::Stop& stop) {
     std::lock_guard<std::mutex> refresh(refreshMutex_);
     auto base = libraryBase();
     if (!base) return false;
-    const net::Response response = get(*base, "/api/media", LibraryUserAgent, IndexTimeouts, stop);
+    const net::Response response = get(*base, "/api/media", LibraryUserAgent, WebCallLimits::LibraryIndex, stop);
     if (stop.requested()) return false;
+    noticeRefusedReply("Could not load the clip library", response);
     if (!response.received) {
         logFormatted("Failed to fetch library files - connection error: %s (%d)", response.error.c_str(),
                      response.errorCode);
@@ -245,8 +243,9 @@ bool LibraryService::downloadThumbnail(const std::shared_ptr<LibraryFile>& file,
         errorLine("Error: Could not parse thumbnail HTTPS URL: " + file->thumbnailUrl);
         return false;
     }
-    const net::Response response = get(*url, "", LibraryUserAgent, IndexTimeouts, stop);
+    const net::Response response = get(*url, "", LibraryUserAgent, WebCallLimits::Thumbnail, stop);
     if (stop.requested()) return false;
+    noticeRefusedReply("Could not load the thumbnail of " + file->name, response);
     if (!response.received) {
         logFormatted("Error: Failed to download thumbnail %s. Error: %s (%d)", file->thumbnailFilename.c_str(),
                      response.error.c_str(), response.errorCode);
@@ -306,7 +305,7 @@ bool LibraryService::transfer(const std::shared_ptr<LibraryFile>& file, Attempt&
     int lastPercent = -1;
     net::Request request;
     request.userAgent = LibraryUserAgent;
-    request.timeouts = DownloadTimeouts;
+    request.limits = WebCallLimits::Download;
     if (offset > 0) request.headers.emplace_back("Range", "bytes=" + std::to_string(offset) + "-");
     request.onHead = [&](const net::Response& head) {
         if (attempt.stop.requested()) {
@@ -364,6 +363,7 @@ bool LibraryService::transfer(const std::shared_ptr<LibraryFile>& file, Attempt&
         return true;
     };
     const net::Response response = net::send(*url, std::move(request));
+    noticeRefusedReply("Could not download " + file->name, response);
     const bool closed = !out || std::fclose(out) == 0;
     if (attempt.restart) {
         logFormatted("The server's range for %s does not continue the partial file; starting again",
@@ -523,8 +523,9 @@ void LibraryService::fetchSharedStrand(const std::string& slug, StrandCompletion
             return deliver(false, "", "", "Invalid API URL");
         }
         const net::Response response =
-            get(*base, "/api/strands/shared/" + slug, StrandUserAgent, StrandTimeouts, stop);
-        if (!response.received) return deliver(false, "", "", "Network error - please check your connection");
+            get(*base, "/api/strands/shared/" + slug, StrandUserAgent, WebCallLimits::SharedStrand, stop);
+        if (!response.received)
+            return deliver(false, "", "", noReplyMessage(response, "Network error - please check your connection"));
         if (response.status == 404) return deliver(false, "", "", "Strand not found");
         if (response.status != 200)
             return deliver(false, "", "", "Server returned status " + std::to_string(response.status));

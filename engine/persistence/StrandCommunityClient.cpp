@@ -33,10 +33,9 @@ std::optional<net::HttpsUrl> communityBase(std::string& message) {
     return url;
 }
 
-net::Response exchange(const net::HttpsUrl& base, net::Request request, std::chrono::seconds connect,
-                       std::chrono::seconds read) {
+net::Response exchange(const net::HttpsUrl& base, net::Request request, const net::Limits& limits) {
     request.userAgent = UserAgent;
-    request.timeouts = {connect, read};
+    request.limits = limits;
     return net::send(base, std::move(request));
 }
 
@@ -99,8 +98,8 @@ void shareStrand(const std::string& title, const std::string& strandJson, const 
     if (!description.empty()) request.form.push_back({"description", description, "", "text/plain"});
     if (!author.empty()) request.form.push_back({"author", author, "", "text/plain"});
     if (!previewPng.empty()) request.form.push_back({"preview", previewPng, "preview.png", "image/png"});
-    const net::Response response = exchange(*base, std::move(request), std::chrono::seconds(10), std::chrono::seconds(30));
-    if (!response.received) return completion(false, "Network error");
+    const net::Response response = exchange(*base, std::move(request), WebCallLimits::Share);
+    if (!response.received) return completion(false, noReplyMessage(response, "Network error"));
     if (response.status == 429) return completion(false, "Too many shares. Please wait.");
     if (response.status != 201) return completion(false, "Server returned status " + std::to_string(response.status));
     completion(true, readShareReply(response.body));
@@ -112,7 +111,8 @@ void fetchStrandFeed(int page, int limit, const std::string& voterId, const Feed
     if (!base) return completion(false, {});
     net::Request request;
     request.target = feedTarget(page, limit, voterId);
-    const net::Response response = exchange(*base, std::move(request), std::chrono::seconds(10), std::chrono::seconds(30));
+    const net::Response response = exchange(*base, std::move(request), WebCallLimits::Feed);
+    noticeRefusedReply("Could not load the community feed", response);
     if (!response.received || response.status != 200) return completion(false, {});
     const auto read = readFeedPage(response.body);
     completion(read.has_value(), read.value_or(StrandFeedPage{}));
@@ -128,7 +128,8 @@ void voteStrand(const std::string& voterId, const std::string& vote, const std::
     request.target = "/api/strands/" + slug + "/vote";
     request.contentType = "application/json";
     request.body = json{{"vote", vote}, {"voter_id", voterId}}.dump(-1, ' ', false, json::error_handler_t::replace);
-    const net::Response response = exchange(*base, std::move(request), std::chrono::seconds(10), std::chrono::seconds(15));
+    const net::Response response = exchange(*base, std::move(request), WebCallLimits::Vote);
+    noticeRefusedReply("Could not vote", response);
     if (!response.received || response.status != 200) return completion(false, 0, 0, 0, "");
     const auto reply = readVoteReply(response.body);
     if (!reply) return completion(false, 0, 0, 0, "");
@@ -142,8 +143,8 @@ void fetchSharedStrand(const std::string& slug, const TextCompletion& completion
     if (!base) return completion(false, message);
     net::Request request;
     request.target = "/api/strands/shared/" + slug;
-    const net::Response response = exchange(*base, std::move(request), std::chrono::seconds(15), std::chrono::seconds(30));
-    if (!response.received) return completion(false, "Network error");
+    const net::Response response = exchange(*base, std::move(request), WebCallLimits::SharedStrand);
+    if (!response.received) return completion(false, noReplyMessage(response, "Network error"));
     if (response.status == 404) return completion(false, "Strand not found");
     if (response.status != 200) return completion(false, "Server returned status " + std::to_string(response.status));
     const auto strand = readSharedStrandReply(response.body);

@@ -208,13 +208,16 @@ void StrandService::replaceRecord(const std::shared_ptr<AvailableStrand>& update
     if (StrandMap* map = mapHolding(updated->id)) (*map)[updated->id] = updated;
 }
 
-void StrandService::renameStrand(const std::string& id, const std::string& newName) {
+std::string StrandService::renameStrand(const std::string& id, const std::string& newName) {
     std::shared_ptr<AvailableStrand> strand = getStrand(id);
     if (!strand) {
         logFormatted("Tried to rename Strand %s, but it doesn't exist", id.c_str());
-        return;
+        return "the strand no longer exists";
     }
-    auto refuse = [](const std::string& why) { logFormatted("Failed to rename Strand file: %s", why.c_str()); };
+    auto refuse = [](const std::string& why) {
+        logFormatted("Failed to rename Strand file: %s", why.c_str());
+        return why;
+    };
     if (!platformfiles::isPlainFileName(newName)) return refuse("\"" + newName + "\" is not a valid strand name");
     if (isTemplate(id)) return refuse("template strands cannot be renamed");
 
@@ -223,7 +226,8 @@ void StrandService::renameStrand(const std::string& id, const std::string& newNa
     const bool fileExists = fs::exists(strand->path, ec);
     const bool sameFile = fileExists && samePath(strand->path, newPath);
     if (!sameFile) {
-        if (fs::exists(fs::symlink_status(newPath, ec))) return refuse(newPath + " already exists");
+        if (fs::exists(fs::symlink_status(newPath, ec)))
+            return refuse("a strand named \"" + newName + "\" already exists");
         if (fileExists) {
             if (!platformfiles::isInsideFolder(strand->path, AppFolders::strandsFolderPath()))
                 return refuse(strand->path + " is not in the strands folder");
@@ -233,6 +237,7 @@ void StrandService::renameStrand(const std::string& id, const std::string& newNa
     }
     replaceRecord(std::make_shared<AvailableStrand>(newName, newPath, strand->imagePath, strand->id));
     subject.notify();
+    return "";
 }
 
 void StrandService::deleteStrand(const std::string& id) {

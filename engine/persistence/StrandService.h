@@ -55,8 +55,9 @@ public:
     std::shared_ptr<AvailableStrand> strandAtPath(const std::string& path) const;
     void removeStrand(const std::string& id);
     // Renames the strand's file within its folder (never over an existing file) and its record.
-    // Template strands and names that are not a single plain file name are refused.
-    void renameStrand(const std::string& id, const std::string& newName);
+    // Template strands and names that are not a single plain file name are refused. Returns why
+    // the rename was refused (logged too); empty when it was done.
+    std::string renameStrand(const std::string& id, const std::string& newName);
     // Deletes the strand's file and preview image, each only when it lies inside the strands
     // folder, then removes the strand. Templates are never deleted.
     void deleteStrand(const std::string& id);

@@ -1,5 +1,6 @@
 #include "engine/persistence/WebServiceSettings.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -16,7 +17,32 @@ std::string withOverride(const char* variable, const std::string& configured) {
     return value && *value ? std::string(value) : configured;
 }
 
+std::mutex noticeMutex;
+std::function<void(const std::string&)> noticeHandler;
+
 }  // namespace
+
+void setWebServiceNoticeHandler(std::function<void(const std::string&)> handler) {
+    std::lock_guard<std::mutex> lock(noticeMutex);
+    noticeHandler = std::move(handler);
+}
+
+void noticeRefusedReply(const std::string& what, const net::Response& response) {
+    if (!response.refused()) return;
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard<std::mutex> lock(noticeMutex);
+        handler = noticeHandler;
+    }
+    if (handler) handler(what + ": " + response.error);
+}
+
+std::string noReplyMessage(const net::Response& response, const std::string& otherwise) {
+    if (!response.refused() || response.error.empty()) return otherwise;
+    std::string reason = response.error;
+    reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+    return reason;
+}
 
 WebServiceSettings* WebServiceSettings::getInstance() {
     static WebServiceSettings* instance = new WebServiceSettings();

@@ -1,6 +1,10 @@
 #include "engine/runtime/BrowserPreviews.h"
 
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofGLRenderer.h"  // GLEW before any GL header
+
+#include <algorithm>
+#include <chrono>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +22,7 @@
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofUtils.h"
+#include "platform/surface/SharedSurface.h"
 
 namespace {
 
@@ -35,6 +40,20 @@ void clearTo(ofFbo& fbo, float r, float g, float b, float a) {
 
 void resizeToPreview(const std::shared_ptr<ofFbo>& fbo) {
     if (fbo) fbo->allocate(BrowserPreviews::Width, BrowserPreviews::Height, GL_RGBA, 0);
+}
+
+// A generator source drawn at the previews' size.
+std::shared_ptr<ShaderSource> makePreviewSource(const std::string& id, int type) {
+    auto source = std::make_shared<ShaderSource>(id, type);
+    source->setup();
+    resizeToPreview(source->outputFbo);
+    resizeToPreview(source->scratchFbo);
+    resizeToPreview(source->canvasFbo);
+    return source;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Loads the program again while attempts are left; true when it is loaded, or when the kind draws
@@ -69,12 +88,7 @@ std::string BrowserPreviews::create(int type, bool isSource) {
     entry.type = type;
     entry.isSource = isSource;
     if (isSource) {
-        auto source = std::make_shared<ShaderSource>(id, type);
-        source->setup();
-        resizeToPreview(source->outputFbo);
-        resizeToPreview(source->scratchFbo);
-        resizeToPreview(source->canvasFbo);
-        entry.source = std::move(source);
+        entry.source = makePreviewSource(id, type);
     } else {
         auto shader = ShaderChainerService::getInstance()->makeShader(type, id, nlohmann::json(nullptr));
         if (!shader) return "";
@@ -118,6 +132,7 @@ void BrowserPreviews::destroyAll() {
         fallback.source = std::move(plasma);
         release(fallback);
     }
+    scaledInput.reset();
     previewCounter = 0;
 }
 
@@ -138,7 +153,7 @@ std::string BrowserPreviews::previewSourceId() const {
     return sourceId_;
 }
 
-std::shared_ptr<ofFbo> BrowserPreviews::inputFrame() {
+std::shared_ptr<ofFbo> BrowserPreviews::chosenSourceFrame() {
     const auto sources = VideoSourceService::getInstance()->allVideoSources();
     auto usable = [](const std::shared_ptr<VideoSource>& source) {
         if (!source || !source->active.load()) return false;
@@ -154,10 +169,26 @@ std::shared_ptr<ofFbo> BrowserPreviews::inputFrame() {
     }
     for (auto it = sources.rbegin(); it != sources.rend(); ++it)
         if (usable(*it)) return (*it)->frame();
-    if (!plasma) {
-        plasma = std::make_shared<ShaderSource>(PlasmaSourceId, PlasmaSourceType);
-        plasma->setup();
+    return nullptr;
+}
+
+std::shared_ptr<ofFbo> BrowserPreviews::inputFrame() {
+    if (const auto frame = chosenSourceFrame()) {
+        // Scaled once to the previews' size: every effect preview of the tick reads this copy.
+        if (!scaledInput) {
+            scaledInput = std::make_shared<ofFbo>();
+            resizeToPreview(scaledInput);
+        }
+        if (!hasTexture(scaledInput)) return nullptr;
+        ofkit::flush();  // the kit's pending drawing reaches the source's frame first
+        surface::FramebufferBindingsGuard keep;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frame->getIdDrawBuffer());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaledInput->getId());
+        glBlitFramebuffer(0, 0, static_cast<GLint>(frame->getWidth()), static_cast<GLint>(frame->getHeight()), 0, 0,
+                          Width, Height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        return scaledInput;
     }
+    if (!plasma) plasma = makePreviewSource(PlasmaSourceId, PlasmaSourceType);
     renderSource(*plasma, nullptr);
     return plasma->outputFbo;
 }
@@ -196,23 +227,64 @@ std::shared_ptr<ofFbo> BrowserPreviews::renderEffect(Entry& entry, const std::sh
     return target;
 }
 
+void BrowserPreviews::draw(Entry& entry, std::shared_ptr<ofFbo>& input, bool& inputTaken) {
+    entry.lastTurn = ++turn_;
+    ++entry.drawn;
+    ++drawn_;
+    std::shared_ptr<ofFbo> frame;
+    if (entry.isSource) {
+        if (entry.source && renderSource(*entry.source, &entry.loadAttempts)) frame = entry.source->outputFbo;
+    } else if (entry.shader) {
+        if (!inputTaken) {
+            input = inputFrame();
+            inputTaken = true;
+        }
+        frame = renderEffect(entry, input);
+    }
+    if (!frame || !frame->isAllocated()) return;
+    const int width = static_cast<int>(frame->getWidth());
+    const int height = static_cast<int>(frame->getHeight());
+    if (width > 0 && height > 0)
+        SharedTextureRegistry::getInstance()->publishFramebuffer(entry.id, frame->getIdDrawBuffer(), width, height);
+}
+
 void BrowserPreviews::render() {
+    lastRenderSeconds_ = 0.0;
     if (previews.empty()) return;
+    const auto started = std::chrono::steady_clock::now();
     // Audio-reactive previews move with the audio analysis; while the current audio source is off
     // a stand-in beat takes its place until the previews are published.
     const SyntheticBeat beat(ofGetElapsedTimef());
-    const auto input = inputFrame();
-    auto* registry = SharedTextureRegistry::getInstance();
-    for (auto& [id, entry] : previews) {
-        std::shared_ptr<ofFbo> frame;
-        if (entry.isSource) {
-            if (entry.source && renderSource(*entry.source, &entry.loadAttempts)) frame = entry.source->outputFbo;
-        } else if (entry.shader) {
-            frame = renderEffect(entry, input);
-        }
-        if (!frame || !frame->isAllocated()) continue;
-        const int width = static_cast<int>(frame->getWidth());
-        const int height = static_cast<int>(frame->getHeight());
-        if (width > 0 && height > 0) registry->publishFramebuffer(id, frame->getIdDrawBuffer(), width, height);
+    std::shared_ptr<ofFbo> input;
+    bool inputTaken = false;
+    // New previews first, then the others from the one drawn longest ago, while the budget lasts.
+    std::vector<Entry*> order;
+    order.reserve(previews.size());
+    for (auto& [id, entry] : previews) order.push_back(&entry);
+    std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) { return a->lastTurn < b->lastTurn; });
+    const double allowed = budget();
+    bool drewAny = false;
+    for (Entry* entry : order) {
+        if (entry->lastTurn != 0 && drewAny && secondsSince(started) >= allowed) break;
+        draw(*entry, input, inputTaken);
+        drewAny = true;
+        ofkit::GlTurn::yield();  // the front end's frames go between the previews
     }
+    lastRenderSeconds_ = secondsSince(started);
+}
+
+void BrowserPreviews::noteTickWork(double seconds) {
+    // A tick that ran long once (a workspace loaded) weighs no more than a few frame periods.
+    const double own = std::clamp(seconds - lastRenderSeconds_, 0.0, 4 * FramePeriod);
+    work_ = work_ > 0.0 ? 0.9 * work_ + 0.1 * own : own;
+}
+
+double BrowserPreviews::budget() const {
+    if (fixedBudget_) return *fixedBudget_;
+    return std::max(WorkShare * work_, IdleShare * (FramePeriod - work_));
+}
+
+uint64_t BrowserPreviews::drawnCount(const std::string& id) const {
+    auto it = previews.find(id);
+    return it == previews.end() ? 0 : it->second.drawn;
 }

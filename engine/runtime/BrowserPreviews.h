@@ -1,16 +1,24 @@
 #pragma once
 // The browser previews: small live pictures of effects and generators for the front end's
-// browsers. Each preview is a node outside the graph, rendered once per tick after the graph and
-// published as a shared texture under its id ("preview_1", "preview_2", ...). An effect preview
-// shows its effect applied to an input picture: the chosen graph source, else the last active
-// source with a picture, else a built-in Plasma generator. A source preview shows a generator
-// alone at 320 x 180.
+// browsers. Each preview is a node outside the graph, rendered after the graph and published as a
+// shared texture under its id ("preview_1", "preview_2", ...). Every preview is drawn at the size
+// of the tiles that show it, 320 x 180: a source preview shows a generator alone; an effect
+// preview shows its effect applied to an input picture (the chosen graph source, else the last
+// active source with a picture, else a built-in Plasma generator), scaled once per tick to that
+// size and shared by every effect preview of the tick.
+//
+// The previews leave the graph its frame rate: a new preview is drawn in its first tick, the
+// others take turns within a time budget per tick: 15 % of the engine's own work in a tick
+// (everything but the previews), or half of the time the frame period leaves the engine idle when
+// that is more. At least one preview is drawn per tick, so every preview keeps moving.
 //
 // Threads: the previews, their numbering and the Plasma source belong to the engine thread
 // (create, destroy and render run there). The chosen input source's id is set from any thread
 // and read by the render under its own lock.
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +35,11 @@ public:
     static constexpr int MaxLoadAttempts = 60;
     // The generator kind of the fallback input.
     static constexpr int PlasmaSourceType = 12;
+    // The budget: the share of the engine's own work per tick, the share of the idle time of a
+    // frame period, and that period.
+    static constexpr double WorkShare = 0.15;
+    static constexpr double IdleShare = 0.5;
+    static constexpr double FramePeriod = 1.0 / 60.0;
 
     static BrowserPreviews* getInstance();
 
@@ -49,8 +62,19 @@ public:
     void setPreviewSourceId(const std::string& id);
     std::string previewSourceId() const;
 
-    // Per tick, on the engine thread: renders and publishes every preview.
+    // Per tick, on the engine thread: renders and publishes the new previews and, within the
+    // budget, the others in turn.
     void render();
+    // The engine's work in its last tick, the previews' part included (seconds): the budget
+    // follows the rest of it.
+    void noteTickWork(double seconds);
+    // The seconds the previews may take in the next tick.
+    double budget() const;
+    // Tests: a fixed budget in seconds instead of the one that follows the engine's work.
+    void setFixedBudget(std::optional<double> seconds) { fixedBudget_ = seconds; }
+    // How many preview pictures were drawn in all, and how many times the one of the id.
+    uint64_t drawnCount() const { return drawn_; }
+    uint64_t drawnCount(const std::string& id) const;
 
 private:
     BrowserPreviews() = default;
@@ -62,18 +86,30 @@ private:
         int type = 0;
         bool isSource = false;
         int loadAttempts = 0;
+        uint64_t drawn = 0;          // pictures drawn
+        uint64_t lastTurn = 0;       // the turn of its last picture (0: none yet)
     };
 
-    // The picture the effect previews take as input this tick.
+    // The picture the effect previews take as input this tick, at the previews' size.
     std::shared_ptr<ofFbo> inputFrame();
+    std::shared_ptr<ofFbo> chosenSourceFrame();
     // Renders a generator source into its output frame; false when it could not.
     bool renderSource(ShaderSource& source, int* loadAttempts);
     std::shared_ptr<ofFbo> renderEffect(Entry& entry, const std::shared_ptr<ofFbo>& input);
+    // Draws and publishes one preview.
+    void draw(Entry& entry, std::shared_ptr<ofFbo>& input, bool& inputTaken);
     static void release(Entry& entry);
 
     std::unordered_map<std::string, Entry> previews;
     int previewCounter = 0;
     std::shared_ptr<ShaderSource> plasma;
+    std::shared_ptr<ofFbo> scaledInput;  // the chosen source's picture at the previews' size
+
+    uint64_t turn_ = 0;  // counts the previews drawn in turn
+    uint64_t drawn_ = 0;
+    double work_ = 0.0;            // the engine's own work per tick, smoothed (seconds)
+    double lastRenderSeconds_ = 0.0;
+    std::optional<double> fixedBudget_;
 
     mutable std::mutex sourceIdMutex;
     std::string sourceId_;  // guarded by sourceIdMutex

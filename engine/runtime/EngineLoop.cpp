@@ -33,6 +33,7 @@
 #include "engine/runtime/BrowserPreviews.h"
 #include "engine/runtime/Recordings.h"
 #include "engine/runtime/StringsTable.h"
+#include "platform/kit/GlTurn.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/shaders/PreviewCache.h"
 #include "engine/shaders/ShaderCatalogue.h"
@@ -112,6 +113,7 @@ bool EngineLoop::bootstrap() {
         joinStartup();  // one begun without waiting ends first
     }
     if (initialized.load()) return true;
+    ofkit::GlTurn turn;
     const bool ready = prepareContext() && prepareEngine();
     startupState_ = ready ? StartupState::ready : StartupState::failed;
     return ready;
@@ -135,6 +137,7 @@ bool EngineLoop::beginBootstrap() {
         startupThread = std::thread([this] {
             bool ready = false;
             try {
+                ofkit::GlTurn turn;  // handed over between the catalogue previews
                 makeContextCurrent();
                 ready = prepareEngine();
             } catch (const std::exception& e) {
@@ -159,11 +162,14 @@ void EngineLoop::cancelBootstrap() {
     std::lock_guard<std::mutex> lifecycle(lifecycleMutex);
     if (!startupThread.joinable()) return;
     if (startupState() == StartupState::running) cataloguePreviewProgress().cancelled = true;
+    ofkit::GlTurn::Released released;  // the start-up thread may wait for the turn
     startupThread.join();
 }
 
 void EngineLoop::joinStartup() {
-    if (startupThread.joinable()) startupThread.join();
+    if (!startupThread.joinable()) return;
+    ofkit::GlTurn::Released released;
+    startupThread.join();
 }
 
 bool EngineLoop::prepareContext() {
@@ -275,6 +281,7 @@ int EngineLoop::leakTestCyclesFromEnvironment() {
 
 void EngineLoop::tick() {
     if (!initialized.load(std::memory_order_acquire)) return;
+    const auto started = std::chrono::steady_clock::now();
 
     ++frameCount;
     const double now = ofGetElapsedTimef();
@@ -307,6 +314,9 @@ void EngineLoop::tick() {
     AudioSourceService::getInstance()->update();
     // Last: the MIDI ports open on the first tick; later ticks look for port changes.
     MidiService::getInstance()->ensureSetup();
+    // The previews' budget follows the engine's own work.
+    BrowserPreviews::getInstance()->noteTickWork(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
 void EngineLoop::autosaveCheck(double now) {
@@ -348,6 +358,7 @@ void EngineLoop::drainQueue() {
         QueuedTask task = std::move(local.front());
         local.pop_front();
         runTask(task.run);
+        ofkit::GlTurn::yield();
     }
 }
 
@@ -370,6 +381,7 @@ void EngineLoop::failWaitingTasks() {
 
 bool EngineLoop::runSync(const std::function<void()>& work, std::string* error) {
     auto runHere = [&] {
+        ofkit::GlTurn turn;  // the work draws in the caller's context
         std::lock_guard<std::recursive_mutex> lock(stateMutex_);
         return capture(work, error);
     };
@@ -389,6 +401,7 @@ bool EngineLoop::runSync(const std::function<void()>& work, std::string* error) 
     task.fail = [promise] { promise->set_exception(engineStoppedError()); };
     // The engine thread ended between the check above and now: the stopped engine runs work inline.
     if (!postWaiting(std::move(task))) return runHere();
+    ofkit::GlTurn::Released released;  // the engine thread runs the work in its turn
     return capture([&] { done.get(); }, error);
 }
 
@@ -427,6 +440,7 @@ void EngineLoop::stop() {
     }
     std::lock_guard<std::mutex> lifecycle(lifecycleMutex);
     engineRunning.store(false);
+    ofkit::GlTurn::Released released;  // the last tick may wait for the turn
     if (engineThread.joinable()) engineThread.join();
 }
 
@@ -452,6 +466,7 @@ void EngineLoop::threadMain() {
     while (ready && engineRunning.load(std::memory_order_acquire)) {
         const auto start = Clock::now();
         try {
+            ofkit::GlTurn turn;  // handed over between the node passes and the queued tasks
             tick();
         } catch (const std::exception& e) {
             report(e.what());

@@ -1,9 +1,10 @@
 #include "engine/runtime/StringsTable.h"
 
-#include <fstream>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files/Files.h"
 #include "platform/kit/ofUtils.h"
 
 namespace {
@@ -19,13 +20,14 @@ nlohmann::json& table() {
 
 bool loadStringsTable(std::string* error) {
     const std::string path = ofToDataPath(StringsPath, true);
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        if (error) *error = path + ": the file cannot be opened";
+    std::string text;
+    int readError = 0;
+    if (!platformfiles::readRegularFile(path, text, &readError)) {
+        if (error) *error = path + ": the file cannot be opened (" + std::strerror(readError) + ")";
         return false;
     }
     try {
-        nlohmann::json document = nlohmann::json::parse(stream, nullptr, true, false);
+        nlohmann::json document = nlohmann::json::parse(text, nullptr, true, false);
         table() = std::move(document);
         return true;
     } catch (const nlohmann::json::exception& e) {

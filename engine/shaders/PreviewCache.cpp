@@ -18,6 +18,7 @@
 
 #include "engine/shaders/CataloguePreview.h"
 #include "engine/shaders/ShaderKind.h"
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofFileUtils.h"
 #include "platform/kit/ofLog.h"
@@ -231,6 +232,7 @@ CataloguePicture PreviewCache::preview(int shaderType, const PreviewInput& input
         CataloguePreviewProgress& progress;
         ~CountDone() { ++progress.done; }
     } countDone{progress};
+    ofkit::GlTurn::yield();  // the start-up screen's frames go between the previews
     if (progress.cancelled || !canMakeShaderOfKind(shaderType) || !ofkit::state().context) return {};
 
     const std::string path = input.key.empty() ? "" : entryPath(shaderType, input, darken);
@@ -255,7 +257,8 @@ CataloguePicture PreviewCache::preview(int shaderType, const PreviewInput& input
 }
 
 bool PreviewCache::load(const std::string& path, const std::string& fixed, bool asFrame, CataloguePicture* picture) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO in the cache would wait for a writer; fstat below refuses it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct Close {
         int fd;

@@ -17,6 +17,7 @@
 #include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/tilebrowser/UiLayoutState.h"
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofLog.h"
@@ -273,6 +274,7 @@ void Shader::traverseFrame(const std::shared_ptr<ofFbo>& frame) {
         shade(frame, output);
     }
     runOptionalShaders();
+    ofkit::GlTurn::yield();  // the front end's frames go between the passes
     for (const auto& [slot, list] : outputs) {
         const auto cables = list;
         for (const auto& connection : cables) {

@@ -1,8 +1,6 @@
 // Live editing of a node's fragment source: compile the user's text into a separate program,
 // install it only when it compiles and links, and report the compiler's messages and the line of
 // the first error.
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "engine/shaders/Shader.h"
+#include "platform/files/Files.h"
 #include "platform/kit/ofLog.h"
 #include "platform/kit/ofUtils.h"
 
@@ -86,9 +85,8 @@ private:
 };
 
 std::string readDataFile(const std::string& path) {
-    std::ifstream in(ofToDataPath(path), std::ios::in | std::ios::binary);
-    if (!in) return "";
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    return platformfiles::readRegularFile(ofToDataPath(path), text) ? text : "";
 }
 
 int errorLineIn(const std::string& log) {

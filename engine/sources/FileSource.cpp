@@ -15,6 +15,7 @@
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
+#include "platform/kit/ofPictureBounds.h"
 #include "platform/media/MediaClock.h"
 
 namespace {
@@ -72,9 +73,12 @@ void FileSource::setup() {
 
     if (!resolutionAdopted && player.getWidth() > 0 && player.getHeight() > 0) {
         resolutionAdopted = true;
+        // Every node's frames are made at the output size: a larger movie offers its size scaled
+        // down to what the engine may allocate (its frames come scaled down the same way).
+        const ofkit::PictureSize size = ofkit::boundedFrameSize(int(player.getWidth()), int(player.getHeight()));
         auto* layout = LayoutStateService::getInstance();
-        if (player.getWidth() != layout->outputWidth() || player.getHeight() != layout->outputHeight())
-            layout->setCustomResolution(player.getWidth(), player.getHeight());
+        if (float(size.width) != layout->outputWidth() || float(size.height) != layout->outputHeight())
+            layout->setCustomResolution(float(size.width), float(size.height));
     }
     resolutionAdopted = true;
 

@@ -21,8 +21,9 @@ public:
     ~FileSource() override;
 
     void drawSettings() override;
-    // Loads the movie, starts it muted and playing from the range start, offers its size as the
-    // output size once, and builds the frame cache when the movie is small enough.
+    // Loads the movie, starts it muted and playing from the range start, offers its size (scaled
+    // down to the frame budget of ofPictureBounds.h) as the output size once, and builds the frame
+    // cache when the movie is small enough.
     void setup() override;
     void update() override;
     // {"path", "id", "sourceName", "videoSourceType", "mute", "volume", "boomerang", "settings", "x", "y"}.

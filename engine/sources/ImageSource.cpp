@@ -11,6 +11,7 @@
 #include "engine/tilebrowser/CommonViews.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
+#include "platform/kit/ofPictureBounds.h"
 
 ImageSource::ImageSource(std::string id, std::string name, std::string path)
     : VideoSource(std::move(id), std::move(name), VideoSource_Image),
@@ -30,6 +31,11 @@ ImageSource::~ImageSource() = default;
 void ImageSource::setup() {
     image.clear();
     if (isRegularFile(path)) image.load(path);
+    // The picture is placed at its own size; what is kept of it, within the frame budget.
+    pictureWidth = image.getWidth();
+    pictureHeight = image.getHeight();
+    const ofkit::PictureSize kept = ofkit::boundedFrameSize(int(pictureWidth), int(pictureHeight));
+    if (float(kept.width) != pictureWidth || float(kept.height) != pictureHeight) image.resize(kept.width, kept.height);
     const auto [width, height] = outputPixelSize();
     outputFbo->allocate(width, height, GL_RGBA);
     scratchFbo->allocate(width, height, GL_RGBA);
@@ -64,8 +70,8 @@ void ImageSource::update() {
     const float fh = outputFbo->getHeight();
     outputFbo->begin();
     ofClear(0, 0, 0, 255);
-    const float iw = image.getWidth();
-    const float ih = image.getHeight();
+    const float iw = pictureWidth;
+    const float ih = pictureHeight;
     // A picture that could not be read has no size: the frame stays black.
     if (iw > 0.0f && ih > 0.0f && fw > 0.0f && fh > 0.0f) {
         const ofRectangle place = placement(iw, ih, fw, fh);

@@ -16,8 +16,9 @@ public:
     ImageSource(std::string id, std::string name, std::string path);
     ~ImageSource() override;
 
-    // Loads the picture (only a regular file is opened), allocates the output and scratch frames at
-    // the output size and draws.
+    // Loads the picture (only a regular file is opened; one larger than the frame budget of
+    // ofPictureBounds.h is kept scaled down), allocates the output and scratch frames at the output
+    // size and draws.
     void setup() override;
     // Draws the placed picture over opaque black; runs setup instead when the output size changed.
     void update() override;
@@ -34,6 +35,9 @@ public:
 
     std::string path;
     ofImage image;
+    // The picture's own size, which places it (0 when it could not be read).
+    float pictureWidth = 0.0f;
+    float pictureHeight = 0.0f;
     std::shared_ptr<Parameter> mode;            // "Mode", int: "Standard", "Fill", "Fit", "Fill + Aspect"
     std::shared_ptr<Parameter> scale;           // "Scale", 1 in 0..5 ("Standard" only)
     std::shared_ptr<Parameter> translateX;      // "X", left edge as a fraction of the frame width

@@ -30,6 +30,7 @@
 #include "engine/sources/TypewriterTextSource.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/WebcamSource.h"
+#include "platform/kit/GlTurn.h"
 #include "platform/files/Files.h"
 #include "platform/kit/ofFbo.h"
 
@@ -97,6 +98,7 @@ void VideoSourceService::update() {
         source->applyOptionalShaders();
         if (source->feedbackSource && source->outputFbo) source->feedbackSource->pushFrame(source->outputFbo);
         ++source->frameCounter;
+        ofkit::GlTurn::yield();  // the front end's frames go between the sources
     }
 }
 
@@ -361,6 +363,7 @@ std::vector<std::string> VideoSourceService::loadVideoSources(const json& sectio
         } catch (const std::exception& error) {
             logFormatted("Error loading source %s: %s", key.c_str(), error.what());
         }
+        ofkit::GlTurn::yield();  // a big workspace takes long: the windows draw between its nodes
     }
     return ids;
 }

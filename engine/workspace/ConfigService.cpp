@@ -19,11 +19,13 @@
 #include "engine/model/Identifiers.h"
 #include "engine/model/Settings.h"
 #include "engine/nodes/Connection.h"
+#include "engine/nodes/FeedbackSource.h"
 #include "engine/persistence/BookmarkService.h"
 #include "platform/files/JsonInput.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/persistence/StrandService.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/VideoSource.h"
 #include "platform/files/Files.h"
@@ -238,10 +240,10 @@ void ConfigService::loadConfig() {
                                      << path;
     } else if (state == ConfigFileState::loaded) {
         // The next save would write the document without what was skipped.
-        if (const auto dropped = firstDroppedPartOf(document)) {
+        if (const DroppedParts dropped = droppedPartsOf(document); dropped.entries > 0) {
             std::lock_guard<std::mutex> lock(mutex_);
-            keepBeforeSaving_ = path;
-            ofLogWarning("ConfigService") << "Some entries of " << path << " could not be loaded (in " << *dropped
+            keepBeforeSaving_.insert(path);
+            ofLogWarning("ConfigService") << "Some entries of " << path << " could not be loaded (in " << dropped.first
                                           << "); the file is kept as it is before it is next saved";
         }
     }
@@ -263,11 +265,11 @@ void ConfigService::setAsideUnreadableConfig(const std::string& path) {
 bool ConfigService::keepPreviousFileBeforeSaving(const std::string& path) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (keepBeforeSaving_.empty() || keepBeforeSaving_ != path) return true;
+        if (!keepBeforeSaving_.count(path)) return true;
     }
-    auto done = [this] {
+    auto done = [this, &path] {
         std::lock_guard<std::mutex> lock(mutex_);
-        keepBeforeSaving_.clear();
+        keepBeforeSaving_.erase(path);
         return true;
     };
     std::string text;
@@ -278,10 +280,9 @@ bool ConfigService::keepPreviousFileBeforeSaving(const std::string& path) {
         return false;
     }
     // Written whole under a temporary name first, so the kept file is never a part of one.
-    const std::filesystem::path file(path);
     const std::string kept = stampedSibling(path, ".before-");
     std::string error = "could not create a temporary file";
-    const auto temporary = platformfiles::createTemporaryFile(file.parent_path().string(), "." + file.filename().string() + ".");
+    const auto temporary = platformfiles::createTemporaryFileFor(path);
     if (!temporary || !platformfiles::writeFileAtomically(*temporary, text, &error) ||
         !platformfiles::renameNoReplace(*temporary, kept, &error)) {
         if (temporary) std::remove(temporary->c_str());
@@ -303,25 +304,79 @@ bool ConfigService::hasLoadableSection(const json& document) const {
     return false;
 }
 
-std::optional<std::string> ConfigService::firstDroppedPartOf(const json& document) const {
+ConfigService::DroppedParts ConfigService::droppedPartsOf(const json& document) const {
     // Null and empty values hold nothing to lose (an empty graph saves its sections as null).
     auto holdsSomething = [](const json& value) { return !value.is_null() && !(value.is_structured() && value.empty()); };
-    if (!document.is_object()) return std::nullopt;
+    // Counted rather than matched by key: some entries (the cables) are loaded under new ids.
+    auto entries = [&](const json& section) {
+        return section.is_structured() ? int(std::count_if(section.begin(), section.end(), holdsSomething)) : 1;
+    };
+    DroppedParts dropped;
+    if (!document.is_object()) return dropped;
     for (const auto& [key, value] : document.items()) {
         if (key == ConfigTypeJsonKey || !holdsSomething(value)) continue;
+        int lost = 0;
         if (key == WorkspaceJsonKey) {
-            if (!currentWorkspace()) return "\"" + key + "\"";
-            continue;
+            lost = currentWorkspace() ? 0 : 1;
+        } else if (const ConfigSection* row = section(key); !row || !row->load || !row->write || !value.is_object()) {
+            lost = entries(value);
+        } else {
+            const json written = row->write();
+            lost = std::max(0, entries(value) - (written.is_object() ? entries(written) : 0));
         }
-        const ConfigSection* row = section(key);
-        if (!row || !row->load || !row->write || !value.is_object()) return "\"" + key + "\"";
-        // Counted rather than matched by key: some entries (the cables) are loaded under new ids.
-        auto entries = [&](const json& section) {
-            return section.is_object() ? std::count_if(section.begin(), section.end(), holdsSomething) : 0;
-        };
-        if (entries(row->write()) < entries(value)) return "\"" + key + "\"";
+        if (lost == 0) continue;
+        if (dropped.first.empty()) dropped.first = "\"" + key + "\"";
+        dropped.entries += lost;
     }
+    return dropped;
+}
+
+std::optional<std::string> ConfigService::workspaceRefusal(const json& document) const {
+    if (!document.is_object()) return std::nullopt;
+    size_t nodes = 0, feedbackNodes = 0;
+    for (const std::string* key : {&ShadersJsonKey, &SourcesJsonKey}) {
+        const auto found = document.find(*key);
+        if (found == document.end() || !found->is_object()) continue;  // not loaded
+        nodes += found->size();
+        if (key != &ShadersJsonKey) continue;
+        for (const json& entry : *found) {
+            const auto type = entry.is_object() ? entry.find("shaderType") : entry.end();
+            if (type != entry.end() && type->is_number_integer() && *type == ShaderTypeFeedback) ++feedbackNodes;
+        }
+    }
+    if (nodes > MaxWorkspaceNodes)
+        return formatString("it has %zu nodes, more than the %zu a workspace may have", nodes, MaxWorkspaceNodes);
+    // The output size the document sets, else the present one.
+    auto* layout = LayoutStateService::getInstance();
+    double width = layout->outputWidth(), height = layout->outputHeight();
+    if (const auto section = document.find(LayoutJsonKey); section != document.end() && section->is_object()) {
+        const auto preset = section->find(ResolutionJsonKey);
+        if (preset != section->end() && preset->is_number_integer() && *preset >= 0 &&
+            *preset < int64_t(ResolutionPresets.size())) {
+            width = ResolutionPresets[preset->get<size_t>()].width;
+            height = ResolutionPresets[preset->get<size_t>()].height;
+        }
+    }
+    const double frameBytes = std::max(width, 1.0) * std::max(height, 1.0) * 4.0;
+    const double needed = double(nodes * 2 + feedbackNodes * FeedbackSource::FrameCount) * frameBytes;
+    constexpr double GiB = double(uint64_t(1) << 30);
+    if (needed > double(MaxWorkspaceFrameBytes))
+        return formatString("its nodes' frames at %d x %d would take %.1f GB, more than the %.0f GB a workspace may take",
+                            int(width), int(height), needed / GiB, double(MaxWorkspaceFrameBytes) / GiB);
     return std::nullopt;
+}
+
+int ConfigService::loadWorkspaceDocument(const json& document, const std::string& path, const std::string& name) {
+    if (!loadConfigDocument(document)) return -1;
+    setCurrentWorkspace(std::make_shared<Workspace>(Workspace{name, path}));
+    const DroppedParts dropped = droppedPartsOf(document);
+    if (dropped.entries > 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        keepBeforeSaving_.insert(path);
+        ofLogWarning("ConfigService") << dropped.entries << " entries of " << path << " could not be loaded (the first in "
+                                      << dropped.first << "); the file is kept as it is before it is next saved";
+    }
+    return dropped.entries;
 }
 
 ConfigService::ConfigFileState ConfigService::loadConfigFromPath(const std::string& path) {

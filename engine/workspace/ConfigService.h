@@ -3,10 +3,12 @@
 // config.json in the container folder, read back at start-up and used as the workspace file
 // format. Also saves and loads strand files and hands out the application's folder paths.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,22 @@ public:
     // The same for a document already read; false (and nothing loaded) when it is not an object.
     bool loadConfigDocument(const nlohmann::json& document);
     bool isLoadingConfig() const { return loading_.load(); }
+
+    // Workspace files. What one may hold: a file of more than MaxWorkspaceBytes, or a document of
+    // more than MaxWorkspaceNodes nodes (shaders and sources), or one whose nodes' frames at its
+    // output size would take more than MaxWorkspaceFrameBytes (two frames a node, and the 30 of a
+    // feedback ring for each Feedback node), is refused before anything of it is loaded.
+    static constexpr uint64_t MaxWorkspaceBytes = uint64_t(16) << 20;
+    static constexpr size_t MaxWorkspaceNodes = 200;
+    static constexpr uint64_t MaxWorkspaceFrameBytes = uint64_t(2) << 30;
+    // Why the document is not loaded as a workspace (its size in nodes or memory), as a sentence;
+    // nothing when it may be. Reads only the document and the output size: any thread.
+    std::optional<std::string> workspaceRefusal(const nlohmann::json& document) const;
+    // Loads a workspace document read from `path` (loadConfigDocument) and makes it the current
+    // workspace. Returns the number of its entries that could not be loaded; when there are any,
+    // the first save to `path` first keeps the file as it was, beside it, as
+    // "<path>.before-<time>". -1 when the document is not an object (nothing loaded).
+    int loadWorkspaceDocument(const nlohmann::json& document, const std::string& path, const std::string& name);
     // True when the document is an object with a section that the load would apply.
     bool hasLoadableSection(const nlohmann::json& document) const;
     // The document last written by saveConfigToPath (the integer 0 before the first write).
@@ -131,9 +149,14 @@ private:
     const ConfigSection* section(const std::string& key) const;
     void setAsideUnreadableConfig(const std::string& path);
     ConfigFileState readConfigFile(const std::string& path, nlohmann::json& document);
-    // The first section of the loaded document that saving the live services now would write
-    // with fewer entries, or leave out (its quoted key); nothing when none would.
-    std::optional<std::string> firstDroppedPartOf(const nlohmann::json& document) const;
+    // What saving the live services now would leave out of the loaded document: the number of
+    // its entries (of sections written with fewer entries, or not written at all) and the first
+    // such section (its quoted key; empty when there is none).
+    struct DroppedParts {
+        int entries = 0;
+        std::string first;
+    };
+    DroppedParts droppedPartsOf(const nlohmann::json& document) const;
     // Before the first save to `path` after a load that skipped something: keeps the file there.
     bool keepPreviousFileBeforeSaving(const std::string& path);
     std::vector<std::string> loadStrandDocument(nlohmann::json& document, bool acceptArrays, bool fetched = false);
@@ -142,6 +165,6 @@ private:
     mutable std::mutex mutex_;  // guards the three fields below
     std::shared_ptr<const Workspace> currentWorkspace_;
     std::unique_ptr<nlohmann::json> lastSavedConfig_;
-    std::string keepBeforeSaving_;  // the file to keep before its next save; empty when none
+    std::set<std::string> keepBeforeSaving_;  // the files to keep before their next save
     observable::unique_subscription configurationChangedSubscription_;
 };

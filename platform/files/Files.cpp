@@ -33,18 +33,57 @@ std::string homeDirectory() {
 
 std::string describe(const char* step, int error) { return std::string(step) + ": " + std::strerror(error); }
 
-// The temporary file of an atomic write of "name" is ".name.XXXXXX" (mkstemp's six characters).
-constexpr const char* TemporaryPrefix = ".";
-constexpr std::string_view TemporaryMarker = "XXXXXX";
+// The temporary file of an atomic write of "name" is ".name.veloran-XXXXXX" (mkstemp's six
+// characters); saves of earlier versions left ".name.XXXXXX".
+constexpr std::string_view TemporaryMarker = ".veloran-";
+constexpr size_t RandomCharacters = 6;
 
-bool isTemporaryFileName(std::string_view name) {
-    const size_t prefix = std::string_view(TemporaryPrefix).size();
-    const size_t tail = TemporaryMarker.size() + 1;  // ".XXXXXX"
-    if (name.size() <= prefix + tail || name.substr(0, prefix) != TemporaryPrefix) return false;
-    if (name[name.size() - tail] != '.') return false;
-    for (char c : name.substr(name.size() - TemporaryMarker.size()))
+bool isRandomTail(std::string_view tail) {
+    if (tail.size() != RandomCharacters) return false;
+    for (char c : tail)
         if (!std::isalnum(static_cast<unsigned char>(c))) return false;
     return true;
+}
+
+// Our temporary file of an atomic write of the file named `name`.
+bool isTemporaryFileOf(std::string_view candidate, std::string_view name) {
+    const size_t prefix = 1 + name.size() + TemporaryMarker.size();
+    return candidate.size() == prefix + RandomCharacters && candidate[0] == '.' && candidate.substr(1, name.size()) == name &&
+           candidate.substr(1 + name.size(), TemporaryMarker.size()) == TemporaryMarker &&
+           isRandomTail(candidate.substr(prefix));
+}
+
+// A temporary file of an atomic write of any file, in either form.
+bool isTemporaryFileName(std::string_view name) {
+    const size_t tail = RandomCharacters + 1;  // ".XXXXXX"
+    if (name.size() <= 1 + tail || name[0] != '.') return false;
+    const size_t marked = name.rfind(TemporaryMarker);
+    if (marked != std::string_view::npos && marked > 1 && isTemporaryFileOf(name, name.substr(1, marked - 1))) return true;
+    return name[name.size() - tail] == '.' && isRandomTail(name.substr(name.size() - RandomCharacters));
+}
+
+std::string temporaryPattern(const std::string& folder, const std::string& name) {
+    return folder + "/." + name + std::string(TemporaryMarker) + std::string(RandomCharacters, 'X');
+}
+
+// Removes the regular files of the folder, owned by this user and last changed at least
+// `minimumAge` seconds ago, whose names the test accepts.
+template <class Accept>
+std::vector<std::string> removeStale(const std::string& folder, int minimumAge, Accept accept) {
+    std::vector<std::string> removed;
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (!accept(it->path().filename().string()) || it->symlink_status(entryError).type() != fs::file_type::regular)
+            continue;
+        struct stat info{};
+        if (::lstat(it->path().c_str(), &info) != 0 || info.st_uid != ::geteuid()) continue;
+        const auto changed = fs::last_write_time(it->path(), entryError);
+        if (entryError || now - changed < std::chrono::seconds(minimumAge)) continue;
+        if (fs::remove(it->path(), entryError)) removed.push_back(it->path().string());
+    }
+    return removed;
 }
 
 bool writeAll(int fd, std::string_view data) {
@@ -84,7 +123,7 @@ bool replaceFile(const std::string& path, std::string_view data, std::string* er
     std::string name = fs::path(path).filename().string();
     if (name.empty()) return fail("not a file path");
 
-    std::string pattern = folder + "/" + TemporaryPrefix + name + "." + std::string(TemporaryMarker);
+    std::string pattern = temporaryPattern(folder, name);
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return fail(describe("create temporary file", errno));
     const std::string temp = pattern;
@@ -111,6 +150,8 @@ bool replaceFile(const std::string& path, std::string_view data, std::string* er
         return fail(describe("rename", err));
     }
     syncFolder(folder);
+    // Saves of this file cut short by a crash left their temporary files here, in any folder.
+    removeStaleTemporaryFilesOf(path);
     return true;
 }
 
@@ -141,7 +182,7 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
     return replaceFile(target, data, error);
 }
 
-bool readRegularFile(const std::string& path, std::string& text, int* errorNumber) {
+bool readRegularFile(const std::string& path, std::string& text, int* errorNumber, uint64_t maxBytes) {
     auto fail = [&](int error) {
         if (errorNumber) *errorNumber = error;
         return false;
@@ -156,6 +197,10 @@ bool readRegularFile(const std::string& path, std::string& text, int* errorNumbe
         ::close(fd);
         return fail(error);
     }
+    if (uint64_t(info.st_size) > maxBytes) {
+        ::close(fd);
+        return fail(EFBIG);
+    }
     std::string data;
     char buffer[65536];
     for (;;) {
@@ -167,6 +212,11 @@ bool readRegularFile(const std::string& path, std::string& text, int* errorNumbe
             return fail(error);
         }
         if (n == 0) break;
+        // Checked as it is read: the file may grow after it was looked at.
+        if (data.size() + static_cast<size_t>(n) > maxBytes) {
+            ::close(fd);
+            return fail(EFBIG);
+        }
         data.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -175,18 +225,22 @@ bool readRegularFile(const std::string& path, std::string& text, int* errorNumbe
 }
 
 std::vector<std::string> removeStaleTemporaryFiles(const std::string& folder, int minimumAge) {
-    std::vector<std::string> removed;
-    const auto now = fs::file_time_type::clock::now();
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code entryError;
-        if (!isTemporaryFileName(it->path().filename().string()) || it->symlink_status(entryError).type() != fs::file_type::regular)
-            continue;
-        const auto changed = fs::last_write_time(it->path(), entryError);
-        if (entryError || now - changed < std::chrono::seconds(minimumAge)) continue;
-        if (fs::remove(it->path(), entryError)) removed.push_back(it->path().string());
-    }
-    return removed;
+    return removeStale(folder, minimumAge, [](const std::string& name) { return isTemporaryFileName(name); });
+}
+
+std::vector<std::string> removeStaleTemporaryFilesOf(const std::string& path, int minimumAge) {
+    const std::string name = fs::path(path).filename().string();
+    if (name.empty()) return {};
+    return removeStale(folderOf(path), minimumAge,
+                       [&name](const std::string& candidate) { return isTemporaryFileOf(candidate, name); });
+}
+
+std::optional<std::string> createTemporaryFileFor(const std::string& path) {
+    std::string pattern = temporaryPattern(folderOf(path), fs::path(path).filename().string());
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    return pattern;
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to, std::string* error) {

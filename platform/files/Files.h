@@ -1,6 +1,7 @@
 #pragma once
 // File-system helpers of the platform: the application's container folder, atomic file writes,
 // unpredictable temporary files, canonical-path bookmarks and path checks.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,19 +18,30 @@ std::string preferencesFolderPath();
 // Writes the bytes to a new temporary file in the folder of `path` (mkstemp), flushes it to disk,
 // and renames it over `path`, so readers see the old file or the new one, never a part of one.
 // An existing file keeps its permission bits; a new one gets 0644. On failure the old file is
-// untouched, the temporary file is removed and `error` (when given) names the failing step.
+// untouched, the temporary file is removed and `error` (when given) names the failing step. After
+// a save, stale temporary files of earlier saves of that file are removed (removeStaleTemporaryFilesOf).
 bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
 
 // Reads the whole file into `text` when `path` names a regular file (through links). Anything
-// else is refused without blocking: a folder with EISDIR, a FIFO, socket or device with EINVAL.
-// `errorNumber` (when given) gets the reason as a system error number.
-bool readRegularFile(const std::string& path, std::string& text, int* errorNumber = nullptr);
+// else is refused without blocking: a folder with EISDIR, a FIFO, socket or device with EINVAL,
+// a file of more than `maxBytes` bytes with EFBIG (before it is read). `errorNumber` (when given)
+// gets the reason as a system error number.
+bool readRegularFile(const std::string& path, std::string& text, int* errorNumber = nullptr,
+                     uint64_t maxBytes = UINT64_MAX);
 
 // Removes the temporary files that writeFileAtomically left in the folder when a save was cut
-// short (a crash, a power cut): regular files named as its temporary files are, last changed at
-// least `minimumAge` seconds ago (so a save in progress elsewhere keeps its file). Returns the
-// paths removed.
+// short (a crash, a power cut): regular files of this user named as its temporary files are
+// (".<name>.veloran-XXXXXX", or ".<name>.XXXXXX" as earlier versions named them: for the
+// application's own folders), last changed at least `minimumAge` seconds ago (so a save in
+// progress elsewhere keeps its file). Returns the paths removed.
 std::vector<std::string> removeStaleTemporaryFiles(const std::string& folder, int minimumAge = 60);
+// The same for the temporary files of the one file at `path` (".<name>.veloran-XXXXXX" beside
+// it), in any folder: no other program's file has that name. writeFileAtomically runs it after
+// each save.
+std::vector<std::string> removeStaleTemporaryFilesOf(const std::string& path, int minimumAge = 60);
+// Creates an empty file (mode 0600) beside `path`, named as its temporary files are; nothing on
+// failure.
+std::optional<std::string> createTemporaryFileFor(const std::string& path);
 
 // Renames `from` to `to` unless something exists at `to` (then fails with "File exists"), in one
 // step where the file system allows it.

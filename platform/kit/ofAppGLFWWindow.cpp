@@ -9,6 +9,7 @@
 #include <thread>
 #include <chrono>
 
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofLog.h"
 
 namespace {
@@ -55,6 +56,7 @@ ofAppGLFWWindow::ofAppGLFWWindow(GLFWwindow* window, const ofGLFWWindowSettings&
 
 ofAppGLFWWindow::~ofAppGLFWWindow() {
     if (!window_) return;
+    ofkit::GlTurn turn;
     GLFWwindow* previous = glfwGetCurrentContext();
     glfwMakeContextCurrent(window_);
     if (glfwGetCurrentContext() == window_) ofkit::releaseContext(window_);
@@ -128,6 +130,7 @@ std::shared_ptr<ofAppBaseWindow> ofCreateWindow(const ofGLFWWindowSettings& sett
         width = mode->width;
         height = mode->height;
     }
+    ofkit::GlTurn turn;
     GLFWwindow* window = glfwCreateWindow(width, height, settings.title.c_str(), monitor, share);
     if (!window) {
         ofLogError("ofAppGLFWWindow") << "could not create a window with an OpenGL " << settings.glVersionMajor

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/kit/ofUtils.h"
 
@@ -70,14 +68,6 @@ uint64_t ofFile::getSize() const {
     auto n = fs::file_size(path_, ec);
     return ec ? 0 : n;
 }
-std::string ofFile::readToString() const {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 bool ofFile::operator<(const ofFile& other) const {
     std::string a = getBaseName(), b = other.getBaseName();
     if (allDigits(a) && allDigits(b) && a != b) return digitsLess(a, b);

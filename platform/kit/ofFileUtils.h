@@ -18,7 +18,6 @@ public:
     std::string getExtension() const;  // "mov", without the dot
     std::string getEnclosingDirectory() const;
     uint64_t getSize() const;
-    std::string readToString() const;  // the whole file; empty when it cannot be read
 
     static bool doesFileExist(const std::string& path, bool relativeToData = true);
     static bool removeFile(const std::string& path, bool relativeToData = true);

@@ -12,6 +12,7 @@
 #include "platform/kit/ofFileUtils.h"
 #include "platform/kit/ofGLRenderer.h"
 #include "platform/kit/ofLog.h"
+#include "platform/kit/ofPictureBounds.h"
 #include "platform/kit/ofUtils.h"
 
 namespace {
@@ -46,10 +47,6 @@ Bitmap toStandard32(Bitmap bitmap) {
         bitmap.reset(FreeImage_ConvertTo32Bits(bitmap.get()));
     return bitmap;
 }
-
-// The largest picture read: a side a texture can have, and a quarter of a gigabyte as RGBA.
-constexpr size_t MaxPictureSide = 16384;
-constexpr size_t MaxPicturePixels = size_t(8192) * 8192;
 
 uint16_t littleEndian16(const std::string& bytes, size_t at) {
     return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
@@ -104,11 +101,11 @@ bool ofLoadImage(ofPixels& pixels, const std::string& path) {
         return false;
     }
     const auto size = pictureSize(format, file);
-    if (!size || size->first > MaxPictureSide || size->second > MaxPictureSide ||
-        size->first * size->second > MaxPicturePixels) {
+    // Header sizes are 32-bit at most.
+    if (!size || !ofkit::isReadablePictureSize(int64_t(size->first), int64_t(size->second))) {
         ofLogError("ofImage") << "load(): \"" << file << "\" "
-                              << (size ? "is larger than " + std::to_string(MaxPictureSide) + " pixels a side or " +
-                                             std::to_string(MaxPicturePixels / (1024 * 1024)) + " megapixels"
+                              << (size ? "is larger than " + std::to_string(ofkit::MaxPictureSide) + " pixels a side or " +
+                                             std::to_string(ofkit::MaxPicturePixels / (1024 * 1024)) + " megapixels"
                                        : std::string("does not tell its size before it is decoded"));
         return false;
     }

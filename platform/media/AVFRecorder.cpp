@@ -356,11 +356,16 @@ bool AVFRecorder::addAudioSamples(const float* samples, int numFrames, RecorderT
 }
 
 void AVFRecorder::finishRecording(std::function<void(std::optional<RecorderError>)> handler) {
+    finishRecording(RecorderTime{}, std::move(handler));
+}
+
+void AVFRecorder::finishRecording(RecorderTime end, std::function<void(std::optional<RecorderError>)> handler) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (recording_ && !finishing_) {
             recording_ = false;
             finishing_ = true;
+            end_ = end;
             handler_ = std::move(handler);
             wake_.notify_all();
             return;
@@ -442,6 +447,16 @@ void AVFRecorder::writerLoop() {
 std::optional<RecorderError> AVFRecorder::finishFile() {
     Encoder& e = *encoder_;
     int result = failed_ ? AVERROR_EXTERNAL : 0;
+    // The last picture again, one frame before the end, so that it lasts until then.
+    if (result >= 0 && end_.isValid() && e.lastVideoPts != INT64_MIN) {
+        const int64_t frame = av_rescale_q(1, av_inv_q(e.video->framerate), e.video->time_base);
+        const int64_t pts = av_rescale_q(end_.value, AVRational{1, end_.timeScale}, e.video->time_base) - frame;
+        if (pts > e.lastVideoPts) {
+            e.lastVideoPts = pts;
+            e.videoFrame->pts = pts;
+            result = e.encode(e.video, e.videoStream, e.videoFrame);
+        }
+    }
     if (result >= 0) result = e.encode(e.video, e.videoStream, nullptr);
     if (result >= 0 && e.audio) {
         result = e.drainAudio(true);

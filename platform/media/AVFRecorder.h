@@ -80,8 +80,10 @@ public:
     // Queues interleaved float samples (numFrames frames of the audio input's channels).
     bool addAudioSamples(const float* samples, int numFrames, RecorderTime timestamp);
     // Finishes the movie on the writer thread; the handler (may be empty) runs once, on that
-    // thread, after the trailer is written and the file renamed, with no error on success.
+    // thread, after the trailer is written and the file renamed, with no error on success. With a
+    // valid end the last picture lasts until then (it is written again a frame before the end).
     void finishRecording(std::function<void(std::optional<RecorderError>)> handler);
+    void finishRecording(RecorderTime end, std::function<void(std::optional<RecorderError>)> handler);
 
     bool isRecording() const { return recording_; }
     bool hasAudio() const { return hasAudio_; }
@@ -117,6 +119,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::unique_ptr<Item>> queue_;
     bool finishing_ = false;
+    RecorderTime end_;
     bool held_ = false;
     bool failed_ = false;
     std::function<void(std::optional<RecorderError>)> handler_;

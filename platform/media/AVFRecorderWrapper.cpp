@@ -1,6 +1,7 @@
 #include "platform/media/AVFRecorderWrapper.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGLRenderer.h"
@@ -159,7 +160,8 @@ bool AVFRecorderWrapper::start() {
     ofLogNotice(kModule) << "Recording started.";
     frameCounter = 0;
     audioFrameCounter = 0;
-    startTime = std::chrono::steady_clock::now();
+    lastFrameTime_ = -1;
+    startTime = clock();
     return true;
 }
 
@@ -177,9 +179,11 @@ void AVFRecorderWrapper::stop(std::function<void(bool)> callback) {
     ofLogNotice(kModule) << "Stopping recording...";
     // The recorder and the pool stay alive in the completion until the file is finished.
     droppedAtStop_ = recorder_->droppedFrames();
+    // The last picture lasts until now.
+    const RecorderTime end{std::llround(framesSinceStart()), std::max(1, framesPerSecond)};
     std::shared_ptr<AVFRecorder> recorder = std::move(recorder_);
     std::shared_ptr<Pool> pool = std::move(pool_);
-    recorder->finishRecording([recorder, pool, callback](std::optional<RecorderError> error) mutable {
+    recorder->finishRecording(end, [recorder, pool, callback](std::optional<RecorderError> error) mutable {
         if (error)
             ofLogError(kModule) << "Recording failed to finalize: "
                                 << (error->description.empty() ? "Unknown error" : error->description);
@@ -193,6 +197,11 @@ void AVFRecorderWrapper::stop(std::function<void(bool)> callback) {
 
 bool AVFRecorderWrapper::isRecording() const { return recorder_ && recorder_->isRecording(); }
 
+double AVFRecorderWrapper::framesSinceStart() const {
+    const double seconds = std::chrono::duration<double>(clock() - startTime).count();
+    return std::max(0.0, seconds * std::max(1, framesPerSecond));
+}
+
 bool AVFRecorderWrapper::addFrame(const ofFbo& frame) {
     if (!recorder_ || !recorder_->isRecording() || !pool_ || !frame.isAllocated()) return false;
     if (int(frame.getWidth()) != inputWidth || int(frame.getHeight()) != inputHeight) {
@@ -200,6 +209,12 @@ bool AVFRecorderWrapper::addFrame(const ofFbo& frame) {
                               << " does not match the recording's " << inputWidth << "x" << inputHeight;
         return false;
     }
+    // A frame that comes early takes the next frame's time, as long as that is at most one frame
+    // ahead of its own; one that would run further ahead is left out.
+    const double exact = framesSinceStart();
+    const int64_t at = std::max(lastFrameTime_ + 1, int64_t(std::llround(exact)));
+    if (double(at) > exact + 1.0) return false;
+    lastFrameTime_ = at;
     std::unique_ptr<RecorderPixelBuffer> buffer;
     auto shared = Pool::take(pool_, buffer);
     // Read back into the pooled buffer (row 0 = top, as the kit's frame buffers hold it).
@@ -212,7 +227,7 @@ bool AVFRecorderWrapper::addFrame(const ofFbo& frame) {
                  const_cast<uint8_t*>(shared->pixels.data()));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
-    const RecorderTime time{frameCounter, std::max(1, framesPerSecond)};
+    const RecorderTime time{at, std::max(1, framesPerSecond)};
     ++frameCounter;
     return recorder_->addPixelBuffer(std::move(shared), time);
 }

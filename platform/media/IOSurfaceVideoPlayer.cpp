@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "platform/kit/ofLog.h"
+#include "platform/kit/ofPictureBounds.h"
 #include "platform/media/FrameUploader.h"
 #include "platform/media/MediaClock.h"
 #include "platform/media/MovieFile.h"
@@ -35,32 +36,37 @@ struct QueuedFrame {
     bool shown = false;
 };
 
+// Why a movie of this size is not read (ofPictureBounds.h); empty when it may be.
 void freeFrame(AVFrame*& frame) {
     if (frame) av_frame_free(&frame);
     frame = nullptr;
 }
 
 // Turns a decoded frame into one the uploader reads: a new reference to the same buffers, or (for
-// pixel formats it does not read) an RGBA copy made here on the decoder's thread.
+// pixel formats it does not read, and for frames larger than the engine keeps) a copy made here on
+// the decoder's thread, scaled down to fit `largestSide` and the frame budget (ofPictureBounds.h).
 class FramePreparer {
 public:
-    explicit FramePreparer(bool withProgram) : withProgram_(withProgram) {}
+    FramePreparer(bool withProgram, int largestSide) : withProgram_(withProgram), largestSide_(largestSide) {}
     ~FramePreparer() { sws_freeContext(scaler_); }
 
     AVFrame* take(AVFrame* decoded) {
-        if (media::FrameUploader::readsDirectly(decoded->format, withProgram_)) {
+        const ofkit::PictureSize size = ofkit::fitPicture(decoded->width, decoded->height, largestSide_);
+        const bool direct = media::FrameUploader::readsDirectly(decoded->format, withProgram_);
+        if (direct && size.width == decoded->width && size.height == decoded->height) {
             AVFrame* frame = av_frame_alloc();
             av_frame_move_ref(frame, decoded);
             return frame;
         }
+        const AVPixelFormat format = direct ? static_cast<AVPixelFormat>(decoded->format) : AV_PIX_FMT_RGBA;
         scaler_ = sws_getCachedContext(scaler_, decoded->width, decoded->height,
-                                       static_cast<AVPixelFormat>(decoded->format), decoded->width, decoded->height,
-                                       AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                       static_cast<AVPixelFormat>(decoded->format), size.width, size.height, format,
+                                       SWS_BILINEAR, nullptr, nullptr, nullptr);
         AVFrame* frame = av_frame_alloc();
-        frame->format = AV_PIX_FMT_RGBA;
-        frame->width = decoded->width;
-        frame->height = decoded->height;
-        if (!scaler_ || av_frame_get_buffer(frame, 0) < 0) {
+        frame->format = format;
+        frame->width = size.width;
+        frame->height = size.height;
+        if (!scaler_ || av_frame_get_buffer(frame, 0) < 0 || av_frame_copy_props(frame, decoded) < 0) {
             av_frame_free(&frame);
             av_frame_unref(decoded);
             return nullptr;
@@ -72,6 +78,7 @@ public:
 
 private:
     bool withProgram_;
+    int largestSide_;
     SwsContext* scaler_ = nullptr;
 };
 
@@ -79,8 +86,8 @@ private:
 // queue; the thread then fills it with the request's frames only.
 class Decoder {
 public:
-    Decoder(std::unique_ptr<media::MovieInput> input, bool withProgram)
-        : input_(std::move(input)), preparer_(withProgram), frameRate_(input_->frameRate()) {
+    Decoder(std::unique_ptr<media::MovieInput> input, bool withProgram, int largestSide)
+        : input_(std::move(input)), preparer_(withProgram, largestSide), frameRate_(input_->frameRate()) {
         thread_ = std::thread([this] { run(); });
     }
 
@@ -420,20 +427,20 @@ bool IOSurfaceVideoPlayer::load(const std::string& path) {
         if (!detail.empty()) ofLogError(kModule) << "load: " << detail;
         return false;
     }
-    GLint largest = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-    if (largest > 0 && (input->width() > largest || input->height() > largest)) {
-        ofLogError(kModule) << "load: the movie's size " << input->width() << "x" << input->height()
-                            << " is larger than the largest texture (" << largest << "): " << path;
+    if (const std::string refusal = media::movieSizeRefusal(input->width(), input->height()); !refusal.empty()) {
+        ofLogError(kModule) << "load: " << refusal << ": " << path;
         return false;
     }
-    d.width = input->width();
-    d.height = input->height();
+    // Frames larger than the engine keeps are scaled down by the decoder's thread.
+    const int largestSide = ofkit::largestTextureSide();
+    const ofkit::PictureSize frameSize = ofkit::fitPicture(input->width(), input->height(), largestSide);
+    d.width = frameSize.width;
+    d.height = frameSize.height;
     d.duration = float(input->duration());
     d.totalFrames = std::max(1, int(std::lround(input->frameRate() * input->duration())));
     const bool withProgram = d.uploader.prepare();
     const bool hasSound = input->audioStream() >= 0;
-    d.decoder = std::make_unique<Decoder>(std::move(input), withProgram);
+    d.decoder = std::make_unique<Decoder>(std::move(input), withProgram, largestSide);
     if (hasSound) d.sound = std::make_unique<media::MovieSound>(path);
     d.path = path;
     d.loaded = true;
@@ -560,14 +567,20 @@ FrameExtraction extractFrames(const std::string& path, int stride, uint64_t maxB
     media::MovieInput input;
     std::string detail;
     if (!input.open(path, result.error, detail)) return result;
-    result.width = input.width();
-    result.height = input.height();
-    if (result.width < 1 || result.height < 1) {
+    if (input.width() < 1 || input.height() < 1) {
         result.error = "invalid dimensions";
         return result;
     }
+    if (const std::string refusal = media::movieSizeRefusal(input.width(), input.height()); !refusal.empty()) {
+        result.error = "larger than admitted: " + refusal;
+        return result;
+    }
+    const int largestSide = ofkit::largestTextureSide();
+    const ofkit::PictureSize frameSize = ofkit::fitPicture(input.width(), input.height(), largestSide);
+    result.width = frameSize.width;
+    result.height = frameSize.height;
     media::FrameUploader uploader;
-    FramePreparer preparer(uploader.prepare());
+    FramePreparer preparer(uploader.prepare(), largestSide);
     AVFrame* scratch = av_frame_alloc();
     uint64_t bytes = 0;
     int index = 0;
@@ -579,7 +592,8 @@ FrameExtraction extractFrames(const std::string& path, int stride, uint64_t maxB
             av_frame_unref(scratch);
             continue;
         }
-        const uint64_t frameBytes = uint64_t(scratch->width) * uint64_t(scratch->height) * 4u;
+        const ofkit::PictureSize kept = ofkit::fitPicture(scratch->width, scratch->height, largestSide);
+        const uint64_t frameBytes = uint64_t(kept.width) * uint64_t(kept.height) * 4u;
         if (bytes + frameBytes > maxBytes) {
             result.error = "larger than admitted: more than " + std::to_string(maxBytes) + " bytes of frames";
             status = AVERROR(ENOMEM);
@@ -602,4 +616,20 @@ FrameExtraction extractFrames(const std::string& path, int stride, uint64_t maxB
     result.ok = !result.frames.empty();
     if (!result.ok) result.error = "no frames decoded";
     return result;
+}
+
+bool probeMovie(const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    media::MovieInput input;
+    std::string why, detail;
+    if (!input.open(path, why, detail)) return fail(detail.empty() ? why : why + ": " + detail);
+    if (const std::string refusal = media::movieSizeRefusal(input.width(), input.height()); !refusal.empty()) return fail(refusal);
+    AVFrame* frame = av_frame_alloc();
+    const int status = frame ? input.decode(frame) : AVERROR(ENOMEM);
+    av_frame_free(&frame);
+    if (status < 0) return fail("no frame decodes (" + media::errorText(status) + ")");
+    return true;
 }

@@ -24,7 +24,8 @@ public:
     IOSurfaceVideoPlayer& operator=(const IOSurfaceVideoPlayer&) = delete;
 
     // Opens the movie, paused at its start. Loading the path already loaded changes nothing. Only a
-    // regular file is opened; a movie larger than the largest GL texture is refused.
+    // regular file is opened; a movie too large to be read (ofPictureBounds.h) is refused, and
+    // frames larger than the engine keeps are scaled down, their proportions kept.
     bool load(const std::string& path);
     void close();
     bool isLoaded() const;
@@ -54,6 +55,7 @@ public:
 
     float getDuration() const;
     int getTotalNumFrames() const;
+    // The size of the frames drawn: the movie's, scaled down to the bounds of ofPictureBounds.h.
     float getWidth() const;
     float getHeight() const;
     const std::string& getPath() const;
@@ -72,12 +74,17 @@ struct FrameExtraction {
     bool ok = false;
     std::vector<std::shared_ptr<ofTexture>> frames;  // decoding order
     int sourceFrameCount = 0;                        // frames decoded, kept or not
-    int width = 0;
+    int width = 0;                                   // of the frames kept (scaled down as the player's)
     int height = 0;
     std::string error;
 };
 
 // Decodes the movie on the calling thread into one RGBA texture for every stride-th frame (a stride
-// below 1 counts as 1). The extraction stops and fails ("larger than admitted") before the kept
-// frames would hold more than maxBytes bytes (width x height x 4 each). Needs a current GL context.
+// below 1 counts as 1), scaled down as the player's frames are. The extraction stops and fails
+// ("larger than admitted") for a movie too large to be read and before the kept frames would hold
+// more than maxBytes bytes (width x height x 4 each). Needs a current GL context.
 FrameExtraction extractFrames(const std::string& path, int stride, uint64_t maxBytes = UINT64_MAX);
+
+// Opens the movie and decodes its first frame on the calling thread (no GL context needed): true
+// when the file is a movie the player plays; otherwise `error` (when given) says why not.
+bool probeMovie(const std::string& path, std::string* error = nullptr);

@@ -1,7 +1,11 @@
 #include "platform/media/MovieFile.h"
 
+#include "platform/kit/ofPictureBounds.h"
+
 #include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -25,6 +29,15 @@ double seconds(int64_t value, AVRational base) { return static_cast<double>(valu
 bool isRegularLocalFile(const std::string& path) {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isAdmittedMovieSize(int width, int height) { return ofkit::isReadablePictureSize(width, height); }
+
+std::string movieSizeRefusal(int width, int height) {
+    if (isAdmittedMovieSize(width, height)) return {};
+    return "the movie's size " + std::to_string(width) + "x" + std::to_string(height) + " is larger than " +
+           std::to_string(ofkit::MaxPictureSide) + " pixels a side or " +
+           std::to_string(ofkit::MaxPicturePixels / (1024 * 1024)) + " megapixels";
 }
 
 void quietFfmpegLogs() {
@@ -76,7 +89,11 @@ bool MovieInput::open(const std::string& path, std::string& error, std::string& 
         openDeadline_ = 0;
         return false;
     }
-    result = avformat_find_stream_info(format_, nullptr);
+    // Probing decodes a few frames of each stream: no bigger than a movie may be.
+    std::vector<AVDictionary*> probing(format_->nb_streams, nullptr);
+    for (AVDictionary*& streamOptions : probing) av_dict_set_int(&streamOptions, "max_pixels", ofkit::MaxPicturePixels, 0);
+    result = avformat_find_stream_info(format_, probing.empty() ? nullptr : probing.data());
+    for (AVDictionary*& streamOptions : probing) av_dict_free(&streamOptions);
     openDeadline_ = 0;
     if (result < 0) {
         detail = "unreadable streams (" + errorText(result) + "): " + path;
@@ -97,12 +114,20 @@ bool MovieInput::open(const std::string& path, std::string& error, std::string& 
         return false;
     }
     AVStream* stream = format_->streams[videoStream_];
+    if (const std::string refusal = movieSizeRefusal(stream->codecpar->width, stream->codecpar->height);
+        !refusal.empty()) {
+        error = "larger than admitted";
+        detail = refusal + ": " + path;
+        close();
+        return false;
+    }
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     decoder_ = codec ? avcodec_alloc_context3(codec) : nullptr;
     if (decoder_) {
         decoder_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
         decoder_->pkt_timebase = stream->time_base;
     }
+    if (decoder_) decoder_->max_pixels = ofkit::MaxPicturePixels;  // frames the stream's header did not announce
     if (!decoder_ || avcodec_parameters_to_context(decoder_, stream->codecpar) < 0 ||
         avcodec_open2(decoder_, codec, nullptr) < 0) {
         error = "cannot decode video";
@@ -154,6 +179,10 @@ int MovieInput::decode(AVFrame* frame) {
     if (!format_) return AVERROR_EOF;
     for (;;) {
         const int received = avcodec_receive_frame(decoder_, frame);
+        if (received >= 0 && !isAdmittedMovieSize(frame->width, frame->height)) {
+            av_frame_unref(frame);
+            return AVERROR_INVALIDDATA;
+        }
         if (received >= 0 && skipToKeyFrame_ > 0) {
             if (frame->key_frame || frame->pict_type == AV_PICTURE_TYPE_I) {
                 skipToKeyFrame_ = 0;

@@ -19,6 +19,13 @@ namespace media {
 // True when the path names a regular file (after links are followed).
 bool isRegularLocalFile(const std::string& path);
 
+// The largest picture a movie may have is the largest picture read from outside
+// (platform/kit/ofPictureBounds.h). A movie whose video is larger is refused when it is opened, and
+// no decoder (nor the probing of the streams) makes a frame beyond it.
+bool isAdmittedMovieSize(int width, int height);
+// Why a movie of that size is refused; empty when it is admitted.
+std::string movieSizeRefusal(int width, int height);
+
 // Keeps FFmpeg's own log lines (and its encoders') to fatal errors: the media layer reports
 // failures itself.
 void quietFfmpegLogs();
@@ -36,7 +43,8 @@ public:
 
     // Opens the file and its video decoder. On failure returns false with `error` set to "invalid
     // path" (empty), "no video track" (not a regular file, not a movie, or no video stream) with
-    // the reason in `detail`, or "cannot decode video".
+    // the reason in `detail`, "larger than admitted" (beyond isAdmittedMovieSize) or "cannot decode
+    // video".
     bool open(const std::string& path, std::string& error, std::string& detail);
     void close();
 
@@ -50,7 +58,8 @@ public:
     // Seeks to the key frame at or before the time (seconds from the first frame) and empties the
     // decoder.
     void seek(double seconds);
-    // Decodes the next video frame into `frame`: 0, AVERROR_EOF at the end, or another error.
+    // Decodes the next video frame into `frame`: 0, AVERROR_EOF at the end, or another error (a
+    // frame beyond isAdmittedMovieSize is one).
     int decode(AVFrame* frame);
     // The frame's time in seconds from the first frame.
     double frameTime(const AVFrame* frame) const;

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <random>
+#include <thread>
+#include <tuple>
 
 #include <httplib.h>
 
@@ -40,53 +45,154 @@ std::string lower(std::string text) {
     return text;
 }
 
-void setTimeouts(httplib::SSLClient& client, Timeouts timeouts) {
-    {
-        std::lock_guard<std::mutex> lock(limitMutex);
-        if (timeoutLimit) {
-            timeouts.connect = std::min(timeouts.connect, *timeoutLimit);
-            timeouts.read = std::min(timeouts.read, *timeoutLimit);
-        }
+// The request's limits under the tests' cap.
+Limits capped(Limits limits) {
+    std::lock_guard<std::mutex> lock(limitMutex);
+    if (timeoutLimit) {
+        limits.connect = std::min(limits.connect, *timeoutLimit);
+        limits.read = std::min(limits.read, *timeoutLimit);
+        if (limits.total.count() > 0) limits.total = std::min(limits.total, 2 * *timeoutLimit);
     }
+    return limits;
+}
+
+void setTimeouts(httplib::SSLClient& client, const Limits& limits) {
     auto apply = [](std::chrono::milliseconds value, auto setter) {
         const auto count = value.count();
         setter(static_cast<time_t>(count / 1000), static_cast<time_t>((count % 1000) * 1000));
     };
-    apply(timeouts.connect, [&](time_t s, time_t us) { client.set_connection_timeout(s, us); });
-    apply(timeouts.read, [&](time_t s, time_t us) { client.set_read_timeout(s, us); });
+    apply(limits.connect, [&](time_t s, time_t us) { client.set_connection_timeout(s, us); });
+    apply(limits.read, [&](time_t s, time_t us) { client.set_read_timeout(s, us); });
 }
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Where a redirect's Location leads from `from`; empty with `code` set when it is refused.
-std::optional<HttpsUrl> redirectTarget(const HttpsUrl& from, const std::string& location, int& code,
-                                       std::string& error) {
-    if (location.rfind("https://", 0) == 0) {
-        auto url = parseHttpsUrl(location, &error);
-        if (!url) code = kErrorBadRedirect;
-        return url;
-    }
-    if (location.rfind("//", 0) == 0) return redirectTarget(from, "https:" + location, code, error);
-    if (!location.empty() && location.front() == '/') {
-        auto url = parseHttpsUrl("https://" + from.host + ":" + std::to_string(from.port) + location, &error);
-        if (!url) code = kErrorBadRedirect;
-        return url;
-    }
-    if (location.find("://") != std::string::npos) {
-        code = kErrorInsecureRedirect;
-        error = "Redirect to a non-https URL refused: " + location;
-    } else {
-        code = kErrorBadRedirect;
-        error = "Redirect to an unusable location refused: " + location;
-    }
-    return std::nullopt;
-}
-
 void copyHeaders(const httplib::Headers& from, Response& to) {
     to.headers.clear();
     for (const auto& [name, value] : from) to.headers.emplace(lower(name), value);
+}
+
+std::string secondsText(std::chrono::milliseconds time) {
+    const auto count = time.count();
+    if (count % 1000 == 0) return std::to_string(count / 1000) + " s";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(count) / 1000.0);
+    return text;
+}
+
+// Ends a request that outlasts its total time, or a long transfer whose pace drops: a thread that
+// wakes at the next check and, once the request is over its limits, stops the client in flight
+// (the one call of the HTTP library another thread may make) until the request lets go of it.
+class Watchdog {
+public:
+    explicit Watchdog(const Limits& limits) : limits_(limits), start_(Clock::now()) {
+        if (limits.total.count() > 0 || limits.paceWindow.count() > 0) thread_ = std::thread([this] { run(); });
+    }
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    // The client the request runs on while this lives.
+    class Watching {
+    public:
+        Watching(Watchdog& watchdog, httplib::SSLClient& client) : watchdog_(watchdog) { watchdog_.watch(&client); }
+        ~Watching() { watchdog_.watch(nullptr); }
+        Watching(const Watching&) = delete;
+        Watching& operator=(const Watching&) = delete;
+
+    private:
+        Watchdog& watchdog_;
+    };
+    void received(size_t bytes) { bytes_ += bytes; }
+    // Non-zero once the request is over its limits; then error() says how.
+    int code() const { return code_; }
+    std::string error() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return error_;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void watch(httplib::SSLClient* client) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        client_ = client;
+        if (client_ && code_) client_->stop();
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const auto deadline = limits_.total.count() > 0 ? start_ + limits_.total : Clock::time_point::max();
+        auto windowStart = start_;
+        uint64_t windowBytes = 0;
+        auto fire = [&](int code, std::string error) {
+            error_ = std::move(error);
+            code_ = code;
+        };
+        while (!done_) {
+            if (code_) {
+                // Stopped again until the request lets go: a stop that comes while a connection
+                // is being made finds nothing to stop yet.
+                if (client_) client_->stop();
+                wake_.wait_for(lock, std::chrono::milliseconds(50));
+                continue;
+            }
+            auto next = deadline;
+            if (limits_.paceWindow.count() > 0) next = std::min(next, windowStart + limits_.paceWindow);
+            if (wake_.wait_until(lock, next, [this] { return done_; })) return;
+            const auto now = Clock::now();
+            if (now >= deadline) {
+                fire(kErrorTimedOut, "the server did not finish its reply within " + secondsText(limits_.total));
+            } else if (limits_.paceWindow.count() > 0 && now >= windowStart + limits_.paceWindow) {
+                const uint64_t bytes = bytes_;
+                if (bytes - windowBytes < limits_.paceBytes) {
+                    fire(kErrorTooSlow, "the transfer stalled: less than " + byteCountText(limits_.paceBytes) +
+                                            " in " + secondsText(limits_.paceWindow));
+                } else {
+                    windowStart = now;
+                    windowBytes = bytes;
+                }
+            }
+        }
+    }
+
+    const Limits limits_;
+    const Clock::time_point start_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    httplib::SSLClient* client_ = nullptr;
+    std::atomic<uint64_t> bytes_{0};
+    std::atomic<int> code_{0};
+    std::string error_;
+    std::thread thread_;
+};
+
+// A multipart/form-data body of the parts, and its content type.
+std::pair<std::string, std::string> formBody(const std::vector<FormPart>& parts) {
+    static constexpr char letters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::random_device random;
+    std::string boundary = "veloran-form-";
+    for (int i = 0; i < 32; ++i) boundary += letters[random() % (sizeof letters - 1)];
+    std::string body;
+    for (const FormPart& part : parts) {
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + part.name + "\"";
+        if (!part.fileName.empty()) body += "; filename=\"" + part.fileName + "\"";
+        body += "\r\n";
+        if (!part.contentType.empty()) body += "Content-Type: " + part.contentType + "\r\n";
+        body += "\r\n" + part.content + "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+    return {std::move(body), "multipart/form-data; boundary=" + boundary};
 }
 
 }  // namespace
@@ -178,86 +284,126 @@ std::string Response::header(std::string_view name) const {
     return it == headers.end() ? std::string() : it->second;
 }
 
+std::string byteCountText(uint64_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+    if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+bool Response::refused() const {
+    return errorCode == kErrorTooLarge || errorCode == kErrorTimedOut || errorCode == kErrorTooSlow;
+}
+
+std::optional<HttpsUrl> resolveRedirect(const HttpsUrl& from, std::string_view location, int* code,
+                                        std::string* error) {
+    auto refuse = [&](int why, std::string reason) -> std::optional<HttpsUrl> {
+        if (code) *code = why;
+        fail(error, reason);
+        return std::nullopt;
+    };
+    auto parsed = [&](const std::string& url) {
+        std::string reason;
+        auto result = parseHttpsUrl(url, &reason);
+        return result ? result : refuse(kErrorBadRedirect, "Redirect to an unusable URL refused (" + reason + ")");
+    };
+    if (location.substr(0, 8) == "https://") return parsed(std::string(location));
+    if (location.substr(0, 2) == "//") return parsed("https:" + std::string(location));
+    if (!location.empty() && location.front() == '/')
+        return parsed("https://" + from.host + ":" + std::to_string(from.port) + std::string(location));
+    if (location.find("://") != std::string_view::npos)
+        return refuse(kErrorInsecureRedirect, "Redirect to a non-https URL refused: " + std::string(location));
+    return refuse(kErrorBadRedirect, "Redirect to an unusable location refused: " + std::string(location));
+}
+
 Response send(const HttpsUrl& url, Request request) {
+    const Limits limits = capped(request.limits);
+    Watchdog watchdog(limits);
     HttpsUrl current = url;
     if (!request.target.empty()) current.target = request.target;
     Response response;
+    auto failed = [&](int code, std::string error) {
+        response = Response{};
+        response.errorCode = code;
+        response.error = std::move(error);
+        return response;
+    };
     for (int redirects = 0;; ++redirects) {
         httplib::SSLClient client(current.host, current.port);
         client.enable_server_certificate_verification(true);
         client.set_follow_location(false);
         client.set_keep_alive(false);
         client.set_decompress(false);
-        setTimeouts(client, request.timeouts);
+        setTimeouts(client, limits);
 
-        httplib::Headers headers;
-        for (const auto& [name, value] : request.headers) headers.emplace(name, value);
-        if (!request.userAgent.empty()) headers.emplace("User-Agent", request.userAgent);
+        httplib::Request exchange;
+        exchange.method = request.method;
+        exchange.path = current.target;
+        for (const auto& [name, value] : request.headers) exchange.headers.emplace(name, value);
+        if (!request.userAgent.empty()) exchange.headers.emplace("User-Agent", request.userAgent);
+        if (request.method == "POST") {
+            std::string contentType = request.contentType;
+            if (request.form.empty()) {
+                exchange.body = request.body;
+            } else {
+                std::tie(exchange.body, contentType) = formBody(request.form);
+            }
+            if (!contentType.empty()) exchange.headers.emplace("Content-Type", contentType);
+        }
 
         bool redirected = false;
-        httplib::Result result{nullptr, httplib::Error::Unknown};
-        if (request.method == "POST") {
-            result = request.form.empty()
-                         ? client.Post(current.target.c_str(), headers, request.body, request.contentType.c_str())
-                         : [&] {
-                               httplib::MultipartFormDataItems items;
-                               for (const FormPart& part : request.form)
-                                   items.push_back({part.name, part.content, part.fileName, part.contentType});
-                               return client.Post(current.target.c_str(), headers, items);
-                           }();
-            if (result) {
-                response.status = result->status;
-                copyHeaders(result->headers, response);
-                response.body = result->body;
-                redirected = isRedirectStatus(result->status) && result->has_header("Location");
+        bool tooLarge = false;
+        uint64_t bodyBytes = 0;
+        response.body.clear();
+        exchange.response_handler = [&](const httplib::Response& head) {
+            response.status = head.status;
+            copyHeaders(head.headers, response);
+            // A redirect's body is not read: the next request follows at once.
+            redirected = isRedirectStatus(head.status) && head.has_header("Location");
+            if (redirected) return false;
+            const std::string length = head.get_header_value("Content-Length");
+            if (!length.empty() && length.size() <= 20 &&
+                length.find_first_not_of("0123456789") == std::string::npos &&
+                (length.size() == 20 || std::stoull(length) > limits.maxBodyBytes)) {
+                tooLarge = true;
+                return false;
             }
-        } else {
-            response.body.clear();
-            result = client.Get(
-                current.target.c_str(), headers,
-                [&](const httplib::Response& head) {
-                    response.status = head.status;
-                    copyHeaders(head.headers, response);
-                    redirected = isRedirectStatus(head.status) && head.has_header("Location");
-                    if (redirected || !request.onHead) return true;
-                    return request.onHead(response);
-                },
-                [&](const char* data, size_t length) {
-                    if (redirected) return true;
-                    if (request.onData) return request.onData(data, length);
-                    response.body.append(data, length);
-                    return true;
-                },
-                [&](uint64_t received, uint64_t total) {
-                    if (redirected || !request.onProgress) return true;
-                    return request.onProgress(received, total);
-                });
+            return request.onHead ? request.onHead(response) : true;
+        };
+        exchange.content_receiver = [&](const char* data, size_t length, uint64_t, uint64_t) {
+            if (watchdog.code()) return false;
+            watchdog.received(length);
+            bodyBytes += length;
+            if (bodyBytes > limits.maxBodyBytes) {
+                tooLarge = true;
+                return false;
+            }
+            if (request.onData) return request.onData(data, length);
+            response.body.append(data, length);
+            return true;
+        };
+        exchange.progress = [&](uint64_t received, uint64_t total) {
+            return !request.onProgress || request.onProgress(received, total);
+        };
+
+        httplib::Response reply;
+        httplib::Error error = httplib::Error::Success;
+        bool answered = false;
+        {
+            Watchdog::Watching watching(watchdog, client);
+            answered = client.send(exchange, reply, error);
         }
-        if (!result) {
-            response.received = false;
-            response.error = httplib::to_string(result.error());
-            response.errorCode = static_cast<int>(result.error());
-            return response;
-        }
+        if (watchdog.code()) return failed(watchdog.code(), watchdog.error());
+        if (tooLarge) return failed(kErrorTooLarge, "the reply is larger than " + byteCountText(limits.maxBodyBytes));
         if (!redirected) {
+            if (!answered) return failed(static_cast<int>(error), httplib::to_string(error));
             response.received = true;
             return response;
         }
-        if (redirects >= kMaxRedirects) {
-            response = Response{};
-            response.errorCode = kErrorTooManyRedirects;
-            response.error = "Too many redirects";
-            return response;
-        }
+        if (redirects >= kMaxRedirects) return failed(kErrorTooManyRedirects, "Too many redirects");
         int code = 0;
-        std::string error;
-        auto next = redirectTarget(current, response.header("location"), code, error);
-        if (!next) {
-            response = Response{};
-            response.errorCode = code;
-            response.error = error;
-            return response;
-        }
+        std::string reason;
+        auto next = resolveRedirect(current, response.header("location"), &code, &reason);
+        if (!next) return failed(code, reason);
         const int status = response.status;
         if (status == 303 || (request.method == "POST" && (status == 301 || status == 302))) {
             request.method = "GET";

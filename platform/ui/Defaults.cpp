@@ -9,13 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files/Files.h"
 #include "platform/files/JsonInput.h"
 #include "platform/kit/ofLog.h"
 #include "platform/ui/MainQueue.h"
@@ -100,17 +99,17 @@ void UserDefaults::load() {
     const auto status = fs::symlink_status(file_, error);
     if (error || status.type() == fs::file_type::not_found) return;  // never written yet
     std::string problem;
-    std::ifstream in(file_, std::ios::binary);
-    if (!in || !fs::is_regular_file(file_, error)) {
-        problem = "cannot be read";
+    std::string text;
+    int readError = 0;
+    // A regular file only: anything else (a FIFO would wait for a writer) is set aside unread.
+    if (!platformfiles::readRegularFile(file_.string(), text, &readError)) {
+        problem = "cannot be read (" + std::string(std::strerror(readError)) + ")";
     } else {
-        std::stringstream text;
-        text << in.rdbuf();
         // Bounded like every other outside JSON: a value nested too deep would crash whatever
         // copies or writes it out later, at every start.
         json parsed;
         std::string why;
-        const JsonInputStatus status = parseJsonInput(text.str(), parsed, file_.string(), &why);
+        const JsonInputStatus status = parseJsonInput(text, parsed, file_.string(), &why);
         if (status == JsonInputStatus::ok && parsed.is_object()) {
             store_->values = std::move(parsed);
             return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "platform/ui/Context.h"
@@ -13,6 +14,9 @@
 namespace ui::draw {
 
 namespace {
+
+// The least distance between a popover and the display's top or bottom edge.
+constexpr float PopoverMargin = 4;
 
 ImVec2 operator+(ImVec2 a, ImVec2 b) { return {a.x + b.x, a.y + b.y}; }
 ImVec2 operator-(ImVec2 a, ImVec2 b) { return {a.x - b.x, a.y - b.y}; }
@@ -329,15 +333,32 @@ bool beginPopover(const char* id, ImVec2 anchorMin, ImVec2 anchorMax, float widt
     const float centre = (anchorMin.x + anchorMax.x) * 0.5f;
     const float x = std::max(0.f, std::min(centre - width * 0.5f, display.x - width));
     const float belowTop = anchorMax.y + arrow, aboveBottom = anchorMin.y - arrow;
-    if (height > 0) {
-        const bool fitsBelow = belowTop + height <= display.y, fitsAbove = aboveBottom - height >= 0;
-        if (side == PopoverSide::below && !fitsBelow && fitsAbove) side = PopoverSide::above;
-        if (side == PopoverSide::above && !fitsAbove && fitsBelow) side = PopoverSide::below;
+    // The room on each side, inside the display's edges.
+    const float roomBelow = display.y - PopoverMargin - belowTop, roomAbove = aboveBottom - PopoverMargin;
+    // Its height: the one given, or the one its content gave it when it last showed.
+    float wanted = height;
+    if (wanted <= 0) {
+        char name[32];
+        std::snprintf(name, sizeof name, "##Popup_%08x", ImGui::GetID(id));
+        if (const ImGuiWindow* shown = ImGui::FindWindowByName(name)) wanted = shown->SizeFull.y;
     }
-    // Above, the popover hangs from its bottom edge whatever height its content gives it.
+    if (wanted > 0) {
+        // The other side when only it has room; when neither has, the roomier one.
+        const bool fitsBelow = wanted <= roomBelow, fitsAbove = wanted <= roomAbove;
+        if (side == PopoverSide::below && !fitsBelow && (fitsAbove || roomAbove > roomBelow)) side = PopoverSide::above;
+        else if (side == PopoverSide::above && !fitsAbove && (fitsBelow || roomBelow > roomAbove)) side = PopoverSide::below;
+    }
+    // Above, the popover hangs from its bottom edge whatever height its content gives it; no
+    // higher than its side's room.
     const bool above = side == PopoverSide::above;
+    const float room = std::max(0.f, above ? roomAbove : roomBelow);
     ImGui::SetNextWindowPos(ImVec2(x, above ? aboveBottom : belowTop), ImGuiCond_Always, ImVec2(0, above ? 1.f : 0.f));
-    ImGui::SetNextWindowSize(ImVec2(width, std::max(0.f, height)));
+    if (height > 0)
+        ImGui::SetNextWindowSize(ImVec2(width, std::min(height, room)));
+    else {
+        ImGui::SetNextWindowSize(ImVec2(width, 0));
+        ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, room));
+    }
     ImGui::PushStyleColor(ImGuiCol_PopupBg, background);
     ImGui::PushStyleColor(ImGuiCol_Border, border);
     ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, radius);

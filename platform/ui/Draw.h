@@ -72,10 +72,11 @@ enum class PopoverSide { below, above };
 // or above it, its bottom edge on the anchor's top edge; centred on the anchor horizontally and
 // kept inside the display's sides. With an `arrow` (its height) the popover stands that far off
 // the anchor and an arrow of its colours points from its edge at the anchor's centre. Its height
-// follows its content, or is `height` when given; a popover of a given height that does not fit
-// the display on its side opens on the other side when it fits there. Open it with
-// ImGui::OpenPopup(id); between begin (true) and endPopover draw its content. Clicking outside
-// closes it.
+// follows its content, or is `height` when given. A popover that does not fit the display on its
+// side opens on the other side when it fits there, else on the roomier side, no higher than the
+// room there (4 points from the display's edge): its content reads its size from the window
+// (ImGui::GetWindowSize). Open it with ImGui::OpenPopup(id); between begin (true) and endPopover
+// draw its content. Clicking outside closes it.
 bool beginPopover(const char* id, ImVec2 anchorMin, ImVec2 anchorMax, float width, ImU32 background, ImU32 border,
                   float radius, PopoverSide side = PopoverSide::below, float arrow = 0, float height = 0);
 void endPopover();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/kit/ofLog.h"
 #include "platform/ui/Context.h"
@@ -55,6 +56,19 @@ const std::pair<ImGuiKey, int> KeyMap[] = {
     {ImGuiKey_Z, GLFW_KEY_Z},
 };
 
+// The key of the other side for a modifier's key (left and right); the key itself otherwise.
+int otherSide(int key) {
+    static constexpr std::pair<int, int> Sides[] = {{GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL},
+                                                    {GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT},
+                                                    {GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT},
+                                                    {GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER}};
+    for (const auto& [left, right] : Sides) {
+        if (key == left) return right;
+        if (key == right) return left;
+    }
+    return key;
+}
+
 const char* clipboardText(void* user) { return glfwGetClipboardString(static_cast<GLFWwindow*>(user)); }
 void setClipboardText(void* user, const char* text) { glfwSetClipboardString(static_cast<GLFWwindow*>(user), text); }
 
@@ -64,20 +78,12 @@ void setClipboardText(void* user, const char* text) { glfwSetClipboardString(sta
 struct WindowCallbacks {
     static void mouseButton(GLFWwindow* w, int button, int action, int mods) {
         UiWindow* window = owner(w);
-        if (!window || button < 0 || button >= 5) return;
+        if (!window || button < 0 || button >= 5 || action == GLFW_REPEAT) return;
         window->requestFrames(SettleFrames);
-        Context::Scope scope(*window->context_);
-        ImGuiIO& io = ImGui::GetIO();
-        if (action == GLFW_PRESS) {
-            io.MouseDown[button] = true;
-            window->pressedThisFrame_[button] = true;
-            window->releaseLater_[button] = false;
-        } else if (action == GLFW_RELEASE) {
-            if (window->pressedThisFrame_[button])
-                window->releaseLater_[button] = true;
-            else
-                io.MouseDown[button] = false;
-        }
+        double x = 0, y = 0;
+        glfwGetCursorPos(w, &x, &y);
+        const float toPoints = window->metrics().screenToPoints;
+        window->input_.button(button, action == GLFW_PRESS, mods, float(x) * toPoints, float(y) * toPoints);
     }
     static void scroll(GLFWwindow* w, double dx, double dy) {
         UiWindow* window = owner(w);
@@ -91,46 +97,25 @@ struct WindowCallbacks {
         UiWindow* window = owner(w);
         if (!window || key < 0 || key >= 512) return;
         window->requestFrames(SettleFrames);
-        if (action == GLFW_PRESS && UiApp::shared().dispatchKey(key, mods, window->id())) return;
-        Context::Scope scope(*window->context_);
-        ImGuiIO& io = ImGui::GetIO();
-        if (action == GLFW_PRESS) {
-            io.KeysDown[key] = true;
-            window->keyPressedThisFrame_.set(size_t(key));
-            window->keyReleaseLater_.reset(size_t(key));
-        }
-        if (action == GLFW_RELEASE) {
-            if (window->keyPressedThisFrame_.test(size_t(key)))
-                window->keyReleaseLater_.set(size_t(key));
-            else
-                io.KeysDown[key] = false;
-        }
-        window->mods_ = mods;
-        applyModifiers(io, mods);
-    }
-    // A modifier counts while GLFW's state names it or while its key is down, so a chord whose
-    // presses and releases all arrive between two frames keeps its modifier for the frame that
-    // sees the key (the release's state no longer names it; the held key still does).
-    static void applyModifiers(ImGuiIO& io, int mods) {
-        const auto down = [&](int left, int right) { return io.KeysDown[left] || io.KeysDown[right]; };
-        io.KeyCtrl = (mods & GLFW_MOD_CONTROL) != 0 || down(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL);
-        io.KeyShift = (mods & GLFW_MOD_SHIFT) != 0 || down(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT);
-        io.KeyAlt = (mods & GLFW_MOD_ALT) != 0 || down(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT);
-        io.KeySuper = (mods & GLFW_MOD_SUPER) != 0 || down(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER);
+        if (action == GLFW_REPEAT) return;  // Dear ImGui repeats a held key itself
+        const bool down = action == GLFW_PRESS;
+        const int held = InputQueue::modifiersAfter(key, down, mods, glfwGetKey(w, otherSide(key)) == GLFW_PRESS);
+        if (down && UiApp::shared().dispatchKey(key, held, window->id())) return;
+        window->input_.key(key, down, held);
     }
     static void character(GLFWwindow* w, unsigned int c) {
         UiWindow* window = owner(w);
         if (!window) return;
         window->requestFrames(SettleFrames);
-        Context::Scope scope(*window->context_);
-        ImGui::GetIO().AddInputCharacter(c);
+        window->input_.character(c);
     }
+    // A window that gains the focus takes the modifiers held then; one that loses it holds none
+    // (GLFW releases its keys and buttons).
     static void focus(GLFWwindow* w, int focused) {
         UiWindow* window = owner(w);
         if (!window) return;
         window->requestFrames(SettleFrames);
-        Context::Scope scope(*window->context_);
-        ImGui::GetIO().AddFocusEvent(focused != 0);
+        window->input_.focus(focused != 0, focused ? InputQueue::modifiersHeldNow(glfwGetX11Window(w)) : 0);
     }
     static void drop(GLFWwindow* w, int count, const char** paths) {
         UiWindow* window = owner(w);
@@ -166,6 +151,7 @@ std::shared_ptr<UiWindow> UiWindow::create(const WindowOptions& options) {
     settings.visible = options.visible;
     settings.resizable = options.resizable;
     settings.decorated = options.decorated;
+    ofkit::GlTurn turn;
     GLFWwindow* previous = ofkit::glfwReady() ? glfwGetCurrentContext() : nullptr;
     auto kit = ofCreateWindow(settings);
     if (!kit) {
@@ -192,6 +178,9 @@ std::shared_ptr<UiWindow> UiWindow::create(const WindowOptions& options) {
         if (scale != 1.f && fw == sw && fh == sh)
             glfwSetWindowSize(w, int(std::lround(options.width * scale)), int(std::lround(options.height * scale)));
     }
+    // A full-screen window stays shown when the focus goes to another window (GLFW would minimise
+    // it): an output on a projector never goes away by itself.
+    glfwSetWindowAttrib(w, GLFW_AUTO_ICONIFY, GLFW_FALSE);
     glfwSetWindowUserPointer(w, window.get());
     glfwSetMouseButtonCallback(w, WindowCallbacks::mouseButton);
     glfwSetScrollCallback(w, WindowCallbacks::scroll);
@@ -223,6 +212,7 @@ std::shared_ptr<UiWindow> UiWindow::create(const WindowOptions& options) {
 UiWindow::~UiWindow() {
     ControlTable::shared().removeWindow(id_);
     if (!kit_) return;
+    ofkit::GlTurn turn;
     GLFWwindow* w = glfw();
     GLFWwindow* previous = glfwGetCurrentContext();
     glfwMakeContextCurrent(w);
@@ -307,6 +297,8 @@ std::vector<std::function<void()>>& renderedHooks() {
 void UiWindow::addRenderedHook(std::function<void()> hook) { renderedHooks().push_back(std::move(hook)); }
 
 void UiWindow::frame() {
+    // The engine hands the turn over between its passes and its queued tasks.
+    ofkit::GlTurn turn;
     if (framesLeft_ > 0) --framesLeft_;
     frameDueAt_ = NoFrame;
     GLFWwindow* w = glfw();
@@ -318,12 +310,14 @@ void UiWindow::frame() {
     const int width = int(std::lround(m.pointsX)), height = int(std::lround(m.pointsY));
     io.DisplaySize = ImVec2(m.pointsX, m.pointsY);
     io.DisplayFramebufferScale = ImVec2(m.framebufferScale, m.framebufferScale);
+    // This frame's share of the input; a click is seen where it was made.
+    const InputQueue::Fed fed = input_.feed(io);
     double mx = 0, my = 0;
     glfwGetCursorPos(w, &mx, &my);
     const bool hovered = glfwGetWindowAttrib(w, GLFW_HOVERED) != 0;
-    io.MousePos = hovered || ImGui::IsAnyMouseDown()
-                      ? ImVec2(float(mx) * m.screenToPoints, float(my) * m.screenToPoints)
-                      : ImVec2(-FLT_MAX, -FLT_MAX);
+    io.MousePos = fed.clicked                         ? ImVec2(fed.x, fed.y)
+                  : hovered || ImGui::IsAnyMouseDown() ? ImVec2(float(mx) * m.screenToPoints, float(my) * m.screenToPoints)
+                                                       : ImVec2(-FLT_MAX, -FLT_MAX);
     // Text is baked for the densest screen a window shows on.
     FontAtlas::shared().requireScale(m.framebufferScale);
     prepareFrame(lastTime_);
@@ -348,16 +342,8 @@ void UiWindow::frame() {
     drawingWindow = nullptr;
     ControlTable::shared().endFrame();
 
-    for (int b = 0; b < 5; ++b) {
-        if (releaseLater_[b]) io.MouseDown[b] = false;
-        releaseLater_[b] = false;
-        pressedThisFrame_[b] = false;
-    }
-    for (size_t k = 0; k < keyReleaseLater_.size(); ++k)
-        if (keyReleaseLater_.test(k)) io.KeysDown[k] = false;
-    keyReleaseLater_.reset();
-    keyPressedThisFrame_.reset();
-    WindowCallbacks::applyModifiers(io, mods_);
+    // Input still queued has frames to come.
+    if (!input_.empty()) requestFrames(SettleFrames);
     glViewport(0, 0, fbWidth, fbHeight);
     glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -368,6 +354,7 @@ void UiWindow::frame() {
 }
 
 std::vector<unsigned char> UiWindow::readPixels(int* width, int* height) {
+    ofkit::GlTurn turn;
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
     int fbWidth = 0, fbHeight = 0;

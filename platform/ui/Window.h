@@ -3,20 +3,21 @@
 //
 // A UiWindow is a GLFW window (through the kit, so it shares OpenGL objects with every other
 // window: the first window made becomes the share root) with its own Dear ImGui context and
-// renderer. Input is routed to the window's own context, whichever context is current. Each
-// frame the window's `draw` runs inside a borderless full-window ImGui window.
+// renderer. Its input is queued and given to its own context's frames in order (InputQueue.h),
+// whichever context is current. Each frame the window's `draw` runs inside a borderless
+// full-window ImGui window.
 //
 // UiApp runs the loop on the main thread: wait for events or for the next due work, run the main
 // queue's due work, give each key event to the key monitors, and build and show a frame of each
 // visible window that needs one (FrameRequests.h), at most 60 a second. A window where nothing
 // changes draws nothing, so an idle program takes next to no time.
-#include <bitset>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/InputQueue.h"
 
 struct GLFWwindow;
 struct ImGuiContext;
@@ -111,12 +112,8 @@ private:
         int framebufferWidth = 0, framebufferHeight = 0;
     };
     Metrics metrics() const;
-    // Presses released before a frame saw them are held for one frame, so no click is lost.
-    bool pressedThisFrame_[5] = {};
-    bool releaseLater_[5] = {};
-    // The same for keys: a tap whose press and release arrive between two frames is seen.
-    std::bitset<512> keyPressedThisFrame_, keyReleaseLater_;
-    int mods_ = 0;  // GLFW's modifiers with the last key event
+    // Keys, characters, buttons and focus changes, given to the frames in order.
+    InputQueue input_;
     bool closeRequested_ = false;
     int framesLeft_ = 0;    // frames asked for by input and outside changes
     double frameDueAt_ = 0; // a frame asked for at this time (a large number when none)

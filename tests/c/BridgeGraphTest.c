@@ -951,12 +951,13 @@ static void testPreviews(void) {
     source = vlr_create_preview(39, true);
     CHECK(same(source, "preview_4"));
 
-    /* no graph source: the effects show the built-in generator at the output size; the source
-     * preview renders at 320 x 180 */
+    /* no graph source: the effects show the built-in generator; every preview renders at the
+     * tiles' size, 320 x 180, whatever the output size */
     CHECK(sharedSizeBecomes(source, 320, 180));
-    CHECK(sharedSizeBecomes(first, 1280, 720));
+    CHECK(sharedSizeBecomes(first, 320, 180));
 
-    /* a chosen graph source feeds the effects, while another thread keeps choosing */
+    /* a chosen graph source feeds the effects (scaled to the tiles' size), while another thread
+     * keeps choosing */
     vlr_set_resolution(0);
     generator = vlr_add_shader_video_source(39);
     if (pthread_create(&chooser, NULL, chooseSources, NULL) == 0) {
@@ -965,7 +966,7 @@ static void testPreviews(void) {
         pthread_join(chooser, NULL);
     }
     vlr_set_preview_source_id(generator);
-    CHECK(sharedSizeBecomes(first, 426, 240));
+    CHECK(sharedSizeBecomes(first, 320, 180));
     vlr_set_preview_source_id(NULL);
     vlr_set_resolution(3);
 

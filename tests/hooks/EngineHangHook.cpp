@@ -6,14 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <thread>
 
 #include "app/client/VeloranEngine.h"
 #include "engine/runtime/EngineLoop.h"
-#include "platform/ui/MainQueue.h"
+#include "tests/hooks/TriggerFile.h"
 
 namespace {
 
@@ -36,17 +33,7 @@ void hangOnceRunning() {
 }
 
 struct EngineHangHook {
-    EngineHangHook() {
-        const char* value = std::getenv("VLR_TEST_HANG_ENGINE");
-        if (!value || !*value) return;
-        std::thread([trigger = std::string(value)] {
-            while (!hung) {
-                std::error_code error;
-                if (std::filesystem::exists(trigger, error)) ui::MainQueue::shared().post(hangOnceRunning);
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            }
-        }).detach();
-    }
+    EngineHangHook() { testhooks::onTriggerFile("VLR_TEST_HANG_ENGINE", hung, hangOnceRunning); }
 };
 
 const EngineHangHook hook;

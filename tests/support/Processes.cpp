@@ -162,6 +162,24 @@ PrivateDisplay::~PrivateDisplay() {
     waitpid(pid_, nullptr, 0);
 }
 
+WindowManager::WindowManager(const std::string& display) {
+    const Environment environment = {{"DISPLAY", display}};
+    pid_ = spawn({"openbox", "--sm-disable"}, environment, testRoot() / "openbox.log", testRoot());
+    // It names itself on the root window once it manages the screen.
+    ready_ = pid_ > 0 && until(
+                             [&] {
+                                 return commandOutput("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>&1")
+                                            .find("window id #") != std::string::npos;
+                             },
+                             20);
+}
+
+WindowManager::~WindowManager() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitExit(pid_, 10);
+}
+
 Environment freshSession(const fs::path& root, const PrivateDisplay& display) { return freshSession(root, display.name()); }
 
 Environment freshSession(const fs::path& root, const std::string& display) {

@@ -69,6 +69,22 @@ private:
     std::string name_;
 };
 
+// A window manager on the test's X server (openbox): focus changes, full screen through the
+// window manager and minimising happen only under one. Started once the server answers; ready
+// once it has taken the screen. Ended with the object.
+class WindowManager {
+public:
+    explicit WindowManager(const std::string& display);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    bool ready() const { return ready_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
 // The environment of a desktop session of the program's own on the display: its runtime folder
 // (where the single instance's socket goes) under `root`, Mesa's software renderer.
 Environment freshSession(const std::filesystem::path& root, const PrivateDisplay& display);

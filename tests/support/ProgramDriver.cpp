@@ -6,13 +6,16 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <cmath>
+#include <mutex>
 #include <thread>
+#include <time.h>
 
 #include "tests/support/ControlDump.h"
 
@@ -252,10 +255,9 @@ bool ProgramDriver::clickText(const std::string& text, int button) {
     return found && clickAt(found->window, found->rect.center(), button);
 }
 
-bool ProgramDriver::dragBetween(const ui::ControlRecord& from, ui::Vec2 to) {
-    const unsigned long w = x11Window(from.window);
+bool ProgramDriver::dragAt(const std::string& window, ui::Vec2 start, ui::Vec2 to) {
+    const unsigned long w = x11Window(window);
     const std::string id = std::to_string(w);
-    const ui::Vec2 start = from.rect.center();
     std::vector<std::string> commands = {"windowraise", id, "mousemove", "--window", id, "--sync", number(start.x),
                                          number(start.y), "sleep", "0.05", "mousedown", "1"};
     // In steps, each seen by a frame of its own (frames of a busy software renderer can take a
@@ -273,12 +275,12 @@ bool ProgramDriver::dragBetween(const ui::ControlRecord& from, ui::Vec2 to) {
 
 bool ProgramDriver::drag(const std::string& fromId, const std::string& toId) {
     const auto from = waitForStill([&] { return control(fromId); }), to = waitForStill([&] { return control(toId); });
-    return from && to && from->window == to->window && dragBetween(*from, to->rect.center());
+    return from && to && from->window == to->window && dragAt(from->window, from->rect.center(), to->rect.center());
 }
 
 bool ProgramDriver::drag(const std::string& fromId, ui::Vec2 to) {
     const auto from = waitForStill([&] { return control(fromId); });
-    return from && dragBetween(*from, to);
+    return from && dragAt(from->window, from->rect.center(), to);
 }
 
 bool ProgramDriver::type(const std::string& text, const std::string& window) {
@@ -289,6 +291,16 @@ bool ProgramDriver::type(const std::string& text, const std::string& window) {
 bool ProgramDriver::key(const std::string& keys, const std::string& window) {
     const unsigned long w = x11Window(window);
     return xdotool(w, {"windowfocus", "--sync", std::to_string(w), "key", "--delay", "50", keys});
+}
+
+bool ProgramDriver::keyStrokes(const std::vector<std::string>& strokes, const std::string& window) {
+    const unsigned long w = x11Window(window);
+    std::vector<std::string> commands = {"windowfocus", "--sync", std::to_string(w)};
+    for (const std::string& stroke : strokes) {
+        if (stroke.size() < 2 || (stroke[0] != '+' && stroke[0] != '-')) return false;
+        commands.insert(commands.end(), {stroke[0] == '+' ? "keydown" : "keyup", "--delay", "50", stroke.substr(1)});
+    }
+    return xdotool(w, commands);
 }
 
 bool ProgramDriver::replaceText(const std::string& fieldId, const std::string& text, const std::string& window) {
@@ -353,6 +365,53 @@ int ProgramDriver::waitForExit(double seconds) {
         pid_ = -1;
     }
     return exitStatus_.value_or(-1);
+}
+
+struct LoopWatch::State {
+    std::filesystem::path dump;
+    mutable std::mutex mutex;
+    std::optional<std::chrono::nanoseconds> last;  // the last table's write time
+    std::chrono::nanoseconds longest{0};
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    static std::chrono::nanoseconds now() {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);  // the clock of file times
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    }
+    void read() {
+        struct stat info {};
+        if (stat(dump.c_str(), &info) != 0) return;
+        const auto written = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (last && written > *last) longest = std::max(longest, written - *last);
+        if (!last || written > *last) last = written;
+    }
+};
+
+LoopWatch::LoopWatch(const ProgramDriver& program) : state_(std::make_shared<State>()) {
+    state_->dump = program.dumpFile();
+    state_->read();
+    state_->thread = std::thread([state = state_] {
+        while (!state->stop) {
+            state->read();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+}
+
+LoopWatch::~LoopWatch() {
+    state_->stop = true;
+    state_->thread.join();
+}
+
+double LoopWatch::longestGap() const {
+    state_->read();
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    auto longest = state_->longest;
+    if (state_->last) longest = std::max(longest, State::now() - *state_->last);
+    return std::chrono::duration<double>(longest).count();
 }
 
 }  // namespace veloran::test

@@ -85,6 +85,8 @@ public:
     // The table as last written (after the last action or not).
     std::vector<ui::ControlRecord> controls() const;
     std::vector<ui::WindowRecord> windows() const;
+    // The window's X11 id in the table; 0 when the table has no such window.
+    unsigned long x11Window(const std::string& window) const;
     std::optional<ui::ControlRecord> control(const std::string& id) const;
     bool shows(const std::string& id) const { return control(id).has_value(); }
 
@@ -111,10 +113,15 @@ public:
     // a point of the first control's window.
     bool drag(const std::string& fromId, const std::string& toId);
     bool drag(const std::string& fromId, ui::Vec2 to);
+    // The same between two points of the window (points).
+    bool dragAt(const std::string& window, ui::Vec2 from, ui::Vec2 to);
     // Types the text, or presses keys in xdotool's names ("ctrl+comma", "Escape", "ctrl+shift+s"),
     // in the window with the keyboard focus given to it first.
     bool type(const std::string& text, const std::string& window = "main");
     bool key(const std::string& keys, const std::string& window = "main");
+    // Presses ("+name") and releases ("-name") keys one at a time in the order given, in xdotool's
+    // names: {"+ctrl", "+c", "-ctrl", "-c"} releases Ctrl before C.
+    bool keyStrokes(const std::vector<std::string>& strokes, const std::string& window = "main");
     // Replaces the text of the focused field, whose control shows its text, as a user does:
     // Ctrl+A, then the text line by line, each line ended with Return. Again when the field does
     // not show the text (a loaded machine may lose the chord's modifier and type its letter).
@@ -131,11 +138,8 @@ public:
 
 private:
     struct Stamp;
-    // The window's X11 id in the table; 0 when the table has no such window.
-    unsigned long x11Window(const std::string& window) const;
     // Runs xdotool against the window; the time it ended counts as the last action.
     bool xdotool(unsigned long window, std::vector<std::string> commands);
-    bool dragBetween(const ui::ControlRecord& from, ui::Vec2 to);
     // The control `find` reads from the table once two tables in a row show it in one place.
     std::optional<ui::ControlRecord> waitForStill(const std::function<std::optional<ui::ControlRecord>()>& find,
                                                   double seconds = 30);
@@ -154,6 +158,28 @@ private:
     uint64_t dumpsRead_ = 0;
     // An action the program has not been seen to take yet.
     bool unconfirmed_ = false;
+};
+
+// Times the program's loop from outside, as a user feels it: while the watch lives it reads the
+// write times of the control table (written every dumpInterval seconds while the loop turns) and
+// keeps the longest time between two of them, in the program's own clock.
+//
+//   LoopWatch watch(program);
+//   ...act and wait...
+//   EXPECT_LT(watch.longestGap(), 0.5);
+class LoopWatch {
+public:
+    explicit LoopWatch(const ProgramDriver& program);
+    ~LoopWatch();
+    LoopWatch(const LoopWatch&) = delete;
+    LoopWatch& operator=(const LoopWatch&) = delete;
+
+    // Seconds; the time since the last table counts too (a loop stuck now is stuck).
+    double longestGap() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace veloran::test

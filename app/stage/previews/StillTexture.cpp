@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "platform/ui/GlTurn.h"
+
 namespace {
 
 void* uploadTexture(const TextureProvider::Image& image) {
+    ui::GlTurn turn;
     GLuint name = 0;
     glGenTextures(1, &name);
     if (!name) return nullptr;
@@ -23,6 +26,7 @@ void* uploadTexture(const TextureProvider::Image& image) {
 
 void releaseTexture(void* texture) {
     const GLuint name = GLuint(reinterpret_cast<intptr_t>(texture));
+    ui::GlTurn turn;
     glDeleteTextures(1, &name);
 }
 

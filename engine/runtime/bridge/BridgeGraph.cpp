@@ -23,6 +23,9 @@
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
+#include "platform/kit/ofImage.h"
+#include "platform/kit/ofLog.h"
+#include "platform/media/IOSurfaceVideoPlayer.h"
 
 // The kinds the bridge names are the engine's own (the graph's tests compare the whole list with
 // the kinds' records).
@@ -44,6 +47,26 @@ constexpr float PasteOffset = 40.0f;
 char* const NoId = nullptr;
 
 char* idOf(const std::shared_ptr<Connectable>& node) { return node ? bridge::copyString(node->id()) : nullptr; }
+
+// A file the user adds is read once first, on the caller's thread: one that holds no movie (or no
+// picture) the source could show makes no source, rather than a black node. The empty path makes
+// the "Empty" source.
+bool readableFile(const std::string& path, bool movie) {
+    if (path.empty()) return true;
+    std::string why = "not a regular file";
+    bool readable = false;
+    if (isRegularFile(path)) {
+        if (movie) {
+            readable = probeMovie(path, &why);
+        } else {
+            ofPixels pixels;
+            readable = ofLoadImage(pixels, path);  // logs why not
+            why = "not a picture that can be read";
+        }
+    }
+    if (!readable) ofLogError("Bridge") << "Not added: " << path << ": " << why;
+    return readable;
+}
 
 // Runs the queued work, then tells the front end that the graph changed.
 template <class Work>
@@ -110,6 +133,7 @@ char* vlr_add_text_video_source(const char* text) {
 char* vlr_add_image_video_source(const char* name, const char* path) {
     const std::string nodeName = name ? name : "Image";
     const std::string filePath = path ? path : "";
+    if (!readableFile(filePath, false)) return NoId;
     return bridge::runOnEngineThread(
         [&]() -> char* { return idOf(CommandService::getInstance().addImageVideoSource(nodeName, filePath)); }, NoId);
 }
@@ -117,6 +141,7 @@ char* vlr_add_image_video_source(const char* name, const char* path) {
 char* vlr_add_file_video_source(const char* name, const char* path) {
     const std::string nodeName = name ? name : "Video";
     const std::string filePath = path ? path : "";
+    if (!readableFile(filePath, true)) return NoId;
     return bridge::runOnEngineThread(
         [&]() -> char* { return idOf(CommandService::getInstance().addFileVideoSource(nodeName, filePath)); }, NoId);
 }

@@ -129,11 +129,13 @@ void vlr_delete_strand(const char* strandId) {
     notifyStrandsUpdated();
 }
 
-void vlr_rename_strand(const char* strandId, const char* newName) {
-    if (!strandId || !newName) return;
+char* vlr_rename_strand(const char* strandId, const char* newName) {
+    if (!strandId || !newName) return bridge::copyString("no strand or name was given");
     const std::string id = strandId, name = newName;
-    bridge::runOnEngineThread([&] { StrandService::getInstance()->renameStrand(id, name); });
+    const std::string refused = bridge::runOnEngineThread(
+        [&] { return StrandService::getInstance()->renameStrand(id, name); }, std::string("the engine is not running"));
     notifyStrandsUpdated();
+    return refused.empty() ? nullptr : bridge::copyString(refused);
 }
 
 void vlr_register_strands_updated_callback(VLRStrandsUpdatedCallback callback) {
@@ -220,6 +222,11 @@ void vlr_free_shared_strand_infos(VLRSharedStrandInfo* infos, int count) {
                            info.userVote})
             std::free(text);
     });
+}
+
+void vlr_register_web_service_notice_callback(VLRWebServiceNoticeCallback callback) {
+    if (!callback) return setWebServiceNoticeHandler(nullptr);
+    setWebServiceNoticeHandler([callback](const std::string& message) { callback(bridge::copyString(message)); });
 }
 
 char* vlr_get_community_web_url(void) {

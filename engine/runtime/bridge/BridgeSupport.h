@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "engine/runtime/EngineLoop.h"
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ThreadGroup.h"
 
 namespace bridge {
@@ -46,12 +47,20 @@ bool runOnEngineThread(Work&& work) {
 }
 
 // Held by direct calls while they copy engine state; the engine thread holds it while it changes
-// the graph and the services' containers.
+// the graph and the services' containers. Another thread gives up the driver's turn
+// (platform/kit/GlTurn.h) while it waits for the lock and holds it: the engine thread takes the
+// lock in its turn and hands the turn over in the middle of a long queued task.
 class EngineStateLock {
 public:
-    EngineStateLock() : lock_(EngineLoop::getInstance()->stateMutex()) {}
+    EngineStateLock()
+        : turn_(EngineLoop::getInstance()->isEngineThread() ? std::nullopt : std::make_optional<Released>()),
+          lock_(EngineLoop::getInstance()->stateMutex()) {}
 
 private:
+    struct Released {
+        ofkit::GlTurn::Released released;
+    };
+    std::optional<Released> turn_;  // given up before the lock is taken, taken again after it is let go
     std::lock_guard<std::recursive_mutex> lock_;
 };
 

@@ -1,6 +1,7 @@
 // The bridge's workspace files, the clearing of the graph, the output resolution and the two
 // change callbacks (graph changed, resolution changed).
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -101,34 +102,49 @@ extern "C" {
 // ---------------------------------------------------------------------------------------------
 // Workspaces
 
-bool vlr_load_workspace(const char* path) {
+bool vlr_load_workspace(const char* path) { return vlr_load_workspace_reporting(path, nullptr, nullptr); }
+
+bool vlr_load_workspace_reporting(const char* path, int* entriesNotLoaded, char** refusal) {
+    if (entriesNotLoaded) *entriesNotLoaded = 0;
+    if (refusal) *refusal = nullptr;
     if (!path) return false;
     const std::string filePath = path;
-    return bridge::runOnEngineThread(
-        [&] {
-            // Regular files only, opened without waiting: a FIFO or a device named like a
-            // workspace would otherwise hold the engine thread until someone writes to it.
-            std::string text;
-            if (!platformfiles::readRegularFile(filePath, text)) {
-                ofLogError(Module) << "vlr_load_workspace: failed to open " << filePath;
-                return false;
-            }
-            json document;
-            if (parseJsonInput(text, document, filePath) != JsonInputStatus::ok) {
-                ofLogError(Module) << "vlr_load_workspace: failed to parse JSON";
-                return false;
-            }
-            if (document.is_object()) document.erase(WorkspaceJsonKey);
-            if (!ConfigService::getInstance()->hasLoadableSection(document)) {
-                ofLogError(Module) << "vlr_load_workspace: nothing to load in " << filePath;
-                return false;
-            }
-            if (!ConfigService::getInstance()->loadConfigDocument(document)) return false;
-            ConfigService::getInstance()->setCurrentWorkspace(
-                std::make_shared<Workspace>(Workspace{workspaceNameFor(filePath), filePath}));
-            return true;
-        },
-        false);
+    auto* config = ConfigService::getInstance();
+    // Read, parsed and checked here, on the caller's thread: the engine thread (and the state
+    // lock it holds while it runs queued work) only loads a document that fits. Regular files
+    // only, opened without waiting: a FIFO or a device named like a workspace would otherwise
+    // hold the caller until someone writes to it.
+    const auto refuse = [&](const std::string& why) {
+        ofLogError(Module) << "vlr_load_workspace: " << filePath << " not opened: " << why;
+        if (refusal) *refusal = bridge::copyString(why);
+        return false;
+    };
+    std::string text;
+    int readError = 0;
+    if (!platformfiles::readRegularFile(filePath, text, &readError, ConfigService::MaxWorkspaceBytes)) {
+        if (readError == EFBIG)
+            return refuse("it is larger than the " + std::to_string(ConfigService::MaxWorkspaceBytes >> 20) +
+                          " MB a workspace may be");
+        ofLogError(Module) << "vlr_load_workspace: failed to open " << filePath;
+        return false;
+    }
+    json document;
+    if (parseJsonInput(text, document, filePath) != JsonInputStatus::ok) {
+        ofLogError(Module) << "vlr_load_workspace: failed to parse JSON";
+        return false;
+    }
+    text = std::string();
+    if (document.is_object()) document.erase(WorkspaceJsonKey);
+    if (!config->hasLoadableSection(document)) {
+        ofLogError(Module) << "vlr_load_workspace: nothing to load in " << filePath;
+        return false;
+    }
+    if (const auto why = config->workspaceRefusal(document)) return refuse(*why);
+    const int skipped = bridge::runOnEngineThread(
+        [&] { return config->loadWorkspaceDocument(document, filePath, workspaceNameFor(filePath)); }, -1);
+    if (skipped < 0) return false;
+    if (entriesNotLoaded) *entriesNotLoaded = skipped;
+    return true;
 }
 
 bool vlr_save_workspace_to_path(const char* path, const char* name) {

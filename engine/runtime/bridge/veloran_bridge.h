@@ -403,7 +403,9 @@ char* vlr_add_shader_video_source(int shaderSourceType);
 /* A NULL text shows "Text". graph-changed. */
 char* vlr_add_text_video_source(const char* text);
 /* The following four do not call the graph-changed callback. NULL names become "Image",
- * "Video", "Webcam" and "Icon"; NULL paths the empty path. NULL when no source was made. */
+ * "Video", "Webcam" and "Icon"; NULL paths the empty path. NULL when no source was made: the
+ * image and file calls first read the file on the caller's thread, and make no source of one
+ * that holds no picture, or no movie, that can be read (too large, broken, empty, truncated). */
 char* vlr_add_image_video_source(const char* name, const char* path);
 char* vlr_add_file_video_source(const char* name, const char* path);
 char* vlr_add_webcam_video_source(const char* name, int deviceIndex);
@@ -709,8 +711,16 @@ typedef void (*VLRResolutionChangedCallback)(void);
 /* Queued: loads the workspace file (a configuration document; its "workspace" member is
  * ignored) and makes it the current workspace, named after the file without its extension.
  * False, with the graph and the current workspace unchanged, when the file cannot be read, is
- * not JSON, or holds no section to load. The graph-changed callback is not called. */
+ * not JSON, holds no section to load, or is larger than a workspace may be (more than 16 MiB,
+ * more than 200 nodes, or nodes whose frames at its output size would take more than 2 GiB).
+ * The file is read, parsed and checked on the caller's thread; only loading the checked
+ * document runs on the engine thread. The graph-changed callback is not called. */
 bool vlr_load_workspace(const char* path);
+/* vlr_load_workspace, with what the user is told: `entriesNotLoaded` (when not NULL) gets the
+ * number of the file's entries the load skipped (0 when none; the first save over the file then
+ * keeps it beside as "<file>.before-<time>"); `refusal` (when not NULL) gets NULL, or for a file
+ * refused for its size a new string saying why. */
+bool vlr_load_workspace_reporting(const char* path, int* entriesNotLoaded, char** refusal);
 /* Queued: writes the whole configuration to the path and makes {name, path} the current
  * workspace. False, with the current workspace unchanged, when the file cannot be written. */
 bool vlr_save_workspace_to_path(const char* path, const char* name);
@@ -799,9 +809,10 @@ void vlr_free_strand_infos(VLRStrandInfo* infos, int count);
 char** vlr_load_strand(const char* strandId, int* outCount);
 char** vlr_load_strand_from_json(const char* json, int* outCount);
 /* Queued: deletes the strand's file and preview (inside the strands folder only) and forgets it;
- * renames its file and record. Then the strands-updated callback. */
+ * renames its file and record (NULL when renamed, else why it was refused: a heap copy for
+ * vlr_free_string). Then the strands-updated callback. */
 void vlr_delete_strand(const char* strandId);
-void vlr_rename_strand(const char* strandId, const char* newName);
+char* vlr_rename_strand(const char* strandId, const char* newName);
 /* Direct: the one strands-updated callback (NULL: none); called whenever the lists may have
  * changed, on the thread that changed them. */
 void vlr_register_strands_updated_callback(VLRStrandsUpdatedCallback callback);
@@ -821,6 +832,14 @@ void vlr_free_shared_strand_infos(VLRSharedStrandInfo* infos, int count);
  * section, or VELORAN_COMMUNITY_WEB_URL when that is set, without trailing slashes (a new string
  * for vlr_free_string). NULL when neither is set or the one in force is no https URL. */
 char* vlr_get_community_web_url(void);
+
+/* A reply of the web services given up for its size or its time, told in words for people
+ * ("Could not load the community feed: the reply is larger than 2 MB"), for the requests whose
+ * callbacks carry no message: feed pages, votes, the library's index, its thumbnails and clip
+ * downloads. Called on the request's worker thread with a new heap string for vlr_free_string. */
+typedef void (*VLRWebServiceNoticeCallback)(char* message);
+/* Direct: the one notice callback (NULL: none). */
+void vlr_register_web_service_notice_callback(VLRWebServiceNoticeCallback callback);
 
 /* ===========================================================================================
  * Browser previews

@@ -169,7 +169,8 @@ TEST_F(BrowserPanelTest, ATileSwapsTheTargetOrAddsANodeAndClosingLeavesNoPreview
     h.idle();
     ASSERT_EQ(shaders().size(), 1u);
     EXPECT_EQ(shaders()[0].shaderTypeRaw, VLR_SHADER_TYPE_KALEIDOSCOPE);
-    EXPECT_TRUE(enginePreviews().empty());
+    // The previews go in background jobs, which the edit passed.
+    EXPECT_TRUE(h.until([] { return enginePreviews().empty(); }));
 
     // Swap without a target: a node is added.
     open(true, true, std::nullopt);
@@ -181,7 +182,7 @@ TEST_F(BrowserPanelTest, ATileSwapsTheTargetOrAddsANodeAndClosingLeavesNoPreview
     h.idle();
     h.idle();
     EXPECT_EQ(shaders().size(), 2u);
-    EXPECT_TRUE(enginePreviews().empty());
+    EXPECT_TRUE(h.until([] { return enginePreviews().empty(); }));
 
     // A source added from the source browser.
     const auto sources = h.vm().availableShaderSources();
@@ -218,7 +219,7 @@ TEST_F(BrowserPanelTest, ATileSwapsTheTargetOrAddsANodeAndClosingLeavesNoPreview
         h.harness().frames(2);
         EXPECT_TRUE(closedClean());
         h.idle();
-        EXPECT_TRUE(enginePreviews().empty());
+        EXPECT_TRUE(h.until([] { return enginePreviews().empty(); }));
         EXPECT_EQ(panel, nullptr);
     }
 }

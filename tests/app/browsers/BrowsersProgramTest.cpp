@@ -1,11 +1,15 @@
 // The real program on an X server of its own with the library and the community service on a
 // local HTTPS server: the Library tab opened and a clip clicked (its card's download ring
 // captured), a shared strand's link copied from its tile's menu and read back with xclip, and
-// after SIGTERM the saved configuration holding the clip's library source.
+// after SIGTERM the saved configuration holding the clip's library source. Then a hostile
+// community service whose feed never ends, or trickles in for ever.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <cstdio>
 #include <fstream>
 
 #include "tests/support/ProgramDriver.h"
@@ -17,6 +21,25 @@ using veloran::test::ProgramDriver;
 using json = nlohmann::json;
 
 namespace {
+
+// The longest pause between two control tables the program wrote (its main thread writes one
+// every tenth of a second while it answers), sampled while a test waits.
+class AnswerWatch {
+public:
+    explicit AnswerWatch(const ProgramDriver& program) : program_(program) {}
+    void sample() {
+        struct stat info {};
+        if (stat(program_.dumpFile().c_str(), &info) != 0) return;
+        const double written = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) * 1e-9;
+        if (last_ > 0 && written > last_) longest_ = std::max(longest_, written - last_);
+        last_ = written;
+    }
+    double longest() const { return longest_; }
+
+private:
+    const ProgramDriver& program_;
+    double last_ = 0, longest_ = 0;
+};
 
 TEST(BrowsersProgramTest, AClipClickedInTheLibraryIsSavedAsALibrarySourceAndAStrandsLinkIsCopied) {
     if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
@@ -85,6 +108,63 @@ TEST(BrowsersProgramTest, AClipClickedInTheLibraryIsSavedAsALibrarySourceAndAStr
         for (const auto& [id, s] : config["sources"].items())
             found = found || (s.value("videoSourceType", -1) == 8 && s.value("libraryFileId", "") == "clip-1");
     EXPECT_TRUE(found) << config.dump().substr(0, 2000);
+}
+
+// A feed page that never ends and then one that trickles in a byte at a time: each is given up at
+// its bound (the feed's 2 MB; its total time, capped at 4 s by the test build's hook) with a toast
+// that says why, the "Loading..." row goes, and the window answers throughout.
+TEST(BrowsersProgramTest, AnEndlessOrTricklingFeedEndsWithAToastWhileTheWindowAnswers) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string authority = testnet::trustTestAuthority();
+    testnet::HttpsTestServer server;
+    std::atomic<bool> trickle{false};
+    server.on("GET", "/api/strands/feed", [&trickle](const testnet::Request&) {
+        testnet::Reply reply(200, trickle ? "{" : std::string(65536, ' '));
+        reply.endless = true;
+        if (trickle) {
+            reply.pieceBytes = 1;
+            reply.pieceDelayMs = 200;
+        }
+        return reply;
+    });
+
+    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    ProgramDriver program({.program = build / "tests/veloran_engine_hang",
+                           .environment = {{"SSL_CERT_FILE", authority},
+                                           {"VELORAN_COMMUNITY_URL", server.baseUrl()},
+                                           {"VLR_TEST_HTTPS_TIME_LIMIT_MS", "2000"}}});
+    fs::create_directories(program.configHome() / "veloran");
+    std::ofstream(program.configHome() / "veloran/defaults.json")
+        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true, "veloran_help_completed": true})";
+    ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
+
+    AnswerWatch answers(program);
+    auto toastSays = [&](const std::string& message) {
+        return program.waitUntil(
+            [&] {
+                answers.sample();
+                const auto toast = program.control("toast-message");
+                return toast && toast->text == message && !program.shows("community-loading");
+            },
+            60);
+    };
+    ASSERT_TRUE(program.click("sidebar-tab-Strands"));
+    ASSERT_TRUE(program.clickText("Community"));
+    EXPECT_TRUE(toastSays("Could not load the community feed: the reply is larger than 2 MB")) << program.log();
+
+    trickle = true;
+    ASSERT_TRUE(program.click("community-refresh"));
+    ASSERT_TRUE(program.waitFor("community-loading")) << program.log();
+    EXPECT_TRUE(toastSays("Could not load the community feed: the server did not finish its reply within 4 s"))
+        << program.log();
+    EXPECT_TRUE(program.capture(veloran::test::screensFolder() / "browsers-program-trickling-feed.png"));
+    std::printf("The longest pause of the window while the feed was refused: %.2f s\n", answers.longest());
+    std::ifstream status("/proc/" + std::to_string(program.pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) std::printf("The program's peak memory: %s\n", line.c_str() + 6);
+    EXPECT_GT(answers.longest(), 0.0);
+    EXPECT_EQ(program.quit(), 0) << program.log();
 }
 
 }  // namespace

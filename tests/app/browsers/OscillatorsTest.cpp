@@ -23,7 +23,9 @@ protected:
         h.harness().draw = [this] {
             if (view) view->draw(ui::Rect{0, 0, 260, 680}, h.ctx());
         };
-        h.harness().frames(2);
+        // The first frame asks for the running oscillators; they show once read.
+        h.harness().frames(1);
+        h.idle();
     }
     void TearDown() override {
         h.harness().draw = nullptr;
@@ -47,6 +49,11 @@ protected:
         h.idle();
         return {node, param};
     }
+    // The sidebar's next poll, and its read back from the worker.
+    void poll() {
+        h.advance(0.5);
+        h.idle();
+    }
     BrowsersHarness h;
     std::unique_ptr<OscillatorsSidebarView> view;
 };
@@ -59,7 +66,7 @@ TEST_F(OscillatorsTest, CardsFollowTheEnginesOscillatorsAndEditsReachIt) {
 
     const auto [node, param] = oscillatedNode();
     ASSERT_FALSE(param.empty());
-    h.advance(0.5);
+    poll();
     h.harness().frames(1);
     ASSERT_EQ(view->order(), std::vector<std::string>{param}) << "the card at the next poll";
     const auto record = *engineRecord(param);
@@ -87,7 +94,7 @@ TEST_F(OscillatorsTest, CardsFollowTheEnginesOscillatorsAndEditsReachIt) {
     // A change made elsewhere shows at the next poll and is not sent back.
     h.editor.engine.await([&](VeloranEngine& e) { e.setOscillatorFrequency(param, 7.25f); });
     const uint64_t sent = h.vm().editsSent();
-    h.advance(0.5);
+    poll();
     EXPECT_FLOAT_EQ(card->frequency, 7.25f);
     h.idle();
     EXPECT_EQ(h.vm().editsSent(), sent) << "a poll sends nothing";
@@ -108,7 +115,7 @@ TEST_F(OscillatorsTest, CardsFollowTheEnginesOscillatorsAndEditsReachIt) {
     h.harness().mouseUp();
     h.idle();
     EXPECT_FLOAT_EQ(engineRecord(param)->frequency, last) << "the newest value went last";
-    h.advance(0.5);
+    poll();
     EXPECT_FLOAT_EQ(card->frequency, last);
 
     // Off: the shape menu and the sliders go at once, the engine stops it, the card leaves.
@@ -118,7 +125,7 @@ TEST_F(OscillatorsTest, CardsFollowTheEnginesOscillatorsAndEditsReachIt) {
     EXPECT_FALSE(control("sidebar-osc-shape-" + param));
     h.idle();
     EXPECT_FALSE(engineRecord(param));
-    h.advance(0.5);
+    poll();
     h.harness().frames(1);
     EXPECT_TRUE(view->order().empty());
     EXPECT_TRUE(control("sidebar-osc-empty"));

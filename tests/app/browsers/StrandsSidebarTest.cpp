@@ -1,7 +1,7 @@
 // The Strands tab's local side over the real engine: the count of every saved strand whatever
 // the search, the empty state for a search that matches nothing, renaming (the alert filled with
-// the name; an emptied name changes nothing; a new name shows at once) and deleting behind the
-// alerts, and the search kept across a visit to the community side.
+// the name; an emptied name changes nothing; a new name shows at once; a refused one says why in a
+// toast) and deleting behind the alerts, and the search kept across a visit to the community side.
 #include <gtest/gtest.h>
 
 #include "app/browsers/StrandsSidebar.h"
@@ -88,6 +88,17 @@ TEST(StrandsSidebarTest, CountsSearchesRenamesAndDeletesSavedStrands) {
     }));
     h.harness().frames(2);
     EXPECT_EQ(control("strand-tile-" + basalt)->text, "Basalt  Flow") << "the renamed card";
+    // The name of another strand: refused, and a toast says why; the card keeps its name.
+    h.vm().toastMessage.set(std::nullopt);
+    view->beginRename(StrandInfo{basalt, "Basalt  Flow", std::nullopt});
+    h.harness().frames(2);
+    h.harness().type("Cinder");
+    h.harness().frames(1);
+    h.harness().click(centre(*control("strands-rename-confirm")));
+    ASSERT_TRUE(h.until([&] { return h.vm().toastMessage->has_value(); }));
+    EXPECT_EQ(**h.vm().toastMessage, "Could not rename the strand: a strand named \"Cinder\" already exists");
+    h.harness().frames(2);
+    EXPECT_EQ(control("strand-tile-" + basalt)->text, "Basalt  Flow");
 
     // Delete: Cancel calls nothing; Delete removes the strand and its card.
     view->beginDelete(StrandInfo{basalt, "", std::nullopt});

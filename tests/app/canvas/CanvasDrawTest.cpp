@@ -240,8 +240,8 @@ TEST(CanvasDrawTest, TheOverlayTheDropOutlineTheTourHintAndTheGrid) {
     canvas.frame();
     EXPECT_FALSE(h.drewColor(ink(colors.accent, 0.6)));
 
-    // The tour's hint for the source while it is to be connected: its centre 310 points right of
-    // the card's.
+    // The tour's hint for the source while it is to be connected: 8 points right of the card,
+    // centred on it.
     HelpGuideViewModel guide;
     guide.setViewModel(canvas.editor.vm);
     vm.helpEnabled.set(true);
@@ -250,9 +250,32 @@ TEST(CanvasDrawTest, TheOverlayTheDropOutlineTheTourHintAndTheGrid) {
     const auto hint = control("node-help-" + src);
     ASSERT_TRUE(hint);
     EXPECT_FALSE(control("node-help-" + fx));
-    EXPECT_NEAR(hint->rect.center().x, 250 + 310, 1.0);
+    EXPECT_NEAR(hint->rect.x, 250 + 130 + 8, 1.0);
     EXPECT_NEAR(hint->rect.center().y, 250, 1.0);
     EXPECT_FALSE(hint->text.empty());
+    // Near the canvas's right edge, or zoomed out, or in its bottom corner: beside the card, clear
+    // of it, inside the canvas.
+    const ui::Rect canvasArea{0, 0, 1000, 700};
+    const struct {
+        EditorPoint offset;
+        double scale;
+        const char* what;
+    } places[] = {{{600, 0}, 1.0, "at the right edge"}, {{0, 0}, 0.5, "zoomed out"}, {{700, 400}, 1.0, "in the corner"}};
+    for (const auto& place : places) {
+        vm.canvasOffset.set(place.offset);
+        vm.canvasScale.set(place.scale);
+        canvas.harness().frames(3);
+        const auto card = control("node-" + vm.findNode(src)->name), shown = control("node-help-" + src);
+        ASSERT_TRUE(card && shown) << place.what;
+        const ui::Rect c = card->rect, r = shown->rect;
+        EXPECT_TRUE(r.x >= canvasArea.x - 0.5f && r.maxX() <= canvasArea.maxX() + 0.5f && r.y >= canvasArea.y - 0.5f &&
+                    r.maxY() <= canvasArea.maxY() + 0.5f)
+            << place.what << ": " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+        EXPECT_TRUE(r.maxX() <= c.x - 7 || r.x >= c.maxX() + 7 || r.maxY() <= c.y - 7 || r.y >= c.maxY() + 7)
+            << place.what << ": the hint covers its card";
+    }
+    vm.canvasOffset.set({0, 0});
+    vm.canvasScale.set(1.0);
     canvas.tour = nullptr;
 }
 

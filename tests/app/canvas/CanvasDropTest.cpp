@@ -1,7 +1,9 @@
 // Drops on the canvas against a real engine: each payload kind dragged from a source in the window
 // onto a card, a cable and the open canvas, with what the canvas shows under the drag frame by
 // frame; and files dropped on the window: a movie named in capitals, a picture, a text file and a
-// pipe named like a movie (taken, adding nothing, without hanging).
+// pipe named like a movie (taken, adding nothing, without hanging); broken, empty and truncated
+// movies and pictures and lines that name no file (told, adding nothing); a movie too large to keep
+// whole (added, with the output size scaled down).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include "app/design/DragPayload.h"
 #include "platform/ui/FileDialog.h"
 #include "tests/app/canvas/CanvasTestSupport.h"
+#include "tests/platform/media/MovieFixtures.h"
 
 using namespace canvastest;
 namespace fs = std::filesystem;
@@ -239,4 +242,60 @@ TEST(CanvasDropTest, FilesDroppedOnTheWindowBecomeSourcesWhereThePointerIsAndAPi
     h.dropFiles({movie.string()});
     canvas.settle();
     EXPECT_EQ(canvas.nodeIds(), before);
+}
+
+TEST(CanvasDropTest, WhatCannotBeReadAddsNothingAndIsToldAndABigMovieComesScaledDown) {
+    DropHarness canvas;
+    ASSERT_NO_FATAL_FAILURE(canvas.start());
+    NodeEditorViewModel& vm = canvas.vm();
+    const fs::path folder = fs::path(std::getenv("VELORAN_TEST_ROOT")) / "bad-drops";
+    fs::create_directories(folder);
+    const auto bytes = [](const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
+    // A movie and a picture cut in half, files of no kind, and the working folder holding a movie
+    // that a bare name or a web link would name.
+    const fs::path movie = folder / "whole.mp4", picture = folder / "whole.png";
+    ASSERT_TRUE(movietest::run("ffmpeg -v error -y -f lavfi -i testsrc=s=64x36:r=24 -frames:v 24 -pix_fmt yuv420p \"" +
+                               movie.string() + "\""));
+    ASSERT_TRUE(writePng(picture.string(), TextureProvider::Image{32, 32, std::vector<uint8_t>(32 * 32 * 4, 200)}));
+    const auto half = [&](const fs::path& from, const fs::path& to) {
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        fs::resize_file(to, fs::file_size(from) / 2);
+    };
+    half(movie, folder / "truncated.mp4");
+    half(picture, folder / "truncated.png");
+    bytes(folder / "empty.mov", "");
+    bytes(folder / "empty.png", "");
+    bytes(folder / "broken.mov", std::string(4096, '\x5a'));
+    bytes(folder / "broken.jpg", "\xff\xd8\xff\xe0 not a picture");
+    const fs::path working = fs::current_path();
+    fs::current_path(folder);
+    for (const std::string& line : {std::string("truncated.mp4"), folder.string() + "/truncated.mp4",
+                                    std::string("whole.mp4"), std::string("http://127.0.0.1:9/whole.mp4"),
+                                    std::string("file.png"), (folder / "empty.mov").string(),
+                                    (folder / "empty.png").string(), (folder / "broken.mov").string(),
+                                    (folder / "broken.jpg").string(), (folder / "truncated.png").string()}) {
+        SCOPED_TRACE(line);
+        vm.toastMessage.set(std::nullopt);
+        const auto before = canvas.nodeIds();
+        canvas.harness().moveMouse(ImVec2(300, 300));
+        canvas.harness().dropFiles({line});
+        canvas.settle();
+        EXPECT_EQ(canvas.nodeIds(), before);
+        EXPECT_EQ(vm.toastMessage->value_or(""), "Could not read \"" + fs::path(line).filename().string() + "\"");
+    }
+    fs::current_path(working);
+
+    // A movie of 8192 x 8192: its node comes, and the output is as large as the frame budget lets
+    // it be (3840 x 2160 pixels in all), square.
+    vm.toastMessage.set(std::nullopt);
+    const auto before = canvas.nodeIds();
+    canvas.harness().moveMouse(ImVec2(300, 300));
+    canvas.harness().dropFiles({movietest::bigMovie()});
+    canvas.settle();
+    const std::string made = canvas.added(before);
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(vm.findNode(made)->nodeType, NodeModel::NodeType::source(VLR_VIDEO_SOURCE_FILE));
+    EXPECT_FALSE(vm.toastMessage->has_value());
+    EXPECT_EQ(canvas.engine().getResolutionWidth(), 2880.0f);
+    EXPECT_EQ(canvas.engine().getResolutionHeight(), 2880.0f);
 }

@@ -1,5 +1,5 @@
 // The canvas's geometry as tables: pan and zoom, the dot grid, pin positions, the cable curve and
-// its nearest point, the hit tests, and the tour hint's offsets and the download label.
+// its nearest point, the hit tests and the download label.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -193,12 +193,7 @@ TEST(CanvasGeometryTest, ACutCountsCrossingsAndTouchesButNotCollinearLines) {
     EXPECT_EQ(connectionsCrossingCut(scene, {200, -50}, {200, 350}), (std::vector<std::string>{"cd"}));
 }
 
-TEST(CanvasGeometryTest, TheTourHintStandsBesideTheCardAndTheDownloadLabelIsClamped) {
-    // Below at scale 2: 146 + 80 under the centre; at 0.5: 116.5. Leading at 1: 310 to the left.
-    expectPoint(helpHintOffset(HintSide::below, 520, 292), {0, 226}, "below at 2");
-    expectPoint(helpHintOffset(HintSide::below, 130, 73), {0, 116.5}, "below at 0.5");
-    expectPoint(helpHintOffset(HintSide::leading, 260, 146), {-310, 0}, "leading");
-    expectPoint(helpHintOffset(HintSide::trailing, 260, 146), {310, 0}, "trailing");
+TEST(CanvasGeometryTest, TheDownloadLabelIsClamped) {
     struct Row {
         float progress;
         const char* label;

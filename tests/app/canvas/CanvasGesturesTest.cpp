@@ -271,7 +271,22 @@ TEST_F(CanvasGesturesTest, TheRightButtonPansFromItsPressAndAClickUnderFourPoint
     ASSERT_TRUE(control("canvas-menu-delete"));
     EXPECT_EQ(control("canvas-menu-delete")->text, "Delete Kaleidoscope");
     EXPECT_FALSE(control("canvas-menu-blend"));
-    h.click(centreOf(*control("canvas-menu-delete")));
+    // A name of any length: the menu stays narrow and the title ends in "…".
+    h.click(ImVec2(5, 690));
+    const std::string huge(100000, 'N');
+    vm().nodes.modify([&](std::vector<NodeModel>& nodes) {
+        for (NodeModel& node : nodes)
+            if (node.id == g.b) node.name = huge;
+    });
+    canvas.frame();
+    h.click(canvas.card(g.b), 1);
+    h.frame();
+    ASSERT_TRUE(control("canvas-menu-delete"));
+    const auto longTitle = *control("canvas-menu-delete");
+    EXPECT_LE(longTitle.rect.w, 400.f);
+    EXPECT_EQ(longTitle.text.rfind("Delete NNN", 0), 0u);
+    EXPECT_EQ(longTitle.text.substr(longTitle.text.size() - 3), "\u2026");
+    h.click(centreOf(longTitle));
     canvas.settle();
     canvas.settle();
     EXPECT_FALSE(canvas.enginePosition(g.b)) << "deleted";

@@ -2,7 +2,8 @@
 // control table: a saved graph of a generator and an effect comes up as two cards; the effect's
 // card is dragged to a new place and a cable is dragged from the generator's output to the
 // effect's input; a picture of the window (on the canvas's contact sheet) shows the effect's live
-// picture; after SIGTERM the saved configuration holds the cable and the effect's new place.
+// picture; after SIGTERM the saved configuration holds the cable and the effect's new place. A
+// workspace opened from File > Open shows its cards' pictures without the pointer moving.
 #include <gtest/gtest.h>
 
 #include <stb/stb_image.h>
@@ -146,4 +147,48 @@ TEST(CanvasProgramTest, CardsAreMovedAndCabledByTheMouseAndTheGraphIsKeptOnQuit)
             pictures.push_back(entry.path());
     std::sort(pictures.begin(), pictures.end());
     writeContactSheet(pictures, screensFolder() / "canvas-contact-sheet.png");
+}
+
+// The cards of a workspace opened from the file dialog show their pictures while the pointer
+// rests where the dialog's last click left it, although the engine (slowed here as a busy one is)
+// shares them only after the window has drawn the new cards and gone idle.
+TEST(CanvasProgramTest, AnOpenedWorkspaceShowsItsPicturesWithoutThePointerMoving) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    const fs::path folder = fs::path(std::getenv("VELORAN_TEST_ROOT")) / "opened", slow = folder / "slow-now";
+    ProgramDriver program({.program = build / "tests/veloran_engine_hang",
+                           .folder = folder,
+                           .environment = {{"VLR_TEST_SLOW_ENGINE", slow.string()}}});
+    fs::create_directories(program.configHome() / "veloran");
+    std::ofstream(program.configHome() / "veloran/defaults.json")
+        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true})";
+    // In the folder File > Open starts in: a generator feeding an effect.
+    fs::create_directories(program.home());
+    const nlohmann::json workspace = {
+        {"sources", {{"gen-2", {{"videoSourceType", 4}, {"shaderSourceType", 12}, {"id", "gen-2"}, {"x", 0}, {"y", 0}}}}},
+        {"shaders", {{"eff-2", {{"shaderType", 9}, {"shaderId", "eff-2"}, {"x", 0}, {"y", 250}}}}},
+        {"connections",
+         {{"c-2", {{"id", "c-2"}, {"type", 1}, {"start", "gen-2"}, {"end", "eff-2"}, {"outputSlot", 0}, {"inputSlot", 0}}}}}};
+    std::ofstream(program.home() / "show.json") << workspace.dump(2);
+
+    ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
+    // No live picture keeps the window drawing: the sidebar and its previews are put away, and the
+    // engine turns slow once their work is done.
+    ASSERT_TRUE(program.click("sidebar-toggle")) << program.log();
+    ASSERT_TRUE(program.waitForGone("sidebar-tab-Sources")) << program.log();
+    std::ofstream(slow) << "";
+    ASSERT_TRUE(until([&] { return program.log().find("every engine tick is slow") != std::string::npos; }, 60))
+        << program.log();
+    ASSERT_TRUE(program.key("ctrl+o"));
+    ASSERT_TRUE(program.click("fileDialog.entry.show.json")) << program.log();
+    ASSERT_TRUE(program.click("fileDialog.confirm")) << program.log();
+    ASSERT_TRUE(program.waitFor("node-picture-eff-2", 60)) << program.log();
+    const auto bothShown = [&] {
+        const auto generator = program.control("node-picture-gen-2"), effect = program.control("node-picture-eff-2");
+        return generator && generator->selected && effect && effect->selected;
+    };
+    EXPECT_TRUE(program.waitUntil(bothShown, 20)) << "the cards stay grey until the pointer moves";
+    ASSERT_TRUE(program.capture(screensFolder() / "canvas-opened-workspace.png"));
+    EXPECT_EQ(program.terminate(), 0) << program.log();
 }

@@ -1,7 +1,7 @@
 // The inline browser in the harness over a real engine: its chips and the category codes they ask
 // the engine for, the search typed in capitals, the one onSelect or onCancel of each way it ends
 // with no engine preview left after any of them; the card's swap popover above its button (below
-// where there is no room) that swaps an effect or a generator, and closes by its button, a click
+// where there is no room, on the roomier side and shorter where neither has room) that swaps an effect or a generator, and closes by its button, a click
 // outside or Cancel; and the container that centres a panel over a dimming that does nothing.
 #include <gtest/gtest.h>
 
@@ -283,6 +283,34 @@ TEST_F(InlineBrowserTest, TheSwapPopoverStandsAboveItsButtonSwapsTheKindAndEvery
     ASSERT_TRUE(swapped);
     EXPECT_EQ(swapped->nodeType.raw, VLR_VIDEO_SOURCE_SHADER);
     EXPECT_NE(swapped->name, "Plasma");
+
+    // In the middle of a low window neither side has room for the whole popover: it opens on the
+    // roomier side, inside the window and shorter (its grid gives up the height), with its
+    // search field and Cancel inside it.
+    const std::string middle = canvas.addEffect(Hsb, {760, 300});
+    openSwap(middle);
+    const ui::Rect middleButton = control("node-swap-" + middle)->rect;
+    const float display = h.io().DisplaySize.y;
+    ASSERT_LT(middleButton.y - 8, NodeInlineBrowserView::PopoverHeight) << "no room above";
+    ASSERT_LT(display - middleButton.maxY() - 8, NodeInlineBrowserView::PopoverHeight) << "no room below";
+    ASSERT_TRUE(popover());
+    const ImVec4 fitted = *popover();
+    EXPECT_GE(fitted.y, 0);
+    EXPECT_LE(fitted.w, display);
+    if (middleButton.y > display - middleButton.maxY()) {
+        EXPECT_NEAR(fitted.w, middleButton.y - 8, 1) << "above, the roomier side";
+    } else {
+        EXPECT_NEAR(fitted.y, middleButton.maxY() + 8, 1) << "below, the roomier side";
+    }
+    for (const char* id : {"inline-browser-search", "inline-browser-cancel"}) {
+        const auto shown = control(id);
+        ASSERT_TRUE(shown) << id;
+        EXPECT_GE(shown->rect.y, fitted.y - 0.5f) << id;
+        EXPECT_LE(shown->rect.maxY(), fitted.w + 0.5f) << id;
+    }
+    h.click(centreOf(*control("inline-browser-cancel")));
+    EXPECT_FALSE(vm().swapTargetNodeId->has_value());
+    EXPECT_TRUE(noPreviewLeft());
 
     // While the add/swap browser is up the popover does not show, and the target stays.
     vm().selectNode(plasma);

@@ -4,6 +4,8 @@
 // graph model listening beside the editor's handler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -438,6 +440,29 @@ TEST_F(GatewayTest, AsyncEditsCompleteInTheOrderTheyWereMade) {
     EXPECT_EQ(order, (std::vector<std::string>{"add shader", "add source", "connect", "resolution", "undo", "paste"}));
     EXPECT_EQ(vlr_get_resolution_index(), 2);
     EXPECT_TRUE(shader && source);
+}
+
+// The browsers' preview work waits while the user's edits do: an edit asked for after a dozen
+// previews completes before them (after at most the one in progress); the previews still come,
+// in the order asked.
+TEST_F(GatewayTest, AnEditPassesThePreviewWorkQueuedBeforeIt) {
+    std::vector<std::string> order;
+    std::vector<Text> previews;
+    for (int i = 0; i < 12; ++i)
+        engine().createPreview(ShaderTypeFeedback, false, [&, i](Text id) {
+            order.push_back("preview " + std::to_string(i));
+            previews.push_back(id);
+        });
+    engine().addShader(ShaderTypeFeedback, [&](Text) { order.push_back("edit"); });
+    ASSERT_TRUE(pumpUntil([&] { return order.size() == 13; }));
+    const auto edit = std::find(order.begin(), order.end(), "edit") - order.begin();
+    EXPECT_LE(edit, 1) << "the edit waited for the previews";
+    order.erase(order.begin() + edit);
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], "preview " + std::to_string(i));
+    for (const Text& id : previews) EXPECT_TRUE(id);
+    bool destroyed = false;
+    engine().destroyAllPreviews([&] { destroyed = true; });
+    ASSERT_TRUE(pumpUntil([&] { return destroyed; }));
 }
 
 TEST_F(GatewayTest, ResolutionChangesReachTheirHandler) {

@@ -670,6 +670,7 @@ TEST_F(NodeEditorTest, StageModeBuildsStripsRemembersTheOrderAndPrunesSolo) {
     vm->enterStageMode();
     EXPECT_TRUE(vm->selectedNodeIds->empty());
     EXPECT_TRUE(vm->inspectorParameters->empty());
+    idle();  // the strips' parameters are read on the worker
     auto order = [&] {
         std::vector<std::string> ids;
         for (const auto& s : *vm->orderedChainStrips) ids.push_back(s.id());
@@ -838,6 +839,16 @@ TEST_F(NodeEditorTest, TheScreenshotTakesTheSelectionElseTheLastShader) {
 
 // ---------------------------------------------------------------------------------------------
 // Community (the family is not wired in this build: every request fails)
+
+// A strand's web link is made from a plain slug only, as opening and voting take one: whatever
+// else a feed entry names is no link to copy.
+TEST(CommunityLinkTest, OnlyAPlainSlugMakesALink) {
+    const std::string web = "https://strands.example.org";
+    EXPECT_EQ(EditorCommunity::strandLink(web, "night-drive_2"), web + "/strands/night-drive_2");
+    for (const std::string& slug :
+         std::vector<std::string>{"", "../admin", "a/b", "a b", "x?y=1", "s#top", "caf\xc3\xa9", std::string(129, 'x')})
+        EXPECT_FALSE(EditorCommunity::strandLink(web, slug)) << slug;
+}
 
 TEST_F(NodeEditorTest, FailedFeedPagesKeepTheFeedAndOnlyTheLatestReplyCounts) {
     SharedStrandInfo one;

@@ -5,11 +5,14 @@
 
 #include <stb_image_write.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/client/TextureProvider.h"
 #include "engine/runtime/EngineLoop.h"
 #include "platform/kit/ofAppGLFWWindow.h"
+#include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 #include "tests/app/client/GatewayTestSupport.h"
 #include "tests/support/ImGuiHarness.h"
@@ -187,6 +190,20 @@ TEST_F(TextureProviderTest, TheViewDrawsGreyThenThePictureAndLetsClicksThrough) 
     harness.click(ImVec2(60, 40));
     TextureProvider::shared().endReads();
     EXPECT_EQ(clicks, 1) << "the click reached the button beneath";
+}
+
+// A picture wanted but not shared yet (a node just loaded) asks for a frame shortly after: an idle
+// window, with nothing else to wake it, shows the picture soon after the engine shares it.
+TEST_F(TextureProviderTest, AMissingPictureAsksForAFrameShortlyAfter) {
+    std::string wanted = "no-such-node";
+    window->draw = [&] { TextureDisplayView{wanted}.draw(144, 81); };
+    for (int i = 0; i < 10 && window->needsFrame(ui::UiClock::now()); ++i) window->frame();
+    EXPECT_LE(window->nextFrameDue(), ui::UiClock::now() + TextureProvider::MissingRetrySeconds)
+        << "the window sleeps while the picture is missing";
+    wanted = shared([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    while (ui::UiClock::now() < window->nextFrameDue()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    window->frame();
+    EXPECT_TRUE(TextureProvider::shared().hasEntry(wanted)) << "the picture shows in the frame asked for";
 }
 
 TEST_F(TextureProviderTest, ARealWindowShowsTheViews) {

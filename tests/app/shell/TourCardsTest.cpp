@@ -1,6 +1,7 @@
 // The tour's arrows and cards: the arrows' common bobbing, the step card's width limit, texts
 // and button rules, the completion card's "Let me in!" kept across a relaunch, and a screenshot
-// of an arrow with a card and of the completion card under <build>/screens.
+// of an arrow with a card and of the completion card under <build>/screens; a node's tooltip
+// beside its node, inside the bounds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -143,9 +144,10 @@ TEST(TourCardsTest, NodeTooltipsStandBesideTheirNodeCastTheirWholeShadowAndTakeN
     harness.draw = [&] {
         ImGui::SetCursorScreenPos(ImVec2(0, 0));
         if (ImGui::InvisibleButton("canvas", ImVec2(1000, 700))) ++nodeClicks;
-        drawn[side] = HelpNodeTooltipView("n1", HelpStrings::connectTitle, std::string(HelpStrings::connectBody), side, node);
+        drawn[side] = HelpNodeTooltipView("n1", HelpStrings::connectTitle, std::string(HelpStrings::connectBody), side, node,
+                                          ui::Rect{0, 0, 1000, 700});
     };
-    for (const auto s : {HelpTooltipSide::leading, HelpTooltipSide::trailing, HelpTooltipSide::below}) {
+    for (const auto s : {HelpTooltipSide::leading, HelpTooltipSide::trailing, HelpTooltipSide::below, HelpTooltipSide::above}) {
         side = s;
         harness.frames(3);
         const ui::Rect r = drawn[s];
@@ -161,6 +163,10 @@ TEST(TourCardsTest, NodeTooltipsStandBesideTheirNodeCastTheirWholeShadowAndTakeN
             break;
         case HelpTooltipSide::below:
             EXPECT_NEAR(r.y, node.maxY() + 8, 1);
+            EXPECT_NEAR(r.center().x, node.center().x, 1);
+            break;
+        case HelpTooltipSide::above:
+            EXPECT_NEAR(r.maxY(), node.y - 8, 1);
             EXPECT_NEAR(r.center().x, node.center().x, 1);
             break;
         }
@@ -187,6 +193,35 @@ TEST(TourCardsTest, NodeTooltipsStandBesideTheirNodeCastTheirWholeShadowAndTakeN
     }
     harness.draw = nullptr;
     ui::UiClock::useSteady();
+}
+
+TEST(TourCardsTest, ANodeTooltipStaysInsideTheBoundsBesideItsNode) {
+    using Side = HelpTooltipSide;
+    const ui::Rect bounds{0, 0, 1000, 700};
+    const ui::Vec2 across{360, 150}, along{320, 190};  // beside the node, and over or under it
+    const struct {
+        const char* what;
+        Side side;
+        ui::Rect node;
+        Side placed;
+        ui::Vec2 at;
+    } cases[] = {
+        {"room on its side", Side::trailing, {400, 300, 160, 90}, Side::trailing, {568, 270}},
+        {"at the right edge", Side::trailing, {800, 300, 160, 90}, Side::leading, {432, 270}},
+        {"at the left edge", Side::leading, {100, 300, 160, 90}, Side::trailing, {268, 270}},
+        {"at the bottom", Side::below, {400, 600, 160, 90}, Side::above, {320, 402}},
+        {"at the top", Side::above, {400, 40, 160, 90}, Side::below, {320, 138}},
+        {"past the left edge", Side::below, {-100, 100, 160, 90}, Side::below, {0, 198}},
+        {"low down", Side::trailing, {400, 650, 160, 90}, Side::trailing, {568, 550}},
+        {"no room either side: the roomier", Side::trailing, {300, 280, 420, 130}, Side::leading, {0, 270}},
+    };
+    for (const auto& c : cases) {
+        const ui::Vec2 size = c.side == Side::below || c.side == Side::above ? along : across;
+        const HelpTooltipPlace place = placeHelpTooltip(c.side, size, c.node, bounds);
+        EXPECT_EQ(int(place.side), int(c.placed)) << c.what;
+        EXPECT_NEAR(place.at.x, c.at.x, 0.01) << c.what;
+        EXPECT_NEAR(place.at.y, c.at.y, 0.01) << c.what;
+    }
 }
 
 }  // namespace

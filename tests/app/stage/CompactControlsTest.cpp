@@ -1,6 +1,7 @@
-// The compact controls of the stage's strips: what each kind of parameter shows, odd integer
-// bounds, the keyboard's step notices, a drag that holds across the stage's rebuilds, the
-// oscillator's values taken over from records (never a stale one) and the mini waveform's points.
+// The compact controls of the stage's strips: what each kind of parameter shows, a long text
+// edited whole, odd integer bounds, the keyboard's step notices, a drag that holds across the
+// stage's rebuilds, the oscillator's values taken over from records (never a stale one) and the
+// mini waveform's points.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,6 +104,28 @@ TEST(CompactControlsTest, EachKindShowsItsOwnControls) {
     h.stage.editor.harness.draw = nullptr;
 }
 
+TEST(CompactControlsTest, ATextOfAnyLengthEditsWhole) {
+    ControlInHarness h;
+    ASSERT_NO_FATAL_FAILURE(h.stage.start());
+    h.stage.view.reset();
+    // 1500 bytes of two- and three-byte characters: longer than any fixed buffer would hold, so
+    // one would cut it, inside a character.
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "\xC3\xA9\xE2\x82\xAC";
+    auto p = record("t", Type::text);
+    p.stringValue = text;
+    h.show(p);
+    EXPECT_EQ(textOf("param-text-t"), text);
+    const auto field = control("param-text-t");
+    ASSERT_TRUE(field);
+    ImGuiHarness& harness = h.stage.editor.harness;
+    harness.click(centre(*field));
+    harness.pressKey(ImGuiKey_End);
+    harness.type("!");
+    EXPECT_EQ(textOf("param-text-t"), text + "!");
+    h.stage.editor.harness.draw = nullptr;
+}
+
 TEST(CompactControlsTest, OddIntegerBoundsAndRanges) {
     struct Bounds {
         float lo, hi;
@@ -167,6 +190,7 @@ protected:
         node = stage.add(true, SourceTypeIsoFract);
         p = realFloatParameter(stage, node);
         stage.vm().enterStageMode();
+        stage.idle();  // the strips' parameters are read on the worker
         harness.frames(3);
     }
     StageEditor stage;

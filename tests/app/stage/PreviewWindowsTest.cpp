@@ -17,6 +17,7 @@
 
 #include "app/client/EditorServices.h"
 #include "app/client/TextureProvider.h"
+#include "app/stage/ChannelStrip.h"
 #include "app/stage/FPSOverlay.h"
 #include "app/stage/PreviewWindows.h"
 #include "engine/runtime/EngineLoop.h"
@@ -391,6 +392,33 @@ TEST_F(PreviewWindowsTest, RecordingFromTheWindowAndClosingItMidRecording) {
     EXPECT_FALSE(manager->state(node)->recordingId->has_value());
 }
 
+// A strip whose node had no picture when the strips last changed gets its still once the picture
+// comes, without another change of the strips.
+TEST_F(PreviewWindowsTest, AStillMissingWhenTheStripsChangedIsTakenOnceThePictureComes) {
+    auto window = ui::UiWindow::create({"stills", "Stills", 64, 64, false});
+    ASSERT_TRUE(window);
+    // A node the model has not read yet: the engine does not share its picture.
+    const auto id = stage->editor.engine.await([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    ASSERT_TRUE(id);
+    ChainStrip strip;
+    strip.node.id = *id;
+    StripStills stills;
+    window->makeCurrent();
+    stills.refresh({strip}, 1, TextureProvider::shared());
+    EXPECT_FALSE(stills.still(*id));
+    HarnessEngine::engine().registerSharedTexture(*id);
+    ASSERT_TRUE(stage->editor.engine.framesUntil(
+        [&] { return HarnessEngine::engine().getSharedTextureSurface(*id) != nullptr; }, 20));
+    window->makeCurrent();
+    stills.refresh({strip}, 1, TextureProvider::shared());
+    EXPECT_TRUE(stills.still(*id)) << "the still waited for the next change of the strips";
+    EXPECT_EQ(stills.taken(), 1u);
+    stills.refresh({strip}, 1, TextureProvider::shared());
+    EXPECT_EQ(stills.taken(), 1u) << "a still taken is kept until the strips change";
+    TextureProvider::shared().endReads();
+    HarnessEngine::engine().unregisterSharedTexture(*id);
+}
+
 TEST_F(PreviewWindowsTest, TheFrameRateBadgeAndTheStagesScreens) {
     const auto node = addPicture(writePicture("badge.png", 426, 240, Rgb{40, 80, 160}));
     stage->vm().openPreviewWindow(node);
@@ -438,6 +466,7 @@ TEST_F(PreviewWindowsTest, TheFrameRateBadgeAndTheStagesScreens) {
         }
     stage->idle();
     stage->vm().enterStageMode();
+    stage->idle();  // the strips' parameters are read on the worker
     auto window = ui::UiWindow::create({"stage-screen", "Stage", 1100, 700, true, true, true, 1.f});
     ASSERT_TRUE(window);
     veloran::test::paintBackground(*window, stage->theme);

@@ -3,7 +3,8 @@
 // graph enters stage mode, a strip is dragged to a new place (remembered in defaults.json), the
 // output pops out into a window that goes full screen on DUMMY1 from its menu (covering it
 // exactly; grabbed from the screen onto the contact sheet), comes back, is restored when DUMMY1
-// is switched off under it, records a movie and quits in the middle: the movie is complete.
+// is switched off under it, records a movie and quits in the middle: the movie is complete. Under
+// a window manager, the full-screen output stays shown when the editor takes the focus.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -95,6 +96,17 @@ bool writeSession(const fs::path& config) {
     return !error;
 }
 
+// Starts the program on the saved session, with neither the welcome screen nor the tour in the
+// way, until its editor shows.
+void startOnTheSession(ProgramDriver& program) {
+    ASSERT_TRUE(writeSession(program.dataHome() / "veloran/config.json"));
+    fs::create_directories(program.configHome() / "veloran");
+    std::ofstream(program.configHome() / "veloran/defaults.json")
+        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true})";
+    ASSERT_TRUE(program.start()) << program.log();
+    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
+}
+
 // The strips' node ids from top to bottom.
 std::vector<std::string> stripOrder(const ProgramDriver& program) {
     std::vector<std::pair<float, std::string>> found;
@@ -117,13 +129,7 @@ TEST(StageProgramTest, StageStripsPopOutFullScreenOnTheSecondMonitorAndAMovieSur
     ASSERT_NE(layout.find("DUMMY1 connected 1024x576+1280+0"), std::string::npos) << layout;
 
     ProgramDriver program({.display = monitors.name()});
-    ASSERT_TRUE(writeSession(program.dataHome() / "veloran/config.json"));
-    // Neither the welcome screen nor the tour in the way.
-    fs::create_directories(program.configHome() / "veloran");
-    std::ofstream(program.configHome() / "veloran/defaults.json")
-        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true})";
-    ASSERT_TRUE(program.start()) << program.log();
-    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
+    ASSERT_NO_FATAL_FAILURE(startOnTheSession(program));
 
     // Stage mode, and the first strip dragged below the second.
     ASSERT_TRUE(program.click("stage-mode-toggle")) << program.log();
@@ -214,6 +220,53 @@ TEST(StageProgramTest, StageStripsPopOutFullScreenOnTheSecondMonitorAndAMovieSur
     const std::vector<fs::path> sheet = {screens / "stage.png", screens / "stage-favorites.png",
                                          screens / "stage-preview-fade.png", screens / "stage-preview-badge.png", grab};
     veloran::test::writeContactSheet(sheet, screens / "stage-monitors-contact-sheet.png");
+}
+
+// Under a window manager: an output window full screen on DUMMY1 stays shown when the editor
+// takes the focus (GLFW would minimise a full-screen window that loses it).
+TEST(StageProgramTest, AFullScreenOutputStaysShownWhenTheEditorTakesTheFocus) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    for (const char* tool : {"Xorg", "xrandr", "openbox", "xprop"})
+        if (!veloran::test::hasTool(tool)) GTEST_SKIP() << tool << " is missing: run scripts/install-deps.sh";
+    TwoMonitors monitors(veloran::test::testRoot() / "xorg");
+    ASSERT_FALSE(monitors.name().empty()) << "Xorg did not start";
+    ASSERT_TRUE(monitors.arranged()) << monitors.query();
+    const veloran::test::WindowManager manager(monitors.name());
+    ASSERT_TRUE(manager.ready()) << veloran::test::readFile(veloran::test::testRoot() / "openbox.log");
+
+    ProgramDriver program({.display = monitors.name()});
+    ASSERT_NO_FATAL_FAILURE(startOnTheSession(program));
+    ASSERT_TRUE(program.click("stage-mode-toggle")) << program.log();
+    ASSERT_TRUE(program.click("pop-out-button")) << program.log();
+    ASSERT_TRUE(program.waitUntil([&] { return program.x11Window("preview-1") != 0; })) << program.log();
+    const unsigned long preview = program.x11Window("preview-1"), main = program.x11Window("main");
+    ASSERT_TRUE(program.waitFor("preview-picture"));
+    ASSERT_TRUE(program.clickAt("preview-1", ui::Vec2{320, 100}, 3));
+    ASSERT_TRUE(program.click("preview-monitor-DUMMY1")) << program.log();
+    const auto fullScreen = [&] {
+        const Geometry g = geometryOf(monitors.name(), preview);
+        return g.x == 1280 && g.y == 0 && g.w == 1024 && g.h == 576;
+    };
+    ASSERT_TRUE(program.waitUntil(fullScreen)) << "geometry " << geometryOf(monitors.name(), preview).x << ","
+                                               << geometryOf(monitors.name(), preview).w;
+
+    // A click in the editor gives it the focus.
+    ASSERT_TRUE(program.clickAt("main", ui::Vec2{1200, 10}));
+    const auto focused = [&] {
+        return veloran::test::commandOutput("DISPLAY=" + monitors.name() + " xdotool getwindowfocus 2>&1") ==
+               std::to_string(main) + "\n";
+    };
+    ASSERT_TRUE(program.waitUntil(focused)) << "the editor did not take the focus";
+    ASSERT_TRUE(program.settle());
+    // A minimise would follow the loss of focus at once.
+    const auto minimised = [&] {
+        const std::string state = veloran::test::commandOutput("DISPLAY=" + monitors.name() + " xprop -id " +
+                                                                std::to_string(preview) + " WM_STATE 2>&1");
+        return state.find("Normal") == std::string::npos;
+    };
+    EXPECT_FALSE(veloran::test::until(minimised, 1.5)) << "the output window was minimised";
+    EXPECT_TRUE(fullScreen()) << "the output window left full screen";
+    EXPECT_EQ(program.quit(60), 0) << program.log();
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ TEST_F(StageViewTest, TwoColumnsWithStripsPerKindSoloAndBypass) {
     const auto effect = stage.add(false, ShaderTypeFeedback, {300, 0});
     stage.connect(source, effect);
     stage.vm().enterStageMode();
+    stage.idle();  // the strips' parameters are read on the worker
     auto& harness = stage.editor.harness;
     harness.frames(3);
 
@@ -144,6 +145,7 @@ TEST_F(StageViewTest, DropsMoveStripsAndTheOrderIsRememberedAndASelectionScrolls
     const auto b = stage.add(true, SourceTypeIsoFract, {0, 300});
     const auto c = stage.add(true, SourceTypeIsoFract, {0, 600});
     stage.vm().enterStageMode();
+    stage.idle();  // the strips' parameters are read on the worker
     auto& harness = stage.editor.harness;
     harness.frames(3);
     std::vector<std::string> before;
@@ -232,6 +234,7 @@ TEST_F(StageViewTest, TheOutputColumnFollowsSoloPinAndTheDeepestOutput) {
     const auto lone = stage.add(true, SourceTypeIsoFract, {0, 400});
     stage.connect(s, e);
     vm.enterStageMode();
+    stage.idle();
     harness.frames(3);
     // The deepest terminal strip is the output.
     EXPECT_EQ(vm.effectiveOutputId(), e);

@@ -193,6 +193,19 @@ TEST(AudioAnalysisTest, ClickTracksGiveTheirTempo) {
     }
 }
 
+// Clicks in silence: the silent buffers between them are not analysed, but their time counts, so
+// the tempo is the clicks' and not a faster one (at the track's own rate and at another).
+TEST(AudioAnalysisTest, ClicksInSilenceGiveTheirTempo) {
+    for (const int rate : {Rate, 48000})
+        for (const double bpm : {93.0, 128.0, 174.0}) {
+            BeatTracker::resetSharedState();
+            AudioSource source;
+            feed(source, clickTrack(bpm, 15.0, rate, 0.0f), rate);
+            EXPECT_NEAR(source.detectedBpm.load(), bpm, 1.0) << bpm << " BPM at " << rate << " Hz";
+            EXPECT_GT(source.analysis.beatCount.load(), 0u);
+        }
+}
+
 TEST(AudioAnalysisTest, BeatTrackingWaitsWhileDisabledOrNotAuto) {
     for (int mode : {0, 1}) {
         BeatTracker::resetSharedState();

@@ -19,13 +19,13 @@ inline std::vector<float> sine(double hz, float amplitude, double seconds, int r
 }
 
 // A click (20 ms of a decaying 1 kHz burst) on every beat, over a faint hiss so that no buffer falls
-// under the silence gate.
-inline std::vector<float> clickTrack(double bpm, double seconds, int rate = Rate) {
+// under the silence gate; with no hiss the clicks stand in silence.
+inline std::vector<float> clickTrack(double bpm, double seconds, int rate = Rate, float hiss = 0.004f) {
     std::vector<float> samples(static_cast<std::size_t>(seconds * rate));
     unsigned noise = 12345;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         noise = noise * 1103515245u + 12345u;
-        samples[i] = 0.004f * (static_cast<float>((noise >> 16) & 0x7fff) / 16384.0f - 1.0f);
+        samples[i] = hiss * (static_cast<float>((noise >> 16) & 0x7fff) / 16384.0f - 1.0f);
     }
     const double period = 60.0 / bpm;
     const auto clickLength = static_cast<std::size_t>(0.02 * rate);

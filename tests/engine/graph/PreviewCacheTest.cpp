@@ -228,6 +228,14 @@ TEST_F(PreviewCacheTest, OnlyEntriesWhoseKeyChangedOrWhoseFileIsDamagedRenderAga
         {"a file longer than its picture",
          [](const fs::path& f, const fs::path&) { std::ofstream(f / EffectFile, std::ios::app) << "more"; },
          {EffectFile}},
+        {"a FIFO in its place, which no writer opens",
+         [](const fs::path& f, const fs::path& data) {
+             // The old file lives on outside the folder, so that no new file takes its inode.
+             fs::create_hard_link(f / GeneratorFile, data / "replaced-entry");
+             fs::remove(f / GeneratorFile);
+             ASSERT_EQ(mkfifo((f / GeneratorFile).c_str(), 0600), 0);
+         },
+         {GeneratorFile}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -385,6 +385,21 @@ TEST_F(WebServicesTest, EveryCommunityReplyGivesItsResultAndText) {
         return reply;
     }();
     const std::string strand = R"({"shaders":[]})";
+    // A hostile server's replies: one that never ends, one that trickles in for ever (within every
+    // read time-out, until the total time, twice the tests' cap).
+    const Reply endless = [] {
+        Reply reply(200, std::string(4096, 'x'));
+        reply.endless = true;
+        return reply;
+    }();
+    const Reply trickle = [] {
+        Reply reply(200, "{");
+        reply.endless = true;
+        reply.pieceBytes = 1;
+        reply.pieceDelayMs = 50;
+        return reply;
+    }();
+    const std::string lateText = "The server did not finish its reply within 1.6 s";
     struct Case {
         const char* name;
         const char* method;
@@ -413,12 +428,15 @@ TEST_F(WebServicesTest, EveryCommunityReplyGivesItsResultAndText) {
         {"share 200", "POST", "/api/strands/share", Reply(200, R"({"slug":"s-1"})"), share, false, "Server returned status 200"},
         {"share 429", "POST", "/api/strands/share", Reply(429, ""), share, false, "Too many shares. Please wait."},
         {"share no response", "POST", "/api/strands/share", slow, share, false, "Network error"},
+        {"share endless", "POST", "/api/strands/share", endless, share, false, "The reply is larger than 64 KB"},
+        {"share trickling", "POST", "/api/strands/share", trickle, share, false, lateText},
         {"fetch 200", "GET", "/api/strands/shared/abc", Reply(200, json{{"strand", strand}}.dump()), fetch, true, strand},
         {"fetch 200 without strand", "GET", "/api/strands/shared/abc", Reply(200, "{}"), fetch, true, ""},
         {"fetch strand not text", "GET", "/api/strands/shared/abc", Reply(200, R"({"strand":{}})"), fetch, false, "Failed to parse strand data"},
         {"fetch 404", "GET", "/api/strands/shared/abc", Reply(404, ""), fetch, false, "Strand not found"},
         {"fetch 503", "GET", "/api/strands/shared/abc", Reply(503, ""), fetch, false, "Server returned status 503"},
         {"fetch no response", "GET", "/api/strands/shared/abc", slow, fetch, false, "Network error"},
+        {"fetch trickling", "GET", "/api/strands/shared/abc", trickle, fetch, false, lateText},
         {"engine fetch 200", "GET", "/api/strands/shared/abc", Reply(200, json{{"strand", strand}, {"title", "T"}}.dump()),
          libraryFetch, true, strand + "|T"},
         {"engine fetch array", "GET", "/api/strands/shared/abc", Reply(200, "[1]"), libraryFetch, true, "|"},
@@ -428,6 +446,7 @@ TEST_F(WebServicesTest, EveryCommunityReplyGivesItsResultAndText) {
         {"engine fetch 503", "GET", "/api/strands/shared/abc", Reply(503, ""), libraryFetch, false, "Server returned status 503"},
         {"engine fetch no response", "GET", "/api/strands/shared/abc", slow, libraryFetch, false,
          "Network error - please check your connection"},
+        {"engine fetch trickling", "GET", "/api/strands/shared/abc", trickle, libraryFetch, false, lateText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,6 +463,62 @@ TEST_F(WebServicesTest, EveryCommunityReplyGivesItsResultAndText) {
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(text, c.text);
     }
+}
+
+// The requests whose results carry no text tell of a reply refused for its size or time through
+// the notice handler.
+TEST_F(WebServicesTest, RefusedRepliesWithoutATextOfTheirOwnAreNoticed) {
+    std::vector<std::string> notices;
+    std::mutex noticesMutex;
+    setWebServiceNoticeHandler([&](const std::string& message) {
+        std::lock_guard<std::mutex> lock(noticesMutex);
+        notices.push_back(message);
+    });
+    auto reply = [](size_t pieceBytes, int pieceDelayMs) {
+        Reply r(200, std::string(4096, '['));
+        r.endless = true;
+        r.pieceBytes = pieceBytes;
+        r.pieceDelayMs = pieceDelayMs;
+        return r;
+    };
+    struct Case {
+        const char* method;
+        const char* path;
+        Reply reply;
+        std::chrono::milliseconds limit;  // the tests' cap of every request's times
+        std::function<bool()> call;       // whether it succeeded
+        std::string notice;
+    };
+    const std::vector<Case> cases = {
+        {"GET", "/api/strands/feed", reply(16384, 0), std::chrono::milliseconds(20000),
+         [] {
+             bool ok = true;
+             StrandCommunityClient::fetchStrandFeed(1, 20, "", [&](bool success, const StrandFeedPage&) { ok = success; });
+             return ok;
+         },
+         "Could not load the community feed: the reply is larger than 2 MB"},
+        {"POST", "/api/strands/abc/vote", reply(1, 50), std::chrono::milliseconds(800),
+         [] {
+             bool ok = true;
+             StrandCommunityClient::voteStrand("v", "up", "abc",
+                                               [&](bool success, int, int, int, const std::string&) { ok = success; });
+             return ok;
+         },
+         "Could not vote: the server did not finish its reply within 1.6 s"},
+        {"GET", "/api/media", reply(1, 50), std::chrono::milliseconds(800), [this] { return library->fetchLibraryFiles(); },
+         "Could not load the clip library: the server did not finish its reply within 1.6 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        server.on(c.method, c.path, [r = c.reply](const Request&) { return r; });
+        net::setTimeoutLimit(c.limit);
+        EXPECT_FALSE(c.call());
+        std::lock_guard<std::mutex> lock(noticesMutex);
+        EXPECT_EQ(notices, std::vector<std::string>{c.notice});
+        notices.clear();
+    }
+    net::setTimeoutLimit(std::chrono::milliseconds(800));
+    setWebServiceNoticeHandler(nullptr);
 }
 
 TEST_F(WebServicesTest, StrandLinksLoadIntoTheGraphAndHostileLinksAreRefused) {

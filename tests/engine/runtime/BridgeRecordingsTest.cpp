@@ -1,6 +1,7 @@
 // The bridge's recordings, ticked on the test's thread: a 1920 x 1080 node recorded as H.264 at
 // 1280 x 720 and read back with ffprobe and ffmpeg, a switch to a node of another size, the
-// engine's stop finishing an open file, and the refusals (a folder in the way, unknown ids).
+// engine's stop finishing an open file, a movie as long as its recording while the engine ticks
+// unevenly, and the refusals (a folder in the way, unknown ids).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -94,8 +95,9 @@ protected:
     static void ticks(int count) {
         for (int i = 0; i < count; ++i) loop().tick();
     }
-    // Stops the recording and waits for its one report.
-    static bool stopAndWait(const char* id, std::string* error = nullptr) {
+    // Stops the recording and waits for its one report; `stopped` is when the stop call returned.
+    static bool stopAndWait(const char* id, std::string* error = nullptr,
+                            std::chrono::steady_clock::time_point* stopped = nullptr) {
         static std::atomic<int> calls;
         static std::atomic<bool> success;
         static std::string reason;
@@ -105,6 +107,7 @@ protected:
             success = ok;
             ++calls;
         });
+        if (stopped) *stopped = std::chrono::steady_clock::now();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (calls == 0 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -164,6 +167,35 @@ TEST_F(BridgeRecordingsTest, TheEnginesStopFinishesAnOpenFile) {
     EXPECT_FALSE(stopAndWait(id, &why));
     EXPECT_FALSE(why.empty());
     vlr_free_string(id);
+}
+
+// The engine ticks at an uneven rate for a while (runs of frames and pauses of up to a third of a
+// second): the movie lasts as long as the recording did, within a frame.
+TEST_F(BridgeRecordingsTest, AMovieLastsAsLongAsTheRecordingWhileTheEngineRunsUnevenly) {
+    using Clock = std::chrono::steady_clock;
+    fs::create_directories(folder);
+    const std::string node = addQuadrants(64, 36);
+    ticks(2);
+    const fs::path movie = folder / "uneven.mov";
+    const auto beforeStart = Clock::now();
+    char* id = vlr_start_recording(node.c_str(), movie.c_str(), "h264", 60, nullptr);
+    const auto afterStart = Clock::now();
+    ASSERT_NE(id, nullptr);
+    const int pauses[] = {0, 0, 5, 16, 90, 16, 16, 330, 2, 40, 200, 16, 16, 16};
+    for (size_t i = 0; Clock::now() - afterStart < std::chrono::seconds(2); ++i) {
+        ticks(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauses[i % std::size(pauses)]));
+    }
+    const auto beforeStop = Clock::now();
+    Clock::time_point afterStop;
+    EXPECT_TRUE(stopAndWait(id, nullptr, &afterStop));
+    vlr_free_string(id);
+    const double duration =
+        std::stod("0" + output("ffprobe -v error -show_entries format=duration -of csv=p=0 \"" + movie.string() + "\""));
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const double frame = 1.0 / 60;
+    EXPECT_GE(duration, seconds(beforeStop - afterStart) - frame);
+    EXPECT_LE(duration, seconds(afterStop - beforeStart) + frame);
 }
 
 TEST_F(BridgeRecordingsTest, RefusesWhatCannotBeRecordedAndWritesNothing) {

@@ -1,6 +1,7 @@
 // A front-end thread calls the bridge's direct functions (shared textures and their pictures, the
 // frame rate, the graph's lists and records, parameter and position writes) while the engine ticks
-// and the graph is edited through the queued calls. Built and run under ThreadSanitizer by the test script.
+// and the graph is edited through the queued calls, drawing in its own context in the driver's turns
+// as a window does. Built and run under ThreadSanitizer by the test script.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 
 #include "engine/graph/CommandService.h"
 #include "engine/shaders/ShaderCatalogue.h"
+#include "platform/kit/GlTurn.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 
 namespace runtimetest {
@@ -63,6 +65,7 @@ TEST_F(BridgeStressTest, DirectCallsFromAnotherThreadWhileTheEngineTicksAndTheGr
     std::thread reader([&] {
         frontEnd.makeCurrent();
         while (!done) {
+            ofkit::GlTurn turn;  // as a window's frame: never inside the driver with the engine
             std::vector<std::string> current;
             {
                 std::lock_guard<std::mutex> lock(idsMutex);

@@ -131,6 +131,19 @@ TEST_F(FileSourceTest, AdoptsTheMovieSizeOnceAndSetsUpAgainOnTheSamePath) {
     EXPECT_EQ(step(*source, 0.26), 6);
 }
 
+TEST_F(FileSourceTest, ABigMovieSetsTheOutputSizeScaledDownToTheFrameBudget) {
+    // 8192 x 8192 would make every node's frames a quarter of a gigabyte each.
+    auto source = add(movietest::bigMovie(), "big");
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source->player.isLoaded());
+    EXPECT_EQ(LayoutStateService::getInstance()->outputWidth(), 2880.0f);
+    EXPECT_EQ(LayoutStateService::getInstance()->outputHeight(), 2880.0f);
+    EXPECT_EQ(source->outputFbo->getWidth(), 2880.0f);
+    ASSERT_EQ(source->cachedFrameCount(), 1);
+    EXPECT_EQ(source->cachedFrames[0]->getWidth(), 2880.0f);
+    EXPECT_EQ(step(*source, 0.1), 0);
+}
+
 TEST_F(FileSourceTest, TeardownReleasesEveryFrame) {
     auto source = add(movie);
     ASSERT_TRUE(source);

@@ -113,6 +113,26 @@ TEST_F(ImageSourceTest, EachModeCoversTheExpectedPixels) {
     }
 }
 
+TEST_F(ImageSourceTest, APictureLargerThanTheFrameBudgetIsKeptSmallerAndPlacedAtItsOwnSize) {
+    auto source = addImage(redPicture("large.png", 4000, 2400));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->pictureWidth, 4000.0f);
+    EXPECT_EQ(source->pictureHeight, 2400.0f);
+    EXPECT_LE(int64_t(source->image.getWidth()) * int64_t(source->image.getHeight()), int64_t(3840) * 2160);
+    EXPECT_NEAR(source->image.getWidth() / source->image.getHeight(), 4000.0 / 2400.0, 0.01);
+    EXPECT_EQ(source->image.getTexture().getWidth(), source->image.getWidth());
+    // At 2 % of its own size, centred: 80 x 48 pixels in the middle of the frame.
+    setMode(*source, PlacementStandard);
+    source->scale->setValue(0.02f);
+    source->center->setBoolValue(true);
+    source->update();
+    const ofPixels pixels = pixelsOf(source);
+    EXPECT_EQ(rgba(pixels, 25, 13)[0], 255);
+    EXPECT_EQ(rgba(pixels, 102, 58)[0], 255);
+    EXPECT_EQ(rgba(pixels, 22, 13)[0], 0);
+    EXPECT_EQ(rgba(pixels, 106, 58)[0], 0);
+}
+
 TEST_F(ImageSourceTest, AnUnreadablePictureGivesABlackFrame) {
     const std::string path = scratchPath("not-a-picture.png");
     { std::ofstream(path) << "no picture here"; }

@@ -2,6 +2,9 @@
 // renames that never replace, canonical bookmarks and path checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +86,66 @@ TEST(FilesTest, AtomicWriteReplacesTheFileKeepsItsModeAndLeavesNoTemporaryFile) 
     EXPECT_FALSE(writeFileAtomically((folder / "missing" / "x.json").string(), "x", &error));
     EXPECT_NE(error.find("create temporary file"), std::string::npos) << error;
     EXPECT_FALSE(writeFileAtomically(folder.string() + "/", "x", &error));
+}
+
+TEST(FilesTest, ASaveRemovesTheStaleTemporaryFilesOfItsOwnEarlierSavesAndNothingElse) {
+    // A workspace in a folder of the user's own: saves killed half-way left their temporary files.
+    fs::path folder = freshFolder("stale-beside-workspace");
+    const fs::path workspace = folder / "Show.json";
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".Show.json.veloran-Ab12Cd", true, true},
+        {".Show.json.veloran-Qw12Er", false, false},  // a save in progress
+        {".Show.json.Ab12Cd", true, false},           // another program's name for a temporary file
+        {".Other.json.veloran-Ab12Cd", true, false},  // a temporary file of another file
+        {".Show.json.veloran-Ab12C", true, false},
+        {"Show.json.veloran-Ab12Cd", true, false},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(folder / c.name) << "partial";
+        if (c.old) fs::last_write_time(folder / c.name, longAgo);
+    }
+    fs::create_directories(folder / ".Show.json.veloran-Zz99Zz");
+    fs::last_write_time(folder / ".Show.json.veloran-Zz99Zz", longAgo);
+
+    ASSERT_TRUE(writeFileAtomically(workspace.string(), "saved"));
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(folder / ".Show.json.veloran-Zz99Zz"));
+    // The application's own folders are cleaned at start-up of the temporary files of any save,
+    // in either form.
+    auto removed = removeStaleTemporaryFiles(folder.string());
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{(folder / ".Other.json.veloran-Ab12Cd").string(),
+                                                 (folder / ".Show.json.Ab12Cd").string()}));
+
+    // A temporary file made for a file is named as its saves' temporary files are.
+    const auto made = createTemporaryFileFor(workspace.string());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(fs::path(*made).filename().string().rfind(".Show.json.veloran-", 0), 0u) << *made;
+}
+
+TEST(FilesTest, RegularFilesAreReadUpToALimit) {
+    fs::path folder = freshFolder("read-limit");
+    std::ofstream(folder / "small.json") << "0123456789";
+    std::string text;
+    int error = 0;
+    EXPECT_TRUE(readRegularFile((folder / "small.json").string(), text, &error, 10));
+    EXPECT_EQ(text, "0123456789");
+    text = "kept";
+    EXPECT_FALSE(readRegularFile((folder / "small.json").string(), text, &error, 9));
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(text, "kept");
+    // A sparse file of a gigabyte is refused before a byte of it is read.
+    const fs::path large = folder / "large.json";
+    std::ofstream(large).close();
+    fs::resize_file(large, uintmax_t(1) << 30);
+    EXPECT_FALSE(readRegularFile(large.string(), text, &error, uint64_t(16) << 20));
+    EXPECT_EQ(error, EFBIG);
 }
 
 TEST(FilesTest, TemporaryFilesGetUnpredictableNamesAndPrivateModes) {

@@ -1,9 +1,16 @@
 // A second window made to share with the test window: its context, current on another thread,
-// reads and draws a texture made in the first.
+// reads and draws a texture made in the first; and both contexts drawing at once on their threads,
+// taking the driver's turn as the engine and a window do.
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <malloc.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
@@ -60,6 +67,92 @@ TEST_F(SharedContextTest, SecondContextOnAnotherThreadSeesTheTexture) {
         EXPECT_EQ(p->getColor(10, 10), ofColor(255, 0, 0));
         EXPECT_EQ(p->getColor(50, 50), ofColor(0, 0, 0));
     }
+}
+
+// The engine's way (a turn per tick, handed over between passes) against a window's (a turn per
+// frame, waited for a little): the window gets its frames while the other thread draws without a
+// pause, and neither thread is ever inside the driver with the other. Freed memory is filled with
+// a pattern meanwhile, so a read of the driver's freed scene lists would crash here.
+TEST_F(SharedContextTest, TwoContextsDrawingOnTwoThreadsTakeTurns) {
+    std::vector<std::shared_ptr<ofFbo>> pictures;
+    for (int i = 0; i < 16; ++i) {
+        auto picture = std::make_shared<ofFbo>();
+        picture->allocate(32, 32, GL_RGBA);
+        picture->begin();
+        ofClear(i * 16, 255 - i * 16, 128, 255);
+        picture->end();
+        pictures.push_back(picture);
+    }
+    glFinish();
+
+    ofGLFWWindowSettings settings;
+    settings.setSize(64, 64);
+    settings.visible = false;
+    settings.shareContextWith = glTestWindow();
+    auto second = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+    ASSERT_TRUE(second);
+    ofAppGLFWWindow::clearCurrent();
+    glTestWindow();
+
+    mallopt(M_PERTURB, 0x55);
+    std::atomic<bool> done{false};
+    std::atomic<int> frames{0}, inside{0}, overlaps{0};
+    // Counts a thread being inside its drawing while the other is.
+    auto enter = [&] {
+        if (inside.fetch_add(1) != 0) ++overlaps;
+    };
+    std::thread window([&] {
+        second->makeCurrent();
+        ofFbo frame;
+        {
+            ofkit::GlTurn turn;
+            frame.allocate(256, 160, GL_RGBA);
+        }
+        while (!done) {
+            ofkit::GlTurn turn(std::chrono::milliseconds(100));
+            if (!turn.owns()) continue;
+            enter();
+            frame.begin();
+            ofClear(0, 0, 0, 255);
+            for (size_t i = 0; i < pictures.size(); ++i)
+                pictures[i]->draw(float(i % 8) * 32, float(i / 8) * 32, 30, 30);
+            frame.end();
+            glFlush();
+            --inside;
+            ++frames;
+        }
+        {
+            ofkit::GlTurn turn;
+            frame.clear();
+        }
+        ofAppGLFWWindow::clearCurrent();
+    });
+
+    ofFbo pass;
+    pass.allocate(128, 128, GL_RGBA);
+    int passes = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (frames < 30 && std::chrono::steady_clock::now() < deadline) {
+        ofkit::GlTurn tick;
+        for (const auto& picture : pictures) {
+            enter();
+            pass.begin();
+            picture->draw(0, 0, 128, 128);
+            pass.end();
+            --inside;
+            ++passes;
+            ofkit::GlTurn::yield();
+        }
+    }
+    done = true;
+    window.join();
+    mallopt(M_PERTURB, 0);
+    glTestWindow();
+    second.reset();
+
+    EXPECT_GE(frames.load(), 30) << "the window's thread did not get its turns";
+    EXPECT_GT(passes, frames.load()) << "the drawing thread did not keep drawing";
+    EXPECT_EQ(overlaps.load(), 0);
 }
 
 }  // namespace

@@ -33,6 +33,16 @@ inline std::string indexMovie(const std::string& name, int frames = 48, int fps 
     return path;
 }
 
+// A movie of one black frame of 8192 x 8192 (a small file): larger than the engine keeps frames
+// (ofPictureBounds.h), small enough to be read. Made once.
+inline std::string bigMovie() {
+    const std::string path = folder() + "/big8192.mov";
+    if (!std::filesystem::exists(path))
+        run("ffmpeg -v error -y -f lavfi -i color=c=black:s=8192x8192:r=2 -frames:v 1 -c:v libx264 -preset ultrafast "
+            "-pix_fmt yuv420p \"" + path + "\"");
+    return path;
+}
+
 // The frame index a grey pixel of an index movie stands for (red channel, studio range).
 inline int indexOf(int red) { return int(std::lround(red / 255.0 * 219.0 / 4.0)); }
 

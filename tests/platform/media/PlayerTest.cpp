@@ -185,6 +185,47 @@ TEST_F(PlayerTest, RefusesWhatIsNoMovieWithoutBlocking) {
     }
 }
 
+TEST_F(PlayerTest, FramesLargerThanTheEngineKeepsAreScaledDownAndLargerMoviesRefused) {
+    const std::string big = movietest::bigMovie();
+    ASSERT_TRUE(std::filesystem::exists(big));
+    // 8192 x 8192 is read, and kept within 3840 x 2160 pixels in all, square.
+    IOSurfaceVideoPlayer player;
+    ASSERT_TRUE(player.load(big));
+    EXPECT_EQ(player.getWidth(), 2880.0f);
+    EXPECT_EQ(player.getHeight(), 2880.0f);
+    player.play();
+    EXPECT_EQ(shownAfter(player, 0.0), 0);
+    EXPECT_EQ(player.getTexture().getWidth(), 2880.0f);
+    EXPECT_EQ(player.getTexture().getHeight(), 2880.0f);
+    FrameExtraction frames = extractFrames(big, 1);
+    ASSERT_TRUE(frames.ok) << frames.error;
+    ASSERT_EQ(frames.frames.size(), 1u);
+    EXPECT_EQ(frames.width, 2880);
+    EXPECT_EQ(frames.frames[0]->getWidth(), 2880.0f);
+    std::string why;
+    EXPECT_TRUE(probeMovie(big, &why)) << why;
+
+    // Over 64 megapixels or 16384 pixels a side: refused before a frame is decoded (the headers
+    // of raw movies tell sizes their few bytes do not hold).
+    const std::string folder = movietest::folder();
+    for (const char* size : {"W16000 H8000", "W20000 H16"}) {
+        const std::string huge = folder + "/huge-" + std::string(size).substr(1, 5) + ".y4m";
+        std::ofstream(huge, std::ios::binary) << "YUV4MPEG2 " << size << " F2:1 Ip A1:1 C420jpeg\nFRAME\n" << std::string(64, '\x10');
+        SCOPED_TRACE(size);
+        IOSurfaceVideoPlayer refused;
+        EXPECT_FALSE(refused.load(huge));
+        EXPECT_FALSE(probeMovie(huge, &why));
+        EXPECT_NE(why.find("is larger than 16384 pixels a side or 64 megapixels"), std::string::npos) << why;
+        EXPECT_NE(extractFrames(huge, 1).error.find("larger than admitted"), std::string::npos);
+    }
+    // What is not a movie, or decodes no frame.
+    const std::string empty = folder + "/probe-empty.mp4", text = folder + "/probe-text.mp4";
+    std::ofstream(empty).close();
+    std::ofstream(text) << "this is no movie\n";
+    for (const std::string& path : {empty, text, folder + "/missing.mp4"}) EXPECT_FALSE(probeMovie(path)) << path;
+    EXPECT_TRUE(probeMovie(movie));
+}
+
 TEST_F(PlayerTest, ATruncatedMovieStreamsWhatDecodes) {
     const std::string cut = movietest::folder() + "/cut.ts";
     const std::string whole = movietest::indexMovie("whole.ts", 48, 24, 64, 36, "-c:v libx264 -qp 0 -g 12");

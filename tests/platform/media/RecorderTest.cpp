@@ -1,7 +1,9 @@
 // The recorder per codec, read back with ffprobe and ffmpeg (not with our player).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +37,19 @@ std::string probe(const std::string& path, const std::string& entries) {
 
 class RecorderTest : public veloran::test::GlTest {
 protected:
-    // Records `count` frames whose grey level tells their index, through addFrame.
+    using Clock = std::chrono::steady_clock;
+    // The wrapper stamps its frames by the test's clock, which moves only when the test moves it.
+    void useTestClock(AVFRecorderWrapper& wrapper) {
+        wrapper.clock = [this] { return now; };
+    }
+    // Sets the wrapper up for 64 x 36 pictures stamped by the test's clock and starts it.
+    void begin(AVFRecorderWrapper& wrapper, const std::string& path, const std::string& codec, float fps) {
+        useTestClock(wrapper);
+        ASSERT_TRUE(wrapper.setup(path, 64, 36, codec, fps));
+        ASSERT_TRUE(wrapper.start());
+    }
+    // Records `count` frames whose grey level tells their index, through addFrame, a thirtieth of
+    // a second apart on the test's clock.
     int record(AVFRecorderWrapper& wrapper, ofFbo& frame, int count) {
         int added = 0;
         for (int i = 0; i < count; ++i) {
@@ -43,10 +57,15 @@ protected:
             const int level = 16 + 8 * i;
             ofClear(level, level, level, 255);
             frame.end();
-            if (wrapper.addFrame(frame)) ++added;
+            lastAdded = wrapper.addFrame(frame);
+            if (lastAdded) ++added;
+            now += std::chrono::microseconds(33334);
         }
         return added;
     }
+    // The pictures a movie of `added` recorded frames holds: when the last frame was dropped, the
+    // last one written is written again to last until the stop.
+    int written(int added) const { return added + (added > 0 && !lastAdded ? 1 : 0); }
     // Stops and waits for the completion; its result.
     static bool stop(AVFRecorderWrapper& wrapper) {
         std::promise<bool> done;
@@ -61,6 +80,8 @@ protected:
         EXPECT_EQ(calls.load(), 1);
         return ok;
     }
+    Clock::time_point now{};
+    bool lastAdded = false;
 };
 
 TEST_F(RecorderTest, RecordsKnownFramesInEachCodec) {
@@ -85,6 +106,7 @@ TEST_F(RecorderTest, RecordsKnownFramesInEachCodec) {
         const std::string path = movietest::folder() + "/rec-" + c.codec + "-" + std::to_string(c.width) + "-" +
                                  std::to_string(c.frames) + ".mov";
         AVFRecorderWrapper wrapper;
+        useTestClock(wrapper);
         ASSERT_TRUE(wrapper.setup(path, c.width, c.height, c.codec, 30.0f));
         EXPECT_EQ(wrapper.outputWidth, c.outWidth);
         EXPECT_EQ(wrapper.outputHeight, c.outHeight);
@@ -97,7 +119,7 @@ TEST_F(RecorderTest, RecordsKnownFramesInEachCodec) {
         EXPECT_EQ(uint64_t(added) + dropped, uint64_t(c.frames));
         EXPECT_EQ(probe(path, "codec_name,codec_tag_string,width,height,nb_read_frames"),
                   std::string(c.name) + "," + c.tag + "," + std::to_string(c.outWidth) + "," +
-                      std::to_string(c.outHeight) + "," + std::to_string(added));
+                      std::to_string(c.outHeight) + "," + std::to_string(written(added)));
         // Every frame's grey level, read back at one pixel: the last one written is 16 + 8 x (frames - 1).
         if (dropped == 0) {
             std::istringstream levels(output("ffmpeg -v error -i \"" + path +
@@ -113,8 +135,7 @@ TEST_F(RecorderTest, RecordsKnownFramesInEachCodec) {
 TEST_F(RecorderTest, AFullQueueDropsAndCountsWithoutWaiting) {
     const std::string path = movietest::folder() + "/held.mov";
     AVFRecorderWrapper wrapper;
-    ASSERT_TRUE(wrapper.setup(path, 64, 36, "h264", 30.0f));
-    ASSERT_TRUE(wrapper.start());
+    ASSERT_NO_FATAL_FAILURE(begin(wrapper, path, "h264", 30.0f));
     wrapper.recorder()->holdWriter(true);
     ofFbo frame;
     frame.allocate(64, 36, GL_RGBA);
@@ -125,7 +146,50 @@ TEST_F(RecorderTest, AFullQueueDropsAndCountsWithoutWaiting) {
     EXPECT_EQ(wrapper.droppedFrames(), 20u - AVFRecorder::kQueueBound);
     wrapper.recorder()->holdWriter(false);
     ASSERT_TRUE(stop(wrapper));
-    EXPECT_EQ(probe(path, "nb_read_frames"), std::to_string(added));
+    EXPECT_EQ(probe(path, "nb_read_frames"), std::to_string(written(added)));
+}
+
+// Frames that come at an uneven rate, as from an engine that runs slowly at times: each picture
+// shows at the time it came, and the movie lasts as long as the recording, the last picture
+// until the stop; frames that come faster than the movie's rate are left out.
+TEST_F(RecorderTest, AMovieLastsAsLongAsItsRecordingWhateverTheRateFramesCame) {
+    const std::string path = movietest::folder() + "/uneven.mov";
+    AVFRecorderWrapper wrapper;
+    ASSERT_NO_FATAL_FAILURE(begin(wrapper, path, "h264", 60.0f));
+    ofFbo frame;
+    frame.allocate(64, 36, GL_RGBA);
+    // Milliseconds before each frame: bursts, a steady run, and long waits.
+    const int gaps[] = {0, 2, 3, 400, 17, 16, 17, 250, 1, 1, 33, 700, 16, 16, 120, 5, 300, 17, 17, 16};
+    std::vector<double> times;
+    int added = 0, level = 16;
+    for (int gap : gaps) {
+        now += std::chrono::milliseconds(gap);
+        frame.begin();
+        ofClear(level, level, level, 255);
+        frame.end();
+        if (wrapper.addFrame(frame)) {
+            ++added;
+            times.push_back(std::chrono::duration<double>(now - Clock::time_point{}).count());
+            level = std::min(level + 10, 235);
+        }
+    }
+    now += std::chrono::milliseconds(640);  // the last picture stays this long before the stop
+    const double seconds = std::chrono::duration<double>(now - Clock::time_point{}).count();
+    ASSERT_TRUE(stop(wrapper));
+    // Three come too soon after the one before; on a busy machine a full queue may drop others.
+    EXPECT_EQ(added + int(wrapper.droppedFrames()), int(std::size(gaps)) - 3);
+    const double duration = std::stod("0" + output("ffprobe -v error -show_entries format=duration -of csv=p=0 \"" +
+                                                   path + "\""));
+    EXPECT_NEAR(duration, seconds, 1.0 / 60 + 1e-3) << "the movie lasts as long as the recording";
+    // Each picture at the time it came, within a frame.
+    std::string listed = output("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 \"" +
+                                path + "\"");
+    std::replace(listed.begin(), listed.end(), ',', ' ');  // a frame's side data adds an empty field
+    std::istringstream shown(listed);
+    std::vector<double> pts;
+    for (double t = 0; shown >> t;) pts.push_back(t);
+    ASSERT_GE(pts.size(), times.size());
+    for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(pts[i], times[i], 1.0 / 60 + 1e-3) << "frame " << i;
 }
 
 TEST_F(RecorderTest, AFailedRecordingLeavesTheOldFile) {
@@ -134,8 +198,7 @@ TEST_F(RecorderTest, AFailedRecordingLeavesTheOldFile) {
     const std::string path = folder + "/take.mov";
     std::ofstream(path) << "the earlier take";
     AVFRecorderWrapper wrapper;
-    ASSERT_TRUE(wrapper.setup(path, 64, 36, "hevc", 30.0f));
-    ASSERT_TRUE(wrapper.start());
+    ASSERT_NO_FATAL_FAILURE(begin(wrapper, path, "hevc", 30.0f));
     ofFbo frame;
     frame.allocate(64, 36, GL_RGBA);
     record(wrapper, frame, 3);
@@ -175,6 +238,7 @@ TEST_F(RecorderTest, StopsAndRefusals) {
 TEST_F(RecorderTest, RecordsSoundAsAac) {
     const std::string path = movietest::folder() + "/sound.mov";
     AVFRecorderWrapper wrapper;
+    useTestClock(wrapper);
     ASSERT_TRUE(wrapper.setup(path, 64, 36, "h264", 30.0f));
     ASSERT_TRUE(wrapper.setupAudio(48000, 2));
     ASSERT_TRUE(wrapper.start());

@@ -115,6 +115,104 @@ TEST_F(HttpsClientTest, FollowsHttpsRedirectsOnlyAndABoundedNumber) {
     EXPECT_EQ(server.requestsTo("/loop").size(), size_t(net::kMaxRedirects + 1));
 }
 
+// A hostile or broken server: replies that never end, or announce more than the request takes,
+// fail at their bound with a clear error (kept or streamed, to a GET or a POST); a redirect's
+// body is never read.
+TEST_F(HttpsClientTest, EveryReplyBodyEndsAtItsBound) {
+    testnet::HttpsTestServer server;
+    auto endless = [](int status) {
+        return [status](const testnet::Request&) {
+            testnet::Reply reply{status, std::string(1000, 'x')};
+            reply.endless = true;
+            return reply;
+        };
+    };
+    server.on("GET", "/endless", endless(200));
+    server.on("POST", "/endless", endless(200));
+    server.on("GET", "/announced", [](const testnet::Request&) {
+        testnet::Reply reply{200, "small"};
+        reply.truncateAt = 0;
+        reply.body.resize(70000, 'x');  // announced; never sent
+        return reply;
+    });
+    server.on("GET", "/exact", [](const testnet::Request&) { return testnet::Reply{200, std::string(65536, 'y')}; });
+    server.on("GET", "/moved", [endless](const testnet::Request& r) {
+        testnet::Reply reply = endless(302)(r);
+        reply.headers.emplace_back("Location", "/exact");
+        return reply;
+    });
+
+    struct Case {
+        const char* method;
+        const char* target;
+        bool streamed;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"GET", "/endless", false, false}, {"GET", "/endless", true, false}, {"POST", "/endless", false, false},
+        {"GET", "/announced", false, false}, {"GET", "/exact", false, true}, {"GET", "/moved", false, true},
+    };
+    for (const Case& c : cases) {
+        net::Request request;
+        request.method = c.method;
+        request.target = c.target;
+        request.limits.maxBodyBytes = 64u << 10;
+        std::string streamed;
+        if (c.streamed)
+            request.onData = [&](const char* data, size_t length) {
+                streamed.append(data, length);
+                return true;
+            };
+        const auto response = net::send(*net::parseHttpsUrl(server.baseUrl()), std::move(request));
+        const std::string what = std::string(c.method) + " " + c.target + (c.streamed ? " streamed" : "");
+        if (c.fits) {
+            ASSERT_TRUE(response.received) << what << ": " << response.error;
+            EXPECT_EQ(response.body.size(), 65536u) << what;
+            continue;
+        }
+        EXPECT_FALSE(response.received) << what;
+        EXPECT_TRUE(response.refused()) << what;
+        EXPECT_EQ(response.errorCode, net::kErrorTooLarge) << what;
+        EXPECT_EQ(response.error, "the reply is larger than 64 KB") << what;
+        EXPECT_LE(response.body.size() + streamed.size(), 64u << 10) << what;
+    }
+}
+
+// A reply that trickles in within every read time-out ends at the request's total time; a long
+// transfer without one ends when a window of its pace brings too few bytes.
+TEST_F(HttpsClientTest, ATricklingReplyEndsAtItsDeadlineOrPace) {
+    testnet::HttpsTestServer server;
+    server.on("GET", "/trickle", [](const testnet::Request&) {
+        testnet::Reply reply{200, "{\"strands\": ["};
+        reply.endless = true;
+        reply.pieceBytes = 1;
+        reply.pieceDelayMs = 50;
+        return reply;
+    });
+    struct Case {
+        net::Limits limits;
+        int code;
+        const char* error;
+    };
+    using std::chrono::milliseconds;
+    const Case cases[] = {
+        {{.read = milliseconds(5000), .total = milliseconds(600)}, net::kErrorTimedOut,
+         "the server did not finish its reply within 0.6 s"},
+        {{.read = milliseconds(5000), .total = milliseconds(0), .paceWindow = milliseconds(400), .paceBytes = 1024},
+         net::kErrorTooSlow, "the transfer stalled: less than 1 KB in 0.4 s"},
+    };
+    for (const Case& c : cases) {
+        net::Request request;
+        request.target = "/trickle";
+        request.limits = c.limits;
+        const auto response = net::send(*net::parseHttpsUrl(server.baseUrl()), std::move(request));
+        EXPECT_FALSE(response.received) << c.error;
+        EXPECT_EQ(response.errorCode, c.code) << c.error;
+        EXPECT_EQ(response.error, c.error);
+        EXPECT_TRUE(response.refused()) << c.error;
+    }
+}
+
 TEST_F(HttpsClientTest, ASlowReplyEndsAtTheReadTimeOut) {
     testnet::HttpsTestServer server;
     server.on("GET", "/slow", [](const testnet::Request&) {

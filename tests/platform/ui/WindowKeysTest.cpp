@@ -1,12 +1,16 @@
-// Keys reach a real window as a user on a slow machine types them: a tap or a chord whose presses
-// and releases all arrive between two frames is seen by the next frame, modifiers included.
+// Keys and clicks reach a real window as a user on a slow machine makes them: a tap or a chord
+// whose presses and releases all arrive between two frames is seen by the next frame, modifiers
+// included; keys typed faster than frames come are all seen, in order; a modifier counts for a
+// click only while its key is held.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "platform/kit/ofGLRenderer.h"  // GLEW before GLFW
 
@@ -14,38 +18,74 @@
 
 #include "platform/ui/Context.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Tween.h"
 #include "platform/ui/Window.h"
 #include "tests/support/Processes.h"
 
 namespace {
 
-struct Seen {
-    bool pressed = false, ctrl = false, shift = false;
+// A window of the test's own on an X server of its own, and xdotool aimed at it.
+struct KeysWindow {
+    std::shared_ptr<ui::UiWindow> window;
+    std::string id;
+
+    // False (with the reason in `skip`) when there is no display or no xdotool.
+    bool open(std::string& skip) {
+        // Keys typed with xdotool go to this test's window only.
+        veloran::test::useOwnDisplay();
+        if (!veloran::test::hasTool("xdotool")) return skip = "xdotool is missing", false;
+        window = ui::UiWindow::create({"keys", "Keys", 320, 200});
+        if (!window) return skip = "no display", false;
+        for (int i = 0; i < 3; ++i) frame();
+        for (const auto& w : ui::ControlTable::shared().windows())
+            if (w.id == "keys") id = std::to_string(w.x11Window);
+        return !id.empty() || (skip = "the window has no X11 id", false);
+    }
+    // Runs xdotool's commands with the keyboard's focus on the window, then asks the server a
+    // question: by its answer the server has handled the commands (sent before it) and sent this
+    // process their events, so the next frame finds them all waiting.
+    bool send(const std::string& commands) const {
+        return std::system(("xdotool windowfocus --sync " + id + " " + commands + " >/dev/null 2>&1 && xdotool getwindowname " +
+                            id + " >/dev/null 2>&1")
+                               .c_str()) == 0;
+    }
+    std::string click() const { return "mousemove --window " + id + " 160 100 click 1"; }
+    void frame() {
+        glfwPollEvents();
+        window->frame();
+    }
+    // Frames until the window asks for none: every event waiting has been seen.
+    void settle() {
+        glfwPollEvents();
+        for (int i = 0; i < 200 && window->needsFrame(ui::UiClock::now()); ++i) frame();
+    }
 };
+
+struct Modifiers {
+    bool ctrl = false, shift = false, alt = false, super = false;
+    bool operator==(const Modifiers&) const = default;
+};
+
+Modifiers modifiersOf(const ImGuiIO& io) { return {io.KeyCtrl, io.KeyShift, io.KeyAlt, io.KeySuper}; }
+
+std::string describe(const Modifiers& m) {
+    return std::string(m.ctrl ? "ctrl " : "") + (m.shift ? "shift " : "") + (m.alt ? "alt " : "") + (m.super ? "super" : "");
+}
 
 }  // namespace
 
 TEST(WindowKeysTest, ATapOrChordBetweenTwoFramesIsSeenWithItsModifiers) {
-    // Keys typed with xdotool go to this test's window only.
-    veloran::test::useOwnDisplay();
-    if (!veloran::test::hasTool("xdotool")) GTEST_SKIP() << "xdotool is missing";
-    auto window = ui::UiWindow::create({"keys", "Keys", 320, 200});
-    if (!window) GTEST_SKIP() << "no display";
+    KeysWindow keys;
+    std::string skip;
+    if (!keys.open(skip)) GTEST_SKIP() << skip;
     int key = 0;
-    Seen seen;
-    window->draw = [&] {
+    struct Seen {
+        bool pressed = false, ctrl = false, shift = false;
+    } seen;
+    keys.window->draw = [&] {
         const ImGuiIO& io = ImGui::GetIO();
         if (key && ImGui::IsKeyPressed(key, false)) seen = {true, io.KeyCtrl, io.KeyShift};
     };
-    for (int i = 0; i < 3; ++i) {
-        glfwPollEvents();
-        window->frame();
-    }
-    unsigned long x11 = 0;
-    for (const auto& w : ui::ControlTable::shared().windows())
-        if (w.id == "keys") x11 = w.x11Window;
-    ASSERT_NE(x11, 0u);
-
     const struct {
         const char* keys;
         int key;
@@ -59,21 +99,109 @@ TEST(WindowKeysTest, ATapOrChordBetweenTwoFramesIsSeenWithItsModifiers) {
     for (const auto& c : cases) {
         key = c.key;
         seen = {};
-        const std::string id = std::to_string(x11);
-        ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " key --delay 0 " + c.keys + " >/dev/null 2>&1").c_str()), 0);
-        // Every press and release is in the queue before the frame that reads them.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        glfwPollEvents();
-        window->frame();
+        // Every press and release is waiting before the frame that reads them.
+        ASSERT_TRUE(keys.send(std::string("key --delay 0 ") + c.keys));
+        keys.frame();
         EXPECT_TRUE(seen.pressed) << c.keys;
         EXPECT_EQ(seen.ctrl, c.ctrl) << c.keys;
         EXPECT_EQ(seen.shift, c.shift) << c.keys;
-        // The chord is over: the next frame holds no key or modifier down.
-        glfwPollEvents();
-        window->frame();
-        ui::Context::Scope scope(window->imgui());
+        // The chord is over: once the frames have seen the rest, no key or modifier is down.
+        keys.settle();
+        ui::Context::Scope scope(keys.window->imgui());
         EXPECT_FALSE(ImGui::GetIO().KeyCtrl) << c.keys;
         EXPECT_FALSE(ImGui::GetIO().KeyShift) << c.keys;
         EXPECT_FALSE(ImGui::IsKeyDown(c.key)) << c.keys;
+    }
+}
+
+TEST(WindowKeysTest, KeysTypedFasterThanFramesComeAreAllSeenInOrder) {
+    KeysWindow keys;
+    std::string skip;
+    if (!keys.open(skip)) GTEST_SKIP() << skip;
+    std::string text;
+    int field = 0;  // a field of its own for each case, given the keys as it first shows
+    bool focus = false;
+    keys.window->draw = [&] {
+        if (focus) ImGui::SetKeyboardFocusHere();
+        focus = false;
+        ImGui::PushID(field);
+        ImGui::InputText("##field", &text);
+        ImGui::PopID();
+    };
+    // xdotool's commands, all sent between two frames. A key tapped again within 20 ms of its
+    // release would be taken for the server's key repeat (GLFW holds it down): 60 ms between
+    // taps, 30 between a press and its release.
+    const struct {
+        const char* start;
+        const char* keys;
+        const char* typed;
+    } cases[] = {
+        {"hello world", "key --delay 60 BackSpace BackSpace BackSpace BackSpace BackSpace", "hello "},
+        {"12", "key --delay 60 ctrl+a 4 0", "40"},
+        {"abc", "key --delay 60 Left Left BackSpace x", "xbc"},
+        {"", "type --delay 60 'Ab 1,2'", "Ab 1,2"},
+        {"x", "key --delay 60 BackSpace type --delay 60 40", "40"},
+    };
+    for (const auto& c : cases) {
+        text = c.start;
+        ++field;
+        focus = true;
+        for (int i = 0; i < 3; ++i) keys.frame();
+        // The caret at the end, in frames of its own.
+        ASSERT_TRUE(keys.send("key End"));
+        keys.settle();
+        ASSERT_TRUE(keys.send(c.keys));
+        keys.settle();
+        EXPECT_EQ(text, c.typed) << c.keys;
+    }
+}
+
+TEST(WindowKeysTest, AModifierCountsForAClickOnlyWhileItsKeyIsHeld) {
+    KeysWindow keys;
+    std::string skip;
+    if (!keys.open(skip)) GTEST_SKIP() << skip;
+    std::vector<Modifiers> clicks;
+    keys.window->draw = [&] {
+        if (ImGui::IsMouseClicked(0)) clicks.push_back(modifiersOf(ImGui::GetIO()));
+    };
+    const struct {
+        const char* before;  // the presses and releases before the click
+        const char* after;   // the releases after it
+        Modifiers held;      // at the click
+    } cases[] = {
+        {"key ctrl+c", "", {}},
+        {"keydown ctrl keydown c keyup ctrl keyup c", "", {}},
+        {"keydown shift keydown ctrl keyup shift keyup ctrl", "", {}},
+        {"key alt+x", "", {}},
+        {"keydown alt keydown shift keyup alt keyup shift", "", {}},
+        {"key super+a", "", {}},
+        {"keydown super keyup super", "", {}},
+        {"key shift+Right", "", {}},
+        {"keydown ctrl", "keyup ctrl", {.ctrl = true}},
+        {"keydown shift keydown alt", "keyup alt keyup shift", {.shift = true, .alt = true}},
+        {"keydown super keydown ctrl keyup ctrl", "keyup super", {.super = true}},
+    };
+    for (const bool betweenTwoFrames : {false, true}) {
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.before) + " | click | " + c.after + (betweenTwoFrames ? " (between two frames)" : "");
+            clicks.clear();
+            if (betweenTwoFrames) {
+                ASSERT_TRUE(keys.send(std::string(c.before) + " " + keys.click() + " " + c.after));
+            } else {
+                // Each step seen by frames of its own, as a user's hands go.
+                ASSERT_TRUE(keys.send(c.before));
+                keys.settle();
+                ASSERT_TRUE(keys.send(keys.click()));
+                keys.settle();
+                if (*c.after) {
+                    ASSERT_TRUE(keys.send(c.after));
+                }
+            }
+            keys.settle();
+            ASSERT_EQ(clicks.size(), 1u) << what;
+            EXPECT_EQ(clicks[0], c.held) << what << ": " << describe(clicks[0]);
+            ui::Context::Scope scope(keys.window->imgui());
+            EXPECT_EQ(modifiersOf(ImGui::GetIO()), Modifiers{}) << what << " then nothing is held";
+        }
     }
 }

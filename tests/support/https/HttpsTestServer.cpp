@@ -1,6 +1,7 @@
 #include "tests/support/https/HttpsTestServer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +146,8 @@ struct HttpsTestServer::Impl {
     mutable std::mutex mutex;
     std::map<std::pair<std::string, std::string>, Handler> handlers;
     std::vector<Request> requests;
+    // Set when the server stops: endless replies end.
+    std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
 
     void answer(const httplib::Request& incoming, httplib::Response& response) {
         // The replies carry their own ranges: the library must not cut them again.
@@ -177,12 +180,25 @@ struct HttpsTestServer::Impl {
                                           });
             return;
         }
+        const size_t piece = std::max<size_t>(1, reply.pieceBytes);
+        if (reply.endless && !reply.body.empty()) {
+            response.set_chunked_content_provider(
+                reply.contentType.c_str(),
+                [body = reply.body, pause = reply.pieceDelayMs, piece, stopping = stopping](size_t offset,
+                                                                                       httplib::DataSink& sink) {
+                    if (*stopping) return false;
+                    if (offset > 0 && pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                    const size_t at = offset % body.size();
+                    return sink.write(body.data() + at, std::min(piece, body.size() - at));
+                });
+            return;
+        }
         if (reply.pieceDelayMs > 0) {
             response.set_content_provider(reply.body.size(), reply.contentType.c_str(),
-                                          [body = reply.body, pause = reply.pieceDelayMs](size_t offset, size_t,
-                                                                                          httplib::DataSink& sink) {
+                                          [body = reply.body, pause = reply.pieceDelayMs, piece](
+                                              size_t offset, size_t, httplib::DataSink& sink) {
                                               if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-                                              return sink.write(body.data() + offset, std::min<size_t>(512, body.size() - offset));
+                                              return sink.write(body.data() + offset, std::min(piece, body.size() - offset));
                                           });
             return;
         }
@@ -211,6 +227,7 @@ HttpsTestServer::HttpsTestServer(bool trusted) : impl_(std::make_unique<Impl>())
 }
 
 HttpsTestServer::~HttpsTestServer() {
+    *impl_->stopping = true;
     impl_->server->stop();
     if (thread_.joinable()) thread_.join();
 }

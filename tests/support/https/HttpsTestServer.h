@@ -45,6 +45,10 @@ struct Reply {
     long truncateAt = -1;
     int delayMs = 0;  // wait before answering
     int pieceDelayMs = 0;  // send the body in small pieces with this pause before each but the first
+    size_t pieceBytes = 512;  // the size of those pieces
+    // Send the body again and again, chunked, for as long as the client reads (a hostile or
+    // broken server's endless reply); with pieceDelayMs, a trickle.
+    bool endless = false;
 };
 
 using Handler = std::function<Reply(const Request&)>;

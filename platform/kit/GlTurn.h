@@ -1,0 +1,56 @@
+#pragma once
+// The driver's turn: the process's OpenGL contexts issue commands one thread at a time.
+//
+// Mesa's software renderer (llvmpipe), whenever a context binds a texture, or maps, copies or
+// shows a resource, asks every other context of the process whether it still uses that resource:
+// it walks their pending scenes and frame buffers without a lock, while the thread owning such a
+// context frees those lists as it begins its next scene. Two threads drawing at once, each in its
+// own context, can so crash inside the driver whatever objects they share. Every thread with a
+// context current holds the turn while it issues commands: the engine for a tick (handing it over
+// between its passes), the front end for a window's frame. Frames cross between the contexts
+// only through shared surfaces and their fences (platform/surface), drawn in the holder's turn.
+//
+// The turn is re-entrant (a thread that holds it takes it again at once) and handed over fairly:
+// yield() lets a waiting thread have it before the yielding thread goes on. A thread never waits
+// for a lock in its turn that another thread may hold while it waits for the turn: the engine
+// hands the turn over in the middle of a long queued task, under its state lock, so the other
+// threads wait for that lock with the turn given up (EngineStateLock of the bridge).
+#include <chrono>
+
+namespace ofkit {
+
+class GlTurn {
+public:
+    // Waits for the turn (at once when this thread holds it already).
+    GlTurn();
+    // Waits at most `patience` for the turn; owns() tells whether it came.
+    explicit GlTurn(std::chrono::milliseconds patience);
+    ~GlTurn();
+    GlTurn(const GlTurn&) = delete;
+    GlTurn& operator=(const GlTurn&) = delete;
+    bool owns() const { return owns_; }
+
+    // Between two pieces of drawing: when another thread waits for the turn and this one has held
+    // it for a while, hands it over and waits for it again. Nothing when this thread holds none.
+    static void yield();
+    // True when the calling thread holds the turn.
+    static bool held();
+
+    // Gives up the turn this thread holds for a scope that waits on another thread (a queued call,
+    // a join), and takes it again after.
+    class Released {
+    public:
+        Released();
+        ~Released();
+        Released(const Released&) = delete;
+        Released& operator=(const Released&) = delete;
+
+    private:
+        int depth_ = 0;
+    };
+
+private:
+    bool owns_ = false;
+};
+
+}  // namespace ofkit

@@ -1,0 +1,131 @@
+// Large workspaces opened in the real program with File > Open, as a performer opens a show: a
+// DirtyPlasma source and rows of twelve effects, made through the bridge by the test's own engine
+// and saved, then opened while the canvas shows every node's live picture, so the engine's and the
+// window's contexts draw side by side the whole time. Freed memory is filled with a pattern
+// (MALLOC_PERTURB_), so a read of the driver's freed lists crashes instead of passing unseen.
+//
+// The suite opens a 50-node workspace three times; VELORAN_WITH_LARGE_WORKSPACES=1 runs the full
+// check: ten opens each of a 50- and a 200-node workspace (minutes on two cores).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/client/VeloranEngine.h"
+#include "app/shell/QuitWatchdog.h"
+#include "platform/ui/MainQueue.h"
+#include "tests/support/ProgramDriver.h"
+
+namespace fs = std::filesystem;
+using namespace veloran::test;
+
+namespace {
+
+constexpr int64_t DirtyPlasmaSource = 38;
+// One row: twelve of the plain effects.
+constexpr int64_t RowEffects[] = {1, 2, 3, 4, 5, 9, 12, 13, 21, 22, 33, 35};
+constexpr int RowLength = int(std::size(RowEffects));
+// How long the program draws a workspace after it showed its first row.
+constexpr double WatchSeconds = 10;
+
+// Runs the job on the engine client's worker and the main queue until its completion ran.
+template <class R>
+R await(VeloranEngine& engine, std::function<R(VeloranEngine&)> job) {
+    R result{};
+    bool done = false;
+    engine.submit(std::move(job), [&](R value) {
+        result = std::move(value);
+        done = true;
+    });
+    while (!done)
+        if (ui::MainQueue::shared().runDue() == 0) std::this_thread::yield();
+    return result;
+}
+
+// Saves a workspace of `nodes` nodes made through the bridge: the source, then the effects in rows
+// of twelve, the whole a chain from the source through every row.
+bool writeWorkspace(const fs::path& path, int nodes) {
+    ui::MainQueue::shared().bindToCurrentThread();
+    VeloranEngine& engine = VeloranEngine::shared();
+    if (!engine.initialize()) return false;
+    engine.start();
+    const bool saved = await<bool>(engine, [&](VeloranEngine& e) {
+        e.clearGraph();
+        std::vector<std::string> ids;
+        auto source = e.addShaderVideoSource(DirtyPlasmaSource);
+        if (!source) return false;
+        ids.push_back(*source);
+        for (int i = 0; i + 1 < nodes; ++i) {
+            auto effect = e.addShader(RowEffects[i % RowLength]);
+            if (!effect) return false;
+            e.setConnectablePosition(*effect, float(300 * (i % RowLength + 1)), float(260 * (i / RowLength)));
+            ids.push_back(*effect);
+        }
+        // Cabled from the far end, so the chain reaches the source (and the engine draws it) last.
+        for (size_t i = ids.size() - 1; i > 0; --i)
+            if (!e.makeConnection(ids[i - 1], ids[i], i == 1 ? 1 : 0, 0, 0)) return false;
+        return e.saveWorkspaceToPath(path.string(), path.stem().string());
+    });
+    engine.stop();
+    return saved;
+}
+
+int nodeCards(const ProgramDriver& program) {
+    int cards = 0;
+    for (const auto& control : program.controls())
+        if (control.id.rfind("node-", 0) == 0) ++cards;
+    return cards;
+}
+
+}  // namespace
+
+TEST(LargeWorkspaceProgramTest, OpeningLargeWorkspacesOnTwoCoresNeverCrashes) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    if (const auto missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    const char* full = std::getenv("VELORAN_WITH_LARGE_WORKSPACES");
+    const bool everything = full && std::string(full) == "1";
+    struct Run {
+        int nodes, opens;
+    };
+    const std::vector<Run> runs = everything ? std::vector<Run>{{50, 10}, {200, 10}} : std::vector<Run>{{50, 3}};
+
+    const fs::path root = testRoot(), home = root / "home";
+    fs::create_directories(home / "config/veloran");
+    std::ofstream(home / "config/veloran/defaults.json")
+        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true})";
+    ProgramDriver program({.folder = root / "program",
+                           .home = home,
+                           .environment = {{"LP_NUM_THREADS", "2"}, {"MALLOC_PERTURB_", "85"}}});
+    for (const Run& run : runs) {
+        const std::string name = "show" + std::to_string(run.nodes) + ".json";
+        ASSERT_TRUE(writeWorkspace(home / name, run.nodes)) << name;
+        for (int open = 0; open < run.opens; ++open) {
+            SCOPED_TRACE(name + ", open " + std::to_string(open + 1));
+            // What went wrong when a step fails: a program that ended on a signal crashed.
+            const auto outcome = [&] {
+                const std::string state =
+                    program.running() ? "running" : "ended with status " + std::to_string(program.waitForExit(1));
+                return "the program is " + state + "\n" + program.log();
+            };
+            ASSERT_TRUE(program.start()) << outcome();
+            ASSERT_TRUE(program.waitFor("canvas", 90)) << outcome();
+            ASSERT_TRUE(program.click("menu-File")) << outcome();
+            ASSERT_TRUE(program.click("menu-Open...")) << outcome();
+            ASSERT_TRUE(program.click("fileDialog.entry." + name)) << outcome();
+            ASSERT_TRUE(program.click("fileDialog.confirm")) << outcome();
+            // The first row on the canvas, every picture live; then a while of drawing them.
+            EXPECT_TRUE(program.waitUntil([&] { return nodeCards(program) >= RowLength || !program.running(); }, 120))
+                << outcome();
+            program.waitUntil([&] { return !program.running(); }, WatchSeconds);
+            ASSERT_TRUE(program.running()) << outcome();
+            // Ends by itself (a heavy graph may keep the engine past the quit's patience, never crash).
+            const int status = program.quit(60);
+            EXPECT_TRUE(status == 0 || status == QuitWatchdog::HungExitCode) << status << "\n" << program.log();
+        }
+    }
+}
