@@ -43,6 +43,7 @@
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/Shortcuts.h"
 #include "app/shell/SingleInstance.h"
+#include "platform/kit/ThreadGroup.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/FrameRequests.h"
@@ -333,6 +334,9 @@ int main(int argc, char** argv) {
     veloran.handleWillTerminate();
     std::printf("Veloran: engine stopped\n");
     std::fflush(stdout);
+    // The front end's own threads (pictures, preview fetches, desktop programs) end before what
+    // they hand their results to.
+    ThreadGroup::stopAll();
     instance.reset();
     // The windows go before the engine's context and before the process's statics.
     for (const auto& window : app.windows()) app.remove(window);

@@ -16,6 +16,11 @@ endif()
 if(VELORAN_SANITIZE)
   target_compile_options(veloran_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(veloran_options INTERFACE -fsanitize=address,undefined)
+  # GCC's sanitizer instrumentation makes its uninitialised-use analysis see uses that are not
+  # there (in libstdc++'s own templates, such as <regex>).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(veloran_options INTERFACE -Wno-maybe-uninitialized)
+  endif()
 endif()
 if(VELORAN_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -67,8 +72,9 @@ function(veloran_test name dir)
   target_link_libraries(${name} PRIVATE ${T_LIBS} veloran_test_support GTest::gtest GTest::gmock stdc++)
   target_precompile_headers(${name} REUSE_FROM veloran_test_support)
   veloran_link_data(${name})
+  # Each test is labelled with its program, so a run picks programs (ctest -L test_app_).
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT VELORAN_TEST_PREVIEWS=${VELORAN_TEST_PREVIEWS}/${name} ${T_PROPERTIES}
+    PROPERTIES TIMEOUT 300 LABELS ${name} ENVIRONMENT VELORAN_TEST_PREVIEWS=${VELORAN_TEST_PREVIEWS}/${name} ${T_PROPERTIES}
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
 endfunction()
 

@@ -9,7 +9,10 @@
 # log channel, the change notifications, MIDI traffic) also run under ThreadSanitizer, from a
 # second build with clang ($VELORAN_TSAN_BUILD_DIR, default build-tsan): a whole second build,
 # left out of the default run to keep it short; the same tests run in the suite, checking their
-# results.
+# results. With VELORAN_WITH_ASAN=1 the front end's test programs (tests/app/*, with the program's
+# end-to-end runs) also run under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer,
+# from a third build ($VELORAN_ASAN_BUILD_DIR, default build-asan; scripts/asan-env.sh holds the settings and
+# the suppressions of reports that lie wholly inside system libraries): any report fails the run.
 # Warnings in Veloran's own code fail the build.
 #
 # The audio tests need a sound server: a private PulseAudio with a null sink as the default output
@@ -76,6 +79,21 @@ external_symbolizer_path=/usr/lib/llvm-14/bin/llvm-symbolizer" \
     fi
     echo "ThreadSanitizer run: $((SECONDS - started)) s"
     ((tsan_status == 0)) || exit "$tsan_status"
+fi
+
+if [[ "${VELORAN_WITH_ASAN:-0}" == 1 ]]; then
+    asan_build=${VELORAN_ASAN_BUILD_DIR:-$root/build-asan}
+    echo "The front end's tests under AddressSanitizer ($asan_build)"
+    # -O1 with line tables only, as the ThreadSanitizer build. The test programs list their tests
+    # under the sanitizers as they are built, so the settings apply from the build on.
+    source "$root/scripts/asan-env.sh"
+    cmake -S "$root" -B "$asan_build" -G Ninja -DVELORAN_SANITIZE=ON -DVELORAN_BENCH=OFF -DVELORAN_WERROR=ON \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
+    cmake --build "$asan_build" -j "$(nproc)" --target test_app_client test_app_design test_app_shell \
+        test_app_canvas test_app_inspector test_app_browsers test_app_stage test_app_audiopanel veloran \
+        veloran_engine_hang
+    (cd "$asan_build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" -L '^test_app_')
 fi
 
 # The full suite runs last, so the run closes with CTest's summary.

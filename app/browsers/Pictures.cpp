@@ -116,9 +116,11 @@ std::optional<TextureProvider::Image> decodePictureFile(const std::string& path,
 }
 
 void decodeInBackground(std::function<DecodedPicture()> decode, std::function<void(DecodedPicture)> done) {
-    static BackgroundWork& decoders = BackgroundWork::make(2);
-    decoders.add([decode = std::move(decode), done = std::move(done)] {
+    static BackgroundWork decoders("Picture decoding", 2);
+    decoders.add([decode = std::move(decode), done = std::move(done)](const ThreadGroup::Stop& stop) {
         DecodedPicture picture = decode();
-        ui::MainQueue::shared().post([done, picture = std::move(picture)]() mutable { done(std::move(picture)); });
+        stop.unlessRequested([&] {
+            ui::MainQueue::shared().post([done, picture = std::move(picture)]() mutable { done(std::move(picture)); });
+        });
     });
 }

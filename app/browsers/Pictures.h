@@ -26,6 +26,6 @@ inline std::optional<TextureProvider::Image> decodeStrandThumbnail(const std::st
 inline constexpr int MaxThumbnailSide = 512;
 
 // Runs the decoding on one of the pictures' worker threads and hands its result to `done` on the
-// main queue.
+// main queue; once the front end's threads stop (ThreadGroup::stopAll) nothing more arrives.
 using DecodedPicture = std::optional<TextureProvider::Image>;
 void decodeInBackground(std::function<DecodedPicture()> decode, std::function<void(DecodedPicture)> done);

@@ -83,21 +83,23 @@ std::optional<std::string> EditorCommunity::strandLink(const std::string& webUrl
 namespace {
 // Feed preview pictures are fetched by a few threads of their own, one request each at a time.
 BackgroundWork& previewFetches() {
-    static BackgroundWork& work = BackgroundWork::make(3);
+    static BackgroundWork work("Preview fetches", 3);
     return work;
 }
 
-std::optional<std::string> fetchPicture(const std::string& address) {
+// The picture's bytes; none when the fetch failed or was asked to stop.
+std::optional<std::string> fetchPicture(const std::string& address, const ThreadGroup::Stop& stop) {
     const auto url = net::parseHttpsUrl(address);
     if (!url) return std::nullopt;
     net::Request request;
     request.userAgent = "Veloran";
     request.limits = {.connect = std::chrono::seconds(10), .read = std::chrono::seconds(30),
                       .total = std::chrono::seconds(30), .maxBodyBytes = EditorCommunity::MaxPreviewBytes};
-    // An error's body is not read.
-    request.onHead = [](const net::Response& head) { return head.status == 200; };
+    // An error's body is not read; the transfer ends as soon as the stop is asked.
+    request.onHead = [&stop](const net::Response& head) { return head.status == 200 && !stop.requested(); };
+    request.onProgress = [&stop](uint64_t, uint64_t) { return !stop.requested(); };
     net::Response response = net::send(*url, std::move(request));
-    if (!response.received || response.status != 200) return std::nullopt;
+    if (!response.received || response.status != 200 || stop.requested()) return std::nullopt;
     return std::move(response.body);
 }
 }  // namespace
@@ -106,13 +108,15 @@ bool EditorCommunity::isFetchablePreviewUrl(const std::string& url) { return net
 
 void EditorCommunity::fetchPreviewImage(const std::string& url, PreviewBytes done) {
     std::weak_ptr<NodeEditorViewModel> self = model().weak();
-    previewFetches().add([self, url, done = std::move(done)] {
-        auto bytes = fetchPicture(url);
-        ui::MainQueue::shared().post([self, done, bytes = std::move(bytes)]() mutable {
-            auto model = self.lock();
-            if (!done) return;
-            // Answered in any case: without the model, as a failure.
-            done(model && !model->cleanedUp_ ? std::move(bytes) : std::nullopt);
+    previewFetches().add([self, url, done = std::move(done)](const ThreadGroup::Stop& stop) {
+        auto bytes = fetchPicture(url, stop);
+        stop.unlessRequested([&] {
+            ui::MainQueue::shared().post([self, done, bytes = std::move(bytes)]() mutable {
+                auto model = self.lock();
+                if (!done) return;
+                // Answered in any case: without the model, as a failure.
+                done(model && !model->cleanedUp_ ? std::move(bytes) : std::nullopt);
+            });
         });
     });
 }

@@ -61,7 +61,9 @@ public:
 
     // A feed preview picture's file, fetched off the main thread: the bytes on the main thread, or
     // none when the address is no https URL, the server does not answer 200, sends more than
-    // MaxPreviewBytes or takes more than 30 s (and none once the model is gone or cleaned up).
+    // MaxPreviewBytes or takes more than 30 s (and none once the model is gone or cleaned up). A
+    // fetch still waiting or running when the front end's threads stop (quit) is dropped and
+    // answers nothing.
     static constexpr size_t MaxPreviewBytes = 8u << 20;
     // Whether the address is one fetchPreviewImage would fetch (an https URL with a host).
     static bool isFetchablePreviewUrl(const std::string& url);

@@ -65,7 +65,8 @@ void VeloranEngine::reportUnavailable(EngineFamily family) {
 // ---------------------------------------------------------------------------------------------
 // Community: feed, vote and fetch return at once (the bridge answers on a thread of its own); a
 // share first waits for the engine thread to serialise the strand, so the worker sends it. Every
-// reply is posted to the main queue and answers the request at the bridge.
+// reply is made into front-end values on the bridge's thread, its texts released there (a reply
+// the main queue never runs, at quit, leaves nothing behind), and posted to the main queue.
 
 void VeloranEngine::sendShare(const std::string& nodeId, const std::string& title, const std::string& description,
                               const std::string& author, const std::optional<std::vector<uint8_t>>& previewPng) {
@@ -95,19 +96,19 @@ void VeloranEngine::sendFetch(const std::string& slug) {
 }
 
 void VeloranEngine::shareTrampoline(int ok, char* replyText) {
-    postToMain([ok, replyText] { shared().shares_.deliver(textReply(ok, replyText)); });
+    postToMain([reply = textReply(ok, replyText)] { shared().shares_.deliver(reply); });
 }
 
 void VeloranEngine::feedTrampoline(int ok, VLRSharedStrandInfo* records, int count, int totalPages) {
-    postToMain([=] { shared().feeds_.deliver(feedReply(ok, records, count, totalPages)); });
+    postToMain([reply = feedReply(ok, records, count, totalPages)] { shared().feeds_.deliver(reply); });
 }
 
 void VeloranEngine::voteTrampoline(int ok, int upvotes, int downvotes, int score, char* userVote) {
-    postToMain([=] { shared().votes_.deliver(voteReply(ok, upvotes, downvotes, score, userVote)); });
+    postToMain([reply = voteReply(ok, upvotes, downvotes, score, userVote)] { shared().votes_.deliver(reply); });
 }
 
 void VeloranEngine::fetchTrampoline(int ok, char* replyText) {
-    postToMain([ok, replyText] { shared().fetches_.deliver(textReply(ok, replyText)); });
+    postToMain([reply = textReply(ok, replyText)] { shared().fetches_.deliver(reply); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -155,8 +155,9 @@ void IconThumbnailCache::load(const std::string& path) {
             if (!image) return std::nullopt;
             return makeThumbnail(*image, ThumbnailSize);
         },
-        [weak, path](DecodedPicture thumbnail) {
-            if (auto cache = weak.lock()) (*cache)->arrived(path, std::move(thumbnail));
+        [weak, path, generation = generation_](DecodedPicture thumbnail) {
+            if (auto cache = weak.lock(); cache && (*cache)->generation_ == generation)
+                (*cache)->arrived(path, std::move(thumbnail));
         });
 }
 
@@ -186,6 +187,9 @@ void IconThumbnailCache::clear() {
         if (maker_.release) maker_.release(texture);
     textures_.clear();
     arrived_.clear();
+    // Decodes on their way belong to what was forgotten: they are asked for again.
+    loading_.clear();
+    ++generation_;
     decodes_ = 0;
 }
 

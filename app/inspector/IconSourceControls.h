@@ -78,7 +78,7 @@ public:
 
     // Tests: textures from this maker from now on (those made go first).
     void setTextureMaker(StillTexture::Maker maker);
-    // Forgets every thumbnail (textures released).
+    // Forgets every thumbnail (textures released) and the decodes on their way.
     void clear();
 
 private:
@@ -89,6 +89,7 @@ private:
     std::map<std::string, void*> textures_;
     std::map<std::string, TextureProvider::Image> arrived_;
     std::set<std::string> loading_;
+    uint64_t generation_ = 0;  // raised by clear()
     int decodes_ = 0;
 };
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -38,12 +37,14 @@ std::optional<net::HttpsUrl> libraryBase() {
     return url;
 }
 
+// A GET whose transfer ends as soon as the stop is asked.
 net::Response get(const net::HttpsUrl& url, const std::string& target, const std::string& userAgent,
-                  const net::Limits& limits) {
+                  const net::Limits& limits, const ThreadGroup::Stop& stop) {
     net::Request request;
     request.target = target;
     request.userAgent = userAgent;
     request.limits = limits;
+    request.onProgress = [&stop](uint64_t, uint64_t) { return !stop.requested(); };
     return net::send(url, std::move(request));
 }
 
@@ -131,30 +132,20 @@ LibraryService* LibraryService::getInstance() {
     return instance;
 }
 
-void LibraryService::addJob(std::function<void()> job) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::thread([this, job = std::move(job)] {
-        try {
-            job();
-        } catch (const std::exception& error) {
-            logFormatted("A library job failed: %s", error.what());
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (--runningJobs_ == 0) jobsDone_.notify_all();
-    }).detach();
-    ++runningJobs_;  // after the thread started: a thread that cannot start throws and counts nothing
+bool LibraryService::addJob(ThreadGroup::Work job) {
+    if (jobs_.start(std::move(job))) return true;
+    logFormatted("The clip library's job was not started: the service is stopping");
+    return false;
 }
 
-void LibraryService::waitForJobs() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    jobsDone_.wait(lock, [this] { return runningJobs_ == 0; });
-}
+void LibraryService::waitForJobs() { jobs_.wait(); }
 
-bool LibraryService::fetchLibraryFiles() {
+bool LibraryService::fetchLibraryFiles(const ThreadGroup::Stop& stop) {
     std::lock_guard<std::mutex> refresh(refreshMutex_);
     auto base = libraryBase();
     if (!base) return false;
-    const net::Response response = get(*base, "/api/media", LibraryUserAgent, WebCallLimits::LibraryIndex);
+    const net::Response response = get(*base, "/api/media", LibraryUserAgent, WebCallLimits::LibraryIndex, stop);
+    if (stop.requested()) return false;
     noticeRefusedReply("Could not load the clip library", response);
     if (!response.received) {
         logFormatted("Failed to fetch library files - connection error: %s (%d)", response.error.c_str(),
@@ -187,7 +178,7 @@ bool LibraryService::fetchLibraryFiles() {
         for (const auto& [id, downloaded] : onDisk) downloaded_[id] = downloaded;
         for (const auto& [id, file] : files_) records.push_back(file);
     }
-    addJob([this, records] { downloadThumbnails(records); });
+    addJob([this, records](const ThreadGroup::Stop& job) { downloadThumbnails(records, job); });
     return true;
 }
 
@@ -223,12 +214,15 @@ bool LibraryService::downloadedFlag(const std::string& id) const {
     return it != downloaded_.end() && it->second;
 }
 
-void LibraryService::downloadThumbnails(const std::vector<std::shared_ptr<LibraryFile>>& files) {
-    for (const auto& file : files)
-        if (!isThumbnailDownloaded(file)) downloadThumbnail(file);
+void LibraryService::downloadThumbnails(const std::vector<std::shared_ptr<LibraryFile>>& files,
+                                        const ThreadGroup::Stop& stop) {
+    for (const auto& file : files) {
+        if (stop.requested()) return;
+        if (!isThumbnailDownloaded(file)) downloadThumbnail(file, stop);
+    }
 }
 
-bool LibraryService::downloadThumbnail(const std::shared_ptr<LibraryFile>& file) {
+bool LibraryService::downloadThumbnail(const std::shared_ptr<LibraryFile>& file, const ThreadGroup::Stop& stop) {
     {
         // Two refreshes may both find the thumbnail missing: one fetch writes it.
         std::lock_guard<std::mutex> lock(mutex_);
@@ -249,7 +243,8 @@ bool LibraryService::downloadThumbnail(const std::shared_ptr<LibraryFile>& file)
         errorLine("Error: Could not parse thumbnail HTTPS URL: " + file->thumbnailUrl);
         return false;
     }
-    const net::Response response = get(*url, "", LibraryUserAgent, WebCallLimits::Thumbnail);
+    const net::Response response = get(*url, "", LibraryUserAgent, WebCallLimits::Thumbnail, stop);
+    if (stop.requested()) return false;
     noticeRefusedReply("Could not load the thumbnail of " + file->name, response);
     if (!response.received) {
         logFormatted("Error: Failed to download thumbnail %s. Error: %s (%d)", file->thumbnailFilename.c_str(),
@@ -285,6 +280,7 @@ bool LibraryService::downloadThumbnail(const std::shared_ptr<LibraryFile>& file)
 // Clip downloads
 
 struct LibraryService::Attempt {
+    ThreadGroup::Stop stop;   // the service's stop ends the transfer as a pause does
     bool restart = false;     // the server's range did not start at the part file's size
     bool writeFailed = false;
     bool paused = false;
@@ -312,6 +308,10 @@ bool LibraryService::transfer(const std::shared_ptr<LibraryFile>& file, Attempt&
     request.limits = WebCallLimits::Download;
     if (offset > 0) request.headers.emplace_back("Range", "bytes=" + std::to_string(offset) + "-");
     request.onHead = [&](const net::Response& head) {
+        if (attempt.stop.requested()) {
+            attempt.paused = true;
+            return false;
+        }
         const ReplyHead read =
             readDownloadHead(head.status, head.header("content-length"), head.header("content-range"), offset);
         if (read.restart) {
@@ -340,8 +340,8 @@ bool LibraryService::transfer(const std::shared_ptr<LibraryFile>& file, Attempt&
     };
     request.onProgress = [&](uint64_t received, uint64_t total) {
         file->isDownloading = true;
-        if (file->isPaused) {
-            logFormatted("Download paused for file %s", file->filename.c_str());
+        if (file->isPaused || attempt.stop.requested()) {
+            logFormatted("Download %s for file %s", file->isPaused ? "paused" : "stopped", file->filename.c_str());
             attempt.paused = true;
             return false;
         }
@@ -400,7 +400,8 @@ bool LibraryService::transfer(const std::shared_ptr<LibraryFile>& file, Attempt&
     return finish(part, file->videoPath());
 }
 
-void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, Completion onComplete) {
+void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, Completion onComplete,
+                                  const ThreadGroup::Stop& stop) {
     if (!file) return;
     std::shared_ptr<Transfer> transfer;
     {
@@ -418,10 +419,10 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, Comp
     file->downloadFailed = false;
     bool done = isFileDownloaded(file);
     if (!done) {
-        Attempt attempt;
+        Attempt attempt{stop};
         done = this->transfer(file, attempt);
-        if (!done && attempt.restart) {
-            Attempt again;
+        if (!done && attempt.restart && !stop.requested()) {
+            Attempt again{stop};
             done = this->transfer(file, again);
         }
     }
@@ -435,7 +436,9 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, Comp
     }
     file->isDownloading = false;
     if (!done) {
-        if (file->isPaused) logFormatted("Download paused, partial file saved: %s", file->filename.c_str());
+        if (file->isPaused || stop.requested())
+            logFormatted("Download %s, partial file saved: %s", file->isPaused ? "paused" : "stopped",
+                         file->filename.c_str());
         else file->downloadFailed = true;
         return;
     }
@@ -447,7 +450,9 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, Comp
 
 void LibraryService::startDownload(const std::shared_ptr<LibraryFile>& file, Completion onComplete) {
     if (!file) return;
-    addJob([this, file, onComplete = std::move(onComplete)]() mutable { downloadFile(file, std::move(onComplete)); });
+    addJob([this, file, onComplete = std::move(onComplete)](const ThreadGroup::Stop& stop) mutable {
+        downloadFile(file, std::move(onComplete), stop);
+    });
 }
 
 void LibraryService::pauseDownload(const std::shared_ptr<LibraryFile>& file) {
@@ -501,12 +506,12 @@ std::shared_ptr<LibraryFile> LibraryService::clipForDocument(const std::string& 
 // Shared strands
 
 void LibraryService::fetchSharedStrand(const std::string& slug, StrandCompletion completion) {
-    addJob([slug, completion = std::move(completion)] {
+    addJob([slug, completion = std::move(completion)](const ThreadGroup::Stop& stop) {
         auto deliver = [&](bool success, std::string strand, std::string title, std::string error) {
             if (!completion) return;
-            postToEngine([completion, success, strand = std::move(strand),
-                                             title = std::move(title), error = std::move(error)] {
-                completion(success, strand, title, error);
+            stop.unlessRequested([&] {
+                postToEngine([completion, success, strand = std::move(strand), title = std::move(title),
+                              error = std::move(error)] { completion(success, strand, title, error); });
             });
         };
         if (!net::isValidSlug(slug)) return deliver(false, "", "", "Invalid strand slug");
@@ -518,7 +523,7 @@ void LibraryService::fetchSharedStrand(const std::string& slug, StrandCompletion
             return deliver(false, "", "", "Invalid API URL");
         }
         const net::Response response =
-            get(*base, "/api/strands/shared/" + slug, StrandUserAgent, WebCallLimits::SharedStrand);
+            get(*base, "/api/strands/shared/" + slug, StrandUserAgent, WebCallLimits::SharedStrand, stop);
         if (!response.received)
             return deliver(false, "", "", noReplyMessage(response, "Network error - please check your connection"));
         if (response.status == 404) return deliver(false, "", "", "Strand not found");

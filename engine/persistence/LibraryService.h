@@ -4,18 +4,17 @@
 // link handler.
 //
 // Threads: index refreshes run on the bridge's refresh threads (one at a time), thumbnails,
-// downloads and strand fetches on workers of the service. The index and the service's maps are
-// guarded by the service's lock; a refresh builds the new index off the lock and swaps it in. A
-// clip's texts never change once it is shared; its download fields are atomics. Results that
-// change engine state (a finished download's continuations, a fetched strand) are posted to the
-// engine's task queue.
+// downloads and strand fetches on workers of the service (a ThreadGroup the engine's stop ends and
+// joins). The index and the service's maps are guarded by the service's lock; a refresh builds the
+// new index off the lock and swaps it in. A clip's texts never change once it is shared; its
+// download fields are atomics. Results that change engine state (a finished download's
+// continuations, a fetched strand) are posted to the engine's task queue.
 //
 // Files: a clip or thumbnail is written to "<name>.part" in the videos folder and renamed to its
 // name only when the whole file arrived, so a file under a clip's name is always complete. A
 // download resumes from the size of its part file with a Range request.
 #include <atomic>
 #include <cstdint>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +25,8 @@
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "platform/kit/ThreadGroup.h"
 
 class LibraryFile {
 public:
@@ -69,8 +70,9 @@ public:
     // One index fetch on the calling thread: GET "/api/media" on the library's host. On a 200
     // reply the entries that are well formed (seven texts, https URLs, plain file names) replace
     // the index; a bad entry is reported and skipped. Starts the thumbnail job. False when the
-    // index was not replaced (not configured, no reply, another status, not a JSON array).
-    bool fetchLibraryFiles();
+    // index was not replaced (not configured, no reply, another status, not a JSON array, or the
+    // stop asked for while it ran).
+    bool fetchLibraryFiles(const ThreadGroup::Stop& stop = {});
 
     std::shared_ptr<LibraryFile> getLibraryFile(const std::string& id) const;
     // The index in id order.
@@ -80,15 +82,15 @@ public:
     void setDownloaded(const std::string& id, bool downloaded);
     bool downloadedFlag(const std::string& id) const;
 
-    // Fetches every missing thumbnail of the records, one after another.
-    void downloadThumbnails(const std::vector<std::shared_ptr<LibraryFile>>& files);
-    bool downloadThumbnail(const std::shared_ptr<LibraryFile>& file);
+    // Fetches every missing thumbnail of the records, one after another, until a stop is asked.
+    void downloadThumbnails(const std::vector<std::shared_ptr<LibraryFile>>& files, const ThreadGroup::Stop& stop = {});
+    bool downloadThumbnail(const std::shared_ptr<LibraryFile>& file, const ThreadGroup::Stop& stop = {});
 
     // Runs the clip's download on the calling thread and returns when it ended. When a transfer of
     // the same clip already runs, the completion joins it and the call returns at once. Each
     // completion is posted to the engine's task queue after a complete download, never after a
-    // failure or a pause.
-    void downloadFile(const std::shared_ptr<LibraryFile>& file, Completion onComplete);
+    // failure, a pause or a stop (which ends the transfer as a pause does, leaving the part file).
+    void downloadFile(const std::shared_ptr<LibraryFile>& file, Completion onComplete, const ThreadGroup::Stop& stop = {});
     // downloadFile on a worker of the service.
     void startDownload(const std::shared_ptr<LibraryFile>& file, Completion onComplete);
     // Asks a running transfer to stop; its part file stays for a resume.
@@ -106,11 +108,16 @@ public:
     std::shared_ptr<LibraryFile> clipForDocument(const std::string& id, const nlohmann::json* record);
 
     // Fetches the shared strand of the slug from the community service on a worker; the completion
-    // is posted to the engine's task queue with the result (success, strand text, title, error).
+    // is posted to the engine's task queue with the result (success, strand text, title, error),
+    // unless the service's jobs stop first.
     void fetchSharedStrand(const std::string& slug, StrandCompletion completion);
 
-    // Waits until no job runs (tests).
+    // Waits for every job started so far (tests).
     void waitForJobs();
+    // The service's workers. Stopping them ends every job: transfers stop as a pause does (their
+    // part files stay), requests in flight hand nothing on, and the workers are joined. Later
+    // calls start jobs again.
+    ThreadGroup& jobs() { return jobs_; }
 
     // The readers of what the servers answer, as the requests above read them.
     using Index = std::map<std::string, std::shared_ptr<LibraryFile>>;
@@ -139,9 +146,8 @@ public:
 
 private:
     LibraryService() = default;
-    // Runs the job on a thread of its own, detached and counted: the service is never destroyed, so
-    // no job outlives what it touches, and waitForJobs knows when none runs.
-    void addJob(std::function<void()> job);
+    // Runs the job on a worker of the service; false when it cannot start (while the jobs stop).
+    bool addJob(ThreadGroup::Work job);
     // One request of the attempt; false with `restart` set when the server's range did not fit.
     struct Attempt;
     bool transfer(const std::shared_ptr<LibraryFile>& file, Attempt& attempt);
@@ -153,9 +159,8 @@ private:
     mutable std::mutex mutex_;  // guards the members below
     std::map<std::string, std::shared_ptr<LibraryFile>> files_;
     std::map<std::string, bool> downloaded_;
-    int runningJobs_ = 0;
-    std::condition_variable jobsDone_;  // runningJobs_ reached 0
     std::map<std::string, std::shared_ptr<Transfer>> transfers_;
     std::set<std::string> thumbnailsInFlight_;
     std::mutex refreshMutex_;  // one index refresh at a time
+    ThreadGroup jobs_{"Clip library"};
 };

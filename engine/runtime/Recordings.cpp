@@ -2,6 +2,7 @@
 
 #include "platform/kit/ofGLRenderer.h"  // GLEW first
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -110,19 +111,40 @@ void Recordings::stop(const std::string& recordingId, Finished done) {
 }
 
 void Recordings::finish(std::unique_ptr<Entry> entry, Finished done) {
+    // Held here, so the writer thread never lets go of the last reference (which would leave it
+    // to end by itself); the completion names the record only while it is in the list.
+    auto held = std::make_unique<Finishing>();
+    held->recorder = entry->recorder->recorder();
+    Finishing* finishing = held.get();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        ++finishing_;
+        finishing_.push_back(std::move(held));
     }
     const std::string path = entry->path;
     // The wrapper hands its recorder to the writer thread, which reports once the file is written.
-    entry->recorder->stop([this, path, done = std::move(done)](bool ok) {
+    entry->recorder->stop([this, finishing, path, done = std::move(done)](bool ok) {
         if (!ok) ofLogError(Module) << "The recording " << path << " could not be finished";
         if (done) done(ok, ok ? std::string() : "The movie could not be finished");
         std::lock_guard<std::mutex> lock(mutex_);
-        --finishing_;
+        finishing->reported = true;
         finished_.notify_all();
     });
+}
+
+size_t Recordings::unreported() const {
+    return size_t(std::count_if(finishing_.begin(), finishing_.end(),
+                                [](const auto& finishing) { return !finishing->reported; }));
+}
+
+void Recordings::release() {
+    std::vector<std::unique_ptr<Finishing>> reported;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& finishing : finishing_)
+            if (finishing->reported) reported.push_back(std::move(finishing));
+        std::erase(finishing_, nullptr);
+    }
+    // Each recorder's destructor joins its writer thread, which has reported and only returns.
 }
 
 bool Recordings::isRecording(const std::string& recordingId) {
@@ -133,10 +155,11 @@ bool Recordings::isRecording(const std::string& recordingId) {
 
 size_t Recordings::activeCount() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return entries_.size() + size_t(finishing_);
+    return entries_.size() + unreported();
 }
 
 void Recordings::feed() {
+    release();
     std::lock_guard<std::mutex> lock(mutex_);
     if (entries_.empty()) return;
     ofkit::flush();  // the kit's pending drawing reaches the frames first
@@ -171,7 +194,10 @@ void Recordings::finishAll(double seconds) {
         entries_.clear();
     }
     for (auto& entry : open) finish(std::move(entry), {});
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!finished_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return finishing_ == 0; }))
-        ofLogError(Module) << finishing_ << " recordings were not finished in time";
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!finished_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return unreported() == 0; }))
+            ofLogError(Module) << unreported() << " recordings were not finished in time";
+    }
+    release();
 }

@@ -4,7 +4,9 @@
 // recording started; a node of another size (after a switch or a resolution change) is scaled to
 // that size. A recording is named by its id ("recording_1", "recording_2", ...) and may switch to
 // another node while it runs. Stopping finishes the file on the recorder's writer thread and
-// reports once; the engine's stop finishes every file still open and waits for them.
+// reports once; the engine's stop finishes every file still open and waits for them. A recorder
+// is kept until its writer has reported and is then let go off that thread (at the next tick or
+// stop), so every writer thread is joined rather than left to end by itself.
 //
 // Threads: start, switch, stop and the per-tick feed run on the engine thread (or on the caller's
 // while no engine thread runs); isRecording and finishAll may be called from any thread. The table
@@ -15,7 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+class AVFRecorder;
 class AVFRecorderWrapper;
 class ofFbo;
 
@@ -40,7 +44,8 @@ public:
     using Finished = std::function<void(bool ok, const std::string& error)>;
     void stop(const std::string& recordingId, Finished done);
     bool isRecording(const std::string& recordingId);
-    // Per tick, after the graph rendered: each recording's node picture to its file.
+    // Per tick, after the graph rendered: each recording's node picture to its file (and the
+    // recorders whose files are finished let go).
     void feed();
     // Stops every recording and waits until every file is finished (or `seconds` passed).
     void finishAll(double seconds = 30);
@@ -61,12 +66,22 @@ private:
         std::unique_ptr<AVFRecorderWrapper> recorder;
         std::unique_ptr<ofFbo> scaled;  // the set-up size, for nodes of another size
     };
+    // A recorder whose writer finishes its file.
+    struct Finishing {
+        std::shared_ptr<AVFRecorder> recorder;
+        bool reported = false;  // guarded by mutex_
+    };
     // Hands the entry's file to the recorder's writer; counts it as finishing until `done` ran.
     void finish(std::unique_ptr<Entry> entry, Finished done);
+    // Recordings still finishing. Under mutex_.
+    size_t unreported() const;
+    // Lets go of the recorders whose writers have reported, joining their threads. Not under
+    // mutex_ (a writer takes it to report).
+    void release();
 
     std::mutex mutex_;
     std::condition_variable finished_;
     std::map<std::string, std::unique_ptr<Entry>> entries_;  // guarded by mutex_
-    int finishing_ = 0;                                       // guarded by mutex_
+    std::vector<std::unique_ptr<Finishing>> finishing_;       // guarded by mutex_
     int counter_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kit/ThreadGroup.h"
 #include "platform/kit/ofLog.h"
 #include "platform/ui/MainQueue.h"
 
@@ -114,13 +115,24 @@ int waitFor(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The threads that reap the programs started. A stop (at quit) does not wait for them: a program
+// may outlive us, its thread touches nothing meanwhile, and nothing of it is reported afterwards.
+ThreadGroup& reapers() {
+    static ThreadGroup* group = new ThreadGroup("Desktop programs", 0);
+    return *group;
+}
+
 // Starts the program and reaps it on a thread of its own when it ends; `then` runs there with its
-// exit status.
+// exit status, unless the front end's threads were stopped meanwhile.
 template <class Then>
 bool spawnDetached(const std::vector<std::string>& args, Then then) {
     const pid_t pid = spawn(args);
     if (pid < 0) return false;
-    std::thread([pid, then = std::move(then)] { then(waitFor(pid)); }).detach();
+    if (!reapers().start([pid, then = std::move(then)](const ThreadGroup::Stop& stop) {
+            const int status = waitFor(pid);
+            stop.unlessRequested([&] { then(status); });
+        }))
+        ofLogWarning(Module) << "no thread waits for " << args[0] << ": its outcome is not reported";
     return true;
 }
 

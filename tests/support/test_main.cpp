@@ -1,15 +1,25 @@
 // Every test run gets its own home, data, configuration and temporary folders, so no test reads
 // or writes the user's files and runs never see each other's. The folders go when the run ends.
+// Each test ends as the program quits: the threads it started (pictures, fetches, web requests,
+// downloads) are stopped and joined, so none outlives the test into the next one or into exit.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "platform/kit/ThreadGroup.h"
 #include "tests/support/IsolatedFolders.h"
+
+namespace {
+struct StopThreadsAtTestEnd : ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { ThreadGroup::stopAll(); }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
     veloran::support::isolateFolders("veloran-test");
     // Engines under test open no MIDI port unless their test asks for an interface.
     setenv("VLR_MIDI_API", "none", 0);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new StopThreadsAtTestEnd);
     return RUN_ALL_TESTS();
 }

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -76,14 +75,14 @@ void freeArray(char** texts, int count) {
 extern "C" {
 
 void vlr_refresh_library(void) {
-    try {
-        std::thread([] {
-            LibraryService::getInstance()->fetchLibraryFiles();
-            if (auto callback = libraryUpdatedCallback.load()) callback();
-        }).detach();
-    } catch (const std::system_error& error) {
-        logFormatted("Could not start the library refresh: %s", error.what());
-    }
+    bridge::startWebRequest(
+        [](const ThreadGroup::Stop& stop) {
+            LibraryService::getInstance()->fetchLibraryFiles(stop);
+            stop.unlessRequested([] {
+                if (auto callback = libraryUpdatedCallback.load()) callback();
+            });
+        },
+        [] { logFormatted("Could not start the library refresh"); });
 }
 
 void vlr_register_library_updated_callback(VLRLibraryUpdatedCallback callback) { libraryUpdatedCallback = callback; }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "engine/persistence/LibraryService.h"
 #include "engine/runtime/EngineLoop.h"
 #include "engine/runtime/Recordings.h"
 #include "engine/runtime/bridge/BridgeSupport.h"
@@ -17,6 +18,11 @@ namespace bridge {
 void reportFailedCall(const std::string& error) { ofLogError("Bridge", "A queued call failed: %s", error.c_str()); }
 
 char* copyString(const std::string& text) { return strdup(text.c_str()); }
+
+ThreadGroup& webRequests() {
+    static ThreadGroup* requests = new ThreadGroup("Web requests");  // stopped, never destroyed
+    return *requests;
+}
 
 }  // namespace bridge
 
@@ -70,6 +76,9 @@ void vlr_stop_engine_thread(void) {
     // Every movie still open is finished before the engine counts as stopped (from the engine
     // thread itself the loop only ends after this tick: its caller goes on).
     if (!loop->isEngineThread()) Recordings::getInstance()->finishAll();
+    // The web requests and the clip library's transfers end with the engine: none runs on, nor
+    // calls back, once it has stopped.
+    if (!loop->isEngineThread()) ThreadGroup::stop({&bridge::webRequests(), &LibraryService::getInstance()->jobs()});
 }
 
 bool vlr_save_configuration(void) {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -47,17 +46,6 @@ char** loadNodes(Load&& load, int* outCount) {
     char** result = bridge::copyStringArray(ids, outCount);
     bridge::notifyGraphChanged();
     return result;
-}
-
-// Starts a detached worker; a worker that cannot start reports through `failed`.
-template <class Work, class Failed>
-void startWorker(Work&& work, Failed&& failed) {
-    try {
-        std::thread(std::forward<Work>(work)).detach();
-    } catch (const std::system_error& error) {
-        logFormatted("Could not start a community request: %s", error.what());
-        failed();
-    }
 }
 
 void fillShared(VLRSharedStrandInfo& info, const SharedStrandRecord& record) {
@@ -174,28 +162,30 @@ void vlr_share_strand(const char* nodeId, const char* title, const char* descrip
     std::string preview;
     if (previewBytes && previewLength > 0)
         preview.assign(static_cast<const char*>(previewBytes), static_cast<size_t>(previewLength));
-    startWorker(
+    bridge::startWebRequest(
         [title = std::string(title), strandText = std::move(strandText),
          description = std::string(description ? description : ""), author = std::string(author ? author : ""),
-         preview = std::move(preview), callback] {
-            StrandCommunityClient::shareStrand(title, strandText, description, author, preview,
-                                               [callback](bool ok, const std::string& text) {
-                                                   callback(ok ? 1 : 0, bridge::copyString(text));
-                                               });
+         preview = std::move(preview), callback](const ThreadGroup::Stop& stop) {
+            StrandCommunityClient::shareStrand(
+                title, strandText, description, author, preview, [&](bool ok, const std::string& text) {
+                    stop.unlessRequested([&] { callback(ok ? 1 : 0, bridge::copyString(text)); });
+                });
         },
         [callback] { callback(0, bridge::copyString("Network error")); });
 }
 
 void vlr_fetch_strand_feed(int page, int limit, const char* voterId, VLRStrandFeedCallback callback) {
     if (!callback) return;
-    startWorker(
-        [page, limit, voter = std::string(voterId ? voterId : ""), callback] {
-            StrandCommunityClient::fetchStrandFeed(page, limit, voter, [callback](bool ok, const StrandFeedPage& result) {
-                if (!ok) return callback(0, nullptr, 0, 0);
-                int count = 0;
-                VLRSharedStrandInfo* records =
-                    bridge::makeList<VLRSharedStrandInfo>(result.records, &count, fillShared);
-                callback(1, records, count, result.totalPages);
+    bridge::startWebRequest(
+        [page, limit, voter = std::string(voterId ? voterId : ""), callback](const ThreadGroup::Stop& stop) {
+            StrandCommunityClient::fetchStrandFeed(page, limit, voter, [&](bool ok, const StrandFeedPage& result) {
+                stop.unlessRequested([&] {
+                    if (!ok) return callback(0, nullptr, 0, 0);
+                    int count = 0;
+                    VLRSharedStrandInfo* records =
+                        bridge::makeList<VLRSharedStrandInfo>(result.records, &count, fillShared);
+                    callback(1, records, count, result.totalPages);
+                });
             });
         },
         [callback] { callback(0, nullptr, 0, 0); });
@@ -204,22 +194,23 @@ void vlr_fetch_strand_feed(int page, int limit, const char* voterId, VLRStrandFe
 void vlr_vote_strand(const char* slug, const char* voterId, const char* vote, VLRVoteStrandCallback callback) {
     if (!slug || !voterId || !vote || !callback) return;
     auto fail = [callback] { callback(0, 0, 0, 0, bridge::copyString("")); };
-    startWorker(
-        [slug = std::string(slug), voter = std::string(voterId), vote = std::string(vote), callback] {
-            StrandCommunityClient::voteStrand(voter, vote, slug,
-                                              [callback](bool ok, int up, int down, int score, const std::string& mine) {
-                                                  callback(ok ? 1 : 0, up, down, score, bridge::copyString(mine));
-                                              });
+    bridge::startWebRequest(
+        [slug = std::string(slug), voter = std::string(voterId), vote = std::string(vote),
+         callback](const ThreadGroup::Stop& stop) {
+            StrandCommunityClient::voteStrand(
+                voter, vote, slug, [&](bool ok, int up, int down, int score, const std::string& mine) {
+                    stop.unlessRequested([&] { callback(ok ? 1 : 0, up, down, score, bridge::copyString(mine)); });
+                });
         },
         fail);
 }
 
 void vlr_fetch_shared_strand(const char* slug, VLRFetchSharedStrandCallback callback) {
     if (!slug || !callback) return;
-    startWorker(
-        [slug = std::string(slug), callback] {
-            StrandCommunityClient::fetchSharedStrand(slug, [callback](bool ok, const std::string& text) {
-                callback(ok ? 1 : 0, bridge::copyString(text));
+    bridge::startWebRequest(
+        [slug = std::string(slug), callback](const ThreadGroup::Stop& stop) {
+            StrandCommunityClient::fetchSharedStrand(slug, [&](bool ok, const std::string& text) {
+                stop.unlessRequested([&] { callback(ok ? 1 : 0, bridge::copyString(text)); });
             });
         },
         [callback] { callback(0, bridge::copyString("Network error")); });

@@ -15,6 +15,7 @@
 
 #include "engine/runtime/EngineLoop.h"
 #include "platform/kit/GlTurn.h"
+#include "platform/kit/ThreadGroup.h"
 
 namespace bridge {
 
@@ -65,5 +66,15 @@ private:
 
 // A heap copy of the text for the front end (released with free / vlr_free_string).
 char* copyString(const std::string& text);
+
+// The threads of the calls that wait on web services (the library's refresh, the community
+// calls): the engine's stop ends and joins them. A call's callback goes through its Stop's
+// unlessRequested, so none comes once the stop has returned.
+ThreadGroup& webRequests();
+// Runs the request on one of those threads; `failed` reports at once when none could start.
+template <class Work, class Failed>
+void startWebRequest(Work&& work, Failed&& failed) {
+    if (!webRequests().start(std::forward<Work>(work))) failed();
+}
 
 }  // namespace bridge

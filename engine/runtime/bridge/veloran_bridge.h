@@ -81,7 +81,9 @@ void vlr_stop_engine_drawing(void);
 /* Ends the engine loop after the tick in progress (its frame left undrawn) and waits for the
  * thread to end. Calls still queued are failed (their callers get their empty results). Nothing
  * when no thread runs. Then finishes every movie still being recorded and waits until its file is
- * complete. */
+ * complete, and ends the web requests still running (the library's refresh, transfers and
+ * thumbnails, the community calls): each is asked to stop and joined, waiting a second at most;
+ * no callback of theirs comes once it has returned. */
 void vlr_stop_engine_thread(void);
 /* Writes the whole configuration to config.json through a temporary file renamed over it, so
  * edits made since the last autosave are kept. Only while the engine is initialised and its
@@ -820,7 +822,9 @@ char* vlr_rename_strand(const char* strandId, const char* newName);
 void vlr_register_strands_updated_callback(VLRStrandsUpdatedCallback callback);
 
 /* Community calls. vlr_share_strand serialises the node's strand on the engine thread first; with
- * no such node the callback gets ok 0 and "Failed to serialize strand" before the call returns. */
+ * no such node the callback gets ok 0 and "Failed to serialize strand" before the call returns.
+ * A call still running when the engine stops calls back nothing (vlr_stop_engine_thread); a
+ * callback must not stop the engine. */
 void vlr_share_strand(const char* nodeId, const char* title, const char* description, const char* author,
                       const void* previewBytes, int previewLength, VLRShareStrandCallback callback);
 void vlr_fetch_strand_feed(int page, int limit, const char* voterId, VLRStrandFeedCallback callback);
@@ -956,7 +960,7 @@ typedef struct VLRIconSourceState {
 } VLRIconSourceState;
 
 /* Starts a worker that refreshes the index and then calls the library-updated callback (on that
- * worker), whatever the outcome; returns at once. */
+ * worker), whatever the outcome, unless the engine stops first; returns at once. */
 void vlr_refresh_library(void);
 void vlr_register_library_updated_callback(VLRLibraryUpdatedCallback callback);
 /* The clips of the index in ascending id order. */

@@ -341,5 +341,17 @@ TEST(SourcePanesTest, TheThumbnailCacheDecodesEachFileOnceAndSkipsWhatIsNoPictur
     ASSERT_TRUE(inspector.engine().framesUntil([&] { return cache.decodes() == 5; }, 20));
     cache.load(paths[0]);
     EXPECT_FALSE(cache.isLoading(paths[0])) << "a thumbnail made is kept";
+
+    // Cleared while a decode is on its way: that decode is forgotten (it changes nothing when it
+    // comes) and the file is asked for anew.
+    cache.clear();
+    cache.load(paths[1]);
+    cache.clear();
+    EXPECT_FALSE(cache.isLoading(paths[1]));
+    cache.load(paths[1]);
+    EXPECT_TRUE(cache.isLoading(paths[1]));
+    ASSERT_TRUE(inspector.engine().framesUntil([&] { return cache.has(paths[1]); }, 20));
+    inspector.harness().frames(2);
+    EXPECT_EQ(cache.decodes(), 1);
     fs::remove_all(folder);
 }

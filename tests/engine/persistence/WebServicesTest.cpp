@@ -283,6 +283,43 @@ TEST_F(WebServicesTest, TwoDownloadsOfOneClipShareOneTransfer) {
     EXPECT_EQ(videosFolder(), std::vector<std::string>{"a.png"});
 }
 
+TEST_F(WebServicesTest, TheEnginesStopEndsATransferAsAPauseDoesAndJoinsIt) {
+    auto file = indexOneClip();
+    ASSERT_TRUE(file);
+    // The clip comes slowly, in small pieces: its transfer still runs when the engine stops.
+    server.on("GET", "/clips/a.mp4", [this](const Request& r) {
+        Reply reply = testnet::rangeReply(r, clip, "video/mp4");
+        reply.pieceDelayMs = 20;
+        return reply;
+    });
+    int completions = 0;
+    library->startDownload(file, [&] { ++completions; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (file->bytesDownloaded == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(file->bytesDownloaded, 0u);
+
+    vlr_stop_engine_thread();  // no engine thread runs here: the services' work ends all the same
+    EXPECT_FALSE(library->isTransferRunning("a"));
+    EXPECT_FALSE(file->isDownloading);
+    EXPECT_FALSE(file->downloadFailed) << "stopped as a pause is, not failed";
+    EXPECT_FALSE(library->isFileDownloaded(file));
+    std::error_code error;
+    const auto kept = fs::file_size(file->partPath(), error);
+    EXPECT_GT(kept, 0u) << "the part file stays for a resume";
+    EngineLoop::getInstance()->drainQueue();
+    EXPECT_EQ(completions, 0);
+
+    // Afterwards the service takes work again: the download resumes from its part file.
+    server.on("GET", "/clips/a.mp4", [this](const Request& r) { return testnet::rangeReply(r, clip, "video/mp4"); });
+    library->startDownload(file, [&] { ++completions; });
+    library->waitForJobs();
+    EXPECT_EQ(server.requestsTo("/clips/a.mp4").back().header("Range"), "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(readFile(file->videoPath()), clip);
+    EngineLoop::getInstance()->drainQueue();
+    EXPECT_EQ(completions, 1);
+}
+
 TEST_F(WebServicesTest, ADocumentsClipRecordNeverRedirectsTheIndexedClip) {
     auto indexed = indexOneClip();
     json forged = entry("a", "other.mp4", "a.png");

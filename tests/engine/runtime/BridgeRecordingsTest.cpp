@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -31,6 +32,11 @@ std::string output(const std::string& command) {
     std::string text = veloran::test::commandOutput(command);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
+}
+
+// The threads the process has now.
+size_t threadCount() {
+    return size_t(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 
 // codec,width,height of the first video stream.
@@ -147,11 +153,13 @@ TEST_F(BridgeRecordingsTest, TheEnginesStopFinishesAnOpenFile) {
     const std::string node = addQuadrants(64, 36);
     ticks(2);
     const fs::path movie = folder / "open.mov";
+    const size_t threads = threadCount();
     char* id = vlr_start_recording(node.c_str(), movie.c_str(), "h264", 30, nullptr);
     ASSERT_NE(id, nullptr);
     ticks(10);
     vlr_stop_engine_thread();  // no engine thread runs here: only the files are finished
     EXPECT_EQ(Recordings::getInstance()->activeCount(), 0u);
+    EXPECT_EQ(threadCount(), threads) << "the recorder's writer thread is joined, not left to end by itself";
     EXPECT_FALSE(vlr_is_recording(id));
     EXPECT_EQ(probe(movie), "h264,64,36");
     // Stopping it afterwards finds nothing to stop and says so once.
