@@ -87,6 +87,12 @@ InputQueue::Fed InputQueue::feed(ImGuiIO& io) {
             const unsigned bit = 1u << e.code;
             if (io.MouseDown[e.code] != e.down) {
                 if (buttonsChanged & bit) return fed;
+                if (!e.down && !releasePointed_ && (io.MousePos.x != e.x || io.MousePos.y != e.y)) {
+                    if (any) return fed;
+                    releasePointed_ = true;
+                    return {true, e.x, e.y};
+                }
+                releasePointed_ = false;
                 io.MouseDown[e.code] = e.down;
                 buttonsChanged |= bit;
                 fed = {true, e.x, e.y};

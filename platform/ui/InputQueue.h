@@ -7,7 +7,10 @@
 // order up to the first that would change a key or button a second time (a character waits for a
 // frame of its own after a key that types none, as Backspace or a chord, and such a key after a
 // character: a text field sees them in the order they were typed). Nothing typed or clicked is
-// lost however slowly frames come; the window asks for frames while the queue holds events.
+// lost however slowly frames come; the window asks for frames while the queue holds events. A
+// button's release away from where the last frame saw the pointer waits for a frame that shows
+// the pointer there with the button still held: a drag whose moves and release all came between
+// two frames ends over what it was dropped on, which sees it there before the release.
 //
 // Each event carries the modifiers held once it happened. X11 reports with a key the state
 // before it, so a modifier's own press lacks its bit and its release still has it: the queue
@@ -36,8 +39,9 @@ public:
     void focus(bool focused, int mods);
     bool empty() const { return events_.empty(); }
 
-    // Gives the events of one frame to the current context's io (before ImGui::NewFrame). True
-    // with the point of the last button event given, which the frame takes as the pointer's.
+    // Gives the events of one frame to the current context's io (before ImGui::NewFrame, with
+    // io.MousePos still where the last frame saw the pointer). True with the point of the last
+    // button event given (or of the release still to come), which the frame takes as the pointer's.
     struct Fed {
         bool clicked = false;
         float x = 0, y = 0;
@@ -53,6 +57,8 @@ private:
         float x = 0, y = 0;
     };
     std::deque<Event> events_;
+    // The release at the queue's front has had its frame with the pointer at its point.
+    bool releasePointed_ = false;
 };
 
 }  // namespace ui

@@ -80,8 +80,14 @@ struct WindowCallbacks {
         UiWindow* window = owner(w);
         if (!window || button < 0 || button >= 5 || action == GLFW_REPEAT) return;
         window->requestFrames(SettleFrames);
+        // Where the pointer was when the button went down or up: the last place its moves were
+        // reported (in the order the server sent them), not where it is by the time the events
+        // are read, which on a loaded machine may be far along a drag.
         double x = 0, y = 0;
-        glfwGetCursorPos(w, &x, &y);
+        if (window->pointer_)
+            x = window->pointer_->first, y = window->pointer_->second;
+        else
+            glfwGetCursorPos(w, &x, &y);
         const float toPoints = window->metrics().screenToPoints;
         window->input_.button(button, action == GLFW_PRESS, mods, float(x) * toPoints, float(y) * toPoints);
     }
@@ -129,7 +135,10 @@ struct WindowCallbacks {
     static void changed(GLFWwindow* w) {
         if (UiWindow* window = owner(w)) window->requestFrames(SettleFrames);
     }
-    static void cursor(GLFWwindow* w, double, double) { changed(w); }
+    static void cursor(GLFWwindow* w, double x, double y) {
+        if (UiWindow* window = owner(w)) window->pointer_ = std::make_pair(x, y);
+        changed(w);
+    }
     static void cursorEnter(GLFWwindow* w, int) { changed(w); }
     static void resized(GLFWwindow* w, int, int) { changed(w); }
     static void rescaled(GLFWwindow* w, float, float) { changed(w); }

@@ -13,7 +13,9 @@
 // changes draws nothing, so an idle program takes next to no time.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -114,6 +116,8 @@ private:
     Metrics metrics() const;
     // Keys, characters, buttons and focus changes, given to the frames in order.
     InputQueue input_;
+    // The pointer where its last move was reported (GLFW's screen coordinates), once one was.
+    std::optional<std::pair<double, double>> pointer_;
     bool closeRequested_ = false;
     int framesLeft_ = 0;    // frames asked for by input and outside changes
     double frameDueAt_ = 0; // a frame asked for at this time (a large number when none)

@@ -213,6 +213,13 @@ bool ProgramDriver::xdotool(unsigned long window, std::vector<std::string> comma
     commands.insert(commands.begin(), "xdotool");
     const int status = run(commands, {{"DISPLAY", display()}}, folder_ / "xdotool.log", 20);
     acted();
+    // Said in the program's log, so a failure tells a slow or refused action from the program's own.
+    if (status != 0) {
+        std::ofstream out(log_, std::ios::app);
+        out << "[driver] xdotool ended with " << status << ":";
+        for (const std::string& c : commands) out << ' ' << c;
+        out << '\n';
+    }
     return status == 0;
 }
 
@@ -285,7 +292,18 @@ bool ProgramDriver::drag(const std::string& fromId, ui::Vec2 to) {
 
 bool ProgramDriver::type(const std::string& text, const std::string& window) {
     const unsigned long w = x11Window(window);
-    return xdotool(w, {"windowfocus", "--sync", std::to_string(w), "type", "--delay", "30", text});
+    // A few characters at a time, each run of xdotool seen by the program before the next: a
+    // loaded X server may take a second a key, and a long text typed in one run would outlast
+    // xdotool's time limit and end cut short. No character is split between two runs.
+    constexpr size_t Chunk = 8;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.size(), start + Chunk);
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        if (!xdotool(w, {"windowfocus", "--sync", std::to_string(w), "type", "--delay", "30", text.substr(start, end - start)}))
+            return false;
+        start = end;
+    }
+    return true;
 }
 
 bool ProgramDriver::key(const std::string& keys, const std::string& window) {

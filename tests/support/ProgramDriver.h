@@ -115,8 +115,9 @@ public:
     bool drag(const std::string& fromId, ui::Vec2 to);
     // The same between two points of the window (points).
     bool dragAt(const std::string& window, ui::Vec2 from, ui::Vec2 to);
-    // Types the text, or presses keys in xdotool's names ("ctrl+comma", "Escape", "ctrl+shift+s"),
-    // in the window with the keyboard focus given to it first.
+    // Types the text (a few characters at a time, each seen by the program before the next), or
+    // presses keys in xdotool's names ("ctrl+comma", "Escape", "ctrl+shift+s"), in the window with
+    // the keyboard focus given to it first.
     bool type(const std::string& text, const std::string& window = "main");
     bool key(const std::string& keys, const std::string& window = "main");
     // Presses ("+name") and releases ("-name") keys one at a time in the order given, in xdotool's
