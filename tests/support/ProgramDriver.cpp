@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -213,12 +214,11 @@ bool ProgramDriver::xdotool(unsigned long window, std::vector<std::string> comma
     commands.insert(commands.begin(), "xdotool");
     const int status = run(commands, {{"DISPLAY", display()}}, folder_ / "xdotool.log", 20);
     acted();
-    // Said in the program's log, so a failure tells a slow or refused action from the program's own.
+    // Said in the test's output, so a failure tells a slow or refused action from the program's own.
     if (status != 0) {
-        std::ofstream out(log_, std::ios::app);
-        out << "[driver] xdotool ended with " << status << ":";
-        for (const std::string& c : commands) out << ' ' << c;
-        out << '\n';
+        std::cerr << "[driver] xdotool ended with " << status << ":";
+        for (const std::string& c : commands) std::cerr << ' ' << c;
+        std::cerr << '\n';
     }
     return status == 0;
 }
@@ -292,18 +292,7 @@ bool ProgramDriver::drag(const std::string& fromId, ui::Vec2 to) {
 
 bool ProgramDriver::type(const std::string& text, const std::string& window) {
     const unsigned long w = x11Window(window);
-    // A few characters at a time, each run of xdotool seen by the program before the next: a
-    // loaded X server may take a second a key, and a long text typed in one run would outlast
-    // xdotool's time limit and end cut short. No character is split between two runs.
-    constexpr size_t Chunk = 8;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = std::min(text.size(), start + Chunk);
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-        if (!xdotool(w, {"windowfocus", "--sync", std::to_string(w), "type", "--delay", "30", text.substr(start, end - start)}))
-            return false;
-        start = end;
-    }
-    return true;
+    return xdotool(w, {"windowfocus", "--sync", std::to_string(w), "type", "--delay", "30", text});
 }
 
 bool ProgramDriver::key(const std::string& keys, const std::string& window) {
@@ -322,23 +311,34 @@ bool ProgramDriver::keyStrokes(const std::vector<std::string>& strokes, const st
 }
 
 bool ProgramDriver::replaceText(const std::string& fieldId, const std::string& text, const std::string& window) {
-    // The field takes a frame's characters before its keys: each line waits for a frame after
-    // the Return before it.
-    auto typeLines = [&] {
-        size_t start = 0;
-        while (start < text.size()) {
-            const size_t end = text.find('\n', start);
-            const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!line.empty() && !type(line, window)) return false;
-            if (end == std::string::npos) break;
-            if (!key("Return", window) || !settle()) return false;
-            start = end + 1;
+    // What the field showed when an attempt failed, its line ends written out, for the test's output.
+    const auto shown = [&](const char* what) {
+        std::string seen;
+        if (const auto field = control(fieldId))
+            for (const char c : field->text) seen += c == '\n' ? std::string("\\n") : std::string(1, c);
+        std::cerr << "[driver] replacing the text of " << fieldId << ": " << what << "; the field shows \"" << seen << "\"\n";
+    };
+    // A few characters at a time, each piece waited for in the field before the next: a program
+    // that renders slowly takes about a key a frame, so keys sent faster wait in its queue, and a
+    // wait for the whole text would have to guess how long the queue takes. A line ends with Return
+    // in a piece of its own (the field takes a frame's characters before its keys).
+    constexpr size_t Piece = 8;
+    const auto typePieces = [&] {
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text[start] == '\n' ? start + 1 : std::min({text.size(), start + Piece, text.find('\n', start)});
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;  // whole characters
+            const bool typed = text[start] == '\n' ? key("Return", window) : type(text.substr(start, end - start), window);
+            if (!typed || !waitForText(fieldId, text.substr(0, end))) return false;
+            start = end;
         }
         return true;
     };
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!key("ctrl+a", window) || !settle() || !typeLines()) return false;
-        if (waitForText(fieldId, text, 10)) return true;
+        if (!key("ctrl+a", window) || !settle()) return shown("Ctrl+A was not seen"), false;
+        // Again when the field does not show what was typed (a loaded machine may lose the
+        // chord's modifier and type its letter).
+        if (typePieces()) return true;
+        shown("the field does not show what was typed");
     }
     return false;
 }

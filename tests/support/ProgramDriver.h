@@ -115,17 +115,17 @@ public:
     bool drag(const std::string& fromId, ui::Vec2 to);
     // The same between two points of the window (points).
     bool dragAt(const std::string& window, ui::Vec2 from, ui::Vec2 to);
-    // Types the text (a few characters at a time, each seen by the program before the next), or
-    // presses keys in xdotool's names ("ctrl+comma", "Escape", "ctrl+shift+s"), in the window with
-    // the keyboard focus given to it first.
+    // Types the text, or presses keys in xdotool's names ("ctrl+comma", "Escape", "ctrl+shift+s"),
+    // in the window with the keyboard focus given to it first.
     bool type(const std::string& text, const std::string& window = "main");
     bool key(const std::string& keys, const std::string& window = "main");
     // Presses ("+name") and releases ("-name") keys one at a time in the order given, in xdotool's
     // names: {"+ctrl", "+c", "-ctrl", "-c"} releases Ctrl before C.
     bool keyStrokes(const std::vector<std::string>& strokes, const std::string& window = "main");
     // Replaces the text of the focused field, whose control shows its text, as a user does:
-    // Ctrl+A, then the text line by line, each line ended with Return. Again when the field does
-    // not show the text (a loaded machine may lose the chord's modifier and type its letter).
+    // Ctrl+A, then the text a few characters at a time, each line ended with Return, each piece
+    // waited for in the field before the next. Again when the field does not show the text (a
+    // loaded machine may lose the chord's modifier and type its letter).
     bool replaceText(const std::string& fieldId, const std::string& text, const std::string& window = "main");
     // Writes a PNG of the window as it is on screen (raised first).
     bool capture(const std::filesystem::path& png, const std::string& window = "main");
