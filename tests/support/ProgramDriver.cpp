@@ -334,7 +334,10 @@ bool ProgramDriver::replaceText(const std::string& fieldId, const std::string& t
         return true;
     };
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!key("ctrl+a", window) || !settle()) return shown("Ctrl+A was not seen"), false;
+        if (!key("ctrl+a", window) || !settle()) {
+            shown("Ctrl+A was not seen");
+            return false;
+        }
         // Again when the field does not show what was typed (a loaded machine may lose the
         // chord's modifier and type its letter).
         if (typePieces()) return true;
