@@ -37,9 +37,13 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm
 pulse_pid=$!
 # MIDI: no ALSA sequencer here, so the MIDI tests use a JACK server with the dummy driver (the
 # tests wait for it to answer; a server already running is used as it is). No JACK client may
-# start a server by itself. Both servers stop when the script ends.
+# start a server by itself. Both servers stop when the script ends. A client that a loaded machine
+# leaves waiting past the server's timeout (half a second by default) ends the whole cycle and
+# every message of it, so the timeout is longer: a slow cycle comes late instead of not at all. It
+# stays short enough that a test process ending without closing its clients stalls the server for
+# no more than three seconds.
 export JACK_NO_START_SERVER=1
-jackd --no-realtime -d dummy >"$pulse_dir/jackd.log" 2>&1 &
+jackd --no-realtime -t 3000 -d dummy >"$pulse_dir/jackd.log" 2>&1 &
 jackd_pid=$!
 trap 'kill "$pulse_pid" "$jackd_pid" 2>/dev/null || true; rm -rf "$pulse_dir"' EXIT
 export PULSE_SERVER="unix:$pulse_dir/native"

@@ -46,12 +46,15 @@ void ShaderCodeEditorState::load(const SourceRead& read) {
     source = lastAppliedSource = read.text;
     hasOverride = read.hasCustomSource;
     compileResult.reset();
+    appliedResult_.reset();
     loaded = true;
 }
 
 bool ShaderCodeEditorState::edit(const std::string& text) {
     if (!editable()) return false;
     source = text;
+    // Typed back to the running text: a failure of another text no longer tells of the field.
+    if (!unapplied()) compileResult = appliedResult_;
     return unapplied();
 }
 
@@ -63,14 +66,15 @@ std::optional<std::string> ShaderCodeEditorState::beginApply() {
 
 void ShaderCodeEditorState::applied(const std::string& sent, const Compile& result) {
     isApplying = false;
-    compileResult = result;
     if (result.ok) {
         lastAppliedSource = sent;
         hasOverride = result.hasCustomSource;
         failedText_.reset();
+        appliedResult_ = result;
     } else {
         failedText_ = sent;
     }
+    compileResult = unapplied() ? result : appliedResult_;
     if (!closing) return;
     if (!result.ok) {
         // The close waits for the user: drop the text, or keep editing it.
@@ -90,6 +94,7 @@ bool ShaderCodeEditorState::beginRevert() {
 void ShaderCodeEditorState::reverted(const SourceRead& read) {
     isApplying = false;
     compileResult.reset();
+    appliedResult_.reset();
     failedText_.reset();
     source = lastAppliedSource = read.text;
     hasOverride = false;

@@ -29,7 +29,9 @@ public:
 
     std::string source;             // the text in the editor
     std::string lastAppliedSource;  // the text the node is known to run
-    std::optional<Compile> compileResult;  // the last compile's outcome; none after a load or a revert
+    // The last compile's outcome, or the running text's once the field holds that text again; none
+    // after a load or a revert.
+    std::optional<Compile> compileResult;
     bool hasOverride = false;  // the node runs an edited program
     bool isApplying = false;   // a compile or a revert is on its way
     bool loaded = false;
@@ -68,6 +70,7 @@ public:
 
 private:
     std::optional<std::string> failedText_;
+    std::optional<Compile> appliedResult_;  // the compile of lastAppliedSource; none after a load or a revert
 };
 
 class ShaderCodeEditorView : public View {

@@ -129,9 +129,9 @@ void MidiService::openAllPorts(ofxMidi::Api candidate) {
     outputProbe.listOutPorts();
     api = candidate;
     for (const std::string& name : inputProbe.getInPortList())
-        if (!ofxMidi::isOwnPort(name)) onInputAdded(name, false);
+        if (ofxMidi::takesPort(name)) onInputAdded(name, false);
     for (const std::string& name : outputProbe.getOutPortList())
-        if (!ofxMidi::isOwnPort(name)) onOutputAdded(name, false);
+        if (ofxMidi::takesPort(name)) onOutputAdded(name, false);
     watcher = std::make_unique<ofxMidiConnectionWatcher>(candidate, this);
     watcher->pollNow();  // the lists as they are now; later looks report the changes
 }
@@ -146,7 +146,7 @@ void MidiService::closePorts() {
 }
 
 void MidiService::onInputAdded(std::string name, bool) {
-    if (ofxMidi::isOwnPort(name) || api == ofxMidi::Api::none) return;
+    if (!ofxMidi::takesPort(name) || api == ofxMidi::Api::none) return;
     auto input = std::make_unique<ofxMidiIn>(ofxMidi::InputClientName, api);
     input->openPort(name);
     input->addListener(this);
@@ -158,7 +158,7 @@ void MidiService::onInputRemoved(std::string name, bool) {
 }
 
 void MidiService::onOutputAdded(std::string name, bool) {
-    if (ofxMidi::isOwnPort(name) || api == ofxMidi::Api::none) return;
+    if (!ofxMidi::takesPort(name) || api == ofxMidi::Api::none) return;
     auto output = std::make_unique<ofxMidiOut>(ofxMidi::OutputClientName, api);
     output->openPort(name);
     outputs.push_back(std::move(output));

@@ -105,6 +105,19 @@ bool isOwnPort(const std::string& portName) {
     return isClientNamed(client, InputClientName) || isClientNamed(client, OutputClientName);
 }
 
+namespace {
+std::function<bool(const std::string&)>& narrowing() {
+    static std::function<bool(const std::string&)> accepts;
+    return accepts;
+}
+}  // namespace
+
+bool takesPort(const std::string& portName) {
+    return !isOwnPort(portName) && (!narrowing() || narrowing()(portName));
+}
+
+void narrowPorts(std::function<bool(const std::string& portName)> accepts) { narrowing() = std::move(accepts); }
+
 }  // namespace ofxMidi
 
 // ---------------------------------------------------------------------------------------------
@@ -478,8 +491,9 @@ bool ofxMidiOut::isOpen() const { return impl->state.open; }
 
 namespace {
 
-std::vector<std::string> foreignPorts(std::vector<std::string> names) {
-    names.erase(std::remove_if(names.begin(), names.end(), ofxMidi::isOwnPort), names.end());
+std::vector<std::string> takenPorts(std::vector<std::string> names) {
+    const auto passed = [](const std::string& name) { return !ofxMidi::takesPort(name); };
+    names.erase(std::remove_if(names.begin(), names.end(), passed), names.end());
     return names;
 }
 
@@ -506,8 +520,8 @@ void ofxMidiConnectionWatcher::poll(double now) {
 }
 
 void ofxMidiConnectionWatcher::pollNow() {
-    auto nowInputs = foreignPorts(inputProbe.getInPortList());
-    auto nowOutputs = foreignPorts(outputProbe.getOutPortList());
+    auto nowInputs = takenPorts(inputProbe.getInPortList());
+    auto nowOutputs = takenPorts(outputProbe.getOutPortList());
     if (looked && listener) {
         eachMissing(inputs, nowInputs, [&](const std::string& name) { listener->onInputRemoved(name, false); });
         eachMissing(nowInputs, inputs, [&](const std::string& name) { listener->onInputAdded(name, false); });

@@ -13,6 +13,7 @@
 // listener is safe meanwhile, and a removed listener is not called after removeListener returns.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ extern const char* const OutputClientName;
 // names that JACK gives further clients of the same name). Such ports are never opened: each
 // opened port adds a port of ours, which would be noticed and opened in turn, without end.
 bool isOwnPort(const std::string& portName);
+// True for a port this process's MIDI opens: any but its own, or only those a narrowing accepts.
+// Tests that share the server with other test processes narrow it to the ports they made, so that
+// no other process's messages reach them. The narrowing is set before any port is opened.
+bool takesPort(const std::string& portName);
+void narrowPorts(std::function<bool(const std::string& portName)> accepts);
 
 }  // namespace ofxMidi
 

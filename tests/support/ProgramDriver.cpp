@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -214,6 +215,12 @@ bool ProgramDriver::xdotool(unsigned long window, std::vector<std::string> comma
     commands.insert(commands.begin(), "xdotool");
     const int status = run(commands, {{"DISPLAY", display()}}, folder_ / "xdotool.log", 20);
     acted();
+    // Said in the test's output, so a failure tells a slow or refused action from the program's own.
+    if (status != 0) {
+        std::cerr << "[driver] xdotool ended with " << status << ":";
+        for (const std::string& c : commands) std::cerr << ' ' << c;
+        std::cerr << '\n';
+    }
     return status == 0;
 }
 
@@ -324,44 +331,37 @@ bool ProgramDriver::keyStrokes(const std::vector<std::string>& strokes, const st
 }
 
 bool ProgramDriver::replaceText(const std::string& fieldId, const std::string& text, const std::string& window) {
-    // The field takes a frame's characters before its keys: each line waits for a frame after
-    // the Return before it.
-    auto typeLines = [&] {
-        size_t start = 0;
-        while (start < text.size()) {
-            const size_t end = text.find('\n', start);
-            const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!line.empty() && !type(line, window)) return false;
-            if (end == std::string::npos) break;
-            if (!key("Return", window) || !settle()) return false;
-            start = end + 1;
+    // What the field showed when an attempt failed, its line ends written out, for the test's output.
+    const auto shown = [&](const char* what) {
+        std::string seen;
+        if (const auto field = control(fieldId))
+            for (const char c : field->text) seen += c == '\n' ? std::string("\\n") : std::string(1, c);
+        std::cerr << "[driver] replacing the text of " << fieldId << ": " << what << "; the field shows \"" << seen << "\"\n";
+    };
+    // A few characters at a time, each piece waited for in the field before the next: a program
+    // that renders slowly takes about a key a frame, so keys sent faster wait in its queue, and a
+    // wait for the whole text would have to guess how long the queue takes. A line ends with Return
+    // in a piece of its own (the field takes a frame's characters before its keys).
+    constexpr size_t Piece = 8;
+    const auto typePieces = [&] {
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text[start] == '\n' ? start + 1 : std::min({text.size(), start + Piece, text.find('\n', start)});
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;  // whole characters
+            const bool typed = text[start] == '\n' ? key("Return", window) : type(text.substr(start, end - start), window);
+            if (!typed || !waitForText(fieldId, text.substr(0, end))) return false;
+            start = end;
         }
         return true;
     };
-    // The program takes typed keys a few a frame (a key once per frame): on a slow machine the
-    // field fills long after the last key was sent. It is waited for while what it shows changes,
-    // and typed again only once it has stood still without the text.
-    const auto filled = [&] {
-        std::string seen;
-        auto changed = std::chrono::steady_clock::now();
-        bool shown = false;
-        waitUntil(
-            [&] {
-                const auto field = control(fieldId);
-                const std::string now = field ? field->text : std::string();
-                if (now == text) return shown = true;
-                if (now != seen) {
-                    seen = now;
-                    changed = std::chrono::steady_clock::now();
-                }
-                return std::chrono::steady_clock::now() - changed > std::chrono::seconds(5);
-            },
-            120);
-        return shown;
-    };
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!key("ctrl+a", window) || !settle() || !typeLines()) return false;
-        if (filled()) return true;
+        if (!key("ctrl+a", window) || !settle()) {
+            shown("Ctrl+A was not seen");
+            return false;
+        }
+        // Again when the field does not show what was typed (a loaded machine may lose the
+        // chord's modifier and type its letter).
+        if (typePieces()) return true;
+        shown("the field does not show what was typed");
     }
     return false;
 }

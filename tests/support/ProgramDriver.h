@@ -126,8 +126,9 @@ public:
     // names: {"+ctrl", "+c", "-ctrl", "-c"} releases Ctrl before C.
     bool keyStrokes(const std::vector<std::string>& strokes, const std::string& window = "main");
     // Replaces the text of the focused field, whose control shows its text, as a user does:
-    // Ctrl+A, then the text line by line, each line ended with Return. Again when the field, once
-    // it stops changing, does not show the text.
+    // Ctrl+A, then the text a few characters at a time, each line ended with Return, each piece
+    // waited for in the field before the next. Again when the field does not show the text (a
+    // loaded machine may lose the chord's modifier and type its letter).
     bool replaceText(const std::string& fieldId, const std::string& text, const std::string& window = "main");
     // Writes a PNG of the window as it is on screen (raised first).
     bool capture(const std::filesystem::path& png, const std::string& window = "main");

@@ -156,6 +156,34 @@ TEST(ShaderCodeEditorTest, CompilesOnceAfterTypingStopsAndShowsItsErrors) {
     sheet.wait(1.0);
     EXPECT_EQ(sheet.view().compilesSent(), 5);
 
+    // Broken again, then the node's running text typed back, once after the failure showed and once
+    // while the broken one still compiled: the status tells of the running text again, with nothing
+    // compiled for it.
+    const std::string running = Constant + "// typed meanwhile\n";
+    sheet.typeOver(BrokenOnLine5);
+    sheet.wait(0.5);
+    EXPECT_EQ(sheet.view().compilesSent(), 6);
+    EXPECT_EQ(control("shader-code-status")->text, "exclamationmark.triangle.fill");
+    sheet.typeOver(running);
+    sheet.wait(1.0);
+    hold = true;
+    inspector.gateway().submit(
+        [&hold](VeloranEngine&) {
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [] {});
+    sheet.typeOver(BrokenOnLine5 + "// broken again\n");
+    ui::UiClock::advance(0.5);
+    inspector.harness().frames(2);
+    sheet.typeOver(running);
+    hold = false;
+    sheet.wait(1.0);
+    EXPECT_EQ(sheet.view().compilesSent(), 7);
+    EXPECT_EQ(control("shader-code-status")->text, "checkmark.circle.fill");
+    EXPECT_FALSE(control("shader-code-error-title"));
+    EXPECT_FALSE(control("shader-code-apply")->enabled);
+    EXPECT_EQ(sheet.engineSource(feedback), running);
+
     // Revert: the file's text, no badge, no mark; the inspector's "MOD" goes.
     ASSERT_TRUE(inspector.click("shader-code-revert"));
     inspector.idle();

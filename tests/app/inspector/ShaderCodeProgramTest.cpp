@@ -73,7 +73,8 @@ TEST(ShaderCodeProgramTest, ABrokenProgramShowsItsLineAndTheFixedOneRunsInThePic
     ASSERT_TRUE(program.waitUntil(fieldHasKeys)) << "the sheet's field has the node's program and the keys";
 
     // Broken on line 5, typed over the node's program (selected first, in a frame of its own).
-    ASSERT_TRUE(program.replaceText("shader-code-editor", BrokenOnLine5)) << program.control("shader-code-editor")->text;
+    ASSERT_TRUE(program.replaceText("shader-code-editor", BrokenOnLine5))
+        << program.control("shader-code-editor")->text << "\n" << program.log();
     ASSERT_TRUE(program.waitForText("shader-code-error-title", "Compile error \u2014 line 5", 30))
         << (program.control("shader-code-error-title") ? program.control("shader-code-error-title")->text : "none")
         << "\n" << program.control("shader-code-editor")->text;
@@ -81,7 +82,8 @@ TEST(ShaderCodeProgramTest, ABrokenProgramShowsItsLineAndTheFixedOneRunsInThePic
     EXPECT_TRUE(program.capture(screensFolder() / "inspector-code-editor-error.png", "main"));
 
     // Fixed: the success mark and "MODIFIED".
-    ASSERT_TRUE(program.replaceText("shader-code-editor", Constant)) << program.control("shader-code-editor")->text;
+    ASSERT_TRUE(program.replaceText("shader-code-editor", Constant))
+        << program.control("shader-code-editor")->text << "\n" << program.log();
     ASSERT_TRUE(program.waitForText("shader-code-status", "checkmark.circle.fill", 30)) << program.log();
     EXPECT_TRUE(program.waitForText("shader-code-modified", "MODIFIED"));
     EXPECT_FALSE(program.shows("shader-code-error-title"));

@@ -252,17 +252,13 @@ TEST(ShellProgramTest, SettingsChosenByClicksAndADragAreKeptAndATypedNameSavesTh
     writeContactSheet(steps, screens() / "driver-contact-sheet.png");
 }
 
-// The number under which the program's log lists the MIDI source as it opens its inputs ("<n>: <name>"),
-// or -1 while it lists none.
+// The number under which the settings window lists the MIDI source as the program opened it, or
+// -1 while it lists none.
 namespace {
-int listedSourceNumber(const std::string& log, const std::string& name) {
-    for (size_t at = log.find(": " + name); at != std::string::npos; at = log.find(": " + name, at + 1)) {
-        const size_t end = at + 2 + name.size();
-        if (end < log.size() && log[end] != '\n') continue;
-        size_t start = at;
-        while (start > 0 && std::isdigit(static_cast<unsigned char>(log[start - 1]))) --start;
-        if (start < at) return std::stoi(log.substr(start, at - start));
-    }
+int shownSourceNumber(const ProgramDriver& program, const std::string& name) {
+    const std::string prefix = "settings-device-";
+    for (const auto& control : program.controls())
+        if (control.id.rfind(prefix, 0) == 0 && control.text == name) return std::stoi(control.id.substr(prefix.size()));
     return -1;
 }
 }  // namespace
@@ -274,9 +270,9 @@ TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheCha
     // A controller of the test's own on the run's JACK server.
     miditest::JackSender knob("knob");
     // The program numbers the MIDI sources in the server's order when it opens them, and a binding
-    // names the number. The knob's number is its place in the list now; a port of another test
-    // that comes or goes before the program looks can shift it, and then the program is started
-    // again with the number of the moment.
+    // names the number. The knob's number is its place in the list now; a port of another process
+    // that comes or goes before the program opens the knob shifts it, and then the program is
+    // started again with the number of the moment.
     const auto predictedNumber = [&] {
         const auto sources = ofxMidi::JackMidiClient("veloran-test-probe", ofxMidi::JackMidiClient::Port::none).sources();
         const auto listed = std::find(sources.begin(), sources.end(), knob.fullName());
@@ -315,29 +311,31 @@ TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheCha
         ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
         // The saved binding is in place once the graph has loaded.
         EXPECT_NE(program.log().find("Saving Feedback Alpha for " + descriptor), std::string::npos) << program.log();
-        int listed = -1;
-        const bool opened = until([&] { return (listed = listedSourceNumber(program.log(), knob.fullName())) >= 0; }, 30);
-        if (opened && listed == number) {
+        // Once the program has listed the server's MIDI sources (and opened them), the settings window
+        // lists the knob as an open device, under the number the program gave it.
+        ASSERT_TRUE(until([&] { return program.log().find(": " + knob.fullName() + "\n") != std::string::npos; }, 30))
+            << "the program listed no input for " << knob.fullName() << "\n" << program.log();
+        ASSERT_TRUE(program.key("ctrl+comma"));
+        int shown = -1;
+        const bool listed = program.waitUntil([&] { return (shown = shownSourceNumber(program, knob.fullName())) >= 0; }, 30);
+        if (listed && shown == number) {
             started = true;
             break;
         }
         EXPECT_EQ(program.terminate(), 0) << program.log();
-        ASSERT_TRUE(opened) << "the program listed no input for " << knob.fullName() << "\n" << program.log();
+        ASSERT_TRUE(listed) << "the settings list no input for " << knob.fullName() << "\n" << program.log();
     }
     ASSERT_TRUE(started) << "the knob's number kept changing";
 
-    // The settings window lists the knob as an open device and the binding as an assignment.
-    ASSERT_TRUE(program.key("ctrl+comma"));
+    // The binding shows as an assignment.
     const auto assignment = program.waitFor("settings-assignment-feedback-alpha", 20);
     ASSERT_TRUE(assignment) << program.log();
     EXPECT_EQ(assignment->text, "Feedback / Feedback Alpha");
     const auto descriptorRow = program.control("settings-assignment-descriptor-feedback-alpha");
     ASSERT_TRUE(descriptorRow);
     EXPECT_EQ(descriptorRow->text, "CC 21 on " + knob.fullName());
-    const auto device =
-        program.control("settings-device-" + std::to_string(listedSourceNumber(program.log(), knob.fullName())));
+    const auto device = program.control("settings-device-" + std::to_string(shownSourceNumber(program, knob.fullName())));
     ASSERT_TRUE(device);
-    EXPECT_EQ(device->text, knob.fullName());
     EXPECT_TRUE(device->selected) << "the knob's input is open";
     EXPECT_TRUE(until([&] { return fs::exists(settingsShot); }, 10));
 

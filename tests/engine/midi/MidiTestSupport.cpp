@@ -19,6 +19,20 @@ namespace miditest {
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+// The prefix of the JACK clients this process sends from.
+std::string ownSenderPrefix() { return "veloran-test-" + std::to_string(getpid()) + "-"; }
+
+// Test processes of other runs share the machine's one JACK server: the engines of this one open
+// only the ports it made, so a message another process sends (to learn, say) never reaches them.
+[[maybe_unused]] const bool keptToOwnPorts = (ofxMidi::narrowPorts([](const std::string& name) {
+                                                  return name.rfind(ownSenderPrefix(), 0) == 0;
+                                              }),
+                                              true);
+
+}  // namespace
+
 bool waitForJack() {
     const auto end = Clock::now() + std::chrono::seconds(5);
     while (!ofxMidi::jackServerRunning()) {
@@ -30,7 +44,7 @@ bool waitForJack() {
 
 JackSender::JackSender(const std::string& portName) {
     static std::atomic<int> serial{0};
-    const std::string client = "veloran-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    const std::string client = ownSenderPrefix() + std::to_string(++serial);
     client_ = std::make_unique<ofxMidi::JackMidiClient>(
         client, ofxMidi::JackMidiClient::Port::output, portName, [this](void* buffer, jack_nframes_t) {
             std::lock_guard<std::mutex> guard(pendingMutex_);

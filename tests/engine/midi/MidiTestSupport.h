@@ -1,7 +1,9 @@
 #pragma once
 // Shared pieces of the MIDI tests: a MIDI output of the test's own on the JACK server (a virtual
 // port named after the process) that sends real bytes to the engine's inputs, the wait for the
-// server, and an engine started for MIDI over JACK that the test ticks on its own thread.
+// server, and an engine started for MIDI over JACK that the test ticks on its own thread. The
+// engines of a test process open only the ports that process made: other test processes on the
+// same server neither reach them nor shift what they learn.
 #include <gtest/gtest.h>
 
 #include <functional>

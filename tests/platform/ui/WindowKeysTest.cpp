@@ -1,14 +1,17 @@
 // Keys and clicks reach a real window as a user on a slow machine makes them: a tap or a chord
 // whose presses and releases all arrive between two frames is seen by the next frame, modifiers
 // included; keys typed faster than frames come are all seen, in order; a modifier counts for a
-// click only while its key is held.
+// click only while its key is held; a drag made between two frames starts where it was pressed
+// and drops on what it was released over.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -229,4 +232,39 @@ TEST(WindowKeysTest, ADragMadeBetweenTwoFramesIsSeenAsADragToItsEnd) {
     EXPECT_FLOAT_EQ(delta.y, 80);
     EXPECT_FLOAT_EQ(released.x, 200);
     EXPECT_FLOAT_EQ(released.y, 120);
+}
+
+TEST(WindowKeysTest, ADragBetweenTwoFramesStartsWhereItWasPressedAndDropsWhereItWasReleased) {
+    KeysWindow keys;
+    std::string skip;
+    if (!keys.open(skip)) GTEST_SKIP() << skip;
+    std::optional<ImVec2> pressedAt;
+    std::string dropped;
+    keys.window->draw = [&] {
+        if (ImGui::IsMouseClicked(0)) pressedAt = ImGui::GetIO().MousePos;
+        for (const char* name : {"one", "two", "three"}) {
+            // Three boxes in a row, each a drag's source and a drop's target.
+            ImGui::SetCursorScreenPos(ImVec2(name[1] == 'n' ? 20.f : name[1] == 'w' ? 120.f : 220.f, 80));
+            ImGui::Button(name, ImVec2(80, 40));
+            if (ImGui::BeginDragDropSource()) {
+                ImGui::SetDragDropPayload("box", name, std::strlen(name));
+                ImGui::EndDragDropSource();
+            }
+            if (ImGui::BeginDragDropTarget()) {
+                if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload("box"))
+                    dropped = std::string(static_cast<const char*>(payload->Data), size_t(payload->DataSize)) + " on " + name;
+                ImGui::EndDragDropTarget();
+            }
+        }
+    };
+    const std::string at = "mousemove --window " + keys.id + " ";
+    ASSERT_TRUE(keys.send(at + "60 100"));
+    keys.settle();
+    // Pressed on the first box, moved over the second and released on the third, all between
+    // two frames.
+    ASSERT_TRUE(keys.send("mousedown 1 " + at + "90 100 " + at + "160 100 " + at + "260 100 mouseup 1"));
+    keys.settle();
+    ASSERT_TRUE(pressedAt);
+    EXPECT_NEAR(pressedAt->x, 60, 1);
+    EXPECT_EQ(dropped, "one on three");
 }

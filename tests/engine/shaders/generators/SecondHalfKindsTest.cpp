@@ -189,10 +189,15 @@ TEST_F(OlderKindsTest, OverlayColoursTakeTheirAlphaFromTheAlphaParameter) {
 TEST_F(OlderKindsTest, MistSendsElapsedTimeAsVTimeAndItsColoursWithoutAlpha) {
     auto node = probe(97);
     ASSERT_TRUE(node);
+    // The pass reads the clock once while it renders: between a read before and one after it, however
+    // long a loaded machine takes.
+    const float before = ofGetElapsedTimef();
     render(*node, 1.0f);
+    const float after = ofGetElapsedTimef();
     const auto first = uniformFloats(*node, "v_time");
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_NEAR(first[0], ofGetElapsedTimef(), 1.0f);
+    EXPECT_GE(first[0], before);
+    EXPECT_LE(first[0], after);
     EXPECT_EQ(glGetUniformLocation(node->shader.getProgram(), "time"), -1);
     EXPECT_EQ(uniformFloats(*node, "secondaryColor", 3), (std::vector<float>{0.1f, 0.1f, 0.2f}));
 }
