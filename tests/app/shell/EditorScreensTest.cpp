@@ -60,15 +60,23 @@ TEST(EditorScreensTest, WritesTheEditorsScreens) {
     EXPECT_FALSE(ui::ControlTable::shared().find("toast-message", &record));
 
     // At rest the frame asks for no more frames; a panel moving out asks for each frame of its
-    // way, and no more once it has gone.
-    const auto wantsFrames = [&] { return window->needsFrame(ui::UiClock::now() + 0.02); };
-    for (int i = 0; i < 50 && wantsFrames(); ++i) window->frame();
+    // way, and no more once it has gone. What a frame asks for is timed from its start: a card
+    // whose picture has not come yet looks again a tenth of a second later, which a slow frame
+    // on a loaded machine may already have spent, and that is no frame asked for at rest.
+    double frameStarted = 0;
+    const auto frame = [&] {
+        frameStarted = ui::UiClock::now();
+        window->frame();
+    };
+    const auto wantsFrames = [&] { return window->needsFrame(frameStarted + 0.05); };
+    frame();
+    for (int i = 0; i < 50 && wantsFrames(); ++i) frame();
     EXPECT_FALSE(wantsFrames()) << "at rest";
     model.showSidebar.set(false);
-    window->frame();
+    frame();
     EXPECT_TRUE(wantsFrames()) << "moving";
     const double end = ui::UiClock::now() + 1.0;
-    while (wantsFrames() && ui::UiClock::now() < end) window->frame();
+    while (wantsFrames() && ui::UiClock::now() < end) frame();
     EXPECT_FALSE(wantsFrames()) << "gone";
     EXPECT_FALSE(ui::ControlTable::shared().find("sidebar", &record));
     model.showSidebar.set(true);
