@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 
 #include <unistd.h>
@@ -23,8 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Each codec's encoder, the pixel format it takes, its FourCC in the movie (0: the muxer's) and its
-// profile option.
+// Each codec's encoder, the pixel format it takes, its FourCC in the movie (0: the muxer's), its
+// profile option, and how many pictures at most it sends ahead of their turn when its packets' decode
+// times are made here (0: the encoder's own are kept). x265 reorders by two at most, but with fewer
+// pictures than that it stamps decode times from frames that never came and the muxer refuses them.
 struct CodecEntry {
     RecorderCodec codec;
     const char* encoder;
@@ -32,13 +35,14 @@ struct CodecEntry {
     uint32_t tag;
     const char* profile;
     bool usesBitRate;
+    int reorderDepth;
 };
 
 constexpr CodecEntry kCodecs[] = {
-    {RecorderCodec::h264, "libx264", AV_PIX_FMT_YUV420P, 0, "high", true},
-    {RecorderCodec::hevc, "libx265", AV_PIX_FMT_YUV420P, MKTAG('h', 'v', 'c', '1'), nullptr, true},
-    {RecorderCodec::prores422, "prores_ks", AV_PIX_FMT_YUV422P10LE, 0, "standard", false},
-    {RecorderCodec::prores4444, "prores_ks", AV_PIX_FMT_YUVA444P10LE, 0, "4444", false},
+    {RecorderCodec::h264, "libx264", AV_PIX_FMT_YUV420P, 0, "high", true, 0},
+    {RecorderCodec::hevc, "libx265", AV_PIX_FMT_YUV420P, MKTAG('h', 'v', 'c', '1'), nullptr, true, 2},
+    {RecorderCodec::prores422, "prores_ks", AV_PIX_FMT_YUV422P10LE, 0, "standard", false, 0},
+    {RecorderCodec::prores4444, "prores_ks", AV_PIX_FMT_YUVA444P10LE, 0, "4444", false, 0},
 };
 
 const CodecEntry& entryFor(RecorderCodec codec) {
@@ -72,6 +76,11 @@ struct AVFRecorder::Encoder {
     int audioChannels = 0;
     int64_t audioPts = 0;
     int64_t lastVideoPts = INT64_MIN;
+    // Decode times made here (see kCodecs): the times of the pictures sent and not yet given as a
+    // decode time, and the video packets written.
+    int reorderDepth = 0;
+    std::deque<int64_t> sentVideoPts;
+    int64_t videoPackets = 0;
     bool fileOpen = false;
 
     ~Encoder() {
@@ -87,6 +96,29 @@ struct AVFRecorder::Encoder {
         if (format) avformat_free_context(format);
     }
 
+    // Sends a picture at `pts` to the video encoder and writes what comes out.
+    int encodeVideo(int64_t pts) {
+        lastVideoPts = pts;
+        videoFrame->pts = pts;
+        if (reorderDepth > 0) sentVideoPts.push_back(pts);
+        return encode(video, videoStream, videoFrame);
+    }
+
+    // Decode times from the pictures' times, held back by the reordering depth: the first packets'
+    // lie that many frames before the first picture, each later one at the time of the picture sent
+    // that many packets earlier. Each is below its packet's picture time and above the one before.
+    void stampDecodeTime(AVPacket* out) {
+        if (reorderDepth <= 0 || sentVideoPts.empty()) return;
+        const int64_t frame = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(video->framerate), video->time_base));
+        if (videoPackets < reorderDepth) {
+            out->dts = sentVideoPts.front() - (reorderDepth - videoPackets) * frame;
+        } else {
+            out->dts = sentVideoPts.front();
+            sentVideoPts.pop_front();
+        }
+        ++videoPackets;
+    }
+
     // Sends a frame (null: the end) to the encoder and writes what comes out.
     int encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
         int result = avcodec_send_frame(codec, frame);
@@ -99,6 +131,7 @@ struct AVFRecorder::Encoder {
             // players cut it off the end. Each picture lasts one frame of the recording's rate.
             if (packet->duration <= 0 && codec->codec_type == AVMEDIA_TYPE_VIDEO && codec->framerate.num > 0)
                 packet->duration = av_rescale_q(1, av_inv_q(codec->framerate), codec->time_base);
+            if (codec == video) stampDecodeTime(packet);
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             result = av_interleaved_write_frame(format, packet);
@@ -210,6 +243,7 @@ bool AVFRecorder::setupVideoInput(const RecorderVideoSettings& settings, Recorde
         return false;
     }
     e.videoStream->time_base = e.video->time_base;
+    e.reorderDepth = entry.reorderDepth;
     if (entry.tag) e.videoStream->codecpar->codec_tag = entry.tag;
     e.videoFrame = av_frame_alloc();
     e.videoFrame->format = e.video->pix_fmt;
@@ -400,9 +434,7 @@ bool AVFRecorder::encodeItem(Item& item) {
         sws_scale(e.scaler, planes, strides, 0, picture.height, e.videoFrame->data, e.videoFrame->linesize);
         const int64_t pts = av_rescale_q(item.time.value, AVRational{1, item.time.timeScale}, e.video->time_base);
         if (pts <= e.lastVideoPts) return true;  // a time already written: the frame is left out
-        e.lastVideoPts = pts;
-        e.videoFrame->pts = pts;
-        return e.encode(e.video, e.videoStream, e.videoFrame) >= 0;
+        return e.encodeVideo(pts) >= 0;
     }
     if (!e.audio) return true;
     const int room = swr_get_out_samples(e.resampler, item.audioFrames);
@@ -451,11 +483,7 @@ std::optional<RecorderError> AVFRecorder::finishFile() {
     if (result >= 0 && end_.isValid() && e.lastVideoPts != INT64_MIN) {
         const int64_t frame = av_rescale_q(1, av_inv_q(e.video->framerate), e.video->time_base);
         const int64_t pts = av_rescale_q(end_.value, AVRational{1, end_.timeScale}, e.video->time_base) - frame;
-        if (pts > e.lastVideoPts) {
-            e.lastVideoPts = pts;
-            e.videoFrame->pts = pts;
-            result = e.encode(e.video, e.videoStream, e.videoFrame);
-        }
+        if (pts > e.lastVideoPts) result = e.encodeVideo(pts);
     }
     if (result >= 0) result = e.encode(e.video, e.videoStream, nullptr);
     if (result >= 0 && e.audio) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +191,37 @@ TEST_F(RecorderTest, AMovieLastsAsLongAsItsRecordingWhateverTheRateFramesCame) {
     for (double t = 0; shown >> t;) pts.push_back(t);
     ASSERT_GE(pts.size(), times.size());
     for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(pts[i], times[i], 1.0 / 60 + 1e-3) << "frame " << i;
+}
+
+// Recordings of fewer pictures than the encoder holds back for reordering, at spacings that leave
+// one or two pictures (the end's repeat included): each finishes and lasts as long as it ran.
+TEST_F(RecorderTest, AShortRecordingFinishesWhateverItsSpacing) {
+    const struct {
+        int frames, gapMs, endMs;
+    } cases[] = {{1, 0, 0}, {1, 45, 300}, {1, 10, 80}, {2, 0, 0}, {2, 0, 80}, {2, 45, 0}, {2, 100, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames " + std::to_string(c.gapMs) + " ms apart, stopped " +
+                     std::to_string(c.endMs) + " ms later");
+        now = Clock::time_point{};
+        const std::string path = movietest::folder() + "/short.mov";
+        AVFRecorderWrapper wrapper;
+        ASSERT_NO_FATAL_FAILURE(begin(wrapper, path, "hevc", 24.0f));
+        ofFbo frame;
+        frame.allocate(64, 36, GL_RGBA);
+        for (int i = 0; i < c.frames; ++i) {
+            if (i > 0) now += std::chrono::milliseconds(c.gapMs);
+            frame.begin();
+            ofClear(40 * (i + 1), 40, 40, 255);
+            frame.end();
+            wrapper.addFrame(frame);
+        }
+        now += std::chrono::milliseconds(c.endMs);
+        const double seconds = std::chrono::duration<double>(now - Clock::time_point{}).count();
+        ASSERT_TRUE(stop(wrapper));
+        const double duration =
+            std::stod("0" + output("ffprobe -v error -show_entries format=duration -of csv=p=0 \"" + path + "\""));
+        EXPECT_NEAR(duration, std::max(1.0, std::round(seconds * 24)) / 24, 1.0 / 24 + 1e-3);
+    }
 }
 
 TEST_F(RecorderTest, AFailedRecordingLeavesTheOldFile) {
