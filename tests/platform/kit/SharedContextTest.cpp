@@ -24,6 +24,18 @@ using veloran::test::glTestWindow;
 
 class SharedContextTest : public GlTest {};
 
+// A hidden window whose context shares the test window's objects, made current on no thread
+// (ofCreateWindow leaves the new context current here).
+std::shared_ptr<ofAppGLFWWindow> sharedHiddenWindow() {
+    ofGLFWWindowSettings settings;
+    settings.setSize(64, 64);
+    settings.visible = false;
+    settings.shareContextWith = glTestWindow();
+    auto window = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+    ofAppGLFWWindow::clearCurrent();
+    return window;
+}
+
 TEST_F(SharedContextTest, SecondContextOnAnotherThreadSeesTheTexture) {
     ofFbo source;
     source.allocate(64, 64, GL_RGBA);
@@ -35,13 +47,8 @@ TEST_F(SharedContextTest, SecondContextOnAnotherThreadSeesTheTexture) {
     glFinish();  // the other context reads it next
     const ofTexture texture = source.getTexture();
 
-    ofGLFWWindowSettings settings;
-    settings.setSize(64, 64);
-    settings.visible = false;
-    settings.shareContextWith = glTestWindow();
-    auto second = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+    auto second = sharedHiddenWindow();
     ASSERT_TRUE(second);
-    ofAppGLFWWindow::clearCurrent();  // ofCreateWindow left the new context current here
 
     ofPixels direct, drawn;
     std::thread worker([&] {
@@ -85,13 +92,8 @@ TEST_F(SharedContextTest, TwoContextsDrawingOnTwoThreadsTakeTurns) {
     }
     glFinish();
 
-    ofGLFWWindowSettings settings;
-    settings.setSize(64, 64);
-    settings.visible = false;
-    settings.shareContextWith = glTestWindow();
-    auto second = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+    auto second = sharedHiddenWindow();
     ASSERT_TRUE(second);
-    ofAppGLFWWindow::clearCurrent();
     glTestWindow();
 
     mallopt(M_PERTURB, 0x55);
