@@ -109,8 +109,10 @@ public:
             direction_ = direction;
             finished_ = false;
             clearQueue();
+            // Raised under the lock: the thread lowers it under the lock when it takes the request,
+            // so a raise can never land after that and leave a chunk loop refusing every frame.
+            requestChanged_ = true;
         }
-        requestChanged_ = true;
         wake_.notify_all();
     }
 
