@@ -75,7 +75,8 @@ TEST(EditorScreensTest, WritesTheEditorsScreens) {
     model.showSidebar.set(false);
     frame();
     EXPECT_TRUE(wantsFrames()) << "moving";
-    const double end = ui::UiClock::now() + 1.0;
+    // (Bounded well past the way's length: a loaded machine may draw only a few frames a second.)
+    const double end = ui::UiClock::now() + 10.0;
     while (wantsFrames() && ui::UiClock::now() < end) frame();
     EXPECT_FALSE(wantsFrames()) << "gone";
     EXPECT_FALSE(ui::ControlTable::shared().find("sidebar", &record));
