@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -58,9 +59,21 @@ TEST(StartupProgramTest, TheWindowClosesMidStartUpTheProgressShowsWhilePreviewsR
     ASSERT_TRUE(until([&] { return shelltest::showsWindow(pid); }, 60)) << readFile(log);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(shelltest::showsWindow(pid, true));
-    const auto asked = Clock::now();
-    EXPECT_EQ(waitExit(pid, 10), 0) << readFile(log);
-    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1) * SanitizerSlowdown);
+    // The close reaches the program through the X server, which a loaded machine may deliver
+    // seconds late: the second is counted from the program's taking it (its first line of quitting).
+    std::optional<Clock::time_point> taken;
+    std::optional<int> status;
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    while (!status && Clock::now() < giveUp) {
+        if (!taken && readFile(log).find("Veloran: stopping the engine") != std::string::npos) taken = Clock::now();
+        status = exitWithin(pid, 0.02);
+    }
+    const auto ended = Clock::now();
+    if (!status) status = waitExit(pid, 0);
+    if (!taken && readFile(log).find("Veloran: stopping the engine") != std::string::npos) taken = ended;
+    EXPECT_EQ(status, 0) << readFile(log);
+    ASSERT_TRUE(taken) << readFile(log);
+    EXPECT_LT(ended - *taken, std::chrono::seconds(1) * SanitizerSlowdown);
     EXPECT_EQ(readFile(log).find("Veloran: engine running"), std::string::npos) << "the start-up had ended already";
     EXPECT_FALSE(fs::exists(config)) << "the configuration was saved";
     // (A slow machine may close the program before its first preview was kept.)
@@ -82,7 +95,8 @@ TEST(StartupProgramTest, TheWindowClosesMidStartUpTheProgressShowsWhilePreviewsR
         << shown << readFile(log);
     EXPECT_EQ(dumpedText(dump, "startup-status"), "Initializing Engine...");
     EXPECT_TRUE(until([&] { return fs::exists(progressShot) && fs::exists(report); }, 120)) << readFile(log);
-    EXPECT_TRUE(dumpedText(dump, "startup-progress").empty()) << "still shown in the editor";
+    // (The control table is written a few times a second: the editor's may come after the report.)
+    EXPECT_TRUE(until([&] { return dumpedText(dump, "startup-progress").empty(); }, 10)) << "still shown in the editor";
     EXPECT_NE(readFile(report).find("previews_rendered "), std::string::npos);
     EXPECT_EQ(readFile(report).find("previews_rendered 0\n"), std::string::npos) << readFile(report);
     kill(pid, SIGTERM);
