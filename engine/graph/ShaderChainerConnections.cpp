@@ -5,6 +5,7 @@
 
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/ConfigurationChanged.h"
+#include "engine/model/EngineQueue.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/ParameterService.h"
 #include "engine/nodes/Connection.h"
@@ -127,6 +128,8 @@ std::vector<std::string> ShaderChainerService::loadShaders(const nlohmann::json&
     std::vector<std::string> result;
     renamedNodeIds.clear();
     forEachEntry(section, "shaders", [&](const std::string& key, const nlohmann::json& entry) {
+        // Quitting cuts a long load short (the configuration service then saves nothing of it).
+        if (engineStopping()) return;
         // Each entry is loaded on its own: a malformed one is reported and skipped, the rest load.
         std::shared_ptr<Shader> shader;
         try {

@@ -353,6 +353,8 @@ std::vector<std::string> VideoSourceService::loadVideoSources(const json& sectio
     const auto& entries = section.get_ref<const json::object_t&>();
     std::vector<std::string> ids;
     for (const auto& [key, value] : entries) {
+        // Quitting cuts a long load short (the configuration service then saves nothing of it).
+        if (engineStopping()) break;
         try {
             value.get_ref<const json::object_t&>();  // each entry is an object
             const json* entry = &value;

@@ -16,6 +16,7 @@
 #include "engine/graph/Strand.h"
 #include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Constants.h"
+#include "engine/model/EngineQueue.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/Settings.h"
 #include "engine/nodes/Connection.h"
@@ -200,6 +201,11 @@ void ConfigService::saveConfig() {
 
 bool ConfigService::saveConfigToPath(const std::string& path) {
     if (loading_) return false;
+    if (cutShort_) {
+        ofLogWarning("ConfigService") << "Not saved to " << path
+                                      << ": quitting cut the open of a document short, the graph holds only part of it";
+        return false;
+    }
     json document = currentConfig();
     std::string error;
     if (!keepPreviousFileBeforeSaving(path)) {  // says why itself
@@ -367,7 +373,7 @@ std::optional<std::string> ConfigService::workspaceRefusal(const json& document)
 }
 
 int ConfigService::loadWorkspaceDocument(const json& document, const std::string& path, const std::string& name) {
-    if (!loadConfigDocument(document)) return -1;
+    if (!loadConfigDocument(document) || cutShort_) return -1;
     setCurrentWorkspace(std::make_shared<Workspace>(Workspace{name, path}));
     const DroppedParts dropped = droppedPartsOf(document);
     if (dropped.entries > 0) {
@@ -407,6 +413,7 @@ bool ConfigService::loadConfigDocument(const json& document) {
         logFormatted("Failed to parse JSON file.");
         return false;
     }
+    cutShort_ = false;
 
     for (const std::string* key : LoadOrder) {
         const ConfigSection* row = section(*key);
@@ -417,6 +424,13 @@ bool ConfigService::loadConfigDocument(const json& document) {
         } catch (const std::exception& error) {
             reportSectionError(row->displayName, error);
         }
+    }
+    // The node loads stop building once the engine is stopping: whatever of the document was
+    // left out is not to be saved as if the file held no more.
+    if (engineStopping()) {
+        cutShort_ = true;
+        ofLogWarning("ConfigService") << "Quitting cut a load short: nothing is saved until a whole document is loaded";
+        return true;
     }
 
     auto workspace = document.find(WorkspaceJsonKey);

@@ -74,7 +74,7 @@ public:
     using SaveHold = ConfigurationSaveHold;
     // Writes currentConfig() to the path through a temporary file renamed over it; a failure is
     // logged and leaves the old file and lastSavedConfig() as they were. Does nothing (false)
-    // while a load runs.
+    // while a load runs, nor after a load that quitting cut short.
     bool saveConfigToPath(const std::string& path);
     // What reading a configuration file found.
     enum class ConfigFileState { loaded, missing, empty, unreadable };
@@ -162,6 +162,9 @@ private:
     std::vector<std::string> loadStrandDocument(nlohmann::json& document, bool acceptArrays, bool fetched = false);
 
     std::atomic<bool> loading_{false};
+    // A load that quitting cut short left part of a document in the graph: nothing is saved until a
+    // load runs whole, so neither config.json nor the workspace's file takes the part for the whole.
+    std::atomic<bool> cutShort_{false};
     mutable std::mutex mutex_;  // guards the three fields below
     std::shared_ptr<const Workspace> currentWorkspace_;
     std::unique_ptr<nlohmann::json> lastSavedConfig_;

@@ -146,6 +146,7 @@ bool vlr_load_workspace_reporting(const char* path, int* entriesNotLoaded, char*
             // Quitting began while the file was read: the open never starts, so nothing of it is
             // half made or waited for.
             if (engineStopping()) return -1;
+            ofLogNotice(Module) << "Opening the workspace " << filePath;
             return config->loadWorkspaceDocument(document, filePath, workspaceNameFor(filePath));
         },
         -1);

@@ -3,7 +3,8 @@
 // and saved, then opened while the canvas shows every node's live picture, so the engine's and the
 // window's contexts draw side by side the whole time. Freed memory is filled with a pattern
 // (MALLOC_PERTURB_), so a read of the driver's freed lists crashes instead of passing unseen.
-// Quitting then stops the engine in the middle of a frame of seconds and saves the graph.
+// Quitting then stops the engine in the middle of a frame of seconds and saves the graph; quitting
+// while a workspace is still being built stops the build and saves no part of it.
 //
 // The suite opens a 50-node workspace three times; VELORAN_WITH_LARGE_WORKSPACES=1 runs the full
 // check: ten opens each of a 50- and a 200-node workspace (minutes on two cores).
@@ -144,5 +145,25 @@ TEST(LargeWorkspaceProgramTest, OpeningLargeWorkspacesOnTwoCoresNeverCrashes) {
             EXPECT_EQ(status, 0) << program.log();
             EXPECT_EQ(savedNodes(config), run.nodes) << program.log();
         }
+        // Quitting while the engine builds the workspace's nodes stops the build and saves it whole
+        // (the build ended before the quit) or not at all, never a part taken for the whole; the
+        // workspace's file stays as it was.
+        SCOPED_TRACE(name + ", quit while it opens");
+        const std::string stored = readFile(home / name);
+        fs::remove(config);
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
+        ASSERT_TRUE(program.click("menu-File"));
+        ASSERT_TRUE(program.click("menu-Open..."));
+        ASSERT_TRUE(program.click("fileDialog.entry." + name));
+        ASSERT_TRUE(program.click("fileDialog.confirm"));
+        ASSERT_TRUE(program.waitUntil([&] { return program.log().find("Opening the workspace") != std::string::npos; }, 60))
+            << program.log();
+        EXPECT_EQ(program.quit(60), 0) << program.log();
+        const int saved = fs::exists(config) ? savedNodes(config) : 0;
+        EXPECT_TRUE(saved == 0 || saved == run.nodes) << saved << " nodes saved\n" << program.log();
+        EXPECT_EQ(readFile(home / name), stored);
     }
 }
+
+
