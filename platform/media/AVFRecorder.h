@@ -89,6 +89,8 @@ public:
     bool hasAudio() const { return hasAudio_; }
     // Frames dropped because the writer was behind.
     uint64_t droppedFrames() const { return dropped_; }
+    // Frames and sound blocks waiting for the writer.
+    size_t queued();
     const std::string& outputPath() const { return path_; }
 
     // Test hooks: while held, the writer thread takes nothing from the queue; a broken writer
