@@ -246,6 +246,7 @@ bool AVFRecorderWrapper::addFrame(const ofFbo& frame) {
     collectFrames(false);
     if (readBacks_->pending.size() >= kReadBacksInFlight) takeReadBack(true);
 
+    ofkit::flush();  // the kit's pending drawing reaches the frame first
     ReadBacks::Pending read;
     read.time = RecorderTime{at, std::max(1, framesPerSecond)};
     const GLsizeiptr bytes = GLsizeiptr(inputWidth) * inputHeight * 4;
@@ -260,7 +261,6 @@ bool AVFRecorderWrapper::addFrame(const ofFbo& frame) {
     }
     // Read into the buffer object (row 0 = top, as the kit's frame buffers hold it); the GL copies
     // while the caller goes on, and the fence tells when it is done.
-    ofkit::flush();
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frame.getIdDrawBuffer());
