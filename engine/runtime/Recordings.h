@@ -9,8 +9,8 @@
 // stop), so every writer thread is joined rather than left to end by itself.
 //
 // Threads: start, switch, stop, the per-tick feed and collectFrames run on the engine thread (or on
-// the caller's while no engine thread runs, with the engine's context current); isRecording and finishAll may be called from any thread. The table
-// of recordings is guarded by its own mutex.
+// the caller's while no engine thread runs, with the engine's context current); isRecording and
+// finishAll may be called from any thread. The table of recordings is guarded by its own mutex.
 #include <condition_variable>
 #include <functional>
 #include <map>
