@@ -493,6 +493,12 @@ void EngineLoop::threadMain() {
     }
     engineRunning.store(false);
     failWaitingTasks();
+    if (ready) {
+        // Frames still being read back for recordings reach their files, which the stop finishes
+        // on the caller's thread, without this context.
+        ofkit::GlTurn turn;
+        Recordings::getInstance()->collectFrames();
+    }
     releaseContext();  // the next engine thread, or the caller, can take the context
 }
 

@@ -186,6 +186,11 @@ void Recordings::feed() {
     }
 }
 
+void Recordings::collectFrames() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [id, entry] : entries_) entry->recorder->collectFrames(true);
+}
+
 void Recordings::finishAll(double seconds) {
     std::vector<std::unique_ptr<Entry>> open;
     {

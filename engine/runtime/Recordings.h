@@ -8,9 +8,9 @@
 // is kept until its writer has reported and is then let go off that thread (at the next tick or
 // stop), so every writer thread is joined rather than left to end by itself.
 //
-// Threads: start, switch, stop and the per-tick feed run on the engine thread (or on the caller's
-// while no engine thread runs); isRecording and finishAll may be called from any thread. The table
-// of recordings is guarded by its own mutex.
+// Threads: start, switch, stop, the per-tick feed and collectFrames run on the engine thread (or on
+// the caller's while no engine thread runs, with the engine's context current); isRecording and
+// finishAll may be called from any thread. The table of recordings is guarded by its own mutex.
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -44,9 +44,13 @@ public:
     using Finished = std::function<void(bool ok, const std::string& error)>;
     void stop(const std::string& recordingId, Finished done);
     bool isRecording(const std::string& recordingId);
-    // Per tick, after the graph rendered: each recording's node picture to its file (and the
-    // recorders whose files are finished let go).
+    // Per tick, after the graph rendered: each recording's node picture to its file (read back
+    // while the engine goes on, and handed to the file's writer a tick or two later), and the
+    // recorders whose files are finished let go.
     void feed();
+    // Hands every frame still being read back to its file's writer and frees the read-backs' GL
+    // objects: the engine thread's last work with its context.
+    void collectFrames();
     // Stops every recording and waits until every file is finished (or `seconds` passed).
     void finishAll(double seconds = 30);
     // Recordings open or still finishing.

@@ -1,10 +1,13 @@
 #include "platform/media/AVFRecorder.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 extern "C" {
@@ -49,6 +52,18 @@ const CodecEntry& entryFor(RecorderCodec codec) {
     for (const CodecEntry& entry : kCodecs)
         if (entry.codec == codec) return entry;
     return kCodecs[0];
+}
+
+// The encoder's work yields to the engine's and the windows': the writer thread, and the threads
+// an encoder starts (made from a thread of the writer's priority, whose priority they inherit), run
+// this much nicer than the thread that set the recorder up.
+constexpr int kWriterNiceness = 10;
+
+void lowerThreadPriority() {
+    const auto thread = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, thread, std::min(19, nice + kWriterNiceness));
 }
 
 void recorderLog(const std::string& message) { ofLog(OF_LOG_NOTICE, "[AVFRecorder] " + message); }
@@ -233,7 +248,11 @@ bool AVFRecorder::setupVideoInput(const RecorderVideoSettings& settings, Recorde
             av_dict_set(&options, "preset", "veryfast", 0);
             av_dict_set(&options, "x265-params", "log-level=error", 0);
         }
-        opened = avcodec_open2(e.video, codec, &options) >= 0;
+        // Opened at the writer's priority, so that the threads the encoder starts take it.
+        std::thread([&] {
+            lowerThreadPriority();
+            opened = avcodec_open2(e.video, codec, &options) >= 0;
+        }).join();
         av_dict_free(&options);
     }
     if (!opened || avcodec_parameters_from_context(e.videoStream->codecpar, e.video) < 0) {
@@ -409,6 +428,11 @@ void AVFRecorder::finishRecording(RecorderTime end, std::function<void(std::opti
     if (handler) handler(makeError(kNotRecording, "Not recording."));
 }
 
+size_t AVFRecorder::queued() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.size();
+}
+
 void AVFRecorder::holdWriter(bool hold) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -449,6 +473,7 @@ bool AVFRecorder::encodeItem(Item& item) {
 }
 
 void AVFRecorder::writerLoop() {
+    lowerThreadPriority();
     for (;;) {
         std::unique_ptr<Item> item;
         {

@@ -5,7 +5,9 @@
 // finished without error, so a failed recording leaves an existing file as it was.
 //
 // Frames and sound are handed to a writer thread through a bounded queue: adding never waits for the
-// encoder; when the queue is full the frame is dropped and counted. Finishing is asynchronous: the
+// encoder; when the queue is full the frame is dropped and counted. The writer thread and the threads
+// its encoder starts run at a lower priority than the thread that set the recorder up, so encoding
+// takes what processor time the engine leaves. Finishing is asynchronous: the
 // writer drains the queue, writes the trailer, renames the file and then calls the completion once.
 #include <atomic>
 #include <condition_variable>
@@ -89,6 +91,8 @@ public:
     bool hasAudio() const { return hasAudio_; }
     // Frames dropped because the writer was behind.
     uint64_t droppedFrames() const { return dropped_; }
+    // Frames and sound blocks waiting for the writer.
+    size_t queued();
     const std::string& outputPath() const { return path_; }
 
     // Test hooks: while held, the writer thread takes nothing from the queue; a broken writer

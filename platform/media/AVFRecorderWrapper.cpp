@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
 
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGLRenderer.h"
@@ -11,6 +13,8 @@ namespace {
 
 constexpr const char* kModule = "AVFRecorderWrapper";
 constexpr int kMaxHeight = 720;
+// How long a stop waits for a read-back still in flight.
+constexpr GLuint64 kReadBackPatienceNs = 5'000'000'000;
 
 struct CodecName {
     const char* text;
@@ -55,6 +59,25 @@ struct AVFRecorderWrapper::Pool {
                 if (pool->free.size() < AVFRecorder::kQueueBound + 2) pool->free.push_back(std::move(owned));
             }
         });
+    }
+};
+
+// Frames being read back into pixel buffer objects, oldest first, and the buffers not in use.
+struct AVFRecorderWrapper::ReadBacks {
+    struct Pending {
+        GLuint buffer = 0;
+        GLsync fence = nullptr;
+        RecorderTime time;
+    };
+    std::deque<Pending> pending;
+    std::vector<GLuint> idle;
+
+    ~ReadBacks() {
+        for (const Pending& read : pending) {
+            glDeleteSync(read.fence);
+            idle.push_back(read.buffer);
+        }
+        if (!idle.empty()) glDeleteBuffers(GLsizei(idle.size()), idle.data());
     }
 };
 
@@ -104,6 +127,8 @@ bool AVFRecorderWrapper::setup(const std::string& path, int width, int height, c
     frameCounter = 0;
     audioFrameCounter = 0;
     droppedAtStop_ = 0;
+    unread_ = 0;
+    readBacks_.reset();
     outputPath = path;
 
     recorder_ = std::make_shared<AVFRecorder>(path, outputWidth, outputHeight, std::max(1, framesPerSecond));
@@ -177,6 +202,7 @@ void AVFRecorderWrapper::stop(std::function<void(bool)> callback) {
         return;
     }
     ofLogNotice(kModule) << "Stopping recording...";
+    collectFrames(true);  // every frame read back reaches the writer before the end
     // The recorder and the pool stay alive in the completion until the file is finished.
     droppedAtStop_ = recorder_->droppedFrames();
     // The last picture lasts until now.
@@ -215,22 +241,78 @@ bool AVFRecorderWrapper::addFrame(const ofFbo& frame) {
     const int64_t at = std::max(lastFrameTime_ + 1, int64_t(std::llround(exact)));
     if (double(at) > exact + 1.0) return false;
     lastFrameTime_ = at;
-    std::unique_ptr<RecorderPixelBuffer> buffer;
-    auto shared = Pool::take(pool_, buffer);
-    // Read back into the pooled buffer (row 0 = top, as the kit's frame buffers hold it).
-    ofkit::flush();
+    ++frameCounter;
+    if (!readBacks_) readBacks_ = std::make_unique<ReadBacks>();
+    collectFrames(false);
+    if (readBacks_->pending.size() >= kReadBacksInFlight) takeReadBack(true);
+
+    ofkit::flush();  // the kit's pending drawing reaches the frame first
+    ReadBacks::Pending read;
+    read.time = RecorderTime{at, std::max(1, framesPerSecond)};
+    const GLsizeiptr bytes = GLsizeiptr(inputWidth) * inputHeight * 4;
+    if (!readBacks_->idle.empty()) {
+        read.buffer = readBacks_->idle.back();
+        readBacks_->idle.pop_back();
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, read.buffer);
+    } else {
+        glGenBuffers(1, &read.buffer);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, read.buffer);
+        glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
+    }
+    // Read into the buffer object (row 0 = top, as the kit's frame buffers hold it); the GL copies
+    // while the caller goes on, and the fence tells when it is done.
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frame.getIdDrawBuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, inputWidth, inputHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-                 const_cast<uint8_t*>(shared->pixels.data()));
+    glReadPixels(0, 0, inputWidth, inputHeight, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
-    const RecorderTime time{at, std::max(1, framesPerSecond)};
-    ++frameCounter;
-    return recorder_->addPixelBuffer(std::move(shared), time);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    read.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    readBacks_->pending.push_back(read);
+    return true;
 }
+
+bool AVFRecorderWrapper::takeReadBack(bool wait) {
+    if (!readBacks_ || readBacks_->pending.empty()) return false;
+    ReadBacks::Pending read = readBacks_->pending.front();
+    const GLenum state = glClientWaitSync(read.fence, wait ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
+                                          wait ? kReadBackPatienceNs : 0);
+    if (state == GL_TIMEOUT_EXPIRED && !wait) return false;
+    readBacks_->pending.pop_front();
+    glDeleteSync(read.fence);
+    readBacks_->idle.push_back(read.buffer);
+    const bool finished = state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED;
+    const void* pixels = nullptr;
+    const size_t bytes = size_t(inputWidth) * size_t(inputHeight) * 4u;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, read.buffer);
+    if (finished) pixels = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(bytes), GL_MAP_READ_BIT);
+    std::shared_ptr<const RecorderPixelBuffer> shared;
+    if (pixels && recorder_ && pool_) {
+        std::unique_ptr<RecorderPixelBuffer> buffer;
+        shared = Pool::take(pool_, buffer);
+        std::memcpy(const_cast<uint8_t*>(shared->pixels.data()), pixels, bytes);
+    }
+    if (pixels) glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    if (!shared) {
+        ofLogError(kModule) << "A frame could not be read back; it is left out";
+        ++unread_;
+        return true;
+    }
+    recorder_->addPixelBuffer(std::move(shared), read.time);
+    return true;
+}
+
+void AVFRecorderWrapper::collectFrames(bool wait) {
+    while (takeReadBack(wait)) {
+    }
+    if (wait) readBacks_.reset();
+}
+
+size_t AVFRecorderWrapper::framesInFlight() const { return readBacks_ ? readBacks_->pending.size() : 0; }
 
 bool AVFRecorderWrapper::addAudioSamples(const float* samples, int numFrames) {
     if (!recorder_ || audioSampleRate_ <= 0.0) return false;
@@ -239,4 +321,6 @@ bool AVFRecorderWrapper::addAudioSamples(const float* samples, int numFrames) {
     return recorder_->addAudioSamples(samples, numFrames, time);
 }
 
-uint64_t AVFRecorderWrapper::droppedFrames() const { return recorder_ ? recorder_->droppedFrames() : droppedAtStop_; }
+uint64_t AVFRecorderWrapper::droppedFrames() const {
+    return (recorder_ ? recorder_->droppedFrames() : droppedAtStop_) + unread_;
+}

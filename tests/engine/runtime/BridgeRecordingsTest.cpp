@@ -1,7 +1,8 @@
 // The bridge's recordings, ticked on the test's thread: a 1920 x 1080 node recorded as H.264 at
 // 1280 x 720 and read back with ffprobe and ffmpeg, a switch to a node of another size, the
-// engine's stop finishing an open file, a movie as long as its recording while the engine ticks
-// unevenly, and the refusals (a folder in the way, unknown ids).
+// engine's stop finishing an open file (with the frames a running engine thread was still reading
+// back), a movie as long as its recording while the engine ticks unevenly, and the refusals (a
+// folder in the way, unknown ids).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -19,6 +21,7 @@
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
+#include "platform/kit/ofLog.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 #include "tests/support/Processes.h"
 
@@ -146,6 +149,53 @@ TEST_F(BridgeRecordingsTest, AFullHdNodeIsRecordedAsH264At720pWithItsQuadrantsIn
         const auto rgb = pixelOfMovie(movie, 320 + (q % 2) * 640, 180 + (q / 2) * 360);
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb[size_t(c)], expected[q][c], 48) << "quadrant " << q << " channel " << c;
     }
+}
+
+// Keeps the errors logged while it lives.
+class LoggedErrors : public ofBaseLoggerChannel {
+public:
+    LoggedErrors() : previous_(ofGetLoggerChannel()) {}
+    ~LoggedErrors() override = default;
+    void log(ofLogLevel level, const std::string& module, const std::string& message) override {
+        if (level < OF_LOG_ERROR) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_ += module + ": " + message + "\n";
+    }
+    std::string text() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return text_;
+    }
+    std::shared_ptr<ofBaseLoggerChannel> previous() const { return previous_; }
+
+private:
+    std::shared_ptr<ofBaseLoggerChannel> previous_;
+    std::mutex mutex_;
+    std::string text_;
+};
+
+// The engine thread stops while it reads frames back: they reach the file, which the stop finishes.
+TEST_F(BridgeRecordingsTest, TheEngineThreadsStopTakesTheFramesStillBeingReadBack) {
+    fs::create_directories(folder);
+    const std::string node = addCountingSource();
+    ticks(2);
+    auto source = std::dynamic_pointer_cast<CountingSource>(VideoSourceService::getInstance()->videoSourceForId(node));
+    ASSERT_TRUE(source);
+    const fs::path movie = folder / "running.mov";
+    char* id = vlr_start_recording(node.c_str(), movie.c_str(), "h264", 60, nullptr);
+    ASSERT_NE(id, nullptr);
+    auto errors = std::make_shared<LoggedErrors>();
+    ofSetLoggerChannel(errors);
+    const int before = source->updates;
+    vlr_start_engine_thread();
+    const auto started = std::chrono::steady_clock::now();
+    while (source->updates < before + 10 && std::chrono::steady_clock::now() - started < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    vlr_stop_engine_thread();
+    ofSetLoggerChannel(errors->previous());
+    EXPECT_EQ(errors->text(), "");
+    EXPECT_EQ(Recordings::getInstance()->activeCount(), 0u);
+    EXPECT_EQ(probe(movie), "h264," + std::to_string(Width) + "," + std::to_string(Height & ~1));
+    vlr_free_string(id);
 }
 
 TEST_F(BridgeRecordingsTest, TheEnginesStopFinishesAnOpenFile) {

@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
@@ -36,6 +39,26 @@ std::string probe(const std::string& path, const std::string& entries) {
                   " -of csv=p=0 \"" + path + "\"");
 }
 
+// Every picture's grey level, in the order shown (each once, whatever its time), read back at one pixel.
+std::vector<int> greyLevels(const std::string& path) {
+    std::istringstream levels(output("ffmpeg -v error -i \"" + path +
+                                     "\" -fps_mode passthrough -vf scale=1:1 -f rawvideo -pix_fmt gray - | od -An -tu1 -v"));
+    std::vector<int> read;
+    for (int level = 0; levels >> level;) read.push_back(level);
+    return read;
+}
+
+// Every picture's time in seconds, in the order shown.
+std::vector<double> pictureTimes(const std::string& path) {
+    std::string listed = output("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 \"" +
+                                path + "\"");
+    std::replace(listed.begin(), listed.end(), ',', ' ');  // a frame's side data adds an empty field
+    std::istringstream shown(listed);
+    std::vector<double> times;
+    for (double t = 0; shown >> t;) times.push_back(t);
+    return times;
+}
+
 class RecorderTest : public veloran::test::GlTest {
 protected:
     using Clock = std::chrono::steady_clock;
@@ -49,9 +72,16 @@ protected:
         ASSERT_TRUE(wrapper.setup(path, 64, 36, codec, fps));
         ASSERT_TRUE(wrapper.start());
     }
+    // Waits until the writer has taken every frame handed to it (frames come no faster than it
+    // writes them, so none is dropped however busy the machine).
+    static void waitForWriter(AVFRecorderWrapper& wrapper) {
+        const auto limit = Clock::now() + std::chrono::seconds(30);
+        while (wrapper.recorder()->queued() > 0 && Clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // Records `count` frames whose grey level tells their index, through addFrame, a thirtieth of
-    // a second apart on the test's clock.
-    int record(AVFRecorderWrapper& wrapper, ofFbo& frame, int count) {
+    // a second apart on the test's clock; `paced`, each after the writer took those before.
+    int record(AVFRecorderWrapper& wrapper, ofFbo& frame, int count, bool paced = true) {
         int added = 0;
         for (int i = 0; i < count; ++i) {
             frame.begin();
@@ -60,6 +90,7 @@ protected:
             frame.end();
             lastAdded = wrapper.addFrame(frame);
             if (lastAdded) ++added;
+            if (paced) waitForWriter(wrapper);
             now += std::chrono::microseconds(33334);
         }
         return added;
@@ -67,8 +98,8 @@ protected:
     // The pictures a movie of `added` recorded frames holds: when the last frame was dropped, the
     // last one written is written again to last until the stop.
     int written(int added) const { return added + (added > 0 && !lastAdded ? 1 : 0); }
-    // Stops and waits for the completion; its result.
-    static bool stop(AVFRecorderWrapper& wrapper) {
+    // Stops, runs `meanwhile` and waits for the completion; its result.
+    static bool stop(AVFRecorderWrapper& wrapper, const std::function<void()>& meanwhile = {}) {
         std::promise<bool> done;
         auto result = done.get_future();
         std::atomic<int> calls{0};
@@ -76,6 +107,7 @@ protected:
             ++calls;
             done.set_value(ok);
         });
+        if (meanwhile) meanwhile();
         EXPECT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
         const bool ok = result.get();
         EXPECT_EQ(calls.load(), 1);
@@ -116,20 +148,15 @@ TEST_F(RecorderTest, RecordsKnownFramesInEachCodec) {
         frame.allocate(c.width, c.height, GL_RGBA);
         const int added = record(wrapper, frame, c.frames);
         ASSERT_TRUE(stop(wrapper));
-        const uint64_t dropped = wrapper.droppedFrames();
-        EXPECT_EQ(uint64_t(added) + dropped, uint64_t(c.frames));
+        EXPECT_EQ(added, c.frames);
+        EXPECT_EQ(wrapper.droppedFrames(), 0u);
         EXPECT_EQ(probe(path, "codec_name,codec_tag_string,width,height,nb_read_frames"),
                   std::string(c.name) + "," + c.tag + "," + std::to_string(c.outWidth) + "," +
                       std::to_string(c.outHeight) + "," + std::to_string(written(added)));
-        // Every frame's grey level, read back at one pixel: the last one written is 16 + 8 x (frames - 1).
-        if (dropped == 0) {
-            std::istringstream levels(output("ffmpeg -v error -i \"" + path +
-                                             "\" -vf scale=1:1 -f rawvideo -pix_fmt gray - | od -An -tu1 -v"));
-            std::vector<int> read;
-            for (int level = 0; levels >> level;) read.push_back(level);
-            ASSERT_EQ(read.size(), size_t(c.frames));
-            EXPECT_NEAR(read.back(), 16 + 8 * (c.frames - 1), 6);
-        }
+        // Every frame's grey level: the last one written is 16 + 8 x (frames - 1).
+        const std::vector<int> read = greyLevels(path);
+        ASSERT_EQ(read.size(), size_t(c.frames));
+        EXPECT_NEAR(read.back(), 16 + 8 * (c.frames - 1), 6);
     }
 }
 
@@ -137,22 +164,27 @@ TEST_F(RecorderTest, AFullQueueDropsAndCountsWithoutWaiting) {
     const std::string path = movietest::folder() + "/held.mov";
     AVFRecorderWrapper wrapper;
     ASSERT_NO_FATAL_FAILURE(begin(wrapper, path, "h264", 30.0f));
-    wrapper.recorder()->holdWriter(true);
+    auto recorder = wrapper.recorder();
+    recorder->holdWriter(true);
     ofFbo frame;
     frame.allocate(64, 36, GL_RGBA);
     const auto started = std::chrono::steady_clock::now();
-    const int added = record(wrapper, frame, 20);
+    EXPECT_EQ(record(wrapper, frame, 20, false), 20);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-    EXPECT_EQ(added, int(AVFRecorder::kQueueBound));
+    // The first frames handed over fill the queue; the others are dropped and counted, those
+    // still being read back when the stop hands them over too.
+    EXPECT_EQ(wrapper.droppedFrames(), 20u - AVFRecorder::kQueueBound - wrapper.framesInFlight());
+    ASSERT_TRUE(stop(wrapper, [&] { recorder->holdWriter(false); }));
     EXPECT_EQ(wrapper.droppedFrames(), 20u - AVFRecorder::kQueueBound);
-    wrapper.recorder()->holdWriter(false);
-    ASSERT_TRUE(stop(wrapper));
-    EXPECT_EQ(probe(path, "nb_read_frames"), std::to_string(written(added)));
+    // The last picture written is written again to last until the stop.
+    EXPECT_EQ(probe(path, "nb_read_frames"), std::to_string(AVFRecorder::kQueueBound + 1));
 }
 
 // Frames that come at an uneven rate, as from an engine that runs slowly at times: each picture
 // shows at the time it came, and the movie lasts as long as the recording, the last picture
-// until the stop; frames that come faster than the movie's rate are left out.
+// until the stop; frames that come faster than the movie's rate are left out. Every other frame,
+// read back while the caller goes on, reaches the movie with its own picture in the order it came,
+// the one still being read back at the stop too.
 TEST_F(RecorderTest, AMovieLastsAsLongAsItsRecordingWhateverTheRateFramesCame) {
     const std::string path = movietest::folder() + "/uneven.mov";
     AVFRecorderWrapper wrapper;
@@ -162,6 +194,7 @@ TEST_F(RecorderTest, AMovieLastsAsLongAsItsRecordingWhateverTheRateFramesCame) {
     // Milliseconds before each frame: bursts, a steady run, and long waits.
     const int gaps[] = {0, 2, 3, 400, 17, 16, 17, 250, 1, 1, 33, 700, 16, 16, 120, 5, 300, 17, 17, 16};
     std::vector<double> times;
+    std::vector<int> drawn;
     int added = 0, level = 16;
     for (int gap : gaps) {
         now += std::chrono::milliseconds(gap);
@@ -171,26 +204,32 @@ TEST_F(RecorderTest, AMovieLastsAsLongAsItsRecordingWhateverTheRateFramesCame) {
         if (wrapper.addFrame(frame)) {
             ++added;
             times.push_back(std::chrono::duration<double>(now - Clock::time_point{}).count());
+            drawn.push_back(level);
             level = std::min(level + 10, 235);
         }
+        waitForWriter(wrapper);
     }
     now += std::chrono::milliseconds(640);  // the last picture stays this long before the stop
     const double seconds = std::chrono::duration<double>(now - Clock::time_point{}).count();
+    EXPECT_GE(wrapper.framesInFlight(), 1u) << "the stop comes while a frame is being read back";
     ASSERT_TRUE(stop(wrapper));
-    // Three come too soon after the one before; on a busy machine a full queue may drop others.
-    EXPECT_EQ(added + int(wrapper.droppedFrames()), int(std::size(gaps)) - 3);
+    EXPECT_EQ(wrapper.framesInFlight(), 0u);
+    // Three come too soon after the one before.
+    EXPECT_EQ(added, int(std::size(gaps)) - 3);
+    EXPECT_EQ(wrapper.droppedFrames(), 0u);
     const double duration = std::stod("0" + output("ffprobe -v error -show_entries format=duration -of csv=p=0 \"" +
                                                    path + "\""));
     EXPECT_NEAR(duration, seconds, 1.0 / 60 + 1e-3) << "the movie lasts as long as the recording";
-    // Each picture at the time it came, within a frame.
-    std::string listed = output("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 \"" +
-                                path + "\"");
-    std::replace(listed.begin(), listed.end(), ',', ' ');  // a frame's side data adds an empty field
-    std::istringstream shown(listed);
-    std::vector<double> pts;
-    for (double t = 0; shown >> t;) pts.push_back(t);
-    ASSERT_GE(pts.size(), times.size());
-    for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(pts[i], times[i], 1.0 / 60 + 1e-3) << "frame " << i;
+    // Each picture at the time it came, within a frame, and the last one again to last until the stop.
+    const std::vector<double> pts = pictureTimes(path);
+    const std::vector<int> levels = greyLevels(path);
+    ASSERT_EQ(pts.size(), times.size() + 1);
+    ASSERT_EQ(levels.size(), drawn.size() + 1);
+    for (size_t i = 0; i < times.size(); ++i) {
+        EXPECT_NEAR(pts[i], times[i], 1.0 / 60 + 1e-3) << "frame " << i;
+        EXPECT_NEAR(levels[i], drawn[i], 6) << "frame " << i;
+    }
+    EXPECT_NEAR(levels.back(), drawn.back(), 6);
 }
 
 // Recordings of fewer pictures than the encoder holds back for reordering, at spacings that leave
