@@ -37,9 +37,10 @@
 #include <unistd.h>
 
 #include "engine/model/ConfigurationChanged.h"
+#include "engine/persistence/AppFolders.h"
 #include "engine/runtime/EngineLoop.h"
-#include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/runtime/bridge/veloran_bridge.h"
 #include "platform/kit/ofGLUtils.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +114,9 @@ void toggleOptionalEffects(const std::vector<std::string>& ids) {
 
 // The child: writes "<RSS kB> <last tick ms> <RSS kB after>" to the result descriptor.
 int runChild(int nodes, Mode mode) {
+    // The graph is this child's alone: none is loaded from an earlier child's configuration.
+    std::error_code ignored;
+    fs::remove(AppFolders::defaultConfigPath(), ignored);
     if (!vlr_initialize()) return 1;
     LayoutStateService::getInstance()->setCustomResolution(1280, 720);
     const auto ids = buildGraph(nodes);
