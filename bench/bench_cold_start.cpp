@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
+#include "bench/BenchProcess.h"
 
 #include <chrono>
 #include <cstdio>
@@ -40,9 +41,7 @@
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,21 +53,13 @@
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofGLUtils.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
+
+using namespace veloran::bench;
 
 namespace {
 
 constexpr const char* ChildFlag = "--cold-start-child";
-constexpr int ResultDescriptor = 3;  // where the child writes its result (its log goes to stdout)
-
-long residentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
 
 size_t mappedLibraries() {
     std::ifstream maps("/proc/self/maps");
@@ -107,11 +98,6 @@ int runChild() {
     std::_Exit(source->frameCounter == before ? 4 : 0);  // the measurement is taken: skip the teardown
 }
 
-std::string thisProgram() {
-    std::error_code error;
-    return fs::read_symlink("/proc/self/exe", error).string();
-}
-
 // Before each start of a benchmark, untimed: an empty preview cache for cache:0.
 void prepareCache(benchmark::State& state) {
     state.PauseTiming();
@@ -122,37 +108,6 @@ void prepareCache(benchmark::State& state) {
     state.ResumeTiming();
 }
 
-// Spawns the program with its output thrown away (and the result descriptor on `result` when it is
-// not -1); the steady time just before, through `start`.
-pid_t spawnQuiet(const std::string& program, const std::vector<std::string>& args, int result,
-                 const std::map<std::string, std::string>& extra, std::chrono::steady_clock::time_point* start) {
-    std::vector<std::string> flat;
-    for (char** e = environ; *e; ++e) flat.emplace_back(*e);
-    for (const auto& [key, value] : extra) flat.push_back(key + "=" + value);
-    std::vector<char*> envp, argv;
-    for (auto& s : flat) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> all = {program};
-    all.insert(all.end(), args.begin(), args.end());
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, fs::path(program).parent_path().c_str());
-    if (result >= 0) posix_spawn_file_actions_adddup2(&actions, result, ResultDescriptor);
-    pid_t child = 0;
-    *start = std::chrono::steady_clock::now();
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? child : -1;
-}
-
-long long nanosecondsOf(std::chrono::steady_clock::time_point at) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
-}
-
 // One start of the engine-alone child; false when it did not render a frame.
 struct ChildRun {
     long long startNs = 0, mainNs = 0, initialisedNs = 0, frameNs = 0;
@@ -161,21 +116,12 @@ struct ChildRun {
     int previewsRendered = 0;
 };
 bool runEngineChild(ChildRun* run) {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    std::chrono::steady_clock::time_point start;
-    const pid_t child = spawnQuiet(thisProgram(), {ChildFlag}, out[1], {}, &start);
-    close(out[1]);
     std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
+    std::chrono::steady_clock::time_point start;
+    const bool ran = runChildForResult({ChildFlag}, &text, &start);
     run->startNs = nanosecondsOf(start);
-    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           std::sscanf(text.c_str(), "%lld %lld %lld %ld %zu %d", &run->mainNs, &run->initialisedNs, &run->frameNs,
-                       &run->rss, &run->libraries, &run->previewsRendered) == 6;
+    return ran && std::sscanf(text.c_str(), "%lld %lld %lld %ld %zu %d", &run->mainNs, &run->initialisedNs,
+                              &run->frameNs, &run->rss, &run->libraries, &run->previewsRendered) == 6;
 }
 
 void BM_ColdStart(benchmark::State& state) {

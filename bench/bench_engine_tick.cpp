@@ -64,7 +64,6 @@ public:
         const int width = static_cast<int>(layout->outputWidth());
         const int height = static_cast<int>(layout->outputHeight());
         outputFbo->allocate(width, height, GL_RGBA);
-        scratchFbo->allocate(width, height, GL_RGBA);
     }
     void update() override {
         outputFbo->begin();

@@ -153,8 +153,6 @@ void BM_Mixer(benchmark::State& state) {
         return state.SkipWithError("program missing");
     }
     Frames frames(width, height);
-    mixer->scratch = std::make_shared<ofFbo>();
-    mixer->scratch->allocate(width, height, GL_RGBA);
     // Every input is a node showing the test picture, cabled into slots 0, 1, ...
     std::vector<std::shared_ptr<Shader>> inputs;
     for (int slot = 0; slot < count; ++slot) {

@@ -48,8 +48,6 @@ std::shared_ptr<ShaderSource> makePreviewSource(const std::string& id, int type)
     auto source = std::make_shared<ShaderSource>(id, type);
     source->setup();
     resizeToPreview(source->outputFbo);
-    resizeToPreview(source->scratchFbo);
-    resizeToPreview(source->canvasFbo);
     return source;
 }
 
@@ -197,17 +195,9 @@ std::shared_ptr<ofFbo> BrowserPreviews::inputFrame() {
 bool BrowserPreviews::renderSource(ShaderSource& source, int* loadAttempts) {
     const auto& generator = source.shader;
     const auto& output = source.outputFbo;
-    const auto& canvas = source.canvasFbo;
-    if (!generator || !output || !canvas || !output->isAllocated() || !canvas->isAllocated()) return false;
+    if (!generator || !output || !output->isAllocated()) return false;
     if (!ensureLoaded(*generator, loadAttempts)) return false;
-    if (!hasTexture(output) || !hasTexture(canvas)) return false;
-    clearTo(*canvas, 0, 0, 0, 0);
-    generator->shade(output, canvas);
-    output->begin();
-    ofClear(0, 0, 0, 0);
-    canvas->draw(0, 0, output->getWidth(), output->getHeight());
-    output->end();
-    return true;
+    return hasTexture(output) && source.drawGenerator();
 }
 
 std::shared_ptr<ofFbo> BrowserPreviews::renderEffect(Entry& entry, const std::shared_ptr<ofFbo>& input) {

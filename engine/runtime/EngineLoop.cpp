@@ -25,6 +25,7 @@
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
+#include "engine/nodes/ScratchFrames.h"
 #include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/persistence/BookmarkService.h"
 #include "engine/persistence/FontService.h"
@@ -304,6 +305,7 @@ void EngineLoop::tick() {
     VideoSourceService::getInstance()->update();
     ShaderChainerService::getInstance()->processFrame();
     BrowserPreviews::getInstance()->render();  // before the shared frames are published
+    ScratchFrames::shared().endTick();  // scratch frames no pass took this tick are freed
     // A frame left undrawn by a stop is neither shared nor recorded.
     if (engineStopping()) return;
     SharedTextureRegistry::getInstance()->publishAll();

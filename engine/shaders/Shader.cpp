@@ -14,8 +14,10 @@
 #include "engine/model/Settings.h"
 #include "engine/nodes/Connection.h"
 #include "engine/nodes/FeedbackSource.h"
+#include "engine/nodes/ScratchFrames.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/shaders/ShaderCatalogue.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/tilebrowser/UiLayoutState.h"
 #include "platform/kit/GlTurn.h"
@@ -34,7 +36,6 @@ Shader::Shader(ShaderSettings* settings)
     : shaderSettings(settings),
       shaderId(settings ? settings->shaderId : std::string()),
       output(std::make_shared<ofFbo>()),
-      scratch(std::make_shared<ofFbo>()),
       creationTime(static_cast<uint32_t>(std::time(nullptr))) {
     color = NodeColorPalette[static_cast<size_t>(nodeColorIndex(settings ? settings->name : std::string()))];
 }
@@ -70,12 +71,9 @@ void Shader::drawOptionalShaders(const std::vector<std::shared_ptr<Shader>>& lis
     if (!ImGui::CollapsingHeader("Extra Settings")) return;
     for (const auto& optional : list) {
         if (!optional) continue;
-        if (ImGui::CollapsingHeader(optional->imguiLabel().c_str())) {
-            optional->optionalEnabled = true;
-            optional->drawSettings();
-        } else {
-            optional->optionalEnabled = false;
-        }
+        const bool open = ImGui::CollapsingHeader(optional->imguiLabel().c_str());
+        optional->setOptionalEnabled(open);
+        if (open) optional->drawSettings();
     }
 }
 
@@ -106,10 +104,7 @@ void Shader::allocateFbos() {
     allocateFbos(static_cast<int>(layout->outputWidth()), static_cast<int>(layout->outputHeight()));
 }
 
-void Shader::allocateFbos(int width, int height) {
-    output->allocate(width, height, GL_RGBA);
-    scratch->allocate(width, height, GL_RGBA);
-}
+void Shader::allocateFbos(int width, int height) { output->allocate(width, height, GL_RGBA); }
 
 void Shader::clearOutput() {
     // Transparent black: one clear sets every pixel, whatever was drawn before.
@@ -123,7 +118,6 @@ void Shader::clearOutput() {
 
 void Shader::releaseFbos() {
     if (output) output->clear();
-    if (scratch) scratch->clear();
     for (const auto& optional : optionalShaders)
         if (optional) optional->releaseFbos();
 }
@@ -183,20 +177,44 @@ void releaseShaderValues(Shader& shader) {
 void Shader::createOptionalShaders() {
     if (isOptional || !optionalShaders.empty()) return;
     for (int optionalType : OptionalShaderTypes) {
-        auto optional = makeShaderOfKind(optionalType, generateUUID(), nlohmann::json(0));
+        auto optional = makeOptionalEffectOfKind(optionalType, generateUUID(), nlohmann::json(0));
         if (!optional) continue;  // a kind that is not built yet
-        optional->isOptional = true;
         optionalShaders.push_back(std::move(optional));
     }
 }
 
-void Shader::runOptionalShaders() { runOptionalShaders(optionalShaders, output, scratch); }
+void Shader::runOptionalShaders() { runOptionalShaders(optionalShaders, output); }
 
-void Shader::runOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list, const std::shared_ptr<ofFbo>& frame,
-                                const std::shared_ptr<ofFbo>& scratch) {
-    if (!frame || !scratch || !frame->isAllocated() || !scratch->isAllocated()) return;
+void Shader::setOptionalEnabled(bool on) {
+    optionalEnabled = on;
+    if (!on && isSetUp) releaseResources();
+}
+
+void Shader::prepareForUse() {
+    if (isSetUp) return;
+    isSetUp = true;
+    setup();
+}
+
+void Shader::releaseResources() {
+    shader.unload();
+    releaseFbos();
+    isSetUp = false;
+}
+
+void Shader::runOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list, const std::shared_ptr<ofFbo>& frame) {
+    if (!frame || !frame->isAllocated()) return;
+    std::shared_ptr<ofFbo> scratch;
     for (const auto& optional : list) {
-        if (!optional || !optional->optionalEnabled) continue;
+        if (!optional) continue;
+        if (!optional->optionalEnabled) {
+            if (optional->isSetUp) optional->releaseResources();
+            continue;
+        }
+        optional->prepareForUse();
+        if (!scratch)
+            scratch = ScratchFrames::shared().take(static_cast<int>(frame->getWidth()), static_cast<int>(frame->getHeight()));
+        if (!scratch) return;
         scratch->begin();
         ofClear(0, 0, 0, 0);
         scratch->end();
@@ -236,7 +254,7 @@ void Shader::loadOptionalShaders(const std::vector<std::shared_ptr<Shader>>& lis
         if (target == list.size() || !list[target]) continue;
         taken[target] = true;
         const auto& effect = list[target];
-        if (element.contains("enabled")) effect->optionalEnabled = element.at("enabled").get<bool>();
+        if (element.contains("enabled")) effect->setOptionalEnabled(element.at("enabled").get<bool>());
         if (element.contains("settings") && effect->shaderSettings) effect->shaderSettings->deserialize(element.at("settings"));
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The base of every shader node: it owns its settings, its GLSL program, an output and a scratch
-// frame buffer, ten optional post-effects, the state of live source editing and its own feedback
-// ring. Each kind adds its type, its GLSL file stem and its shade operation.
+// The base of every shader node: it owns its settings, its GLSL program, an output frame buffer,
+// ten optional post-effects, the state of live source editing and its own feedback ring. Each kind
+// adds its type, its GLSL file stem and its shade operation. Buffers a pass only draws through
+// come from the scratch frames (engine/nodes/ScratchFrames.h) while the pass runs; an optional
+// effect loads its program when it is first switched on and gives it back when switched off.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -58,7 +60,7 @@ public:
     virtual std::string imguiLabel();
     virtual bool supportsAuxOutput();
 
-    // Buffers: at the output size, or at a given size (previews draw small).
+    // The output buffer: at the output size, or at a given size (previews draw small).
     void allocateFbos();
     void allocateFbos(int width, int height);
     // Clears the output to transparent black, leaves the drawing colour white and counts a frame.
@@ -76,10 +78,18 @@ public:
     // Optional post-effects.
     void createOptionalShaders();
     void runOptionalShaders();
-    // Runs every enabled effect of the list over the frame, in list order, through the scratch
-    // frame; also the chain of a video source.
-    static void runOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list, const std::shared_ptr<ofFbo>& frame,
-                                   const std::shared_ptr<ofFbo>& scratch);
+    // Runs every enabled effect of the list over the frame, in list order, through a scratch frame
+    // of the frame's size (taken only when an effect is on); also the chain of a video source.
+    // An effect switched on is set up first; one switched off gives back its resources.
+    static void runOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list, const std::shared_ptr<ofFbo>& frame);
+    // Switches this optional effect on or off; off, it gives back its program and buffers at once.
+    void setOptionalEnabled(bool on);
+    // Runs setup when the shader is not set up (an optional effect switched on for the first time,
+    // or again after releaseResources).
+    void prepareForUse();
+    // Gives back the program and the buffers; prepareForUse sets the shader up again. Kinds that
+    // hold more override it and call the base.
+    virtual void releaseResources();
     // The "Extra Settings" panel of a chain: an effect is enabled exactly while its header is open.
     static void drawOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list);
     void loadOptionalShaders(const nlohmann::json& nodeJson);
@@ -103,8 +113,9 @@ public:
     bool isOptional = false;
     bool optionalEnabled = false;
     bool sourceInactive = false;
+    // Set up (program loaded): every node from the factory; an optional effect once switched on.
+    bool isSetUp = true;
     std::shared_ptr<ofFbo> output;
-    std::shared_ptr<ofFbo> scratch;
     std::vector<std::shared_ptr<Shader>> optionalShaders;
     uint32_t creationTime = 0;
     std::string customFragmentSource;

@@ -268,6 +268,10 @@ bool canMakeShaderOfKind(ShaderType type);
 // not make.
 std::shared_ptr<Shader> makeShaderOfKind(ShaderType type, const std::string& id, const nlohmann::json& document,
                                          const std::string& settingsName = {});
+// Makes the kind as an optional effect of a node's chain: as above, switched off and not set up
+// (no program is loaded until the effect is first switched on).
+std::shared_ptr<Shader> makeOptionalEffectOfKind(ShaderType type, const std::string& id,
+                                                 const nlohmann::json& document);
 // The settings alone, as the factory makes them for the kind (no shader, no setup).
 std::unique_ptr<ShaderSettings> makeSettingsOfKind(const ShaderKind& kind, const std::string& id,
                                                    const nlohmann::json& document, const std::string& name);

@@ -180,16 +180,32 @@ bool canMakeShaderOfKind(ShaderType type) {
     return kind && kind->isMade();
 }
 
-std::shared_ptr<Shader> makeShaderOfKind(ShaderType type, const std::string& id, const nlohmann::json& document,
-                                         const std::string& settingsName) {
+namespace {
+
+std::shared_ptr<Shader> constructShaderOfKind(ShaderType type, const std::string& id, const nlohmann::json& document,
+                                              const std::string& settingsName) {
     const ShaderKind* kind = findShaderKind(type);
     if (!kind || !kind->isMade()) return nullptr;
     auto settings = makeSettingsOfKind(*kind, id, document, settingsName.empty() ? kind->settingsName() : settingsName);
-    std::shared_ptr<Shader> shader;
-    if (kind->classes.shader)
-        shader = kind->classes.shader(*kind, settings.release());
-    else
-        shader = std::make_shared<TableShader>(*kind, settings.release());
-    shader->setup();
+    if (kind->classes.shader) return kind->classes.shader(*kind, settings.release());
+    return std::make_shared<TableShader>(*kind, settings.release());
+}
+
+}  // namespace
+
+std::shared_ptr<Shader> makeShaderOfKind(ShaderType type, const std::string& id, const nlohmann::json& document,
+                                         const std::string& settingsName) {
+    auto shader = constructShaderOfKind(type, id, document, settingsName);
+    if (shader) shader->setup();
+    return shader;
+}
+
+std::shared_ptr<Shader> makeOptionalEffectOfKind(ShaderType type, const std::string& id,
+                                                 const nlohmann::json& document) {
+    auto shader = constructShaderOfKind(type, id, document, {});
+    if (!shader) return nullptr;
+    shader->isOptional = true;
+    shader->optionalEnabled = false;
+    shader->isSetUp = false;
     return shader;
 }

@@ -544,7 +544,8 @@ void TableShader::setup() {
         step.parameter->setOptions(libraryChoices(*step.uniform));
         choosePicture(step, true);
     }
-    if (kind.flags & TableFlag::LoadOnConstruction) return;
+    // A kind that loads at construction loads again only after its program was given back.
+    if ((kind.flags & TableFlag::LoadOnConstruction) && shader.isLoaded()) return;
     shader.load(shaderPath());
 }
 

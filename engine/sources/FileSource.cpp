@@ -96,7 +96,6 @@ void FileSource::setup() {
 
     const auto [outWidth, outHeight] = outputPixelSize();
     outputFbo->allocate(outWidth, outHeight, GL_RGBA);
-    scratchFbo->allocate(outWidth, outHeight, GL_RGBA);
 
     setParameter(positionParameter, videoSourceSettings->start->value);
     lastPosition = rangeStart;
@@ -183,7 +182,6 @@ void FileSource::fitFrames() {
     if (matchesOutputSize(*outputFbo)) return;
     const auto [outWidth, outHeight] = outputPixelSize();
     outputFbo->allocate(outWidth, outHeight, GL_RGBA);
-    scratchFbo->allocate(outWidth, outHeight, GL_RGBA);
 }
 
 void FileSource::update() {
@@ -373,7 +371,6 @@ void FileSource::teardown() {
     player.stop();
     player.close();
     if (outputFbo) outputFbo->clear();
-    if (scratchFbo) scratchFbo->clear();
     publish();
 }
 

@@ -107,7 +107,7 @@ public:
 private:
     void cachedUpdate();
     void streamingUpdate();
-    // Reallocates the output and scratch frames when the output size changed.
+    // Reallocates the output frame when the output size changed.
     void fitFrames();
     uint64_t cacheEstimate() const;
     void publish();

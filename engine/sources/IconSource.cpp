@@ -114,7 +114,6 @@ void IconSource::refreshIcon() {
 void IconSource::renderFrame() {
     const auto [width, height] = outputPixelSize();
     outputFbo->allocate(width, height, GL_RGBA);
-    scratchFbo->allocate(width, height, GL_RGBA);
     outputFbo->getTexture().setTextureWrap(GL_REPEAT, GL_REPEAT);
     drawPicture();
 }

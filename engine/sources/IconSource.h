@@ -73,7 +73,7 @@ public:
     // Applies the icon, texture and switch parameters to the renderer and redraws the output. An
     // index outside its list shows nothing (icon) or the plain icon (texture).
     void refreshIcon();
-    // Allocates the output and scratch frames at the output size and draws the picture into them.
+    // Allocates the output frame at the output size and draws the picture into it.
     void renderFrame();
 
     std::shared_ptr<IconSourceSettings> iconSettings;

@@ -38,7 +38,6 @@ void ImageSource::setup() {
     if (float(kept.width) != pictureWidth || float(kept.height) != pictureHeight) image.resize(kept.width, kept.height);
     const auto [width, height] = outputPixelSize();
     outputFbo->allocate(width, height, GL_RGBA);
-    scratchFbo->allocate(width, height, GL_RGBA);
     update();
 }
 

@@ -17,7 +17,7 @@ public:
     ~ImageSource() override;
 
     // Loads the picture (only a regular file is opened; one larger than the frame budget of
-    // ofPictureBounds.h is kept scaled down), allocates the output and scratch frames at the output
+    // ofPictureBounds.h is kept scaled down), allocates the output frame at the output
     // size and draws.
     void setup() override;
     // Draws the placed picture over opaque black; runs setup instead when the output size changed.

@@ -27,7 +27,7 @@ constexpr EffectDefault EffectDefaults[] = {
 
 void createSourceOptionalShaders(std::vector<std::shared_ptr<Shader>>& list) {
     createSourceOptionalShaders(list, [](int type, const std::string& id, const nlohmann::json& settings) {
-        return makeShaderOfKind(type, id, settings);
+        return makeOptionalEffectOfKind(type, id, settings);
     });
 }
 
@@ -36,7 +36,7 @@ void createSourceOptionalShaders(std::vector<std::shared_ptr<Shader>>& list, con
         auto effect = maker(type, generateUUID(), nlohmann::json(0));
         if (!effect) continue;  // a kind that is not built yet
         effect->isOptional = true;
-        effect->optionalEnabled = false;
+        effect->setOptionalEnabled(false);
         if (effect->shaderSettings)
             for (const EffectDefault& entry : EffectDefaults)
                 if (entry.shaderType == type)
@@ -45,9 +45,8 @@ void createSourceOptionalShaders(std::vector<std::shared_ptr<Shader>>& list, con
     }
 }
 
-void runSourceOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list, const std::shared_ptr<ofFbo>& frame,
-                              const std::shared_ptr<ofFbo>& scratch) {
-    Shader::runOptionalShaders(list, frame, scratch);
+void runSourceOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list, const std::shared_ptr<ofFbo>& frame) {
+    Shader::runOptionalShaders(list, frame);
 }
 
 void drawSourceOptionalSettings(const std::vector<std::shared_ptr<Shader>>& list) { Shader::drawOptionalShaders(list); }

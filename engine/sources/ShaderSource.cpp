@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/model/ParameterService.h"
+#include "engine/nodes/ScratchFrames.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/sources/ShaderSourceTypes.h"
@@ -23,8 +24,7 @@ void fillOpaqueBlack(ofFbo& fbo, float width, float height) {
 
 ShaderSource::ShaderSource(std::string id, int shaderSourceType)
     : VideoSource(std::move(id), shaderSourceTypeName(shaderSourceType), VideoSource_Shader),
-      shaderSourceType(shaderSourceType),
-      canvasFbo(std::make_shared<ofFbo>()) {
+      shaderSourceType(shaderSourceType) {
     makeShader();
 }
 
@@ -47,31 +47,30 @@ void ShaderSource::setup() {
     if (shader) shader->setup();
     const auto [width, height] = outputPixelSize();
     outputFbo->allocate(width, height, GL_RGBA);
-    scratchFbo->allocate(width, height, GL_RGBA);
     fillOpaqueBlack(*outputFbo, outputFbo->getWidth(), outputFbo->getHeight());
-    canvasFbo->allocate(width, height, GL_RGBA);
-    fillOpaqueBlack(*canvasFbo, outputFbo->getWidth(), outputFbo->getHeight());
+}
+
+bool ShaderSource::drawGenerator() {
+    if (!outputFbo->isAllocated() || outputFbo->getTexture().getId() == 0) return false;
+    const auto canvas = ScratchFrames::shared().take(static_cast<int>(outputFbo->getWidth()),
+                                                     static_cast<int>(outputFbo->getHeight()));
+    if (!canvas || canvas->getTexture().getId() == 0) return false;
+    canvas->begin();
+    ofClear(0, 0, 0, 0);
+    canvas->end();
+    if (shader) shader->shade(outputFbo, canvas);
+    outputFbo->begin();
+    ofClear(0, 0, 0, 0);
+    canvas->draw(0, 0, outputFbo->getWidth(), outputFbo->getHeight());
+    outputFbo->end();
+    return true;
 }
 
 void ShaderSource::update() {
     if (!matchesOutputSize(*outputFbo)) setup();
-    if (!outputFbo->isAllocated() || !canvasFbo->isAllocated() || outputFbo->getTexture().getId() == 0 ||
-        canvasFbo->getTexture().getId() == 0)
-        return;
-    canvasFbo->begin();
-    ofClear(0, 0, 0, 0);
-    canvasFbo->end();
-    if (shader) {
-        shader->shade(outputFbo, canvasFbo);
-        if (shader->shaderSettings) {
-            auto* parameters = ParameterService::getInstance();
-            for (const auto& parameter : shader->shaderSettings->parameters) parameters->markParameterInUse(parameter);
-        }
-    }
-    outputFbo->begin();
-    ofClear(0, 0, 0, 0);
-    canvasFbo->draw(0, 0, outputFbo->getWidth(), outputFbo->getHeight());
-    outputFbo->end();
+    if (!drawGenerator() || !shader || !shader->shaderSettings) return;
+    auto* parameters = ParameterService::getInstance();
+    for (const auto& parameter : shader->shaderSettings->parameters) parameters->markParameterInUse(parameter);
 }
 
 nlohmann::json ShaderSource::serialize() {
@@ -87,7 +86,5 @@ nlohmann::json ShaderSource::serialize() {
 
 void ShaderSource::teardown() {
     if (outputFbo) outputFbo->clear();
-    if (scratchFbo) scratchFbo->clear();
-    if (canvasFbo) canvasFbo->clear();
     if (shader) shader->releaseFbos();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A generator offered as a source node: the source owns one generator shader, chosen by its
-// ShaderSourceType, lets it render into a private canvas every tick and copies the canvas into
-// its output frame. The generator is not a node of the graph; its settings are the node's.
+// ShaderSourceType, lets it render into a canvas (a scratch frame, taken for the pass) every tick
+// and copies the canvas into its output frame. The generator is not a node of the graph; its settings are the node's.
 #include <memory>
 #include <string>
 
@@ -18,17 +18,20 @@ public:
     std::shared_ptr<Settings> settings() override;
     // The generator's panel; nothing without a generator.
     void drawSettings() override;
-    // Sets the generator up again, allocates the output, scratch and canvas frames at the output
-    // size and fills the output and the canvas with opaque black.
+    // Sets the generator up again, allocates the output frame at the output size and fills it with
+    // opaque black.
     void setup() override;
-    // Re-runs setup when the output size changed; renders the generator into the canvas with the
-    // source's previous output as its input, marks its parameters in use and copies the canvas
-    // into the output.
+    // Re-runs setup when the output size changed; draws the generator (below) and marks its
+    // parameters in use.
     void update() override;
+    // Renders the generator into a cleared canvas of the output's size with the source's previous
+    // output as its input and copies the canvas into the output; false when there was nothing to
+    // draw into.
+    bool drawGenerator();
     // {"videoSourceType": 4, "shaderSourceType", "id", "x", "y", "shader": generator settings};
     // "shader" is left out without a generator.
     nlohmann::json serialize() override;
-    // Releases the three frames and the generator's own buffers.
+    // Releases the output frame and the generator's own buffers.
     void teardown() override;
 
     // The source factory: stores the generator of `shaderSourceType` in `shader` (nothing for a
@@ -37,7 +40,6 @@ public:
 
     std::shared_ptr<Shader> shader;
     const int shaderSourceType;
-    std::shared_ptr<ofFbo> canvasFbo;
 
 private:
     lifecycle::Tracker tracker{"ShaderSource"};

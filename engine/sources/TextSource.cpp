@@ -40,7 +40,6 @@ void TextSource::allocateFrames(int width, int height) {
     frameSettings.minFilter = GL_LINEAR;
     frameSettings.maxFilter = GL_LINEAR;
     outputFbo->allocate(frameSettings);
-    scratchFbo->allocate(frameSettings);
     textFbo.allocate(frameSettings);
 }
 

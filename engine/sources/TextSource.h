@@ -23,7 +23,7 @@ public:
     // The DisplayText.
     std::shared_ptr<Settings> settings() override;
     void drawSettings() override;
-    // Allocates the output, scratch and text frames at the output size, loads the font and the
+    // Allocates the output and text frames at the output size, loads the font and the
     // stroke program, then applies the "Font" selection.
     void setup() override;
     // Draws the text (cropped when asked) and runs the stroke program over it into the output.

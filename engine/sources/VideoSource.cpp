@@ -18,8 +18,7 @@ VideoSource::VideoSource(std::string id, std::string name, VideoSourceType type)
       sourceName(std::move(name)),
       videoSourceSettings(std::make_shared<VideoSourceSettings>(sourceId, nlohmann::json(0))),
       type(type),
-      outputFbo(std::make_shared<ofFbo>()),
-      scratchFbo(std::make_shared<ofFbo>()) {}
+      outputFbo(std::make_shared<ofFbo>()) {}
 
 VideoSource::~VideoSource() = default;
 
@@ -49,7 +48,7 @@ void VideoSource::createOptionalShaders() {
     createSourceOptionalShaders(optionalShaders);
 }
 
-void VideoSource::applyOptionalShaders() { runSourceOptionalShaders(optionalShaders, outputFbo, scratchFbo); }
+void VideoSource::applyOptionalShaders() { runSourceOptionalShaders(optionalShaders, outputFbo); }
 
 std::pair<float, float> VideoSource::savedPosition() const {
     if (auto layout = UiLayoutState::getInstance()->nodeLayoutForId(sourceId)) return {layout->x, layout->y};

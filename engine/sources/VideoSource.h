@@ -1,8 +1,8 @@
 #pragma once
 // The node kind of every video source: a picture producer with no inputs, owned by
 // VideoSourceService. The base holds what every kind shares: its plain settings, the output frame
-// and the scratch frame of its optional effects, the feedback ring, the canvas position, the chain
-// of optional effects and the subscription to output-size changes. The kinds (camera, file, still
+// (its optional effects draw through scratch frames of the pool), the feedback ring, the canvas
+// position, the chain of optional effects and the subscription to output-size changes. The kinds (camera, file, still
 // image, icon, generator, text, typewriter text, scrolling text, library clip) derive from it.
 #include <atomic>
 #include <memory>
@@ -82,7 +82,6 @@ public:
     std::shared_ptr<VideoSourceSettings> videoSourceSettings;
     VideoSourceType type;
     std::shared_ptr<ofFbo> outputFbo;
-    std::shared_ptr<ofFbo> scratchFbo;
     std::shared_ptr<FeedbackSource> feedbackSource;
     // The canvas position; the bridge reads and writes it from the front end's thread.
     std::atomic<float> x{0.0f};

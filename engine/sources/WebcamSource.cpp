@@ -41,7 +41,6 @@ void WebcamSource::setup() {
     if (!grabber.setup(width, height)) return;
     grabberReady = true;
     outputFbo->allocate(width, height, GL_RGBA);
-    scratchFbo->allocate(width, height, GL_RGBA);
     deviceNames.clear();
     for (const ofVideoDevice& entry : grabber.listDevices()) deviceNames.push_back(entry.deviceName);
     std::sort(deviceNames.begin(), deviceNames.end());

@@ -31,7 +31,7 @@ public:
     std::shared_ptr<Settings> settings() override;
     void drawSettings() override;
     // Closes and opens the camera of "Device" at the output size; on success allocates the output
-    // and scratch frames and lists the devices as the options of "Device".
+    // frame and lists the devices as the options of "Device".
     void setup() override;
     // Reopens when "Device" changed; on a new camera frame draws it into the raw frame and through
     // the transform block into the output.

@@ -14,14 +14,15 @@ struct FormatInfo {
     GLint internal;
     GLenum format;
     GLenum type;
+    int bytesPerPixel;
 };
 
 // Internal formats the kit allocates, with the transfer format that goes with each.
 constexpr FormatInfo kFormats[] = {
-    {GL_RGBA, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE},   {GL_RGBA8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE},
-    {GL_RGB, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE},      {GL_RGB8, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE},
-    {GL_RGBA16F, GL_RGBA16F, GL_RGBA, GL_FLOAT},      {GL_RGBA32F, GL_RGBA32F, GL_RGBA, GL_FLOAT},
-    {GL_RED, GL_R8, GL_RED, GL_UNSIGNED_BYTE},        {GL_R8, GL_R8, GL_RED, GL_UNSIGNED_BYTE},
+    {GL_RGBA, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4},   {GL_RGBA8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4},
+    {GL_RGB, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, 3},      {GL_RGB8, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, 3},
+    {GL_RGBA16F, GL_RGBA16F, GL_RGBA, GL_FLOAT, 8},      {GL_RGBA32F, GL_RGBA32F, GL_RGBA, GL_FLOAT, 16},
+    {GL_RED, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1},        {GL_R8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1},
 };
 
 const FormatInfo* formatInfo(GLint requested) {
@@ -51,7 +52,13 @@ void clearGlErrors() {
     }
 }
 
+// The textures alive now and their pixels' bytes.
+std::atomic<long> liveTextureCount{0};
+std::atomic<long long> liveTextureBytes{0};
+
 }  // namespace
+
+ofkit::TextureCounts ofkit::liveTextures() { return {liveTextureCount.load(), liveTextureBytes.load()}; }
 
 void ofDisableArbTex() { arbTexWanted = false; }
 void ofEnableArbTex() { arbTexWanted = true; }
@@ -60,8 +67,13 @@ bool ofGetUsingArbTex() { return false; }
 struct ofTexture::Object {
     ofTextureData data;
     bool owned = true;
+    long long bytes = 0;  // counted among the live textures while this object lives
     ~Object() {
         if (owned && data.textureID) ofkit::deleteTexture(data.textureID);
+        if (bytes) {
+            liveTextureCount.fetch_sub(1);
+            liveTextureBytes.fetch_sub(bytes);
+        }
     }
 };
 
@@ -115,6 +127,9 @@ bool ofTexture::allocate(int width, int height, GLint internalFormat) {
     d.width = float(width);
     d.height = float(height);
     d.bAllocated = true;
+    object->bytes = static_cast<long long>(width) * height * info->bytesPerPixel;
+    liveTextureCount.fetch_add(1);
+    liveTextureBytes.fetch_add(object->bytes);
     object_ = std::move(object);
     return true;
 }

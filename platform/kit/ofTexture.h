@@ -25,6 +25,18 @@ struct ofTextureData {
     GLint minFilter = GL_LINEAR, magFilter = GL_LINEAR;
 };
 
+namespace ofkit {
+
+// The textures the kit holds now (a texture shared by several copies counts once) and the bytes of
+// their pixels: what the pictures of the process weigh. Any thread.
+struct TextureCounts {
+    long textures = 0;
+    long long bytes = 0;
+};
+TextureCounts liveTextures();
+
+}  // namespace ofkit
+
 class ofTexture : public ofBaseDraws, public ofBaseHasTexture {
 public:
     ofTexture() = default;

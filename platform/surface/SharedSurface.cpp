@@ -6,6 +6,8 @@ namespace surface {
 namespace {
 
 std::atomic<uint64_t> nextGeneration{1};
+// Surfaces made whose GL objects are not deleted yet.
+std::atomic<size_t> surfacesHoldingTextures{0};
 
 // GL objects of released surfaces, deleted later on a thread with a context of the group.
 struct Graveyard {
@@ -93,6 +95,7 @@ SharedSurface* SharedSurface::create(int width, int height, const float clearCol
         surface->buffers_[i].produced = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     }
     glFlush();  // other contexts may wait on the fences only once they reached the GPU
+    surfacesHoldingTextures.fetch_add(1);
     return surface;
 }
 
@@ -205,16 +208,20 @@ void reclaimReleasedSurfaces() {
     Graveyard& g = graveyard();
     std::vector<GLuint> textures;
     std::vector<GLsync> syncs;
+    size_t surfaces = 0;
     {
         std::lock_guard<std::mutex> lock(g.mutex);
         if (g.surfaces == 0) return;
         textures.swap(g.textures);
         syncs.swap(g.syncs);
-        g.surfaces = 0;
+        surfaces = std::exchange(g.surfaces, 0);
     }
+    surfacesHoldingTextures.fetch_sub(surfaces);
     if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     deleteSyncs(syncs);
 }
+
+size_t liveSurfaces() { return surfacesHoldingTextures.load(); }
 
 size_t releasedSurfacesWaiting() {
     Graveyard& g = graveyard();

@@ -145,6 +145,8 @@ private:
 
 // Deletes the GL objects of released surfaces; call with a context of the share group current.
 void reclaimReleasedSurfaces();
+// How many surfaces hold GL textures: made and not yet reclaimed (those waiting included).
+size_t liveSurfaces();
 // How many released surfaces wait for reclaimReleasedSurfaces.
 size_t releasedSurfacesWaiting();
 

@@ -383,7 +383,7 @@ void vlr_toggle_optional_shader(const char* connectableId, int index) {
     bridge::runOnEngineThread([&] {
         auto list = bridge::findOptionalShaders(connectableId);
         if (!list || index < 0 || static_cast<size_t>(index) >= list->size()) return;
-        if (const auto& shader = (*list)[static_cast<size_t>(index)]) shader->optionalEnabled = !shader->optionalEnabled;
+        if (const auto& shader = (*list)[static_cast<size_t>(index)]) shader->setOptionalEnabled(!shader->optionalEnabled);
     });
 }
 

@@ -34,6 +34,11 @@ void TransformShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo>
     settings->transformParameters.apply(input, canvas);
 }
 
+void TransformShader::releaseResources() {
+    if (settings) settings->transformParameters.cropFbo.reset();
+    Shader::releaseResources();
+}
+
 void TransformShader::drawSettings() {
     if (!settings) return;
     TransformParameters& block = settings->transformParameters;

@@ -22,6 +22,8 @@ public:
     bool drawsWithoutProgram() override { return true; }
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
     void drawSettings() override;
+    // Also gives back the cropped picture's buffer.
+    void releaseResources() override;
 
     TransformSettings* settings;
 };

@@ -10,6 +10,7 @@
 #include "engine/shaders/KindSupport.h"
 #include "engine/model/Parameter.h"
 #include "engine/nodes/NodeGraph.h"
+#include "engine/nodes/ScratchFrames.h"
 #include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/TableShader.h"
 #include "engine/shaders/settings/MixerSettings.h"
@@ -139,7 +140,9 @@ void BlendShader::renderPreviews(const std::shared_ptr<ofFbo>& frame) {
 
 void BlendShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) {
     updateStrengthVisibility();
-    if (!drawableFrame(frame) || !drawableFrame(canvas) || !scratch || !scratch->isAllocated()) return;
+    if (!drawableFrame(frame) || !drawableFrame(canvas)) return;
+    const auto scratch = ScratchFrames::shared().take(static_cast<int>(canvas->getWidth()), static_cast<int>(canvas->getHeight()));
+    if (!scratch) return;
     const int width = static_cast<int>(frame->getWidth());
     if (!previewsAllocated || (!previewFbos.empty() && static_cast<int>(previewFbos.begin()->second->getWidth()) != width) ||
         !previewScratchFbo || static_cast<int>(previewScratchFbo->getWidth()) != width)

@@ -15,8 +15,8 @@ class BlendSettings;
 class MultiMixSettings;
 class Parameter;
 
-// Blend (80): one pass per connected layer (slots 1..8), ping-ponging between the output and the
-// scratch buffer; small per-mode previews refreshed every 60th shade while the node is selected.
+// Blend (80): one pass per connected layer (slots 1..8), ping-ponging between the output and a
+// scratch frame taken for the pass; small per-mode previews refreshed every 60th shade while the node is selected.
 class BlendShader : public Shader {
 public:
     explicit BlendShader(ShaderSettings* settings);

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "engine/model/Parameter.h"
+#include "engine/nodes/ScratchFrames.h"
 #include "engine/shaders/KindSupport.h"
 #include "engine/shaders/ShaderKind.h"
 #include "engine/tilebrowser/CommonViews.h"
@@ -15,6 +16,11 @@ namespace {
 // A frame buffer of the frame's size (each truncated to whole pixels), RGBA, no multisampling.
 void allocateLike(ofFbo& fbo, const ofFbo& frame) {
     fbo.allocate(static_cast<int>(frame.getWidth()), static_cast<int>(frame.getHeight()), GL_RGBA);
+}
+
+// A scratch frame of the frame's size for one pass.
+std::shared_ptr<ofFbo> scratchLike(const ofFbo& frame) {
+    return ScratchFrames::shared().take(static_cast<int>(frame.getWidth()), static_cast<int>(frame.getHeight()));
 }
 
 bool sameSize(const ofFbo& fbo, const ofFbo& frame) {
@@ -33,7 +39,8 @@ void DoubleBlurShader::setup() { shader.load(shaderPath()); }
 
 void DoubleBlurShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) {
     if (!frame || !canvas) return;
-    if (!sameSize(*passFbo, *frame)) allocateLike(*passFbo, *frame);
+    const auto passFbo = scratchLike(*frame);
+    if (!passFbo) return;
     const float time = globalTimeValue();
     auto pass = [&](const ofFbo& source, int direction) {
         shader.setUniformTexture("tex", source.getTexture(), 4);
@@ -68,7 +75,6 @@ void DoubleBlurShader::drawSettings() { parameterSliders(shaderSettings.get(), {
 
 VHSShader::VHSShader(ShaderSettings* settings)
     : Shader(settings),
-      scratchFbo(std::make_shared<ofFbo>()),
       amount(requiredParameter(settings, "Amount")),
       hsyncJitter(requiredParameter(settings, "Hsync Jitter")),
       chromaEmphasis(requiredParameter(settings, "Chroma Emphasis")),
@@ -80,9 +86,11 @@ VHSShader::VHSShader(ShaderSettings* settings)
       jitterFrequency(requiredParameter(settings, "Jitter Frequency")),
       kernelBias(requiredParameter(settings, "Kernel Bias")) {}
 
-VHSShader::~VHSShader() {
+VHSShader::~VHSShader() { secondPassShader.unload(); }
+
+void VHSShader::releaseResources() {
     secondPassShader.unload();
-    scratchFbo.reset();
+    Shader::releaseResources();
 }
 
 void VHSShader::setup() {
@@ -93,9 +101,9 @@ void VHSShader::setup() {
 void VHSShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) {
     if (!frame || !canvas) return;
     const float fw = frame->getWidth(), fh = frame->getHeight();
-    // The scratch buffer follows the input: kept at its first size, the copy back would cut the
-    // picture after a change of resolution.
-    if (!sameSize(*scratchFbo, *frame)) allocateLike(*scratchFbo, *frame);
+    // The scratch frame follows the input: of another size, the copy back would cut the picture.
+    const auto scratchFbo = scratchLike(*frame);
+    if (!scratchFbo) return;
     const float time = globalTimeValue();
     // The passes and the copy back store what they draw: blended, translucent areas of the input
     // would lose alpha at every step.

@@ -1,7 +1,7 @@
 #pragma once
 // The kinds that run their program more than once or keep a frame buffer of their own: Blur in two
-// passes through a buffer of the input's size, VHS in two programs through a scratch buffer, and
-// Paint, which keeps its painting from frame to frame.
+// passes through a scratch frame of the input's size, VHS in two programs through a scratch frame,
+// and Paint, which keeps its painting from frame to frame.
 #include <memory>
 #include <string>
 
@@ -23,13 +23,10 @@ public:
 
 private:
     std::shared_ptr<Parameter> amount, brightness;
-    // The first pass's picture: kept between frames, made again only when the input's size changes
-    // (each frame clears it before drawing).
-    std::shared_ptr<ofFbo> passFbo = std::make_shared<ofFbo>();
 };
 
-// VHS (60): the first program renders the input into the canvas, the second the canvas into the
-// scratch buffer, which is copied back. The scratch buffer follows the input's size.
+// VHS (60): the first program renders the input into the canvas, the second the canvas into a
+// scratch frame of the input's size, which is copied back.
 class VHSShader : public Shader {
 public:
     explicit VHSShader(ShaderSettings* settings);
@@ -40,8 +37,8 @@ public:
     void setup() override;
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
     void drawSettings() override;
+    void releaseResources() override;
 
-    std::shared_ptr<ofFbo> scratchFbo;
     ofShader secondPassShader;
 
 private:

@@ -56,7 +56,6 @@ public:
     void setup() override {
         auto* layout = LayoutStateService::getInstance();
         outputFbo->allocate(static_cast<int>(layout->outputWidth()), static_cast<int>(layout->outputHeight()), GL_RGBA);
-        scratchFbo->allocate(static_cast<int>(layout->outputWidth()), static_cast<int>(layout->outputHeight()), GL_RGBA);
         update();
     }
     void update() override {

@@ -65,7 +65,6 @@ public:
         : VideoSource(id, "Quadrants", VideoSource_Icon), width_(width), height_(height) {}
     void setup() override {
         outputFbo->allocate(width_, height_, GL_RGBA);
-        scratchFbo->allocate(width_, height_, GL_RGBA);
     }
     void update() override {
         outputFbo->begin();

@@ -19,7 +19,6 @@ void CountingSource::setup() {
     const int w = static_cast<int>(layout->outputWidth());
     const int h = static_cast<int>(layout->outputHeight());
     outputFbo->allocate(w, h, GL_RGBA);
-    scratchFbo->allocate(w, h, GL_RGBA);
 }
 
 void CountingSource::update() {

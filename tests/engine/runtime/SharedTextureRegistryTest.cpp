@@ -82,7 +82,6 @@ public:
     SolidSource(const std::string& id, std::array<int, 4> rgba) : VideoSource(id, "Solid", VideoSource_Icon), color(rgba) {}
     void setup() override {
         outputFbo->allocate(Width, Height, GL_RGBA);
-        scratchFbo->allocate(Width, Height, GL_RGBA);
     }
     void update() override {
         outputFbo->begin();

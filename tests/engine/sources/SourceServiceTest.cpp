@@ -168,10 +168,8 @@ TEST_F(SourceServiceTest, OptionalEffectsComeInTheirOrderAndRunInIt) {
     chain[4]->optionalEnabled = true;
     chain[3]->optionalEnabled = true;
     auto frame = std::make_shared<ofFbo>();
-    auto scratch = std::make_shared<ofFbo>();
     frame->allocate(8, 8, GL_RGBA);
-    scratch->allocate(8, 8, GL_RGBA);
-    runSourceOptionalShaders(chain, frame, scratch);
+    runSourceOptionalShaders(chain, frame);
     EXPECT_EQ(journal, (std::vector<int>{101, 5}));
 
     // A registered source gets its chain, all off; none runs.

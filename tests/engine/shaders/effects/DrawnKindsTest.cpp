@@ -179,7 +179,6 @@ TEST_F(DrawnKindsTest, TransformAsAPostEffect) {
     transform->optionalEnabled = true;
     node->output = frameOf(Width, Height, {0, 0, 0, 0});
     fill(*node->output, picture);
-    node->scratch = frameOf(Width, Height, {0, 0, 0, 0});
     node->runOptionalShaders();
     const ofPixels out = read(*node->output);
     EXPECT_EQ(opaqueBox(out), (Box{0, 45, Width - 1, 134}));
@@ -735,7 +734,6 @@ TEST_F(DrawnKindsTest, ChainsAreCompleteAndEachEffectRendersWhenSwitchedOnThroug
         {nullptr, 0}, {nullptr, 0}, {"Lower", 0.6f}, {"Amount", 1.0f}, {"Amount", 1.0f},
     };
     auto frame = frameOf(Width, Height, {0, 0, 0, 0});
-    auto scratch = frameOf(Width, Height, {0, 0, 0, 0});
     auto expected = frameOf(Width, Height, {0, 0, 0, 0});
     ofSetElapsedTimeForTesting(1.0);
     for (size_t i = 0; i < node->optionalShaders.size(); ++i) {
@@ -746,7 +744,7 @@ TEST_F(DrawnKindsTest, ChainsAreCompleteAndEachEffectRendersWhenSwitchedOnThroug
         vlr_toggle_optional_shader(node->shaderId.c_str(), static_cast<int>(i));
         EXPECT_TRUE(effect->optionalEnabled);
         fill(*frame, picture);
-        Shader::runOptionalShaders(node->optionalShaders, frame, scratch);
+        Shader::runOptionalShaders(node->optionalShaders, frame);
         const ofPixels out = read(*frame);
         fillColor(*expected, 0, 0, 0, 0);
         effect->shade(input, expected);

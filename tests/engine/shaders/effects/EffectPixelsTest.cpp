@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/nodes/ScratchFrames.h"
 #include "engine/shaders/effects/TextureLibrary.h"
 #include "engine/sources/OptionalSourceShaders.h"
 #include "tests/engine/shaders/effects/EffectTestSupport.h"
@@ -272,7 +273,9 @@ TEST_F(EffectPixelsTest, ASourceChainRunsHSBThenMirror) {
     parameterOf(*mirror, "Mirror Type")->setIntValue(2);
     hsb->optionalEnabled = mirror->optionalEnabled = true;
 
-    // The same two passes by hand, in order.
+    // The same two passes by hand, in order (an effect loads its program once it is switched on).
+    hsb->prepareForUse();
+    mirror->prepareForUse();
     auto step = std::make_shared<ofFbo>();
     step->allocate(Width, Height, GL_RGBA);
     fillColor(*step, 0, 0, 0, 0);
@@ -282,9 +285,7 @@ TEST_F(EffectPixelsTest, ASourceChainRunsHSBThenMirror) {
     fillColor(*expected, 0, 0, 0, 0);
     mirror->shade(step, expected);
 
-    auto scratch = std::make_shared<ofFbo>();
-    scratch->allocate(Width, Height, GL_RGBA);
-    runSourceOptionalShaders(chain, input, scratch);
+    runSourceOptionalShaders(chain, input);
     const ofPixels out = read(*input);
     EXPECT_LE(largestDifference(out, read(*expected)), 1);
     EXPECT_GT(largestDifference(out, picture), 40);
@@ -303,8 +304,6 @@ TEST_F(EffectPixelsTest, ANodeChainHoldsEveryBuiltKindAndRunsBackgroundAndDarken
     for (int type : {1, 124, 5, 172, 173}) EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
 
     node->output = input;
-    node->scratch = std::make_shared<ofFbo>();
-    node->scratch->allocate(Width, Height, GL_RGBA);
     for (const auto& effect : node->optionalShaders) {
         if (effect->type() == 124) {
             parameterOf(*effect, "Color")->setColor({1.0f, 1.0f, 1.0f, 1.0f});
@@ -322,6 +321,50 @@ TEST_F(EffectPixelsTest, ANodeChainHoldsEveryBuiltKindAndRunsBackgroundAndDarken
     EXPECT_EQ(band[3], 255);
     EXPECT_LT(band[0], 250);
     EXPECT_LT(rgba(out, 300, 5)[0], rgba(picture, 300, 5)[0]);
+}
+
+// A node holds one frame of its own, its output; its optional effects load their programs only
+// while switched on and draw through scratch frames of the pool. Switched off again, they give
+// their programs back at once and the frames go at the end of the next tick, and the node's
+// picture is as it was.
+TEST_F(EffectPixelsTest, OptionalEffectsHoldProgramsAndFramesOnlyWhileSwitchedOn) {
+    auto node = makeEffect(173);
+    node->createOptionalShaders();
+    auto& pool = ScratchFrames::shared();
+    pool.freeUnused();  // what the catalogue's previews drew through
+    const auto loaded = [&] {
+        int count = 0;
+        for (const auto& effect : node->optionalShaders) count += effect->shader.isLoaded() ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(loaded(), 0);
+    const auto empty = ofkit::liveTextures();
+    node->allocateFbos(Width, Height);
+    const auto allocated = ofkit::liveTextures();
+    EXPECT_EQ(allocated.textures - empty.textures, 1);
+    EXPECT_EQ(allocated.bytes - empty.bytes, static_cast<long long>(Width) * Height * 4);
+
+    const auto drawn = [&] {
+        fill(*node->output, picture);
+        node->runOptionalShaders();
+        return read(*node->output);
+    };
+    EXPECT_EQ(largestDifference(drawn(), picture), 0);
+    EXPECT_EQ(pool.size(), 0u) << "no scratch frame while every effect is off";
+    for (const auto& effect : node->optionalShaders) effect->setOptionalEnabled(true);
+    drawn();
+    for (const auto& effect : node->optionalShaders)
+        EXPECT_TRUE(effect->shader.isLoaded() || effect->drawsWithoutProgram()) << effect->name();
+    EXPECT_GE(pool.size(), 1u);
+
+    for (const auto& effect : node->optionalShaders) effect->setOptionalEnabled(false);
+    EXPECT_EQ(loaded(), 0);
+    EXPECT_EQ(largestDifference(drawn(), picture), 0);
+    pool.endTick();
+    pool.endTick();
+    EXPECT_EQ(pool.size(), 0u);
+    EXPECT_EQ(ofkit::liveTextures().textures, allocated.textures);
+    EXPECT_EQ(ofkit::liveTextures().bytes, allocated.bytes);
 }
 
 TEST_F(EffectPixelsTest, SavedChainsComeBackByTypeWhateverTheirOrder) {
@@ -444,8 +487,6 @@ TEST_F(EffectPixelsTest, ContactSheetOfEveryKind) {
         ASSERT_TRUE(node) << other.type;
         node->output = std::make_shared<ofFbo>();
         node->output->allocate(Width, Height, GL_RGBA);
-        node->scratch = std::make_shared<ofFbo>();
-        node->scratch->allocate(Width, Height, GL_RGBA);  // Blend's second buffer
         if (other.prepare) other.prepare(node);
         render(*node, 3.0f);
         sheet.place(cell, 0, canvas->getTexture());

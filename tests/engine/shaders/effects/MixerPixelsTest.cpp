@@ -57,13 +57,11 @@ protected:
         EffectTest::TearDown();
     }
 
-    // A node of the kind with its buffers allocated (Blend needs its scratch buffer).
+    // A node of the kind with its output allocated.
     std::shared_ptr<Shader> makeNode(int type) {
         auto node = makeEffect(type);
         node->output = std::make_shared<ofFbo>();
         node->output->allocate(Width, Height, GL_RGBA);
-        node->scratch = std::make_shared<ofFbo>();
-        node->scratch->allocate(Width, Height, GL_RGBA);
         return node;
     }
 
@@ -645,9 +643,7 @@ TEST_F(MixerPixelsTest, ASourceChainWithColorMaskAndLumaMaskKeysItsPicture) {
     createSourceOptionalShaders(chain);
     for (const auto& effect : chain)
         if (effect->type() == 45 || effect->type() == 41) effect->optionalEnabled = true;
-    auto scratch = std::make_shared<ofFbo>();
-    scratch->allocate(Width, Height, GL_RGBA);
-    runSourceOptionalShaders(chain, input, scratch);
+    runSourceOptionalShaders(chain, input);
     const ofPixels out = read(*input);
     // Dark parts (below the luma window's 0.5) are keyed out; bright ones stay.
     const Rgba dark = rgba(picture, 5, 5), bright = rgba(picture, Width - 5, Height / 2 - 5);

@@ -142,7 +142,6 @@ TEST_F(PassKindsTest, VHSFollowsAChangeOfInputSize) {
     auto* vhs = dynamic_cast<VHSShader*>(node.get());
     ASSERT_TRUE(vhs);
     render(*node, 2.0f);
-    EXPECT_EQ(vhs->scratchFbo->getWidth(), Width);
 
     // Twice the size: the whole picture goes through both passes, as a fresh node would draw it.
     auto big = frameOf(Width * 2, Height * 2);
@@ -155,8 +154,6 @@ TEST_F(PassKindsTest, VHSFollowsAChangeOfInputSize) {
         return read(*target);
     };
     const ofPixels resized = shadeAt(*node);
-    EXPECT_EQ(vhs->scratchFbo->getWidth(), Width * 2);
-    EXPECT_EQ(vhs->scratchFbo->getHeight(), Height * 2);
     auto fresh = makeEffect(60);
     EXPECT_LE(largestDifference(resized, shadeAt(*fresh)), 1);
     EXPECT_GT(largestDifference(resized, testPicture(Width * 2, Height * 2)), 8) << "no tape faults";
