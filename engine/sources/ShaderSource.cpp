@@ -74,6 +74,8 @@ void ShaderSource::update() {
     outputFbo->end();
 }
 
+bool ShaderSource::carriesState() { return shader && shader->carriesState(); }
+
 nlohmann::json ShaderSource::serialize() {
     const auto [px, py] = savedPosition();
     nlohmann::json j = {{"videoSourceType", static_cast<int>(VideoSource_Shader)},

@@ -25,6 +25,9 @@ public:
     // source's previous output as its input, marks its parameters in use and copies the canvas
     // into the output.
     void update() override;
+    // As its generator. (A generator reads its own last picture only as a faint feed, which fades
+    // within a few frames, not as state.)
+    bool carriesState() override;
     // {"videoSourceType": 4, "shaderSourceType", "id", "x", "y", "shader": generator settings};
     // "shader" is left out without a generator.
     nlohmann::json serialize() override;
