@@ -13,6 +13,7 @@
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/Parameter.h"
 #include "engine/nodes/NodeDemand.h"
+#include "engine/runtime/BrowserPreviews.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/VideoSourceService.h"
@@ -47,6 +48,7 @@ std::string blendBetween(const std::string& first, const std::string& second) {
 struct Built {
     std::map<std::string, std::string> ids;
     std::vector<NodeDemand::Look> looks;
+    std::string preview;  // a browser preview made for the run
 };
 struct GraphCase {
     const char* name;
@@ -89,6 +91,16 @@ const std::vector<GraphCase>& graphCases() {
          },
          {"first", "second", "blend"},
          {"other", "otherHsb"}},
+        {"source read by an effect's browser preview",
+         [] {
+             Built b = chain("hsb");
+             b.looks = {};
+             b.preview = BrowserPreviews::getInstance()->create(ShaderTypeHSB, false);
+             BrowserPreviews::getInstance()->setPreviewSourceId(b.ids["source"]);
+             return b;
+         },
+         {"source"},
+         {"hsb", "mirror", "blur"}},
         {"feedback loop nobody looks at",
          [] {
              Built b;
@@ -147,6 +159,10 @@ protected:
         Run result;
         for (const auto& [name, id] : built.ids) result.passes[name] = nodeFor(id)->frameCounter - before[name];
         for (const auto& name : graph.needed) result.pictures[name] = picture(built.ids.at(name));
+        if (!built.preview.empty()) {
+            BrowserPreviews::getInstance()->destroy(built.preview);
+            BrowserPreviews::getInstance()->setPreviewSourceId("");
+        }
         return result;
     }
 
