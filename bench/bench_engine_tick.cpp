@@ -10,6 +10,10 @@
 //                             (engine - bare) / N: what the engine adds per node).
 //   BM_EngineTickShared/N     the tick with every node shared with the front end (640 x 360)
 //   BM_PublishSharedFrames/N  the publish step alone: N + 1 new frames blitted into shared surfaces
+//   BM_TickShown/N/mode       the tick of N nodes at 1280 x 720 (chains of a source and nine
+//                             Isofractal nodes), each shared: mode 0 with every pass drawn (as
+//                             before the engine knew what is shown), 1 with every node's card
+//                             shown, 2 with the cards off screen (nothing shown)
 //
 // The bare chain is what a hand-written GL program needs for the same pictures: per node, bind the
 // node's frame buffer, clear it once, use the program, set its uniforms at locations looked up once,
@@ -36,6 +40,7 @@
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/Identifiers.h"
+#include "engine/nodes/NodeDemand.h"
 #include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/runtime/EngineLoop.h"
@@ -83,16 +88,22 @@ void resetGraph() {
     VideoSourceService::getInstance()->clear();
 }
 
-// A source and a chain of `count` Isofractal nodes below it at the size; returns every node's id.
-std::vector<std::string> buildChain(int count, int width, int height) {
+// `count` nodes at the size, in chains of a source and up to `chainLength` - 1 Isofractal nodes
+// below it; returns every node's id.
+std::vector<std::string> buildChains(int count, int width, int height, int chainLength) {
     resetGraph();
     LayoutStateService::getInstance()->setCustomResolution(static_cast<float>(width), static_cast<float>(height));
-    auto source = std::make_shared<SolidSource>(generateUUID());
-    VideoSourceService::getInstance()->addVideoSource(source, source->id(), nlohmann::json(0));
-    std::vector<std::string> ids{source->id()};
     auto* chainer = ShaderChainerService::getInstance();
-    std::shared_ptr<Connectable> previous = source;
+    std::vector<std::string> ids;
+    std::shared_ptr<Connectable> previous, source;
     for (int i = 0; i < count; ++i) {
+        if (i % chainLength == 0) {
+            auto solid = std::make_shared<SolidSource>(generateUUID());
+            VideoSourceService::getInstance()->addVideoSource(solid, solid->id(), nlohmann::json(0));
+            source = previous = solid;
+            ids.push_back(solid->id());
+            continue;
+        }
         auto shader = chainer->makeShader(ShaderTypeIsoFract, generateUUID(), nlohmann::json(0));
         chainer->addShader(shader);
         chainer->makeConnection(previous, shader, previous == source ? 1 : 0, 0, 0, false);
@@ -100,6 +111,11 @@ std::vector<std::string> buildChain(int count, int width, int height) {
         previous = shader;
     }
     return ids;
+}
+
+// A source and a chain of `count` Isofractal nodes below it at the size.
+std::vector<std::string> buildChain(int count, int width, int height) {
+    return buildChains(count + 1, width, height, count + 1);
 }
 
 // The Isofractal chain in bare OpenGL: the program the node loads, its own quad and frame buffers.
@@ -270,15 +286,12 @@ void printTable() {
 constexpr int SharedWidth = 640;
 constexpr int SharedHeight = 360;
 
-void BM_EngineTickShared(benchmark::State& state) {
-    if (!engineReady()) {
-        state.SkipWithError("no OpenGL context: run under xvfb-run -a");
-        return;
-    }
-    const auto ids = buildChain(static_cast<int>(state.range(0)), SharedWidth, SharedHeight);
+// Shares every node, warms up, measures one tick (to glFinish) per iteration, then stops sharing
+// and empties the graph.
+void tickShared(benchmark::State& state, const std::vector<std::string>& ids) {
     for (const auto& id : ids) vlr_register_shared_texture(id.c_str());
     auto* loop = EngineLoop::getInstance();
-    for (int i = 0; i < 3; ++i) loop->tick();  // surfaces and programs warmed up
+    for (int i = 0; i < 2; ++i) loop->tick();  // surfaces and programs warmed up
     glFinish();
     for (auto _ : state) {
         loop->tick();
@@ -287,6 +300,14 @@ void BM_EngineTickShared(benchmark::State& state) {
     for (const auto& id : ids) vlr_unregister_shared_texture(id.c_str());
     loop->tick();
     resetGraph();
+}
+
+void BM_EngineTickShared(benchmark::State& state) {
+    if (!engineReady()) {
+        state.SkipWithError("no OpenGL context: run under xvfb-run -a");
+        return;
+    }
+    tickShared(state, buildChain(static_cast<int>(state.range(0)), SharedWidth, SharedHeight));
     state.counters["nodes"] = static_cast<double>(state.range(0));
 }
 
@@ -321,6 +342,26 @@ void BM_PublishSharedFrames(benchmark::State& state) {
                                                                   benchmark::Counter::kInvert);
 }
 
+void BM_TickShown(benchmark::State& state) {
+    if (!engineReady()) {
+        state.SkipWithError("no OpenGL context: run under xvfb-run -a");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
+    const auto ids = buildChains(count, 1280, 720, 10);
+    auto* demand = NodeDemand::getInstance();
+    demand->setSkipping(mode != 0);
+    std::vector<NodeDemand::Look> cards;
+    if (mode == 1)
+        for (const auto& id : ids) cards.push_back({id, 260, 146});
+    demand->setLooks(cards);
+    tickShared(state, ids);
+    demand->clearLooks();
+    demand->setSkipping(true);
+    state.counters["nodes"] = count;
+}
+
 void pairArguments(benchmark::internal::Benchmark* b) {
     for (auto [width, height] : {std::pair{640, 360}, std::pair{1280, 720}})
         for (int count : {1, 5, 10}) b->Args({width, height, count});
@@ -329,6 +370,11 @@ void pairArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_TickVsBare)->Apply(pairArguments)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineTickShared)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishSharedFrames)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickShown)
+    ->ArgsProduct({{1, 10, 50, 200}, {0, 1, 2}})
+    ->MinTime(2.0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,8 +4,13 @@
 
 #include "platform/kit/GlTurn.h"
 
+#include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
 
 #include "app/client/VeloranEngine.h"
 #include "platform/ui/Draw.h"
@@ -20,7 +25,10 @@ struct TextureProvider::Read {
 TextureProvider& TextureProvider::shared() {
     static TextureProvider* const provider = [] {
         auto* p = new TextureProvider(VeloranEngine::shared());
-        ui::UiWindow::addRenderedHook([p] { p->endReads(); });
+        ui::UiWindow::addRenderedHook([p] {
+            p->endReads();
+            p->frameRendered();
+        });
         return p;
     }();
     return *provider;
@@ -48,8 +56,61 @@ std::shared_ptr<SharedSurface> TextureProvider::surfaceFor(const std::string& id
     return current;
 }
 
-std::optional<TextureProvider::Texture> TextureProvider::texture(const std::string& id) {
+std::optional<TextureProvider::Texture> TextureProvider::texture(const std::string& id, float width, float height) {
+    noteLook(id, width, height);
     return texture(surfaceFor(id));
+}
+
+std::shared_ptr<SharedSurface> TextureProvider::surface(const std::string& id) {
+    noteLook(id, 0, 0);
+    return surfaceFor(id);
+}
+
+void TextureProvider::Look::widen(const Look& other) {
+    const bool full = (width == 0 && height == 0) || (other.width == 0 && other.height == 0);
+    width = full ? 0 : std::max(width, other.width);
+    height = full ? 0 : std::max(height, other.height);
+}
+
+void TextureProvider::noteLook(const std::string& id, float width, float height) {
+    const void* window = glfwGetCurrentContext();
+    if (!window) return;  // outside a window's frame nothing is shown
+    const float scale = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale.x : 1.f;
+    const auto pixels = [scale](float points) { return points > 0 ? std::max(1, int(std::ceil(points * scale))) : 0; };
+    Look look{pixels(width), pixels(height)};
+    if (look.width == 0 || look.height == 0) look = {};
+    auto [it, fresh] = building_[window].try_emplace(id, look);
+    if (!fresh) it->second.widen(look);
+}
+
+void TextureProvider::frameRendered() {
+    const void* window = glfwGetCurrentContext();
+    if (!window) return;
+    auto built = building_.find(window);
+    if (built == building_.end()) {
+        shown_.erase(window);
+    } else {
+        shown_[window] = std::move(built->second);
+        building_.erase(built);
+    }
+    // A window closed or hidden shows nothing any more.
+    std::unordered_set<const void*> open{window};
+    for (const auto& other : ui::UiApp::shared().windows())
+        if (other->visible()) open.insert(other->glfw());
+    std::erase_if(shown_, [&](const auto& entry) { return !open.count(entry.first); });
+
+    Looks all;
+    for (const auto& [owner, looks] : shown_)
+        for (const auto& [id, look] : looks) {
+            auto [it, fresh] = all.try_emplace(id, look);
+            if (!fresh) it->second.widen(look);
+        }
+    if (told_ && *told_ == all) return;
+    std::vector<VeloranEngine::TextureLook> list;
+    list.reserve(all.size());
+    for (const auto& [id, look] : all) list.push_back({id, look.width, look.height});
+    engine_.setShownTextures(list);
+    told_ = std::move(all);
 }
 
 std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shared_ptr<SharedSurface>& surface) {
@@ -70,6 +131,7 @@ std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shar
 }
 
 std::optional<TextureProvider::Image> TextureProvider::snapshot(const std::string& id) {
+    noteLook(id, 0, 0);
     auto surface = surfaceFor(id);
     if (!surface) return std::nullopt;
     ofkit::GlTurn turn;

@@ -6,6 +6,11 @@
 // cover the real draw. snapshot() copies a node's picture as RGBA rows, top row first, in the
 // current (consumer's) context. Main thread, with a context of the engine's share group current.
 //
+// What is shown: every picture looked up while a window builds its frame is one that window shows
+// (views look up only what they draw). Once a window's frame is rendered, its list replaces the
+// one of its last frame, and when the pictures shown by all open windows change, the engine is
+// told (it draws only what is shown, or needed by what is shown).
+//
 // TextureDisplayView shows one node's live picture in an ImGui layout: a 0.15 grey box, then
 // the picture over it; it takes no input, so clicks reach what lies beneath.
 #include <cstdint>
@@ -44,10 +49,13 @@ public:
     // A lookup that finds no surface forgets the id's entry; one whose size is below 1 keeps it.
     // A picture found asks for the next frame (it is live); one missing asks for a frame
     // MissingRetrySeconds later, so that it shows once the engine shares it.
-    std::optional<Texture> texture(const std::string& id);
+    // `width` and `height`: the size the picture is drawn at, in points (0: not known, taken as
+    // the picture's full size).
+    std::optional<Texture> texture(const std::string& id, float width = 0, float height = 0);
     // The id's surface now, for a caller that keeps showing its last picture after the id stops
     // sharing (or until another id has one); none as for texture().
-    std::shared_ptr<SharedSurface> surface(const std::string& id) { return surfaceFor(id); }
+    // The id counts as shown at its full size.
+    std::shared_ptr<SharedSurface> surface(const std::string& id);
     // The newest picture of a surface the caller keeps, for the frame being built.
     std::optional<Texture> texture(const std::shared_ptr<SharedSurface>& surface);
     // A copy of the id's current picture.
@@ -56,6 +64,9 @@ public:
     void clear();
     // Ends the reads begun since the last call: after the frame's draw data has been rendered.
     void endReads();
+    // After a window's frame was rendered (its context current): what it showed becomes its list,
+    // and the engine hears of a change in what all open windows show.
+    void frameRendered();
 
     static constexpr double MissingRetrySeconds = 0.1;
 
@@ -66,11 +77,25 @@ public:
 
 private:
     struct Read;
+    // A picture shown: the largest size it is drawn at in a frame, in pixels (0: its full size).
+    struct Look {
+        int width = 0;
+        int height = 0;
+        bool operator==(const Look&) const = default;
+        // The larger of two looks; a full-size look wins.
+        void widen(const Look& other);
+    };
+    using Looks = std::unordered_map<std::string, Look>;
     std::shared_ptr<SharedSurface> surfaceFor(const std::string& id);
+    // Notes that the window whose frame is being built shows the id at the size (points).
+    void noteLook(const std::string& id, float width, float height);
 
     VeloranEngine& engine_;
     std::unordered_map<std::string, std::shared_ptr<SharedSurface>> cache_;
     std::vector<std::unique_ptr<Read>> openReads_;
+    // By window (its GL context): the looks of the frame being built and of its last frame.
+    std::unordered_map<const void*, Looks> building_, shown_;
+    std::optional<Looks> told_;  // what the engine was told last
 };
 
 // One node's live picture, sized by the caller.

@@ -525,6 +525,14 @@ void VeloranEngine::setPreviewSourceId(const Text& sourceId) {
 void VeloranEngine::registerSharedTexture(const std::string& id) { vlr_register_shared_texture(id.c_str()); }
 void VeloranEngine::unregisterSharedTexture(const std::string& id) { vlr_unregister_shared_texture(id.c_str()); }
 
+void VeloranEngine::setShownTextures(const std::vector<TextureLook>& looks) {
+    std::vector<VLRTextureLook> list;
+    list.reserve(looks.size());
+    for (const auto& look : looks) list.push_back({look.id.c_str(), look.width, look.height});
+    static const VLRTextureLook none{};  // an empty list is not NULL: nothing is shown
+    vlr_set_shown_textures(list.empty() ? &none : list.data(), static_cast<int>(list.size()));
+}
+
 std::shared_ptr<SharedSurface> VeloranEngine::getSharedTextureSurface(const std::string& id) {
     VLRSharedSurface* surface = vlr_get_shared_texture_surface(id.c_str());
     if (!surface) return nullptr;

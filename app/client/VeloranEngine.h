@@ -447,6 +447,13 @@ public:
     void setPreviewSourceId(const Text& sourceId);  // direct; absent: the engine chooses
     void registerSharedTexture(const std::string& id);
     void unregisterSharedTexture(const std::string& id);
+    // The pictures the front end shows now: id to the largest size shown, in pixels (direct).
+    struct TextureLook {
+        std::string id;
+        int width = 0;
+        int height = 0;
+    };
+    void setShownTextures(const std::vector<TextureLook>& looks);
     std::shared_ptr<SharedSurface> getSharedTextureSurface(const std::string& id);
     int64_t getSharedTextureWidth(const std::string& id);
     int64_t getSharedTextureHeight(const std::string& id);

@@ -43,6 +43,9 @@ public:
     virtual std::shared_ptr<VideoSourceSettings> sourceSettings() = 0;
     virtual std::shared_ptr<ofFbo> frame() = 0;
     virtual ConnectableType connectableType() = 0;
+    // True for kinds whose picture depends on the passes before it (feedback, simulations, movies,
+    // clocks and counters advanced by each pass): their pass runs every tick, shown or not.
+    virtual bool carriesState() { return false; }
 
     // Depth-first search upstream through the input connections, lowest slot first. The visited
     // set (empty from the caller) ends cycles. The node must be owned by a shared_ptr.

@@ -152,7 +152,7 @@ std::string BrowserPreviews::previewSourceId() const {
     return sourceId_;
 }
 
-std::shared_ptr<ofFbo> BrowserPreviews::chosenSourceFrame() {
+std::shared_ptr<VideoSource> BrowserPreviews::chosenSource() {
     const auto sources = VideoSourceService::getInstance()->allVideoSources();
     auto usable = [](const std::shared_ptr<VideoSource>& source) {
         if (!source || !source->active.load()) return false;
@@ -162,17 +162,26 @@ std::shared_ptr<ofFbo> BrowserPreviews::chosenSourceFrame() {
     if (const std::string chosen = previewSourceId(); !chosen.empty()) {
         for (const auto& source : sources) {
             if (source->id() != chosen) continue;
-            if (usable(source)) return source->frame();
+            if (usable(source)) return source;
             break;
         }
     }
     for (auto it = sources.rbegin(); it != sources.rend(); ++it)
-        if (usable(*it)) return (*it)->frame();
+        if (usable(*it)) return *it;
     return nullptr;
 }
 
+std::string BrowserPreviews::inputSourceId() {
+    const bool effects =
+        std::any_of(previews.begin(), previews.end(), [](const auto& preview) { return !preview.second.isSource; });
+    if (!effects) return {};
+    const auto source = chosenSource();
+    return source ? source->id() : std::string();
+}
+
 std::shared_ptr<ofFbo> BrowserPreviews::inputFrame() {
-    if (const auto frame = chosenSourceFrame()) {
+    if (const auto chosen = chosenSource()) {
+        const auto frame = chosen->frame();
         // Scaled once to the previews' size: every effect preview of the tick reads this copy.
         if (!scaledInput) {
             scaledInput = std::make_shared<ofFbo>();

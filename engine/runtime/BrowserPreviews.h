@@ -25,6 +25,7 @@
 
 class Shader;
 class ShaderSource;
+class VideoSource;
 class ofFbo;
 
 class BrowserPreviews {
@@ -61,6 +62,8 @@ public:
     // Any thread; "" lets the render choose the input.
     void setPreviewSourceId(const std::string& id);
     std::string previewSourceId() const;
+    // The graph source the effect previews read (engine thread); "" while none is read.
+    std::string inputSourceId();
 
     // Per tick, on the engine thread: renders and publishes the new previews and, within the
     // budget, the others in turn.
@@ -92,7 +95,8 @@ private:
 
     // The picture the effect previews take as input this tick, at the previews' size.
     std::shared_ptr<ofFbo> inputFrame();
-    std::shared_ptr<ofFbo> chosenSourceFrame();
+    // The chosen graph source with a picture (or else the last active one with a picture).
+    std::shared_ptr<VideoSource> chosenSource();
     // Renders a generator source into its output frame; false when it could not.
     bool renderSource(ShaderSource& source, int* loadAttempts);
     std::shared_ptr<ofFbo> renderEffect(Entry& entry, const std::shared_ptr<ofFbo>& input);

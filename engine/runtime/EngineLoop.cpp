@@ -25,6 +25,7 @@
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
+#include "engine/nodes/NodeDemand.h"
 #include "engine/nodes/ScratchFrames.h"
 #include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/persistence/BookmarkService.h"
@@ -37,9 +38,11 @@
 #include "platform/kit/GlTurn.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/shaders/PreviewCache.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/effects/TextureLibrary.h"
 #include "engine/sources/ShaderSourceTypes.h"
+#include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
 #include "engine/workspace/ConfigService.h"
 #include "platform/kit/ofAppGLFWWindow.h"
@@ -302,6 +305,7 @@ void EngineLoop::tick() {
         MidiSmoothingService::getInstance()->update();
     }
 
+    planNeededPasses();
     VideoSourceService::getInstance()->update();
     ShaderChainerService::getInstance()->processFrame();
     BrowserPreviews::getInstance()->render();  // before the shared frames are published
@@ -321,6 +325,16 @@ void EngineLoop::tick() {
     // The previews' budget follows the engine's own work.
     BrowserPreviews::getInstance()->noteTickWork(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+}
+
+void EngineLoop::planNeededPasses() {
+    std::vector<std::shared_ptr<Connectable>> nodes;
+    for (auto& source : VideoSourceService::getInstance()->allVideoSources()) nodes.push_back(std::move(source));
+    for (auto& shader : ShaderChainerService::getInstance()->allShaders()) nodes.push_back(std::move(shader));
+    std::vector<std::string> readers = Recordings::getInstance()->recordedNodes();
+    if (std::string input = BrowserPreviews::getInstance()->inputSourceId(); !input.empty())
+        readers.push_back(std::move(input));
+    NodeDemand::getInstance()->plan(nodes, readers);
 }
 
 void EngineLoop::autosaveCheck(double now) {

@@ -85,6 +85,10 @@ public:
     // that take it again).
     std::recursive_mutex& stateMutex() { return stateMutex_; }
 
+    // The tick's first drawing step: which node passes are needed (NodeDemand), from what the
+    // front end shows and what the engine reads itself (recordings, the browser previews' input).
+    void planNeededPasses();
+
     // The tick's autosave step at kit time `now` (seconds): from 10 s on, at most once every 50 s,
     // writes the configuration when it differs from the copy last written.
     void autosaveCheck(double now);

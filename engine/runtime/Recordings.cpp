@@ -158,6 +158,14 @@ size_t Recordings::activeCount() {
     return entries_.size() + unreported();
 }
 
+std::vector<std::string> Recordings::recordedNodes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> nodes;
+    nodes.reserve(entries_.size());
+    for (const auto& [id, entry] : entries_) nodes.push_back(entry->nodeId);
+    return nodes;
+}
+
 void Recordings::feed() {
     release();
     std::lock_guard<std::mutex> lock(mutex_);

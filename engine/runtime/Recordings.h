@@ -55,6 +55,8 @@ public:
     void finishAll(double seconds = 30);
     // Recordings open or still finishing.
     size_t activeCount();
+    // The nodes recorded now (their pictures are needed every tick).
+    std::vector<std::string> recordedNodes();
 
     Recordings(const Recordings&) = delete;
     Recordings& operator=(const Recordings&) = delete;

@@ -14,6 +14,7 @@
 #include "engine/model/Settings.h"
 #include "engine/nodes/Connection.h"
 #include "engine/nodes/FeedbackSource.h"
+#include "engine/nodes/NodeDemand.h"
 #include "engine/nodes/ScratchFrames.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/shaders/ShaderCatalogue.h"
@@ -262,6 +263,8 @@ void Shader::loadOptionalShaders(const std::vector<std::shared_ptr<Shader>>& lis
 void Shader::traverseFrame(const std::shared_ptr<ofFbo>& frame) {
     // A stopping engine leaves the rest of its frame undrawn.
     if (!active.load(std::memory_order_relaxed) || engineStopping()) return;
+    // Nobody needs this picture (nor, then, any below it): it keeps its last one.
+    if (!NodeDemand::getInstance()->isNeeded(*this)) return;
     // Chains are trees, but a strand rendered from inside a node (an auxiliary strand) may lead
     // back into a chain that is being drawn: the walk never goes deeper than any real graph.
     static thread_local int depth = 0;

@@ -110,6 +110,8 @@ public:
     int type() override { return record.id; }
     int inputCount() override { return kind.inputs; }
     std::string shaderFileName() override { return kind.stem; }
+    // A private clock advances only with passes.
+    bool carriesState() override { return kind.clock == ShaderClock::privateClock; }
     void setup() override;
     // Binds the canvas and the program, sets the row's uniforms in order and draws the input frame.
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;

@@ -30,6 +30,7 @@ public:
     // cache when the movie is small enough.
     void setup() override;
     void update() override;
+    bool carriesState() override { return true; }
     // {"path", "id", "sourceName", "videoSourceType", "mute", "volume", "boomerang", "settings", "x", "y"}.
     nlohmann::json serialize() override;
     // Reads those keys (the JSON library's error for a missing or mistyped one) and applies the range;

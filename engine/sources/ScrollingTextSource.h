@@ -16,6 +16,7 @@ public:
     void setup() override;
     // Moves the text, rests at the end of a course, restarts on a new text, and draws.
     void update() override;
+    bool carriesState() override { return true; }
     // The text source's keys with "videoSourceType" 7, "speed", "vertical", "delay", "reverse".
     nlohmann::json serialize() override;
     // The text source's keys, then each of "speed", "vertical", "delay", "reverse" that is present

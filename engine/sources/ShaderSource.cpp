@@ -73,6 +73,8 @@ void ShaderSource::update() {
     for (const auto& parameter : shader->shaderSettings->parameters) parameters->markParameterInUse(parameter);
 }
 
+bool ShaderSource::carriesState() { return shader && shader->carriesState(); }
+
 nlohmann::json ShaderSource::serialize() {
     const auto [px, py] = savedPosition();
     nlohmann::json j = {{"videoSourceType", static_cast<int>(VideoSource_Shader)},

@@ -28,6 +28,9 @@ public:
     // output as its input and copies the canvas into the output; false when there was nothing to
     // draw into.
     bool drawGenerator();
+    // As its generator. (A generator reads its own last picture only as a faint feed, which fades
+    // within a few frames, not as state.)
+    bool carriesState() override;
     // {"videoSourceType": 4, "shaderSourceType", "id", "x", "y", "shader": generator settings};
     // "shader" is left out without a generator.
     nlohmann::json serialize() override;

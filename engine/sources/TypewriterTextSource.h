@@ -16,6 +16,7 @@ public:
     void setup() override;
     // At most one character more per tick; the revealed part is drawn at the text's position.
     void update() override;
+    bool carriesState() override { return true; }
     // The text source's keys with "videoSourceType" 6, "speed" and "hold".
     nlohmann::json serialize() override;
     void deserialize(const nlohmann::json& j) override;

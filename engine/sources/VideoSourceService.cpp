@@ -13,6 +13,7 @@
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
+#include "engine/nodes/NodeDemand.h"
 #include "engine/nodes/NodeGraph.h"
 #include "engine/persistence/BookmarkService.h"
 #include "engine/persistence/LayoutStateService.h"
@@ -96,6 +97,7 @@ void VideoSourceService::update() {
     for (const auto& [id, source] : sources) {
         if (engineStopping()) return;  // the frame is left undrawn
         if (!source || !source->active.load(std::memory_order_relaxed)) continue;
+        if (!NodeDemand::getInstance()->isNeeded(*source)) continue;  // keeps its last picture
         source->update();
         source->applyOptionalShaders();
         if (source->feedbackSource && source->outputFbo) source->feedbackSource->pushFrame(source->outputFbo);

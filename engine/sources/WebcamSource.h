@@ -36,6 +36,7 @@ public:
     // Reopens when "Device" changed; on a new camera frame draws it into the raw frame and through
     // the transform block into the output.
     void update() override;
+    bool carriesState() override { return true; }
     // {"id", "sourceName", "videoSourceType": 0, "settings", "x", "y"}.
     nlohmann::json serialize() override;
     // Reads "id", "sourceName" (the JSON library's error when missing) and "settings"; anything but

@@ -1,6 +1,10 @@
 // The bridge's shared-texture calls: all direct, safe on any thread.
+#include "engine/nodes/NodeDemand.h"
 #include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,18 @@ VLRSharedSurface* vlr_get_shared_texture_surface(const char* id) {
 int vlr_get_shared_texture_width(const char* id) { return id ? SharedTextureRegistry::getInstance()->widthFor(id) : 0; }
 
 int vlr_get_shared_texture_height(const char* id) { return id ? SharedTextureRegistry::getInstance()->heightFor(id) : 0; }
+
+void vlr_set_shown_textures(const VLRTextureLook* looks, int count) {
+    if (!looks) {
+        NodeDemand::getInstance()->clearLooks();
+        return;
+    }
+    std::vector<NodeDemand::Look> list;
+    list.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        if (looks[i].id) list.push_back({looks[i].id, std::max(looks[i].width, 0), std::max(looks[i].height, 0)});
+    NodeDemand::getInstance()->setLooks(list);
+}
 
 void vlr_retain_shared_surface(VLRSharedSurface* surface) {
     if (surface) unwrap(surface)->retain();

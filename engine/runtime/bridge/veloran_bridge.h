@@ -140,6 +140,19 @@ VLRSharedSurface* vlr_get_shared_texture_surface(const char* id);
 int vlr_get_shared_texture_width(const char* id);
 int vlr_get_shared_texture_height(const char* id);
 
+/* One shared picture on show: its id and the largest size it is shown at, in pixels. */
+typedef struct VLRTextureLook {
+    const char* id;
+    int width;
+    int height;
+} VLRTextureLook;
+/* The shared pictures the caller shows now, replacing the list it gave last. From the next tick
+ * the engine draws only the nodes whose pictures are shown, feed a node that is drawn, are read
+ * by the engine itself (recordings, browser previews, feedback effects) or carry state from frame
+ * to frame; the others keep their last picture. Until the first call every node is drawn; a NULL
+ * list returns to that. Direct, any thread. */
+void vlr_set_shown_textures(const VLRTextureLook* looks, int count);
+
 void vlr_retain_shared_surface(VLRSharedSurface* surface);
 /* Drops one reference; the engine deletes the GL objects after the last one. Any thread. */
 void vlr_release_shared_surface(VLRSharedSurface* surface);

@@ -83,6 +83,7 @@ class CirclePathShader : public Shader {
 public:
     explicit CirclePathShader(ShaderSettings* settings);
     int type() override { return 59; }
+    bool carriesState() override { return true; }
     int inputCount() override { return 1; }
     bool drawsWithoutProgram() override { return true; }
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
@@ -100,6 +101,7 @@ class BounceShader : public Shader {
 public:
     explicit BounceShader(ShaderSettings* settings);
     int type() override { return 58; }
+    bool carriesState() override { return true; }
     int inputCount() override { return 1; }
     bool drawsWithoutProgram() override { return true; }
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
@@ -125,6 +127,7 @@ public:
 
     explicit SnowfallShader(ShaderSettings* settings);
     int type() override { return 62; }
+    bool carriesState() override { return true; }
     int inputCount() override { return 1; }
     std::string shaderFileName() override { return "Snowfall"; }
     void setup() override;

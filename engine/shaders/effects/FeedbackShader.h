@@ -26,6 +26,7 @@ public:
     explicit FeedbackShader(FeedbackSettings* settings);
 
     int type() override { return 7; }
+    bool carriesState() override { return true; }
     int inputCount() override { return 1; }
     bool supportsAuxOutput() override;
     void setup() override;

@@ -96,6 +96,7 @@ public:
     explicit SwitcherShader(ShaderSettings* settings);
     ~SwitcherShader() override;
     int type() override { return 76; }
+    bool carriesState() override { return true; }
     int inputCount() override { return multiInputCount(*this); }
     std::string shaderFileName() override { return "Mix"; }
     bool alwaysShade() override { return true; }

@@ -54,6 +54,7 @@ public:
     explicit PaintShader(ShaderSettings* settings);
     ~PaintShader() override;
     int type() override { return 55; }
+    bool carriesState() override { return true; }
     int inputCount() override { return 1; }
     std::string shaderFileName() override { return "Paint"; }
     void setup() override;

@@ -18,6 +18,7 @@ public:
     explicit ScrapbookShader(ShaderSettings* settings);
     ~ScrapbookShader() override;
     int type() override { return 162; }
+    bool carriesState() override { return true; }
     // One free pin after the connected ones.
     int inputCount() override { return static_cast<int>(inputs.size()) + 1; }
     bool drawsWithoutProgram() override { return true; }

@@ -58,6 +58,7 @@ public:
     explicit FlockingShader(FlockingSettings* settings);
 
     int type() override { return 163; }
+    bool carriesState() override { return true; }
     int inputCount() override { return 1; }
     // Fills the dot outline's directions; loads no program.
     void setup() override;

@@ -206,6 +206,41 @@ TEST_F(TextureProviderTest, AMissingPictureAsksForAFrameShortlyAfter) {
     EXPECT_TRUE(TextureProvider::shared().hasEntry(wanted)) << "the picture shows in the frame asked for";
 }
 
+// What a window's frame shows is what the engine draws: a picture no window shows stands still
+// (its node's pass is skipped) and is drawn afresh once a frame shows it again.
+TEST_F(TextureProviderTest, TheEngineDrawsOnlyThePicturesTheWindowsShow) {
+    const auto seen = shared([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    const auto unseen = shared([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    const auto serialOf = [&](const std::string& id) {
+        auto surface = engine().getSharedTextureSurface(id);
+        VLRSharedFrame frame{};
+        if (!surface || !surface->beginRead(frame)) return int64_t(-1);
+        surface->endRead(frame);
+        return frame.frameSerial;
+    };
+    std::string shown = seen;
+    window->draw = [&] { TextureDisplayView{shown}.draw(144, 81); };
+    // Frames for a while: the engine hears what they show and plans its next ticks by it.
+    const auto frames = [&](double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            window->frame();
+            pumpFor(0.02);
+            window->makeCurrent();
+        }
+    };
+    frames(0.3);
+    const int64_t seenBefore = serialOf(seen), unseenBefore = serialOf(unseen);
+    frames(0.5);
+    EXPECT_GT(serialOf(seen), seenBefore) << "the picture shown stood still";
+    EXPECT_EQ(serialOf(unseen), unseenBefore) << "a picture nobody shows was drawn";
+
+    shown = unseen;
+    window->frame();
+    EXPECT_TRUE(pumpUntil([&] { return serialOf(unseen) > unseenBefore; }, 20))
+        << "a picture shown again was not drawn afresh";
+}
+
 TEST_F(TextureProviderTest, ARealWindowShowsTheViews) {
     const std::string png = writeQuadrantPng(160, 90);
     const auto image = shared([png](VeloranEngine& e) { return e.addImageVideoSource("quadrants.png", png); });

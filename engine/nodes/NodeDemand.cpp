@@ -1,0 +1,102 @@
+#include "engine/nodes/NodeDemand.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/nodes/Connectable.h"
+#include "engine/nodes/Connection.h"
+#include "engine/nodes/FeedbackSource.h"
+
+NodeDemand* NodeDemand::getInstance() {
+    static NodeDemand* instance = new NodeDemand();  // never destroyed
+    return instance;
+}
+
+void NodeDemand::setLooks(const std::vector<Look>& looks) {
+    std::unordered_map<std::string, Look> byNode;
+    for (const Look& look : looks) {
+        // "transformCrop:<id>" and "sourceRaw:<id>" are drawn by the node's own pass.
+        const size_t colon = look.id.rfind(':');
+        const std::string node = colon == std::string::npos ? look.id : look.id.substr(colon + 1);
+        auto [it, fresh] = byNode.try_emplace(node, Look{node, look.width, look.height});
+        if (fresh) continue;
+        // The larger look; 0 x 0 stands for the full size, which wins.
+        Look& kept = it->second;
+        const bool full = (kept.width == 0 && kept.height == 0) || (look.width == 0 && look.height == 0);
+        kept.width = full ? 0 : std::max(kept.width, look.width);
+        kept.height = full ? 0 : std::max(kept.height, look.height);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    looks_ = std::move(byNode);
+    looksGiven_ = true;
+}
+
+void NodeDemand::clearLooks() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    looks_.clear();
+    looksGiven_ = false;
+}
+
+void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, const std::vector<std::string>& readers) {
+    unneeded_.clear();
+    if (!skipping()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!looksGiven_) return;  // nobody said what is shown: everything is drawn
+
+    std::unordered_map<std::string, Connectable*> byId;
+    byId.reserve(nodes.size());
+    for (const auto& node : nodes)
+        if (node) byId.emplace(node->id(), node.get());
+    std::unordered_set<const Connectable*> needed;
+    std::vector<Connectable*> work;
+    const auto need = [&](Connectable* node) {
+        if (node && needed.insert(node).second) work.push_back(node);
+    };
+    const auto needId = [&](const std::string& id) {
+        auto it = byId.find(id);
+        if (it != byId.end()) need(it->second);
+    };
+
+    // What is shown, read by the engine, read by a feedback effect, or keeps state of its own.
+    for (const auto& [id, look] : looks_) needId(id);
+    for (const auto& id : readers) needId(id);
+    for (const auto& [key, ring] : FeedbackSourceService::getInstance()->assignments)
+        if (ring) needId(ring->id);
+    for (const auto& [id, node] : byId)
+        if (node->carriesState()) need(node);
+
+    // Everything a needed node reads, and the auxiliary strands it draws inside its own pass: a
+    // strand is drawn from its head down every slot-0 cable, as the traversal does.
+    std::unordered_set<const Connectable*> strandVisited;
+    std::vector<Connectable*> strand;
+    while (!work.empty()) {
+        Connectable* node = work.back();
+        work.pop_back();
+        for (const auto& [slot, cable] : node->inputs)
+            if (cable) need(cable->start.get());
+        auto aux = node->outputs.find(AuxOutputSlot);
+        if (aux == node->outputs.end()) continue;
+        for (const auto& cable : aux->second)
+            if (cable && cable->end) strand.push_back(cable->end.get());
+        while (!strand.empty()) {
+            Connectable* member = strand.back();
+            strand.pop_back();
+            if (!strandVisited.insert(member).second) continue;
+            need(member);
+            for (const auto& [slot, cables] : member->outputs)
+                for (const auto& cable : cables)
+                    if (cable && cable->end && cable->outputSlot == 0 && cable->inputSlot == 0)
+                        strand.push_back(cable->end.get());
+        }
+    }
+
+    for (const auto& node : nodes)
+        if (node && !needed.count(node.get())) unneeded_.emplace(node.get(), node);
+}
+
+bool NodeDemand::isNeeded(const Connectable& node) const {
+    if (unneeded_.empty()) return true;
+    auto it = unneeded_.find(&node);
+    // An expired reference: the planned node was let go and a new one took its address.
+    return it == unneeded_.end() || it->second.expired();
+}

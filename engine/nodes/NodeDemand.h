@@ -1,0 +1,63 @@
+#pragma once
+// Which node pictures the engine draws this tick. A node's pass is needed when its picture is
+// shown (the front end's looks: cards, the inspector, stage strips, output windows, browser tiles),
+// read by the engine itself (a recording, the browser previews' input), read by a feedback effect
+// (its ring is assigned), when its kind carries state from frame to frame, or when it feeds a
+// needed node (any input slot; a needed node's auxiliary strands are drawn inside it, so they are
+// needed too). The passes of every other node are skipped: their frames keep their last picture,
+// which is shown again as it is until the next pass draws a fresh one.
+//
+// Until the front end first says what it shows, every node is drawn, as for clients that never
+// tell.
+//
+// Threads: setLooks and setSkipping from any thread; plan and isNeeded on the engine thread only.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class Connectable;
+
+class NodeDemand {
+public:
+    static NodeDemand* getInstance();
+
+    // One picture shown by the front end: the id it is shared under ("<owner>:<node id>" counts
+    // as a look at the node) and the largest size it is shown at, in pixels (0 x 0: full size).
+    struct Look {
+        std::string id;
+        int width = 0;
+        int height = 0;
+    };
+    // The pictures the front end shows now, replacing the list it gave last.
+    void setLooks(const std::vector<Look>& looks);
+    // Forgets the front end's looks: every node is drawn again.
+    void clearLooks();
+    // Off, every node is drawn every tick (as it was before demand was tracked). On by default.
+    void setSkipping(bool on) { skipping_.store(on, std::memory_order_relaxed); }
+    bool skipping() const { return skipping_.load(std::memory_order_relaxed); }
+
+    // Once a tick, before the graph is drawn: the needed nodes among `nodes` (every node of the
+    // graph), with `readers` the ids of nodes the engine reads itself this tick.
+    void plan(const std::vector<std::shared_ptr<Connectable>>& nodes, const std::vector<std::string>& readers);
+    // Whether the node's pass runs this tick: true unless the last plan found the node unneeded
+    // (a node made after the plan is drawn).
+    bool isNeeded(const Connectable& node) const;
+
+    NodeDemand(const NodeDemand&) = delete;
+    NodeDemand& operator=(const NodeDemand&) = delete;
+
+private:
+    NodeDemand() = default;
+
+    // The front end's looks by node id (an owner's prefix removed); guarded by mutex_.
+    std::mutex mutex_;
+    std::unordered_map<std::string, Look> looks_;
+    bool looksGiven_ = false;
+    std::atomic<bool> skipping_{true};
+    // The nodes the last plan left out (engine thread). The weak reference tells a node that was
+    // let go, whose address a new node may have taken, from the node planned for.
+    std::unordered_map<const Connectable*, std::weak_ptr<Connectable>> unneeded_;
+};

@@ -1,0 +1,231 @@
+// The engine draws only the pictures someone needs: a graph ticked with its passes skipped where
+// nobody looks shows, in every needed node, the very pixels it shows with every pass drawn; the
+// skipped nodes' passes do not run (their frame serials stand still); and a node shown again is
+// drawn afresh in the next tick.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/model/GlobalTimeParameters.h"
+#include "engine/model/Parameter.h"
+#include "engine/nodes/NodeDemand.h"
+#include "engine/runtime/BrowserPreviews.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCatalogue.h"
+#include "engine/sources/VideoSourceService.h"
+#include "platform/kit/ofFbo.h"
+#include "tests/engine/runtime/RuntimeTestSupport.h"
+
+namespace runtimetest {
+namespace {
+
+std::shared_ptr<Connectable> nodeFor(const std::string& id) {
+    if (auto source = VideoSourceService::getInstance()->videoSourceForId(id)) return source;
+    return ShaderChainerService::getInstance()->shaderForId(id);
+}
+
+std::vector<uint8_t> picture(const std::string& id) {
+    auto node = nodeFor(id);
+    if (!node || !node->frame() || !node->frame()->isAllocated()) return {};
+    ofPixels pixels;
+    node->frame()->readToPixels(pixels);
+    return std::vector<uint8_t>(pixels.getData(), pixels.getData() + pixels.size());
+}
+
+std::string blendBetween(const std::string& first, const std::string& second) {
+    char* made = vlr_create_blend_between(first.c_str(), second.c_str());
+    std::string id = made ? made : "";
+    vlr_free_string(made);
+    return id;
+}
+
+// A graph built afresh for each run: its nodes by name, what the front end shows, and which
+// nodes are needed (drawn every tick) and which are not.
+struct Built {
+    std::map<std::string, std::string> ids;
+    std::vector<NodeDemand::Look> looks;
+    std::string preview;  // a browser preview made for the run
+};
+struct GraphCase {
+    const char* name;
+    std::function<Built()> build;
+    std::vector<std::string> needed;
+    std::vector<std::string> skipped;
+};
+
+// A chain of a source and three effects; `shown` is looked at (at the size), nothing else.
+Built chain(const std::string& shown, int width = 0, int height = 0) {
+    Built b;
+    b.ids["source"] = EngineTest::addCountingSource();
+    b.ids["hsb"] = EngineTest::addShaderOfType(ShaderTypeHSB);
+    b.ids["mirror"] = EngineTest::addShaderOfType(ShaderTypeMirror);
+    b.ids["blur"] = EngineTest::addShaderOfType(ShaderTypeDoubleBlur);
+    EngineTest::connect(b.ids["source"], b.ids["hsb"]);
+    EngineTest::connect(b.ids["hsb"], b.ids["mirror"]);
+    EngineTest::connect(b.ids["mirror"], b.ids["blur"]);
+    b.looks = {{b.ids[shown], width, height}};
+    return b;
+}
+
+const std::vector<GraphCase>& graphCases() {
+    static const std::vector<GraphCase> cases = {
+        {"chain shown halfway", [] { return chain("hsb"); }, {"source", "hsb"}, {"mirror", "blur"}},
+        {"node in an output window", [] { return chain("blur"); }, {"source", "hsb", "mirror", "blur"}, {}},
+        {"node shown only as a small card", [] { return chain("mirror", 40, 23); }, {"source", "hsb", "mirror"},
+         {"blur"}},
+        {"blend of two sources beside an unseen chain",
+         [] {
+             Built b;
+             b.ids["first"] = EngineTest::addCountingSource();
+             b.ids["second"] = EngineTest::addCountingSource();
+             b.ids["blend"] = blendBetween(b.ids["first"], b.ids["second"]);
+             b.ids["other"] = EngineTest::addCountingSource();
+             b.ids["otherHsb"] = EngineTest::addShaderOfType(ShaderTypeHSB);
+             EngineTest::connect(b.ids["other"], b.ids["otherHsb"]);
+             b.looks = {{b.ids["blend"], 0, 0}};
+             return b;
+         },
+         {"first", "second", "blend"},
+         {"other", "otherHsb"}},
+        {"source read by an effect's browser preview",
+         [] {
+             Built b = chain("hsb");
+             b.looks = {};
+             b.preview = BrowserPreviews::getInstance()->create(ShaderTypeHSB, false);
+             BrowserPreviews::getInstance()->setPreviewSourceId(b.ids["source"]);
+             return b;
+         },
+         {"source"},
+         {"hsb", "mirror", "blur"}},
+        {"feedback loop nobody looks at",
+         [] {
+             Built b;
+             b.ids["source"] = EngineTest::addCountingSource();
+             b.ids["feedback"] = EngineTest::addShaderOfType(ShaderTypeFeedback);
+             b.ids["after"] = EngineTest::addShaderOfType(ShaderTypeHSB);
+             EngineTest::connect(b.ids["source"], b.ids["feedback"]);
+             EngineTest::connect(b.ids["feedback"], b.ids["after"]);
+             b.ids["shown"] = EngineTest::addCountingSource();
+             b.looks = {{b.ids["shown"], 0, 0}};
+             return b;
+         },
+         {"source", "feedback", "shown"},
+         {"after"}},
+    };
+    return cases;
+}
+
+class NodeDemandTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        // Frozen time: two runs of a graph draw the same pictures tick by tick.
+        auto* time = GlobalTimeParameters::getInstance();
+        savedSpeed_ = time->timeSpeed->value.load();
+        time->timeSpeed->value = 0.0f;
+        resetDemand();
+    }
+    void TearDown() override {
+        GlobalTimeParameters::getInstance()->timeSpeed->value = savedSpeed_;
+        resetDemand();
+        EngineTest::TearDown();
+    }
+    static void resetDemand() {
+        NodeDemand::getInstance()->clearLooks();
+        NodeDemand::getInstance()->setSkipping(true);
+    }
+
+    static constexpr int Ticks = 4;
+
+    // Builds the case's graph afresh, ticks it with skipping on or off, and answers the needed
+    // nodes' pictures and every node's passes.
+    struct Run {
+        std::map<std::string, std::vector<uint8_t>> pictures;
+        std::map<std::string, uint64_t> passes;
+    };
+    Run run(const GraphCase& graph, bool skipping) {
+        resetGraph();
+        const Built built = graph.build();
+        for (const auto& [name, id] : built.ids) EXPECT_FALSE(id.empty()) << name;
+        NodeDemand::getInstance()->setSkipping(skipping);
+        NodeDemand::getInstance()->setLooks(built.looks);
+        std::map<std::string, uint64_t> before;
+        for (const auto& [name, id] : built.ids) before[name] = nodeFor(id)->frameCounter;
+        for (int i = 0; i < Ticks; ++i) loop().tick();
+        Run result;
+        for (const auto& [name, id] : built.ids) result.passes[name] = nodeFor(id)->frameCounter - before[name];
+        for (const auto& name : graph.needed) result.pictures[name] = picture(built.ids.at(name));
+        if (!built.preview.empty()) {
+            BrowserPreviews::getInstance()->destroy(built.preview);
+            BrowserPreviews::getInstance()->setPreviewSourceId("");
+        }
+        return result;
+    }
+
+private:
+    float savedSpeed_ = 1.0f;
+};
+
+TEST_F(NodeDemandTest, NeededPicturesAreTheSameWithAndWithoutSkippingAndOnlyUnneededPassesAreSkipped) {
+    for (const GraphCase& graph : graphCases()) {
+        SCOPED_TRACE(graph.name);
+        const Run all = run(graph, false);
+        const Run skipping = run(graph, true);
+        for (const auto& name : graph.needed) {
+            EXPECT_FALSE(all.pictures.at(name).empty()) << name;
+            EXPECT_TRUE(all.pictures.at(name) == skipping.pictures.at(name)) << name << "'s picture differs";
+            EXPECT_EQ(skipping.passes.at(name), all.passes.at(name)) << name;
+            EXPECT_GE(skipping.passes.at(name), uint64_t(Ticks)) << name;
+        }
+        for (const auto& name : graph.skipped) {
+            EXPECT_GE(all.passes.at(name), uint64_t(Ticks)) << name;
+            EXPECT_EQ(skipping.passes.at(name), 0u) << name << " was drawn though nobody needs it";
+        }
+    }
+}
+
+TEST_F(NodeDemandTest, ANodeShownAgainIsDrawnAfreshInTheNextTick) {
+    const std::string sourceId = addCountingSource();
+    const std::string effectId = addShaderOfType(ShaderTypeHSB);
+    ASSERT_TRUE(connect(sourceId, effectId));
+    auto source = std::dynamic_pointer_cast<CountingSource>(nodeFor(sourceId));
+    auto effect = nodeFor(effectId);
+    ASSERT_TRUE(source && effect);
+    effect->bypassed = true;  // the effect's picture is its input's: the source's count
+    const auto countOf = [&](const std::string& id) {
+        const auto pixels = picture(id);
+        return pixels.empty() ? -1 : decodeCount(pixelOf(pixels, Width, Width / 2, Height / 2));
+    };
+
+    NodeDemand::getInstance()->setLooks({{effectId, 0, 0}});
+    loop().tick();
+    ASSERT_EQ(countOf(effectId), source->updates.load());
+    const int shownCount = countOf(effectId);
+
+    // Nobody looks: neither pass runs, and the effect keeps its last picture.
+    NodeDemand::getInstance()->setLooks({});
+    const uint64_t passes = effect->frameCounter;
+    for (int i = 0; i < 3; ++i) loop().tick();
+    EXPECT_EQ(effect->frameCounter, passes);
+    EXPECT_EQ(source->updates.load(), shownCount);
+    EXPECT_EQ(countOf(effectId), shownCount);
+
+    // Shown again (as the pad picture of its owner's id, even): a fresh picture in the next tick.
+    NodeDemand::getInstance()->setLooks({{"transformCrop:" + effectId, 120, 68}});
+    loop().tick();
+    EXPECT_GT(effect->frameCounter, passes);
+    EXPECT_EQ(source->updates.load(), shownCount + 1);
+    EXPECT_EQ(countOf(effectId), shownCount + 1);
+
+    // Until the front end says what it shows, every node is drawn.
+    NodeDemand::getInstance()->clearLooks();
+    loop().tick();
+    EXPECT_EQ(countOf(effectId), shownCount + 2);
+}
+
+}  // namespace
+}  // namespace runtimetest
