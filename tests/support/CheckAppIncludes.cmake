@@ -39,7 +39,7 @@ foreach(file ${files})
     elseif(header STREQUAL bridge AND NOT folder STREQUAL "client")
       set(rule "the bridge's header outside app/client")
     elseif(view AND top IN_LIST project_folders
-           AND NOT header MATCHES "^(app/client|app/design|app/browsers|app/canvas|app/inspector|app/stage|app/audiopanel|platform/ui)/")
+           AND NOT header MATCHES "^(app/client|app/design|app/widgets|app/browsers|app/canvas|app/inspector|app/stage|app/audiopanel|platform/ui)/")
       set(rule "a header a view may not use (app/client, app/design, platform/ui and the views only)")
     endif()
     if(rule)
