@@ -30,40 +30,42 @@ namespace {
 ImVec2 minOf(ui::Rect r) { return ImVec2(r.x, r.y); }
 ImVec2 maxOf(ui::Rect r) { return ImVec2(r.x + r.w, r.y + r.h); }
 
+template <class V>
+std::unique_ptr<View> makeView() {
+    return std::make_unique<V>();
+}
+
 // The frame's own places, in EditorPlace's order; the views added by a row of their own follow.
 std::vector<EditorPlaceRow>& placesTable() {
     static std::vector<EditorPlaceRow> places = [] {
         using Model = const NodeEditorViewModel&;
-        const auto make = [](auto tag) -> std::function<std::unique_ptr<View>()> {
-            return [] { return std::unique_ptr<View>(std::make_unique<typename decltype(tag)::type>()); };
-        };
         const auto sidebarWidth = [](NodeEditorViewModel& m) -> Published<double>& { return m.sidebarWidth; };
         const auto inspectorWidth = [](NodeEditorViewModel& m) -> Published<double>& { return m.inspectorWidth; };
         const auto audioPanelHeight = [](NodeEditorViewModel& m) -> Published<double>& { return m.audioPanelHeight; };
         std::vector<EditorPlaceRow> rows;
-        rows.push_back({"sidebar", PlaceSlot::left, make(std::type_identity<SidebarBrowserView>()), false,
+        rows.push_back({"sidebar", PlaceSlot::left, &makeView<SidebarBrowserView>, false,
                         &ColorTokens::backgroundSecondary, PlaceBackdrop::flat, editorlayout::Sidebar,
                         [](Model m) { return *m.showSidebar; }, sidebarWidth});
-        rows.push_back({"canvas", PlaceSlot::centre, make(std::type_identity<CanvasView>()), true,
+        rows.push_back({"canvas", PlaceSlot::centre, &makeView<CanvasView>, true,
                         &ColorTokens::background, PlaceBackdrop::flat, {0, 0, false},
                         [](Model m) { return !*m.stageModeEnabled; }, {}});
-        rows.push_back({"stage", PlaceSlot::centre, make(std::type_identity<StageModeView>()), false,
+        rows.push_back({"stage", PlaceSlot::centre, &makeView<StageModeView>, false,
                         &ColorTokens::background, PlaceBackdrop::flat, {0, 0, false},
                         [](Model m) { return *m.stageModeEnabled; }, {}});
-        rows.push_back({"inspector", PlaceSlot::right, make(std::type_identity<ParameterInspectorView>()), false,
+        rows.push_back({"inspector", PlaceSlot::right, &makeView<ParameterInspectorView>, false,
                         &ColorTokens::backgroundSecondary, PlaceBackdrop::flat, editorlayout::Inspector,
                         [](Model m) { return !m.selectedNodeIds->empty() && !*m.stageModeEnabled; }, inspectorWidth});
-        rows.push_back({"audio-panel", PlaceSlot::bottom, make(std::type_identity<AudioPanelView>()), false,
+        rows.push_back({"audio-panel", PlaceSlot::bottom, &makeView<AudioPanelView>, false,
                         &ColorTokens::backgroundSecondary, PlaceBackdrop::flat, editorlayout::AudioPanel,
                         [](Model m) { return *m.showAudioPanel; }, audioPanelHeight});
-        rows.push_back({"inline-browser", PlaceSlot::overCanvas, make(std::type_identity<BrowserPanelView>()), false,
+        rows.push_back({"inline-browser", PlaceSlot::overCanvas, &makeView<BrowserPanelView>, false,
                         &ColorTokens::backgroundSecondary, PlaceBackdrop::card, {0, 0, false},
                         [](Model m) {
                             return *m.browserMode == NodeEditorViewModel::BrowserMode::swap &&
                                    (*m.showShaderBrowser || *m.showSourceBrowser);
                         },
                         {}});
-        rows.push_back({"share-sheet", PlaceSlot::overWindow, make(std::type_identity<ShareStrandSheet>()), false,
+        rows.push_back({"share-sheet", PlaceSlot::overWindow, &makeView<ShareStrandSheet>, false,
                         &ColorTokens::backgroundSecondary, PlaceBackdrop::card, {0, 0, false},
                         [](Model m) { return *m.showShareSheet; }, {}});
         return rows;
