@@ -158,11 +158,11 @@ void BM_RefreshTickMainThread(benchmark::State& state) {
 std::optional<std::string> addAndSelect(Bench& b, std::function<std::optional<std::string>(VeloranEngine&)> add) {
     std::optional<std::string> id;
     bool done = false;
-    b.model->engine.submit([&](VeloranEngine& e) { return add(e); },
-                           [&](std::optional<std::string> made) {
-                               id = made;
-                               done = true;
-                           });
+    VeloranEngine::shared().submit([&](VeloranEngine& e) { return add(e); },
+                                   [&](std::optional<std::string> made) {
+                                       id = made;
+                                       done = true;
+                                   });
     pumpUntil([&] { return done; });
     if (!id) return id;
     b.model->syncFromEngine();

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/browsers/Pictures.h"
+#include "app/widgets/Pictures.h"
 #include "app/shell/RecentWorkspaces.h"
 #include "app/shell/SharedStrandLinks.h"
 #include "app/shell/SingleInstance.h"

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "app/browsers/Catalogue.h"
-#include "app/browsers/PreviewGrid.h"
-#include "app/browsers/Search.h"
+#include "app/widgets/Catalogue.h"
+#include "app/widgets/PreviewGrid.h"
+#include "app/widgets/Search.h"
 #include "app/browsers/Widgets.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/EditorCanvas.h"

@@ -13,7 +13,7 @@
 
 #include "app/client/Mirrors.h"
 #include "app/client/View.h"
-#include "app/browsers/PreviewGrid.h"
+#include "app/widgets/PreviewGrid.h"
 
 class EditorBrowsers;
 

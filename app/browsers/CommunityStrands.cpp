@@ -10,7 +10,7 @@
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/SystemColors.h"
-#include "app/stage/previews/TileButton.h"
+#include "app/widgets/TileButton.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "app/browsers/Catalogue.h"
-#include "app/browsers/TileGrid.h"
+#include "app/widgets/Catalogue.h"
+#include "app/widgets/TileGrid.h"
 #include "app/client/Mirrors.h"
 #include "app/client/View.h"
-#include "app/stage/previews/OnScreen.h"
+#include "app/widgets/OnScreen.h"
 
 class EditorBrowsers;
 

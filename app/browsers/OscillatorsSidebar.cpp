@@ -163,9 +163,8 @@ float OscillatorRowView::draw(ViewContext& context, float width, const std::func
         ImGui::SetCursorScreenPos(ImVec2(x, y));
         ImGui::BeginChild(fieldId("wave-area", id).c_str(), ImVec2(inner, WaveHeight), false,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
-        const inspector::InspectorContext wave{context.graph, context.edits, nullptr, context.theme, context.now, {}, {}, &context};
         wave_.draw(fieldId("wave", id), waveShape, enabled, frequency, minOutput, maxOutput, record_.paramMin,
-                   record_.paramMax, wave);
+                   record_.paramMax, context.theme, context.now);
         ImGui::EndChild();
     }
     y += WaveHeight + Spacing;

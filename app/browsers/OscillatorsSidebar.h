@@ -16,7 +16,7 @@
 
 #include "app/client/Mirrors.h"
 #include "app/client/View.h"
-#include "app/inspector/ModulationPanels.h"
+#include "app/widgets/WaveformPreview.h"
 
 namespace ui {
 class Timer;
@@ -56,8 +56,8 @@ private:
     std::map<Field, Sending> sending_;
     std::map<Field, bool> dragging_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
-    // The wave, drawn by the inspector's own preview of an oscillator.
-    inspector::WaveformPreviewView wave_;
+    // The wave, drawn by the oscillator preview the inspector shows too.
+    WaveformPreviewView wave_;
 };
 
 class OscillatorsSidebarView : public View {

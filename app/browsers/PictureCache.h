@@ -12,8 +12,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/browsers/Pictures.h"
-#include "app/stage/previews/StillTexture.h"
+#include "app/widgets/Pictures.h"
+#include "app/client/StillTexture.h"
 
 class EditorCommunity;
 

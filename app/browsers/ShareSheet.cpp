@@ -12,7 +12,7 @@
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/SystemColors.h"
-#include "app/stage/previews/PreviewTile.h"
+#include "app/widgets/PreviewTile.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Draw.h"

@@ -13,7 +13,7 @@
 
 #include "app/client/TextureProvider.h"
 #include "app/client/View.h"
-#include "app/stage/previews/StillTexture.h"
+#include "app/client/StillTexture.h"
 
 class EditorCommunity;
 

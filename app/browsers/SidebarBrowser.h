@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/browsers/Catalogue.h"
+#include "app/widgets/Catalogue.h"
 #include "app/browsers/SidebarTiles.h"
-#include "app/browsers/TileGrid.h"
+#include "app/widgets/TileGrid.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/View.h"
-#include "app/stage/previews/OnScreen.h"
+#include "app/widgets/OnScreen.h"
 
 class OscillatorsSidebarView;
 class LibrarySidebarView;

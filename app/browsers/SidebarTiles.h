@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "app/stage/previews/BrowserPreviewManager.h"
+#include "app/client/BrowserPreviewManager.h"
 #include "platform/ui/Geometry.h"
 
 class TextureProvider;

@@ -6,7 +6,7 @@
 #include "app/client/EditorCanvas.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
-#include "app/stage/previews/TileButton.h"
+#include "app/widgets/TileButton.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Symbols.h"
 

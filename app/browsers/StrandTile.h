@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "app/browsers/Pictures.h"
+#include "app/widgets/Pictures.h"
 #include "app/client/Mirrors.h"
 #include "app/client/TextureProvider.h"
-#include "app/stage/previews/StillTexture.h"
+#include "app/client/StillTexture.h"
 
 class EditorCanvas;
 

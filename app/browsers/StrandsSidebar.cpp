@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "app/browsers/Search.h"
-#include "app/browsers/TileGrid.h"
+#include "app/widgets/Search.h"
+#include "app/widgets/TileGrid.h"
 #include "app/browsers/Widgets.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/EditorCanvas.h"

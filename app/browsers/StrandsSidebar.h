@@ -13,7 +13,7 @@
 #include "app/browsers/StrandTile.h"
 #include "app/client/Mirrors.h"
 #include "app/client/View.h"
-#include "app/stage/previews/OnScreen.h"
+#include "app/widgets/OnScreen.h"
 
 class EditorBrowsers;
 

@@ -11,7 +11,7 @@
 #include "app/canvas/CanvasGestures.h"
 #include "app/canvas/CanvasMenu.h"
 #include "app/canvas/CanvasPaint.h"
-#include "app/canvas/InlineBrowser.h"
+#include "app/widgets/InlineBrowser.h"
 #include "app/canvas/NodeCard.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/EditorCanvas.h"

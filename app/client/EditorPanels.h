@@ -3,6 +3,7 @@
 // open workspace with new, open and save, the screenshot of the editor, the welcome screen, the
 // guided tour's switch and the toast. Part of the editor model (EditorPart.h).
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,13 @@ public:
     Published<double> audioPanelHeight{250};
     // Shows or hides the audio panel; showing it starts listening when the engine does not.
     void toggleAudioPanel();
+    // The show flag and the stored length of a place of the editor frame that has none of its own
+    // here (a view added by a row of the places table), by the place's id; made at first use,
+    // hidden, at `initial`.
+    Published<bool>& placeShown(const std::string& place) { return placeShown_[place]; }
+    Published<double>& placeLength(const std::string& place, double initial) {
+        return placeLengths_.try_emplace(place, initial).first->second;
+    }
 
     // ---- The open workspace. Completions tell whether the engine succeeded.
     Published<std::optional<std::string>> currentWorkspacePath;
@@ -68,6 +76,8 @@ public:
 private:
     friend class NodeEditorViewModel;
     Published<bool> welcomeScreenEnabled_{true};
+    std::map<std::string, Published<bool>> placeShown_;
+    std::map<std::string, Published<double>> placeLengths_;
     // The action and the message it came with.
     std::optional<std::pair<std::string, ToastAction>> toastAction_;
 };

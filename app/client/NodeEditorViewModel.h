@@ -70,8 +70,6 @@ public:
     NodeEditorViewModel(const NodeEditorViewModel&) = delete;
     NodeEditorViewModel& operator=(const NodeEditorViewModel&) = delete;
 
-    VeloranEngine& engine;
-
     // Connects the state to the running engine: event handlers, workspace identity, first sync,
     // template strands, the audio flag and a zoom to fit for a restored graph.
     void setup();
@@ -103,6 +101,9 @@ private:
 
     NodeEditorViewModel();
     void readDefaults();
+
+    // The engine client: only the model's parts reach it, each call inside a job of the worker.
+    VeloranEngine& engine;
 
     // Submits a job of engine steps (as background work: it waits while other jobs do); `then`
     // runs its state steps on the main thread while the model lives (and the model is not cleaned

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "app/browsers/Pictures.h"
+#include "app/widgets/Pictures.h"
 #include "app/client/EditorEdits.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Controls.h"

@@ -18,7 +18,7 @@
 #include "app/client/Mirrors.h"
 #include "app/client/TextureProvider.h"
 #include "app/inspector/InspectorKit.h"
-#include "app/stage/previews/StillTexture.h"
+#include "app/client/StillTexture.h"
 
 namespace inspector {
 

@@ -222,65 +222,6 @@ std::optional<float> padYValue(float v, const ParameterInfo& y, bool topIsMinimu
 }
 
 // ---------------------------------------------------------------------------------------------
-// The oscillator's preview
-
-double waveValue(WaveShape shape, double a, double t, double frequency, double randOffset) {
-    const double s = std::sin(a);
-    double turns = a / (2 * std::numbers::pi);
-    double f = turns - std::trunc(turns);
-    if (f < 0) f += 1;
-    switch (shape) {
-        case WaveShape::sine: return s;
-        case WaveShape::square: return s >= 0 ? 1 : -1;
-        case WaveShape::sawtooth: return 2 * f - 1;
-        case WaveShape::triangle: return 2 * std::fabs(2 * f - 1) - 1;
-        case WaveShape::pulseTrain: return f < 0.1 ? 1 : -1;
-        case WaveShape::exponentialSine: return std::clamp((s * std::exp(s) - 1.175) / 1.55, -1.0, 1.0);
-        case WaveShape::harmonicStack: return (s + 0.5 * std::sin(2 * a) + 0.25 * std::sin(3 * a)) / 1.75;
-        case WaveShape::rectifiedSine: return 2 * std::fabs(s) - 1;
-        case WaveShape::noiseModulatedSine:
-            return std::sin(a + 5 * (0.5 * std::sin(0.73 * t) + 0.3 * std::sin(1.31 * t)));
-        case WaveShape::bitcrushedSine: return std::clamp(std::floor(8 * s) * 0.125 * 1.1428571428571428, -1.0, 1.0);
-        case WaveShape::moireOscillation: return 0.5 * s + 0.5 * std::sin(1.05 * frequency * t + randOffset);
-    }
-    return s;
-}
-
-WaveformPicture waveformPicture(WaveShape shape, float frequency, float minOutput, float maxOutput, float paramMin,
-                                float paramMax, double phase, double randOffset, double w, double h) {
-    WaveformPicture picture;
-    const double range = double(paramMax) - double(paramMin);
-    if (!(range > 0)) return picture;
-    picture.hasRange = true;
-    const float lo = std::min(minOutput, maxOutput), hi = std::max(minOutput, maxOutput);
-    picture.boundsInside = hi <= paramMax && paramMin <= lo;
-    picture.yLo = (1 - (double(lo) - paramMin) / range) * h;
-    picture.yHi = (1 - (double(hi) - paramMin) / range) * h;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", double(minOutput));
-    picture.loLabel = text;
-    std::snprintf(text, sizeof text, "%.1f", double(maxOutput));
-    picture.hiLabel = text;
-    // One sample per point of width; a width that is no number gives none.
-    const double n = std::isfinite(w) && w >= 0 ? std::trunc(std::min(w, 1e6)) : 0;
-    if (n < 2) return picture;
-    picture.curve.reserve(size_t(n));
-    for (int i = 0; i < int(n); ++i) {
-        const double x = double(i) / (n - 1);
-        const double t = phase - 6 + 6 * x;
-        const double a = t * double(frequency) + randOffset;
-        const double v = waveValue(shape, a, t, frequency, randOffset);
-        double value = double(lo) + (v + 1) / 2 * (double(hi) - double(lo));
-        if (value < paramMin) value = paramMin;
-        if (value > paramMax) value = paramMax;
-        const double y = (1 - (value - paramMin) / range) * h;
-        // A point that is no number (a frequency or bound that is none) leaves a gap.
-        if (std::isfinite(y)) picture.curve.emplace_back(x * w, y);
-    }
-    return picture;
-}
-
-// ---------------------------------------------------------------------------------------------
 // MIDI
 
 std::string formatMidiDescriptor(const std::string& descriptor) {

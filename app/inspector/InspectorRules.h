@@ -2,8 +2,8 @@
 // The inspector's decisions, as plain functions of the editor model's values that tests call
 // without drawing: where each parameter of the selected node goes (a row of the list, a pad, a
 // pane above the list, or nowhere), which controls a row is made of, the integers and typed values
-// a row sends, the mappings of the position pads, the oscillator's preview curve and how a MIDI
-// binding reads. Names are compared exactly ("x" is not "X").
+// a row sends, the mappings of the position pads and how a MIDI binding reads (the oscillator's
+// preview curve is app/widgets/WaveformPreview's). Names are compared exactly ("x" is not "X").
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -165,22 +165,6 @@ PadPoint sectionPadPoint(float xValue, float yValue, const ParameterInfo& x, con
 // mapped (nothing is sent).
 std::optional<float> padXValue(float u, const ParameterInfo& x);
 std::optional<float> padYValue(float v, const ParameterInfo& y, bool topIsMinimum);
-
-// ---- The oscillator's preview
-
-// The wave's value, -1..1, for the angle a (radians) at time t.
-double waveValue(WaveShape shape, double a, double t, double frequency, double randOffset);
-
-struct WaveformPicture {
-    bool hasRange = false;      // false: background and grid only
-    bool boundsInside = false;  // both output bounds within the parameter's range
-    double yLo = 0, yHi = 0;    // heights of the lower and upper bound lines (not clamped)
-    std::string loLabel, hiLabel;  // minOutput's text (on the lower line), maxOutput's (upper)
-    std::vector<std::pair<double, double>> curve;  // points, left to right; empty below 2 samples
-};
-// The preview over the six seconds up to `phase`, drawn w × h points.
-WaveformPicture waveformPicture(WaveShape shape, float frequency, float minOutput, float maxOutput, float paramMin,
-                                float paramMax, double phase, double randOffset, double w, double h);
 
 // ---- MIDI
 

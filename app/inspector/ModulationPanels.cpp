@@ -91,74 +91,6 @@ struct MenuLook {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Waveform preview
-
-WaveformPreviewView::WaveformPreviewView() {
-    static std::mt19937_64 generator{std::random_device{}()};
-    randOffset_ = std::uniform_real_distribution<double>(0.0, 2 * std::numbers::pi)(generator);
-}
-
-void WaveformPreviewView::draw(const std::string& id, WaveShape shape, bool enabled, float frequency, float minOutput,
-                               float maxOutput, float paramMin, float paramMax, const InspectorContext& c) {
-    const ColorTokens& colors = c.colors();
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    const ImVec2 min = ImGui::GetCursorScreenPos();
-    const float w = std::max(0.f, ImGui::GetContentRegionAvail().x), h = Height;
-    const ImVec2 max(min.x + w, min.y + h);
-    const float radius = float(c.theme.radii().md);
-    ImGui::Dummy(ImVec2(w, h));
-    ui::setNextControlId(id);
-    if (!enabled) {
-        ui::draw::fillRoundedRect(list, min, max, radius, ds::u32(colors.backgroundSecondary.withOpacity(0.5)));
-        ImFont* icon = ds::symbols(16);
-        const std::string glyph = ui::symbolText("waveform.path");
-        ImFont* caption = ds::font(systemTextFont(SystemTextStyle::caption2));
-        const std::string label = "Oscillator Off";
-        const ImVec2 gs = ds::textSize(icon, glyph), ls = ds::textSize(caption, label);
-        const float top = min.y + (h - gs.y - 4 - ls.y) * 0.5f;
-        ds::drawText(list, icon, ImVec2(min.x + (w - gs.x) * 0.5f, top), ds::u32(colors.textTertiary), glyph);
-        ds::drawText(list, caption, ImVec2(min.x + (w - ls.x) * 0.5f, top + gs.y + 4), ds::u32(colors.textTertiary),
-                     label);
-        ui::draw::strokeRoundedRectInside(list, min, max, radius, ds::u32(colors.borderSubtle.withOpacity(0.5)), 1.f);
-        ds::recordControl(min, max, label, true);
-        return;
-    }
-    // The picture moves on at most 30 times a second.
-    const double phase = std::floor(c.now * 30.0) / 30.0;
-    ui::requestFrameAfter(phase + 1.0 / 30.0 - c.now);
-    const WaveformPicture picture =
-        waveformPicture(shape, frequency, minOutput, maxOutput, paramMin, paramMax, phase, randOffset_, w, h);
-    list->PushClipRect(min, max, true);
-    ui::draw::fillRoundedRect(list, min, max, 6, ds::u32(colors.backgroundSecondary));
-    for (float r : {0.25f, 0.5f, 0.75f})
-        list->AddLine(ImVec2(min.x, min.y + r * h), ImVec2(max.x, min.y + r * h), ds::u32(colors.border.withOpacity(0.3)),
-                      0.5f);
-    if (picture.hasRange) {
-        const Color bound = (picture.boundsInside ? colors.success : colors.warning).withOpacity(0.6);
-        ImFont* mono = ds::font(Font::mono(8, FontWeight::medium));
-        const auto line = [&](double y, const std::string& label, float labelDy) {
-            const float ly = min.y + float(y);
-            ui::draw::dashedBezier(list, ImVec2(min.x, ly), ImVec2(min.x + w / 3, ly), ImVec2(min.x + 2 * w / 3, ly),
-                                   ImVec2(max.x, ly), ds::u32(bound), 1.f, 4.f, 3.f);
-            const ImVec2 ts = ds::textSize(mono, label);
-            ds::drawText(list, mono, ImVec2(max.x - 18 - ts.x * 0.5f, ly + labelDy - ts.y * 0.5f), ds::u32(bound), label);
-        };
-        line(picture.yLo, picture.loLabel, 7);
-        line(picture.yHi, picture.hiLabel, -7);
-        if (picture.curve.size() >= 2) {
-            std::vector<ImVec2> points;
-            points.reserve(picture.curve.size());
-            for (const auto& [x, y] : picture.curve) points.emplace_back(min.x + float(x), min.y + float(y));
-            list->AddPolyline(points.data(), int(points.size()), ds::u32(colors.accent.withOpacity(0.25)), 0, 5.f);
-            list->AddPolyline(points.data(), int(points.size()), ds::u32(colors.accent), 0, 1.5f);
-        }
-    }
-    list->PopClipRect();
-    ui::draw::strokeRoundedRectInside(list, min, max, radius, ds::u32(colors.borderSubtle), 1.f);
-    ds::recordControl(min, max, std::string(), true);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Oscillator
 
 OscillatorControlsView::OscillatorControlsView(const ParameterInfo& p)
@@ -188,7 +120,7 @@ void OscillatorControlsView::draw(const ParameterInfo& p, bool& enabled, Inspect
     framed("osc-controls-" + id, 10, float(c.theme.radii().lg), colors.surface,
            enabled ? colors.accent.withOpacity(0.3) : colors.borderSubtle, panelHeight_, [&](float width) {
                preview_.draw("osc-preview-" + id, waveShape, enabled, frequency, minOutput, maxOutput, p.minValue,
-                             p.maxValue, c);
+                             p.maxValue, c.theme, c.now);
                ImGui::Dummy(ImVec2(width, 8));
                const float lineHeight = float(c.theme.sizing().buttonHeightSm);
                {

@@ -16,22 +16,9 @@
 #include "app/client/EditorEdits.h"
 #include "app/client/Mirrors.h"
 #include "app/inspector/InspectorKit.h"
+#include "app/widgets/WaveformPreview.h"
 
 namespace inspector {
-
-// The oscillator's curve over the last six seconds, newest at the right edge, against the
-// parameter's range; "Oscillator Off" while it is off. It sends nothing.
-class WaveformPreviewView {
-public:
-    static constexpr float Height = 80;
-    WaveformPreviewView();
-    void draw(const std::string& id, WaveShape shape, bool enabled, float frequency, float minOutput, float maxOutput,
-              float paramMin, float paramMax, const InspectorContext& c);
-    double randOffset() const { return randOffset_; }
-
-private:
-    double randOffset_;
-};
 
 class OscillatorControlsView {
 public:

@@ -1,6 +1,6 @@
 #include "app/inspector/NodePanes.h"
 
-#include "app/canvas/InlineBrowser.h"
+#include "app/widgets/InlineBrowser.h"
 
 #include <algorithm>
 

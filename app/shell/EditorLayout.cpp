@@ -30,39 +30,56 @@ namespace {
 ImVec2 minOf(ui::Rect r) { return ImVec2(r.x, r.y); }
 ImVec2 maxOf(ui::Rect r) { return ImVec2(r.x + r.w, r.y + r.h); }
 
-// The places and their views. A place is named in the control table under its id; while its view
-// does not exist (no maker), it draws its background: flat, or a floating card. A view that is not
-// kept while hidden is made when its place shows and destroyed when it hides.
-enum class Backdrop { flat, card };
-struct PlaceRow {
-    EditorPlace place;
-    const char* id;
-    Color ColorTokens::*background;
-    Backdrop backdrop;
-    std::unique_ptr<View> (*make)();
-    bool keptWhileHidden;
-};
-const PlaceRow Places[] = {
-    {EditorPlace::sidebar, "sidebar", &ColorTokens::backgroundSecondary, Backdrop::flat,
-     []() -> std::unique_ptr<View> { return std::make_unique<SidebarBrowserView>(); }, false},
-    {EditorPlace::canvas, "canvas", &ColorTokens::background, Backdrop::flat,
-     []() -> std::unique_ptr<View> { return std::make_unique<CanvasView>(); }, true},
-    {EditorPlace::stage, "stage", &ColorTokens::background, Backdrop::flat,
-     []() -> std::unique_ptr<View> { return std::make_unique<StageModeView>(); }, false},
-    {EditorPlace::inspector, "inspector", &ColorTokens::backgroundSecondary, Backdrop::flat,
-     []() -> std::unique_ptr<View> { return std::make_unique<ParameterInspectorView>(); }, false},
-    {EditorPlace::audioPanel, "audio-panel", &ColorTokens::backgroundSecondary, Backdrop::flat,
-     []() -> std::unique_ptr<View> { return std::make_unique<AudioPanelView>(); }, false},
-    {EditorPlace::inlineBrowser, "inline-browser", &ColorTokens::backgroundSecondary, Backdrop::card,
-     []() -> std::unique_ptr<View> { return std::make_unique<BrowserPanelView>(); }, false},
-    {EditorPlace::shareSheet, "share-sheet", &ColorTokens::backgroundSecondary, Backdrop::card,
-     []() -> std::unique_ptr<View> { return std::make_unique<ShareStrandSheet>(); }, false},
-};
-static_assert(std::size(Places) == EditorPlaceCount);
+template <class V>
+std::unique_ptr<View> makeView() {
+    return std::make_unique<V>();
+}
 
-const PlaceRow& rowOf(EditorPlace place) { return Places[size_t(place)]; }
+// The frame's own places, in EditorPlace's order; the views added by a row of their own follow.
+std::vector<EditorPlaceRow>& placesTable() {
+    static std::vector<EditorPlaceRow> places = [] {
+        using Model = const NodeEditorViewModel&;
+        const auto sidebarWidth = [](NodeEditorViewModel& m) -> Published<double>& { return m.sidebarWidth; };
+        const auto inspectorWidth = [](NodeEditorViewModel& m) -> Published<double>& { return m.inspectorWidth; };
+        const auto audioPanelHeight = [](NodeEditorViewModel& m) -> Published<double>& { return m.audioPanelHeight; };
+        std::vector<EditorPlaceRow> rows;
+        rows.push_back({"sidebar", PlaceSlot::left, &makeView<SidebarBrowserView>, false,
+                        &ColorTokens::backgroundSecondary, PlaceBackdrop::flat, editorlayout::Sidebar,
+                        [](Model m) { return *m.showSidebar; }, sidebarWidth});
+        rows.push_back({"canvas", PlaceSlot::centre, &makeView<CanvasView>, true,
+                        &ColorTokens::background, PlaceBackdrop::flat, {0, 0, false},
+                        [](Model m) { return !*m.stageModeEnabled; }, {}});
+        rows.push_back({"stage", PlaceSlot::centre, &makeView<StageModeView>, false,
+                        &ColorTokens::background, PlaceBackdrop::flat, {0, 0, false},
+                        [](Model m) { return *m.stageModeEnabled; }, {}});
+        rows.push_back({"inspector", PlaceSlot::right, &makeView<ParameterInspectorView>, false,
+                        &ColorTokens::backgroundSecondary, PlaceBackdrop::flat, editorlayout::Inspector,
+                        [](Model m) { return !m.selectedNodeIds->empty() && !*m.stageModeEnabled; }, inspectorWidth});
+        rows.push_back({"audio-panel", PlaceSlot::bottom, &makeView<AudioPanelView>, false,
+                        &ColorTokens::backgroundSecondary, PlaceBackdrop::flat, editorlayout::AudioPanel,
+                        [](Model m) { return *m.showAudioPanel; }, audioPanelHeight});
+        rows.push_back({"inline-browser", PlaceSlot::overCanvas, &makeView<BrowserPanelView>, false,
+                        &ColorTokens::backgroundSecondary, PlaceBackdrop::card, {0, 0, false},
+                        [](Model m) {
+                            return *m.browserMode == NodeEditorViewModel::BrowserMode::swap &&
+                                   (*m.showShaderBrowser || *m.showSourceBrowser);
+                        },
+                        {}});
+        rows.push_back({"share-sheet", PlaceSlot::overWindow, &makeView<ShareStrandSheet>, false,
+                        &ColorTokens::backgroundSecondary, PlaceBackdrop::card, {0, 0, false},
+                        [](Model m) { return *m.showShareSheet; }, {}});
+        return rows;
+    }();
+    return places;
+}
+
+bool isPanel(PlaceSlot slot) { return slot == PlaceSlot::left || slot == PlaceSlot::right || slot == PlaceSlot::bottom; }
 
 }  // namespace
+
+const std::vector<EditorPlaceRow>& editorPlaces() { return placesTable(); }
+
+void addEditorPlace(EditorPlaceRow row) { placesTable().push_back(std::move(row)); }
 
 namespace editorlayout {
 
@@ -73,8 +90,14 @@ ui::Vec2 inlineBrowserCentre(ui::Vec2 p, double width, double height) {
 }
 
 ui::Vec2 minimumWindowSize() {
-    return ui::Vec2{float(Sidebar.minimum + 2 * DividerHitWidth + MinCanvasWidth + Inspector.minimum),
-                    float(MenuBarAllowance + ToolbarHeight + 1 + MinCanvasHeight + DividerHitWidth + AudioPanel.minimum)};
+    double width = MinCanvasWidth, height = MenuBarAllowance + ToolbarHeight + 1 + MinCanvasHeight;
+    for (const EditorPlaceRow& row : editorPlaces()) {
+        if (row.slot == PlaceSlot::bottom)
+            height += row.limits.minimum + DividerHitWidth;
+        else if (isPanel(row.slot))
+            width += row.limits.minimum + DividerHitWidth;
+    }
+    return ui::Vec2{float(width), float(height)};
 }
 
 double shownLength(double stored, const PanelLimits& limits, double room) {
@@ -127,7 +150,8 @@ void veil(const char* id, ui::Rect rect, const Color& color, float opacity) {
 }  // namespace
 
 struct MainEditorView::Parts {
-    Ease sidebar, inspector, audioPanel, stage;
+    // How far each place has come in (the panels, and the stage over the canvas column).
+    std::vector<Ease> eases;
     ToolbarView toolbar;
     ToastView toast;
     ActionBarView actionBar;
@@ -140,9 +164,13 @@ struct MainEditorView::Parts {
 
 MainEditorView::MainEditorView(std::shared_ptr<NodeEditorViewModel> viewModel, ThemeManager& theme,
                                HelpGuideViewModel& helpGuide)
-    : viewModel_(std::move(viewModel)), theme_(theme), helpGuide_(helpGuide), parts_(std::make_unique<Parts>()) {
-    for (const PlaceRow& row : Places)
-        if (row.make) makers_[size_t(row.place)] = row.make;
+    : viewModel_(std::move(viewModel)), theme_(theme), helpGuide_(helpGuide), parts_(std::make_unique<Parts>()),
+      places_(editorPlaces()) {
+    for (const EditorPlaceRow& row : places_) makers_.push_back(row.make);
+    views_.resize(places_.size());
+    drags_.resize(places_.size());
+    shown_.resize(places_.size());
+    parts_->eases.resize(places_.size());
     engineFps = [model = std::weak_ptr<NodeEditorViewModel>(viewModel_)] {
         auto shown = model.lock();
         return shown ? shown->engineFps() : 0.0;
@@ -153,16 +181,32 @@ MainEditorView::~MainEditorView() = default;
 
 View* MainEditorView::view(EditorPlace place) const { return views_[size_t(place)].get(); }
 
+View* MainEditorView::view(const std::string& placeId) const {
+    for (size_t i = 0; i < places_.size(); ++i)
+        if (places_[i].id == placeId) return views_[i].get();
+    return nullptr;
+}
+
 void MainEditorView::setViewMaker(EditorPlace place, ViewMaker make) {
     makers_[size_t(place)] = std::move(make);
     views_[size_t(place)].reset();
 }
 
-void MainEditorView::drawPlace(EditorPlace place, ui::Rect rect, ViewContext& context) {
-    const PlaceRow& row = rowOf(place);
-    auto& view = views_[size_t(place)];
-    shown_[size_t(place)] = true;
-    if (!view && makers_[size_t(place)]) view = makers_[size_t(place)]();
+bool MainEditorView::placeShown(size_t place) const {
+    const EditorPlaceRow& row = places_[place];
+    return row.shown ? row.shown(*viewModel_) : *viewModel_->placeShown(row.id);
+}
+
+Published<double>& MainEditorView::placeLength(size_t place) {
+    const EditorPlaceRow& row = places_[place];
+    return row.length ? row.length(*viewModel_) : viewModel_->placeLength(row.id, row.limits.minimum);
+}
+
+void MainEditorView::drawPlace(size_t place, ui::Rect rect, ViewContext& context) {
+    const EditorPlaceRow& row = places_[place];
+    auto& view = views_[place];
+    shown_[place] = true;
+    if (!view && makers_[place]) view = makers_[place]();
     ui::setNextControlId(row.id);
     ds::recordControl(minOf(rect), maxOf(rect), "", true);
     if (view) {
@@ -171,7 +215,7 @@ void MainEditorView::drawPlace(EditorPlace place, ui::Rect rect, ViewContext& co
     }
     const Color& background = context.theme.colors().*row.background;
     ImDrawList* list = ImGui::GetWindowDrawList();
-    if (row.backdrop == Backdrop::flat) {
+    if (row.backdrop == PlaceBackdrop::flat) {
         list->AddRectFilled(minOf(rect), maxOf(rect), ds::u32(background));
         return;
     }
@@ -179,7 +223,7 @@ void MainEditorView::drawPlace(EditorPlace place, ui::Rect rect, ViewContext& co
     ui::draw::fillRoundedRect(list, minOf(rect), maxOf(rect), 12, ds::u32(background));
 }
 
-void MainEditorView::divider(const char* id, ui::Rect hit, bool vertical, double& length, PanelDrag& drag,
+void MainEditorView::divider(const std::string& id, ui::Rect hit, bool vertical, double& length, PanelDrag& drag,
                              const PanelLimits& limits, const std::function<void(double)>& store) {
     const ColorTokens& colors = theme_.colors();
     // A 1-point line in the middle of a 5-point hit area.
@@ -187,7 +231,7 @@ void MainEditorView::divider(const char* id, ui::Rect hit, bool vertical, double
     const ImVec2 lineMax = vertical ? ImVec2(hit.x + hit.w, hit.y + 3) : ImVec2(hit.x + 3, hit.y + hit.h);
     ImGui::GetWindowDrawList()->AddRectFilled(lineMin, lineMax, ds::u32(colors.border));
     ImGui::SetCursorScreenPos(minOf(hit));
-    ImGui::InvisibleButton(id, ImVec2(std::max(1.f, hit.w), std::max(1.f, hit.h)));
+    ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(1.f, hit.w), std::max(1.f, hit.h)));
     ui::setNextControlId(id);
     ds::recordControl(minOf(hit), maxOf(hit), "", true);
     if (ImGui::IsItemHovered() || ImGui::IsItemActive())
@@ -209,7 +253,7 @@ void MainEditorView::draw() {
     NodeEditorViewModel& model = *viewModel_;
     const ColorTokens& colors = theme_.colors();
     ViewContext context = ViewContext::of(model, theme_, &helpGuide_, ui::keyContextOf("main"));
-    shown_.fill(false);
+    std::fill(shown_.begin(), shown_.end(), false);
     // The tour asks for a sidebar tab: a change to a tab shows that tab in the sidebar.
     const auto tab = helpGuide_.sidebarTabToHighlight();
     if (parts_->sidebarTab && *parts_->sidebarTab != tab && tab) {
@@ -227,74 +271,100 @@ void MainEditorView::draw() {
     const float lineY = origin.y + toolbarHeight;
     list->AddRectFilled(ImVec2(origin.x, lineY), ImVec2(origin.x + size.x, lineY + 1), ds::u32(colors.border));
 
+    // The bottom panels move in from the bottom edge and out again, the first lowest; their
+    // dividers come and go at once. In a low window they give way before the canvas does: each
+    // leaves the canvas its least height and the panels above it theirs.
+    const float hitWidth = float(editorlayout::DividerHitWidth);
     float workBottom = origin.y + size.y;
-    // The audio panel moves in from the bottom edge and out again; its divider comes and goes at once.
-    const float audioShown = parts_->audioPanel.follow(*model.showAudioPanel, PanelEase);
-    if (audioShown > 0.f || *model.showAudioPanel) {
-        // In a low window the panel gives way before the canvas does.
-        const double room = size.y - toolbarHeight - 1 - editorlayout::DividerHitWidth - editorlayout::MinCanvasHeight;
-        const float panelHeight = float(editorlayout::shownLength(*model.audioPanelHeight, editorlayout::AudioPanel, room));
+    double above = 0;  // the least heights of the bottom panels still to come, with their dividers
+    for (const EditorPlaceRow& row : places_)
+        if (row.slot == PlaceSlot::bottom) above += row.limits.minimum + hitWidth;
+    for (size_t i = 0; i < places_.size(); ++i) {
+        const EditorPlaceRow& row = places_[i];
+        if (row.slot != PlaceSlot::bottom) continue;
+        above -= row.limits.minimum + hitWidth;
+        const bool wanted = placeShown(i);
+        const float in = parts_->eases[i].follow(wanted, PanelEase);
+        if (!(in > 0.f || wanted)) continue;
+        Published<double>& stored = placeLength(i);
+        const double room = workBottom - origin.y - toolbarHeight - 1 - hitWidth - editorlayout::MinCanvasHeight - above;
+        const float panelHeight = float(editorlayout::shownLength(*stored, row.limits, room));
         const float panelTop = std::max(lineY + 1, workBottom - panelHeight);
-        const float showing = (workBottom - panelTop) * audioShown;
-        drawPlace(EditorPlace::audioPanel, ui::Rect{origin.x, workBottom - showing, size.x, workBottom - panelTop},
-                  context);
+        const float showing = (workBottom - panelTop) * in;
+        drawPlace(i, ui::Rect{origin.x, workBottom - showing, size.x, workBottom - panelTop}, context);
         workBottom -= showing;
-        if (*model.showAudioPanel) {
-            const float hitTop = workBottom - float(editorlayout::DividerHitWidth);
+        if (wanted) {
+            const float hitTop = workBottom - hitWidth;
             double height = panelHeight;
-            divider("audio-panel-divider", ui::Rect{origin.x, hitTop, size.x, float(editorlayout::DividerHitWidth)},
-                    true, height, audioDrag_, editorlayout::AudioPanel, [&](double h) { model.audioPanelHeight.set(h); });
+            divider(row.id + "-divider", ui::Rect{origin.x, hitTop, size.x, hitWidth}, true, height, drags_[i],
+                    row.limits, [&stored](double h) { stored.set(h); });
             workBottom = hitTop;
         }
     }
     drawWorkArea(ui::Rect{origin.x, lineY + 1, size.x, std::max(0.f, workBottom - (lineY + 1))}, context);
     parts_->toast.draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
-    if (*model.showShareSheet) drawPlace(EditorPlace::shareSheet, ui::Rect{origin.x, origin.y, size.x, size.y}, context);
+    for (size_t i = 0; i < places_.size(); ++i)
+        if (places_[i].slot == PlaceSlot::overWindow && placeShown(i))
+            drawPlace(i, ui::Rect{origin.x, origin.y, size.x, size.y}, context);
     parts_->codeEditor.draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
-    for (const PlaceRow& row : Places)
-        if (!shown_[size_t(row.place)] && !row.keptWhileHidden) views_[size_t(row.place)].reset();
+    for (size_t i = 0; i < places_.size(); ++i)
+        if (!shown_[i] && !places_[i].keptWhileHidden) views_[i].reset();
 }
 
 void MainEditorView::drawWorkArea(ui::Rect area, ViewContext& context) {
-    NodeEditorViewModel& model = *viewModel_;
     const float hitWidth = float(editorlayout::DividerHitWidth);
     float left = area.x, right = area.x + area.w;
-    const bool stage = *model.stageModeEnabled;
-    const bool inspectorWanted = !model.selectedNodeIds->empty() && !stage;
-    // The sidebar moves in from the leading edge, the inspector from the trailing one (with the
-    // stage's fade when that hides it); their dividers come and go at once.
-    const bool stageTurned = parts_->stage.seen && parts_->stage.shown.target() != (stage ? 1.f : 0.f);
-    const float sidebarIn = parts_->sidebar.follow(*model.showSidebar, PanelEase);
-    const float inspectorIn = parts_->inspector.follow(inspectorWanted, stageTurned ? StageFade : PanelEase);
-    const float stageIn = parts_->stage.follow(stage, StageFade);
-    // In a narrow window the sidebar and the inspector give way before the canvas does.
-    const double besideCanvas = area.w - editorlayout::MinCanvasWidth;
-    const double inspectorLeast = inspectorIn > 0.f || inspectorWanted ? editorlayout::Inspector.minimum + hitWidth : 0;
-    const double sidebarLength = editorlayout::shownLength(*model.sidebarWidth, editorlayout::Sidebar,
-                                                           besideCanvas - inspectorLeast - hitWidth);
-    if (sidebarIn > 0.f || *model.showSidebar) {
-        const float width = float(sidebarLength), showing = width * sidebarIn;
-        drawPlace(EditorPlace::sidebar, ui::Rect{left + showing - width, area.y, width, area.h}, context);
-        left += showing;
-        if (*model.showSidebar) {
-            double length = sidebarLength;
-            divider("sidebar-divider", ui::Rect{left, area.y, hitWidth, area.h}, false, length, sidebarDrag_,
-                    editorlayout::Sidebar, [&](double w) { model.sidebarWidth.set(w); });
-            left += hitWidth;
-        }
+    const bool stage = placeShown(size_t(EditorPlace::stage));
+    Ease& stageEase = parts_->eases[size_t(EditorPlace::stage)];
+    // The side panels move in from their edges, the first of each edge outermost (a panel that
+    // the stage's turn hides or shows moves with the stage's fade); their dividers come and go at
+    // once.
+    const bool stageTurned = stageEase.seen && stageEase.shown.target() != (stage ? 1.f : 0.f);
+    struct Side {
+        size_t place;
+        bool wanted;
+        float in;
+        bool present() const { return in > 0.f || wanted; }
+    };
+    std::vector<Side> sides;
+    for (size_t i = 0; i < places_.size(); ++i) {
+        const PlaceSlot slot = places_[i].slot;
+        if (slot != PlaceSlot::left && slot != PlaceSlot::right) continue;
+        const bool wanted = placeShown(i);
+        sides.push_back({i, wanted, parts_->eases[i].follow(wanted, stageTurned ? StageFade : PanelEase)});
     }
-    if (inspectorIn > 0.f || inspectorWanted) {
-        const double room = besideCanvas - hitWidth - (sidebarIn > 0.f || *model.showSidebar ? sidebarLength + hitWidth : 0);
-        const float width = float(editorlayout::shownLength(*model.inspectorWidth, editorlayout::Inspector, room));
-        const float showing = width * inspectorIn;
-        drawPlace(EditorPlace::inspector, ui::Rect{right - showing, area.y, width, area.h}, context);
-        right -= showing;
-        if (inspectorWanted) {
-            double length = width;
-            divider("inspector-divider", ui::Rect{right - hitWidth, area.y, hitWidth, area.h}, false, length,
-                    inspectorDrag_, editorlayout::Inspector, [&](double w) { model.inspectorWidth.set(w); });
-            right -= hitWidth;
+    const float stageIn = stageEase.follow(stage, StageFade);
+    // In a narrow window the side panels give way before the canvas does: each leaves the canvas
+    // its least width, the panels placed before it their lengths and those after it their least.
+    const double besideCanvas = area.w - editorlayout::MinCanvasWidth;
+    double taken = 0;
+    for (const Side& side : sides)
+        if (side.present()) taken += places_[side.place].limits.minimum + hitWidth;
+    for (const Side& side : sides) {
+        const EditorPlaceRow& row = places_[side.place];
+        Published<double>& stored = placeLength(side.place);
+        if (side.present()) taken -= row.limits.minimum + hitWidth;
+        const float width = float(editorlayout::shownLength(*stored, row.limits, besideCanvas - hitWidth - taken));
+        if (!side.present()) continue;
+        taken += width + hitWidth;
+        const float showing = width * side.in;
+        const bool leading = row.slot == PlaceSlot::left;
+        if (leading) {
+            drawPlace(side.place, ui::Rect{left + showing - width, area.y, width, area.h}, context);
+            left += showing;
+        } else {
+            drawPlace(side.place, ui::Rect{right - showing, area.y, width, area.h}, context);
+            right -= showing;
         }
+        if (!side.wanted) continue;
+        double length = width;
+        const ui::Rect hit{leading ? left : right - hitWidth, area.y, hitWidth, area.h};
+        divider(row.id + "-divider", hit, false, length, drags_[side.place], row.limits,
+                [&stored](double w) { stored.set(w); });
+        if (leading)
+            left += hitWidth;
+        else
+            right -= hitWidth;
     }
     // The stage and the canvas column fade into each other through the background: the one going
     // fades out over the first half, the one coming fades in over the second.
@@ -303,7 +373,7 @@ void MainEditorView::drawWorkArea(ui::Rect area, ViewContext& context) {
         drawPlace(EditorPlace::stage, middle, context);
     else
         drawCanvasColumn(middle, context);
-    if (parts_->stage.moving()) {
+    if (stageEase.moving()) {
         const float opacity = 2.f * std::min(stageIn, 1.f - stageIn);
         veil("##stage-fade", middle, context.theme.colors().background, opacity);
         char text[16];
@@ -314,8 +384,7 @@ void MainEditorView::drawWorkArea(ui::Rect area, ViewContext& context) {
 }
 
 bool MainEditorView::easing() const {
-    return parts_->sidebar.moving() || parts_->inspector.moving() || parts_->audioPanel.moving() ||
-           parts_->stage.moving();
+    return std::any_of(parts_->eases.begin(), parts_->eases.end(), [](const Ease& ease) { return ease.moving(); });
 }
 
 void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
@@ -334,13 +403,12 @@ void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
 
     // The action bar in the bottom-trailing corner, 16 points in.
     parts_->actionBar.draw(column, context);
-    if (*model.browserMode == NodeEditorViewModel::BrowserMode::swap && (*model.showShaderBrowser || *model.showSourceBrowser)) {
-        const EditorPoint p = *model.browserPosition;
-        const ui::Vec2 centre =
-            editorlayout::inlineBrowserCentre(ui::Vec2{float(p.x), float(p.y)}, column.w, column.h);
-        drawPlace(EditorPlace::inlineBrowser, ui::Rect{column.x + centre.x - 250, column.y + centre.y - 210, 500, 420},
-                  context);
-    }
+    // The floating places, 500 x 420 about their stored position.
+    const EditorPoint p = *model.browserPosition;
+    const ui::Vec2 centre = editorlayout::inlineBrowserCentre(ui::Vec2{float(p.x), float(p.y)}, column.w, column.h);
+    for (size_t i = 0; i < places_.size(); ++i)
+        if (places_[i].slot == PlaceSlot::overCanvas && placeShown(i))
+            drawPlace(i, ui::Rect{column.x + centre.x - 250, column.y + centre.y - 210, 500, 420}, context);
     if (shiftHeld) {
         const FPSOverlayView badge{FPSOverlayView::whole(engineFps ? engineFps() : 0),
                                    FPSOverlayView::whole(fpsCounter_.tick())};

@@ -1,15 +1,20 @@
-# Fails when the front end breaks its include rules, over the tree at ROOT:
-# - a file under app/ includes no engine header but the bridge's (engine/runtime/bridge/veloran_bridge.h),
-#   and only the files under app/client include that one;
-# - a view (a file under app/browsers, app/canvas, app/inspector, app/stage or app/audiopanel) includes
-#   of the project's own headers only app/client, app/design, platform/ui and the view folders (a
-#   piece one view shares with another), never app/shell, which places the views; and it never
-#   calls VeloranEngine::shared() or a vlr_ function (every edit goes through the editor model).
+# Fails when the front end breaks its include rules, over the tree at ROOT. The folders of app/ are
+# layers: `client` (the engine client and the editor model), `design` (the design system),
+# `widgets` (the view pieces several views share), `shell` (which places the views), and every
+# other folder is a view, a new one included.
+# - A file under app/ includes no engine header but the bridge's (engine/runtime/bridge/veloran_bridge.h),
+#   and only the files under app/client include that one.
+# - A view includes of the project's own headers only app/client, app/design, app/widgets,
+#   platform/ui and its own folder: never another view's folder nor app/shell. The shared pieces
+#   in app/widgets keep the same rules (their own folder being app/widgets), so they lie below
+#   every view.
+# - A view or a shared piece never names VeloranEngine (the engine client) nor calls a vlr_
+#   function: every edit goes through the editor model.
 # System and third-party headers are free. CheckAppIncludesTest.cmake runs it over small trees.
 #   cmake -DROOT=<source folder> -P CheckAppIncludes.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(views browsers canvas inspector stage audiopanel)
+set(layers client design shell widgets)
 set(project_folders app engine platform tools tests bench fuzz data)
 set(bridge "engine/runtime/bridge/veloran_bridge.h")
 
@@ -21,8 +26,9 @@ foreach(file ${files})
   if(name MATCHES "^app/([^/]+)/")
     set(folder ${CMAKE_MATCH_1})
   endif()
+  # A view, or a shared piece below the views: both keep the views' rules.
   set(view FALSE)
-  if(folder IN_LIST views)
+  if(folder STREQUAL "widgets" OR (folder AND NOT folder IN_LIST layers))
     set(view TRUE)
   endif()
 
@@ -33,14 +39,23 @@ foreach(file ${files})
     if(header MATCHES "^([^/]+)/")
       set(top ${CMAKE_MATCH_1})
     endif()
+    set(under "")
+    if(header MATCHES "^app/([^/]+)/")
+      set(under ${CMAKE_MATCH_1})
+    endif()
     set(rule "")
     if(top STREQUAL "engine" AND NOT header STREQUAL bridge)
       set(rule "an engine header other than the bridge's")
     elseif(header STREQUAL bridge AND NOT folder STREQUAL "client")
       set(rule "the bridge's header outside app/client")
-    elseif(view AND top IN_LIST project_folders
-           AND NOT header MATCHES "^(app/client|app/design|app/browsers|app/canvas|app/inspector|app/stage|app/audiopanel|platform/ui)/")
-      set(rule "a header a view may not use (app/client, app/design, platform/ui and the views only)")
+    elseif(view AND under STREQUAL "shell")
+      set(rule "app/shell in a view, which the shell places")
+    elseif(view AND under AND NOT under IN_LIST layers AND NOT under STREQUAL folder)
+      set(rule "another view's folder in a view: what two views share goes to app/widgets")
+    elseif(view AND under AND NOT under STREQUAL folder AND NOT under MATCHES "^(client|design|widgets)$")
+      set(rule "a header a view may not use (app/client, app/design, app/widgets, platform/ui and its own folder only)")
+    elseif(view AND NOT under AND top IN_LIST project_folders AND NOT header MATCHES "^platform/ui/")
+      set(rule "a header a view may not use (app/client, app/design, app/widgets, platform/ui and its own folder only)")
     endif()
     if(rule)
       list(APPEND offending "${name}: ${line}  [${rule}]")
@@ -49,13 +64,13 @@ foreach(file ${files})
 
   if(view)
     # (A line's semicolons split it into several entries: each entry is matched on its own.)
-    set(call_pattern "VeloranEngine::shared[ \t]*\\(|(^|[^A-Za-z0-9_])vlr_[A-Za-z0-9_]*[ \t]*\\(")
+    set(call_pattern "(^|[^A-Za-z0-9_])(VeloranEngine|vlr_[A-Za-z0-9_]*[ \t]*\\()")
     file(STRINGS ${file} calls REGEX "${call_pattern}")
     foreach(call ${calls})
       if(call MATCHES "${call_pattern}" AND NOT call MATCHES "^[ \t]*(//|\\*)")
         string(REGEX REPLACE "\\\\?;" " " call "${call}")  # kept out of the report's list
         string(STRIP "${call}" call)
-        list(APPEND offending "${name}: ${call}  [a view calls the engine; edits go through the editor model]")
+        list(APPEND offending "${name}: ${call}  [a view reaches the engine; edits go through the editor model]")
       endif()
     endforeach()
   endif()

@@ -1,36 +1,46 @@
 # Runs CheckAppIncludes.cmake over small trees made under WORK: a clean front end passes, and each
-# file that breaks a rule makes the check fail, naming that file.
+# file that breaks a rule makes the check fail, naming that file (and, where given, the rule).
 #   cmake -DCHECK=<CheckAppIncludes.cmake> -DWORK=<folder> -P CheckAppIncludesTest.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
-# A front end that keeps the rules: the client holds the bridge, a view uses the client, the
-# design system, platform/ui, the views' folders and outside headers, and the shell uses anything
-# but the engine.
+# A front end that keeps the rules: the client holds the bridge; a view uses the client, the
+# design system, the shared pieces, platform/ui, its own folder and outside headers; a shared piece
+# uses the client and the design system; and the shell uses anything but the engine.
 function(write_clean_tree root)
   file(REMOVE_RECURSE ${root})
   file(WRITE ${root}/app/client/EngineClient.h
-    "#include \"engine/runtime/bridge/veloran_bridge.h\"\n#include <functional>\n")
+    "#include \"engine/runtime/bridge/veloran_bridge.h\"\n#include <functional>\nclass VeloranEngine;\n")
+  file(WRITE ${root}/app/widgets/PreviewTile.h
+    "#include \"app/client/EngineClient.h\"\n#include \"app/design/Theme.h\"\n#include \"platform/ui/Draw.h\"\n")
   file(WRITE ${root}/app/canvas/CanvasView.h "#include \"app/client/EngineClient.h\"\n")
   file(WRITE ${root}/app/canvas/CanvasView.cpp
     "#include \"app/canvas/CanvasView.h\"\n"
     "#include \"app/design/Theme.h\"\n"
+    "#include \"app/widgets/PreviewTile.h\"\n"
     "#include \"platform/ui/Controls.h\"\n"
     "#include <imgui.h>\n"
     "#include <nlohmann/json.hpp>\n"
     "// Never VeloranEngine::shared() here: edits go through the model.\n"
     "void draw() { model.setValue(1, [] {}); }\n")
-  file(WRITE ${root}/app/browsers/Sidebar.cpp "#include <app/canvas/CanvasView.h>\n")
+  file(WRITE ${root}/app/browsers/Sidebar.cpp "#include <app/widgets/PreviewTile.h>\n")
   file(WRITE ${root}/app/shell/Shell.cpp
     "#include \"app/canvas/CanvasView.h\"\n#include \"platform/kit/ofLog.h\"\nvoid quit() { VeloranEngine::shared().stop(); }\n")
   file(WRITE ${root}/app/main.cpp "#include \"app/shell/Shell.h\"\n")
 endfunction()
 
-# <name>|<file written over the clean tree>|<its text> (no semicolons: they would split the list)
+# <name>|<file written over the clean tree>|<its text>[|<what the report names: the file and the
+# rule broken>] (no semicolons: they would split the list)
 set(failing_cases
   "view-includes-the-bridge|app/stage/StageView.cpp|#include \"engine/runtime/bridge/veloran_bridge.h\"\n"
-  "view-includes-the-shell|app/inspector/InspectorView.cpp|#include \"app/shell/Toast.h\"\n"
+  "view-includes-the-shell|app/inspector/InspectorView.cpp|#include \"app/shell/Toast.h\"\n|app/inspector/InspectorView.cpp: .*app/shell in a view"
   "view-includes-a-platform-layer|app/audiopanel/AudioPanel.cpp|#include \"platform/kit/ofLog.h\"\n"
+  "view-includes-another-view|app/browsers/Sidebar.cpp|#include <app/canvas/CanvasView.h>\n|app/browsers/Sidebar.cpp: .*another view's folder"
+  "shared-piece-includes-a-view|app/widgets/Tile.cpp|#include \"app/browsers/Sidebar.h\"\n|app/widgets/Tile.cpp: .*another view's folder"
+  "new-view-includes-another-view|app/midimonitor/MidiMonitorView.cpp|#include \"app/inspector/ModulationPanels.h\"\n|app/midimonitor/MidiMonitorView.cpp: .*another view's folder"
+  "new-view-includes-the-shell|app/midimonitor/MidiMonitorView.h|#include \"app/shell/EditorLayout.h\"\n|app/midimonitor/MidiMonitorView.h: .*app/shell in a view"
+  "new-view-calls-the-bridge|app/midimonitor/MidiMonitorView.cpp|void poll() { vlr_get_midi_devices(engine) }\n"
+  "view-names-the-engine-client|app/stage/Output.cpp|void fps(VeloranEngine& engine) {}\n|app/stage/Output.cpp: .*a view reaches the engine"
   "view-calls-the-engine|app/canvas/Gestures.cpp|void drop() { VeloranEngine::shared().addNode(1) }\n"
   "view-calls-the-bridge|app/stage/Strip.cpp|void fade() { vlr_set_value(engine, 0.5) }\n"
   "shell-includes-the-bridge|app/shell/Menus.cpp|#include \"engine/runtime/bridge/veloran_bridge.h\"\n"

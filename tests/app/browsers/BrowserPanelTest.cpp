@@ -7,8 +7,8 @@
 #include <GLFW/glfw3.h>
 
 #include "app/browsers/BrowserPanel.h"
-#include "app/browsers/Catalogue.h"
-#include "app/browsers/Search.h"
+#include "app/widgets/Catalogue.h"
+#include "app/widgets/Search.h"
 #include "app/shell/Shortcuts.h"
 #include "tests/app/browsers/BrowsersTestSupport.h"
 

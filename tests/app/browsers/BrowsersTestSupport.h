@@ -16,7 +16,7 @@
 #include "app/client/TextureProvider.h"
 #include "app/client/View.h"
 #include "app/design/Environment.h"
-#include "app/stage/previews/BrowserPreviewManager.h"
+#include "app/client/BrowserPreviewManager.h"
 #include "engine/runtime/BrowserPreviews.h"
 #include "engine/runtime/EngineLoop.h"
 #include "engine/runtime/bridge/BridgeSupport.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/client/NodeEditorViewModel.h"
-#include "app/stage/previews/BrowserPreviewManager.h"
+#include "app/client/BrowserPreviewManager.h"
 #include "tests/app/browsers/BrowsersTestSupport.h"
 
 using namespace browserstest;

@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "app/browsers/PictureCache.h"
-#include "app/browsers/Pictures.h"
-#include "app/browsers/Search.h"
+#include "app/widgets/Pictures.h"
+#include "app/widgets/Search.h"
 #include "platform/ui/ImageClipboard.h"
 #include "platform/ui/MainQueue.h"
 #include "tests/app/browsers/BrowsersTestSupport.h"

@@ -8,13 +8,13 @@
 
 #include <fstream>
 
-#include "app/browsers/Search.h"
+#include "app/widgets/Search.h"
 #include "app/browsers/SidebarBrowser.h"
 #include "app/design/DSSupport.h"
 #include "app/design/DragPayload.h"
 #include "app/browsers/SidebarTiles.h"
 #include "app/browsers/StrandTile.h"
-#include "app/stage/previews/TileButton.h"
+#include "app/widgets/TileButton.h"
 #include "engine/workspace/ConfigService.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/ImageClipboard.h"

@@ -12,7 +12,7 @@
 #include "app/browsers/CommunityStrands.h"
 #include "app/browsers/LibrarySidebar.h"
 #include "app/browsers/PictureCache.h"
-#include "app/browsers/Pictures.h"
+#include "app/widgets/Pictures.h"
 #include "app/browsers/ShareSheet.h"
 #include "app/browsers/StrandsSidebar.h"
 #include "platform/net/HttpsClient.h"

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "app/browsers/Catalogue.h"
-#include "app/browsers/Search.h"
-#include "app/canvas/InlineBrowser.h"
+#include "app/widgets/Catalogue.h"
+#include "app/widgets/Search.h"
+#include "app/widgets/InlineBrowser.h"
 #include "tests/app/browsers/BrowsersTestSupport.h"
 #include "tests/app/canvas/CanvasTestSupport.h"
 

@@ -11,6 +11,7 @@
 #include "app/client/ParameterEditing.h"
 #include "app/inspector/InspectorKit.h"
 #include "app/inspector/InspectorRules.h"
+#include "app/widgets/WaveformPreview.h"
 
 using namespace inspector;
 

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/browsers/Pictures.h"
+#include "app/widgets/Pictures.h"
 #include "tests/app/inspector/InspectorProgram.h"
 #include "tests/app/inspector/InspectorScreens.h"
 #include "tests/support/ProgramDriver.h"

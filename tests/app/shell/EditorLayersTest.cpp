@@ -1,8 +1,9 @@
 // The layers over the editor frame: the welcome screen at launch (its checkbox kept across a
 // relaunch, Escape left to it by the editor's keys), the action bar and the tour's cards over the
 // canvas column, the bar's screenshot asking for its folder in the main window, the tour's
-// sidebar tab, the tour's completion kept across a relaunch; and the
-// frame with each layer in a real window under <build>/screens, with a contact sheet of them.
+// sidebar tab, the tour's completion kept across a relaunch, a view added by one row of the
+// places table; and the frame with each layer in a real window under <build>/screens, with a
+// contact sheet of them.
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
@@ -144,6 +145,75 @@ TEST(EditorLayersTest, EachPlaceDrawsItsViewWithTheFramesContextAndAViewMadeWhil
     model.stageModeEnabled.set(false);
     frame.settle();
     EXPECT_GT(canvas->areas.size(), drawn);
+}
+
+// A view of this test alone: the frame knows it only by the row the test adds to the places table.
+struct MonitorView : View {
+    static inline int alive = 0;
+    std::vector<ui::Rect> areas;
+    MonitorView() { ++alive; }
+    ~MonitorView() override { --alive; }
+    void draw(ui::Rect area, ViewContext&) override {
+        areas.push_back(area);
+        ui::ControlTable::shared().record("monitor-title", ui::Rect{area.x, area.y, area.w, 20}, "Monitor");
+    }
+};
+
+TEST(EditorLayersTest, AViewAddedByOneRowOfThePlacesTableShowsInItsPlaceAndComesAndGoesWithIt) {
+    const ui::Vec2 least = editorlayout::minimumWindowSize();
+    MonitorView* made = nullptr;
+    EditorPlaceRow row;
+    row.id = "monitor";
+    row.slot = PlaceSlot::right;
+    row.make = [&made] {
+        auto view = std::make_unique<MonitorView>();
+        made = view.get();
+        return std::unique_ptr<View>(std::move(view));
+    };
+    row.limits = {200, 400, true};
+    addEditorPlace(row);
+    // The window keeps room for the new panel at its least, with its divider.
+    EXPECT_EQ(editorlayout::minimumWindowSize().x, least.x + 200 + float(editorlayout::DividerHitWidth));
+    EXPECT_EQ(editorlayout::minimumWindowSize().y, least.y);
+
+    FrameWithoutEngine frame;
+    MainEditorView& editor = frame.app.editor();
+    NodeEditorViewModel& model = *frame.app.viewModel;
+    model.showWelcomeScreen.set(false);
+    frame.settle();
+    EXPECT_FALSE(shown("monitor")) << "hidden until its flag is set";
+    EXPECT_EQ(MonitorView::alive, 0);
+
+    // Shown by the model's flag for the place: at the trailing edge at its least width, its
+    // divider beside it, the canvas beside that; the view draws in the place and records its
+    // controls.
+    model.placeShown("monitor").set(true);
+    frame.settle();
+    ASSERT_TRUE(shown("monitor") && made);
+    const ui::Rect place = shown("monitor")->rect;
+    EXPECT_EQ(editor.view("monitor"), made);
+    EXPECT_EQ(MonitorView::alive, 1);
+    EXPECT_EQ(made->areas.back(), place);
+    EXPECT_FLOAT_EQ(place.maxX(), 1280);
+    EXPECT_FLOAT_EQ(place.w, 200);
+    ASSERT_TRUE(shown("monitor-divider"));
+    EXPECT_FLOAT_EQ(shown("monitor-divider")->rect.maxX(), place.x);
+    EXPECT_FLOAT_EQ(shown("canvas")->rect.maxX(), shown("monitor-divider")->rect.x);
+    ASSERT_TRUE(shown("monitor-title"));
+    EXPECT_EQ(shown("monitor-title")->text, "Monitor");
+
+    // Its stored length, kept by the model, within its limits.
+    model.placeLength("monitor", 200).set(320);
+    frame.harness.frame();
+    EXPECT_FLOAT_EQ(shown("monitor")->rect.w, 320);
+
+    // Hidden again: it moves out and its view goes.
+    model.placeShown("monitor").set(false);
+    frame.settle();
+    EXPECT_FALSE(shown("monitor"));
+    EXPECT_FALSE(shown("monitor-title"));
+    EXPECT_EQ(editor.view("monitor"), nullptr);
+    EXPECT_EQ(MonitorView::alive, 0);
 }
 
 TEST(EditorLayersTest, PanelsMoveInAndOutAndTheStageFadesOverTheirDurations) {

@@ -1,9 +1,9 @@
-#include "app/browsers/Catalogue.h"
+#include "app/widgets/Catalogue.h"
 
 #include <algorithm>
 #include <set>
 
-#include "app/browsers/Search.h"
+#include "app/widgets/Search.h"
 #include "app/client/EditorBrowsers.h"
 
 const std::array<EffectCategory, 7>& effectCategories() {

@@ -1,4 +1,4 @@
-#include "app/stage/previews/StillTexture.h"
+#include "app/client/StillTexture.h"
 
 #include <GL/glew.h>
 

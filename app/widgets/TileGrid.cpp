@@ -1,4 +1,4 @@
-#include "app/browsers/TileGrid.h"
+#include "app/widgets/TileGrid.h"
 
 #include <imgui.h>
 

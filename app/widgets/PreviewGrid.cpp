@@ -1,6 +1,6 @@
-#include "app/browsers/PreviewGrid.h"
+#include "app/widgets/PreviewGrid.h"
 
-#include "app/browsers/TileGrid.h"
+#include "app/widgets/TileGrid.h"
 
 std::optional<size_t> drawPreviewGrid(const char* id, ui::Rect area, const std::vector<AvailableShaderInfo>& entries,
                                       bool isSource, const PreviewGridStyle& look, PreviewTiles& tiles,

@@ -1,4 +1,4 @@
-#include "app/browsers/Search.h"
+#include "app/widgets/Search.h"
 
 #include <locale.h>
 #include <wctype.h>

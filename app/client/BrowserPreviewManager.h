@@ -27,7 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/stage/previews/StillTexture.h"
+#include "app/client/StillTexture.h"
 
 class EditorBrowsers;
 class TextureProvider;

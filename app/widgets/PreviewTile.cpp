@@ -1,4 +1,4 @@
-#include "app/stage/previews/PreviewTile.h"
+#include "app/widgets/PreviewTile.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/TextStyles.h"
-#include "app/stage/previews/TileButton.h"
+#include "app/widgets/TileButton.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 

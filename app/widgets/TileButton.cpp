@@ -1,4 +1,4 @@
-#include "app/stage/previews/TileButton.h"
+#include "app/widgets/TileButton.h"
 
 #include <imgui.h>
 

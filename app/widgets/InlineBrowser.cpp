@@ -1,11 +1,11 @@
-#include "app/canvas/InlineBrowser.h"
+#include "app/widgets/InlineBrowser.h"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
 
-#include "app/browsers/Catalogue.h"
+#include "app/widgets/Catalogue.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/TextureProvider.h"
 #include "app/design/DSSupport.h"

@@ -8,8 +8,8 @@
 
 #include "app/client/Mirrors.h"
 #include "app/client/View.h"
-#include "app/stage/previews/OnScreen.h"
-#include "app/stage/previews/PreviewTile.h"
+#include "app/widgets/OnScreen.h"
+#include "app/widgets/PreviewTile.h"
 
 struct PreviewGridStyle {
     int columns = 2;

@@ -1,4 +1,4 @@
-#include "app/stage/previews/BrowserPreviewManager.h"
+#include "app/client/BrowserPreviewManager.h"
 
 #include <algorithm>
 

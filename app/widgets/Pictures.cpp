@@ -1,4 +1,4 @@
-#include "app/browsers/Pictures.h"
+#include "app/widgets/Pictures.h"
 
 #include <FreeImage.h>
 #include <fcntl.h>

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/stage/previews/BrowserPreviewManager.h"
+#include "app/client/BrowserPreviewManager.h"
 
 struct ImDrawList;
 struct ImVec2;
