@@ -332,6 +332,7 @@ int main(int argc, char** argv) {
     app.run();
 
     quitWatchdog.arm();
+    ui::FontAtlas::shared().saveRemembered();
     // The window goes at once; a start-up still running stops after its preview in progress.
     mainWindow->hide();
     std::printf("Veloran: stopping the engine\n");

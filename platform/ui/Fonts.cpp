@@ -209,7 +209,6 @@ bool FontAtlas::rebuildIfNeeded() {
     for (const Entry& entry : entries_) entry.font->Scale = 1.f / bakedScale_;
     built_ = true;
     ++generation_;
-    writeRemembered();
     return true;
 }
 
@@ -224,14 +223,14 @@ void FontAtlas::remember(const std::string& path) {
     for (const FontSpec& spec : rememberedFonts(text)) ask(spec, false);
 }
 
-void FontAtlas::writeRemembered() {
+void FontAtlas::saveRemembered() {
     if (rememberPath_.empty()) return;
     std::vector<FontSpec> used;
     for (const Entry& entry : entries_)
         if (entry.used && used.size() < MaxRemembered) used.push_back(entry.spec);
     const std::string text = rememberedText(used);
     if (text == rememberedText_) return;
-    rememberedText_ = text;  // a list that cannot be written is not tried again at every bake
+    rememberedText_ = text;
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(rememberPath_).parent_path(), ignored);
     std::string error;

@@ -13,8 +13,8 @@
 // A view asks for a font by family, weight and size while it draws. A font not baked yet is
 // baked between frames (rebuildIfNeeded, called by the window loop and the test harness); until
 // then the closest baked font stands in. Every bake bakes the whole atlas again, so the program
-// remembers the fonts a run used (remember) and asks for them early in the next, while its
-// start-up screen shows, instead of baking the atlas again as each view first draws.
+// remembers the fonts a run used and asks for them early in the next, while its start-up screen
+// shows, instead of baking the atlas again as each view first draws.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -53,15 +53,17 @@ public:
 
     void request(const FontSpec& spec);
     // Bakes the requested fonts (never during a frame). True when the atlas's pixels changed:
-    // every window's renderer uploads the texture again (see generation()). With a file to
-    // remember in, each bake writes there the fonts this run has used (at most MaxRemembered).
+    // every window's renderer uploads the texture again (see generation()).
     bool rebuildIfNeeded();
 
     // Asks for the fonts listed in the file at `path` (those a run used; lines of "<family>
     // <weight> <size>"; a file that is missing, not a regular file or not such a list asks for
-    // nothing) and remembers this run's fonts there from now on. A listed font no view asks
-    // for in this run is not written again.
+    // nothing), and makes it the file saveRemembered writes.
     void remember(const std::string& path);
+    // Writes the fonts this run has used (at most MaxRemembered) to that file, when they differ
+    // from what it holds; a listed font no view asked for in this run is left out. At the end
+    // of a run.
+    void saveRemembered();
     static constexpr size_t MaxRemembered = 96;
     // The list written for these fonts, and the fonts read back from such a list (what is not a
     // font of a known family and weight at 4 to 512 points is left out).
@@ -99,7 +101,6 @@ private:
         bool used = true;
     };
     void ask(const FontSpec& spec, bool used);
-    void writeRemembered();
 
     ImFontAtlas* atlas_ = nullptr;
     std::vector<Entry> entries_;

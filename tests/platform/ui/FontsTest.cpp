@@ -112,6 +112,7 @@ TEST(FontsTest, TheFontsOfTheLastRunAreAskedForAtOnceAndOnlyTheUsedOnesAreRememb
     atlas.rebuildIfNeeded();
     ASSERT_NE(atlas.baked(light), nullptr);
     ASSERT_NE(atlas.baked(rounded), nullptr);
+    atlas.saveRemembered();
     const auto read = [&] {
         std::ifstream in(path);
         return FontAtlas::rememberedFonts(std::string(std::istreambuf_iterator<char>(in), {}));
@@ -125,6 +126,7 @@ TEST(FontsTest, TheFontsOfTheLastRunAreAskedForAtOnceAndOnlyTheUsedOnesAreRememb
     EXPECT_EQ(atlas.font(light), atlas.baked(light));
     atlas.request(fresh);
     atlas.rebuildIfNeeded();
+    atlas.saveRemembered();
     EXPECT_TRUE(has(read(), light));
     EXPECT_TRUE(has(read(), fresh));
     EXPECT_FALSE(has(read(), rounded));
