@@ -43,9 +43,11 @@
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/Shortcuts.h"
 #include "app/shell/SingleInstance.h"
+#include "platform/files/Files.h"
 #include "platform/kit/ThreadGroup.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
@@ -272,6 +274,9 @@ int main(int argc, char** argv) {
         screenshotFromEnvironment("VLR_UI_STARTUP_SCREENSHOT", *mainWindow);
     };
     veloran.beginEngineStart();
+    // The fonts the last run used are baked while the start-up screen shows, not as the editor's
+    // views first draw with them.
+    ui::FontAtlas::shared().remember(platformfiles::cacheFolderPath() + "/fonts.txt");
     report.watch(veloran);
     // Once the start-up screen has shown the previews' progress for a frame, its picture.
     bool progressArmed = false;
@@ -327,6 +332,7 @@ int main(int argc, char** argv) {
     app.run();
 
     quitWatchdog.arm();
+    ui::FontAtlas::shared().saveRemembered();
     // The window goes at once; a start-up still running stops after its preview in progress.
     mainWindow->hide();
     std::printf("Veloran: stopping the engine\n");

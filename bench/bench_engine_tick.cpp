@@ -14,6 +14,13 @@
 //                             Isofractal nodes), each shared: mode 0 with every pass drawn (as
 //                             before the engine knew what is shown), 1 with every node's card
 //                             shown, 2 with the cards off screen (nothing shown)
+//   BM_TickCadence/N          the engine thread running for ten seconds over a chain of N nodes at
+//                             640 x 360 (0: an empty graph); a task re-posted every tick stamps the
+//                             tick's start. Counters: hz (ticks a second), jitter_p50_ms,
+//                             jitter_p99_ms and jitter_max_ms (how far each gap between two starts
+//                             is from 1/60 s), phase_p99_ms (how far the starts are from the 60 Hz
+//                             grid laid from the first: drift shows there) and engine_cpu_percent
+//                             (the engine thread's processor time, of one core).
 //
 // The bare chain is what a hand-written GL program needs for the same pictures: per node, bind the
 // node's frame buffer, clear it once, use the program, set its uniforms at locations looked up once,
@@ -28,9 +35,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cmath>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <pthread.h>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -362,6 +374,105 @@ void BM_TickShown(benchmark::State& state) {
     state.counters["nodes"] = count;
 }
 
+// Stamps the start of every tick the engine thread runs: a task that records the time and posts
+// itself again runs once a tick, first in the tick's queue.
+class TickStamps {
+public:
+    void start() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_ = true;
+        post();
+    }
+    void stop() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_ = false;
+    }
+    std::vector<std::chrono::steady_clock::time_point> stamps() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stamps_;
+    }
+    // The engine thread's processor time, once it has run a stamp.
+    double threadCpuSeconds() {
+        clockid_t clock;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!haveClock_) return 0;
+            clock = clock_;
+        }
+        timespec now{};
+        clock_gettime(clock, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    }
+
+private:
+    void post() {
+        EngineLoop::getInstance()->post([this] {
+            const auto now = std::chrono::steady_clock::now();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!running_) return;
+            if (!haveClock_) haveClock_ = pthread_getcpuclockid(pthread_self(), &clock_) == 0;
+            stamps_.push_back(now);
+            post();
+        });
+    }
+    std::mutex mutex_;
+    bool running_ = false, haveClock_ = false;
+    clockid_t clock_{};
+    std::vector<std::chrono::steady_clock::time_point> stamps_;
+};
+
+void BM_TickCadence(benchmark::State& state) {
+    if (!engineReady()) {
+        state.SkipWithError("no OpenGL context: run under xvfb-run -a");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    if (count > 0)
+        buildChain(count, SharedWidth, SharedHeight);
+    else
+        resetGraph();
+    auto* loop = EngineLoop::getInstance();
+    for (int i = 0; i < 3; ++i) loop->tick();  // programs and buffers warmed up
+    glFinish();
+    constexpr double Period = 1.0 / 60.0;
+    std::vector<double> phase, jitter;
+    double hz = 0, cpuPercent = 0;
+    for (auto _ : state) {
+        TickStamps ticks;
+        vlr_start_engine_thread();
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // settled
+        ticks.start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double cpuBefore = ticks.threadCpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const double cpu = ticks.threadCpuSeconds() - cpuBefore;
+        const double wall = seconds(std::chrono::steady_clock::now() - wallBefore);
+        ticks.stop();
+        vlr_stop_engine_thread();
+        loop->makeContextCurrent();
+        const auto stamps = ticks.stamps();
+        state.SetIterationTime(wall);
+        if (stamps.size() < 2) return state.SkipWithError("the engine thread did not tick");
+        // Each gap against the period, each start against the grid laid from the first.
+        for (size_t i = 1; i < stamps.size(); ++i) {
+            const double at = seconds(stamps[i] - stamps[0]);
+            phase.push_back(std::fabs(at - std::round(at / Period) * Period) * 1e3);
+            jitter.push_back(std::fabs(seconds(stamps[i] - stamps[i - 1]) - Period) * 1e3);
+        }
+        hz = double(stamps.size() - 1) / seconds(stamps.back() - stamps.front());
+        cpuPercent = 100.0 * cpu / wall;
+    }
+    resetGraph();
+    loop->tick();
+    state.counters["hz"] = hz;
+    state.counters["jitter_p50_ms"] = quantile(jitter, 0.5);
+    state.counters["jitter_p99_ms"] = quantile(jitter, 0.99);
+    state.counters["jitter_max_ms"] = quantile(jitter, 1.0);
+    state.counters["phase_p99_ms"] = quantile(phase, 0.99);
+    state.counters["engine_cpu_percent"] = cpuPercent;
+}
+
 void pairArguments(benchmark::internal::Benchmark* b) {
     for (auto [width, height] : {std::pair{640, 360}, std::pair{1280, 720}})
         for (int count : {1, 5, 10}) b->Args({width, height, count});
@@ -370,6 +481,7 @@ void pairArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_TickVsBare)->Apply(pairArguments)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineTickShared)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishSharedFrames)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickCadence)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_TickShown)
     ->ArgsProduct({{1, 10, 50, 200}, {0, 1, 2}})
     ->MinTime(2.0)

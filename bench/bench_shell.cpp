@@ -3,8 +3,9 @@
 // headless, and drawn in a real window (under Xvfb on the software renderer) when there is a
 // display; and the CPU the real program takes while nothing moves, on the welcome screen and in
 // the empty editor of a later launch with the sidebar's previews still (BM_IdleProgram/0 and /1,
-// percent of one core over ten seconds, after it settled), and in that editor with the sidebar's
-// live previews on, as they are by default (/2: pictures move there).
+// percent of one core over ten seconds, after it settled), in that editor with the sidebar's
+// live previews on, as they are by default (/2: pictures move there), and on the welcome screen
+// as shipped, the sidebar's live previews on behind its backdrop (/3).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -133,13 +134,14 @@ bool fileHolds(const fs::path& path, const std::string& text) {
 }  // namespace
 
 // The program as users start it, idle: arg 0 the welcome screen, 1 the empty editor, both with
-// the sidebar's previews still; 2 the empty editor with its live previews.
+// the sidebar's previews still; 2 the empty editor with its live previews; 3 the welcome screen
+// with them (the sidebar as shipped).
 static void BM_IdleProgram(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
     }
-    const bool welcome = state.range(0) == 0, live = state.range(0) == 2;
+    const bool welcome = state.range(0) == 0 || state.range(0) == 3, live = state.range(0) >= 2;
     const fs::path root = fs::path(std::getenv("HOME")).parent_path() / ("idle-" + std::to_string(state.range(0)));
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app/veloran";
     fs::create_directories(root / "config/veloran");
@@ -193,6 +195,6 @@ static void BM_IdleProgram(benchmark::State& state) {
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
 }
-BENCHMARK(BM_IdleProgram)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleProgram)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 VELORAN_BENCHMARK_MAIN()

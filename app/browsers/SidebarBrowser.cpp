@@ -289,7 +289,7 @@ void SidebarBrowserView::drawCatalogue(ui::Rect area, ViewContext& context, Tab 
                  return new SidebarTileView(entry.name, entry.shaderTypeRaw, isSource);
              });
              tile.draw(manager, context.textures, rect,
-                       {entry.isFavorited, livePreview,
+                       {entry.isFavorited, livePreview, context.covered,
                         [&, type = entry.shaderTypeRaw] { toggleFavorite(context, type, isSource, false); }});
          },
          [&](size_t s, ui::Rect rect) {

@@ -101,7 +101,10 @@ SidebarTileView::Picture SidebarTileView::picture(BrowserPreviewManager& manager
 void SidebarTileView::draw(BrowserPreviewManager& manager, TextureProvider& textures, ui::Rect rect,
                            const Inputs& inputs) {
     const bool live = inputs.livePreview;
-    if (!appeared_) {
+    if (inputs.covered) {
+        hold_.let();
+        appeared_ = false;
+    } else if (!appeared_) {
         appeared_ = true;
         lastLive_ = live;
         if (live)

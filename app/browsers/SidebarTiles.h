@@ -9,7 +9,9 @@
 //
 // A SidebarTileView looks after its kind's preview: coming on screen it holds the preview (live
 // on) or has a still taken (live off); live turned on holds the preview, turned off takes a still
-// of the last frame and lets the preview go; leaving the screen (the object going) lets it go.
+// of the last frame and lets the preview go; leaving the screen (the object going) lets it go. A
+// card drawn covered (under the welcome screen) holds nothing and has no still taken: it shows
+// the still it has, else its symbol, and comes on screen when it is uncovered.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,6 +37,7 @@ public:
     struct Inputs {
         bool isFavorited = false;
         bool livePreview = true;
+        bool covered = false;
         std::function<void()> onToggleFavorite;
     };
     void draw(BrowserPreviewManager& manager, TextureProvider& textures, ui::Rect rect, const Inputs& inputs);

@@ -51,6 +51,9 @@ struct ViewContext {
     double now = 0;
     // The window being drawn and whether a text field or a popup has its keys.
     ui::KeyContext keys;
+    // The view is drawn under a screen laid over the editor (the welcome screen's backdrop): what
+    // it shows is not looked at, so it holds no live picture.
+    bool covered = false;
 
     // Shows the message as the editor's toast for `seconds`.
     void toast(const std::string& message, double seconds = 3.0) const;

@@ -253,6 +253,7 @@ void MainEditorView::draw() {
     NodeEditorViewModel& model = *viewModel_;
     const ColorTokens& colors = theme_.colors();
     ViewContext context = ViewContext::of(model, theme_, &helpGuide_, ui::keyContextOf("main"));
+    context.covered = *model.showWelcomeScreen;
     std::fill(shown_.begin(), shown_.end(), false);
     // The tour asks for a sidebar tab: a change to a tab shows that tab in the sidebar.
     const auto tab = helpGuide_.sidebarTabToHighlight();

@@ -35,6 +35,7 @@
 #include "engine/runtime/BrowserPreviews.h"
 #include "engine/runtime/Recordings.h"
 #include "engine/runtime/StringsTable.h"
+#include "engine/runtime/TickPacer.h"
 #include "platform/kit/GlTurn.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/shaders/PreviewCache.h"
@@ -54,9 +55,8 @@ namespace {
 
 constexpr const char* Module = "EngineLoop";
 
-// Frame pacing: a coarse sleep up to this point of the frame, then a spin to the frame's end.
-constexpr std::chrono::nanoseconds SleepUntil{14'667'000};
-constexpr std::chrono::nanoseconds FramePeriod{16'667'000};
+// Ticks start sixty times a second.
+constexpr std::chrono::nanoseconds FramePeriod{16'666'667};
 
 std::shared_ptr<ofAppBaseWindow>& windowSlot() {
     static auto* window = new std::shared_ptr<ofAppBaseWindow>();  // lives until the process ends
@@ -487,9 +487,9 @@ void EngineLoop::threadMain() {
         report(nullptr);
         ready = false;
     }
-    using Clock = std::chrono::steady_clock;
+    TickPacer pacer(FramePeriod);
     while (ready && engineRunning.load(std::memory_order_acquire)) {
-        const auto start = Clock::now();
+        const auto next = pacer.begin(TickPacer::Clock::now());
         try {
             ofkit::GlTurn turn;  // handed over between the node passes and the queued tasks
             tick();
@@ -500,12 +500,7 @@ void EngineLoop::threadMain() {
             report(nullptr);
             break;
         }
-        const auto elapsed = Clock::now() - start;
-        if (elapsed < SleepUntil)
-            std::this_thread::sleep_for(std::chrono::microseconds(
-                14'667 - std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()));
-        while (Clock::now() - start < FramePeriod) {
-        }
+        TickPacer::sleepUntil(next);  // the thread sleeps, it does not spin
     }
     engineRunning.store(false);
     failWaitingTasks();

@@ -169,6 +169,8 @@ std::string containerDataPath() { return xdgFolder("XDG_DATA_HOME", "/.local/sha
 
 std::string preferencesFolderPath() { return xdgFolder("XDG_CONFIG_HOME", "/.config"); }
 
+std::string cacheFolderPath() { return xdgFolder("XDG_CACHE_HOME", "/.cache"); }
+
 bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error) {
     if (path.empty()) {
         if (error) *error = "empty path";

@@ -14,6 +14,8 @@ namespace platformfiles {
 std::string containerDataPath();
 // The application's preferences folder: "$XDG_CONFIG_HOME/veloran", else "$HOME/.config/veloran".
 std::string preferencesFolderPath();
+// The application's cache folder: "$XDG_CACHE_HOME/veloran", else "$HOME/.cache/veloran".
+std::string cacheFolderPath();
 
 // Writes the bytes to a new temporary file in the folder of `path` (mkstemp), flushes it to disk,
 // and renames it over `path`, so readers see the old file or the new one, never a part of one.

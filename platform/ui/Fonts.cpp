@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
+#include "platform/files/Files.h"
 #include "platform/kit/ofLog.h"
 #include "platform/ui/Symbols.h"
 
@@ -117,15 +120,32 @@ ImFont* FontAtlas::defaultFont() { return font(FontSpec{}); }
 
 float FontAtlas::pointSize(const ImFont* font) { return font ? font->FontSize * font->Scale : 0.f; }
 
-void FontAtlas::request(const FontSpec& spec) {
+void FontAtlas::request(const FontSpec& spec) { ask(spec, true); }
+
+void FontAtlas::ask(const FontSpec& spec, bool used) {
     FontSpec key = spec;
     key.size = bakedSize(spec.size);
-    if (baked(key)) return;
-    if (std::find(pending_.begin(), pending_.end(), key) == pending_.end()) pending_.push_back(key);
+    for (Entry& entry : entries_)
+        if (entry.spec == key) {
+            entry.used = entry.used || used;
+            return;
+        }
+    for (Pending& waiting : pending_)
+        if (waiting.spec == key) {
+            waiting.used = waiting.used || used;
+            return;
+        }
+    pending_.push_back(Pending{key, used});
 }
 
 ImFont* FontAtlas::font(const FontSpec& spec) {
-    if (ImFont* exact = baked(spec)) return exact;
+    FontSpec key = spec;
+    key.size = bakedSize(spec.size);
+    for (Entry& entry : entries_)
+        if (entry.spec == key) {
+            entry.used = true;
+            return entry.font;
+        }
     request(spec);
     // Meanwhile: the same family at the nearest size, else the first font.
     ImFont* best = entries_.empty() ? nullptr : entries_.front().font;
@@ -147,17 +167,17 @@ bool FontAtlas::rebuildIfNeeded() {
     if (atlas_->Locked) return false;  // inside a frame: wait for the next gap
     if (rescale) {
         // Every font again at the new density; the old fonts go with the atlas's data.
-        std::vector<FontSpec> all;
-        for (const Entry& entry : entries_) all.push_back(entry.spec);
-        for (const FontSpec& spec : pending_)
-            if (std::find(all.begin(), all.end(), spec) == all.end()) all.push_back(spec);
+        std::vector<Pending> all;
+        for (const Entry& entry : entries_) all.push_back(Pending{entry.spec, entry.used});
+        for (const Pending& waiting : pending_) all.push_back(waiting);  // none is baked yet
         pending_ = std::move(all);
         entries_.clear();
         atlas_->Clear();
         bakedScale_ = scale_;
     }
     const float scale = bakedScale_;
-    for (const FontSpec& spec : pending_) {
+    for (const Pending& waiting : pending_) {
+        const FontSpec& spec = waiting.spec;
         const char* path = fontPath(spec.family, spec.weight);
         const float pixels = spec.size * scale;
         ImFontConfig config;
@@ -182,7 +202,7 @@ bool FontAtlas::rebuildIfNeeded() {
             font = atlas_->AddFontDefault(&fallback);
         }
         font->Scale = 1.f / scale;  // laid out in points
-        entries_.push_back(Entry{spec, font});
+        entries_.push_back(Entry{spec, font, waiting.used});
     }
     pending_.clear();
     atlas_->Build();
@@ -190,6 +210,59 @@ bool FontAtlas::rebuildIfNeeded() {
     built_ = true;
     ++generation_;
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fonts of the last run
+
+void FontAtlas::remember(const std::string& path) {
+    rememberPath_ = path;
+    std::string text;
+    if (!platformfiles::readRegularFile(path, text, nullptr, 64 * 1024)) return;
+    rememberedText_ = text;
+    for (const FontSpec& spec : rememberedFonts(text)) ask(spec, false);
+}
+
+void FontAtlas::saveRemembered() {
+    if (rememberPath_.empty()) return;
+    std::vector<FontSpec> used;
+    for (const Entry& entry : entries_)
+        if (entry.used && used.size() < MaxRemembered) used.push_back(entry.spec);
+    const std::string text = rememberedText(used);
+    if (text == rememberedText_) return;
+    rememberedText_ = text;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(rememberPath_).parent_path(), ignored);
+    std::string error;
+    if (!platformfiles::writeFileAtomically(rememberPath_, text, &error))
+        ofLogWarning(Module) << "could not write " << rememberPath_ << ": " << error;
+}
+
+std::string FontAtlas::rememberedText(const std::vector<FontSpec>& specs) {
+    std::string text;
+    char line[64];
+    for (const FontSpec& spec : specs) {
+        std::snprintf(line, sizeof line, "%d %d %.2f\n", int(spec.family), int(spec.weight), double(spec.size));
+        text += line;
+    }
+    return text;
+}
+
+std::vector<FontSpec> FontAtlas::rememberedFonts(const std::string& text) {
+    std::vector<FontSpec> specs;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line) && specs.size() < MaxRemembered;) {
+        std::istringstream fields(line);
+        int family = -1, weight = -1;
+        float size = 0;
+        std::string rest;
+        if (!(fields >> family >> weight >> size) || fields >> rest) continue;
+        if (family < int(FontFamily::system) || family > int(FontFamily::symbols)) continue;
+        if (weight < int(FontWeight::light) || weight > int(FontWeight::heavy)) continue;
+        if (!(size >= 4.f && size <= 512.f)) continue;
+        specs.push_back(FontSpec{FontFamily(family), FontWeight(weight), bakedSize(size)});
+    }
+    return specs;
 }
 
 }  // namespace ui

@@ -12,10 +12,13 @@
 //
 // A view asks for a font by family, weight and size while it draws. A font not baked yet is
 // baked between frames (rebuildIfNeeded, called by the window loop and the test harness); until
-// then the closest baked font stands in.
+// then the closest baked font stands in. Every bake bakes the whole atlas again, so the program
+// remembers the fonts a run used and asks for them early in the next, while its start-up screen
+// shows, instead of baking the atlas again as each view first draws.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct ImFont;
@@ -52,6 +55,20 @@ public:
     // Bakes the requested fonts (never during a frame). True when the atlas's pixels changed:
     // every window's renderer uploads the texture again (see generation()).
     bool rebuildIfNeeded();
+
+    // Asks for the fonts listed in the file at `path` (those a run used; lines of "<family>
+    // <weight> <size>"; a file that is missing, not a regular file or not such a list asks for
+    // nothing), and makes it the file saveRemembered writes.
+    void remember(const std::string& path);
+    // Writes the fonts this run has used (at most MaxRemembered) to that file, when they differ
+    // from what it holds; a listed font no view asked for in this run is left out. At the end
+    // of a run.
+    void saveRemembered();
+    static constexpr size_t MaxRemembered = 96;
+    // The list written for these fonts, and the fonts read back from such a list (what is not a
+    // font of a known family and weight at 4 to 512 points is left out).
+    static std::string rememberedText(const std::vector<FontSpec>& specs);
+    static std::vector<FontSpec> rememberedFonts(const std::string& text);
     // Counts rebuilds, so renderers know when their texture is stale.
     uint64_t generation() const { return generation_; }
 
@@ -73,13 +90,23 @@ public:
 
 private:
     FontAtlas();
+    // A font, and whether a view asked for it in this run (not only the remembered list).
     struct Entry {
         FontSpec spec;
         ImFont* font;
+        bool used = true;
     };
+    struct Pending {
+        FontSpec spec;
+        bool used = true;
+    };
+    void ask(const FontSpec& spec, bool used);
+
     ImFontAtlas* atlas_ = nullptr;
     std::vector<Entry> entries_;
-    std::vector<FontSpec> pending_;
+    std::vector<Pending> pending_;
+    std::string rememberPath_;
+    std::string rememberedText_;  // as last read or written
     uint64_t generation_ = 0;
     bool built_ = false;
     float scale_ = 1.f;        // asked for

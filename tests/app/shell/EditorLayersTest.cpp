@@ -16,6 +16,7 @@
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
+#include "app/browsers/SidebarBrowser.h"
 #include "app/shell/ActionBar.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/EditorLayout.h"
@@ -24,6 +25,8 @@
 #include "app/shell/Shortcuts.h"
 #include "app/shell/TourOverlay.h"
 #include "app/client/TourState.h"
+#include "engine/runtime/BrowserPreviews.h"
+#include "engine/runtime/bridge/BridgeSupport.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
@@ -337,6 +340,45 @@ TEST(EditorLayersTest, TheWelcomeScreenComesUpAtLaunchUntilItsCheckboxIsTurnedOf
     VeloranApp relaunched;
     EXPECT_FALSE(*relaunched.viewModel->welcomeScreenEnabled());
     EXPECT_FALSE(*relaunched.viewModel->showWelcomeScreen);
+    harness.draw = nullptr;
+    ui::UserDefaults::standard().remove(WelcomeKey);
+}
+
+// The sidebar's cards hold live previews, and the engine renders them, only while they are seen:
+// none under the welcome screen's backdrop nor while the sidebar is hidden; the cards on screen
+// take theirs once they are seen again.
+TEST(EditorLayersTest, TheSidebarsLivePreviewsRenderOnlyWhileItsCardsAreSeen) {
+    ui::UserDefaults::standard().remove(WelcomeKey);
+    ui::UserDefaults::standard().remove("sidebarLivePreview");  // on, as shipped
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    DSThemeScope theme(app.themeManager);
+    harness.draw = [&] { app.drawRoot(); };
+    HarnessEngine engine(harness);
+    app.startEngine();
+    ASSERT_EQ(app.engineStatus.kind, EngineStatus::Kind::ready);
+    NodeEditorViewModel& model = *app.viewModel;
+    const auto previews = [] {
+        return bridge::runOnEngineThread([] { return BrowserPreviews::getInstance()->kinds().size(); }, size_t(0));
+    };
+    const auto cards = [&] {
+        auto* sidebar = dynamic_cast<SidebarBrowserView*>(app.editor().view(EditorPlace::sidebar));
+        return sidebar ? sidebar->cardsOnScreen() : 0;
+    };
+    ASSERT_TRUE(*model.showWelcomeScreen);
+    engine.framesFor(1.0);
+    EXPECT_TRUE(shown("welcome-scrim"));
+    EXPECT_GT(cards(), 4u) << "the sidebar's cards are drawn beneath the backdrop";
+    EXPECT_EQ(previews(), 0u) << "none is rendered behind the backdrop";
+
+    model.dismissWelcomeScreen();
+    EXPECT_TRUE(engine.framesUntil([&] { return previews() > 0 && previews() == cards(); }, 20));
+    model.showSidebar.set(false);
+    EXPECT_TRUE(engine.framesUntil([&] { return previews() == 0; }, 20)) << "a hidden sidebar renders none";
+    model.showSidebar.set(true);
+    EXPECT_TRUE(engine.framesUntil([&] { return previews() > 0 && previews() == cards(); }, 20));
+    model.showWelcomeScreen.set(true);
+    EXPECT_TRUE(engine.framesUntil([&] { return previews() == 0; }, 20)) << "the backdrop back over them";
     harness.draw = nullptr;
     ui::UserDefaults::standard().remove(WelcomeKey);
 }

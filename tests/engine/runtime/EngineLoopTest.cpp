@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/runtime/TickPacer.h"
 #include "engine/sources/VideoSourceService.h"
 #include "engine/workspace/ConfigService.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
@@ -176,6 +178,60 @@ TEST_F(EngineLoopTest, AStopLeavesTheFramesUndrawnWhileQueuedCallsStillRun) {
 TEST_F(EngineLoopTest, TheFrameRateIsMeasuredWhileTheThreadTicks) {
     vlr_start_engine_thread();
     EXPECT_TRUE(eventually([] { return vlr_get_engine_fps() > 0.f; }, 5s));
+}
+
+// The engine thread keeps its rate of sixty ticks a second while it sleeps between ticks: ticks
+// counted over a second by a task that posts itself again, never more than the grid allows.
+TEST_F(EngineLoopTest, TheThreadTicksSixtyTimesASecond) {
+    std::atomic<int> ticks{0};
+    std::atomic<bool> counting{true};
+    std::function<void()> counter = [&] {
+        if (!counting) return;
+        ++ticks;
+        loop().post(counter);
+    };
+    vlr_start_engine_thread();
+    ASSERT_TRUE(eventually([] { return vlr_get_engine_fps() > 0.f; }, 5s));  // past the first ticks
+    loop().post(counter);
+    ASSERT_TRUE(eventually([&] { return ticks.load() >= 1; }));
+    const int first = ticks.load();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1s);
+    const int counted = ticks.load() - first;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    counting = false;
+    vlr_stop_engine_thread();
+    // A tick woken late may fall into the second beside the ticks of its grid: one more at most.
+    EXPECT_LE(counted, int(elapsed * 60.0) + 2);
+    EXPECT_GE(counted, 20) << "the thread sleeps far past its ticks' deadlines";
+}
+
+// The ticks' deadlines: one period apart from the first tick on; a tick that starts late but less
+// than a period after its deadline keeps the grid (the next one is due on it), one that starts
+// later lays the grid again from its own start.
+TEST(TickPacerTest, DeadlinesStayOnTheGridAndALateTickIsNotMadeUpInABurst) {
+    using namespace std::chrono;
+    using Ms = duration<double, std::milli>;
+    struct Case {
+        const char* name;
+        std::vector<double> starts;     // ms after the first tick's start
+        std::vector<double> deadlines;  // ms, the next tick's due time returned for each start
+    };
+    const Case cases[] = {
+        {"on time", {0, 10, 20, 30}, {10, 20, 30, 40}},
+        {"woken a little late", {0, 10.4, 20.9, 30}, {10, 20, 30, 40}},
+        {"one long tick", {0, 10, 25, 30, 40}, {10, 20, 30, 40, 50}},
+        {"far behind", {0, 10, 45, 55}, {10, 20, 55, 65}},
+    };
+    for (const Case& c : cases) {
+        TickPacer pacer(milliseconds(10));
+        const auto origin = TickPacer::Clock::now();
+        for (size_t i = 0; i < c.starts.size(); ++i) {
+            const auto at = origin + duration_cast<TickPacer::Clock::duration>(Ms(c.starts[i]));
+            const double due = Ms(pacer.begin(at) - origin).count();
+            EXPECT_NEAR(due, c.deadlines[i], 1e-3) << c.name << ", tick " << i;
+        }
+    }
 }
 
 TEST_F(EngineLoopTest, TheAutosaveChecksAtMostEveryFiftySecondsAndWritesOnlyAChangedConfiguration) {

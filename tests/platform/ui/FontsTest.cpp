@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Symbols.h"
@@ -86,4 +93,42 @@ TEST(FontsTest, TheFrameThatFollowsARebuildDrawsItsFills) {
         EXPECT_EQ(pixels[centre + 1], 40) << "round " << round;
     }
     window->draw = nullptr;
+}
+
+// A run remembers the fonts it used; the next asks for them at once, so they are baked in one go
+// before a view draws with them. What no view of the run asked for is not written again, and a
+// list that is not one asks for nothing.
+TEST(FontsTest, TheFontsOfTheLastRunAreAskedForAtOnceAndOnlyTheUsedOnesAreRemembered) {
+    const FontSpec light{FontFamily::system, FontWeight::light, 23.5f}, rounded{FontFamily::rounded, FontWeight::bold, 31},
+        fresh{FontFamily::monospaced, FontWeight::medium, 27};
+    EXPECT_EQ(FontAtlas::rememberedFonts(FontAtlas::rememberedText({light, rounded})), (std::vector<FontSpec>{light, rounded}));
+    EXPECT_TRUE(FontAtlas::rememberedFonts("x y z\n9 1 12\n0 9 12\n0 1 2\n0 1 600\n0 1 12 more\n0 1 nan\n").empty());
+
+    const auto path = std::filesystem::temp_directory_path() / ("fonts-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(path) << "not a font\n" << FontAtlas::rememberedText({light, rounded});
+    FontAtlas& atlas = FontAtlas::shared();
+    atlas.remember(path.string());
+    EXPECT_EQ(atlas.baked(light), nullptr);
+    atlas.rebuildIfNeeded();
+    ASSERT_NE(atlas.baked(light), nullptr);
+    ASSERT_NE(atlas.baked(rounded), nullptr);
+    atlas.saveRemembered();
+    const auto read = [&] {
+        std::ifstream in(path);
+        return FontAtlas::rememberedFonts(std::string(std::istreambuf_iterator<char>(in), {}));
+    };
+    const auto has = [](const std::vector<FontSpec>& specs, const FontSpec& spec) {
+        return std::find(specs.begin(), specs.end(), spec) != specs.end();
+    };
+    EXPECT_FALSE(has(read(), light)) << "asked for by no view yet";
+    EXPECT_TRUE(has(read(), FontSpec{})) << "the default font is used";
+
+    EXPECT_EQ(atlas.font(light), atlas.baked(light));
+    atlas.request(fresh);
+    atlas.rebuildIfNeeded();
+    atlas.saveRemembered();
+    EXPECT_TRUE(has(read(), light));
+    EXPECT_TRUE(has(read(), fresh));
+    EXPECT_FALSE(has(read(), rounded));
+    std::filesystem::remove(path);
 }
