@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <numbers>
 #include <set>
 
 #include "app/client/ParameterEditing.h"
@@ -140,28 +139,12 @@ std::vector<ListEntry> listEntries(const ListScope& scope) {
 // ---------------------------------------------------------------------------------------------
 // A row's controls
 
-RowKind rowKind(const ParameterInfo& p) {
-    switch (p.parameterType) {
-        case Type::standard: return RowKind::slider;
-        case Type::int_: return p.options.empty() ? RowKind::intSlider : RowKind::optionPicker;
-        case Type::bool_: return RowKind::toggle;
-        case Type::color: return RowKind::color;
-        case Type::text: return RowKind::text;
-        case Type::hidden: return RowKind::none;
-    }
-    return RowKind::none;
-}
-
-RowParts rowParts(RowKind kind) {
-    // By RowKind: none, slider, intSlider, optionPicker, toggle, color, text.
+RowParts rowParts(ParameterControlKind kind) {
+    // By kind: none, slider, intSlider, optionPicker, toggle, color, text.
     static constexpr RowParts Parts[] = {{false, false}, {true, true}, {true, true}, {false, true},
                                          {false, true},  {false, true}, {false, false}};
     return Parts[size_t(kind)];
 }
-
-bool isSliderRange(float lower, float upper) { return std::isfinite(lower) && std::isfinite(upper) && upper > lower; }
-
-IntegerBounds integerBounds(const ParameterInfo& p) { return {integerBound(p.minValue), integerBound(p.maxValue)}; }
 
 std::optional<int64_t> sliderInteger(float sliderValue) { return roundedInteger(double(sliderValue)); }
 
@@ -176,26 +159,18 @@ std::optional<float> typedCommit(const std::string& text, float minValue, float 
     return v;
 }
 
-std::string valueText(float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", double(value));
-    return text;
-}
-
-std::string integerText(int64_t value) { return std::to_string(value); }
-
 // ---------------------------------------------------------------------------------------------
 // Position pads
 
 std::optional<float> normalised(float value, float lower, float upper) {
-    if (!isSliderRange(lower, upper) || !std::isfinite(upper - lower)) return std::nullopt;
+    if (!sliderRange(lower, upper).usable || !std::isfinite(upper - lower)) return std::nullopt;
     const float n = (value - lower) / (upper - lower);
     if (std::isnan(n)) return std::nullopt;
     return n;
 }
 
 std::optional<float> valueAt(float position, float lower, float upper) {
-    if (!isSliderRange(lower, upper) || !std::isfinite(upper - lower) || std::isnan(position)) return std::nullopt;
+    if (!sliderRange(lower, upper).usable || !std::isfinite(upper - lower) || std::isnan(position)) return std::nullopt;
     return lower + position * (upper - lower);
 }
 
@@ -223,28 +198,6 @@ std::optional<float> padYValue(float v, const ParameterInfo& y, bool topIsMinimu
 
 // ---------------------------------------------------------------------------------------------
 // The oscillator's preview
-
-double waveValue(WaveShape shape, double a, double t, double frequency, double randOffset) {
-    const double s = std::sin(a);
-    double turns = a / (2 * std::numbers::pi);
-    double f = turns - std::trunc(turns);
-    if (f < 0) f += 1;
-    switch (shape) {
-        case WaveShape::sine: return s;
-        case WaveShape::square: return s >= 0 ? 1 : -1;
-        case WaveShape::sawtooth: return 2 * f - 1;
-        case WaveShape::triangle: return 2 * std::fabs(2 * f - 1) - 1;
-        case WaveShape::pulseTrain: return f < 0.1 ? 1 : -1;
-        case WaveShape::exponentialSine: return std::clamp((s * std::exp(s) - 1.175) / 1.55, -1.0, 1.0);
-        case WaveShape::harmonicStack: return (s + 0.5 * std::sin(2 * a) + 0.25 * std::sin(3 * a)) / 1.75;
-        case WaveShape::rectifiedSine: return 2 * std::fabs(s) - 1;
-        case WaveShape::noiseModulatedSine:
-            return std::sin(a + 5 * (0.5 * std::sin(0.73 * t) + 0.3 * std::sin(1.31 * t)));
-        case WaveShape::bitcrushedSine: return std::clamp(std::floor(8 * s) * 0.125 * 1.1428571428571428, -1.0, 1.0);
-        case WaveShape::moireOscillation: return 0.5 * s + 0.5 * std::sin(1.05 * frequency * t + randOffset);
-    }
-    return s;
-}
 
 WaveformPicture waveformPicture(WaveShape shape, float frequency, float minOutput, float maxOutput, float paramMin,
                                 float paramMax, double phase, double randOffset, double w, double h) {
