@@ -418,7 +418,7 @@ void CanvasView::draw(ui::Rect area, ViewContext& context) {
         }
 
     // The cards, the last on top; cards wholly outside the canvas are left out.
-    const bool showHints = ui::UserDefaults::standard().boolForKey("showNodeHints", true);
+    const bool showHints = context.defaults.boolForKey("showNodeHints", true);
     const Box visible{-40, -40, area.w + 80.0, area.h + 80.0};
     std::unordered_set<std::string> present;
     for (const NodeModel& node : *graph.nodes) {
