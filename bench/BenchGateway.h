@@ -19,7 +19,7 @@ inline VeloranEngine* gatewayEngine() {
         VeloranEngine& e = VeloranEngine::shared();
         if (!e.initialize()) return static_cast<VeloranEngine*>(nullptr);
         e.start();
-        e.setResolution(0, nullptr);
+        e.submit([](VeloranEngine& engine) { engine.setResolution(0); }, nullptr);
         gatewayEngineStarted() = true;
         return &e;
     }();

@@ -51,7 +51,7 @@ double pumpUntil(Done done) {
 
 void clearGraph(VeloranEngine& engine) {
     bool done = false;
-    engine.clearGraph([&] { done = true; });
+    engine.submit([](VeloranEngine& e) { e.clearGraph(); }, [&] { done = true; });
     pumpUntil([&] { return done; });
 }
 
@@ -101,7 +101,8 @@ void BM_StallDuringAdds(benchmark::State& state) {
         [](VeloranEngine& engine) -> Finished {
             auto done = std::make_shared<int>(0);
             for (int i = 0; i < 100; ++i)
-                engine.addShader(ShaderTypeIsoFract, [done](VeloranEngine::Text) { ++*done; });
+                engine.submit([](VeloranEngine& e) { return e.addShader(ShaderTypeIsoFract); },
+                              [done](VeloranEngine::Text) { ++*done; });
             return [done] { return *done == 100; };
         },
         [](const Timed& timed) {
@@ -141,7 +142,7 @@ void BM_StallDuringWorkspaceLoad(benchmark::State& state) {
         state,
         [path](VeloranEngine& engine) -> Finished {
             auto done = std::make_shared<bool>(false);
-            engine.loadWorkspace(path, [done](bool) { *done = true; });
+            engine.submit([path](VeloranEngine& e) { return e.loadWorkspace(path); }, [done](bool) { *done = true; });
             return [done] { return *done; };
         },
         [path](const Timed& timed) { timed([&] { vlr_load_workspace(path.c_str()); }); });

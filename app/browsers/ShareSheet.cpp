@@ -67,7 +67,7 @@ std::optional<std::string> ShareStrandSheet::link(const EditorCommunity& communi
 
 void ShareStrandSheet::share(ViewContext& context) {
     EditorCommunity& community = context.community;
-    if (!author.empty()) ui::UserDefaults::standard().setString(AuthorKey, author);
+    if (!author.empty()) context.defaults.setString(AuthorKey, author);
     if (const auto& nodeId = *community.shareNodeId)
         community.shareStrand(*nodeId, title, description, author, previewPng());
 }

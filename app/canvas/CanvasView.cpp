@@ -19,6 +19,7 @@
 #include "app/client/TourState.h"
 #include "app/design/DSSupport.h"
 #include "app/design/DragPayload.h"
+#include "app/design/TourCards.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Draw.h"
@@ -82,6 +83,8 @@ struct SwapPopover {
 
 struct CanvasView::State {
     CanvasGestures gestures;
+    ui::FileDialog imageChooser;
+    uint64_t imageRequestShown = 0;  // the revision of the file request the dialog was shown for
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::unordered_map<std::string, CardLook> looks;
     bool leftHeld = false, rightHeld = false;
@@ -112,6 +115,26 @@ void CanvasView::showContextMenu(ViewContext& context, const std::optional<std::
 bool CanvasView::menuShown() const { return state_->menuShown; }
 
 NodeInlineBrowserView* CanvasView::swapBrowser() const { return state_->swap ? state_->swap->browser.get() : nullptr; }
+
+ui::FileDialog& CanvasView::imageChooser() { return state_->imageChooser; }
+
+void CanvasView::drawImageChooser(EditorCanvas& canvas) {
+    State& s = *state_;
+    const uint64_t revision = canvas.imageFileRequest.revision();
+    if (*canvas.imageFileRequest && revision != s.imageRequestShown) {
+        s.imageRequestShown = revision;
+        ui::FileDialogOptions options;
+        options.mode = ui::FileDialogMode::open;
+        options.message = "Choose an image file";
+        options.extensions = {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "webp"};
+        // The answer goes to the request it was shown for (a newer one has its own dialog).
+        s.imageChooser.present(options, [&canvas, revision](std::optional<std::filesystem::path> path) {
+            if (canvas.imageFileRequest.revision() != revision) return;
+            canvas.answerImageFileRequest(path ? std::optional<std::string>(path->string()) : std::nullopt);
+        });
+    }
+    if (s.imageChooser.isOpen()) s.imageChooser.draw();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Input
@@ -395,7 +418,7 @@ void CanvasView::draw(ui::Rect area, ViewContext& context) {
         }
 
     // The cards, the last on top; cards wholly outside the canvas are left out.
-    const bool showHints = ui::UserDefaults::standard().boolForKey("showNodeHints", true);
+    const bool showHints = context.defaults.boolForKey("showNodeHints", true);
     const Box visible{-40, -40, area.w + 80.0, area.h + 80.0};
     std::unordered_set<std::string> present;
     for (const NodeModel& node : *graph.nodes) {
@@ -453,5 +476,5 @@ void CanvasView::draw(ui::Rect area, ViewContext& context) {
 
     drawSwapPopover(context);
     drawMenu(context);
-    if (EditorCanvas::imageChooser().isOpen()) EditorCanvas::imageChooser().draw();
+    drawImageChooser(canvas);
 }

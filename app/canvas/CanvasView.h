@@ -15,7 +15,8 @@
 // hint "node-help-<id>", cables "cable-<id>" (selected: the selected cable), the overlay's
 // "canvas-marquee", "canvas-cut-line", "canvas-dragged-cable", "canvas-blend-badge", the drop
 // outline "canvas-drop-target", the swap popover "node-swap-popover-<id>" (its browser's rows as
-// NodeInlineBrowserView records them), and the menu's items "canvas-menu-<what>".
+// NodeInlineBrowserView records them), and the menu's items "canvas-menu-<what>". While the model
+// asks for an image source's file, the file dialog shows over it.
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@
 namespace canvas {
 class CanvasGestures;
 }
+namespace ui {
+class FileDialog;
+}
+class EditorCanvas;
 class NodeInlineBrowserView;
 
 class CanvasView : public View {
@@ -43,11 +48,14 @@ public:
     bool menuShown() const;
     // The swap popover's browser while it shows.
     NodeInlineBrowserView* swapBrowser() const;
+    // The dialog that asks for an image source's file while the model requests one.
+    ui::FileDialog& imageChooser();
 
 private:
     struct State;
     void takeInput(ui::Rect area, ViewContext& context);
     void drawMenu(ViewContext& context);
     void drawSwapPopover(ViewContext& context);
+    void drawImageChooser(EditorCanvas& canvas);
     std::unique_ptr<State> state_;
 };

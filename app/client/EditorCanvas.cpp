@@ -15,8 +15,6 @@
 #include "app/client/EditorAlgorithms.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
-#include "platform/ui/FileDialog.h"
-#include "platform/ui/MainQueue.h"
 
 namespace {
 using Id = std::optional<std::string>;
@@ -173,22 +171,15 @@ void EditorCanvas::addImageSource(const std::string& path, EditorPoint position,
 }
 
 void EditorCanvas::chooseImageSource(EditorPoint position, bool automatic) {
-    std::weak_ptr<NodeEditorViewModel> self = model().weak();
-    ui::FileDialogOptions options;
-    options.mode = ui::FileDialogMode::open;
-    options.message = "Choose an image file";
-    options.extensions = {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "webp"};
-    imageChooser().present(options, [self, position, automatic](std::optional<std::filesystem::path> path) {
-        if (!path) return;
-        ui::MainQueue::shared().post([self, file = path->string(), position, automatic] {
-            if (auto model = self.lock()) model->addImageSource(file, position, automatic);
-        });
-    });
+    // A request set again (the same drop twice) is one the view presents afresh.
+    imageFileRequest.set(std::nullopt);
+    imageFileRequest.set(ImageFileRequest{position, automatic});
 }
 
-ui::FileDialog& EditorCanvas::imageChooser() {
-    static ui::FileDialog dialog;
-    return dialog;
+void EditorCanvas::answerImageFileRequest(const std::optional<std::string>& path) {
+    const std::optional<ImageFileRequest> request = *imageFileRequest;
+    imageFileRequest.set(std::nullopt);
+    if (request && path) addImageSource(*path, request->position, request->automatic);
 }
 
 void EditorCanvas::addLibrarySource(const std::string& libraryFileId, EditorPoint position, bool automatic,

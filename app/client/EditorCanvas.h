@@ -14,9 +14,6 @@
 #include "app/client/Published.h"
 
 class VeloranEngine;
-namespace ui {
-class FileDialog;
-}
 
 class EditorCanvas : public EditorPart<EditorCanvas> {
 public:
@@ -68,9 +65,17 @@ public:
     void addShaderSource(int64_t sourceType, EditorPoint position, bool automatic, AddCompletion done = {});
     void addFileSource(const std::string& path, EditorPoint position, bool automatic, AddCompletion done = {});
     void addImageSource(const std::string& path, EditorPoint position, bool automatic, AddCompletion done = {});
-    // Presents the image chooser (drawn by the editor's view through imageChooser()).
+    // An image source waits for its file: the canvas's view asks the user for one while the request
+    // stands and answers it with the file chosen, or with none when the user cancels (nothing is
+    // added then). A new request replaces one not answered yet.
+    struct ImageFileRequest {
+        EditorPoint position;
+        bool automatic = false;
+        bool operator==(const ImageFileRequest&) const = default;
+    };
+    Published<std::optional<ImageFileRequest>> imageFileRequest;
     void chooseImageSource(EditorPoint position, bool automatic);
-    static ui::FileDialog& imageChooser();
+    void answerImageFileRequest(const std::optional<std::string>& path);
     void addLibrarySource(const std::string& libraryFileId, EditorPoint position, bool automatic,
                           AddCompletion done = {});
     // A dragged payload dropped at a point of the view, onto a node or a cable or neither.

@@ -42,13 +42,6 @@ NodeModel NodeModel::fromVideoSource(const VideoSourceInfo& info, bool audioReac
                     audioReactive);
 }
 
-bool NodeModel::operator==(const NodeModel& other) const {
-    return id == other.id && position.x == other.position.x && position.y == other.position.y &&
-           isActive == other.isActive && isBypassed == other.isBypassed && inputCount == other.inputCount &&
-           supportsAuxOutput == other.supportsAuxOutput && downloadProgress == other.downloadProgress &&
-           downloadPaused == other.downloadPaused;
-}
-
 ConnectionModel ConnectionModel::fromConnection(const ConnectionInfo& info) {
     return {info.id, info.startId, info.endId, info.outputSlot, info.inputSlot, info.connectionType};
 }

@@ -52,9 +52,9 @@ struct NodeModel {
     bool isShaderSource() const { return isSource() && nodeType.raw == VLR_VIDEO_SOURCE_SHADER; }
     bool hasShaderCode() const { return isEffect() || isShaderSource(); }
 
-    // Compares id, position, the active and bypassed flags, the input count, the auxiliary output
-    // and the download state; the name, the kind, the audio flag and the clip id take no part.
-    bool operator==(const NodeModel& other) const;
+    // Every field: a list of nodes stored again raises its revision when anything shown of a node
+    // changed, its name and kind too.
+    bool operator==(const NodeModel& other) const = default;
 };
 
 struct ConnectionModel {

@@ -1,15 +1,9 @@
-// Which families of operations the engine offers, and the operations of the source controls,
-// audio, MIDI, clip library, strands and community. A family the engine does not offer yet keeps
-// its operations' signatures: they answer with empty results and say once in the log that the
-// family is missing; they invent nothing. To wire one: mark it available in the table and give its
-// operations their bridge calls (queued ones inside queued<R>(...)).
-#include <array>
+// The engine client's operations of the source controls, audio, MIDI, clip library, strands and
+// community (the queued ones inside queued<R>(...)).
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 #include "app/client/VeloranEngine.h"
-#include "platform/kit/ofLog.h"
 
 using namespace bridgevalues;
 
@@ -18,49 +12,7 @@ namespace {
 // The answer to a share that could not be sent because the engine thread does not run.
 constexpr const char* EngineNotRunning = "Engine not running";
 
-struct FamilyEntry {
-    EngineFamily family;
-    const char* name;
-    bool available;
-};
-
-constexpr std::array<FamilyEntry, 14> Families = {{
-    {EngineFamily::graph, "graph editing", true},
-    {EngineFamily::parameters, "parameters", true},
-    {EngineFamily::shaderSource, "shader source editing", true},
-    {EngineFamily::previews, "browser previews", true},
-    {EngineFamily::sharedTextures, "shared textures", true},
-    {EngineFamily::workspaces, "workspaces", true},
-    {EngineFamily::audio, "audio analysis", true},
-    {EngineFamily::midi, "MIDI", true},
-    {EngineFamily::library, "clip library", true},
-    {EngineFamily::sourceControls, "source controls", true},
-    {EngineFamily::strands, "strands", true},
-    {EngineFamily::community, "community", true},
-    {EngineFamily::bounceReset, "bounce reset", true},
-    {EngineFamily::recordings, "recordings", true},
-}};
-
-const FamilyEntry& entryOf(EngineFamily family) {
-    for (const auto& entry : Families)
-        if (entry.family == family) return entry;
-    return Families.front();
-}
-
 }  // namespace
-
-bool VeloranEngine::isAvailable(EngineFamily family) { return entryOf(family).available; }
-
-void VeloranEngine::reportUnavailable(EngineFamily family) {
-    static std::mutex mutex;
-    static std::array<bool, Families.size()> reported{};
-    const auto index = static_cast<size_t>(&entryOf(family) - Families.data());
-    std::lock_guard<std::mutex> lock(mutex);
-    if (reported[index]) return;
-    reported[index] = true;
-    ofLogWarning("VeloranEngine", "The engine offers no %s yet: its operations give empty results",
-                 Families[index].name);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Community: feed, vote and fetch return at once (the bridge answers on a thread of its own); a

@@ -11,7 +11,6 @@
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/Published.h"
-#include "app/design/TourCards.h"
 #include "app/client/TourSteps.h"
 #include "platform/ui/Geometry.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// The guided tour's vocabulary: its eleven steps in order of progress, and every text it shows.
+// The guided tour's vocabulary: its eleven steps in order of progress, the side of a node its
+// tooltip stands on, and every text it shows.
 #include <array>
 #include <optional>
 
@@ -16,6 +17,9 @@ enum class HelpStep {
     shareHelp = 9,
     completion = 10,
 };
+
+// Where a node's tooltip stands: left of the node, right of it, under or over it.
+enum class HelpTooltipSide { leading, trailing, below, above };
 
 // Every step in order, placeSource first.
 extern const std::array<HelpStep, 11> allHelpSteps;

@@ -4,22 +4,18 @@
 // and releases whatever the bridge handed over before it returns.
 //
 // Threads. Operations are called on the main thread. A direct operation runs its bridge call on
-// the calling thread. A queued operation (one whose bridge call waits for the engine thread) has
-// two forms:
-//   - the asynchronous form, called on the main thread with a completion: the gateway's worker
-//     thread runs the call, in the order the calls were made, and the completion runs later on the
-//     main thread with the result;
-//   - the blocking form, which returns the result and runs only on the worker, inside a job; on any
-//     other thread it is refused (empty result and a line in the log).
-// A gesture of several steps is one job: submit([](VeloranEngine& e) { ... }, completion).
+// the calling thread. A queued operation (one whose bridge call waits for the engine thread) runs
+// only on the gateway's worker, inside a job, and returns its result there; on any other thread it
+// is refused (empty result and a line in the log). A job, one operation or a gesture of several
+// steps, is submitted from the main thread with its completion:
+// submit([](VeloranEngine& e) { ... }, completion). The worker runs the jobs in the order they were
+// submitted, and each completion runs later on the main thread with the job's result. The editor
+// model's operations are such jobs; the client holds each operation once, in its blocking form.
 // The worker takes jobs only while the engine thread runs: before start() and after stop(), and
 // for jobs still waiting when stop() is called, completions run with the empty result.
 //
 // Events (graph changed, resolution changed, strands updated, library updated, MIDI learned) reach
 // their handlers on the main thread, always after the call that caused them has returned.
-//
-// A family the engine does not offer yet keeps its operations: they answer with empty results and
-// say so once in the log (isAvailable() tells it apart).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,24 +32,6 @@
 #include "app/client/GatewayWorker.h"
 #include "app/client/Mirrors.h"
 #include "app/client/RequestLine.h"
-
-// The families of engine operations.
-enum class EngineFamily {
-    graph,
-    parameters,
-    shaderSource,
-    previews,
-    sharedTextures,
-    workspaces,
-    audio,
-    midi,
-    library,
-    sourceControls,
-    strands,
-    community,
-    bounceReset,
-    recordings
-};
 
 // A node's frames as the engine shares them: one reference to the engine's shared surface, given
 // back when the last holder lets go. Draw with a context of the engine's share group current.
@@ -146,8 +124,6 @@ public:
     static VeloranEngine& shared();
     VeloranEngine(const VeloranEngine&) = delete;
     VeloranEngine& operator=(const VeloranEngine&) = delete;
-
-    static bool isAvailable(EngineFamily family);
 
     // ---- Life cycle (main thread)
 
@@ -243,76 +219,6 @@ public:
     void toggleFavoriteShaderType(int64_t shaderType);
     void toggleFavoriteSourceType(int64_t sourceType);
 
-    void addShader(int64_t t, Completion<Text> done) {
-        queue([=](auto& e) { return e.addShader(t); }, done);
-    }
-    void addShaderVideoSource(int64_t t, Completion<Text> done) {
-        queue([=](auto& e) { return e.addShaderVideoSource(t); }, done);
-    }
-    void addTextVideoSource(const std::string& text, Completion<Text> done) {
-        queue([=](auto& e) { return e.addTextVideoSource(text); }, done);
-    }
-    void addImageVideoSource(const std::string& name, const std::string& path, Completion<Text> done) {
-        queue([=](auto& e) { return e.addImageVideoSource(name, path); }, done);
-    }
-    void addFileVideoSource(const std::string& name, const std::string& path, Completion<Text> done) {
-        queue([=](auto& e) { return e.addFileVideoSource(name, path); }, done);
-    }
-    void addWebcamVideoSource(const std::string& name, int64_t index, Completion<Text> done) {
-        queue([=](auto& e) { return e.addWebcamVideoSource(name, index); }, done);
-    }
-    void addIconVideoSource(const std::string& icon, Completion<Text> done) {
-        queue([=](auto& e) { return e.addIconVideoSource(icon); }, done);
-    }
-    void addLibraryVideoSource(const std::string& fileId, Completion<Text> done) {
-        queue([=](auto& e) { return e.addLibraryVideoSource(fileId); }, done);
-    }
-    void createBlendBetween(const std::string& a, const std::string& b, Completion<Text> done) {
-        queue([=](auto& e) { return e.createBlendBetween(a, b); }, done);
-    }
-    void replaceShader(const std::string& id, int64_t t, Completion<Text> done) {
-        queue([=](auto& e) { return e.replaceShader(id, t); }, done);
-    }
-    void replaceVideoSource(const std::string& id, int64_t t, Completion<Text> done) {
-        queue([=](auto& e) { return e.replaceVideoSource(id, t); }, done);
-    }
-    void makeConnection(const std::string& startId, const std::string& endId, int64_t type, int64_t outputSlot,
-                        int64_t inputSlot, Completion<Text> done) {
-        queue([=](auto& e) { return e.makeConnection(startId, endId, type, outputSlot, inputSlot); }, done);
-    }
-    void removeConnection(const std::string& id, Handler done) {
-        queue([=](auto& e) { e.removeConnection(id); }, done);
-    }
-    void removeConnectable(const std::string& id, Handler done) {
-        queue([=](auto& e) { e.removeConnectable(id); }, done);
-    }
-    void setConnectablePosition(const std::string& id, float x, float y, Handler done) {
-        queue([=](auto& e) { e.setConnectablePosition(id, x, y); }, done);
-    }
-    void copyConnectables(const std::vector<std::string>& ids, Handler done) {
-        queue([=](auto& e) { e.copyConnectables(ids); }, done);
-    }
-    void pasteConnectables(Completion<std::vector<std::string>> done) {
-        queue([](auto& e) { return e.pasteConnectables(); }, done);
-    }
-    void undo(Handler done) {
-        queue([](auto& e) { e.undo(); }, done);
-    }
-    void redo(Handler done) {
-        queue([](auto& e) { e.redo(); }, done);
-    }
-    void clearGraph(Handler done) {
-        queue([](auto& e) { e.clearGraph(); }, done);
-    }
-    void clearFeedbackBuffer(const std::string& id, Handler done) {
-        queue([=](auto& e) { e.clearFeedbackBuffer(id); }, done);
-    }
-    void toggleFavoriteShaderType(int64_t t, Handler done) {
-        queue([=](auto& e) { e.toggleFavoriteShaderType(t); }, done);
-    }
-    void toggleFavoriteSourceType(int64_t t, Handler done) {
-        queue([=](auto& e) { e.toggleFavoriteSourceType(t); }, done);
-    }
 
     // ---- Graph lists, selection, node flags, catalogues (direct)
     bool canUndo();
@@ -355,36 +261,6 @@ public:
     void setParameterDriverShift(const std::string& paramId, float value);
     void setParameterDriverScale(const std::string& paramId, float value);
 
-    void toggleParameterFavorite(const std::string& p, Handler done) {
-        queue([=](auto& e) { e.toggleParameterFavorite(p); }, done);
-    }
-    void setOscillatorEnabled(const std::string& p, bool on, Handler done) {
-        queue([=](auto& e) { e.setOscillatorEnabled(p, on); }, done);
-    }
-    void setOscillatorFrequency(const std::string& p, float v, Handler done) {
-        queue([=](auto& e) { e.setOscillatorFrequency(p, v); }, done);
-    }
-    void setOscillatorMinOutput(const std::string& p, float v, Handler done) {
-        queue([=](auto& e) { e.setOscillatorMinOutput(p, v); }, done);
-    }
-    void setOscillatorMaxOutput(const std::string& p, float v, Handler done) {
-        queue([=](auto& e) { e.setOscillatorMaxOutput(p, v); }, done);
-    }
-    void setOscillatorWaveShape(const std::string& p, WaveShape shape, Handler done) {
-        queue([=](auto& e) { e.setOscillatorWaveShape(p, shape); }, done);
-    }
-    void setParameterDriver(const std::string& p, const std::string& driver, Handler done) {
-        queue([=](auto& e) { e.setParameterDriver(p, driver); }, done);
-    }
-    void removeParameterDriver(const std::string& p, Handler done) {
-        queue([=](auto& e) { e.removeParameterDriver(p); }, done);
-    }
-    void setParameterDriverShift(const std::string& p, float v, Handler done) {
-        queue([=](auto& e) { e.setParameterDriverShift(p, v); }, done);
-    }
-    void setParameterDriverScale(const std::string& p, float v, Handler done) {
-        queue([=](auto& e) { e.setParameterDriverScale(p, v); }, done);
-    }
 
     // ---- Shader nodes
     Text getShaderOriginalSource(const std::string& id);  // direct: the path of the node's fragment file
@@ -398,19 +274,6 @@ public:
     void toggleOptionalShader(const std::string& id, int64_t index);                                // queued
     void resetBouncePosition(const std::string& id);                                                // queued
 
-    void setShaderFragmentSource(const std::string& id, const std::string& source,
-                                 Completion<ShaderCompileResult> done) {
-        queue([=](auto& e) { return e.setShaderFragmentSource(id, source); }, done);
-    }
-    void revertShaderSource(const std::string& id, Handler done) {
-        queue([=](auto& e) { e.revertShaderSource(id); }, done);
-    }
-    void toggleOptionalShader(const std::string& id, int64_t index, Handler done) {
-        queue([=](auto& e) { e.toggleOptionalShader(id, index); }, done);
-    }
-    void resetBouncePosition(const std::string& id, Handler done) {
-        queue([=](auto& e) { e.resetBouncePosition(id); }, done);
-    }
 
     // ---- Source controls (direct unless marked)
     std::optional<FileSourceState> getFileSourceState(const std::string& id);
@@ -430,15 +293,6 @@ public:
     std::optional<IconSourceState> getIconSourceState(const std::string& id);
     void setIconSourceIcon(const std::string& id, int64_t iconIndex);  // queued
 
-    void setFileSourcePosition(const std::string& id, float position, Handler done) {
-        queue([=](auto& e) { e.setFileSourcePosition(id, position); }, done);
-    }
-    void setFileSourcePlaying(const std::string& id, bool playing, Handler done) {
-        queue([=](auto& e) { e.setFileSourcePlaying(id, playing); }, done);
-    }
-    void setIconSourceIcon(const std::string& id, int64_t index, Handler done) {
-        queue([=](auto& e) { e.setIconSourceIcon(id, index); }, done);
-    }
 
     // ---- Browser previews (queued unless marked) and shared textures (direct)
     Text createPreview(int64_t type, bool isSource);
@@ -458,11 +312,7 @@ public:
     int64_t getSharedTextureWidth(const std::string& id);
     int64_t getSharedTextureHeight(const std::string& id);
 
-    // Background work: an edit asked for later passes them.
-    void createPreview(int64_t type, bool isSource, Completion<Text> done) {
-        submitBackground([=](VeloranEngine& e) { return e.createPreview(type, isSource); }, done);
-    }
-    // The preview's cached texture goes first (all of them with all previews).
+    // Background work (an edit asked for later passes them); the preview's cached texture goes first (all of them with all previews).
     void destroyPreview(const std::string& id, Handler done) {
         evictTexture(id);
         submitBackground([=](VeloranEngine& e) { e.destroyPreview(id); }, done);
@@ -482,13 +332,6 @@ public:
     using RecordingFinished = std::function<void(bool ok, std::string error)>;
     void stopRecording(const std::string& recordingId, RecordingFinished done);
 
-    void startRecording(const std::string& nodeId, const std::string& path, const std::string& codec, float fps,
-                        Completion<TextResult> done) {
-        queue([=](auto& e) { return e.startRecording(nodeId, path, codec, fps); }, done);
-    }
-    void setRecordingNode(const std::string& recordingId, const std::string& nodeId, Completion<bool> done) {
-        queue([=](auto& e) { return e.setRecordingNode(recordingId, nodeId); }, done);
-    }
 
     // ---- Audio analysis and tempo (direct unless marked)
     bool getAudioEnabled();
@@ -516,21 +359,6 @@ public:
     void tapBpm();  // queued
     void setBpmEnabled(bool enabled);
 
-    void toggleAudioSource(Handler done) {
-        queue([](auto& e) { e.toggleAudioSource(); }, done);
-    }
-    void selectSampleTrack(int64_t index, Handler done) {
-        queue([=](auto& e) { e.selectSampleTrack(index); }, done);
-    }
-    void setBpmMode(BpmMode mode, Handler done) {
-        queue([=](auto& e) { e.setBpmMode(mode); }, done);
-    }
-    void setBpmValue(float bpm, Handler done) {
-        queue([=](auto& e) { e.setBpmValue(bpm); }, done);
-    }
-    void tapBpm(Handler done) {
-        queue([](auto& e) { e.tapBpm(); }, done);
-    }
 
     // ---- Workspaces and output settings (queued unless marked)
     bool loadWorkspace(const std::string& path, WorkspaceLoadReport* report = nullptr);
@@ -542,15 +370,6 @@ public:
     float getResolutionWidth();    // direct
     float getResolutionHeight();   // direct
 
-    void loadWorkspace(const std::string& path, Completion<bool> done) {
-        queue([=](auto& e) { return e.loadWorkspace(path); }, done);
-    }
-    void saveWorkspaceToPath(const std::string& path, const std::string& name, Completion<bool> done) {
-        queue([=](auto& e) { return e.saveWorkspaceToPath(path, name); }, done);
-    }
-    void setResolution(int64_t index, Handler done) {
-        queue([=](auto& e) { e.setResolution(index); }, done);
-    }
 
     // ---- MIDI (queued unless marked)
     void beginMidiLearning(const std::string& paramId);
@@ -563,27 +382,6 @@ public:
     float getMidiSmoothingDurationMs();  // direct
     void setMidiSmoothingDurationMs(float ms);
 
-    void beginMidiLearning(const std::string& p, Handler done) {
-        queue([=](auto& e) { e.beginMidiLearning(p); }, done);
-    }
-    void stopMidiLearning(Handler done) {
-        queue([](auto& e) { e.stopMidiLearning(); }, done);
-    }
-    void removeMidiBinding(const std::string& p, Handler done) {
-        queue([=](auto& e) { e.removeMidiBinding(p); }, done);
-    }
-    void getMidiInputs(Completion<std::vector<MidiInputInfo>> done) {
-        queue([](auto& e) { return e.getMidiInputs(); }, done);
-    }
-    void getMidiAssignments(Completion<std::vector<MidiAssignmentInfo>> done) {
-        queue([](auto& e) { return e.getMidiAssignments(); }, done);
-    }
-    void setMidiSmoothingEnabled(bool on, Handler done) {
-        queue([=](auto& e) { e.setMidiSmoothingEnabled(on); }, done);
-    }
-    void setMidiSmoothingDurationMs(float ms, Handler done) {
-        queue([=](auto& e) { e.setMidiSmoothingDurationMs(ms); }, done);
-    }
 
     // ---- Clip library (direct; the refresh returns at once and the library-updated event follows)
     void refreshLibrary();
@@ -602,22 +400,6 @@ public:
     // Why the rename was refused; none when it was done.
     Text renameStrand(const std::string& strandId, const std::string& newName);
 
-    void saveStrandFromNode(const std::string& nodeId, const std::string& filePath, const std::string& strandName,
-                            Completion<bool> done) {
-        queue([=](auto& e) { return e.saveStrandFromNode(nodeId, filePath, strandName); }, done);
-    }
-    void loadStrand(const std::string& id, Completion<std::vector<std::string>> done) {
-        queue([=](auto& e) { return e.loadStrand(id); }, done);
-    }
-    void loadStrandFromJson(const std::string& json, Completion<std::vector<std::string>> done) {
-        queue([=](auto& e) { return e.loadStrandFromJson(json); }, done);
-    }
-    void deleteStrand(const std::string& id, Handler done) {
-        queue([=](auto& e) { e.deleteStrand(id); }, done);
-    }
-    void renameStrand(const std::string& id, const std::string& name, Completion<Text> done) {
-        queue([=](auto& e) { return e.renameStrand(id, name); }, done);
-    }
 
     // ---- Community jobs (main thread). Each request gets its own completion, on the main thread,
     // after the request has returned; requests of one job go to the service one after another. A
@@ -641,11 +423,6 @@ public:
 
 private:
     VeloranEngine() = default;
-
-    template <class Job>
-    void queue(Job job, Completion<std::invoke_result_t<Job&, VeloranEngine&>> done) {
-        submit(std::move(job), std::move(done));
-    }
 
     static void postToMain(std::function<void()> task);
 
@@ -693,13 +470,6 @@ private:
     // The texture provider's cache (TextureProvider.cpp).
     static void evictTexture(const std::string& id);
     static void clearTextures();
-    // An operation of a family the engine does not offer yet: logged once per family.
-    template <class R = void>
-    static R unavailable(EngineFamily family) {
-        reportUnavailable(family);
-        return R();
-    }
-    static void reportUnavailable(EngineFamily family);
 
     // Trampolines: plain functions the bridge calls on its own threads; each posts one task to the
     // main queue and returns.

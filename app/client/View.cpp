@@ -2,12 +2,25 @@
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TextureProvider.h"
+#include "platform/ui/Defaults.h"
 #include "platform/ui/MainQueue.h"
 
 void ViewContext::toast(const std::string& message, double seconds) const { panels.showToast(message, seconds); }
 
 ViewContext ViewContext::of(NodeEditorViewModel& model, ThemeManager& theme, HelpGuideViewModel* tour,
                             ui::KeyContext keys) {
-    return ViewContext{model, model, model, model, model, model, model, model, tour, theme, TextureProvider::shared(),
-                       ui::UiClock::now(), std::move(keys)};
+    return ViewContext{model,
+                       model,
+                       model,
+                       model,
+                       model,
+                       model,
+                       model,
+                       model,
+                       tour,
+                       theme,
+                       TextureProvider::shared(),
+                       ui::UserDefaults::standard(),
+                       ui::UiClock::now(),
+                       std::move(keys)};
 }

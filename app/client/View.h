@@ -30,6 +30,9 @@ class EditorAudio;
 class HelpGuideViewModel;
 class ThemeManager;
 class TextureProvider;
+namespace ui {
+class UserDefaults;
+}
 
 // What a view may use while it draws.
 struct ViewContext {
@@ -47,6 +50,8 @@ struct ViewContext {
     ThemeManager& theme;
     // Node pictures and stills (TextureProvider.h).
     TextureProvider& textures;
+    // The user's stored preferences (platform/ui/Defaults.h).
+    ui::UserDefaults& defaults;
     // The UI clock (ui::UiClock) when the frame began, in seconds.
     double now = 0;
     // The window being drawn and whether a text field or a popup has its keys.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/client/TourSteps.h"
 #include "platform/ui/Geometry.h"
 
 enum class HelpArrowDirection { left, right, up, down };
@@ -39,7 +40,6 @@ ui::Vec2 measureHelpStepCard(const HelpStepCard& card);
 // under it (an arrow pointing up over the card), `above` over it (the card over an arrow pointing
 // down); 8 points from the node, centred on it, inside `bounds` (see placeHelpTooltip). It takes no
 // input. Returns the rectangle drawn.
-enum class HelpTooltipSide { leading, trailing, below, above };
 ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
                              HelpTooltipSide side, ui::Rect node, ui::Rect bounds);
 // Where a tooltip of that size stands: on its side of the node, or on the opposite side when only

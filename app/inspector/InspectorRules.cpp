@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <numbers>
 #include <set>
 
 #include "app/client/ParameterEditing.h"
@@ -140,28 +139,12 @@ std::vector<ListEntry> listEntries(const ListScope& scope) {
 // ---------------------------------------------------------------------------------------------
 // A row's controls
 
-RowKind rowKind(const ParameterInfo& p) {
-    switch (p.parameterType) {
-        case Type::standard: return RowKind::slider;
-        case Type::int_: return p.options.empty() ? RowKind::intSlider : RowKind::optionPicker;
-        case Type::bool_: return RowKind::toggle;
-        case Type::color: return RowKind::color;
-        case Type::text: return RowKind::text;
-        case Type::hidden: return RowKind::none;
-    }
-    return RowKind::none;
-}
-
-RowParts rowParts(RowKind kind) {
-    // By RowKind: none, slider, intSlider, optionPicker, toggle, color, text.
+RowParts rowParts(ParameterControlKind kind) {
+    // By kind: none, slider, intSlider, optionPicker, toggle, color, text.
     static constexpr RowParts Parts[] = {{false, false}, {true, true}, {true, true}, {false, true},
                                          {false, true},  {false, true}, {false, false}};
     return Parts[size_t(kind)];
 }
-
-bool isSliderRange(float lower, float upper) { return std::isfinite(lower) && std::isfinite(upper) && upper > lower; }
-
-IntegerBounds integerBounds(const ParameterInfo& p) { return {integerBound(p.minValue), integerBound(p.maxValue)}; }
 
 std::optional<int64_t> sliderInteger(float sliderValue) { return roundedInteger(double(sliderValue)); }
 
@@ -176,26 +159,18 @@ std::optional<float> typedCommit(const std::string& text, float minValue, float 
     return v;
 }
 
-std::string valueText(float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", double(value));
-    return text;
-}
-
-std::string integerText(int64_t value) { return std::to_string(value); }
-
 // ---------------------------------------------------------------------------------------------
 // Position pads
 
 std::optional<float> normalised(float value, float lower, float upper) {
-    if (!isSliderRange(lower, upper) || !std::isfinite(upper - lower)) return std::nullopt;
+    if (!sliderRange(lower, upper).usable || !std::isfinite(upper - lower)) return std::nullopt;
     const float n = (value - lower) / (upper - lower);
     if (std::isnan(n)) return std::nullopt;
     return n;
 }
 
 std::optional<float> valueAt(float position, float lower, float upper) {
-    if (!isSliderRange(lower, upper) || !std::isfinite(upper - lower) || std::isnan(position)) return std::nullopt;
+    if (!sliderRange(lower, upper).usable || !std::isfinite(upper - lower) || std::isnan(position)) return std::nullopt;
     return lower + position * (upper - lower);
 }
 

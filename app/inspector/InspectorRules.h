@@ -13,6 +13,7 @@
 
 #include "app/client/EditorModels.h"
 #include "app/client/Mirrors.h"
+#include "app/client/ParameterEditing.h"
 
 namespace inspector {
 
@@ -110,27 +111,13 @@ std::vector<ListEntry> listEntries(const ListScope& scope);
 
 // ---- A parameter row's controls
 
-enum class RowKind { none, slider, intSlider, optionPicker, toggle, color, text };
-RowKind rowKind(const ParameterInfo& p);
+// The parts a row adds to the control its parameter's kind takes (ParameterEditing.h).
 struct RowParts {
     bool modulation = false;        // the oscillator, audio driver and MIDI toggles and their panels
     bool resetAndFavorite = false;  // the reset button and the favourite star
 };
-RowParts rowParts(RowKind kind);
+RowParts rowParts(ParameterControlKind kind);
 
-// A float range a slider can span: both ends finite and the upper above the lower.
-bool isSliderRange(float lower, float upper);
-
-// The integer bounds of an integer parameter, its float bounds with the fraction dropped; a bound
-// that is not finite bounds nothing.
-struct IntegerBounds {
-    std::optional<int64_t> lower, upper;
-    // Both bounds known and in order.
-    bool sliderUsable() const { return lower && upper && *lower <= *upper; }
-    bool canStepDown(int64_t v) const { return !lower || v > *lower; }
-    bool canStepUp(int64_t v) const { return !upper || v < *upper; }
-};
-IntegerBounds integerBounds(const ParameterInfo& p);
 // The integer a drag of the integer slider gives (nearest, halves away from zero); none for NaN.
 std::optional<int64_t> sliderInteger(float sliderValue);
 
@@ -138,10 +125,6 @@ std::optional<int64_t> sliderInteger(float sliderValue);
 // after it), raised to the minimum then lowered to the maximum (bounds that are NaN are skipped);
 // none when it is not a number or not finite after that.
 std::optional<float> typedCommit(const std::string& text, float minValue, float maxValue);
-
-// "%.2f" and "%lld" as the rows show values.
-std::string valueText(float value);
-std::string integerText(int64_t value);
 
 // ---- Position pads
 

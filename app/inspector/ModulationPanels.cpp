@@ -60,13 +60,14 @@ void framed(const std::string& id, float inset, float radius, const Color& fill,
 // `set` gets each value the user's drag or typing gives.
 void labelledSlider(const std::string& id, const std::string& label, const float& value, float lower, float upper,
                     const std::function<void(float)>& set) {
-    const bool usable = isSliderRange(lower, upper);
+    const SliderRange range = sliderRange(lower, upper);
+    const bool usable = range.usable;
     float shown = value;
     {
         DSEnabledScope enabled(usable);
         // The bound value's address keeps the slider's drag state across frames.
-        DSSlider(DSBinding<float>([&] { return shown; }, [&](const float& v) { shown = v; }, &value),
-                 usable ? lower : 0.f, usable ? upper : 1.f, std::nullopt, label, true);
+        DSSlider(DSBinding<float>([&] { return shown; }, [&](const float& v) { shown = v; }, &value), range.lower,
+                 range.upper, std::nullopt, label, true);
     }
     ui::setNextControlId(id);
     ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), label, usable);

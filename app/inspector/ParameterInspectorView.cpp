@@ -531,7 +531,7 @@ void ParameterInspectorView::drawRows(const NodeModel* node, InspectorContext& c
             pad->draw(p, *entry.partner, connectable, c);
         } else {
             auto& row = rows[p.id];
-            if (auto kept = rows_.find(p.id); kept != rows_.end() && kept->second->kind() == rowKind(p))
+            if (auto kept = rows_.find(p.id); kept != rows_.end() && kept->second->kind() == parameterControlKind(p))
                 row = std::move(kept->second);
             if (!row) row = std::make_unique<ParameterControlView>(p, c.graph);
             WidthScope room(width);

@@ -49,11 +49,11 @@ ParameterControlView::ParameterControlView(const ParameterInfo& p, const EditorG
       modulation(p, Modulation::Opening::row),
       id_(p.id),
       graph_(graph),
-      kind_(rowKind(p)),
+      kind_(parameterControlKind(p)),
       shownSlider_(p.value),
       lastOscEnabled_(p.oscillatorEnabled) {
     textBuffer_ = stringValue;
-    if (kind_ == RowKind::none) return;
+    if (kind_ == ParameterControlKind::none) return;
     auto& center = ui::NotificationCenter::shared();
     tokens_.push_back(center.observe(ParameterRefreshName,
                                      [this](const ui::Notification&) { refresh(*graph_.inspectorParameters); }));
@@ -86,7 +86,7 @@ void ParameterControlView::refresh(const std::vector<ParameterInfo>& parameters)
 }
 
 void ParameterControlView::beginEdit(const std::string& initialText) {
-    if (kind_ != RowKind::slider) return;
+    if (kind_ != ParameterControlKind::slider) return;
     editText = initialText;
     isEditingValue = true;
     focusField_ = true;
@@ -131,7 +131,7 @@ void ParameterControlView::commitTypedValue(const ParameterInfo& p, InspectorCon
 // Drawing
 
 void ParameterControlView::draw(const ParameterInfo& p, InspectorContext& c) {
-    if (kind_ == RowKind::none) return;
+    if (kind_ == ParameterControlKind::none) return;
     // The slider greys out while the oscillator runs (or a driver is assigned).
     if (modulation.oscEnabled != lastOscEnabled_) {
         lastOscEnabled_ = modulation.oscEnabled;
@@ -153,13 +153,13 @@ void ParameterControlView::draw(const ParameterInfo& p, InspectorContext& c) {
         const float inner = width - 2 * RowInsetX;
         WidthScope room(inner);
         switch (kind_) {
-            case RowKind::slider: drawSlider(p, c, inner); break;
-            case RowKind::intSlider: drawIntSlider(p, c, inner); break;
-            case RowKind::optionPicker: drawOptions(p, c, inner); break;
-            case RowKind::toggle: drawToggle(p, c, inner); break;
-            case RowKind::color: drawColor(p, c, inner); break;
-            case RowKind::text: drawText(p, c, inner); break;
-            case RowKind::none: break;
+            case ParameterControlKind::slider: drawSlider(p, c, inner); break;
+            case ParameterControlKind::intSlider: drawIntSlider(p, c, inner); break;
+            case ParameterControlKind::optionPicker: drawOptions(p, c, inner); break;
+            case ParameterControlKind::toggle: drawToggle(p, c, inner); break;
+            case ParameterControlKind::color: drawColor(p, c, inner); break;
+            case ParameterControlKind::text: drawText(p, c, inner); break;
+            case ParameterControlKind::none: break;
         }
         if (rowParts(kind_).modulation) modulation.drawPanels(p, c);
     }
@@ -284,15 +284,16 @@ void ParameterControlView::drawSlider(const ParameterInfo& p, InspectorContext& 
         drawValueView(p, c);
     }
     ImGui::Dummy(ImVec2(width, 2));
-    const bool usable = isSliderRange(p.minValue, p.maxValue);
-    const float shown = shownSlider_.value();
+    const SliderRange range = sliderRange(p);
+    const bool usable = range.usable;
+    const float shown = range.shown(shownSlider_.value());
     float written = shown;
     ImDrawList* list = ImGui::GetWindowDrawList();
     ui::draw::Group group(list);
     {
         DSEnabledScope enabled(usable && !isExternallyDriven);
         DSSlider(DSBinding<float>([&] { return shown; }, [&](const float& v) { written = v; }, &sliderValue),
-                 usable ? p.minValue : 0.f, usable ? p.maxValue : 1.f, std::nullopt, std::nullopt, false);
+                 range.lower, range.upper, std::nullopt, std::nullopt, false);
     }
     group.end(isExternallyDriven ? 0.4f : 1.f, 1.f, ImGui::GetItemRectMin());
     ui::setNextControlId("param-slider-" + id_);
@@ -351,19 +352,21 @@ void ParameterControlView::drawIntSlider(const ParameterInfo& p, InspectorContex
     line.leading({sliderWidth, float(c.theme.sizing().sliderThumbSize)}, 6);
     {
         WidthScope room(sliderWidth);
-        const bool usable = bounds.sliderUsable();
-        float written = float(intValue);
+        const SliderRange range = sliderRange(p);
+        const bool usable = range.usable;
+        const float shownValue = range.shown(float(intValue));
+        float written = shownValue;
         ImDrawList* list = ImGui::GetWindowDrawList();
         ui::draw::Group group(list);
         {
             DSEnabledScope enabled(usable && !isExternallyDriven);
-            DSSlider(DSBinding<float>([&] { return float(intValue); }, [&](const float& v) { written = v; }, &intValue),
-                     usable ? float(*bounds.lower) : 0.f, usable ? float(*bounds.upper) : 1.f, 1.f, std::nullopt, false);
+            DSSlider(DSBinding<float>([&] { return shownValue; }, [&](const float& v) { written = v; }, &intValue),
+                     range.lower, range.upper, 1.f, std::nullopt, false);
         }
         group.end(isExternallyDriven ? 0.4f : 1.f, 1.f, ImGui::GetItemRectMin());
         ui::setNextControlId("param-slider-" + id_);
         ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), shown, usable && !isExternallyDriven);
-        if (written != float(intValue))
+        if (written != shownValue)
             if (auto rounded = sliderInteger(written); rounded && *rounded != intValue) next = *rounded;
     }
     if (next && *next != intValue) {

@@ -35,7 +35,7 @@ public:
     void beginEdit(const std::string& initialText);
     void stepAnimated(const ParameterStepAnimated& step);
 
-    RowKind kind() const { return kind_; }
+    ParameterControlKind kind() const { return kind_; }
 
     // The inline value field's Return: a number within the range is shown and sent.
     void commitTypedValue(const ParameterInfo& p, InspectorContext& c);
@@ -69,7 +69,7 @@ private:
 
     std::string id_;
     const EditorGraph& graph_;
-    RowKind kind_;
+    ParameterControlKind kind_;
     ui::Animated<float> shownSlider_;
     bool lastOscEnabled_;
     // Where the inline field's caret goes once it has the focus: after a character typed from the

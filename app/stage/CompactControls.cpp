@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <random>
 
 #include <imgui.h>
@@ -24,7 +23,6 @@
 
 namespace {
 
-using Type = ParameterInfo::ParameterType;
 constexpr double TwoPi = 6.283185307179586;
 constexpr float PadX = 4, PadY = 2, Radius = 5, RowSpacing = 6, SmallSymbol = 9;
 constexpr float StepperBox = 16, StepperSpacing = 4, IntegerTextWidth = 22;
@@ -79,10 +77,11 @@ void nameText(ImDrawList* list, const TrailingRow& row, const ParameterInfo& p) 
     stage::text(list, font, ImVec2(row.left, y), theme().colors().textPrimary, shown, "param-name-" + p.id);
 }
 
-// Runs the slider's drawing enabled or disabled and dimmed when the parameter is driven.
+// Runs the slider's drawing, disabled over a range it cannot span and disabled and dimmed when the
+// parameter is driven.
 template <class Draw>
-void maybeDriven(bool driven, ImVec2 about, Draw&& draw) {
-    DSEnabledScope enabled(!driven);
+void maybeDriven(bool driven, bool usable, ImVec2 about, Draw&& draw) {
+    DSEnabledScope enabled(usable && !driven);
     ui::draw::Group group(ImGui::GetWindowDrawList());
     draw();
     group.end(driven ? DrivenOpacity : 1.f, 1.f, about);
@@ -92,29 +91,6 @@ void maybeDriven(bool driven, ImVec2 about, Draw&& draw) {
 
 // ---------------------------------------------------------------------------------------------
 // MiniWaveformView
-
-double MiniWaveformView::shapeValue(WaveShape shape, double x, double tau, double f, double phi) {
-    const double s = std::sin(x);
-    double turns = x / TwoPi;
-    double p = turns - std::trunc(turns);
-    if (p < 0) p += 1;
-    const auto clampUnit = [](double v) { return !(v >= -1) ? -1.0 : std::min(1.0, v); };
-    switch (shape) {
-        case WaveShape::sine: return s;
-        case WaveShape::square: return s >= 0 ? 1 : -1;
-        case WaveShape::sawtooth: return 2 * p - 1;
-        case WaveShape::triangle: return 2 * std::fabs(2 * p - 1) - 1;
-        case WaveShape::pulseTrain: return p < 0.1 ? 1 : -1;
-        case WaveShape::exponentialSine: return clampUnit((s * std::exp(s) - 1.175) / 1.55);
-        case WaveShape::harmonicStack: return (s + 0.5 * std::sin(2 * x) + 0.25 * std::sin(3 * x)) / 1.75;
-        case WaveShape::rectifiedSine: return 2 * std::fabs(s) - 1;
-        case WaveShape::noiseModulatedSine:
-            return std::sin(x + 5 * (0.5 * std::sin(0.73 * tau) + 0.3 * std::sin(1.31 * tau)));
-        case WaveShape::bitcrushedSine: return clampUnit(std::floor(8 * s) * 0.125 * 1.1428571428571428);
-        case WaveShape::moireOscillation: return 0.5 * s + 0.5 * std::sin(1.05 * f * tau + phi);
-    }
-    return s;
-}
 
 std::vector<ui::Vec2> MiniWaveformView::points(double t, double width, double height) const {
     std::vector<ui::Vec2> out;
@@ -129,7 +105,7 @@ std::vector<ui::Vec2> MiniWaveformView::points(double t, double width, double he
     for (long i = 0; i < n; ++i) {
         const double u = double(i) / double(n - 1);
         const double tau = t - 4 + 4 * u;
-        const double v = shapeValue(waveShape, tau * f + phi, tau, f, phi);
+        const double v = waveValue(waveShape, tau * f + phi, tau, f, phi);
         const double value = lo + (v + 1) / 2 * (hi - lo);
         const double c = std::clamp(value, pMin, pMax);
         out.push_back(ui::Vec2{float(u * width), float((1 - (c - pMin) / span) * height)});
@@ -215,7 +191,6 @@ void CompactOscillatorControls::setWaveShape(WaveShape shape, const std::string&
 }
 
 float CompactOscillatorControls::draw(ui::Vec2 at, float width, const ParameterInfo& p, ViewContext& context) {
-    ImDrawList* list = ImGui::GetWindowDrawList();
     takeOver(p, context.edits);
     float y = at.y;
 
@@ -259,71 +234,28 @@ float CompactOscillatorControls::draw(ui::Vec2 at, float width, const ParameterI
         FieldState& field = fields_[row.field];
         bool changedNow = false;
         ImGui::SetCursorScreenPos(ImVec2(at.x, y));
-        if (CompactParameterControl::hasSliderRange(row.lower, row.upper)) {
+        const SliderRange range = sliderRange(row.lower, row.upper);
+        {
             stage::ColumnScope column(at.x + width);
+            DSEnabledScope enabled(range.usable);
             DSSlider(DSBinding<float>([&field] { return field.value; },
                                       [&, row](const float& v) {
                                           changedNow = true;
                                           set(row.field, v, p.id, context.edits);
                                       },
                                       &field),
-                     row.lower, row.upper, std::nullopt, std::string(row.label), true, "%.1f");
+                     range.lower, range.upper, std::nullopt, std::string(row.label), true, "%.1f");
             // The whole slider, its label and value row above the track, under one id.
             ui::setNextControlId(std::string(row.id) + p.id);
             ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), row.label, DSEnvironment::isEnabled(),
                               field.dragged);
-            y = ImGui::GetItemRectMax().y;
-        } else {
-            // No slider over a range it cannot span: the label and the value only.
-            char value[32];
-            std::snprintf(value, sizeof value, "%.1f", double(field.value));
-            ImFont* font = nameFont();
-            stage::text(list, font, ImVec2(at.x, y), theme().colors().textSecondary,
-                        std::string(row.label) + " " + value, std::string(row.id) + p.id);
-            y += lineHeight(font);
         }
+        y = ImGui::GetItemRectMax().y;
         // A drag lasts while the pointer that changed the field stays down.
         field.dragged = changedNow || (field.dragged && ImGui::IsMouseDown(0));
         y += OscillatorSpacing;
     }
     return y - OscillatorSpacing - at.y;
-}
-
-// ---------------------------------------------------------------------------------------------
-// CompactParameterControl: queries
-
-CompactParameterControl::Kind CompactParameterControl::kindOf(const ParameterInfo& p) {
-    switch (p.parameterType) {
-        case Type::hidden: return Kind::hidden;
-        case Type::int_: return p.options.empty() ? Kind::stepper : Kind::menu;
-        case Type::bool_: return Kind::toggle;
-        case Type::color: return Kind::colour;
-        case Type::text: return Kind::text;
-        case Type::standard: break;
-    }
-    return Kind::slider;
-}
-
-CompactParameterControl::IntegerBounds CompactParameterControl::integerBounds(const ParameterInfo& p) {
-    return {::integerBound(p.minValue), ::integerBound(p.maxValue)};
-}
-
-int64_t CompactParameterControl::roundedInteger(double value) { return ::roundedInteger(value).value_or(0); }
-
-bool CompactParameterControl::hasSliderRange(float lower, float upper) {
-    return std::isfinite(lower) && std::isfinite(upper) && lower <= upper;
-}
-
-std::string CompactParameterControl::valueText(float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", double(value));
-    return text;
-}
-
-std::string CompactParameterControl::integerText(int64_t value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-    return text;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -336,15 +268,9 @@ CompactParameterControl::CompactParameterControl(const ParameterInfo& p)
       colorValue{p.color.r, p.color.g, p.color.b, p.color.a},
       seededOpacity(p.color.a) {}
 
-bool CompactParameterControl::canStepDown(const ParameterInfo& p) const {
-    const auto lower = integerBounds(p).lower;
-    return !lower || *lower < intValue;
-}
+bool CompactParameterControl::canStepDown(const ParameterInfo& p) const { return integerBounds(p).canStepDown(intValue); }
 
-bool CompactParameterControl::canStepUp(const ParameterInfo& p) const {
-    const auto upper = integerBounds(p).upper;
-    return !upper || intValue < *upper;
-}
+bool CompactParameterControl::canStepUp(const ParameterInfo& p) const { return integerBounds(p).canStepUp(intValue); }
 
 void CompactParameterControl::stepDown(const ParameterInfo& p, EditorEdits& edits) {
     if (canStepDown(p) && intValue > INT64_MIN) setInteger(intValue - 1, p.id, edits);
@@ -406,8 +332,8 @@ float CompactParameterControl::shownSliderValue() const {
 // CompactParameterControl: drawing
 
 float CompactParameterControl::draw(ui::Vec2 at, float width, const ParameterInfo& p, ViewContext& context) {
-    const Kind kind = kindOf(p);
-    if (kind == Kind::hidden) return 0;
+    const ParameterControlKind kind = parameterControlKind(p);
+    if (kind == ParameterControlKind::none) return 0;
     const ColorTokens& colors = theme().colors();
     ImDrawList* list = ImGui::GetWindowDrawList();
     const float left = at.x + PadX, right = at.x + width - PadX, inner = right - left;
@@ -419,7 +345,7 @@ float CompactParameterControl::draw(ui::Vec2 at, float width, const ParameterInf
     ImGui::PushID(p.id.c_str());
 
     switch (kind) {
-        case Kind::slider: {
+        case ParameterControlKind::slider: {
             TrailingRow row{left, right, y, std::max(line, side)};
             starAndOscillator(row, p, context, true);
             const std::string value = valueText(shownSliderValue());
@@ -430,19 +356,20 @@ float CompactParameterControl::draw(ui::Vec2 at, float width, const ParameterInf
             nameText(list, row, p);
             y += row.height + 1;
             ImGui::SetCursorScreenPos(ImVec2(left, y));
-            if (hasSliderRange(p.minValue, p.maxValue)) {
+            {
+                const SliderRange range = sliderRange(p);
                 stage::ColumnScope column(right);
-                maybeDriven(driven, ImVec2(left, y), [&] {
+                maybeDriven(driven, range.usable, ImVec2(left, y), [&] {
                     ui::setNextControlId("param-slider-" + p.id);
-                    DSSlider(DSBinding<float>([this] { return shownSliderValue(); },
+                    DSSlider(DSBinding<float>([this, range] { return range.shown(shownSliderValue()); },
                                               [&](const float& v) { setSlider(v, p.id, context.edits); }, &sliderValue),
-                             p.minValue, p.maxValue, std::nullopt, std::nullopt, false, "%.2f");
+                             range.lower, range.upper, std::nullopt, std::nullopt, false, "%.2f");
                 });
                 y = ImGui::GetItemRectMax().y;
             }
             break;
         }
-        case Kind::stepper: {
+        case ParameterControlKind::intSlider: {
             TrailingRow row{left, right, y, std::max(line, side)};
             starAndOscillator(row, p, context, true);
             nameText(list, row, p);
@@ -473,15 +400,19 @@ float CompactParameterControl::draw(ui::Vec2 at, float width, const ParameterInf
             const float plusX = right - numberWidth - StepperSpacing - boxWidth;
             stepButton("plus", "param-plus-" + p.id, canStepUp(p), plusX, [&] { stepUp(p, context.edits); });
             const float sliderLeft = left + boxWidth + StepperSpacing, sliderRight = plusX - StepperSpacing;
-            if (hasSliderRange(p.minValue, p.maxValue) && sliderRight > sliderLeft) {
+            if (sliderRight > sliderLeft) {
+                const SliderRange range = sliderRange(p);
                 ImGui::SetCursorScreenPos(ImVec2(sliderLeft, y + (rowHeight - float(theme().sizing().sliderThumbSize)) / 2));
                 stage::ColumnScope column(sliderRight);
-                maybeDriven(driven, ImVec2(sliderLeft, y), [&] {
+                maybeDriven(driven, range.usable, ImVec2(sliderLeft, y), [&] {
                     ui::setNextControlId("param-stepper-" + p.id);
-                    DSSlider(DSBinding<float>([this] { return float(intValue); },
-                                              [&](const float& v) { setInteger(roundedInteger(v), p.id, context.edits); },
+                    DSSlider(DSBinding<float>([this, range] { return range.shown(float(intValue)); },
+                                              [&](const float& v) {
+                                                  if (auto rounded = roundedInteger(v))
+                                                      setInteger(*rounded, p.id, context.edits);
+                                              },
                                               &intValue),
-                             p.minValue, p.maxValue, 1.f, std::nullopt, false, "%.2f");
+                             range.lower, range.upper, 1.f, std::nullopt, false, "%.2f");
                 });
             }
             const ImVec2 numberSize = ds::textSize(numbers, number);
@@ -490,7 +421,7 @@ float CompactParameterControl::draw(ui::Vec2 at, float width, const ParameterInf
             y += rowHeight;
             break;
         }
-        case Kind::menu: {
+        case ParameterControlKind::optionPicker: {
             const float height = std::max({line, side, float(theme().sizing().buttonHeightSm)});
             TrailingRow row{left, right, y, height};
             starAndOscillator(row, p, context, true);
@@ -510,7 +441,7 @@ float CompactParameterControl::draw(ui::Vec2 at, float width, const ParameterInf
             y += height;
             break;
         }
-        case Kind::toggle: {
+        case ParameterControlKind::toggle: {
             TrailingRow row{left, right, y, side};
             starAndOscillator(row, p, context, true);
             bool on = boolValue;
@@ -521,7 +452,7 @@ float CompactParameterControl::draw(ui::Vec2 at, float width, const ParameterInf
             y = std::max(y + row.height, ImGui::GetItemRectMax().y);
             break;
         }
-        case Kind::colour: {
+        case ParameterControlKind::color: {
             TrailingRow row{left, right, y, std::max({line, side, 18.f})};
             starAndOscillator(row, p, context, true);
             const float wx = row.take(28);
@@ -533,7 +464,7 @@ float CompactParameterControl::draw(ui::Vec2 at, float width, const ParameterInf
             y += row.height;
             break;
         }
-        case Kind::text: {
+        case ParameterControlKind::text: {
             TrailingRow row{left, right, y, line};
             nameText(list, row, p);
             y += line + 1;
@@ -552,11 +483,11 @@ float CompactParameterControl::draw(ui::Vec2 at, float width, const ParameterInf
             y = ImGui::GetItemRectMax().y;
             break;
         }
-        case Kind::hidden: break;
+        case ParameterControlKind::none: break;
     }
 
     // The oscillator's block while it runs.
-    if (p.hasOscillator && p.oscillatorEnabled && (kind == Kind::slider || kind == Kind::stepper)) {
+    if (p.hasOscillator && p.oscillatorEnabled && (kind == ParameterControlKind::slider || kind == ParameterControlKind::intSlider)) {
         if (!oscillator) oscillator = std::make_unique<CompactOscillatorControls>(p);
         y += 1;
         y += oscillator->draw(ui::Vec2{left, y}, inner, p, context);

@@ -3,7 +3,8 @@
 // stepper, menu, switch, colour well or text field by the parameter's kind, with a favourite star
 // and an oscillator switch), CompactOscillatorControls under it while its oscillator runs (a live
 // drawing of the curve, the wave shape and the frequency and output range) and MiniWaveformView,
-// the drawing itself from the wave formulas of the stage's own.
+// the drawing itself. The kind of control, the slider's range, the value texts and the wave's
+// values follow the rules every view of a parameter shares (app/client/ParameterEditing.h).
 //
 // A control keeps its local values from when it is first shown for a parameter: later records of
 // the same parameter do not overwrite them (a drag across the stage's rebuilds holds). Every local
@@ -35,9 +36,6 @@ public:
     float paramMax = 1;
     double randOffset = 0;
 
-    // The shape's value in -1..1 at phase x (tau: the sample's time in seconds; f and phi the
-    // frequency and the phase offset, which two shapes read again).
-    static double shapeValue(WaveShape shape, double x, double tau, double f, double phi);
     // The curve's points over a surface w x h at time t (seconds since 2001-01-01): one per point
     // of width; none when the width is below 2 or the parameter's range is empty or inverted.
     std::vector<ui::Vec2> points(double t, double width, double height) const;
@@ -88,22 +86,7 @@ private:
 
 class CompactParameterControl {
 public:
-    enum class Kind { hidden, slider, stepper, menu, toggle, colour, text };
-    struct IntegerBounds {
-        std::optional<int64_t> lower;  // none: the bound is not finite and limits nothing
-        std::optional<int64_t> upper;
-    };
-
-    static Kind kindOf(const ParameterInfo& param);
-    // The bounds as whole numbers, truncated toward zero (kept inside 64 bits).
-    static IntegerBounds integerBounds(const ParameterInfo& param);
-    // A written float as an integer: rounded half away from zero, kept inside 64 bits; 0 for NaN.
-    static int64_t roundedInteger(double value);
-    // Whether a slider can span the range: both ends finite and the lower not above the upper.
-    static bool hasSliderRange(float lower, float upper);
     static bool isDriven(const ParameterInfo& param) { return param.oscillatorEnabled || param.hasDriver; }
-    static std::string valueText(float value);      // "%.2f"
-    static std::string integerText(int64_t value);  // "%lld"
 
     explicit CompactParameterControl(const ParameterInfo& param);
 

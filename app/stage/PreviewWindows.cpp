@@ -17,6 +17,7 @@
 #include "app/design/Environment.h"
 #include "app/design/SystemColors.h"
 #include "app/stage/FPSOverlay.h"
+#include "app/stage/ScreenshotFlash.h"
 #include "app/stage/StageStyle.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Desktop.h"

@@ -10,6 +10,7 @@
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/SystemColors.h"
+#include "app/stage/ScreenshotFlash.h"
 #include "app/stage/StageStyle.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Draw.h"

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <random>
 
+#include "app/client/ParameterEditing.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/TextStyles.h"
@@ -16,28 +17,6 @@
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/Symbols.h"
-
-double waveValue(WaveShape shape, double a, double t, double frequency, double randOffset) {
-    const double s = std::sin(a);
-    double turns = a / (2 * std::numbers::pi);
-    double f = turns - std::trunc(turns);
-    if (f < 0) f += 1;
-    switch (shape) {
-        case WaveShape::sine: return s;
-        case WaveShape::square: return s >= 0 ? 1 : -1;
-        case WaveShape::sawtooth: return 2 * f - 1;
-        case WaveShape::triangle: return 2 * std::fabs(2 * f - 1) - 1;
-        case WaveShape::pulseTrain: return f < 0.1 ? 1 : -1;
-        case WaveShape::exponentialSine: return std::clamp((s * std::exp(s) - 1.175) / 1.55, -1.0, 1.0);
-        case WaveShape::harmonicStack: return (s + 0.5 * std::sin(2 * a) + 0.25 * std::sin(3 * a)) / 1.75;
-        case WaveShape::rectifiedSine: return 2 * std::fabs(s) - 1;
-        case WaveShape::noiseModulatedSine:
-            return std::sin(a + 5 * (0.5 * std::sin(0.73 * t) + 0.3 * std::sin(1.31 * t)));
-        case WaveShape::bitcrushedSine: return std::clamp(std::floor(8 * s) * 0.125 * 1.1428571428571428, -1.0, 1.0);
-        case WaveShape::moireOscillation: return 0.5 * s + 0.5 * std::sin(1.05 * frequency * t + randOffset);
-    }
-    return s;
-}
 
 WaveformPicture waveformPicture(WaveShape shape, float frequency, float minOutput, float maxOutput, float paramMin,
                                 float paramMax, double phase, double randOffset, double w, double h) {

@@ -10,9 +10,6 @@
 
 class ThemeManager;
 
-// The wave's value, -1..1, for the angle a (radians) at time t.
-double waveValue(WaveShape shape, double a, double t, double frequency, double randOffset);
-
 struct WaveformPicture {
     bool hasRange = false;      // false: background and grid only
     bool boundsInside = false;  // both output bounds within the parameter's range

@@ -177,8 +177,9 @@ TEST(CanvasDropTest, EachPayloadLandsOnACardACableOrTheOpenCanvasAndTheHoverFoll
     }
     // A picture asks for its file first.
     canvas.dropAt("nonsrc:2", open);
-    EXPECT_TRUE(EditorCanvas::imageChooser().isOpen());
-    EditorCanvas::imageChooser().cancel();
+    EXPECT_TRUE(canvas.view->imageChooser().isOpen());
+    canvas.view->imageChooser().cancel();
+    EXPECT_FALSE(vm.imageFileRequest->has_value());
 
     // A saved strand lands with its top-left card centre at the drop point.
     std::optional<std::string> saved;

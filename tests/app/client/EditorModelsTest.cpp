@@ -1,5 +1,5 @@
 // The editor's node, cable, pin and strip models: the builders from the bridge's lists, the kinds
-// a node can be, and which fields take part in a node's equality.
+// a node can be, and a node's equality over every field.
 #include <gtest/gtest.h>
 
 #include <unordered_set>
@@ -59,31 +59,31 @@ TEST(NodeModelBuilders, CopyTheRecordAndStartActiveWithoutDownload) {
     EXPECT_TRUE(NodeModel::fromConnectable(shaderInfo(91), true).isAudioReactive);
 }
 
-TEST(NodeModelEquality, ComparesOnlyPlacementFlagsAndDownload) {
+TEST(NodeModelEquality, ComparesEveryField) {
     const NodeModel base = NodeModel::fromConnectable(shaderInfo(91), false);
+    EXPECT_EQ(NodeModel(base), base);
     struct Row {
         const char* what;
         std::function<void(NodeModel&)> change;
-        bool equal;
     };
     const std::vector<Row> rows = {
-        {"name", [](NodeModel& n) { n.name = "Other"; }, true},
-        {"audio reactive", [](NodeModel& n) { n.isAudioReactive = true; }, true},
-        {"kind", [](NodeModel& n) { n.nodeType = NodeModel::NodeType::source(4); }, true},
-        {"clip id", [](NodeModel& n) { n.libraryFileId = "clip"; }, true},
-        {"x by a tiny amount", [](NodeModel& n) { n.position.x += 1e-9; }, false},
-        {"y", [](NodeModel& n) { n.position.y = 0; }, false},
-        {"download progress 0", [](NodeModel& n) { n.downloadProgress = 0.f; }, false},
-        {"download paused", [](NodeModel& n) { n.downloadPaused = true; }, false},
-        {"active", [](NodeModel& n) { n.isActive = false; }, false},
-        {"bypassed", [](NodeModel& n) { n.isBypassed = true; }, false},
-        {"inputs", [](NodeModel& n) { n.inputCount = 3; }, false},
-        {"aux output", [](NodeModel& n) { n.supportsAuxOutput = true; }, false},
+        {"name", [](NodeModel& n) { n.name = "Other"; }},
+        {"audio reactive", [](NodeModel& n) { n.isAudioReactive = true; }},
+        {"kind", [](NodeModel& n) { n.nodeType = NodeModel::NodeType::source(4); }},
+        {"clip id", [](NodeModel& n) { n.libraryFileId = "clip"; }},
+        {"x by a tiny amount", [](NodeModel& n) { n.position.x += 1e-9; }},
+        {"y", [](NodeModel& n) { n.position.y = 0; }},
+        {"download progress 0", [](NodeModel& n) { n.downloadProgress = 0.f; }},
+        {"download paused", [](NodeModel& n) { n.downloadPaused = true; }},
+        {"active", [](NodeModel& n) { n.isActive = false; }},
+        {"bypassed", [](NodeModel& n) { n.isBypassed = true; }},
+        {"inputs", [](NodeModel& n) { n.inputCount = 3; }},
+        {"aux output", [](NodeModel& n) { n.supportsAuxOutput = true; }},
     };
     for (const auto& row : rows) {
         NodeModel changed = base;
         row.change(changed);
-        EXPECT_EQ(changed == base, row.equal) << row.what;
+        EXPECT_FALSE(changed == base) << row.what;
     }
     EXPECT_NE(NodeModel::NodeType::shader(4), NodeModel::NodeType::source(4));
 }

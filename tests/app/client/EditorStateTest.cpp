@@ -53,7 +53,7 @@ TEST(EditorState, AssignmentsNotifyByTheirTypesRule) {
         {"nodes, equal element by element", [](VM& m) { return m.nodes.revision(); },
          [](VM& m) { m.nodes.set({node("a"), node("b")}); }, false},
         {"nodes, only a name differs", [](VM& m) { return m.nodes.revision(); },
-         [](VM& m) { m.nodes.set({node("a", "renamed"), node("b")}); }, false},
+         [](VM& m) { m.nodes.set({node("a", "renamed"), node("b")}); }, true},
         {"nodes, one element changed in place", [](VM& m) { return m.nodes.revision(); },
          [](VM& m) { m.nodes.modify([](auto& list) { list[0].position.x = list[0].position.x; }); }, true},
         {"set, same members", [](VM& m) { return m.selectedNodeIds.revision(); },

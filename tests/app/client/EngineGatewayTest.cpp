@@ -325,7 +325,7 @@ TEST_F(GatewayTest, CallsBeforeStartAndAfterStopCompleteEmptyWithoutReachingTheE
     EXPECT_TRUE(engine().initialize()) << "a second initialise only reports";
     bool completed = false;
     Text id = "unset";
-    engine().addShader(ShaderTypeFeedback, [&](Text result) {
+    engine().submit([](VeloranEngine& e) { return e.addShader(ShaderTypeFeedback); }, [&](Text result) {
         id = result;
         completed = true;
     });
@@ -366,7 +366,8 @@ TEST_F(GatewayTest, StopWithJobsWaitingCompletesThemEmptyInOrder) {
             completions.push_back({0, id.has_value()});
         });
     for (int i = 1; i <= 10; ++i)
-        engine().addShader(ShaderTypeIsoFract, [&, i](Text id) { completions.push_back({i, id.has_value()}); });
+        engine().submit([](VeloranEngine& e) { return e.addShader(ShaderTypeIsoFract); },
+                        [&, i](Text id) { completions.push_back({i, id.has_value()}); });
     while (!slowStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     engine().stop();
     ASSERT_TRUE(pumpUntil([&] { return completions.size() == 11; }));
@@ -388,7 +389,7 @@ TEST_F(GatewayTest, GraphChangedHandlerRunsOnTheMainThreadAfterTheCallerReturned
     std::vector<bool> calls;  // for each call: on the main thread after the caller returned
     engine().registerGraphChangedCallback(
         [&] { calls.push_back(std::this_thread::get_id() == main && callerReturned); });
-    engine().addShader(ShaderTypeFeedback, [&](Text) { completed = true; });
+    engine().submit([](VeloranEngine& e) { return e.addShader(ShaderTypeFeedback); }, [&](Text) { completed = true; });
     callerReturned = true;
     ASSERT_TRUE(pumpUntil([&] { return completed; }));
     pumpFor(0.05);
@@ -416,11 +417,11 @@ TEST_F(GatewayTest, AHandlerReplacedWhileTheEventIsOnItsWayReceivesIt) {
 TEST_F(GatewayTest, AsyncEditsCompleteInTheOrderTheyWereMade) {
     std::vector<std::string> order;
     Text shader, source;
-    engine().addShader(ShaderTypeFeedback, [&](Text id) {
+    engine().submit([](VeloranEngine& e) { return e.addShader(ShaderTypeFeedback); }, [&](Text id) {
         order.push_back("add shader");
         shader = id;
     });
-    engine().addShaderVideoSource(SourceTypeIsoFract, [&](Text id) {
+    engine().submit([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); }, [&](Text id) {
         order.push_back("add source");
         source = id;
     });
@@ -433,9 +434,10 @@ TEST_F(GatewayTest, AsyncEditsCompleteInTheOrderTheyWereMade) {
             return e.makeConnection(sources.back().id, shaders.back().id, 1, 0, 0);
         },
         [&](Text cable) { order.push_back(cable ? "connect" : "no cable"); });
-    engine().setResolution(2, [&] { order.push_back("resolution"); });
-    engine().undo([&] { order.push_back("undo"); });
-    engine().pasteConnectables([&](std::vector<std::string>) { order.push_back("paste"); });
+    engine().submit([](VeloranEngine& e) { e.setResolution(2); }, [&] { order.push_back("resolution"); });
+    engine().submit([](VeloranEngine& e) { e.undo(); }, [&] { order.push_back("undo"); });
+    engine().submit([](VeloranEngine& e) { return e.pasteConnectables(); },
+                    [&](std::vector<std::string>) { order.push_back("paste"); });
     ASSERT_TRUE(pumpUntil([&] { return order.size() == 6; }));
     EXPECT_EQ(order, (std::vector<std::string>{"add shader", "add source", "connect", "resolution", "undo", "paste"}));
     EXPECT_EQ(vlr_get_resolution_index(), 2);
@@ -449,11 +451,11 @@ TEST_F(GatewayTest, AnEditPassesThePreviewWorkQueuedBeforeIt) {
     std::vector<std::string> order;
     std::vector<Text> previews;
     for (int i = 0; i < 12; ++i)
-        engine().createPreview(ShaderTypeFeedback, false, [&, i](Text id) {
+        engine().submitBackground([](VeloranEngine& e) { return e.createPreview(ShaderTypeFeedback, false); }, [&, i](Text id) {
             order.push_back("preview " + std::to_string(i));
             previews.push_back(id);
         });
-    engine().addShader(ShaderTypeFeedback, [&](Text) { order.push_back("edit"); });
+    engine().submit([](VeloranEngine& e) { return e.addShader(ShaderTypeFeedback); }, [&](Text) { order.push_back("edit"); });
     ASSERT_TRUE(pumpUntil([&] { return order.size() == 13; }));
     const auto edit = std::find(order.begin(), order.end(), "edit") - order.begin();
     EXPECT_LE(edit, 1) << "the edit waited for the previews";
@@ -468,7 +470,7 @@ TEST_F(GatewayTest, AnEditPassesThePreviewWorkQueuedBeforeIt) {
 TEST_F(GatewayTest, ResolutionChangesReachTheirHandler) {
     bool changed = false;
     engine().registerResolutionChangedCallback([&] { changed = true; });
-    engine().setResolution(1, nullptr);
+    engine().submit([](VeloranEngine& e) { e.setResolution(1); }, nullptr);
     EXPECT_TRUE(pumpUntil([&] { return changed; }));
 }
 
@@ -507,12 +509,7 @@ TEST_F(GatewayTest, GraphModelListensBesideTheEditorsHandlerAndStoresEqualListsS
     EXPECT_GT(editorCalls, before);
 }
 
-TEST_F(GatewayTest, EveryFamilyIsAvailableAndCommunityRequestsAnswerOnce) {
-    for (EngineFamily family :
-         {EngineFamily::graph, EngineFamily::audio, EngineFamily::midi, EngineFamily::library,
-          EngineFamily::sourceControls, EngineFamily::strands, EngineFamily::community, EngineFamily::bounceReset})
-        EXPECT_TRUE(VeloranEngine::isAvailable(family));
-
+TEST_F(GatewayTest, CommunityRequestsAnswerOnce) {
     // Without a community service the bridge fails the request at once; a request still open when
     // the engine stops is answered once, after the stop returned.
     bool fetched = false;

@@ -597,8 +597,8 @@ TEST_F(NodeEditorTest, GestureTable) {
 
 TEST_F(NodeEditorTest, AnImageDropAsksForTheFileAndACancelAddsNothing) {
     vm->handleDrop("nonsrc:2", std::nullopt, std::nullopt, {10, 10});
-    EXPECT_TRUE(VM::imageChooser().isOpen());
-    VM::imageChooser().cancel();
+    ASSERT_TRUE(vm->imageFileRequest->has_value());
+    vm->answerImageFileRequest(std::nullopt);
     idle();
     EXPECT_TRUE(vm->nodes->empty());
     EXPECT_FALSE(vm->lastAddedNodePosition->has_value());

@@ -47,7 +47,8 @@ TEST(HarnessEngineTest, ViewsInTheHarnessDriveARealEngine) {
         DSThemeScope scope(theme);
         ImGui::SetCursorScreenPos(ImVec2(0, 0));
         DSButton("Add", DSButtonVariant::primary, DSButtonSize::md, std::nullopt, false, [&] {
-            client.addShader(ShaderTypeIsoFract, [&](VeloranEngine::Text id) { added = id; });
+            client.submit([](VeloranEngine& e) { return e.addShader(ShaderTypeIsoFract); },
+                          [&](VeloranEngine::Text id) { added = id; });
         });
         if (added) DSText("Node " + *added, DSTextStyle::body);
         if (parameter) {

@@ -175,20 +175,20 @@ TEST(InspectorRulesTest, EachKindHasItsRow) {
     options.options = {"A", "B"};
     struct Case {
         ParameterInfo p;
-        RowKind kind;
+        ParameterControlKind kind;
         bool modulation, resetAndFavorite;
     };
     const Case cases[] = {
-        {param("Mix"), RowKind::slider, true, true},
-        {param("Count", 0, 8, Type::int_), RowKind::intSlider, true, true},
-        {options, RowKind::optionPicker, false, true},
-        {param("On", 0, 1, Type::bool_), RowKind::toggle, false, true},
-        {param("Tint", 0, 1, Type::color), RowKind::color, false, true},
-        {param("Title", 0, 1, Type::text), RowKind::text, false, false},
-        {param("Secret", 0, 1, Type::hidden), RowKind::none, false, false},
+        {param("Mix"), ParameterControlKind::slider, true, true},
+        {param("Count", 0, 8, Type::int_), ParameterControlKind::intSlider, true, true},
+        {options, ParameterControlKind::optionPicker, false, true},
+        {param("On", 0, 1, Type::bool_), ParameterControlKind::toggle, false, true},
+        {param("Tint", 0, 1, Type::color), ParameterControlKind::color, false, true},
+        {param("Title", 0, 1, Type::text), ParameterControlKind::text, false, false},
+        {param("Secret", 0, 1, Type::hidden), ParameterControlKind::none, false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(rowKind(c.p), c.kind) << c.p.name;
+        EXPECT_EQ(parameterControlKind(c.p), c.kind) << c.p.name;
         EXPECT_EQ(rowParts(c.kind).modulation, c.modulation) << c.p.name;
         EXPECT_EQ(rowParts(c.kind).resetAndFavorite, c.resetAndFavorite) << c.p.name;
     }
@@ -204,14 +204,15 @@ TEST(InspectorRulesTest, IntegerBoundsDropTheFractionAndStayIn64Bits) {
         {-0.5f, 7.9f, 0, 7, true},       {0, 3, 0, 3, true},
         {-7.9f, -0.5f, -7, 0, true},     {3, 0, 3, 0, false},
         {NaN, 5, std::nullopt, 5, false}, {-Inf, Inf, std::nullopt, std::nullopt, false},
-        {-1e30f, 1e30f, Min64, Max64, true}, {2, 2, 2, 2, true},
+        {-1e30f, 1e30f, Min64, Max64, true}, {2, 2, 2, 2, false},
+        {2, 2.9f, 2, 2, false},  // one whole number is no range
     };
     for (const Case& c : cases) {
         ParameterInfo p = param("Count", c.lo, c.hi, Type::int_);
         const IntegerBounds b = integerBounds(p);
         EXPECT_EQ(b.lower, c.lower) << c.lo;
         EXPECT_EQ(b.upper, c.upper) << c.hi;
-        EXPECT_EQ(b.sliderUsable(), c.usable) << c.lo << ".." << c.hi;
+        EXPECT_EQ(sliderRange(p).usable, c.usable) << c.lo << ".." << c.hi;
     }
     // Minus and plus never step past a bound; a value outside is shown and moves only inwards.
     const IntegerBounds b{0, 3};

@@ -18,6 +18,7 @@
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/shell/ScreenshotService.h"
+#include "app/stage/ScreenshotFlash.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/MainQueue.h"
 

@@ -8,6 +8,7 @@
 
 #include "app/client/EditorEdits.h"
 #include "app/client/ParameterEditing.h"
+#include "app/inspector/ParameterRow.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Notifications.h"
 #include "tests/app/stage/StageSupport.h"
@@ -136,18 +137,18 @@ TEST(CompactControlsTest, OddIntegerBoundsAndRanges) {
                                                {NAN, INFINITY, std::nullopt, std::nullopt},
                                                {-1e30f, 1e30f, INT64_MIN, INT64_MAX}}) {
         auto p = record("x", Type::int_, 0, b.lo, b.hi);
-        const auto bounds = CompactParameterControl::integerBounds(p);
+        const auto bounds = integerBounds(p);
         EXPECT_EQ(bounds.lower, b.lower) << b.lo;
         EXPECT_EQ(bounds.upper, b.upper) << b.hi;
     }
-    for (const auto& [written, stored] : std::vector<std::pair<double, int64_t>>{
-             {2.5, 3}, {-2.5, -3}, {2.4, 2}, {NAN, 0}, {1e30, INT64_MAX}, {-1e30, INT64_MIN}})
-        EXPECT_EQ(CompactParameterControl::roundedInteger(written), stored) << written;
-    EXPECT_TRUE(CompactParameterControl::hasSliderRange(0, 1));
-    EXPECT_TRUE(CompactParameterControl::hasSliderRange(1, 1));
-    EXPECT_FALSE(CompactParameterControl::hasSliderRange(5, 1));
-    EXPECT_FALSE(CompactParameterControl::hasSliderRange(NAN, 1));
-    EXPECT_FALSE(CompactParameterControl::hasSliderRange(0, INFINITY));
+    for (const auto& [written, stored] : std::vector<std::pair<double, std::optional<int64_t>>>{
+             {2.5, 3}, {-2.5, -3}, {2.4, 2}, {NAN, std::nullopt}, {1e30, INT64_MAX}, {-1e30, INT64_MIN}})
+        EXPECT_EQ(roundedInteger(written), stored) << written;
+    EXPECT_TRUE(sliderRange(0, 1).usable);
+    EXPECT_FALSE(sliderRange(1, 1).usable);
+    EXPECT_FALSE(sliderRange(5, 1).usable);
+    EXPECT_FALSE(sliderRange(NAN, 1).usable);
+    EXPECT_FALSE(sliderRange(0, INFINITY).usable);
 
     ControlInHarness h;
     ASSERT_NO_FATAL_FAILURE(h.stage.start());
@@ -163,13 +164,14 @@ TEST(CompactControlsTest, OddIntegerBoundsAndRanges) {
     h.stage.editor.harness.frame();
     EXPECT_FALSE(control("param-plus-s")->enabled);
     EXPECT_TRUE(control("param-minus-s")->enabled);
-    // Bounds that are not numbers limit nothing and carry no slider; an inverted range no slider.
+    // Bounds that are not numbers limit nothing and make the slider a disabled one; an inverted
+    // range too, its value shown as text.
     h.show(record("n", Type::int_, 0, NAN, NAN));
     EXPECT_TRUE(control("param-minus-n")->enabled);
     EXPECT_TRUE(control("param-plus-n")->enabled);
-    EXPECT_FALSE(shows("param-stepper-n"));
+    EXPECT_FALSE(control("param-stepper-n")->enabled);
     h.show(record("v", Type::standard, 3, 5, 1));
-    EXPECT_FALSE(shows("param-slider-v"));
+    EXPECT_FALSE(control("param-slider-v")->enabled);
     EXPECT_EQ(textOf("param-value-v"), "3.00");
     // A driven parameter's slider is off; the steps still work.
     auto driven = record("d", Type::int_, 0, 0, 10);
@@ -180,6 +182,95 @@ TEST(CompactControlsTest, OddIntegerBoundsAndRanges) {
     EXPECT_TRUE(control("param-plus-d")->enabled);
     EXPECT_TRUE(shows("osc-freq-d"));
     h.stage.editor.harness.draw = nullptr;
+}
+
+// The inspector's row and the stage's control follow the same rules: for every kind and every
+// odd range each shows the same control, its slider enabled alike, with the same value text.
+TEST(CompactControlsTest, TheInspectorAndTheStageChooseAlikeForEveryKindAndRange) {
+    ControlInHarness h;
+    ASSERT_NO_FATAL_FAILURE(h.stage.start());
+    h.stage.view.reset();
+    NodeEditorViewModel& vm = h.stage.vm();
+    using Kind = ParameterControlKind;
+    // The control each view shows for a kind, its slider's id where it has one, and its value's.
+    struct Shown {
+        Kind kind;
+        const char *inspector, *stage;   // the control's id in each view
+        const char* valueId;             // the value's text, the same id in both; "" for none
+    };
+    const Shown shown[] = {
+        {Kind::slider, "param-slider-", "param-slider-", "param-value-"},
+        {Kind::intSlider, "param-slider-", "param-stepper-", "param-int-value-"},
+        {Kind::optionPicker, "param-picker-", "param-menu-", ""},
+        {Kind::toggle, "param-toggle-", "param-switch-", ""},
+        {Kind::color, "param-color-", "param-color-", ""},
+        {Kind::text, "param-text-", "param-text-", ""},
+    };
+    struct Range {
+        const char* what;
+        float lo, hi;
+        bool usable;
+    };
+    const Range ranges[] = {{"plain", 0, 10, true},         {"min == max", 3, 3, false},
+                            {"min > max", 5, 1, false},     {"NaN minimum", NAN, 1, false},
+                            {"NaN maximum", 0, NAN, false}, {"infinite", -INFINITY, INFINITY, false}};
+    struct Drawn {
+        bool present = false, enabled = false;
+        std::string value;
+    };
+    int made = 0;
+    for (const Type type : {Type::standard, Type::int_, Type::bool_, Type::color, Type::text, Type::hidden}) {
+        for (const bool withOptions : {false, true}) {
+            if (withOptions && type != Type::int_) continue;
+            for (const Range& r : ranges) {
+                auto p = record("r" + std::to_string(made++), type, 3, r.lo, r.hi);
+                p.intValue = 3;
+                if (withOptions) p.options = {"A", "B", "C", "D"};
+                const std::string what = std::to_string(int(type)) + (withOptions ? " with options, " : ", ") + r.what;
+                const Kind kind = parameterControlKind(p);
+                EXPECT_EQ(kind == Kind::slider || kind == Kind::intSlider ? sliderRange(p).usable : r.usable, r.usable)
+                    << what;
+                const Shown* expected = nullptr;
+                for (const Shown& s : shown)
+                    if (s.kind == kind) expected = &s;
+                const auto read = [&](const char* prefix) {
+                    Drawn d;
+                    if (!expected) return d;
+                    const auto c = control(prefix + p.id);
+                    d.present = c.has_value();
+                    d.enabled = c && c->enabled;
+                    if (*expected->valueId) d.value = textOf(expected->valueId + p.id);
+                    return d;
+                };
+                h.show(p);
+                const Drawn onStage = read(expected ? expected->stage : "");
+                EXPECT_EQ(shows("param-row-" + p.id), kind != Kind::none) << what;
+                inspector::ParameterControlView row(p, vm);
+                h.stage.editor.harness.draw = [&] {
+                    inspector::InspectorContext c{vm, vm, nullptr, h.stage.theme, 0, std::nullopt, ui::Rect{}, nullptr};
+                    ImGui::SetCursorScreenPos(ImVec2(20, 20));
+                    ImGui::BeginChild("row", ImVec2(300, 400));
+                    row.draw(p, c);
+                    ImGui::EndChild();
+                };
+                h.stage.editor.harness.frames(2);
+                const Drawn inInspector = read(expected ? expected->inspector : "");
+                EXPECT_EQ(shows("param-row-" + p.id), kind != Kind::none) << what;
+                h.stage.editor.harness.draw = nullptr;
+                h.stage.editor.harness.frame();
+                if (!expected) continue;
+                EXPECT_TRUE(onStage.present && inInspector.present) << what;
+                const bool slider = kind == Kind::slider || kind == Kind::intSlider;
+                // A slider is live over a range it can span, else disabled with the value beside it.
+                if (slider) {
+                    EXPECT_EQ(onStage.enabled, r.usable) << what << " on the stage";
+                    EXPECT_EQ(inInspector.enabled, r.usable) << what << " in the inspector";
+                    EXPECT_EQ(onStage.value, kind == Kind::slider ? "3.00" : "3") << what;
+                }
+                EXPECT_EQ(onStage.value, inInspector.value) << what;
+            }
+        }
+    }
 }
 
 // The stage over one generator, with a float parameter of its shown in its strip.
@@ -218,7 +309,7 @@ TEST_F(CompactInStageTest, StepNoticesMoveTheMatchingControlAndReachTheEngine) {
     stage.idle();
     EXPECT_FLOAT_EQ(engineValue(stage, node, p.id), target);
     harness.frame();
-    EXPECT_EQ(textOf("param-value-" + p.id), CompactParameterControl::valueText(target));
+    EXPECT_EQ(textOf("param-value-" + p.id), valueText(target));
 }
 
 TEST_F(CompactInStageTest, ADragHoldsAcrossTheStagesRebuilds) {
@@ -240,7 +331,7 @@ TEST_F(CompactInStageTest, ADragHoldsAcrossTheStagesRebuilds) {
     harness.mouseUp();
     stage.idle();
     EXPECT_FLOAT_EQ(engineValue(stage, node, p.id), dragged);
-    EXPECT_EQ(textOf("param-value-" + p.id), CompactParameterControl::valueText(dragged));
+    EXPECT_EQ(textOf("param-value-" + p.id), valueText(dragged));
 }
 
 TEST(CompactControlsTest, OscillatorValuesFollowRecordsButNeverAStaleOne) {
@@ -302,7 +393,7 @@ TEST(CompactControlsTest, OscillatorValuesFollowRecordsButNeverAStaleOne) {
     stage.editor.harness.draw = nullptr;
 }
 
-TEST(CompactControlsTest, TheMiniWaveformDrawsItsOwnFormulas) {
+TEST(CompactControlsTest, TheMiniWaveformDrawsTheWaveFormulas) {
     constexpr double Pi = 3.141592653589793;
     struct Case {
         WaveShape shape;
@@ -322,16 +413,16 @@ TEST(CompactControlsTest, TheMiniWaveformDrawsItsOwnFormulas) {
                                            {WaveShape::bitcrushedSine, Pi / 2, 1}}) {
         double expected = c.v;
         if (c.shape == WaveShape::exponentialSine) expected = std::clamp((std::exp(1.0) - 1.175) / 1.55, -1.0, 1.0);
-        EXPECT_NEAR(MiniWaveformView::shapeValue(c.shape, c.x, 0, 1, 0), expected, 1e-9) << int(c.shape) << " at " << c.x;
+        EXPECT_NEAR(waveValue(c.shape, c.x, 0, 1, 0), expected, 1e-9) << int(c.shape) << " at " << c.x;
     }
     // Bitcrushed values are k/7; noise and moire read the time and the phase.
     for (double x = 0; x < 7; x += 0.05) {
-        const double v = MiniWaveformView::shapeValue(WaveShape::bitcrushedSine, x, 0, 1, 0) * 7;
+        const double v = waveValue(WaveShape::bitcrushedSine, x, 0, 1, 0) * 7;
         EXPECT_NEAR(v, std::round(v), 1e-9);
     }
-    EXPECT_NEAR(MiniWaveformView::shapeValue(WaveShape::moireOscillation, 0, 2, 1.5, 0.3), 0.5 * std::sin(1.05 * 1.5 * 2 + 0.3),
+    EXPECT_NEAR(waveValue(WaveShape::moireOscillation, 0, 2, 1.5, 0.3), 0.5 * std::sin(1.05 * 1.5 * 2 + 0.3),
                 1e-12);
-    EXPECT_NEAR(MiniWaveformView::shapeValue(WaveShape::noiseModulatedSine, 1, 2, 1, 0),
+    EXPECT_NEAR(waveValue(WaveShape::noiseModulatedSine, 1, 2, 1, 0),
                 std::sin(1 + 5 * (0.5 * std::sin(0.73 * 2) + 0.3 * std::sin(1.31 * 2))), 1e-12);
 
     MiniWaveformView wave{WaveShape::sine, 1, 0.2f, 0.8f, 0, 1, 0.25};
