@@ -5,6 +5,7 @@
 #include <GLFW/glfw3.h>
 
 #include "engine/nodes/Connectable.h"
+#include "engine/nodes/NodeDemand.h"
 #include "engine/nodes/NodeGraph.h"
 #include "platform/kit/ofFbo.h"
 
@@ -67,12 +68,16 @@ int SharedTextureRegistry::heightFor(const std::string& id) {
     return it == entries.end() ? 0 : it->second.height;
 }
 
-bool SharedTextureRegistry::recreate(Entry& entry, int width, int height) {
+void SharedTextureRegistry::releaseSurface(Entry& entry) {
     entry.surface = surface::SurfaceRef();
     entry.width = 0;
     entry.height = 0;
     entry.needsRecreate = true;
     entry.pendingCommit = false;
+}
+
+bool SharedTextureRegistry::recreate(Entry& entry, int width, int height) {
+    releaseSurface(entry);
     entry.surface = surface::SurfaceRef::adopt(surface::SharedSurface::create(width, height, ClearColor));
     if (!entry.surface) return false;
     entry.width = width;
@@ -114,10 +119,20 @@ void SharedTextureRegistry::publishAll() {
     surface::reclaimReleasedSurfaces();
     if (entries.empty()) return;
     ofkit::flush();  // the kit's pending drawing reaches the frames before they are copied
+    const auto shown = NodeDemand::getInstance()->shownNodes();
+    const auto now = std::chrono::steady_clock::now();
     for (auto& [id, entry] : entries) {
         if (id.find(':') != std::string::npos) continue;
         auto node = nodeForId(id);
         if (!node) continue;
+        if (!shown || shown->count(id)) {
+            entry.lastShown = now;
+        } else if (!entry.surface) {
+            continue;  // nobody reads the picture: no surface is made for it
+        } else if (now - entry.lastShown >= ReleaseAfter) {
+            releaseSurface(entry);
+            continue;
+        }
         auto frame = node->frame();
         if (!frame || !frame->isAllocated()) continue;
         const int width = static_cast<int>(frame->getWidth());
