@@ -70,14 +70,14 @@ int SharedTextureRegistry::heightFor(const std::string& id) {
 
 void SharedTextureRegistry::releaseSurface(Entry& entry) {
     entry.surface = surface::SurfaceRef();
-    entry.width = 0;
-    entry.height = 0;
     entry.needsRecreate = true;
     entry.pendingCommit = false;
 }
 
 bool SharedTextureRegistry::recreate(Entry& entry, int width, int height) {
     releaseSurface(entry);
+    entry.width = 0;
+    entry.height = 0;
     entry.surface = surface::SurfaceRef::adopt(surface::SharedSurface::create(width, height, ClearColor));
     if (!entry.surface) return false;
     entry.width = width;
@@ -125,19 +125,20 @@ void SharedTextureRegistry::publishAll() {
         if (id.find(':') != std::string::npos) continue;
         auto node = nodeForId(id);
         if (!node) continue;
-        if (!shown || shown->count(id)) {
-            entry.lastShown = now;
-        } else if (!entry.surface) {
-            continue;  // nobody reads the picture: no surface is made for it
-        } else if (now - entry.lastShown >= ReleaseAfter) {
-            releaseSurface(entry);
-            continue;
-        }
         auto frame = node->frame();
         if (!frame || !frame->isAllocated()) continue;
         const int width = static_cast<int>(frame->getWidth());
         const int height = static_cast<int>(frame->getHeight());
         if (width < 1 || height < 1) continue;
+        if (!shown || shown->count(id)) {
+            entry.lastShown = now;
+        } else if (!entry.surface || now - entry.lastShown >= ReleaseAfter) {
+            // Nobody reads the picture: no surface for it, but its size is told.
+            if (entry.surface) releaseSurface(entry);
+            entry.width = width;
+            entry.height = height;
+            continue;
+        }
         const auto serial = static_cast<int64_t>(node->frameCounter);
         if (entry.needsRecreate || width != entry.width || height != entry.height) {
             if (!recreate(entry, width, height)) continue;

@@ -42,6 +42,7 @@ public:
     bool isRegistered(const std::string& id);
     // A counted reference to the entry's current surface; empty without one.
     surface::SurfaceRef surfaceFor(const std::string& id);
+    // The size of the entry's picture, also while it has no surface (0 before the first publish).
     int widthFor(const std::string& id);
     int heightFor(const std::string& id);
 
