@@ -69,8 +69,11 @@ TEST(EditorScreensTest, WritesTheEditorsScreens) {
         window->frame();
     };
     const auto wantsFrames = [&] { return window->needsFrame(frameStarted + 0.05); };
+    // (Settled by time, not by a count of frames: frames of a few milliseconds end a count before
+    // the panels' last moves do.)
     frame();
-    for (int i = 0; i < 50 && wantsFrames(); ++i) frame();
+    const double settle = ui::UiClock::now() + 10.0;
+    while (wantsFrames() && ui::UiClock::now() < settle) frame();
     EXPECT_FALSE(wantsFrames()) << "at rest";
     model.showSidebar.set(false);
     frame();
