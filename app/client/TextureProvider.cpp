@@ -36,7 +36,11 @@ TextureProvider& TextureProvider::shared() {
 
 TextureProvider::TextureProvider(VeloranEngine& engine) : engine_(engine) {}
 
-TextureProvider::~TextureProvider() { endReads(); }
+TextureProvider::~TextureProvider() {
+    endReads();
+    clear();
+    if (glfwGetCurrentContext()) deleteDoomedStills();
+}
 
 uint64_t TextureProvider::cachedGeneration(const std::string& id) const {
     auto it = cache_.find(id);
@@ -58,7 +62,14 @@ std::shared_ptr<SharedSurface> TextureProvider::surfaceFor(const std::string& id
 
 std::optional<TextureProvider::Texture> TextureProvider::texture(const std::string& id, float width, float height) {
     noteLook(id, width, height);
-    return texture(surfaceFor(id));
+    if (auto live = texture(surfaceFor(id))) {
+        dropStill(id);
+        return live;
+    }
+    // Let go while nobody showed it: its last picture until the engine shares it again.
+    auto still = stills_.find(id);
+    if (still != stills_.end()) return still->second;
+    return std::nullopt;
 }
 
 std::shared_ptr<SharedSurface> TextureProvider::surface(const std::string& id) {
@@ -105,6 +116,8 @@ void TextureProvider::frameRendered() {
             auto [it, fresh] = all.try_emplace(id, look);
             if (!fresh) it->second.widen(look);
         }
+    releaseUnshown(all);
+    deleteDoomedStills();
     if (told_ && *told_ == all) return;
     std::vector<VeloranEngine::TextureLook> list;
     list.reserve(all.size());
@@ -159,9 +172,91 @@ std::optional<TextureProvider::Image> TextureProvider::snapshot(const std::strin
     return image;
 }
 
-void TextureProvider::evict(const std::string& id) { cache_.erase(id); }
+void TextureProvider::releaseUnshown(const Looks& shown) {
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (shown.count(it->first)) {
+            ++it;
+            continue;
+        }
+        // Only a picture some window showed is kept (not one read for a screenshot).
+        if (told_ && told_->count(it->first)) {
+            dropStill(it->first);
+            if (auto still = copyStill(*it->second)) stills_.emplace(it->first, *still);
+        }
+        it = cache_.erase(it);
+    }
+}
 
-void TextureProvider::clear() { cache_.clear(); }
+std::optional<TextureProvider::Texture> TextureProvider::copyStill(SharedSurface& surface) {
+    ofkit::GlTurn turn;
+    VLRSharedFrame frame{};
+    if (!surface.beginRead(frame)) return std::nullopt;
+    std::optional<Texture> still;
+    if (frame.frameSerial >= 0 && frame.width >= 1 && frame.height >= 1) {
+        const double scale = std::min(1.0, double(StillSide) / double(std::max(frame.width, frame.height)));
+        const int width = std::max(1, int(std::lround(frame.width * scale)));
+        const int height = std::max(1, int(std::lround(frame.height * scale)));
+        GLint texture = 0, read = 0, draw = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        GLuint name = 0, fbos[2] = {0, 0};
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(2, fbos);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbos[0]);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame.texture, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbos[1]);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        glDisable(GL_SCISSOR_TEST);
+        if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+            glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            // Row for row, so the still's first row is the picture's top one, as the surface's.
+            glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            still = Texture{name, width, height, 0};
+        } else {
+            glDeleteTextures(1, &name);
+        }
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+        glDeleteFramebuffers(2, fbos);
+        glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+    }
+    surface.endRead(frame);
+    return still;
+}
+
+void TextureProvider::dropStill(const std::string& id) {
+    auto it = stills_.find(id);
+    if (it == stills_.end()) return;
+    doomedStills_.push_back(it->second.name);
+    stills_.erase(it);
+}
+
+void TextureProvider::deleteDoomedStills() {
+    if (doomedStills_.empty()) return;
+    ofkit::GlTurn turn;
+    glDeleteTextures(GLsizei(doomedStills_.size()), doomedStills_.data());
+    doomedStills_.clear();
+}
+
+void TextureProvider::evict(const std::string& id) {
+    cache_.erase(id);
+    dropStill(id);
+}
+
+void TextureProvider::clear() {
+    cache_.clear();
+    for (const auto& [id, still] : stills_) doomedStills_.push_back(still.name);
+    stills_.clear();
+}
 
 void TextureProvider::endReads() {
     for (auto& read : openReads_) read->surface->endRead(read->frame);

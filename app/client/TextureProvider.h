@@ -9,7 +9,12 @@
 // What is shown: every picture looked up while a window builds its frame is one that window shows
 // (views look up only what they draw). Once a window's frame is rendered, its list replaces the
 // one of its last frame, and when the pictures shown by all open windows change, the engine is
-// told (it draws only what is shown, or needed by what is shown).
+// told (it draws only what is shown, or needed by what is shown, and keeps a node's surface only
+// while its picture is shown and a little after).
+//
+// A surface no open window shows any more is let go at once, its last picture kept as a small
+// still (at most StillSide pixels a side) in its place: a picture shown again draws the still
+// until the engine shares a surface for it again, never the empty grey.
 //
 // TextureDisplayView shows one node's live picture in an ImGui layout: a 0.15 grey box, then
 // the picture over it; it takes no input, so clicks reach what lies beneath.
@@ -45,10 +50,11 @@ public:
     TextureProvider(const TextureProvider&) = delete;
     TextureProvider& operator=(const TextureProvider&) = delete;
 
-    // The id's picture for the frame being built; none when the engine shares no usable surface.
-    // A lookup that finds no surface forgets the id's entry; one whose size is below 1 keeps it.
-    // A picture found asks for the next frame (it is live); one missing asks for a frame
-    // MissingRetrySeconds later, so that it shows once the engine shares it.
+    // The id's picture for the frame being built: its surface's newest, else the still of its
+    // last picture, else none. A lookup that finds no surface forgets the id's entry; one whose
+    // size is below 1 keeps it. A picture found asks for the next frame (it is live); one missing
+    // (or only a still) asks for a frame MissingRetrySeconds later, so that it shows once the
+    // engine shares it.
     // `width` and `height`: the size the picture is drawn at, in points (0: not known, taken as
     // the picture's full size).
     std::optional<Texture> texture(const std::string& id, float width = 0, float height = 0);
@@ -60,6 +66,7 @@ public:
     std::optional<Texture> texture(const std::shared_ptr<SharedSurface>& surface);
     // A copy of the id's current picture.
     std::optional<Image> snapshot(const std::string& id);
+    // Forgets the id's surface and its still (the node is gone).
     void evict(const std::string& id);
     void clear();
     // Ends the reads begun since the last call: after the frame's draw data has been rendered.
@@ -69,9 +76,13 @@ public:
     void frameRendered();
 
     static constexpr double MissingRetrySeconds = 0.1;
+    static constexpr int StillSide = 192;
 
     bool hasEntry(const std::string& id) const { return cache_.count(id) != 0; }
     size_t entryCount() const { return cache_.size(); }
+    bool hasStill(const std::string& id) const { return stills_.count(id) != 0; }
+    // The stills kept, and those let go whose textures are not deleted yet.
+    size_t stillCount() const { return stills_.size() + doomedStills_.size(); }
     // The generation of the surface cached for the id (0: none).
     uint64_t cachedGeneration(const std::string& id) const;
 
@@ -89,6 +100,14 @@ private:
     std::shared_ptr<SharedSurface> surfaceFor(const std::string& id);
     // Notes that the window whose frame is being built shows the id at the size (points).
     void noteLook(const std::string& id, float width, float height);
+    // Lets go of the surfaces no open window shows, keeping a still of each picture that was shown.
+    void releaseUnshown(const Looks& shown);
+    // Copies the surface's picture into a new still texture (a context current); none when it
+    // has no picture.
+    static std::optional<Texture> copyStill(SharedSurface& surface);
+    void dropStill(const std::string& id);
+    // Deletes the textures of stills let go (a context current).
+    void deleteDoomedStills();
 
     VeloranEngine& engine_;
     std::unordered_map<std::string, std::shared_ptr<SharedSurface>> cache_;
@@ -96,6 +115,9 @@ private:
     // By window (its GL context): the looks of the frame being built and of its last frame.
     std::unordered_map<const void*, Looks> building_, shown_;
     std::optional<Looks> told_;  // what the engine was told last
+    // The last pictures of surfaces let go, by id, and the textures of those let go in turn.
+    std::unordered_map<std::string, Texture> stills_;
+    std::vector<unsigned int> doomedStills_;
 };
 
 // One node's live picture, sized by the caller.

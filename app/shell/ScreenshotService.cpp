@@ -14,6 +14,7 @@
 #include "platform/kit/ofLog.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/ImageClipboard.h"
+#include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Tween.h"
 
@@ -267,10 +268,24 @@ void ShellScreenshotService::pickThenWrite(std::shared_ptr<ScreenshotImage> imag
 
 void ShellScreenshotService::captureScreenshot(const std::string& connectableId, ScreenshotMode mode,
                                                Completion done) {
+    // About half a second of frames: the engine shares a picture looked at again within a tick.
+    constexpr int NoPictureRetries = 15;
+    capture(connectableId, mode, std::move(done), NoPictureRetries);
+}
+
+void ShellScreenshotService::capture(const std::string& connectableId, ScreenshotMode mode, Completion done,
+                                     int retries) {
     auto finish = [&done](ScreenshotResult result) {
         if (done) done(result);
     };
     auto image = snapshot_(connectableId);
+    if ((!image || image->width <= 0 || image->height <= 0) && retries > 0) {
+        ui::MainQueue::shared().postAfter(1.0 / 30, alive_, [this, connectableId, mode, done = std::move(done), retries] {
+            capture(connectableId, mode, done, retries - 1);
+        });
+        ui::requestFrame();  // the look is told to the engine at the end of a frame
+        return;
+    }
     if (!image || image->width <= 0 || image->height <= 0) return finish({ScreenshotResult::NoTexture{}});
     switch (mode) {
     case ScreenshotMode::clipboard: {
@@ -293,7 +308,7 @@ void ShellScreenshotService::captureScreenshot(const std::string& connectableId,
 
 ScreenshotResult ShellScreenshotService::captureScreenshot(const std::string& connectableId, ScreenshotMode mode) {
     auto result = std::make_shared<std::optional<ScreenshotResult>>();
-    captureScreenshot(connectableId, mode, [result](const ScreenshotResult& r) { *result = r; });
+    capture(connectableId, mode, [result](const ScreenshotResult& r) { *result = r; }, 0);
     return result->value_or(ScreenshotResult{ScreenshotResult::Cancelled{}});
 }
 

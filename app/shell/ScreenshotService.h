@@ -65,10 +65,11 @@ public:
     // Creates the service and installs it as ScreenshotService::shared().
     static std::shared_ptr<ShellScreenshotService> installShared();
 
-    // The capture; `done` gets the outcome at once, or once the folder panel is answered.
+    // The capture; `done` gets the outcome at once, or once the folder panel is answered; a node
+    // without a shared picture (its card out of view) is looked at again for about half a second.
     void captureScreenshot(const std::string& connectableId, ScreenshotMode mode, Completion done) override;
-    // The outcome when it is known before returning; a capture still waiting for the folder
-    // panel returns `cancelled` here and hands its real outcome to no one.
+    // The outcome when it is known before returning (the node is looked at once); a capture still
+    // waiting for the folder panel returns `cancelled` here and hands its real outcome to no one.
     ScreenshotResult captureScreenshot(const std::string& connectableId, ScreenshotMode mode) override;
 
     ScreenshotFormat format() const;
@@ -99,6 +100,9 @@ private:
     void storeFolder(const std::filesystem::path& folder);
     ScreenshotResult writeScreenshot(const std::filesystem::path& folder, const ScreenshotImage& image);
     void pickThenWrite(std::shared_ptr<ScreenshotImage> image, Completion done);
+    // The capture, looking again `retries` times a frame apart while the node has no picture: a
+    // node whose card went out of view has its picture shared again once the look is seen.
+    void capture(const std::string& connectableId, ScreenshotMode mode, Completion done, int retries);
     void triggerFlash();
 
     Snapshot snapshot_;

@@ -37,6 +37,16 @@ void NodeDemand::clearLooks() {
     looksGiven_ = false;
 }
 
+std::optional<std::unordered_set<std::string>> NodeDemand::shownNodes() {
+    if (!skipping()) return std::nullopt;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!looksGiven_) return std::nullopt;
+    std::unordered_set<std::string> ids;
+    ids.reserve(looks_.size());
+    for (const auto& [id, look] : looks_) ids.insert(id);
+    return ids;
+}
+
 void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, const std::vector<std::string>& readers) {
     unneeded_.clear();
     if (!skipping()) return;

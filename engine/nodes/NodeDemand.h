@@ -14,8 +14,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class Connectable;
@@ -38,6 +40,9 @@ public:
     // Off, every node is drawn every tick (as it was before demand was tracked). On by default.
     void setSkipping(bool on) { skipping_.store(on, std::memory_order_relaxed); }
     bool skipping() const { return skipping_.load(std::memory_order_relaxed); }
+    // The ids of the nodes the front end shows now; none while every node is drawn (before the
+    // front end first says what it shows, or with skipping off).
+    std::optional<std::unordered_set<std::string>> shownNodes();
 
     // Once a tick, before the graph is drawn: the needed nodes among `nodes` (every node of the
     // graph), with `readers` the ids of nodes the engine reads itself this tick.

@@ -5,6 +5,7 @@
 #include <GLFW/glfw3.h>
 
 #include "engine/nodes/Connectable.h"
+#include "engine/nodes/NodeDemand.h"
 #include "engine/nodes/NodeGraph.h"
 #include "platform/kit/ofFbo.h"
 
@@ -67,12 +68,16 @@ int SharedTextureRegistry::heightFor(const std::string& id) {
     return it == entries.end() ? 0 : it->second.height;
 }
 
-bool SharedTextureRegistry::recreate(Entry& entry, int width, int height) {
+void SharedTextureRegistry::releaseSurface(Entry& entry) {
     entry.surface = surface::SurfaceRef();
-    entry.width = 0;
-    entry.height = 0;
     entry.needsRecreate = true;
     entry.pendingCommit = false;
+}
+
+bool SharedTextureRegistry::recreate(Entry& entry, int width, int height) {
+    releaseSurface(entry);
+    entry.width = 0;
+    entry.height = 0;
     entry.surface = surface::SurfaceRef::adopt(surface::SharedSurface::create(width, height, ClearColor));
     if (!entry.surface) return false;
     entry.width = width;
@@ -114,6 +119,8 @@ void SharedTextureRegistry::publishAll() {
     surface::reclaimReleasedSurfaces();
     if (entries.empty()) return;
     ofkit::flush();  // the kit's pending drawing reaches the frames before they are copied
+    const auto shown = NodeDemand::getInstance()->shownNodes();
+    const auto now = std::chrono::steady_clock::now();
     for (auto& [id, entry] : entries) {
         if (id.find(':') != std::string::npos) continue;
         auto node = nodeForId(id);
@@ -123,6 +130,15 @@ void SharedTextureRegistry::publishAll() {
         const int width = static_cast<int>(frame->getWidth());
         const int height = static_cast<int>(frame->getHeight());
         if (width < 1 || height < 1) continue;
+        if (!shown || shown->count(id)) {
+            entry.lastShown = now;
+        } else if (!entry.surface || now - entry.lastShown >= ReleaseAfter) {
+            // Nobody reads the picture: no surface for it, but its size is told.
+            if (entry.surface) releaseSurface(entry);
+            entry.width = width;
+            entry.height = height;
+            continue;
+        }
         const auto serial = static_cast<int64_t>(node->frameCounter);
         if (entry.needsRecreate || width != entry.width || height != entry.height) {
             if (!recreate(entry, width, height)) continue;

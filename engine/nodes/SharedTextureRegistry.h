@@ -2,15 +2,21 @@
 // The shared-texture registry: hands node frames from the engine to the front end's contexts as
 // shared surfaces (platform/surface), copied on the GPU, never through the CPU.
 //
-// For every id the front end asks to share, the registry keeps a surface of the frame's size. Once
-// per tick publishAll blits the output frame of each shared node into its surface when the node's
-// frame serial moved. Ids with a colon ("transformCrop:<id>", "sourceRaw:<id>") and browser
-// previews are published by their owners through publishFramebuffer.
+// For every id the front end asks to share, the registry keeps an entry; a node's entry holds a
+// surface of the frame's size only while its picture is read: from the tick the front end first
+// shows the node (its looks, NodeDemand) until ReleaseAfter after the last window stopped
+// showing it, when the surface is let go (its GL objects go once the front end let go of it too)
+// and the entry waits for the next look, which makes a new surface with the node's last picture.
+// Until the front end first says what it shows, every node's entry has a surface. Once per tick
+// publishAll blits the output frame of each node with a surface into it when the node's frame
+// serial moved. Ids with a colon ("transformCrop:<id>", "sourceRaw:<id>") and browser previews
+// are published by their owners through publishFramebuffer, for as long as they are registered.
 //
 // Threads: every operation takes the registry's mutex, publishAll for its whole pass. The GL work
 // (making surfaces, blits, deleting released surfaces) runs in publishAll and publishFramebuffer,
 // on the engine thread. Unregistering removes the entry at once on any thread; the surface's GL
 // objects are deleted by the engine thread once the last holder released it.
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -26,6 +32,8 @@ public:
 
     // The colour a fresh surface shows until its first copy.
     static constexpr float ClearColor[4] = {0.15f, 0.15f, 0.15f, 1.0f};
+    // How long a node's surface outlives the last look at its picture.
+    static constexpr std::chrono::milliseconds ReleaseAfter{2000};
 
     // Adds an entry without a surface (made on the next publish); an existing entry stays as it is.
     void registerId(const std::string& id);
@@ -34,6 +42,7 @@ public:
     bool isRegistered(const std::string& id);
     // A counted reference to the entry's current surface; empty without one.
     surface::SurfaceRef surfaceFor(const std::string& id);
+    // The size of the entry's picture, also while it has no surface (0 before the first publish).
     int widthFor(const std::string& id);
     int heightFor(const std::string& id);
 
@@ -57,7 +66,11 @@ private:
         bool needsRecreate = true;
         int64_t lastFrameSerial = -1;
         bool pendingCommit = false;  // written since the last flush
+        std::chrono::steady_clock::time_point lastShown{};  // a node's: the last tick it was shown
     };
+
+    // Lets the entry's surface go; the next publish makes a new one.
+    static void releaseSurface(Entry& entry);
 
     // Releases the entry's surface and makes a new one of the size; false when GL refused.
     bool recreate(Entry& entry, int width, int height);

@@ -2,7 +2,8 @@
 // contact sheet (canvas-contact-sheet.png): each kind of card (generator, an image shown upright,
 // text, movie, Feedback with its auxiliary cable, Blend, and a Mask inactive, selected and hinted),
 // a cable snapped for a blend, the canvas at half zoom, the right-click menu, the swap popover with
-// its live tiles, and a library clip that downloads slowly: its ring, then its picture.
+// its live tiles, and a library clip that downloads slowly: its ring, then its picture. And the
+// surfaces the cards read: kept only while a card or a window shows the node.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,8 @@
 #include "app/client/TextureProvider.h"
 #include "engine/runtime/EngineLoop.h"
 #include "platform/kit/ofAppGLFWWindow.h"
+#include "platform/kit/ofTexture.h"
+#include "platform/surface/SharedSurface.h"
 #include "platform/ui/Window.h"
 #include "tests/app/canvas/CanvasTestSupport.h"
 #include "tests/platform/media/MovieFixtures.h"
@@ -61,6 +64,18 @@ struct ShownCanvas : CanvasHarness {
         const fs::path path = veloran::test::screensFolder() / name;
         EXPECT_TRUE(window->screenshot(path.string())) << name;
         pictures.push_back(path);
+    }
+    // Frames of the window and the model until `done` holds; false after `seconds`.
+    bool framesUntil(const std::function<bool()>& done, double seconds = 30) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            harness().frame();
+            ui::UiClock::advance(1.0 / 30);
+            window->frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
     // The colour of the window's last frame at a point.
     std::array<int, 3> pixel(ImVec2 at) {
@@ -234,4 +249,78 @@ TEST(CanvasScreensTest, ASlowLibraryClipShowsItsRingThenItsPicture) {
     EXPECT_FALSE(control("node-download-" + id));
     unsetenv("VELORAN_LIBRARY_URL");
     refreshSheet(canvas.pictures);
+}
+
+// A node's shared surface lives while its card is on screen or a window shows it, and a little
+// after: cards panned away, and a window that closes, give back their surfaces and every buffer
+// drawn for them. A card panned back shows its last picture in its first frame, never the empty
+// grey, and then its live picture again.
+TEST(CanvasScreensTest, SurfacesLiveOnlyWhileACardOrAWindowShowsTheirNode) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    ShownCanvas canvas;
+    ASSERT_TRUE(canvas.open());
+    NodeEditorViewModel& vm = canvas.vm();
+    TextureProvider& textures = TextureProvider::shared();
+    const size_t noSurfaces = surface::liveSurfaces();
+    const std::string gen = canvas.addSource(Plasma, {170, 120});
+    const std::string kaleido = canvas.addEffect(Kaleidoscope, {500, 120});
+    canvas.connect(gen, kaleido);
+    const std::vector<std::string> ids{gen, kaleido};
+    const EditorPoint home = *vm.canvasOffset, away{-20000, -20000};
+    const auto surfaces = [&] { return surface::liveSurfaces() - noSurfaces; };
+    const auto live = [&](const std::string& id) { return textures.hasEntry(id) && !textures.hasStill(id); };
+
+    // Nothing on screen: the surfaces made before the window first drew go, then the buffers
+    // drawn for the nodes.
+    vm.canvasOffset.set(away);
+    ASSERT_TRUE(canvas.framesUntil([&] { return surfaces() == 0; })) << surfaces() << " surfaces left";
+    canvas.framesUntil([] { return false; }, 0.3);
+    const auto offScreen = ofkit::liveTextures();
+
+    vm.canvasOffset.set(home);
+    ASSERT_TRUE(canvas.framesUntil([&] { return surfaces() == 2 && live(gen) && live(kaleido); }))
+        << surfaces() << " surfaces";
+    canvas.framesUntil([] { return false; }, 0.3);
+    const ImVec2 card = centreOf(*control("node-picture-" + gen));
+    const auto picture = canvas.pixel(card);
+
+    vm.canvasOffset.set(away);
+    EXPECT_TRUE(canvas.framesUntil([&] {
+        const auto now = ofkit::liveTextures();
+        return surfaces() == 0 && now.textures == offScreen.textures && now.bytes == offScreen.bytes;
+    })) << surfaces() << " surfaces, " << ofkit::liveTextures().textures - offScreen.textures << " textures left";
+    for (const auto& id : ids) EXPECT_TRUE(textures.hasStill(id) && !textures.hasEntry(id)) << id;
+
+    // Back on screen: the last pictures at once, then live ones.
+    vm.canvasOffset.set(home);
+    canvas.harness().frame();
+    canvas.window->frame();
+    EXPECT_EQ(surfaces(), 0u) << "the engine had not heard of the cards yet";
+    for (const auto& id : ids) EXPECT_TRUE(control("node-picture-" + id)->selected) << id << " shows no picture";
+    const auto back = canvas.pixel(card);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(back[c], picture[c], 60) << "channel " << c;
+    EXPECT_GT(std::abs(back[0] - 38) + std::abs(back[1] - 38) + std::abs(back[2] - 38), 12) << "the empty grey";
+    EXPECT_TRUE(canvas.framesUntil([&] { return surfaces() == 2 && live(gen) && live(kaleido); }))
+        << surfaces() << " surfaces";
+
+    // A window shows the effect while no card does; closing it gives its surface back.
+    vm.canvasOffset.set(away);
+    ASSERT_TRUE(canvas.framesUntil([&] { return surfaces() == 0; }));
+    auto output = ui::UiWindow::create({"surfaces-output", "Output", 320, 180});
+    ASSERT_TRUE(output);
+    output->draw = [&] { TextureDisplayView{kaleido}.draw(320, 180); };
+    EXPECT_TRUE(canvas.framesUntil([&] {
+        output->frame();
+        return surfaces() == 1 && live(kaleido);
+    })) << surfaces() << " surfaces";
+    output.reset();
+    EXPECT_TRUE(canvas.framesUntil([&] {
+        const auto now = ofkit::liveTextures();
+        return surfaces() == 0 && now.textures == offScreen.textures && now.bytes == offScreen.bytes;
+    })) << surfaces() << " surfaces, " << ofkit::liveTextures().textures - offScreen.textures << " textures left";
+
+    // Deleted nodes take their stills.
+    vm.deleteNode(gen);
+    canvas.settle();
+    EXPECT_FALSE(textures.hasStill(gen));
 }

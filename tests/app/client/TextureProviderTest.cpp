@@ -192,15 +192,24 @@ TEST_F(TextureProviderTest, TheViewDrawsGreyThenThePictureAndLetsClicksThrough) 
     EXPECT_EQ(clicks, 1) << "the click reached the button beneath";
 }
 
-// A picture wanted but not shared yet (a node just loaded) asks for a frame shortly after: an idle
-// window, with nothing else to wake it, shows the picture soon after the engine shares it.
+// A picture wanted but not shared yet (a node just loaded, whose surface the engine makes once a
+// window shows it) asks for a frame shortly after: an idle window, with nothing else to wake it,
+// shows the picture soon after the engine shares it.
 TEST_F(TextureProviderTest, AMissingPictureAsksForAFrameShortlyAfter) {
     std::string wanted = "no-such-node";
     window->draw = [&] { TextureDisplayView{wanted}.draw(144, 81); };
     for (int i = 0; i < 10 && window->needsFrame(ui::UiClock::now()); ++i) window->frame();
     EXPECT_LE(window->nextFrameDue(), ui::UiClock::now() + TextureProvider::MissingRetrySeconds)
         << "the window sleeps while the picture is missing";
-    wanted = shared([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    // A node the engine makes a surface for only once a window shows it.
+    const auto id = await([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    ASSERT_TRUE(id);
+    engine().registerSharedTexture(*id);
+    wanted = *id;
+    window->frame();
+    EXPECT_FALSE(TextureProvider::shared().hasEntry(wanted)) << "shared before anything showed it";
+    ASSERT_TRUE(pumpUntil([&] { return engine().getSharedTextureSurface(wanted) != nullptr; }, 20));
+    window->makeCurrent();
     while (ui::UiClock::now() < window->nextFrameDue()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     window->frame();
     EXPECT_TRUE(TextureProvider::shared().hasEntry(wanted)) << "the picture shows in the frame asked for";

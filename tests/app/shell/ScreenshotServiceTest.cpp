@@ -441,11 +441,43 @@ TEST_F(ScreenshotServiceTest, TheFlashFadesOncePerCaptureAndRestarts) {
     EXPECT_EQ(overlay.update(), 0.0);
 }
 
+TEST_F(ScreenshotServiceTest, ANodeWithoutAPictureYetIsLookedAtAgainForHalfASecondThenSaidToHaveNone) {
+    // A card out of view has its picture shared again once the look reaches the engine: the
+    // capture looks again a frame apart, and says "no texture" only when none comes.
+    ui::UserDefaults::standard().setString(ShellScreenshotService::FolderKey, root.string());
+    for (const int missingLooks : {3, 1000}) {
+        SCOPED_TRACE(missingLooks);
+        int looks = 0;
+        auto service = std::make_shared<ShellScreenshotService>(
+            [&looks, missingLooks](const std::string&) -> std::optional<ScreenshotImage> {
+                if (++looks <= missingLooks) return std::nullopt;
+                return quadrantImage(64, 48);
+            },
+            [](const ui::FileDialogOptions&, ShellScreenshotService::FolderAnswer reply) { reply(std::nullopt); },
+            [] { return fixedTime(); });
+        std::optional<ScreenshotResult> result;
+        service->captureScreenshot("n1", ScreenshotMode::quickSave, [&](const ScreenshotResult& r) { result = r; });
+        EXPECT_FALSE(result) << "said before looking again";
+        for (int frame = 0; frame < 100 && !result; ++frame) {
+            ui::UiClock::advance(1.0 / 60);
+            ui::MainQueue::shared().runDue();
+        }
+        ASSERT_TRUE(result);
+        EXPECT_EQ(kindOf(*result), missingLooks == 3 ? "saved" : "noTexture");
+        EXPECT_EQ(looks, missingLooks == 3 ? 4 : 16);
+    }
+    // Asked for an outcome at once, it looks once.
+    EXPECT_EQ(kindOf(makeService()->captureScreenshot("nothing", ScreenshotMode::quickSave)), "noTexture");
+}
+
 }  // namespace
+
 
 // ---------------------------------------------------------------------------------------------
 // A capture of a real node: an image source of the quadrant picture, read back through the
 // texture provider and written as PNG and JPEG.
+
+
 
 #include <stb_image_write.h>
 
