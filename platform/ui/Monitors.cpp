@@ -90,7 +90,6 @@ ScreenRect UiWindow::screenRect() const {
 }
 
 void UiWindow::moveTo(int x, int y) { glfwSetWindowPos(glfw(), x, y); }
-void UiWindow::resize(int width, int height) { glfwSetWindowSize(glfw(), width, height); }
 
 void UiWindow::setMinimumFrameSize(int width, int height) {
     glfwSetWindowSizeLimits(glfw(), width, height, GLFW_DONT_CARE, GLFW_DONT_CARE);

@@ -5,7 +5,8 @@
 // window: the first window made becomes the share root) with its own Dear ImGui context and
 // renderer. Its input is queued and given to its own context's frames in order (InputQueue.h),
 // whichever context is current. Each frame the window's `draw` runs inside a borderless
-// full-window ImGui window.
+// full-window ImGui window. It keeps its own place on the desktop: its proportions, and full
+// screen on a monitor (Monitors.h) and back, also when that monitor goes away.
 //
 // UiApp runs the loop on the main thread: wait for events or for the next due work, run the main
 // queue's due work, give each key event to the key monitors, and build and show a frame of each
@@ -111,7 +112,6 @@ public:
     // Where its content area stands and its size.
     ScreenRect screenRect() const;
     void moveTo(int x, int y);
-    void resize(int width, int height);
     // The least size the user can give it.
     void setMinimumFrameSize(int width, int height);
     // The monitor its centre stands on; none when it stands on none.
