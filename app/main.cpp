@@ -19,7 +19,6 @@
 // VLR_UI_PROGRESS_SCREENSHOT=<file> one of it showing the catalogue previews' progress (a quarter
 // done or more, on a start that renders them) and VLR_UI_SETTINGS_SCREENSHOT=<file> one of the
 // settings window once it has opened. VLR_STARTUP_REPORT=<file>: see StartupReport.
-#include <GLFW/glfw3.h>
 #include <imgui.h>
 
 #include <csignal>
@@ -45,7 +44,6 @@
 #include "app/shell/SingleInstance.h"
 #include "platform/files/Files.h"
 #include "platform/kit/ThreadGroup.h"
-#include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/FrameRequests.h"
@@ -86,20 +84,10 @@ void drawMainWindow(VeloranApp& veloran, AppMenus& menus) {
     menus.drawPanels();
 }
 
-// Full screen on the window's current monitor, and back to its last size and place.
+// Full screen on the primary monitor, and back to its last size and place.
 void toggleFullScreen(ui::UiWindow& window) {
-    static int saved[4] = {100, 100, 1280, 800};
-    GLFWwindow* w = window.glfw();
-    if (glfwGetWindowMonitor(w)) {
-        glfwSetWindowMonitor(w, nullptr, saved[0], saved[1], saved[2], saved[3], GLFW_DONT_CARE);
-        return;
-    }
-    glfwGetWindowPos(w, &saved[0], &saved[1]);
-    glfwGetWindowSize(w, &saved[2], &saved[3]);
-    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
-    if (!mode) return;
-    glfwSetWindowMonitor(w, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    if (window.fullScreen()) return window.exitFullScreen();
+    if (const auto monitor = ui::primaryMonitor()) window.enterFullScreen(*monitor);
 }
 
 long long steadyNanoseconds() {
@@ -210,8 +198,7 @@ int main(int argc, char** argv) {
     std::string title = "Veloran";
     AppMenus menus(veloran);
     mainWindow->draw = [&] {
-        veloran.editor().shiftHeld = glfwGetKey(mainWindow->glfw(), GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS ||
-                                     glfwGetKey(mainWindow->glfw(), GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS;
+        veloran.editor().shiftHeld = mainWindow->shiftHeld();
         drawMainWindow(veloran, menus);
         if (const std::string next = veloran.windowTitle(); next != title) mainWindow->setTitle(title = next);
     };
@@ -228,14 +215,14 @@ int main(int argc, char** argv) {
     EditorShortcuts shortcuts(veloran.viewModel);
     auto editorKeys = app.addKeyMonitor([&](int key, int mods) {
         if (veloran.engineStatus.kind != EngineStatus::Kind::ready) return false;
-        return shortcuts.handleKeyDown(key, keyModifiersFromGlfw(mods), ui::keyContextOf(app.keyWindow()));
+        return shortcuts.handleKeyDown(key, keyModifiersOf(mods), ui::keyContextOf(app.keyWindow()));
     });
     // The menus' shortcuts, after the editor's handler had its turn.
     menus.onQuit = [&] { app.quit(); };
     SettingsView settings(veloran.themeManager, *veloran.viewModel, veloran.screenshots);
     menus.onSettings = [&] {
         if (auto open = app.window("settings")) {
-            glfwFocusWindow(open->glfw());
+            open->focus();
             return;
         }
         auto window = ui::UiWindow::create({"settings", "Settings", int(SettingsView::FormWidth) + 40, 560});
@@ -321,7 +308,7 @@ int main(int argc, char** argv) {
         }
         if (!instance) return;
         for (const std::string& message : instance->poll()) {
-            glfwFocusWindow(mainWindow->glfw());
+            mainWindow->focus();
             if (!message.empty()) veloran.handleIncomingURL(message);
             ui::requestFrame();
         }

@@ -4,7 +4,6 @@
 
 #include "platform/kit/GlTurn.h"
 
-#include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <stb_image_write.h>
 
@@ -84,7 +83,7 @@ void TextureProvider::Look::widen(const Look& other) {
 }
 
 void TextureProvider::noteLook(const std::string& id, float width, float height) {
-    const void* window = glfwGetCurrentContext();
+    const void* window = ui::currentGlContext();
     if (!window) return;  // outside a window's frame nothing is shown
     const float scale = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale.x : 1.f;
     const auto pixels = [scale](float points) { return points > 0 ? std::max(1, int(std::ceil(points * scale))) : 0; };
@@ -95,7 +94,7 @@ void TextureProvider::noteLook(const std::string& id, float width, float height)
 }
 
 void TextureProvider::frameRendered() {
-    const void* window = glfwGetCurrentContext();
+    const void* window = ui::currentGlContext();
     if (!window) return;
     auto built = building_.find(window);
     if (built == building_.end()) {
@@ -107,7 +106,7 @@ void TextureProvider::frameRendered() {
     // A window closed or hidden shows nothing any more.
     std::unordered_set<const void*> open{window};
     for (const auto& other : ui::UiApp::shared().windows())
-        if (other->visible()) open.insert(other->glfw());
+        if (other->visible()) open.insert(other->glContext());
     std::erase_if(shown_, [&](const auto& entry) { return !open.count(entry.first); });
 
     Looks all;

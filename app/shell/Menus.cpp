@@ -1,6 +1,5 @@
 #include "app/shell/Menus.h"
 
-#include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -16,6 +15,7 @@
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/Window.h"
 
@@ -252,40 +252,40 @@ void AppMenus::drawPanels() {
 }
 
 bool AppMenus::handleKey(int key, int mods, const ui::KeyContext& context) {
-    const bool ctrl = mods & GLFW_MOD_CONTROL, shift = mods & GLFW_MOD_SHIFT, alt = mods & GLFW_MOD_ALT;
+    const bool ctrl = mods & ui::modifier::Control, shift = mods & ui::modifier::Shift, alt = mods & ui::modifier::Alt;
     const bool plain = !ctrl && !shift && !alt;
     const bool command = ctrl && !alt;
     // The application's keys, in every window.
-    if (command && !shift && key == GLFW_KEY_Q) {
+    if (command && !shift && key == ui::key::Q) {
         if (onQuit) onQuit();
         return true;
     }
-    if (command && !shift && key == GLFW_KEY_COMMA) {
+    if (command && !shift && key == ui::key::Comma) {
         if (onSettings) onSettings();
         return true;
     }
-    if (command && !shift && key == GLFW_KEY_W) {
+    if (command && !shift && key == ui::key::W) {
         if (onCloseWindow) onCloseWindow(context.window);
         return true;
     }
-    if (context.window == "settings" && plain && key == GLFW_KEY_ESCAPE && !context.modalOpen && !context.textInputFocused) {
+    if (context.window == "settings" && plain && key == ui::key::Escape && !context.modalOpen && !context.textInputFocused) {
         if (onCloseWindow) onCloseWindow(context.window);
         return true;
     }
     // The main window's keys, while nothing there holds them.
     if (context.window != "main" || context.modalOpen) {
         // F10 closes the menu it opened.
-        if (context.window == "main" && plain && key == GLFW_KEY_F10 && menuOpen_) {
+        if (context.window == "main" && plain && key == ui::key::F10 && menuOpen_) {
             openMenuBarForKeys();
             return true;
         }
         return false;
     }
-    if (plain && key == GLFW_KEY_F11) {
+    if (plain && key == ui::key::F11) {
         if (onToggleFullScreen) onToggleFullScreen();
         return true;
     }
-    if (plain && key == GLFW_KEY_F10) {
+    if (plain && key == ui::key::F10) {
         openMenuBarForKeys();
         return true;
     }
@@ -296,9 +296,9 @@ bool AppMenus::handleKey(int key, int mods, const ui::KeyContext& context) {
         void (AppMenus::*run)();
     };
     static constexpr Shortcut Shortcuts[] = {
-        {GLFW_KEY_N, false, &AppMenus::newWorkspace}, {GLFW_KEY_O, false, &AppMenus::presentOpenPanel},
-        {GLFW_KEY_S, false, &AppMenus::saveCommand},  {GLFW_KEY_S, true, &AppMenus::presentSavePanel},
-        {GLFW_KEY_Z, false, &AppMenus::undo},         {GLFW_KEY_Z, true, &AppMenus::redo},
+        {ui::key::N, false, &AppMenus::newWorkspace}, {ui::key::O, false, &AppMenus::presentOpenPanel},
+        {ui::key::S, false, &AppMenus::saveCommand},  {ui::key::S, true, &AppMenus::presentSavePanel},
+        {ui::key::Z, false, &AppMenus::undo},         {ui::key::Z, true, &AppMenus::redo},
     };
     for (const Shortcut& s : Shortcuts)
         if (s.key == key && s.shift == shift) {

@@ -29,7 +29,7 @@ public:
     float drawMenuBar();
     // The open and save panels while one is shown.
     void drawPanels();
-    // A key (GLFW key and modifiers) typed in a window; true when it ran a command. The
+    // A key (key code and modifier bits, platform/ui/Keys.h) typed in a window; true when it ran a command. The
     // application's keys work from every window, also over a dialog: Ctrl+Q quits, Ctrl+, shows
     // the settings, Ctrl+W closes the window (closing the main window quits), and Escape closes
     // the settings window while nothing in it (a list, a dialog, a text field) has the key. The

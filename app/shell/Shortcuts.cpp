@@ -1,13 +1,12 @@
 #include "app/shell/Shortcuts.h"
 
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/Notifications.h"
 
 namespace {
@@ -72,21 +71,21 @@ bool EditorShortcuts::handleCommandKey(int key, KeyModifiers m, const ui::KeyCon
     NodeEditorViewModel& model = *viewModel_;
     const bool text = context.textInputFocused;
     switch (key) {
-        case GLFW_KEY_Z:
+        case ui::key::Z:
             if (text) return false;
             m.shift ? model.redo() : model.undo();
             return true;
-        case GLFW_KEY_S:
+        case ui::key::S:
             if (!m.shift) return false;  // the menus' Save takes it
             model.toggleStageMode();
             return true;
-        case GLFW_KEY_C:
-        case GLFW_KEY_V:
-        case GLFW_KEY_A:
+        case ui::key::C:
+        case ui::key::V:
+        case ui::key::A:
             if (m.shift || text) return false;
-            if (key == GLFW_KEY_C) model.copySelected();
-            if (key == GLFW_KEY_V) model.pasteNodes();
-            if (key == GLFW_KEY_A) model.selectAll();
+            if (key == ui::key::C) model.copySelected();
+            if (key == ui::key::V) model.pasteNodes();
+            if (key == ui::key::A) model.selectAll();
             return true;
         default: return false;
     }
@@ -138,27 +137,27 @@ bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const ui::KeyContex
     if (!isEditorWindow(context.window) || context.modalOpen) return false;
     // Ctrl is both Command and Control here: Ctrl-Tab cycles the nodes, other Ctrl keys are the
     // Command shortcuts.
-    if (m.command && key != GLFW_KEY_TAB) return handleCommandKey(key, m, context);
+    if (m.command && key != ui::key::Tab) return handleCommandKey(key, m, context);
     if (context.textInputFocused) return false;
     NodeEditorViewModel& model = *viewModel_;
     // The welcome screen over the editor takes Escape itself.
-    if (key == GLFW_KEY_ESCAPE && *model.showWelcomeScreen) return false;
+    if (key == ui::key::Escape && *model.showWelcomeScreen) return false;
 
     // The stage's screenshot keys: S saves the output (Shift-S asks for the folder first), C
     // copies it. A preview window handles these itself; any modifier but Shift leaves them.
     if (*model.stageModeEnabled && !isPreviewWindow(context.window) && !m.control && !m.alt && !m.command &&
-        !m.capsLock && (key == GLFW_KEY_S || (key == GLFW_KEY_C && !m.shift))) {
+        !m.capsLock && (key == ui::key::S || (key == ui::key::C && !m.shift))) {
         if (const auto output = model.effectiveOutputId()) {
-            const ScreenshotMode mode = key == GLFW_KEY_C ? ScreenshotMode::clipboard
-                                        : m.shift        ? ScreenshotMode::forcePicker
-                                                         : ScreenshotMode::quickSave;
+            const ScreenshotMode mode = key == ui::key::C ? ScreenshotMode::clipboard
+                                        : m.shift          ? ScreenshotMode::forcePicker
+                                                           : ScreenshotMode::quickSave;
             ScreenshotService::shared().captureScreenshot(*output, mode, model.screenshotFeedback());
             return true;
         }
     }
 
-    if (m.control && key == GLFW_KEY_TAB && cycleNodes(m.shift)) return true;
-    if (!m.control && key == GLFW_KEY_TAB && cycleParameters(m.shift)) return true;
+    if (m.control && key == ui::key::Tab && cycleNodes(m.shift)) return true;
+    if (!m.control && key == ui::key::Tab && cycleParameters(m.shift)) return true;
 
     if (const auto& selectedId = *model.selectedParameterId) {
         const std::vector<ParameterInfo> list = *model.stageModeEnabled ? model.stageParameters() : *model.inspectorParameters;
@@ -166,20 +165,21 @@ bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const ui::KeyContex
         if (it != list.end()) {
             const ParameterInfo p = *it;
             switch (key) {
-                case GLFW_KEY_ESCAPE: model.selectedParameterId.set(std::nullopt); return true;
-                case GLFW_KEY_DOWN: stepSelectedParameter(p, m, -1); return true;
-                case GLFW_KEY_UP: stepSelectedParameter(p, m, +1); return true;
+                case ui::key::Escape: model.selectedParameterId.set(std::nullopt); return true;
+                case ui::key::Down: stepSelectedParameter(p, m, -1); return true;
+                case ui::key::Up: stepSelectedParameter(p, m, +1); return true;
                 default: break;
             }
-            const bool numeric = (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) || (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_9) ||
-                                 key == GLFW_KEY_MINUS || key == GLFW_KEY_KP_SUBTRACT || key == GLFW_KEY_PERIOD ||
-                                 key == GLFW_KEY_KP_DECIMAL;
+            const bool digit = key >= ui::key::Digit0 && key <= ui::key::Digit9;
+            const bool keypadDigit = key >= ui::key::Keypad0 && key <= ui::key::Keypad9;
+            const bool numeric = digit || keypadDigit || key == ui::key::Minus || key == ui::key::KeypadSubtract ||
+                                 key == ui::key::Period || key == ui::key::KeypadDecimal;
             if (!*model.stageModeEnabled && p.parameterType == Type::standard && !m.control && !m.alt && !m.shift &&
                 numeric) {
                 std::string character;
-                if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) character = std::string(1, char('0' + key - GLFW_KEY_0));
-                else if (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_9) character = std::string(1, char('0' + key - GLFW_KEY_KP_0));
-                else if (key == GLFW_KEY_MINUS || key == GLFW_KEY_KP_SUBTRACT) character = "-";
+                if (digit) character = std::string(1, char('0' + key - ui::key::Digit0));
+                else if (keypadDigit) character = std::string(1, char('0' + key - ui::key::Keypad0));
+                else if (key == ui::key::Minus || key == ui::key::KeypadSubtract) character = "-";
                 else character = ".";
                 ui::NotificationCenter::shared().post(ParameterBeginEdit::Name, ParameterBeginEdit{p.id, character});
                 return true;
@@ -188,12 +188,12 @@ bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const ui::KeyContex
     }
 
     switch (key) {
-        case GLFW_KEY_SPACE:
+        case ui::key::Space:
             if (const auto id = model.selectedNodeId()) model.toggleNodeActive(*id);
             return true;
-        case GLFW_KEY_BACKSPACE:
-        case GLFW_KEY_DELETE: model.deleteSelected(); return true;
-        case GLFW_KEY_ESCAPE:
+        case ui::key::Backspace:
+        case ui::key::Delete: model.deleteSelected(); return true;
+        case ui::key::Escape:
             if (isPreviewWindow(context.window)) return false;
             if (*model.showShaderBrowser || *model.showSourceBrowser) {
                 model.closeBrowsers();
@@ -205,11 +205,11 @@ bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const ui::KeyContex
     }
 }
 
-KeyModifiers keyModifiersFromGlfw(int mods) {
+KeyModifiers keyModifiersOf(int mods) {
     KeyModifiers m;
-    m.shift = (mods & GLFW_MOD_SHIFT) != 0;
-    m.control = m.command = (mods & GLFW_MOD_CONTROL) != 0;
-    m.alt = (mods & GLFW_MOD_ALT) != 0;
-    m.capsLock = (mods & GLFW_MOD_CAPS_LOCK) != 0;
+    m.shift = (mods & ui::modifier::Shift) != 0;
+    m.control = m.command = (mods & ui::modifier::Control) != 0;
+    m.alt = (mods & ui::modifier::Alt) != 0;
+    m.capsLock = (mods & ui::modifier::CapsLock) != 0;
     return m;
 }

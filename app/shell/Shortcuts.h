@@ -26,14 +26,14 @@ struct KeyModifiers {
 std::optional<ParameterStepAnimated> steppedParameter(const ParameterInfo& parameter, KeyModifiers modifiers,
                                                       float direction);
 
-// GLFW's modifier bits: Ctrl is both Command and Control.
-KeyModifiers keyModifiersFromGlfw(int mods);
+// The modifier bits of a key (platform/ui/Keys.h): Ctrl is both Command and Control.
+KeyModifiers keyModifiersOf(int mods);
 
 class EditorShortcuts {
 public:
     explicit EditorShortcuts(std::shared_ptr<NodeEditorViewModel> viewModel);
 
-    // True when the key (a GLFW key code) was handled and is consumed.
+    // True when the key (a key code of platform/ui/Keys.h) was handled and is consumed.
     bool handleKeyDown(int key, KeyModifiers modifiers, const ui::KeyContext& context);
     // Writes the step to the engine and posts "parameterStepAnimated".
     void stepSelectedParameter(const ParameterInfo& parameter, KeyModifiers modifiers, float direction);

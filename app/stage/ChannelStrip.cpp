@@ -1,7 +1,6 @@
 #include "app/stage/ChannelStrip.h"
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -13,6 +12,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/GlTurn.h"
 #include "platform/ui/Draw.h"
+#include "platform/ui/Window.h"
 
 // ---------------------------------------------------------------------------------------------
 // Queries
@@ -89,7 +89,7 @@ StripStills::StripStills() = default;
 
 StripStills::~StripStills() {
     // GL objects of another (or no) current context are left to it.
-    if (!context_ || glfwGetCurrentContext() != context_) return;
+    if (!context_ || ui::currentGlContext() != context_) return;
     ui::GlTurn turn;
     for (auto& [id, still] : stills_)
         if (still.texture) glDeleteTextures(1, &still.texture);
@@ -109,7 +109,7 @@ void StripStills::refresh(const std::vector<ChainStrip>& strips, uint64_t revisi
     if (!moved && missing_ == 0) return;
     revision_ = revision;
     missing_ = 0;
-    GLFWwindow* context = glfwGetCurrentContext();
+    const void* context = ui::currentGlContext();
     if (!context) return;
     if (context_ != context) {
         // Frame buffers belong to one context; new ones for this one.

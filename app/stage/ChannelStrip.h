@@ -82,7 +82,7 @@ private:
     std::unordered_map<std::string, Still> stills_;
     std::optional<uint64_t> revision_;
     unsigned int readFbo_ = 0, drawFbo_ = 0;
-    void* context_ = nullptr;  // the GL context the frame buffers belong to
+    const void* context_ = nullptr;  // the GL context the frame buffers belong to
     uint64_t taken_ = 0;
     size_t missing_ = 0;  // strips of the last refresh without a still
 };

@@ -1,6 +1,5 @@
 #include "app/stage/PreviewWindows.h"
 
-#include <GLFW/glfw3.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -8,7 +7,6 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
-#include <numeric>
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TextureProvider.h"
@@ -23,53 +21,18 @@
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/MainQueue.h"
+#include "platform/ui/Monitors.h"
 #include "platform/ui/Window.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The one manager the monitor callback reaches (GLFW has one such callback for the process).
-std::weak_ptr<StagePreviewWindows>& monitorListener() {
-    static std::weak_ptr<StagePreviewWindows> listener;
-    return listener;
-}
-
-void onMonitor(GLFWmonitor* monitor, int event) {
-    if (event != GLFW_DISCONNECTED) return;
-    if (auto manager = monitorListener().lock()) manager->monitorDisconnected(monitor);
-}
-
-struct MonitorArea {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
-};
-
-MonitorArea areaOf(GLFWmonitor* monitor) {
-    MonitorArea a;
-    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
-    if (!mode) return a;
-    glfwGetMonitorPos(monitor, &a.x, &a.y);
-    a.w = mode->width;
-    a.h = mode->height;
-    return a;
-}
-
-// The monitor holding the point; none when no monitor does.
-GLFWmonitor* monitorAt(int x, int y) {
-    int count = 0;
-    GLFWmonitor** monitors = glfwGetMonitors(&count);
-    for (int i = 0; i < count; ++i)
-        if (areaOf(monitors[i]).contains(x, y)) return monitors[i];
-    return nullptr;
-}
-
 bool shiftHeldAnywhere() {
     for (const auto& window : ui::UiApp::shared().windows())
-        if (glfwGetKey(window->glfw(), GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS ||
-            glfwGetKey(window->glfw(), GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS)
-            return true;
+        if (window->shiftHeld()) return true;
     return false;
 }
 
@@ -139,8 +102,6 @@ struct StagePreviewWindows::Entry {
     std::shared_ptr<ui::UiWindow> window;
     std::shared_ptr<PreviewWindowState> state;
     std::unique_ptr<Content> content;
-    GLFWmonitor* fullScreenOn = nullptr;
-    int windowed[4] = {0, 0, Width, 360};  // x, y, width, height before full screen
 };
 
 void StagePreviewWindows::Content::draw() {
@@ -240,14 +201,11 @@ void StagePreviewWindows::Content::drawMonitorMenu(const std::string& nodeId) {
         ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), text, true, checked);
         return chosen;
     };
-    int count = 0;
-    GLFWmonitor** monitors = glfwGetMonitors(&count);
-    for (int i = 0; i < count; ++i) {
-        const char* name = glfwGetMonitorName(monitors[i]);
-        const std::string monitor = name && *name ? name : "Monitor " + std::to_string(i + 1);
-        const bool on = manager_.entryOf(nodeId) && manager_.entryOf(nodeId)->fullScreenOn == monitors[i];
-        if (item("preview-monitor-" + monitor, "Full Screen on " + monitor, on) && !on)
-            manager_.enterFullScreen(nodeId, monitors[i]);
+    const auto window = manager_.window(nodeId);
+    for (const ui::Monitor& monitor : ui::monitors()) {
+        const bool on = window && window->fullScreenMonitor() == monitor.handle;
+        if (item("preview-monitor-" + monitor.name, "Full Screen on " + monitor.name, on) && !on)
+            manager_.enterFullScreen(nodeId, monitor);
     }
     if (manager_.isFullScreen(nodeId)) {
         ImGui::Separator();
@@ -279,7 +237,6 @@ std::shared_ptr<StagePreviewWindows> StagePreviewWindows::installShared(std::wea
         auto self = weak.lock();
         return self && self->handleKey(key, mods, ui::UiApp::shared().keyWindow());
     });
-    monitorListener() = manager;
     PreviewWindowManager::install(manager);
     return manager;
 }
@@ -333,44 +290,29 @@ ui::Rect StagePreviewWindows::fit(ui::Rect rect, double aspect) {
 }
 
 void StagePreviewWindows::setAspectHint(Entry& entry, double aspect, bool stretch) {
-    GLFWwindow* w = entry.window->glfw();
-    if (stretch || !(aspect > 0) || !std::isfinite(aspect)) {
-        glfwSetWindowAspectRatio(w, GLFW_DONT_CARE, GLFW_DONT_CARE);
-        return;
-    }
-    // The ratio in whole numbers, reduced.
-    int numerator = int(std::lround(aspect * 1000)), denominator = 1000;
-    const int divisor = std::gcd(numerator, denominator);
-    if (divisor > 1) numerator /= divisor, denominator /= divisor;
-    if (numerator > 0) glfwSetWindowAspectRatio(w, numerator, denominator);
+    entry.window->keepAspect(stretch ? 0.0 : aspect);
 }
 
 void StagePreviewWindows::applyAspect(Entry& entry, double aspect) {
     setAspectHint(entry, aspect, false);
-    if (entry.fullScreenOn) return;
-    // The width and the top edge stay; the height follows the aspect.
-    GLFWwindow* w = entry.window->glfw();
-    int width = 0, height = 0;
-    glfwGetWindowSize(w, &width, &height);
-    const int next = int(std::round(double(width) / aspect));
-    if (next != height && next > 0) glfwSetWindowSize(w, width, next);
+    // The width and the top edge stay; the height follows the aspect (not while full screen).
+    entry.window->resizeToAspect(aspect);
 }
 
 void StagePreviewWindows::openPreviewWindow(const std::string& id, const std::string& name) {
     if (Entry* open = entryOf(id)) {
         open->window->show();
-        glfwFocusWindow(open->window->glfw());
+        open->window->focus();
         return;
     }
     auto model = model_.lock();
     const auto size = model ? model->pictureSize(id) : std::pair<int64_t, int64_t>{0, 0};
     const double aspect = aspectOf(size.first, size.second, DefaultAspect);
     const int height = contentHeight(aspect);
-    auto window = ui::UiWindow::create({"preview-" + std::to_string(++counter_), title(name), Width, height, true, true,
-                                        true, 0});
+    ui::WindowOptions options{"preview-" + std::to_string(++counter_), title(name), Width, height};
+    options.lockKeysAsModifiers = true;  // Caps Lock is a modifier the keys look at
+    auto window = ui::UiWindow::create(options);
     if (!window) return;
-    // Monitors that go away are heard of from now on (GLFW runs once a window exists).
-    glfwSetMonitorCallback(onMonitor);
     auto entry = std::make_unique<Entry>();
     entry->window = window;
     entry->state = std::make_shared<PreviewWindowState>();
@@ -380,23 +322,15 @@ void StagePreviewWindows::openPreviewWindow(const std::string& id, const std::st
     s.aspect.set(aspect);
     s.stretchToFill.set(stretchToFill_);
     entry->content = std::make_unique<Content>(*this, entry->state, window->id());
-    GLFWwindow* w = window->glfw();
-    glfwSetWindowSizeLimits(w, MinimumWidth, MinimumHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
-    glfwSetInputMode(w, GLFW_LOCK_KEY_MODS, GLFW_TRUE);  // Caps Lock is a modifier the keys look at
+    window->setMinimumFrameSize(MinimumWidth, MinimumHeight);
     setAspectHint(*entry, aspect, stretchToFill_);
-    // Centred on the monitor of the editor's window (or the first one).
-    GLFWmonitor* monitor = nullptr;
-    if (auto main = ui::UiApp::shared().window("main")) {
-        int x = 0, y = 0, mw = 0, mh = 0;
-        glfwGetWindowPos(main->glfw(), &x, &y);
-        glfwGetWindowSize(main->glfw(), &mw, &mh);
-        monitor = monitorAt(x + mw / 2, y + mh / 2);
-    }
-    if (!monitor) monitor = glfwGetPrimaryMonitor();
-    const MonitorArea area = areaOf(monitor);
-    int ww = 0, wh = 0;
-    glfwGetWindowSize(w, &ww, &wh);
-    if (area.w > 0) glfwSetWindowPos(w, area.x + (area.w - ww) / 2, area.y + (area.h - wh) / 2);
+    // Centred on the monitor of the editor's window (or the primary one).
+    std::optional<ui::Monitor> monitor;
+    if (auto main = ui::UiApp::shared().window("main")) monitor = main->monitor();
+    if (!monitor) monitor = ui::primaryMonitor();
+    const ui::ScreenRect area = monitor ? monitor->area : ui::ScreenRect{};
+    const ui::ScreenRect frame = window->screenRect();
+    if (area.w > 0) window->moveTo(area.x + (area.w - frame.w) / 2, area.y + (area.h - frame.h) / 2);
     Content* content = entry->content.get();
     window->draw = [content] { content->draw(); };
     std::weak_ptr<StagePreviewWindows> weak = weak_from_this();
@@ -406,7 +340,7 @@ void StagePreviewWindows::openPreviewWindow(const std::string& id, const std::st
         return true;
     };
     ui::UiApp::shared().add(window);
-    glfwFocusWindow(w);
+    window->focus();
     entries_[id] = std::move(entry);
 }
 
@@ -570,21 +504,21 @@ bool StagePreviewWindows::handleKey(int key, int mods, const std::string& window
     // Typing in the window's dialog or a menu of it goes there.
     const ui::KeyContext context = ui::keyContextOf(windowId);
     if (context.modalOpen || context.textInputFocused) return false;
-    if (key == GLFW_KEY_ESCAPE) {
+    if (key == ui::key::Escape) {
         closePreviewWindow(*id);
         if (auto model = model_.lock()) model->refreshOpenPreviewWindowIds();
         return true;
     }
-    const int others = mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT | GLFW_MOD_SUPER | GLFW_MOD_CAPS_LOCK | GLFW_MOD_NUM_LOCK);
-    if (others) return false;
-    const bool shift = (mods & GLFW_MOD_SHIFT) != 0;
-    if (key == GLFW_KEY_F11 && !shift) {
+    using namespace ui::modifier;
+    if (mods & (Control | Alt | Super | CapsLock | NumLock)) return false;
+    const bool shift = (mods & Shift) != 0;
+    if (key == ui::key::F11 && !shift) {
         toggleFullScreen(*id);
         return true;
     }
     std::optional<ScreenshotMode> mode;
-    if (key == GLFW_KEY_S) mode = shift ? ScreenshotMode::forcePicker : ScreenshotMode::quickSave;
-    if (key == GLFW_KEY_C && !shift) mode = ScreenshotMode::clipboard;
+    if (key == ui::key::S) mode = shift ? ScreenshotMode::forcePicker : ScreenshotMode::quickSave;
+    if (key == ui::key::C && !shift) mode = ScreenshotMode::clipboard;
     if (!mode) return false;
     auto model = model_.lock();
     ScreenshotService::shared().captureScreenshot(*id, *mode,
@@ -597,66 +531,24 @@ bool StagePreviewWindows::handleKey(int key, int mods, const std::string& window
 
 bool StagePreviewWindows::isFullScreen(const std::string& id) const {
     const Entry* entry = entryOf(id);
-    return entry && entry->fullScreenOn;
+    return entry && entry->window->fullScreen();
 }
 
 void StagePreviewWindows::toggleFullScreen(const std::string& id) {
     Entry* entry = entryOf(id);
     if (!entry) return;
-    if (entry->fullScreenOn) {
-        exitFullScreen(id);
-        return;
-    }
-    int x = 0, y = 0, w = 0, h = 0;
-    glfwGetWindowPos(entry->window->glfw(), &x, &y);
-    glfwGetWindowSize(entry->window->glfw(), &w, &h);
-    GLFWmonitor* monitor = monitorAt(x + w / 2, y + h / 2);
-    enterFullScreen(id, monitor ? monitor : glfwGetPrimaryMonitor());
+    if (entry->window->fullScreen()) return entry->window->exitFullScreen();
+    std::optional<ui::Monitor> monitor = entry->window->monitor();
+    if (!monitor) monitor = ui::primaryMonitor();
+    if (monitor) entry->window->enterFullScreen(*monitor);
 }
 
-void StagePreviewWindows::enterFullScreen(const std::string& id, GLFWmonitor* monitor) {
-    Entry* entry = entryOf(id);
-    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
-    if (!entry || !mode) return;
-    GLFWwindow* w = entry->window->glfw();
-    if (!entry->fullScreenOn) {
-        glfwGetWindowPos(w, &entry->windowed[0], &entry->windowed[1]);
-        glfwGetWindowSize(w, &entry->windowed[2], &entry->windowed[3]);
-    }
-    // A window manager makes a window full screen on the monitor it stands on: it moves there
-    // first (out of full screen on another monitor).
-    const MonitorArea area = areaOf(monitor);
-    const int* r = entry->windowed;
-    const int x = area.x + std::max(0, (area.w - r[2]) / 2), y = area.y + std::max(0, (area.h - r[3]) / 2);
-    if (!entry->fullScreenOn)
-        glfwSetWindowPos(w, x, y);
-    else if (entry->fullScreenOn != monitor)
-        glfwSetWindowMonitor(w, nullptr, x, y, r[2], r[3], GLFW_DONT_CARE);
-    entry->fullScreenOn = monitor;
-    glfwSetWindowMonitor(w, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+void StagePreviewWindows::enterFullScreen(const std::string& id, const ui::Monitor& monitor) {
+    if (Entry* entry = entryOf(id)) entry->window->enterFullScreen(monitor);
 }
 
 void StagePreviewWindows::exitFullScreen(const std::string& id) {
-    Entry* entry = entryOf(id);
-    if (!entry || !entry->fullScreenOn) return;
-    entry->fullScreenOn = nullptr;
-    const int* r = entry->windowed;
-    glfwSetWindowMonitor(entry->window->glfw(), nullptr, r[0], r[1], r[2], r[3], GLFW_DONT_CARE);
-}
-
-void StagePreviewWindows::monitorDisconnected(GLFWmonitor* monitor) {
-    for (auto& [id, entry] : entries_) {
-        if (entry->fullScreenOn != monitor) continue;
-        entry->fullScreenOn = nullptr;
-        int* r = entry->windowed;
-        // Back where it stood when that place is still on a monitor, else centred on the first.
-        if (!monitorAt(r[0] + r[2] / 2, r[1] + r[3] / 2)) {
-            const MonitorArea area = areaOf(glfwGetPrimaryMonitor());
-            r[0] = area.x + std::max(0, (area.w - r[2]) / 2);
-            r[1] = area.y + std::max(0, (area.h - r[3]) / 2);
-        }
-        glfwSetWindowMonitor(entry->window->glfw(), nullptr, r[0], r[1], r[2], r[3], GLFW_DONT_CARE);
-    }
+    if (Entry* entry = entryOf(id)) entry->window->exitFullScreen();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -706,7 +598,7 @@ void StagePreviewWindows::askForRecording(const std::shared_ptr<PreviewWindowSta
         auto main = ui::UiApp::shared().window("main");
         if (!self || !main) return;
         self->recordingDialog_.present(std::move(options), std::move(chosen));
-        glfwFocusWindow(main->glfw());
+        main->focus();
         ui::requestFrame();
     });
 }

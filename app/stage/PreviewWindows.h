@@ -27,9 +27,9 @@
 class NodeEditorViewModel;
 class ThemeManager;
 class SharedSurface;
-struct GLFWmonitor;
 namespace ui {
 class UiWindow;
+struct Monitor;
 }
 
 // What one window shows; written by the manager, drawn by the window's content.
@@ -105,12 +105,11 @@ public:
 
     // ---- Full screen
     // On the monitor the window stands on (F11), or on the one given; again: back to its place.
+    // A window whose monitor goes away comes back windowed on a monitor that is there.
     void toggleFullScreen(const std::string& id);
-    void enterFullScreen(const std::string& id, GLFWmonitor* monitor);
+    void enterFullScreen(const std::string& id, const ui::Monitor& monitor);
     void exitFullScreen(const std::string& id);
     bool isFullScreen(const std::string& id) const;
-    // A monitor went away: windows full screen on it come back windowed on a monitor that is there.
-    void monitorDisconnected(GLFWmonitor* monitor);
 
     // ---- Recording
     // Asks where to save a recording of the window's node ("Save Recording") and starts it there:

@@ -22,6 +22,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/FrameRequests.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Renderer.h"
 
@@ -42,6 +43,23 @@ constexpr double NoFrame = 1e300;
 constexpr double CaretFrameSeconds = 0.1;
 
 UiWindow* drawingWindow = nullptr;
+
+// The key codes and modifier bits key monitors see are GLFW's.
+static_assert(key::Space == GLFW_KEY_SPACE && key::Comma == GLFW_KEY_COMMA && key::Minus == GLFW_KEY_MINUS &&
+              key::Period == GLFW_KEY_PERIOD && key::Digit0 == GLFW_KEY_0 && key::Digit9 == GLFW_KEY_9);
+static_assert(key::A == GLFW_KEY_A && key::C == GLFW_KEY_C && key::N == GLFW_KEY_N && key::O == GLFW_KEY_O &&
+              key::Q == GLFW_KEY_Q && key::S == GLFW_KEY_S && key::V == GLFW_KEY_V && key::W == GLFW_KEY_W &&
+              key::Z == GLFW_KEY_Z);
+static_assert(key::Escape == GLFW_KEY_ESCAPE && key::Enter == GLFW_KEY_ENTER && key::Tab == GLFW_KEY_TAB &&
+              key::Backspace == GLFW_KEY_BACKSPACE && key::Delete == GLFW_KEY_DELETE && key::Right == GLFW_KEY_RIGHT &&
+              key::Left == GLFW_KEY_LEFT && key::Down == GLFW_KEY_DOWN && key::Up == GLFW_KEY_UP);
+static_assert(key::F10 == GLFW_KEY_F10 && key::F11 == GLFW_KEY_F11 && key::Keypad0 == GLFW_KEY_KP_0 &&
+              key::Keypad9 == GLFW_KEY_KP_9 && key::KeypadDecimal == GLFW_KEY_KP_DECIMAL &&
+              key::KeypadSubtract == GLFW_KEY_KP_SUBTRACT && key::LeftShift == GLFW_KEY_LEFT_SHIFT &&
+              key::RightShift == GLFW_KEY_RIGHT_SHIFT);
+static_assert(modifier::Shift == GLFW_MOD_SHIFT && modifier::Control == GLFW_MOD_CONTROL &&
+              modifier::Alt == GLFW_MOD_ALT && modifier::Super == GLFW_MOD_SUPER &&
+              modifier::CapsLock == GLFW_MOD_CAPS_LOCK && modifier::NumLock == GLFW_MOD_NUM_LOCK);
 
 UiWindow* owner(GLFWwindow* window) { return static_cast<UiWindow*>(glfwGetWindowUserPointer(window)); }
 
@@ -188,6 +206,7 @@ std::shared_ptr<UiWindow> UiWindow::create(const WindowOptions& options) {
     // A full-screen window stays shown when the focus goes to another window (GLFW would minimise
     // it): an output on a projector never goes away by itself.
     glfwSetWindowAttrib(w, GLFW_AUTO_ICONIFY, GLFW_FALSE);
+    if (options.lockKeysAsModifiers) glfwSetInputMode(w, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
     glfwSetWindowUserPointer(w, window.get());
     glfwSetMouseButtonCallback(w, WindowCallbacks::mouseButton);
     glfwSetScrollCallback(w, WindowCallbacks::scroll);
@@ -213,10 +232,12 @@ std::shared_ptr<UiWindow> UiWindow::create(const WindowOptions& options) {
         io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     }
     if (previous && previous != w) glfwMakeContextCurrent(previous);
+    living().push_back(window.get());
     return window;
 }
 
 UiWindow::~UiWindow() {
+    std::erase(living(), this);
     ControlTable::shared().removeWindow(id_);
     if (!kit_) return;
     ofkit::GlTurn turn;
@@ -227,6 +248,11 @@ UiWindow::~UiWindow() {
     glfwMakeContextCurrent(previous == w ? nullptr : previous);
     glfwSetWindowUserPointer(w, nullptr);
     if (ofGetShareRootWindow() == kit_) ofSetShareRootWindow(nullptr);
+}
+
+std::vector<UiWindow*>& UiWindow::living() {
+    static std::vector<UiWindow*> windows;
+    return windows;
 }
 
 GLFWwindow* UiWindow::glfw() const { return std::static_pointer_cast<ofAppGLFWWindow>(kit_)->getGLFWWindow(); }
@@ -297,6 +323,12 @@ void UiWindow::setMinimumSize(int width, int height) {
 bool UiWindow::closeRequested() const { return closeRequested_; }
 void UiWindow::requestClose() { closeRequested_ = true; }
 void UiWindow::makeCurrent() const { glfwMakeContextCurrent(glfw()); }
+void UiWindow::focus() { glfwFocusWindow(glfw()); }
+bool UiWindow::shiftHeld() const {
+    return glfwGetKey(glfw(), GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS || glfwGetKey(glfw(), GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS;
+}
+const void* UiWindow::glContext() const { return glfw(); }
+const void* currentGlContext() { return glfwGetCurrentContext(); }
 
 namespace {
 std::vector<std::function<void()>>& renderedHooks() {

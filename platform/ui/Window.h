@@ -5,7 +5,8 @@
 // window: the first window made becomes the share root) with its own Dear ImGui context and
 // renderer. Its input is queued and given to its own context's frames in order (InputQueue.h),
 // whichever context is current. Each frame the window's `draw` runs inside a borderless
-// full-window ImGui window.
+// full-window ImGui window. It keeps its own place on the desktop: its proportions, and full
+// screen on a monitor (Monitors.h) and back, also when that monitor goes away.
 //
 // UiApp runs the loop on the main thread: wait for events or for the next due work, run the main
 // queue's due work, give each key event to the key monitors, and build and show a frame of each
@@ -20,6 +21,7 @@
 
 #include "platform/ui/Geometry.h"
 #include "platform/ui/InputQueue.h"
+#include "platform/ui/Monitors.h"
 
 struct GLFWwindow;
 struct ImGuiContext;
@@ -41,6 +43,8 @@ struct WindowOptions {
     // Pixels per point: 0 takes the screen's content scale (GLFW's, from the desktop's
     // setting); a test may fix one.
     float contentScale = 0;
+    // Keys typed in the window carry Caps Lock and Num Lock among their modifiers (Keys.h).
+    bool lockKeysAsModifiers = false;
 };
 
 class UiWindow {
@@ -97,10 +101,45 @@ public:
     bool closeRequested() const;
     void requestClose();
     void makeCurrent() const;
+    // Raises the window and gives it the keyboard.
+    void focus();
+    // Whether a Shift key is held down while the window has the keyboard.
+    bool shiftHeld() const;
+    // The window's OpenGL context, as currentGlContext() names it.
+    const void* glContext() const;
+
+    // ---- Its place on the desktop, in screen coordinates (Monitors.h)
+    // Where its content area stands and its size.
+    ScreenRect screenRect() const;
+    void moveTo(int x, int y);
+    // The least size the user can give it.
+    void setMinimumFrameSize(int width, int height);
+    // The monitor its centre stands on; none when it stands on none.
+    std::optional<Monitor> monitor() const;
+    // The user resizes it only at these proportions (width / height); 0 or a ratio that is not a
+    // finite positive number lets them free. The ratio is kept to a thousandth.
+    void keepAspect(double aspect);
+    // Its height follows the proportions, its width and top edge staying; nothing while it is
+    // full screen.
+    void resizeToAspect(double aspect);
+
+    // ---- Full screen
+    // Covers the monitor (from windowed, or from full screen on another one; nothing when the
+    // monitor is gone). The window moves onto the monitor first, as window managers make a
+    // window full screen where it stands. Its windowed frame is kept for exitFullScreen.
+    void enterFullScreen(const Monitor& monitor);
+    // Windowed again at the frame it had before full screen.
+    void exitFullScreen();
+    bool fullScreen() const { return fullScreenOn_ != nullptr; }
+    // The handle of the monitor it covers (null when windowed).
+    const void* fullScreenMonitor() const { return fullScreenOn_; }
 
 private:
     UiWindow() = default;
     friend struct WindowCallbacks;
+    friend struct MonitorEvents;
+    // Every window made and not destroyed yet (a monitor's going away reaches them).
+    static std::vector<UiWindow*>& living();
     std::string id_;
     std::shared_ptr<ofAppBaseWindow> kit_;
     std::unique_ptr<Context> context_;
@@ -120,9 +159,19 @@ private:
     // its place from it, since the X server's pointer may have moved on by the time GLFW reads it.
     std::optional<std::pair<double, double>> pointer_;
     bool closeRequested_ = false;
+    // Full screen: the monitor covered, and the windowed frame to come back to.
+    const void* fullScreenOn_ = nullptr;
+    ScreenRect windowed_;
+    // Its monitor went away while it covered it: windowed again where it stood, or centred on
+    // the primary monitor when that place is on no monitor any more.
+    void monitorGone(const void* monitor);
     int framesLeft_ = 0;    // frames asked for by input and outside changes
     double frameDueAt_ = 0; // a frame asked for at this time (a large number when none)
 };
+
+// The OpenGL context current on this thread (a window's, or the engine's), null when none is:
+// tells the windows' contexts apart.
+const void* currentGlContext();
 
 // Where a key was typed and what has the focus there.
 struct KeyContext {
@@ -142,8 +191,8 @@ public:
     std::vector<std::shared_ptr<UiWindow>> windows() const { return windows_; }
     std::shared_ptr<UiWindow> window(const std::string& id) const;
 
-    // A key monitor sees every key press (GLFW key, modifiers) before the windows do; returning
-    // true swallows the key.
+    // A key monitor sees every key press (key code and modifier bits, Keys.h) before the windows
+    // do; returning true swallows the key.
     using KeyMonitor = std::function<bool(int key, int mods)>;
     [[nodiscard]] std::shared_ptr<void> addKeyMonitor(KeyMonitor monitor);
     // Gives the key to the monitors; `window` names the window it was typed in, which the

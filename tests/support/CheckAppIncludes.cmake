@@ -10,6 +10,8 @@
 #   every view.
 # - A view or a shared piece never names VeloranEngine (the engine client) nor calls a vlr_
 #   function: every edit goes through the editor model.
+# - No file under app/ includes GLFW (its headers, or the kit's GLFW window) nor names it (a glfw
+#   call, a GLFW_ constant or type): windows, monitors, full screen and keys are platform/ui's.
 # System and third-party headers are free. CheckAppIncludesTest.cmake runs it over small trees.
 #   cmake -DROOT=<source folder> -P CheckAppIncludes.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -17,6 +19,7 @@ cmake_minimum_required(VERSION 3.25)
 set(layers client design shell widgets)
 set(project_folders app engine platform tools tests bench fuzz data)
 set(bridge "engine/runtime/bridge/veloran_bridge.h")
+set(glfw_rule "GLFW in app/: windows, monitors and keys go through platform/ui")
 
 file(GLOB_RECURSE files ${ROOT}/app/*.h ${ROOT}/app/*.hpp ${ROOT}/app/*.cpp ${ROOT}/app/*.c)
 set(offending "")
@@ -46,6 +49,8 @@ foreach(file ${files})
     set(rule "")
     if(top STREQUAL "engine" AND NOT header STREQUAL bridge)
       set(rule "an engine header other than the bridge's")
+    elseif(header MATCHES "GLFW")
+      set(rule "${glfw_rule}")
     elseif(header STREQUAL bridge AND NOT folder STREQUAL "client")
       set(rule "the bridge's header outside app/client")
     elseif(view AND under STREQUAL "shell")
@@ -62,8 +67,18 @@ foreach(file ${files})
     endif()
   endforeach()
 
+  # (A line's semicolons split it into several entries: each entry is matched on its own.)
+  set(glfw_pattern "(^|[^A-Za-z0-9_])(glfw[A-Za-z0-9_]*|GLFW[A-Za-z0-9_]*)")
+  file(STRINGS ${file} glfw_lines REGEX "${glfw_pattern}")
+  foreach(line ${glfw_lines})
+    if(line MATCHES "${glfw_pattern}" AND NOT line MATCHES "^[ \t]*(//|\\*|#[ \t]*include)")
+      string(REGEX REPLACE "\\\\?;" " " line "${line}")
+      string(STRIP "${line}" line)
+      list(APPEND offending "${name}: ${line}  [${glfw_rule}]")
+    endif()
+  endforeach()
+
   if(view)
-    # (A line's semicolons split it into several entries: each entry is matched on its own.)
     set(call_pattern "(^|[^A-Za-z0-9_])(VeloranEngine|vlr_[A-Za-z0-9_]*[ \t]*\\()")
     file(STRINGS ${file} calls REGEX "${call_pattern}")
     foreach(call ${calls})

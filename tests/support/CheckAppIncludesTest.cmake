@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 
 # A front end that keeps the rules: the client holds the bridge; a view uses the client, the
 # design system, the shared pieces, platform/ui, its own folder and outside headers; a shared piece
-# uses the client and the design system; and the shell uses anything but the engine.
+# uses the client and the design system; and the shell uses anything but the engine and GLFW.
 function(write_clean_tree root)
   file(REMOVE_RECURSE ${root})
   file(WRITE ${root}/app/client/EngineClient.h
@@ -25,7 +25,9 @@ function(write_clean_tree root)
     "void draw() { model.setValue(1, [] {}); }\n")
   file(WRITE ${root}/app/browsers/Sidebar.cpp "#include <app/widgets/PreviewTile.h>\n")
   file(WRITE ${root}/app/shell/Shell.cpp
-    "#include \"app/canvas/CanvasView.h\"\n#include \"platform/kit/ofLog.h\"\nvoid quit() { VeloranEngine::shared().stop(); }\n")
+    "#include \"app/canvas/CanvasView.h\"\n#include \"platform/kit/ofLog.h\"\n#include \"platform/ui/Keys.h\"\n"
+    "// The keys are GLFW's codes, named by platform/ui.\n"
+    "void quit() { VeloranEngine::shared().stop(); }\n")
   file(WRITE ${root}/app/main.cpp "#include \"app/shell/Shell.h\"\n")
 endfunction()
 
@@ -44,7 +46,12 @@ set(failing_cases
   "view-calls-the-engine|app/canvas/Gestures.cpp|void drop() { VeloranEngine::shared().addNode(1) }\n"
   "view-calls-the-bridge|app/stage/Strip.cpp|void fade() { vlr_set_value(engine, 0.5) }\n"
   "shell-includes-the-bridge|app/shell/Menus.cpp|#include \"engine/runtime/bridge/veloran_bridge.h\"\n"
-  "client-includes-the-engine|app/client/Gateway.cpp|#include \"engine/runtime/EngineLoop.h\"\n")
+  "client-includes-the-engine|app/client/Gateway.cpp|#include \"engine/runtime/EngineLoop.h\"\n"
+  "view-includes-glfw|app/stage/PreviewWindows.cpp|#include <GLFW/glfw3.h>\n|app/stage/PreviewWindows.cpp: .*GLFW in app/"
+  "shell-includes-glfw|app/shell/Shortcuts.cpp|#include \"GLFW/glfw3.h\"\n|app/shell/Shortcuts.cpp: .*GLFW in app/"
+  "entry-includes-the-kits-glfw-window|app/main.cpp|#include \"platform/kit/ofAppGLFWWindow.h\"\n|app/main.cpp: .*GLFW in app/"
+  "view-calls-glfw|app/stage/Output.cpp|void raise() { glfwFocusWindow(window) }\n|app/stage/Output.cpp: .*GLFW in app/"
+  "client-names-a-glfw-key|app/client/Keys.cpp|bool quits(int key) { return key == GLFW_KEY_Q }\n|app/client/Keys.cpp: .*GLFW in app/")
 
 include(${CMAKE_CURRENT_LIST_DIR}/CheckTrees.cmake)
 list(LENGTH failing_cases count)

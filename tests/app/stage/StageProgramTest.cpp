@@ -64,6 +64,7 @@ private:
 
 struct Geometry {
     int x = -1, y = -1, w = 0, h = 0;
+    bool operator==(const Geometry&) const = default;
 };
 
 Geometry geometryOf(const std::string& display, unsigned long window) {
@@ -189,8 +190,7 @@ TEST(StageProgramTest, StageStripsPopOutFullScreenOnTheSecondMonitorAndAMovieSur
     ASSERT_TRUE(program.clickAt("preview-1", ui::Vec2{512, 288}, 3));
     ASSERT_TRUE(program.click("preview-exit-full-screen"));
     ASSERT_TRUE(program.waitUntil([&] {
-        const Geometry g = geometryOf(monitors.name(), preview);
-        return g.x == windowed.x && g.y == windowed.y && g.w == windowed.w && g.h == windowed.h;
+        return geometryOf(monitors.name(), preview) == windowed;
     }));
 
     // Full screen on DUMMY1 again, the audience's screen: the record button shows while the pointer
@@ -244,7 +244,8 @@ TEST(StageProgramTest, StageStripsPopOutFullScreenOnTheSecondMonitorAndAMovieSur
 }
 
 // Under a window manager: an output window full screen on DUMMY1 stays shown when the editor
-// takes the focus (GLFW would minimise a full-screen window that loses it).
+// takes the focus (GLFW would minimise a full-screen window that loses it), and the editor's own
+// full screen leaves it there.
 TEST(StageProgramTest, AFullScreenOutputStaysShownWhenTheEditorTakesTheFocus) {
     if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
     for (const char* tool : {"Xorg", "xrandr", "openbox", "xprop"})
@@ -286,6 +287,18 @@ TEST(StageProgramTest, AFullScreenOutputStaysShownWhenTheEditorTakesTheFocus) {
         return state.find("Normal") == std::string::npos;
     };
     EXPECT_FALSE(veloran::test::until(minimised, 1.5)) << "the output window was minimised";
+    EXPECT_TRUE(fullScreen()) << "the output window left full screen";
+
+    // F11 in the editor: full screen on the primary monitor, DUMMY0, and again back where it was.
+    const Geometry editor = geometryOf(monitors.name(), main);
+    const auto editorAt = [&](const Geometry& want) { return geometryOf(monitors.name(), main) == want; };
+    ASSERT_TRUE(program.key("F11")) << program.log();
+    EXPECT_TRUE(program.waitUntil([&] { return editorAt({0, 0, 1280, 720}); }))
+        << "geometry " << geometryOf(monitors.name(), main).x << "," << geometryOf(monitors.name(), main).w;
+    ASSERT_TRUE(program.key("F11")) << program.log();
+    EXPECT_TRUE(program.waitUntil([&] { return editorAt(editor); }))
+        << "geometry " << geometryOf(monitors.name(), main).x << "," << geometryOf(monitors.name(), main).y << " not "
+        << editor.x << "," << editor.y;
     EXPECT_TRUE(fullScreen()) << "the output window left full screen";
     EXPECT_EQ(program.quit(60), 0) << program.log();
 }
