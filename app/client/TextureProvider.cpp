@@ -38,7 +38,7 @@ TextureProvider::TextureProvider(VeloranEngine& engine) : engine_(engine) {}
 TextureProvider::~TextureProvider() {
     endReads();
     clear();
-    if (glfwGetCurrentContext()) deleteDoomedStills();
+    if (ui::currentGlContext()) deleteDoomedStills();
 }
 
 uint64_t TextureProvider::cachedGeneration(const std::string& id) const {
