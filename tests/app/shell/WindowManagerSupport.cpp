@@ -5,9 +5,16 @@
 
 namespace shelltest {
 
+namespace {
+// Another program on the display may destroy a window between the listing and the questions
+// asked of it: that window is skipped (Xlib's own handler would end the test's process).
+int ignoreVanishedWindow(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
 bool showsWindow(pid_t pid, bool close) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
+    const auto previousHandler = XSetErrorHandler(ignoreVanishedWindow);
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -40,7 +47,9 @@ bool showsWindow(pid_t pid, bool close) {
         if (value) XFree(value);
     }
     if (children) XFree(children);
+    XSync(display, False);  // errors of this scan come to our handler before it is taken back
     XCloseDisplay(display);
+    XSetErrorHandler(previousHandler);
     return shown;
 }
 
