@@ -223,6 +223,36 @@ bool drawLinkRow(float inner, const std::string& url, const ThemeManager& theme)
     return pressed;
 }
 
+// The title, the description and the author, closer to each other than the regions are.
+void drawFields(float inner, ShareStrandSheet& sheet, const ColorTokens& colors) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 8));
+    ImGui::BeginGroup();
+    drawField("share-title-field", inner, sheet.title, "Title (required)");
+    drawDescription(inner, sheet.description, colors);
+    drawField("share-author-field", inner, sheet.author, "Author (optional)");
+    ImGui::EndGroup();
+    ImGui::PopStyleVar();
+}
+
+// The upload, or its outcome; returns the link when "Copy Link" was pressed.
+std::optional<std::string> drawOutcome(float inner, const ShareStrandSheet& sheet, ViewContext& context) {
+    const EditorCommunity& community = context.community;
+    const auto scheme = context.theme.colorScheme();
+    switch (ShareStrandSheet::state(community)) {
+        case ShareStrandSheet::State::editing: break;
+        case ShareStrandSheet::State::uploading: drawUploading(inner, context.theme.colors(), context.now); break;
+        case ShareStrandSheet::State::failed:
+            drawError(inner, std::get<EditorCommunity::ShareError>(**community.shareResult).message,
+                      systemColor(SystemColor::red, scheme));
+            break;
+        case ShareStrandSheet::State::shared:
+            drawSuccess(inner, systemColor(SystemColor::green, scheme));
+            if (const auto url = sheet.link(community); url && drawLinkRow(inner, *url, context.theme)) return url;
+            break;
+    }
+    return std::nullopt;
+}
+
 // Cancel at the leading edge, Share (or Done once shared) at the trailing one; Escape cancels
 // while no field is being typed in, Return presses the primary button while no text is taken.
 void drawButtons(float inner, bool shared, bool canShare, const ThemeManager& theme, SheetInput& input) {
@@ -272,26 +302,9 @@ void ShareStrandSheet::draw(ui::Rect area, ViewContext& context) {
             const float inner = Width - 2 * Pad;
             drawHeadline(inner, colors);
             drawPreview(inner, still_ ? &*still_ : nullptr, colors);
-            // The fields, closer to each other than the regions are.
-            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 8));
-            ImGui::BeginGroup();
-            drawField("share-title-field", inner, title, "Title (required)");
-            drawDescription(inner, description, colors);
-            drawField("share-author-field", inner, author, "Author (optional)");
-            ImGui::EndGroup();
-            ImGui::PopStyleVar();
-            // The upload, or its outcome.
+            drawFields(inner, *this, colors);
+            input.copiedLink = drawOutcome(inner, *this, context);
             const State shown = state(community);
-            if (shown == State::uploading) {
-                drawUploading(inner, colors, context.now);
-            } else if (shown == State::failed) {
-                drawError(inner, std::get<EditorCommunity::ShareError>(**community.shareResult).message,
-                          systemColor(SystemColor::red, context.theme.colorScheme()));
-            } else if (shown == State::shared) {
-                drawSuccess(inner, systemColor(SystemColor::green, context.theme.colorScheme()));
-                if (const auto url = link(community); url && drawLinkRow(inner, *url, context.theme))
-                    input.copiedLink = url;
-            }
             drawButtons(inner, shown == State::shared, canShare(community), context.theme, input);
             if (input.close) ImGui::CloseCurrentPopup();
             ImGui::EndPopup();
