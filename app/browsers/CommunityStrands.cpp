@@ -52,27 +52,54 @@ float heightFor(const SharedStrandInfo& strand) {
     return Pad + PreviewHeight + Spacing + title + author + Spacing + votes + Pad;
 }
 
-void draw(ViewContext& context, const SharedStrandInfo& strand, float width) {
-    const ColorTokens& colors = context.theme.colors();
-    EditorCommunity& community = context.community;
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    const ImVec2 min = ImGui::GetCursorScreenPos();
-    const float height = heightFor(strand);
-    const ImVec2 max(min.x + width, min.y + height);
-    ui::draw::fillRoundedRect(list, min, max, Radius, ds::u32(colors.surface.withOpacity(0.5)));
-    ImGui::PushID(strand.slug.c_str());
-    bool open = false;
-    const std::string payload = dragPayload(strand);
+namespace {
 
-    // 1. The preview.
-    const float inner = width - 2 * Pad;
-    const ImVec2 pMin(min.x + Pad, min.y + Pad), pMax(pMin.x + inner, pMin.y + PreviewHeight);
+// Where the tile's regions stand, from the cursor and the width alone.
+struct TileLayout {
+    ImVec2 min, max;                // the tile
+    float width, height;
+    float inner;                    // the width inside the padding
+    ImVec2 previewMin, previewMax;  // the picture
+    float titleTop, titleHeight, blockHeight;  // the title and the author under it
+    float votesTop;
+};
+
+TileLayout layoutOf(const SharedStrandInfo& strand, ImVec2 min, float width) {
+    TileLayout l;
+    l.min = min;
+    l.width = width;
+    l.height = heightFor(strand);
+    l.max = ImVec2(min.x + width, min.y + l.height);
+    l.inner = width - 2 * Pad;
+    l.previewMin = ImVec2(min.x + Pad, min.y + Pad);
+    l.previewMax = ImVec2(l.previewMin.x + l.inner, l.previewMin.y + PreviewHeight);
+    l.titleTop = l.previewMax.y + Spacing;
+    l.titleHeight = ds::pointSize(ds::font(Font::system(12, FontWeight::semibold))) * 1.25f;
+    l.blockHeight = l.titleHeight +
+                    (hasAuthor(strand) ? 2 + ds::pointSize(ds::font(Font::system(10, FontWeight::regular))) * 1.25f : 0);
+    l.votesTop = l.titleTop + l.blockHeight + Spacing;
+    return l;
+}
+
+// What the user asked for on the tile in a frame.
+struct TileInput {
+    bool open = false, up = false, down = false;
+    std::optional<std::string> copiedLink;
+};
+
+// The picture filling the frame, cropped to keep its proportions; or the placeholder (with a
+// spinner while the picture loads). Returns whether it was clicked.
+bool drawPreview(ViewContext& context, const SharedStrandInfo& strand, const TileLayout& l) {
+    const ColorTokens& colors = context.theme.colors();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 pMin = l.previewMin, pMax = l.previewMax;
+    const float inner = l.inner;
     const bool fetchable = strand.previewUrl && EditorCommunity::isFetchablePreviewUrl(*strand.previewUrl);
     StillTexture* picture = nullptr;
     bool loading = false;
     if (fetchable) {
         PictureCache& cache = PictureCache::shared();
-        picture = cache.remote(*strand.previewUrl, community);
+        picture = cache.remote(*strand.previewUrl, context.community);
         loading = cache.state(*strand.previewUrl) == PictureCache::State::loading;
     }
     ImGui::SetCursorScreenPos(pMin);
@@ -80,7 +107,6 @@ void draw(ViewContext& context, const SharedStrandInfo& strand, float width) {
                                     [&](ui::Vec2) {
         void* texture = picture ? picture->texture() : nullptr;
         if (texture) {
-            // Filling the frame, cropped, keeping its proportions.
             const float frame = inner / PreviewHeight, image = picture->aspect();
             ImVec2 uv0(0, 0), uv1(1, 1);
             if (image > frame) {
@@ -101,58 +127,65 @@ void draw(ViewContext& context, const SharedStrandInfo& strand, float width) {
         ds::drawText(list, symbol, ImVec2((pMin.x + pMax.x - s.x) / 2, (pMin.y + pMax.y - s.y) / 2),
                      ds::u32(colors.textTertiary), glyph);
         if (loading) browserui::spinner(ui::Vec2{(pMin.x + pMax.x) / 2, pMax.y - 14}, 6, colors.textSecondary, context.now);
-    }, payload, strand.title);
+    }, dragPayload(strand), strand.title);
     ImGui::OpenPopupOnItemClick("##strand-menu", ImGuiPopupFlags_MouseButtonRight);
-    open = open || preview.clicked;
     ui::ControlTable::shared().record("community-preview-state-" + strand.slug, ui::Rect{pMin.x, pMin.y, inner, PreviewHeight},
                                       picture ? "picture" : loading ? "loading" : "placeholder", true);
+    return preview.clicked;
+}
 
-    // 2. The title block.
-    float y = pMax.y + Spacing;
+// The title over "by <author>", each cut to the width; returns whether it was clicked.
+bool drawTitleBlock(const SharedStrandInfo& strand, const TileLayout& l, const ColorTokens& colors) {
+    ImDrawList* list = ImGui::GetWindowDrawList();
     const Font titleFont = Font::system(12, FontWeight::semibold), authorFont = Font::system(10, FontWeight::regular);
-    const float titleHeight = ds::pointSize(ds::font(titleFont)) * 1.25f;
-    const float blockHeight =
-        titleHeight + (hasAuthor(strand) ? 2 + ds::pointSize(ds::font(authorFont)) * 1.25f : 0);
-    ImGui::SetCursorScreenPos(ImVec2(pMin.x, y));
-    const std::string title = browserui::fitted(strand.title, titleFont, inner);
-    const std::string author = hasAuthor(strand) ? browserui::fitted("by " + *strand.author, authorFont, inner) : "";
-    const auto block = tileButton("community-title-" + strand.slug, strand.title, ui::Vec2{inner, blockHeight},
+    const float titleHeight = l.titleHeight;
+    ImGui::SetCursorScreenPos(ImVec2(l.previewMin.x, l.titleTop));
+    const std::string title = browserui::fitted(strand.title, titleFont, l.inner);
+    const std::string author = hasAuthor(strand) ? browserui::fitted("by " + *strand.author, authorFont, l.inner) : "";
+    const auto block = tileButton("community-title-" + strand.slug, strand.title, ui::Vec2{l.inner, l.blockHeight},
                                   [&](ui::Vec2 at) {
         ds::drawText(list, ds::font(titleFont), ImVec2(at.x, at.y), ds::u32(colors.textPrimary), title);
         if (!author.empty())
             ds::drawText(list, ds::font(authorFont), ImVec2(at.x, at.y + titleHeight + 2), ds::u32(colors.textSecondary),
                          author);
-    }, payload, strand.title);
+    }, dragPayload(strand), strand.title);
     ImGui::OpenPopupOnItemClick("##strand-menu", ImGuiPopupFlags_MouseButtonRight);
-    open = open || block.clicked;
     if (!author.empty())
         ui::ControlTable::shared().record("community-author-" + strand.slug,
-                                          ui::Rect{pMin.x, y + titleHeight + 2, inner, blockHeight - titleHeight - 2},
+                                          ui::Rect{l.previewMin.x, l.titleTop + titleHeight + 2, l.inner,
+                                                   l.blockHeight - titleHeight - 2},
                                           "by " + *strand.author, true);
-    y += blockHeight + Spacing;
+    return block.clicked;
+}
 
-    // 3. The votes.
-    float x = pMin.x;
-    const auto voteButton = [&](const char* what, const VoteLook& look, int64_t count) {
-        ImFont* symbol = ds::symbols(12);
-        ImFont* countFont = ds::font(Font::system(10, FontWeight::regular));
-        const std::string glyph = ui::symbolText(look.symbol), number = std::to_string(count);
-        const ImVec2 gs = ds::textSize(symbol, glyph), ns = ds::textSize(countFont, number);
-        const float w = gs.x + 2 + ns.x + 8, h = std::max(gs.y, ns.y) + 8;
-        const Color ink = inkOf(look.ink);
-        ImGui::SetCursorScreenPos(ImVec2(x, y));
-        ui::setNextControlId(std::string("community-") + what + "-" + strand.slug);
-        bool clicked = false;
-        DSPlainHitAreaButton(what, ui::Vec2{w - 8, h - 8}, [&](ui::Vec2 at) {
-            ds::drawText(list, symbol, ImVec2(at.x, at.y + (h - 8 - gs.y) / 2), ds::u32(ink), glyph);
-            ds::drawText(list, countFont, ImVec2(at.x + gs.x + 2, at.y + (h - 8 - ns.y) / 2), ds::u32(ink), number);
-        }, [&] { clicked = true; });
-        ui::ControlTable::shared().record(std::string("community-") + what + "-count-" + strand.slug,
-                                          ui::Rect{x, y, w, h}, std::string(look.symbol) + " " + number, true);
-        x += w + 8;
-        return clicked;
-    };
-    const bool up = voteButton("up", upLook(strand.userVote), strand.upvotes);
+// A vote's symbol and count at (x, y) as a plain button; x moves past it. Returns whether it was
+// clicked.
+bool voteButton(const char* what, const VoteLook& look, int64_t count, const std::string& slug, float& x, float y) {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    ImFont* symbol = ds::symbols(12);
+    ImFont* countFont = ds::font(Font::system(10, FontWeight::regular));
+    const std::string glyph = ui::symbolText(look.symbol), number = std::to_string(count);
+    const ImVec2 gs = ds::textSize(symbol, glyph), ns = ds::textSize(countFont, number);
+    const float w = gs.x + 2 + ns.x + 8, h = std::max(gs.y, ns.y) + 8;
+    const Color ink = inkOf(look.ink);
+    ImGui::SetCursorScreenPos(ImVec2(x, y));
+    ui::setNextControlId(std::string("community-") + what + "-" + slug);
+    bool clicked = false;
+    DSPlainHitAreaButton(what, ui::Vec2{w - 8, h - 8}, [&](ui::Vec2 at) {
+        ds::drawText(list, symbol, ImVec2(at.x, at.y + (h - 8 - gs.y) / 2), ds::u32(ink), glyph);
+        ds::drawText(list, countFont, ImVec2(at.x + gs.x + 2, at.y + (h - 8 - ns.y) / 2), ds::u32(ink), number);
+    }, [&] { clicked = true; });
+    ui::ControlTable::shared().record(std::string("community-") + what + "-count-" + slug, ui::Rect{x, y, w, h},
+                                      std::string(look.symbol) + " " + number, true);
+    x += w + 8;
+    return clicked;
+}
+
+// Up, the score, down, from the leading edge.
+void drawVotes(const SharedStrandInfo& strand, const TileLayout& l, const ColorTokens& colors, TileInput& input) {
+    float x = l.previewMin.x;
+    const float y = l.votesTop;
+    input.up = voteButton("up", upLook(strand.userVote), strand.upvotes, strand.slug, x, y);
     {
         ImFont* font = ds::font(Font::system(11, FontWeight::medium));
         const std::string score = std::to_string(strand.score);
@@ -162,29 +195,47 @@ void draw(ViewContext& context, const SharedStrandInfo& strand, float width) {
                          Font::system(11, FontWeight::medium), colors.textPrimary);
         x += s.x + 8;
     }
-    const bool down = voteButton("down", downLook(strand.userVote), strand.downvotes);
+    input.down = voteButton("down", downLook(strand.userVote), strand.downvotes, strand.slug, x, y);
+}
 
-    // The context menu: "Copy Link" (for a plain slug only).
-    if (ImGui::BeginPopup("##strand-menu")) {
-        const auto base = community.communityWebUrl();
-        const auto link = base ? EditorCommunity::strandLink(*base, strand.slug) : std::nullopt;
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        if (ImGui::MenuItem("Copy Link", nullptr, false, link.has_value()) && link)
-            ImGui::SetClipboardText(link->c_str());
-        const ImVec2 itemMax = ImGui::GetItemRectMax();
-        ui::ControlTable::shared().record("community-copy-link-" + strand.slug,
-                                          ui::Rect{at.x, at.y, itemMax.x - at.x, itemMax.y - at.y}, "Copy Link",
-                                          link.has_value());
-        ImGui::EndPopup();
-    }
+// The context menu: "Copy Link" (for a plain slug only, while a web address is configured).
+void drawMenu(const EditorCommunity& community, const SharedStrandInfo& strand, TileInput& input) {
+    if (!ImGui::BeginPopup("##strand-menu")) return;
+    const auto base = community.communityWebUrl();
+    const auto link = base ? EditorCommunity::strandLink(*base, strand.slug) : std::nullopt;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    if (ImGui::MenuItem("Copy Link", nullptr, false, link.has_value()) && link) input.copiedLink = link;
+    const ImVec2 itemMax = ImGui::GetItemRectMax();
+    ui::ControlTable::shared().record("community-copy-link-" + strand.slug,
+                                      ui::Rect{at.x, at.y, itemMax.x - at.x, itemMax.y - at.y}, "Copy Link",
+                                      link.has_value());
+    ImGui::EndPopup();
+}
+
+}  // namespace
+
+void draw(ViewContext& context, const SharedStrandInfo& strand, float width) {
+    const ColorTokens& colors = context.theme.colors();
+    const TileLayout l = layoutOf(strand, ImGui::GetCursorScreenPos(), width);
+    ui::draw::fillRoundedRect(ImGui::GetWindowDrawList(), l.min, l.max, Radius, ds::u32(colors.surface.withOpacity(0.5)));
+    ImGui::PushID(strand.slug.c_str());
+    TileInput input;
+    const bool previewClicked = drawPreview(context, strand, l);
+    const bool titleClicked = drawTitleBlock(strand, l, colors);
+    input.open = previewClicked || titleClicked;
+    drawVotes(strand, l, colors, input);
+    drawMenu(context.community, strand, input);
     ImGui::PopID();
-    ui::ControlTable::shared().record("community-tile-" + strand.slug, ui::Rect{min.x, min.y, width, height}, strand.title,
-                                      true);
-    ImGui::SetCursorScreenPos(min);
-    ImGui::Dummy(ImVec2(width, height));
-    if (open) community.openSharedStrand(strand.slug);
-    if (up) community.voteOnStrand(strand.slug, "up");
-    if (down) community.voteOnStrand(strand.slug, "down");
+    ui::ControlTable::shared().record("community-tile-" + strand.slug,
+                                      ui::Rect{l.min.x, l.min.y, l.width, l.height}, strand.title, true);
+    ImGui::SetCursorScreenPos(l.min);
+    ImGui::Dummy(ImVec2(l.width, l.height));
+    // What was asked for, through the model, once the tile is drawn.
+    EditorCommunity& community = context.community;
+    if (input.copiedLink) ImGui::SetClipboardText(input.copiedLink->c_str());
+    if (input.open) community.openSharedStrand(strand.slug);
+    if (input.up) community.voteOnStrand(strand.slug, "up");
+    if (input.down) community.voteOnStrand(strand.slug, "down");
 }
 
 }  // namespace communitytile

@@ -366,9 +366,10 @@ void CanvasView::drawSwapPopover(ViewContext& context) {
 // Drawing
 
 void CanvasView::draw(ui::Rect area, ViewContext& context) {
-    State& st = *state_;
     EditorGraph& graph = context.graph;
     EditorCanvas& canvas = context.canvas;
+    // The cards stand where the view was before this frame's input moved it: the pins were laid
+    // out there.
     const double scale = *canvas.canvasScale;
     const EditorPoint offset = *canvas.canvasOffset;
 
@@ -377,14 +378,32 @@ void CanvasView::draw(ui::Rect area, ViewContext& context) {
     canvas.viewSize.set(EditorPoint{area.w, area.h});
     takeInput(area, context);
 
+    // Back to front, inside the canvas: the background and its grid, the cables, the cards, the
+    // gestures' overlay and the drop outline.
     const ColorTokens& colors = context.theme.colors();
     ImDrawList* list = ImGui::GetWindowDrawList();
-    const ImVec2 min(area.x, area.y), max(area.maxX(), area.maxY()), size(area.w, area.h);
+    const ImVec2 min(area.x, area.y), max(area.maxX(), area.maxY());
     const Paint paint{list, min, &colors, context.theme.colorScheme()};
     list->PushClipRect(min, max, true);
     list->AddRectFilled(min, max, ink(colors.background));
-    drawGrid(paint, gridLayout(*canvas.canvasOffset, *canvas.canvasScale, area.w, area.h), size);
+    drawGrid(paint, gridLayout(*canvas.canvasOffset, *canvas.canvasScale, area.w, area.h), ImVec2(area.w, area.h));
+    drawCableLayer(paint, context);
+    drawCards(paint, area, offset, scale, context);
+    drawGestureOverlay(paint, offset, scale, context);
+    drawDropTarget(paint, area, context);
+    list->PopClipRect();
 
+    // Over the canvas: the tour's hints, the swap popover, the menu and the image chooser.
+    drawTourHints(paint, area, offset, scale, context);
+    drawSwapPopover(context);
+    drawMenu(context);
+    drawImageChooser(context.canvas);
+}
+
+void CanvasView::drawCableLayer(const Paint& paint, ViewContext& context) {
+    State& st = *state_;
+    EditorGraph& graph = context.graph;
+    EditorCanvas& canvas = context.canvas;
     // The selected cable's highlight fades in and out over 0.1 s.
     const auto& selected = *graph.selectedConnectionId;
     if (selected && selected != st.shownSelection) {
@@ -416,12 +435,15 @@ void CanvasView::draw(ui::Rect area, ViewContext& context) {
             record("cable-" + connection.id, paint.at({x0, y0}), paint.at({x1, y1}), "",
                    selected && *selected == connection.id);
         }
+}
 
-    // The cards, the last on top; cards wholly outside the canvas are left out.
+void CanvasView::drawCards(const Paint& paint, ui::Rect area, EditorPoint offset, double scale, ViewContext& context) {
+    State& st = *state_;
+    // The last on top; cards wholly outside the canvas are left out.
     const bool showHints = context.defaults.boolForKey("showNodeHints", true);
     const Box visible{-40, -40, area.w + 80.0, area.h + 80.0};
     std::unordered_set<std::string> present;
-    for (const NodeModel& node : *graph.nodes) {
+    for (const NodeModel& node : *context.graph.nodes) {
         present.insert(node.id);
         CardLook& look = st.looks[node.id];
         look.swapButton.reset();
@@ -432,14 +454,16 @@ void CanvasView::draw(ui::Rect area, ViewContext& context) {
     }
     for (auto it = st.looks.begin(); it != st.looks.end();)
         it = present.count(it->first) ? std::next(it) : st.looks.erase(it);
+}
 
-    // The gestures' overlay.
-    const OverlayState& overlay = st.gestures.overlay();
+void CanvasView::drawGestureOverlay(const Paint& paint, EditorPoint offset, double scale, ViewContext& context) {
+    const OverlayState& overlay = state_->gestures.overlay();
     std::vector<Box> touched;
     for (const auto& id : overlay.marqueePreviewIds)
-        if (const NodeModel* node = graph.findNode(id)) touched.push_back(nodeRect(*node, offset, scale));
+        if (const NodeModel* node = context.graph.findNode(id)) touched.push_back(nodeRect(*node, offset, scale));
     std::optional<EditorPoint> snapPoint;
-    if (const auto& snap = *canvas.dragSnapPinKey)
+    const auto& pins = *context.canvas.pinPositions;
+    if (const auto& snap = *context.canvas.dragSnapPinKey)
         if (auto found = pins.find(*snap); found != pins.end()) snapPoint = found->second;
     drawOverlay(paint, overlay, touched, snapPoint);
     if (overlay.marqueeRect)
@@ -456,25 +480,26 @@ void CanvasView::draw(ui::Rect area, ViewContext& context) {
             record("canvas-blend-badge", ImVec2(mid.x - 30, mid.y - 36), ImVec2(mid.x + 30, mid.y), "Blend?");
         }
     }
+}
 
+void CanvasView::drawDropTarget(const Paint& paint, ui::Rect area, ViewContext& context) {
     // The outline while a drag hovers the canvas, fading over 0.15 s.
-    st.dropOutline.animateTo(*canvas.isDropTargetActive ? 1.f : 0.f, ui::Animation::easeInOut(0.15));
-    drawDropOutline(paint, size, st.dropOutline.value());
-    if (*canvas.isDropTargetActive) record("canvas-drop-target", min, max, "");
-    list->PopClipRect();
+    State& st = *state_;
+    const bool active = *context.canvas.isDropTargetActive;
+    st.dropOutline.animateTo(active ? 1.f : 0.f, ui::Animation::easeInOut(0.15));
+    drawDropOutline(paint, ImVec2(area.w, area.h), st.dropOutline.value());
+    if (active) record("canvas-drop-target", ImVec2(area.x, area.y), ImVec2(area.maxX(), area.maxY()), "");
+}
 
-    // The tour's hints beside their cards, inside the canvas.
-    if (context.tour)
-        for (const NodeModel& node : *graph.nodes)
-            if (const auto tip = context.tour->nodeTooltip(node)) {
-                const Box card = nodeRect(node, offset, scale);
-                const ImVec2 cardMin = paint.at({card.x, card.y});
-                const ui::Rect drawn = HelpNodeTooltipView(node.id, tip->title, tip->bodyText, tip->side,
-                                                           ui::Rect{cardMin.x, cardMin.y, float(card.w), float(card.h)}, area);
-                record("node-help-" + node.id, ImVec2(drawn.x, drawn.y), ImVec2(drawn.maxX(), drawn.maxY()), tip->title);
-            }
-
-    drawSwapPopover(context);
-    drawMenu(context);
-    drawImageChooser(canvas);
+void CanvasView::drawTourHints(const Paint& paint, ui::Rect area, EditorPoint offset, double scale, ViewContext& context) {
+    // Beside their cards, inside the canvas.
+    if (!context.tour) return;
+    for (const NodeModel& node : *context.graph.nodes)
+        if (const auto tip = context.tour->nodeTooltip(node)) {
+            const Box card = nodeRect(node, offset, scale);
+            const ImVec2 cardMin = paint.at({card.x, card.y});
+            const ui::Rect drawn = HelpNodeTooltipView(node.id, tip->title, tip->bodyText, tip->side,
+                                                       ui::Rect{cardMin.x, cardMin.y, float(card.w), float(card.h)}, area);
+            record("node-help-" + node.id, ImVec2(drawn.x, drawn.y), ImVec2(drawn.maxX(), drawn.maxY()), tip->title);
+        }
 }

@@ -26,6 +26,7 @@
 
 namespace canvas {
 class CanvasGestures;
+struct Paint;
 }
 namespace ui {
 class FileDialog;
@@ -54,6 +55,13 @@ public:
 private:
     struct State;
     void takeInput(ui::Rect area, ViewContext& context);
+    // The layers, back to front. The cards, the overlay and the hints stand at the view's offset
+    // and scale of before the frame's input.
+    void drawCableLayer(const canvas::Paint& paint, ViewContext& context);
+    void drawCards(const canvas::Paint& paint, ui::Rect area, CanvasPoint offset, double scale, ViewContext& context);
+    void drawGestureOverlay(const canvas::Paint& paint, CanvasPoint offset, double scale, ViewContext& context);
+    void drawDropTarget(const canvas::Paint& paint, ui::Rect area, ViewContext& context);
+    void drawTourHints(const canvas::Paint& paint, ui::Rect area, CanvasPoint offset, double scale, ViewContext& context);
     void drawMenu(ViewContext& context);
     void drawSwapPopover(ViewContext& context);
     void drawImageChooser(EditorCanvas& canvas);

@@ -213,16 +213,8 @@ void WelcomeView::draw(ui::Rect area, ViewContext& context) {
         lastFrame_ = -2;
         return;
     }
-    const int frame = ImGui::GetFrameCount();
-    if (lastFrame_ != frame - 1) {  // came into view
-        shownAt_ = ui::UiClock::now();
-        context.browsers.refreshTemplateStrands();
-        context.browsers.refreshStrands();
-    }
-    lastFrame_ = frame;
-    const ColorTokens& colors = context.theme.colors();
+    comeIntoView(context);
     const ui::Rect panel = welcomePanelRect(area);
-
     ImGui::SetNextWindowPos(ImVec2(area.x, area.y));
     ImGui::SetNextWindowSize(ImVec2(area.w, area.h));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -233,29 +225,55 @@ void WelcomeView::draw(ui::Rect area, ViewContext& context) {
     // Over the editor's floating layers (the tour's cards are windows of their own); menus and
     // dialogs stay over it.
     if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    drawBackdrop(area, panel, context);
+    ImGui::PushClipRect(v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), true);
+    const float rowTop = panel.y + drawTitle(panel, context);
+    drawCards(context, panel, rowTop);
+    drawStrandColumns(context, panel, rowTop + CardHeight + StrandGap);
+    drawLaunchCheckbox(context, panel);
+    ImGui::PopClipRect();
+    if (openPanel_.isOpen()) openPanel_.draw();
+    openChosenWorkspace(context);
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+}
+
+void WelcomeView::comeIntoView(ViewContext& context) {
+    const int frame = ImGui::GetFrameCount();
+    if (lastFrame_ != frame - 1) {  // came into view
+        shownAt_ = ui::UiClock::now();
+        context.browsers.refreshTemplateStrands();
+        context.browsers.refreshStrands();
+    }
+    lastFrame_ = frame;
+}
+
+void WelcomeView::drawBackdrop(ui::Rect area, ui::Rect panel, ViewContext& context) {
     ImDrawList* list = ImGui::GetWindowDrawList();
-    // The backdrop: a click outside the panel leaves the screen.
     list->AddRectFilled(ImVec2(area.x, area.y), ImVec2(area.maxX(), area.maxY()), IM_COL32(0, 0, 0, 128));
     ui::setNextControlId("welcome-scrim");
     ds::recordControl(ImVec2(area.x, area.y), ImVec2(area.maxX(), area.maxY()), "", true);
+    // A click outside the panel leaves the screen, and so does Escape, unless it closed a menu or
+    // a list over the screen.
     const ImGuiIO& io = ImGui::GetIO();
     const bool overWindow = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     if (!openPanel_.isOpen() && overWindow && ImGui::IsMouseReleased(0) &&
         !panel.contains({io.MouseClickedPos[0].x, io.MouseClickedPos[0].y}) && !panel.contains({io.MousePos.x, io.MousePos.y}))
         context.panels.dismissWelcomeScreen();
-    // Escape that closed a menu or a list over the screen is theirs.
     const bool popupOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
     const bool popupLately = popupOpen || std::exchange(popupWasOpen_, popupOpen);
     if (!openPanel_.isOpen() && !popupLately && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
         context.panels.dismissWelcomeScreen();
-
     // The panel and its soft shadow.
     ui::draw::softShadow(list, v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), 12.f, IM_COL32(0, 0, 0, 77), 20.f,
                          ImVec2(0, 0));
-    list->AddRectFilled(v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), ds::u32(colors.backgroundSecondary), 12.f);
-    ImGui::PushClipRect(v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), true);
+    list->AddRectFilled(v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}),
+                        ds::u32(context.theme.colors().backgroundSecondary), 12.f);
+}
 
-    // Title block.
+float WelcomeView::drawTitle(ui::Rect panel, ViewContext& context) {
+    const ColorTokens& colors = context.theme.colors();
+    ImDrawList* list = ImGui::GetWindowDrawList();
     const double shownFor = ui::UiClock::now() - shownAt_;
     const WelcomeIntro intro = welcomeIntroAt(shownFor);
     if (shownFor < SubtitleDelay + IntroSeconds) ui::requestFrame();  // the title still rises
@@ -269,26 +287,28 @@ void WelcomeView::draw(ui::Rect area, ViewContext& context) {
                faded(colors.textPrimary, intro.titleOpacity), title, panel.w - 2 * SidePadding, "welcome.title");
     fittedLine(list, subtitleFont, ImVec2(panel.x + SidePadding, panel.y + TitleTop + titleHeight + 8 + intro.subtitleOffset),
                faded(colors.textSecondary, intro.subtitleOpacity), subtitle, panel.w - 2 * SidePadding, "welcome.subtitle");
+    return blockHeight;
+}
 
-    // The three cards share the row.
+void WelcomeView::drawCards(ViewContext& context, ui::Rect panel, float top) {
     const auto cards = welcomeCards(!context.graph.nodes->empty());
-    const float rowTop = panel.y + blockHeight;
     const float cardWidth = (panel.w - 2 * SidePadding - 2 * CardSpacing) / 3;
     constexpr WelcomeAction actions[3] = {WelcomeAction::resume, WelcomeAction::newWorkspace, WelcomeAction::openWorkspace};
     for (int i = 0; i < 3; ++i)
         drawCard(context, cards[size_t(i)], actions[i],
-                 {panel.x + SidePadding + float(i) * (cardWidth + CardSpacing), rowTop, cardWidth, CardHeight});
+                 {panel.x + SidePadding + float(i) * (cardWidth + CardSpacing), top, cardWidth, CardHeight});
+}
 
-    // Templates | Recent.
-    const float strandsTop = rowTop + CardHeight + StrandGap;
-    const ui::Rect row{panel.x + RowPadding, strandsTop, panel.w - 2 * RowPadding, panel.maxY() - RowPadding - strandsTop};
+void WelcomeView::drawStrandColumns(ViewContext& context, ui::Rect panel, float top) {
+    const ui::Rect row{panel.x + RowPadding, top, panel.w - 2 * RowPadding, panel.maxY() - RowPadding - top};
     const float columnWidth = (row.w - 2 * ColumnSpacing - 1) / 2;
     // Templates by name, so they keep their places from one launch to the next.
     std::vector<StrandInfo> templates = *context.browsers.templateStrandsList;
     std::stable_sort(templates.begin(), templates.end(), [](const StrandInfo& a, const StrandInfo& b) { return a.name < b.name; });
     drawColumn(context, "Templates", "template", templates, false, {row.x, row.y, columnWidth, row.h});
-    list->AddRectFilled(ImVec2(row.x + columnWidth + ColumnSpacing, row.y),
-                        ImVec2(row.x + columnWidth + ColumnSpacing + 1, row.maxY()), ds::u32(colors.border));
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(row.x + columnWidth + ColumnSpacing, row.y),
+                                              ImVec2(row.x + columnWidth + ColumnSpacing + 1, row.maxY()),
+                                              ds::u32(context.theme.colors().border));
     // The launch checkbox lies over the Recent column's foot: its placeholder ends above it.
     const bool recentEmpty = context.browsers.strandsList->empty();
     const float recentBottom = recentEmpty ? std::min(row.maxY(), panel.maxY() - CheckboxBottom - CheckboxHeight - 4) : row.maxY();
@@ -301,8 +321,9 @@ void WelcomeView::draw(ui::Rect area, ViewContext& context) {
         };
         return !listed(*context.browsers.templateStrandsList) && !listed(*context.browsers.strandsList);
     });
+}
 
-    // The launch checkbox in the bottom-right corner.
+void WelcomeView::drawLaunchCheckbox(ViewContext& context, ui::Rect panel) {
     const char* label = "Always show at launch";
     const float labelWidth = ds::textSize(ds::font(Font::system(12, FontWeight::regular)), label).x + 28.f;
     // In a layer of its own, so it takes clicks over the strand columns beneath it.
@@ -316,18 +337,15 @@ void WelcomeView::draw(ui::Rect area, ViewContext& context) {
     ImGui::PopStyleVar();
     ImGui::EndChild();
     if (enabled != *context.panels.welcomeScreenEnabled()) context.panels.setWelcomeScreenEnabled(enabled);
+}
 
-    ImGui::PopClipRect();
-    if (openPanel_.isOpen()) openPanel_.draw();
-    if (chosenWorkspace_) {
-        // Opened, the screen goes; a file that cannot be opened is told (by the load) and the
-        // screen stays.
-        EditorPanels& panels = context.panels;
-        panels.loadWorkspace(*chosenWorkspace_, [&panels](bool ok) {
-            if (ok) panels.dismissWelcomeScreen();
-        });
-        chosenWorkspace_.reset();
-    }
-    ImGui::End();
-    ImGui::PopStyleVar(2);
+void WelcomeView::openChosenWorkspace(ViewContext& context) {
+    if (!chosenWorkspace_) return;
+    // Opened, the screen goes; a file that cannot be opened is told (by the load) and the screen
+    // stays.
+    EditorPanels& panels = context.panels;
+    panels.loadWorkspace(*chosenWorkspace_, [&panels](bool ok) {
+        if (ok) panels.dismissWelcomeScreen();
+    });
+    chosenWorkspace_.reset();
 }

@@ -64,6 +64,19 @@ public:
     bool settled() const;
 
 private:
+    // Coming into view restarts the intro and refreshes the strand lists.
+    void comeIntoView(ViewContext& context);
+    // The dimmed backdrop (a click on it or Escape leaves the screen), the panel and its shadow.
+    void drawBackdrop(ui::Rect area, ui::Rect panel, ViewContext& context);
+    // The rising title and subtitle; returns the height of their block.
+    float drawTitle(ui::Rect panel, ViewContext& context);
+    // The three cards in a row from `top`.
+    void drawCards(ViewContext& context, ui::Rect panel, float top);
+    // Templates | Recent from `top` down to the panel's foot.
+    void drawStrandColumns(ViewContext& context, ui::Rect panel, float top);
+    void drawLaunchCheckbox(ViewContext& context, ui::Rect panel);
+    // Opens the file chosen in the Open Workspace dialog.
+    void openChosenWorkspace(ViewContext& context);
     void drawCard(ViewContext& context, const WelcomeCard& card, WelcomeAction action, ui::Rect rect);
     // The strands' tiles under the heading; each records itself as "welcome.<tileId>.<name>".
     void drawColumn(ViewContext& context, const char* heading, const char* tileId,

@@ -87,6 +87,22 @@ void maybeDriven(bool driven, bool usable, ImVec2 about, Draw&& draw) {
     group.end(driven ? DrivenOpacity : 1.f, 1.f, about);
 }
 
+// The frame of the selected control, then a tap anywhere on the control selects it.
+void frameAndSelect(ImVec2 min, ImVec2 max, const ParameterInfo& p, ViewContext& context) {
+    const ColorTokens& colors = theme().colors();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const bool selected = *context.graph.selectedParameterId == std::optional<std::string>(p.id);
+    if (selected) {
+        ui::draw::fillRoundedRect(list, min, max, Radius, ds::u32(colors.accent.withOpacity(0.08)));
+        ui::draw::strokeRoundedRectInside(list, min, max, Radius, ds::u32(colors.accent.withOpacity(0.6)), 1);
+    }
+    if (ImGui::IsMouseClicked(0) && ImGui::IsMouseHoveringRect(min, max) &&
+        ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+        context.graph.selectedParameterId.set(p.id);
+    ui::setNextControlId("param-row-" + p.id);
+    ds::recordControl(min, max, p.name, true, selected);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -334,180 +350,178 @@ float CompactParameterControl::shownSliderValue() const {
 float CompactParameterControl::draw(ui::Vec2 at, float width, const ParameterInfo& p, ViewContext& context) {
     const ParameterControlKind kind = parameterControlKind(p);
     if (kind == ParameterControlKind::none) return 0;
-    const ColorTokens& colors = theme().colors();
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    const float left = at.x + PadX, right = at.x + width - PadX, inner = right - left;
-    float y = at.y + PadY;
-    const bool driven = isDriven(p);
-    const float side = buttonSide();
-    ImFont* name = nameFont();
-    const float line = lineHeight(name);
+    const Span span{at.x + PadX, at.x + width - PadX, at.y + PadY};
     ImGui::PushID(p.id.c_str());
-
+    float y = span.top;
     switch (kind) {
-        case ParameterControlKind::slider: {
-            TrailingRow row{left, right, y, std::max(line, side)};
-            starAndOscillator(row, p, context, true);
-            const std::string value = valueText(shownSliderValue());
-            ImFont* numbers = numberFont();
-            const float vx = row.take(ds::textSize(numbers, value).x);
-            stage::text(list, numbers, ImVec2(vx, y + (row.height - lineHeight(numbers)) / 2), colors.textSecondary, value,
-                        "param-value-" + p.id);
-            nameText(list, row, p);
-            y += row.height + 1;
-            ImGui::SetCursorScreenPos(ImVec2(left, y));
-            {
-                const SliderRange range = sliderRange(p);
-                stage::ColumnScope column(right);
-                maybeDriven(driven, range.usable, ImVec2(left, y), [&] {
-                    ui::setNextControlId("param-slider-" + p.id);
-                    DSSlider(DSBinding<float>([this, range] { return range.shown(shownSliderValue()); },
-                                              [&](const float& v) { setSlider(v, p.id, context.edits); }, &sliderValue),
-                             range.lower, range.upper, std::nullopt, std::nullopt, false, "%.2f");
-                });
-                y = ImGui::GetItemRectMax().y;
-            }
-            break;
-        }
-        case ParameterControlKind::intSlider: {
-            TrailingRow row{left, right, y, std::max(line, side)};
-            starAndOscillator(row, p, context, true);
-            nameText(list, row, p);
-            y += row.height + 1;
-            const float rowHeight = std::max(StepperBox + 8, float(theme().sizing().sliderThumbSize));
-            const float boxTop = y + (rowHeight - StepperBox - 8) / 2;
-            const auto stepButton = [&](const char* symbol, const std::string& id, bool enabled, float x, auto&& act) {
-                ImGui::SetCursorScreenPos(ImVec2(x, boxTop));
-                DSEnabledScope scope(enabled);
-                if (stage::plainButton(
-                        id, ImVec2(StepperBox, StepperBox),
-                        [&](ImVec2 o) {
-                            ui::draw::fillRoundedRect(list, o, ImVec2(o.x + StepperBox, o.y + StepperBox), 3,
-                                                      ds::u32(colors.surface));
-                            const ImVec2 glyph = stage::symbolSize(symbol, 8);
-                            stage::symbol(list, symbol, 8,
-                                          ImVec2(o.x + (StepperBox - glyph.x) / 2, o.y + (StepperBox - glyph.y) / 2),
-                                          enabled ? colors.textPrimary : colors.textPrimary.withOpacity(0.4));
-                        },
-                        symbol))
-                    act();
-            };
-            const float boxWidth = StepperBox + 8;
-            stepButton("minus", "param-minus-" + p.id, canStepDown(p), left, [&] { stepDown(p, context.edits); });
-            const std::string number = integerText(intValue);
-            ImFont* numbers = numberFont();
-            const float numberWidth = std::max(IntegerTextWidth, ds::textSize(numbers, number).x);
-            const float plusX = right - numberWidth - StepperSpacing - boxWidth;
-            stepButton("plus", "param-plus-" + p.id, canStepUp(p), plusX, [&] { stepUp(p, context.edits); });
-            const float sliderLeft = left + boxWidth + StepperSpacing, sliderRight = plusX - StepperSpacing;
-            if (sliderRight > sliderLeft) {
-                const SliderRange range = sliderRange(p);
-                ImGui::SetCursorScreenPos(ImVec2(sliderLeft, y + (rowHeight - float(theme().sizing().sliderThumbSize)) / 2));
-                stage::ColumnScope column(sliderRight);
-                maybeDriven(driven, range.usable, ImVec2(sliderLeft, y), [&] {
-                    ui::setNextControlId("param-stepper-" + p.id);
-                    DSSlider(DSBinding<float>([this, range] { return range.shown(float(intValue)); },
-                                              [&](const float& v) {
-                                                  if (auto rounded = roundedInteger(v))
-                                                      setInteger(*rounded, p.id, context.edits);
-                                              },
-                                              &intValue),
-                             range.lower, range.upper, 1.f, std::nullopt, false, "%.2f");
-                });
-            }
-            const ImVec2 numberSize = ds::textSize(numbers, number);
-            stage::text(list, numbers, ImVec2(right - numberSize.x, y + (rowHeight - numberSize.y) / 2),
-                        colors.textSecondary, number, "param-int-value-" + p.id);
-            y += rowHeight;
-            break;
-        }
-        case ParameterControlKind::optionPicker: {
-            const float height = std::max({line, side, float(theme().sizing().buttonHeightSm)});
-            TrailingRow row{left, right, y, height};
-            starAndOscillator(row, p, context, true);
-            const float menuWidth = std::min(inner * 0.55f, row.right - left);
-            const float mx = row.take(menuWidth);
-            std::vector<DSPickerOption<int64_t>> options;
-            for (size_t i = 0; i < p.options.size(); ++i) options.push_back({int64_t(i), p.options[i]});
-            int64_t chosen = intValue;
-            ImGui::SetCursorScreenPos(ImVec2(mx, y + (height - float(theme().sizing().buttonHeightSm)) / 2));
-            {
-                stage::ColumnScope column(mx + menuWidth);
-                ui::setNextControlId("param-menu-" + p.id);
-                DSPicker(chosen, options, std::nullopt, DSPickerStyle::menu, DSPickerSize::sm);
-            }
-            if (chosen != intValue) setInteger(chosen, p.id, context.edits);
-            nameText(list, row, p);
-            y += height;
-            break;
-        }
-        case ParameterControlKind::toggle: {
-            TrailingRow row{left, right, y, side};
-            starAndOscillator(row, p, context, true);
-            bool on = boolValue;
-            ImGui::SetCursorScreenPos(ImVec2(left, y));
-            ui::setNextControlId("param-switch-" + p.id);
-            DSToggle(on, p.name, DSToggleStyle::switch_, DSToggleSize::sm);
-            if (on != boolValue) setBool(on, p.id, context.edits);
-            y = std::max(y + row.height, ImGui::GetItemRectMax().y);
-            break;
-        }
-        case ParameterControlKind::color: {
-            TrailingRow row{left, right, y, std::max({line, side, 18.f})};
-            starAndOscillator(row, p, context, true);
-            const float wx = row.take(28);
-            ImGui::SetCursorScreenPos(ImVec2(wx, y + (row.height - 18) / 2));
-            ui::setNextControlId("param-color-" + p.id);
-            DSColorPicker(DSBinding<Color>([this] { return colorValue; },
-                                           [&](const Color& c) { setColour(c, p.id, context.edits); }, &colorValue));
-            nameText(list, row, p);
-            y += row.height;
-            break;
-        }
-        case ParameterControlKind::text: {
-            TrailingRow row{left, right, y, line};
-            nameText(list, row, p);
-            y += line + 1;
-            ImGui::SetCursorScreenPos(ImVec2(left, y));
-            {
-                const ds::TextFieldStyle style(colors, name, 4, ImVec2(4, 2));
-                // The field shows the record's text; while it is being edited, what is typed.
-                if (!editingText_) textBuffer_ = p.stringValue;
-                ImGui::SetNextItemWidth(inner);
-                if (ImGui::InputTextWithHint("##text", p.name.c_str(), &textBuffer_))
-                    context.edits.setParameterText(p.id, textBuffer_);
-                editingText_ = ImGui::IsItemActive();
-            }
-            ui::setNextControlId("param-text-" + p.id);
-            ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), textBuffer_, true);
-            y = ImGui::GetItemRectMax().y;
-            break;
-        }
+        case ParameterControlKind::slider: y = drawSlider(span, p, context); break;
+        case ParameterControlKind::intSlider: y = drawStepper(span, p, context); break;
+        case ParameterControlKind::optionPicker: y = drawMenu(span, p, context); break;
+        case ParameterControlKind::toggle: y = drawToggle(span, p, context); break;
+        case ParameterControlKind::color: y = drawColour(span, p, context); break;
+        case ParameterControlKind::text: y = drawText(span, p, context); break;
         case ParameterControlKind::none: break;
     }
-
     // The oscillator's block while it runs.
     if (p.hasOscillator && p.oscillatorEnabled && (kind == ParameterControlKind::slider || kind == ParameterControlKind::intSlider)) {
         if (!oscillator) oscillator = std::make_unique<CompactOscillatorControls>(p);
         y += 1;
-        y += oscillator->draw(ui::Vec2{left, y}, inner, p, context);
+        y += oscillator->draw(ui::Vec2{span.left, y}, span.right - span.left, p, context);
     } else {
         oscillator.reset();
     }
     y += PadY;
     ImGui::PopID();
-
-    // The frame of the selected control, then a tap anywhere on the control selects it.
-    const ImVec2 min(at.x, at.y), max(at.x + width, y);
-    const bool selected = *context.graph.selectedParameterId == std::optional<std::string>(p.id);
-    if (selected) {
-        ui::draw::fillRoundedRect(list, min, max, Radius, ds::u32(colors.accent.withOpacity(0.08)));
-        ui::draw::strokeRoundedRectInside(list, min, max, Radius, ds::u32(colors.accent.withOpacity(0.6)), 1);
-    }
-    if (ImGui::IsMouseClicked(0) && ImGui::IsMouseHoveringRect(min, max) &&
-        ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
-        context.graph.selectedParameterId.set(p.id);
-    ui::setNextControlId("param-row-" + p.id);
-    ds::recordControl(min, max, p.name, true, selected);
+    frameAndSelect(ImVec2(at.x, at.y), ImVec2(at.x + width, y), p, context);
     return y - at.y;
+}
+
+// The name and the value over the slider (none over a range it cannot span).
+float CompactParameterControl::drawSlider(Span span, const ParameterInfo& p, ViewContext& context) {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    float y = span.top;
+    TrailingRow row{span.left, span.right, y, std::max(lineHeight(nameFont()), buttonSide())};
+    starAndOscillator(row, p, context, true);
+    const std::string value = valueText(shownSliderValue());
+    ImFont* numbers = numberFont();
+    const float vx = row.take(ds::textSize(numbers, value).x);
+    stage::text(list, numbers, ImVec2(vx, y + (row.height - lineHeight(numbers)) / 2), theme().colors().textSecondary,
+                value, "param-value-" + p.id);
+    nameText(list, row, p);
+    y += row.height + 1;
+    ImGui::SetCursorScreenPos(ImVec2(span.left, y));
+    const SliderRange range = sliderRange(p);
+    stage::ColumnScope column(span.right);
+    maybeDriven(isDriven(p), range.usable, ImVec2(span.left, y), [&] {
+        ui::setNextControlId("param-slider-" + p.id);
+        DSSlider(DSBinding<float>([this, range] { return range.shown(shownSliderValue()); },
+                                  [&](const float& v) { setSlider(v, p.id, context.edits); }, &sliderValue),
+                 range.lower, range.upper, std::nullopt, std::nullopt, false, "%.2f");
+    });
+    return ImGui::GetItemRectMax().y;
+}
+
+// The name, then minus, an integer slider, plus and the number.
+float CompactParameterControl::drawStepper(Span span, const ParameterInfo& p, ViewContext& context) {
+    const ColorTokens& colors = theme().colors();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const float left = span.left, right = span.right;
+    float y = span.top;
+    TrailingRow row{left, right, y, std::max(lineHeight(nameFont()), buttonSide())};
+    starAndOscillator(row, p, context, true);
+    nameText(list, row, p);
+    y += row.height + 1;
+    const float rowHeight = std::max(StepperBox + 8, float(theme().sizing().sliderThumbSize));
+    const float boxTop = y + (rowHeight - StepperBox - 8) / 2;
+    const auto stepButton = [&](const char* symbol, const std::string& id, bool enabled, float x, auto&& act) {
+        ImGui::SetCursorScreenPos(ImVec2(x, boxTop));
+        DSEnabledScope scope(enabled);
+        if (stage::plainButton(
+                id, ImVec2(StepperBox, StepperBox),
+                [&](ImVec2 o) {
+                    ui::draw::fillRoundedRect(list, o, ImVec2(o.x + StepperBox, o.y + StepperBox), 3, ds::u32(colors.surface));
+                    const ImVec2 glyph = stage::symbolSize(symbol, 8);
+                    stage::symbol(list, symbol, 8, ImVec2(o.x + (StepperBox - glyph.x) / 2, o.y + (StepperBox - glyph.y) / 2),
+                                  enabled ? colors.textPrimary : colors.textPrimary.withOpacity(0.4));
+                },
+                symbol))
+            act();
+    };
+    const float boxWidth = StepperBox + 8;
+    stepButton("minus", "param-minus-" + p.id, canStepDown(p), left, [&] { stepDown(p, context.edits); });
+    const std::string number = integerText(intValue);
+    ImFont* numbers = numberFont();
+    const float numberWidth = std::max(IntegerTextWidth, ds::textSize(numbers, number).x);
+    const float plusX = right - numberWidth - StepperSpacing - boxWidth;
+    stepButton("plus", "param-plus-" + p.id, canStepUp(p), plusX, [&] { stepUp(p, context.edits); });
+    const float sliderLeft = left + boxWidth + StepperSpacing, sliderRight = plusX - StepperSpacing;
+    if (sliderRight > sliderLeft) {
+        const SliderRange range = sliderRange(p);
+        ImGui::SetCursorScreenPos(ImVec2(sliderLeft, y + (rowHeight - float(theme().sizing().sliderThumbSize)) / 2));
+        stage::ColumnScope column(sliderRight);
+        maybeDriven(isDriven(p), range.usable, ImVec2(sliderLeft, y), [&] {
+            ui::setNextControlId("param-stepper-" + p.id);
+            DSSlider(DSBinding<float>([this, range] { return range.shown(float(intValue)); },
+                                      [&](const float& v) {
+                                          if (auto rounded = roundedInteger(v)) setInteger(*rounded, p.id, context.edits);
+                                      },
+                                      &intValue),
+                     range.lower, range.upper, 1.f, std::nullopt, false, "%.2f");
+        });
+    }
+    const ImVec2 numberSize = ds::textSize(numbers, number);
+    stage::text(list, numbers, ImVec2(right - numberSize.x, y + (rowHeight - numberSize.y) / 2), colors.textSecondary,
+                number, "param-int-value-" + p.id);
+    return y + rowHeight;
+}
+
+// The name and a menu of the options, at most 0.55 of the width.
+float CompactParameterControl::drawMenu(Span span, const ParameterInfo& p, ViewContext& context) {
+    const float y = span.top, buttonHeight = float(theme().sizing().buttonHeightSm);
+    const float height = std::max({lineHeight(nameFont()), buttonSide(), buttonHeight});
+    TrailingRow row{span.left, span.right, y, height};
+    starAndOscillator(row, p, context, true);
+    const float menuWidth = std::min((span.right - span.left) * 0.55f, row.right - span.left);
+    const float mx = row.take(menuWidth);
+    std::vector<DSPickerOption<int64_t>> options;
+    for (size_t i = 0; i < p.options.size(); ++i) options.push_back({int64_t(i), p.options[i]});
+    int64_t chosen = intValue;
+    ImGui::SetCursorScreenPos(ImVec2(mx, y + (height - buttonHeight) / 2));
+    {
+        stage::ColumnScope column(mx + menuWidth);
+        ui::setNextControlId("param-menu-" + p.id);
+        DSPicker(chosen, options, std::nullopt, DSPickerStyle::menu, DSPickerSize::sm);
+    }
+    if (chosen != intValue) setInteger(chosen, p.id, context.edits);
+    nameText(ImGui::GetWindowDrawList(), row, p);
+    return y + height;
+}
+
+// A switch labelled with the name.
+float CompactParameterControl::drawToggle(Span span, const ParameterInfo& p, ViewContext& context) {
+    const float y = span.top;
+    TrailingRow row{span.left, span.right, y, buttonSide()};
+    starAndOscillator(row, p, context, true);
+    bool on = boolValue;
+    ImGui::SetCursorScreenPos(ImVec2(span.left, y));
+    ui::setNextControlId("param-switch-" + p.id);
+    DSToggle(on, p.name, DSToggleStyle::switch_, DSToggleSize::sm);
+    if (on != boolValue) setBool(on, p.id, context.edits);
+    return std::max(y + row.height, ImGui::GetItemRectMax().y);
+}
+
+// The name and a colour well 28 x 18.
+float CompactParameterControl::drawColour(Span span, const ParameterInfo& p, ViewContext& context) {
+    const float y = span.top;
+    TrailingRow row{span.left, span.right, y, std::max({lineHeight(nameFont()), buttonSide(), 18.f})};
+    starAndOscillator(row, p, context, true);
+    const float wx = row.take(28);
+    ImGui::SetCursorScreenPos(ImVec2(wx, y + (row.height - 18) / 2));
+    ui::setNextControlId("param-color-" + p.id);
+    DSColorPicker(DSBinding<Color>([this] { return colorValue; }, [&](const Color& c) { setColour(c, p.id, context.edits); },
+                                   &colorValue));
+    nameText(ImGui::GetWindowDrawList(), row, p);
+    return y + row.height;
+}
+
+// The name over a field across the width.
+float CompactParameterControl::drawText(Span span, const ParameterInfo& p, ViewContext& context) {
+    ImFont* name = nameFont();
+    const float line = lineHeight(name);
+    float y = span.top;
+    TrailingRow row{span.left, span.right, y, line};
+    nameText(ImGui::GetWindowDrawList(), row, p);
+    y += line + 1;
+    ImGui::SetCursorScreenPos(ImVec2(span.left, y));
+    {
+        const ds::TextFieldStyle style(theme().colors(), name, 4, ImVec2(4, 2));
+        // The field shows the record's text; while it is being edited, what is typed.
+        if (!editingText_) textBuffer_ = p.stringValue;
+        ImGui::SetNextItemWidth(span.right - span.left);
+        if (ImGui::InputTextWithHint("##text", p.name.c_str(), &textBuffer_)) context.edits.setParameterText(p.id, textBuffer_);
+        editingText_ = ImGui::IsItemActive();
+    }
+    ui::setNextControlId("param-text-" + p.id);
+    ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), textBuffer_, true);
+    return ImGui::GetItemRectMax().y;
 }

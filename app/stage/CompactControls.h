@@ -121,6 +121,18 @@ public:
     std::unique_ptr<CompactOscillatorControls> oscillator;
 
 private:
+    // The padded room of a control: its leading and trailing edges and its top.
+    struct Span {
+        float left, right, top;
+    };
+    // One kind's rows in the span; each returns the y under what it drew.
+    float drawSlider(Span span, const ParameterInfo& param, ViewContext& context);
+    float drawStepper(Span span, const ParameterInfo& param, ViewContext& context);
+    float drawMenu(Span span, const ParameterInfo& param, ViewContext& context);
+    float drawToggle(Span span, const ParameterInfo& param, ViewContext& context);
+    float drawColour(Span span, const ParameterInfo& param, ViewContext& context);
+    float drawText(Span span, const ParameterInfo& param, ViewContext& context);
+
     std::string textBuffer_;
     bool editingText_ = false;
     double stepStart_ = -1;

@@ -4,6 +4,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/widgets/Catalogue.h"
 #include "app/client/EditorBrowsers.h"
@@ -35,6 +36,123 @@ void divider(ImDrawList* list, float x, float y, float width, const ColorTokens&
 
 void record(const std::string& id, ImVec2 min, ImVec2 max, const std::string& text, bool selected = false) {
     ui::ControlTable::shared().record(id, ui::Rect{min.x, min.y, max.x - min.x, max.y - min.y}, text, true, selected);
+}
+
+
+// The browser's rows, top to bottom: a divider, the search row, the chips, a divider, the grid, a
+// divider and Cancel. The grid gives up height in an area too low for all of it; the stack stands
+// in the middle of the area.
+struct BrowserLayout {
+    float searchRow, chipHeight, chipRow, cancelRow, gridHeight;
+    float topDivider, searchTop, chipsTop, gridDivider, gridTop, cancelDivider, cancelTop;
+};
+
+BrowserLayout layoutOf(ui::Rect area) {
+    BrowserLayout l;
+    l.searchRow = SearchPadY + lineHeight(SearchTextSize) + SearchPadY;
+    l.chipHeight = ChipPadY + lineHeight(ChipTextSize) + ChipPadY;
+    l.chipRow = ChipRowPadY + l.chipHeight + ChipRowPadY;
+    l.cancelRow = CancelPadY + lineHeight(CancelTextSize) + CancelPadY;
+    const float rows = Divider + l.searchRow + l.chipRow + Divider + Divider + l.cancelRow;
+    l.gridHeight = std::clamp(area.h - rows, 0.f, NodeInlineBrowserView::GridHeight);
+    const float stack = rows + l.gridHeight;
+    float y = area.y + std::max(0.f, (area.h - stack) / 2);
+    l.topDivider = y;
+    y += Divider;
+    l.searchTop = y;
+    y += l.searchRow;
+    l.chipsTop = y;
+    y += l.chipRow;
+    l.gridDivider = y;
+    y += Divider;
+    l.gridTop = y;
+    y += l.gridHeight;
+    l.cancelDivider = y;
+    y += Divider;
+    l.cancelTop = y;
+    return l;
+}
+
+// The magnifying glass and the field, on a half-clear field colour.
+void drawSearchRow(ui::Rect area, const BrowserLayout& l, std::string& searchText, const ColorTokens& colors) {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const float y = l.searchTop, right = area.maxX();
+    list->AddRectFilled(ImVec2(area.x, y), ImVec2(right, y + l.searchRow), ds::u32(colors.background.withOpacity(0.5)));
+    ImFont* searchFont = ds::font(Font::system(SearchTextSize, FontWeight::regular));
+    ImFont* symbols = ds::symbols(SearchSymbolSize);
+    const std::string glyph = ui::symbolText("magnifyingglass");
+    const ImVec2 symbol = ds::textSize(symbols, glyph);
+    const float centre = y + l.searchRow / 2;
+    ds::drawText(list, symbols, ImVec2(area.x + SearchPadX, centre - symbol.y / 2), ds::u32(colors.textSecondary), glyph);
+    const float fieldX = area.x + SearchPadX + symbol.x + SearchSpacing;
+    ImGui::SetCursorScreenPos(ImVec2(fieldX, y + SearchPadY));
+    ImGui::PushFont(searchFont);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, (lineHeight(SearchTextSize) - ds::pointSize(searchFont)) / 2));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Text, ds::u32(colors.textPrimary));
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, ds::u32(colors.textTertiary));
+    ImGui::SetNextItemWidth(std::max(10.f, right - SearchPadX - fieldX));
+    ImGui::InputTextWithHint("##search", "Search...", &searchText);
+    ImGui::PopStyleColor(3);
+    ImGui::PopStyleVar(2);
+    ImGui::PopFont();
+    record("inline-browser-search", ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), searchText);
+}
+
+// The chips, in a row that scrolls sideways (the wheel scrolls it too); returns the category of
+// a chip clicked.
+std::optional<std::string> drawChips(ui::Rect area, const BrowserLayout& l, const std::vector<std::string>& categories,
+                                     const std::string& selectedCategory, const ColorTokens& colors) {
+    std::optional<std::string> chosen;
+    ImGui::SetCursorScreenPos(ImVec2(area.x, l.chipsTop));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::BeginChild("chips", ImVec2(area.w, l.chipRow), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsWindowHovered() && io.MouseWheel != 0 && io.MouseWheelH == 0)
+        ImGui::SetScrollX(ImGui::GetScrollX() - io.MouseWheel * 20);
+    ImDrawList* chips = ImGui::GetWindowDrawList();
+    const float top = ImGui::GetCursorScreenPos().y + ChipRowPadY, chipHeight = l.chipHeight;
+    float x = ImGui::GetCursorScreenPos().x + ChipRowPadX;
+    for (const std::string& category : categories) {
+        const bool selected = category == selectedCategory;
+        ImFont* font = ds::font(Font::system(ChipTextSize, selected ? FontWeight::semibold : FontWeight::regular));
+        const ImVec2 text = ds::textSize(font, category);
+        const ImVec2 chipMin(x, top), chipMax(x + ChipPadX + text.x + ChipPadX, top + chipHeight);
+        ImGui::PushID(category.c_str());
+        bool hovered = false, held = false;
+        const bool clicked = ds::hitArea("##chip", chipMin, chipMax, true, &hovered, &held);
+        ImGui::PopID();
+        const Color fill = selected ? colors.accent : colors.surface;
+        ui::draw::fillRoundedRect(chips, chipMin, chipMax, chipHeight / 2, ds::u32(held ? fill.withOpacity(0.6) : fill));
+        ds::drawText(chips, font, ImVec2(x + ChipPadX, top + (chipHeight - text.y) / 2),
+                     ds::u32(selected ? colors.textOnAccent : colors.textPrimary), category);
+        record("inline-browser-chip-" + category, chipMin, chipMax, category, selected);
+        if (clicked) chosen = category;
+        x = chipMax.x + ChipSpacing;
+    }
+    // The row's width, for its scrolling.
+    ImGui::SetCursorScreenPos(ImVec2(x - ChipSpacing, top));
+    ImGui::Dummy(ImVec2(ChipRowPadX, chipHeight));
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+    return chosen;
+}
+
+// Cancel across the whole width; returns whether it was clicked.
+bool drawCancelRow(ui::Rect area, const BrowserLayout& l, const ColorTokens& colors) {
+    const float y = l.cancelTop;
+    const ImVec2 rowMin(area.x, y), rowMax(area.maxX(), y + l.cancelRow);
+    bool hovered = false, held = false;
+    const bool cancelled = ds::hitArea("##cancel", rowMin, rowMax, true, &hovered, &held);
+    ImFont* font = ds::font(Font::system(CancelTextSize, FontWeight::regular));
+    const std::string title = "Cancel";
+    const ImVec2 text = ds::textSize(font, title);
+    const Color ink = colors.textSecondary;
+    ds::drawText(ImGui::GetWindowDrawList(), font, ImVec2(area.x + (area.w - text.x) / 2, y + (l.cancelRow - text.y) / 2),
+                 ds::u32(held ? ink.withOpacity(ink.opacity * 0.6) : ink), title);
+    record("inline-browser-cancel", rowMin, rowMax, title);
+    return cancelled;
 }
 
 }  // namespace
@@ -114,6 +232,7 @@ void NodeInlineBrowserView::draw(ui::Rect area, ViewContext& context) {
     if (ended_) return;
     DSThemeScope theme(context.theme);
     const ColorTokens& colors = context.theme.colors();
+    const BrowserLayout l = layoutOf(area);
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 min(area.x, area.y), max(area.maxX(), area.maxY());
     list->PushClipRect(min, max, true);
@@ -121,108 +240,19 @@ void NodeInlineBrowserView::draw(ui::Rect area, ViewContext& context) {
     list->AddRectFilled(min, max, ds::u32(colors.backgroundSecondary));
     record("inline-browser", min, max, "");
 
-    ImFont* searchFont = ds::font(Font::system(SearchTextSize, FontWeight::regular));
-    const float searchRow = SearchPadY + lineHeight(SearchTextSize) + SearchPadY;
-    const float chipHeight = ChipPadY + lineHeight(ChipTextSize) + ChipPadY;
-    const float chipRow = ChipRowPadY + chipHeight + ChipRowPadY;
-    const float cancelRow = CancelPadY + lineHeight(CancelTextSize) + CancelPadY;
-    const float rows = Divider + searchRow + chipRow + Divider + Divider + cancelRow;
-    // The grid gives up height in an area too low for all of it.
-    const float gridHeight = std::clamp(area.h - rows, 0.f, GridHeight);
-    const float stack = rows + gridHeight;
-    // The stack stands in the middle of the area.
-    float y = area.y + std::max(0.f, (area.h - stack) / 2);
-
-    // 1-2. A divider, then the search row on a half-clear field colour.
-    divider(list, area.x, y, area.w, colors);
-    y += Divider;
-    list->AddRectFilled(ImVec2(area.x, y), ImVec2(max.x, y + searchRow), ds::u32(colors.background.withOpacity(0.5)));
-    {
-        ImFont* symbols = ds::symbols(SearchSymbolSize);
-        const std::string glyph = ui::symbolText("magnifyingglass");
-        const ImVec2 symbol = ds::textSize(symbols, glyph);
-        const float centre = y + searchRow / 2;
-        ds::drawText(list, symbols, ImVec2(area.x + SearchPadX, centre - symbol.y / 2), ds::u32(colors.textSecondary),
-                     glyph);
-        const float fieldX = area.x + SearchPadX + symbol.x + SearchSpacing;
-        ImGui::SetCursorScreenPos(ImVec2(fieldX, y + SearchPadY));
-        ImGui::PushFont(searchFont);
-        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, (lineHeight(SearchTextSize) - ds::pointSize(searchFont)) / 2));
-        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
-        ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-        ImGui::PushStyleColor(ImGuiCol_Text, ds::u32(colors.textPrimary));
-        ImGui::PushStyleColor(ImGuiCol_TextDisabled, ds::u32(colors.textTertiary));
-        ImGui::SetNextItemWidth(std::max(10.f, max.x - SearchPadX - fieldX));
-        ImGui::InputTextWithHint("##search", "Search...", &searchText);
-        ImGui::PopStyleColor(3);
-        ImGui::PopStyleVar(2);
-        ImGui::PopFont();
-        record("inline-browser-search", ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), searchText);
-    }
-    y += searchRow;
-
-    // 3. The chips, in a row that scrolls sideways (the wheel scrolls it too).
+    divider(list, area.x, l.topDivider, area.w, colors);
+    drawSearchRow(area, l, searchText, colors);
     shown(context.browsers);  // the categories, asked once
-    ImGui::SetCursorScreenPos(ImVec2(area.x, y));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::BeginChild("chips", ImVec2(area.w, chipRow), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
-    {
-        const ImGuiIO& io = ImGui::GetIO();
-        if (ImGui::IsWindowHovered() && io.MouseWheel != 0 && io.MouseWheelH == 0)
-            ImGui::SetScrollX(ImGui::GetScrollX() - io.MouseWheel * 20);
-        ImDrawList* chips = ImGui::GetWindowDrawList();
-        const float top = ImGui::GetCursorScreenPos().y + ChipRowPadY;
-        float x = ImGui::GetCursorScreenPos().x + ChipRowPadX;
-        for (const std::string& category : cache_.categories) {
-            const bool selected = category == selectedCategory;
-            ImFont* font = ds::font(Font::system(ChipTextSize, selected ? FontWeight::semibold : FontWeight::regular));
-            const ImVec2 text = ds::textSize(font, category);
-            const ImVec2 chipMin(x, top), chipMax(x + ChipPadX + text.x + ChipPadX, top + chipHeight);
-            ImGui::PushID(category.c_str());
-            bool hovered = false, held = false;
-            const bool clicked = ds::hitArea("##chip", chipMin, chipMax, true, &hovered, &held);
-            ImGui::PopID();
-            const Color fill = selected ? colors.accent : colors.surface;
-            ui::draw::fillRoundedRect(chips, chipMin, chipMax, chipHeight / 2, ds::u32(held ? fill.withOpacity(0.6) : fill));
-            ds::drawText(chips, font, ImVec2(x + ChipPadX, top + (chipHeight - text.y) / 2),
-                         ds::u32(selected ? colors.textOnAccent : colors.textPrimary), category);
-            record("inline-browser-chip-" + category, chipMin, chipMax, category, selected);
-            if (clicked) selectedCategory = category;
-            x = chipMax.x + ChipSpacing;
-        }
-        // The row's width, for its scrolling.
-        ImGui::SetCursorScreenPos(ImVec2(x - ChipSpacing, top));
-        ImGui::Dummy(ImVec2(ChipRowPadX, chipHeight));
-    }
-    ImGui::EndChild();
-    ImGui::PopStyleVar();
-    y += chipRow;
-
-    // 4-5. A divider, then the grid of tiles; a tile is made as it comes into view.
-    divider(list, area.x, y, area.w, colors);
-    y += Divider;
+    if (auto chosen = drawChips(area, l, cache_.categories, selectedCategory, colors))
+        selectedCategory = std::move(*chosen);
+    // A tile is made as it comes into view.
+    divider(list, area.x, l.gridDivider, area.w, colors);
     const auto& items = shown(context.browsers);
     holdsPreviews_ = true;
-    const auto picked = drawPreviewGrid("grid", ui::Rect{area.x, y, area.w, gridHeight}, items, !isShaderBrowser_,
+    const auto picked = drawPreviewGrid("grid", ui::Rect{area.x, l.gridTop, area.w, l.gridHeight}, items, !isShaderBrowser_,
                                         PreviewGridStyle{2, GridSpacing, GridPad}, tiles_, context);
-    y += gridHeight;
-
-    // 6-7. A divider, then Cancel across the whole width.
-    divider(list, area.x, y, area.w, colors);
-    y += Divider;
-    bool cancelled = false;
-    {
-        const ImVec2 rowMin(area.x, y), rowMax(max.x, y + cancelRow);
-        bool hovered = false, held = false;
-        cancelled = ds::hitArea("##cancel", rowMin, rowMax, true, &hovered, &held);
-        ImFont* font = ds::font(Font::system(CancelTextSize, FontWeight::regular));
-        const std::string title = "Cancel";
-        const ImVec2 text = ds::textSize(font, title);
-        const Color ink = colors.textSecondary;
-        ds::drawText(list, font, ImVec2(area.x + (area.w - text.x) / 2, y + (cancelRow - text.y) / 2),
-                     ds::u32(held ? ink.withOpacity(ink.opacity * 0.6) : ink), title);
-        record("inline-browser-cancel", rowMin, rowMax, title);
-    }
+    divider(list, area.x, l.cancelDivider, area.w, colors);
+    const bool cancelled = drawCancelRow(area, l, colors);
 
     ImGui::PopID();
     list->PopClipRect();
