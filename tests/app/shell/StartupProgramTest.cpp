@@ -84,8 +84,11 @@ TEST(StartupProgramTest, TheWindowClosesMidStartUpTheProgressShowsWhilePreviewsR
     // The next start renders the previews the first did not keep, showing how many of how many are
     // done below "Initializing Engine...", until the editor shows.
     fs::remove(log);
-    const Environment watched = {
-        {"VLR_UI_DUMP", dump.string()}, {"VLR_UI_PROGRESS_SCREENSHOT", progressShot.string()}, {"VLR_STARTUP_REPORT", report.string()}};
+    // (The previews may all render within a second: the control table is written every 50 ms.)
+    const Environment watched = {{"VLR_UI_DUMP", dump.string()},
+                                 {"VLR_UI_DUMP_INTERVAL", "0.05"},
+                                 {"VLR_UI_PROGRESS_SCREENSHOT", progressShot.string()},
+                                 {"VLR_STARTUP_REPORT", report.string()}};
     pid = spawnProgram(watched, log);
     ASSERT_GT(pid, 0);
     const std::regex progress("Preparing previews ([0-9]+) of 170");
