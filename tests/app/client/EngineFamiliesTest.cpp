@@ -546,6 +546,7 @@ TEST_F(GatewayTest, AudioOperationsReachTheCurrentSource) {
 TEST_F(GatewayTest, MidiLearningBindsAControlAndTheEventReachesTheMainThread) {
     ASSERT_TRUE(miditest::waitForJack()) << "no JACK server answers: start one with `jackd --no-realtime -d dummy` "
                                             "(scripts/test.sh does)";
+    ASSERT_TRUE(miditest::engineTakesJackMidi()) << miditest::JackMidiHint;
     miditest::JackSender sender;
     std::vector<MidiInputInfo> inputs;
     auto senderInput = [&]() -> std::optional<MidiInputInfo> {

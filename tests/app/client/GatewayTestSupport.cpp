@@ -6,7 +6,6 @@
 #include <iterator>
 #include <thread>
 
-#include "platform/midi/ofxMidi.h"
 #include "platform/ui/MainQueue.h"
 
 namespace clienttest {
@@ -85,13 +84,6 @@ std::string queryValue(const std::string& target, const std::string& name) {
 }
 
 void GatewayTest::SetUp() {
-    // The test main switches MIDI off; the gateway's engine takes it over the run's JACK server
-    // when one answers (its ports open on the first tick), so that the MIDI test's port reaches it.
-    static const bool midiOverJack = [] {
-        if (ofxMidi::jackServerRunning()) setenv("VLR_MIDI_API", "jack", 1);
-        return true;
-    }();
-    (void)midiOverJack;
     ui::MainQueue::shared().bindToCurrentThread();
     ASSERT_TRUE(engine().initialize()) << "the engine did not start: run the client tests under xvfb-run -a";
     engine().start();

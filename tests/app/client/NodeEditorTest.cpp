@@ -1011,6 +1011,7 @@ TEST_F(NodeEditorTest, TheStrandListFollowsStrandsSavedThroughTheGateway) {
 
 TEST_F(NodeEditorTest, ALearnedMidiControlShowsInTheSelectedNodesInspector) {
     if (!miditest::waitForJack()) GTEST_SKIP() << "no JACK server answers (scripts/test.sh starts one)";
+    ASSERT_TRUE(miditest::engineTakesJackMidi()) << miditest::JackMidiHint;
     miditest::JackSender sender;
     ASSERT_TRUE(pumpUntil(
         [&] {

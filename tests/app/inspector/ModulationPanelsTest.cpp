@@ -15,20 +15,12 @@
 #include "app/inspector/PositionPads.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/EditorLayout.h"
-#include "platform/midi/ofxMidi.h"
 #include "tests/app/inspector/InspectorTestSupport.h"
 #include "tests/engine/midi/MidiTestSupport.h"
 
 using namespace inspectortest;
 
 namespace {
-
-// The engine of this program takes MIDI over the run's JACK server when one answers (it is made
-// once per process, so before the first test), so that a test's own port reaches it.
-const bool midiOverJack = [] {
-    if (ofxMidi::jackServerRunning()) setenv("VLR_MIDI_API", "jack", 1);
-    return true;
-}();
 
 
 // Clicks the control; true when the click sent nothing to the engine.
@@ -153,6 +145,7 @@ TEST(ModulationPanelsTest, AnAudioDriverIsAssignedAndRemoved) {
 
 TEST(ModulationPanelsTest, MidiIsLearnedFromAJackPortCancelledAndStoppedByHiding) {
     if (!miditest::waitForJack()) GTEST_SKIP() << "no JACK server answers (scripts/test.sh starts one)";
+    ASSERT_TRUE(miditest::engineTakesJackMidi()) << miditest::JackMidiHint;
     miditest::JackSender knob("knob");
     Inspector inspector;
     ASSERT_NO_FATAL_FAILURE(inspector.start());

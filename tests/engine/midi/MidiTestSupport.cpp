@@ -64,6 +64,11 @@ void JackSender::send(const std::vector<unsigned char>& bytes) {
     pending_.push_back(bytes);
 }
 
+bool engineTakesJackMidi() {
+    const char* api = std::getenv("VLR_MIDI_API");
+    return api && std::string(api) == "jack";
+}
+
 void MidiEngineTest::SetUp() {
     setenv("VLR_MIDI_API", "jack", 1);
     ASSERT_TRUE(vlr_initialize()) << "the engine did not start: run the MIDI tests under xvfb-run -a";

@@ -21,6 +21,11 @@ namespace miditest {
 // True once a JACK server answers (waits up to five seconds for one that is starting).
 bool waitForJack();
 
+// Whether this process's engines take MIDI over JACK: CTest gives the tests that learn from a JACK
+// port VLR_MIDI_API=jack; every other test's engine has MIDI off.
+bool engineTakesJackMidi();
+inline constexpr const char* JackMidiHint = "this test's engine has MIDI off: run it with VLR_MIDI_API=jack (CTest does)";
+
 // An output port of a JACK client of the test, "veloran-test-<pid>-<n>:<port>", whose bytes go out
 // as they are, one message per call, in the next cycle.
 class JackSender {
