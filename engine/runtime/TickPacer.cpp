@@ -44,9 +44,10 @@ void TickPacer::wakePromptly() {
     SchedulingAttributes attributes{};
     if (syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0) != 0) return;
     if (attributes.policy != SCHED_OTHER) return;
-    // The same policy and nice value; kernels without custom slices ignore the runtime.
+    // The same policy and nice value; kernels without custom slices ignore the runtime. Threads
+    // this one starts (workers of the engine's tasks) get the default slice again.
     attributes.size = sizeof attributes;
-    attributes.flags &= ResetOnFork;
+    attributes.flags = ResetOnFork;
     attributes.runtime = ShortSliceNs;
     attributes.deadline = attributes.period = 0;
     syscall(SYS_sched_setattr, 0, &attributes, 0);

@@ -33,9 +33,9 @@ public:
     // Asks the kernel to wake the calling thread on time: the shortest timer slack (a sleep ends
     // at its deadline, not up to 50 µs after it) and, where the kernel's fair scheduler takes
     // one, a short time slice, with which a thread that wakes takes the core from one that has
-    // been computing instead of waiting for the end of that one's slice. Neither needs privileges
-    // nor changes the thread's share of the processor; a thread under another policy (one a
-    // user gave the program) keeps it.
+    // been computing instead of waiting for the end of that one's slice (threads it starts later
+    // get the default slice). Neither needs privileges nor changes the thread's share of the
+    // processor; a thread under another policy (one a user gave the program) keeps it.
     static void wakePromptly();
 
 private:

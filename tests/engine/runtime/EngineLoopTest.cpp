@@ -213,7 +213,8 @@ TEST_F(EngineLoopTest, TheThreadTicksSixtyTimesASecond) {
 }
 
 // The engine thread asks to be woken on time: the shortest timer slack and, where the kernel shows
-// the fair scheduler's slices, a short one; its policy and nice value stay the caller's.
+// the fair scheduler's slices, a short one, which a thread it starts does not inherit; its policy
+// and nice value stay the caller's.
 TEST_F(EngineLoopTest, TheEngineThreadAsksToBeWokenOnTime) {
     struct Attributes {
         unsigned long slack = 0;
@@ -223,7 +224,7 @@ TEST_F(EngineLoopTest, TheEngineThreadAsksToBeWokenOnTime) {
     auto read = [] {
         Attributes a;
         a.slack = static_cast<unsigned long>(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
-        a.policy = sched_getscheduler(0);
+        a.policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
         a.nice = getpriority(PRIO_PROCESS, 0);  // the calling thread's
         std::ifstream sched("/proc/thread-self/sched");
         for (std::string line; std::getline(sched, line);)
@@ -233,13 +234,20 @@ TEST_F(EngineLoopTest, TheEngineThreadAsksToBeWokenOnTime) {
     const Attributes caller = read();
     vlr_start_engine_thread();
     Attributes engine;
-    ASSERT_TRUE(loop().runSync([&] { engine = read(); }, nullptr));
+    Attributes started;
+    ASSERT_TRUE(loop().runSync(
+        [&] {
+            engine = read();
+            std::thread([&] { started = read(); }).join();
+        },
+        nullptr));
     vlr_stop_engine_thread();
     EXPECT_LE(engine.slack, 1000u);
     EXPECT_EQ(engine.policy, caller.policy);
     EXPECT_EQ(engine.nice, caller.nice);
     if (caller.slice > 0) {
         EXPECT_LT(engine.slice, caller.slice);
+        EXPECT_EQ(started.slice, caller.slice);
     }
 }
 
