@@ -18,9 +18,13 @@
 //                             640 x 360 (0: an empty graph); a task re-posted every tick stamps the
 //                             tick's start. Counters: hz (ticks a second), jitter_p50_ms,
 //                             jitter_p99_ms and jitter_max_ms (how far each gap between two starts
-//                             is from 1/60 s), phase_p99_ms (how far the starts are from the 60 Hz
-//                             grid laid from the first: drift shows there) and engine_cpu_percent
-//                             (the engine thread's processor time, of one core).
+//                             is from 1/60 s: the cadence a viewer sees), late_p99_ms and
+//                             late_max_ms (how far each start is behind the deadline the engine's
+//                             pacer set for it, the pacer replayed over the starts: wake-up and
+//                             scheduling delays show there), late_over_1ms (starts more than 1 ms
+//                             behind) and engine_cpu_percent (the engine thread's processor time,
+//                             of one core). Run it on two cores of its own, quiet and beside a load
+//                             on the same cores (stress-ng --cpu 2 --taskset 0,1).
 //
 // The bare chain is what a hand-written GL program needs for the same pictures: per node, bind the
 // node's frame buffer, clear it once, use the program, set its uniforms at locations looked up once,
@@ -56,6 +60,7 @@
 #include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/runtime/EngineLoop.h"
+#include "engine/runtime/TickPacer.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderCatalogue.h"
@@ -435,7 +440,7 @@ void BM_TickCadence(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) loop->tick();  // programs and buffers warmed up
     glFinish();
     constexpr double Period = 1.0 / 60.0;
-    std::vector<double> phase, jitter;
+    std::vector<double> late, jitter;
     double hz = 0, cpuPercent = 0;
     for (auto _ : state) {
         TickStamps ticks;
@@ -454,11 +459,14 @@ void BM_TickCadence(benchmark::State& state) {
         const auto stamps = ticks.stamps();
         state.SetIterationTime(wall);
         if (stamps.size() < 2) return state.SkipWithError("the engine thread did not tick");
-        // Each gap against the period, each start against the grid laid from the first.
+        // Each gap against the period, each start against the deadline the pacer gave it (a stamp
+        // comes microseconds after the pacer read the clock for that tick).
+        TickPacer pacer(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(Period)));
+        auto due = pacer.begin(stamps[0]);
         for (size_t i = 1; i < stamps.size(); ++i) {
-            const double at = seconds(stamps[i] - stamps[0]);
-            phase.push_back(std::fabs(at - std::round(at / Period) * Period) * 1e3);
+            late.push_back(std::max(seconds(stamps[i] - due), 0.0) * 1e3);
             jitter.push_back(std::fabs(seconds(stamps[i] - stamps[i - 1]) - Period) * 1e3);
+            due = pacer.begin(stamps[i]);
         }
         hz = double(stamps.size() - 1) / seconds(stamps.back() - stamps.front());
         cpuPercent = 100.0 * cpu / wall;
@@ -469,7 +477,10 @@ void BM_TickCadence(benchmark::State& state) {
     state.counters["jitter_p50_ms"] = quantile(jitter, 0.5);
     state.counters["jitter_p99_ms"] = quantile(jitter, 0.99);
     state.counters["jitter_max_ms"] = quantile(jitter, 1.0);
-    state.counters["phase_p99_ms"] = quantile(phase, 0.99);
+    state.counters["late_p99_ms"] = quantile(late, 0.99);
+    state.counters["late_max_ms"] = quantile(late, 1.0);
+    state.counters["late_over_1ms"] =
+        static_cast<double>(std::count_if(late.begin(), late.end(), [](double ms) { return ms > 1.0; }));
     state.counters["engine_cpu_percent"] = cpuPercent;
 }
 
@@ -481,7 +492,7 @@ void pairArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_TickVsBare)->Apply(pairArguments)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineTickShared)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishSharedFrames)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TickCadence)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_TickCadence)->Arg(0)->Arg(1)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_TickShown)
     ->ArgsProduct({{1, 10, 50, 200}, {0, 1, 2}})
     ->MinTime(2.0)

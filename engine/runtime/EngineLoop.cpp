@@ -487,6 +487,7 @@ void EngineLoop::threadMain() {
         report(nullptr);
         ready = false;
     }
+    TickPacer::wakePromptly();
     TickPacer pacer(FramePeriod);
     while (ready && engineRunning.load(std::memory_order_acquire)) {
         const auto next = pacer.begin(TickPacer::Clock::now());

@@ -5,10 +5,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include <nlohmann/json.hpp>
 
@@ -206,10 +212,49 @@ TEST_F(EngineLoopTest, TheThreadTicksSixtyTimesASecond) {
     EXPECT_GE(counted, 20) << "the thread sleeps far past its ticks' deadlines";
 }
 
-// The ticks' deadlines: one period apart from the first tick on; a tick that starts late but less
-// than a period after its deadline keeps the grid (the next one is due on it), one that starts
-// later lays the grid again from its own start.
-TEST(TickPacerTest, DeadlinesStayOnTheGridAndALateTickIsNotMadeUpInABurst) {
+// The engine thread asks to be woken on time: the shortest timer slack and, where the kernel shows
+// the fair scheduler's slices, a short one, which a thread it starts does not inherit; its policy
+// and nice value stay the caller's.
+TEST_F(EngineLoopTest, TheEngineThreadAsksToBeWokenOnTime) {
+    struct Attributes {
+        unsigned long slack = 0;
+        int policy = -1, nice = 0;
+        long slice = -1;  // nanoseconds; -1 where the kernel does not show it
+    };
+    auto read = [] {
+        Attributes a;
+        a.slack = static_cast<unsigned long>(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
+        a.policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+        a.nice = getpriority(PRIO_PROCESS, 0);  // the calling thread's
+        std::ifstream sched("/proc/thread-self/sched");
+        for (std::string line; std::getline(sched, line);)
+            if (line.rfind("se.slice", 0) == 0) a.slice = std::atol(line.substr(line.find(':') + 1).c_str());
+        return a;
+    };
+    const Attributes caller = read();
+    vlr_start_engine_thread();
+    Attributes engine;
+    Attributes started;
+    ASSERT_TRUE(loop().runSync(
+        [&] {
+            engine = read();
+            std::thread([&] { started = read(); }).join();
+        },
+        nullptr));
+    vlr_stop_engine_thread();
+    EXPECT_LE(engine.slack, 1000u);
+    EXPECT_EQ(engine.policy, caller.policy);
+    EXPECT_EQ(engine.nice, caller.nice);
+    if (caller.slice > 0) {
+        EXPECT_LT(engine.slice, caller.slice);
+        EXPECT_EQ(started.slice, caller.slice);
+    }
+}
+
+// The ticks' deadlines: one period apart from the first tick on; a tick that starts at most a
+// millisecond behind its deadline keeps the grid (the next one is due on it), one that starts
+// later lays the grid again from its own start, so the tick after it comes a whole period later.
+TEST(TickPacerTest, WakeUpDelaysKeepTheGridAndALateTickIsFollowedAWholePeriodLater) {
     using namespace std::chrono;
     using Ms = duration<double, std::milli>;
     struct Case {
@@ -220,7 +265,8 @@ TEST(TickPacerTest, DeadlinesStayOnTheGridAndALateTickIsNotMadeUpInABurst) {
     const Case cases[] = {
         {"on time", {0, 10, 20, 30}, {10, 20, 30, 40}},
         {"woken a little late", {0, 10.4, 20.9, 30}, {10, 20, 30, 40}},
-        {"one long tick", {0, 10, 25, 30, 40}, {10, 20, 30, 40, 50}},
+        {"one long tick", {0, 10, 25, 35, 45}, {10, 20, 35, 45, 55}},
+        {"woken late", {0, 10, 21.5, 31.5}, {10, 20, 31.5, 41.5}},
         {"far behind", {0, 10, 45, 55}, {10, 20, 55, 65}},
     };
     for (const Case& c : cases) {
