@@ -264,9 +264,9 @@ void WelcomeView::comeIntoView(ViewContext& context) {
 
 void WelcomeView::drawBackdrop(ui::Rect area, ui::Rect panel, ViewContext& context) {
     ImDrawList* list = ImGui::GetWindowDrawList();
-    // The opaque panel hides what lies under it more than its corners' radius inside its edges:
-    // neither the dimming nor the shadow is drawn there, the software renderer paying for every
-    // pixel of a screen that redraws while its title rises.
+    // The opaque panel hides what lies under it: the dimming leaves out the panel inset by its
+    // corners' radius and the shadow its inside, the software renderer paying for every pixel of a
+    // screen that redraws while its title rises.
     const ui::Rect hidden{panel.x + PanelRadius, panel.y + PanelRadius, panel.w - 2 * PanelRadius, panel.h - 2 * PanelRadius};
     fillAround(list, area, hidden, IM_COL32(0, 0, 0, 128));
     ui::setNextControlId("welcome-scrim");
