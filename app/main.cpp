@@ -98,9 +98,10 @@ long long steadyNanoseconds() {
 // VLR_STARTUP_REPORT=<file>: how the start-up went, for the start-up benchmark. One second after
 // the first editor frame was drawn, "<name> <value>" lines: the steady clock (ns) at main, when the
 // engine was ready and when that frame was drawn; the longest turn of the main loop (the time
-// between two turns, 16.7 ms when nothing holds it up) from the first turn until the engine was
-// ready, until that frame, and in the second after it (ms); the resident memory then (kB); and the
-// catalogue previews rendered rather than read from the cache.
+// between two turns; the report wakes the loop 240 times a second, so 4.2 ms when nothing holds it
+// up) from the first turn until the engine was ready, until that frame, and in the second after
+// it (ms); the resident memory then (kB); and the catalogue previews rendered rather than read
+// from the cache.
 class StartupReport {
 public:
     explicit StartupReport(const char* path) : path_(path ? path : ""), atMain_(steadyNanoseconds()) {}
@@ -112,6 +113,9 @@ public:
         timer_ = ui::MainQueue::shared().schedule(1.0 / 240, true, [this, &app](ui::Timer& timer) {
             if (turn(app)) timer.cancel();
         });
+        // It watches without asking for frames: the window draws what the program asks for, as
+        // it does when nobody measures.
+        timer_->setQuiet(true);
     }
 
 private:

@@ -16,9 +16,10 @@
 //   BM_ProgramStart/cache:0|1  each iteration starts the veloran program (build/app/veloran) and
 //                              reads its start-up report. Time: from just before it is started to
 //                              its first drawn editor frame. Counters: ready_ms (the engine
-//                              initialised), longest_turn_starting_ms (the main loop's longest turn
+//                              initialised), editor_from_main_ms (from the program's main to that
+//                              frame), longest_turn_starting_ms (the main loop's longest turn
 //                              until then: the main thread's longest stall while the engine starts;
-//                              16.7 when nothing holds it), longest_turn_ms (the same until the
+//                              4.2 when nothing holds it), longest_turn_ms (the same until the
 //                              first editor frame, that frame included), longest_turn_after_ms (in
 //                              the second after it), rss_mb (a second after the frame),
 //                              previews_rendered.
@@ -181,7 +182,7 @@ void BM_ProgramStart(benchmark::State& state) {
     long long startNs = 0;
     static const bool warmed = !runProgram(&startNs).empty();
     if (!warmed) return state.SkipWithError("the program wrote no start-up report");
-    double readyMs = 0, longestStarting = 0, longest = 0, longestAfter = 0, rssMb = 0, rendered = 0;
+    double readyMs = 0, fromMainMs = 0, longestStarting = 0, longest = 0, longestAfter = 0, rssMb = 0, rendered = 0;
     for (auto _ : state) {
         prepareCache(state);
         const auto values = runProgram(&startNs);
@@ -189,6 +190,7 @@ void BM_ProgramStart(benchmark::State& state) {
         // The program's clock is this one (the steady clock is the machine's).
         state.SetIterationTime((values.at("editor_frame") - static_cast<double>(startNs)) / 1e9);
         readyMs += (values.at("ready") - static_cast<double>(startNs)) / 1e6;
+        fromMainMs += (values.at("editor_frame") - values.at("main")) / 1e6;
         longestStarting = std::max(longestStarting, values.at("longest_turn_starting_ms"));
         longest = std::max(longest, values.at("longest_turn_ms"));
         longestAfter = std::max(longestAfter, values.at("longest_turn_after_ms"));
@@ -196,6 +198,7 @@ void BM_ProgramStart(benchmark::State& state) {
         rendered = values.at("previews_rendered");
     }
     state.counters["ready_ms"] = readyMs / static_cast<double>(state.iterations());
+    state.counters["editor_from_main_ms"] = fromMainMs / static_cast<double>(state.iterations());
     state.counters["longest_turn_starting_ms"] = longestStarting;
     state.counters["longest_turn_ms"] = longest;
     state.counters["longest_turn_after_ms"] = longestAfter;

@@ -20,6 +20,7 @@ constexpr float SidePadding = 28.f, TitleTop = 32.f, TitleMinHeight = 160.f, Car
 constexpr float RowPadding = 16.f, ColumnSpacing = 16.f, TileMinWidth = 120.f, TileSpacing = 8.f, GridPadding = 8.f;
 constexpr float CardHeight = 14.f + 34.f + 14.f, CheckboxBottom = 14.f, CheckboxHeight = 20.f;
 constexpr double IntroSeconds = 0.55, SubtitleDelay = 0.2;
+constexpr float PanelRadius = 12.f, ShadowBlur = 20.f;
 
 float easeOutAt(double seconds) {
     if (seconds <= 0) return 0.f;
@@ -28,6 +29,19 @@ float easeOutAt(double seconds) {
 }
 ImVec2 v(ui::Vec2 p) { return ImVec2(p.x, p.y); }
 ImU32 faded(const Color& c, float opacity) { return ds::u32(c.withOpacity(c.opacity * opacity)); }
+
+// Fills `area` but the hole inside it, as four bands sharing their edges (each pixel drawn once);
+// the whole area when the hole is empty.
+void fillAround(ImDrawList* list, ui::Rect area, ui::Rect hole, ImU32 color) {
+    if (hole.w <= 0 || hole.h <= 0) {
+        list->AddRectFilled(v({area.x, area.y}), v({area.maxX(), area.maxY()}), color);
+        return;
+    }
+    list->AddRectFilled(v({area.x, area.y}), v({area.maxX(), hole.y}), color);
+    list->AddRectFilled(v({area.x, hole.maxY()}), v({area.maxX(), area.maxY()}), color);
+    list->AddRectFilled(v({area.x, hole.y}), v({hole.x, hole.maxY()}), color);
+    list->AddRectFilled(v({hole.maxX(), hole.y}), v({area.maxX(), hole.maxY()}), color);
+}
 
 // Draws the text cut to `width` (with "…" when it does not fit) and records what it shows under
 // the id; returns its height.
@@ -250,7 +264,11 @@ void WelcomeView::comeIntoView(ViewContext& context) {
 
 void WelcomeView::drawBackdrop(ui::Rect area, ui::Rect panel, ViewContext& context) {
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(ImVec2(area.x, area.y), ImVec2(area.maxX(), area.maxY()), IM_COL32(0, 0, 0, 128));
+    // The opaque panel hides what lies under it: the dimming leaves out the panel inset by its
+    // corners' radius and the shadow its inside, the software renderer paying for every pixel of a
+    // screen that redraws while its title rises.
+    const ui::Rect hidden{panel.x + PanelRadius, panel.y + PanelRadius, panel.w - 2 * PanelRadius, panel.h - 2 * PanelRadius};
+    fillAround(list, area, hidden, IM_COL32(0, 0, 0, 128));
     ui::setNextControlId("welcome-scrim");
     ds::recordControl(ImVec2(area.x, area.y), ImVec2(area.maxX(), area.maxY()), "", true);
     // A click outside the panel leaves the screen, and so does Escape, unless it closed a menu or
@@ -265,10 +283,10 @@ void WelcomeView::drawBackdrop(ui::Rect area, ui::Rect panel, ViewContext& conte
     if (!openPanel_.isOpen() && !popupLately && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
         context.panels.dismissWelcomeScreen();
     // The panel and its soft shadow.
-    ui::draw::softShadow(list, v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), 12.f, IM_COL32(0, 0, 0, 77), 20.f,
-                         ImVec2(0, 0));
+    ui::draw::softShadow(list, v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), PanelRadius, IM_COL32(0, 0, 0, 77),
+                         ShadowBlur, ImVec2(0, 0), ui::draw::ShadowInside::hidden);
     list->AddRectFilled(v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}),
-                        ds::u32(context.theme.colors().backgroundSecondary), 12.f);
+                        ds::u32(context.theme.colors().backgroundSecondary), PanelRadius);
 }
 
 float WelcomeView::drawTitle(ui::Rect panel, ViewContext& context) {

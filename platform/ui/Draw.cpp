@@ -134,7 +134,8 @@ void strokeCircleInside(ImDrawList* list, ImVec2 center, float radius, ImU32 col
     list->AddCircle(center, radius - width * 0.5f, color, std::clamp(int(radius * 2.f), 12, 64), width);
 }
 
-void softShadow(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color, float blur, ImVec2 offset) {
+void softShadow(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color, float blur, ImVec2 offset,
+                ShadowInside inside) {
     const float alpha = float((color >> IM_COL32_A_SHIFT) & 0xFF) / 255.f;
     if (alpha <= 0 || max.x <= min.x || max.y <= min.y) return;
     min = min + offset;
@@ -151,7 +152,8 @@ void softShadow(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 co
     constexpr int Points = 4 * (CornerSteps + 1);
     const float deepest = std::min(max.x - min.x, max.y - min.y) * 0.5f;  // an outline moved in stops there
     const ImVec2 uv = list->_Data->TexUvWhitePixel;
-    list->PrimReserve(3 * (Points - 2) + 6 * Points * (Rings - 1), Points * Rings);
+    const bool fillInside = inside == ShadowInside::drawn;
+    list->PrimReserve((fillInside ? 3 * (Points - 2) : 0) + 6 * Points * (Rings - 1), Points * Rings);
     const ImDrawIdx first = ImDrawIdx(list->_VtxCurrentIdx);
     const float starts[4] = {-IM_PI / 2, 0, IM_PI / 2, IM_PI};
     for (int ring = 0; ring < Rings; ++ring) {
@@ -166,7 +168,7 @@ void softShadow(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 co
                 list->PrimWriteVtx({centres[c].x + std::cos(angle) * r, centres[c].y + std::sin(angle) * r}, uv, shade);
             }
     }
-    for (int i = 2; i < Points; ++i) {  // the inside, a fan over the first outline
+    for (int i = 2; fillInside && i < Points; ++i) {  // the inside, a fan over the first outline
         list->PrimWriteIdx(first);
         list->PrimWriteIdx(ImDrawIdx(first + i - 1));
         list->PrimWriteIdx(ImDrawIdx(first + i));

@@ -29,8 +29,13 @@ void strokeRoundedRectInside(ImDrawList* list, ImVec2 min, ImVec2 max, float rad
 void fillCircle(ImDrawList* list, ImVec2 center, float radius, ImU32 color);
 void strokeCircleInside(ImDrawList* list, ImVec2 center, float radius, ImU32 color, float width);
 // A blurred copy of the rounded rectangle, `blur` points soft, moved by offset: one layer whose
-// opacity falls smoothly across `blur` points centred on the outline, each pixel drawn once.
-void softShadow(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color, float blur, ImVec2 offset);
+// opacity falls smoothly across `blur` points centred on the outline, each pixel drawn once. With
+// `inside` hidden, the caller draws an opaque shape over all of the shadow that lies more than
+// blur/2 inside its outline, and that part is left undrawn (the software renderer pays for every
+// pixel, seen or not).
+enum class ShadowInside { drawn, hidden };
+void softShadow(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color, float blur, ImVec2 offset,
+                ShadowInside inside = ShadowInside::drawn);
 // Colours along the line from `from` to `to` (stops before 0 and after 1 extend), clipped to the
 // rounded rectangle.
 void linearGradient(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImVec2 from, ImVec2 to,
