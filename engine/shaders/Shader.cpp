@@ -276,10 +276,10 @@ std::shared_ptr<ofFbo> Shader::fitOutput(const std::shared_ptr<ofFbo>& frame) {
     const auto [width, height] = NodeDemand::getInstance()->frameSize(*this, fullWidth, fullHeight);
     const bool reduced = width != fullWidth || height != fullHeight;
     // A node never reduced keeps the frame it was given.
-    if (!reduced && !drawnReduced) return frame;
+    if (!reduced && !outputReduced) return frame;
     if (static_cast<int>(output->getWidth()) != width || static_cast<int>(output->getHeight()) != height)
         output->allocate(width, height, GL_RGBA);
-    drawnReduced = reduced;
+    outputReduced = reduced;
     if (!reduced || (static_cast<int>(frame->getWidth()) == width && static_cast<int>(frame->getHeight()) == height))
         return frame;
     // Passes draw their input at its own size: hand them the input scaled to the output.

@@ -40,6 +40,7 @@ public:
     ConnectableType connectableType() override { return ConnectableType_Shader; }
     // A kind of the reducible kinds' table, with no optional effect on.
     bool mayDrawReduced() override;
+    bool drawnReduced() override { return outputReduced; }
 
     // The kinds' operations.
     virtual void setup() {}
@@ -131,7 +132,7 @@ private:
     // draw from: the frame itself, or a copy scaled to a reduced output (a scratch frame).
     std::shared_ptr<ofFbo> fitOutput(const std::shared_ptr<ofFbo>& frame);
 
-    bool drawnReduced = false;  // the output was last sized below the output size
+    bool outputReduced = false;  // the output was last sized below the output size
     lifecycle::Tracker tracker{"Shader"};
 };
 

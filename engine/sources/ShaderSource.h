@@ -33,6 +33,7 @@ public:
     bool carriesState() override;
     // As its generator, with none of the source's optional effects on.
     bool mayDrawReduced() override;
+    bool drawnReduced() override { return reducedLast; }
     // {"videoSourceType": 4, "shaderSourceType", "id", "x", "y", "shader": generator settings};
     // "shader" is left out without a generator.
     nlohmann::json serialize() override;
