@@ -43,7 +43,6 @@ bool ShareStrandSheet::canShare(const EditorCommunity& community) const {
 void ShareStrandSheet::appear(ViewContext& context) {
     EditorCommunity& community = context.community;
     if (const auto& nodeId = *community.shareNodeId) {
-        previewUntil_ = context.now + PreviewWaitSeconds;
         takePreview(context);
         if (const NodeModel* node = context.graph.findNode(*nodeId)) title = node->name;
     }
@@ -57,7 +56,7 @@ void ShareStrandSheet::takePreview(ViewContext& context) {
     if (previewImage)
         still_.emplace(*previewImage);
     else
-        ui::requestFrame();  // the engine draws the full picture within a tick or two
+        ui::requestFrameAfter(TextureProvider::MissingRetrySeconds);  // the engine's next tick may draw it
 }
 
 std::optional<std::vector<uint8_t>> ShareStrandSheet::previewPng() const {
@@ -299,7 +298,7 @@ void ShareStrandSheet::draw(ui::Rect area, ViewContext& context) {
     if (!appeared_) {
         appeared_ = true;
         appear(context);
-    } else if (!previewImage && context.now < previewUntil_) {
+    } else if (!previewImage) {
         takePreview(context);
     }
     ImGui::PushID("share-sheet");

@@ -1,13 +1,13 @@
 #pragma once
 // The sheet in which the user publishes a strand: shown over the editor, modal, while the model's
 // showShareSheet is set, and made anew at each showing. It takes a still of the node's full
-// picture as the preview (one the engine draws reduced is looked for again in the frames of the
-// next PreviewWaitSeconds), fills the title with the node's name and the author with the last
-// author used ("veloran_share_author"), and sends title, description, author and the preview as
-// a PNG through the model; it shows the upload, the error, or the success with the strand's web link and
-// "Copy Link" (no link and no copy while no community web address is configured). Cancel (Escape)
-// and Done (Return) close it; Share (Return) is enabled while the title is not empty and no upload
-// is under way.
+// picture as the preview (one not there yet, or drawn reduced, is looked for again while the
+// sheet shows, a tenth of a second apart), fills the title with the node's name and the author
+// with the last author used ("veloran_share_author"), and sends title, description, author and the
+// preview as a PNG through the model; it shows the upload, the error, or the success with the
+// strand's web link and "Copy Link" (no link and no copy while no community web address is
+// configured). Cancel (Escape) and Done (Return) close it; Share (Return) is enabled while the
+// title is not empty and no upload is under way.
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +21,6 @@ class EditorCommunity;
 class ShareStrandSheet : public View {
 public:
     static constexpr const char* AuthorKey = "veloran_share_author";
-    static constexpr double PreviewWaitSeconds = 1.0;
     ShareStrandSheet();
 
     enum class State { editing, uploading, failed, shared };
@@ -45,6 +44,5 @@ private:
     void takePreview(ViewContext& context);
 
     bool appeared_ = false;
-    double previewUntil_ = 0;  // until when (UI clock) a missing preview is looked for
     std::optional<StillTexture> still_;
 };

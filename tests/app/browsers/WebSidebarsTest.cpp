@@ -440,8 +440,8 @@ TEST_F(WebSidebarsTest, TheShareSheetShowsAFailureThenSharesWithAnUprightPreview
 
 
 // A node the engine draws reduced (seen only on a small card) is previewed at its full size: the
-// sheet looks again, frame after frame, until the engine draws the picture whole, and never takes
-// the reduced one.
+// sheet looks again while it shows, until the engine draws the picture whole, and never takes the
+// reduced one.
 TEST_F(WebSidebarsTest, TheShareSheetPreviewsANodeSeenOnlySmallAtItsFullSize) {
     const std::string picture = (std::filesystem::path(std::getenv("VELORAN_TEST_ROOT")) / "small.png").string();
     std::ofstream(picture, std::ios::binary) << quadrantPng(426, 240);
