@@ -13,7 +13,9 @@
 //   BM_TickShown/N/mode       the tick of N nodes at 1280 x 720 (chains of a source and nine
 //                             Isofractal nodes), each shared: mode 0 with every pass drawn (as
 //                             before the engine knew what is shown), 1 with every node's card
-//                             shown, 2 with the cards off screen (nothing shown)
+//                             shown (260 x 146 pixels), 2 with the cards off screen (nothing
+//                             shown), 3 with every card shown small (40 x 23 pixels, the graph
+//                             zoomed out)
 //   BM_TickCadence/N          the engine thread running for ten seconds over a chain of N nodes at
 //                             640 x 360 (0: an empty graph); a task re-posted every tick stamps the
 //                             tick's start. Counters: hz (ticks a second), jitter_p50_ms,
@@ -370,8 +372,8 @@ void BM_TickShown(benchmark::State& state) {
     auto* demand = NodeDemand::getInstance();
     demand->setSkipping(mode != 0);
     std::vector<NodeDemand::Look> cards;
-    if (mode == 1)
-        for (const auto& id : ids) cards.push_back({id, 260, 146});
+    if (mode == 1 || mode == 3)
+        for (const auto& id : ids) cards.push_back(mode == 1 ? NodeDemand::Look{id, 260, 146} : NodeDemand::Look{id, 40, 23});
     demand->setLooks(cards);
     tickShared(state, ids);
     demand->clearLooks();
@@ -494,7 +496,7 @@ BENCHMARK(BM_EngineTickShared)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillis
 BENCHMARK(BM_PublishSharedFrames)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickCadence)->Arg(0)->Arg(1)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_TickShown)
-    ->ArgsProduct({{1, 10, 50, 200}, {0, 1, 2}})
+    ->ArgsProduct({{1, 10, 50, 200}, {0, 1, 2, 3}})
     ->MinTime(2.0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

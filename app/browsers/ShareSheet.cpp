@@ -16,6 +16,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Draw.h"
+#include "platform/ui/FrameRequests.h"
 #include "platform/ui/ImageClipboard.h"
 #include "platform/ui/Symbols.h"
 
@@ -42,11 +43,20 @@ bool ShareStrandSheet::canShare(const EditorCommunity& community) const {
 void ShareStrandSheet::appear(ViewContext& context) {
     EditorCommunity& community = context.community;
     if (const auto& nodeId = *community.shareNodeId) {
-        previewImage = context.textures.snapshot(*nodeId);
-        if (previewImage) still_.emplace(*previewImage);
+        takePreview(context);
         if (const NodeModel* node = context.graph.findNode(*nodeId)) title = node->name;
     }
     community.shareResult.set(std::nullopt);
+}
+
+void ShareStrandSheet::takePreview(ViewContext& context) {
+    const auto& nodeId = *context.community.shareNodeId;
+    if (!nodeId) return;
+    previewImage = context.textures.snapshot(*nodeId);
+    if (previewImage)
+        still_.emplace(*previewImage);
+    else
+        ui::requestFrameAfter(TextureProvider::MissingRetrySeconds);  // the engine's next tick may draw it
 }
 
 std::optional<std::vector<uint8_t>> ShareStrandSheet::previewPng() const {
@@ -288,6 +298,8 @@ void ShareStrandSheet::draw(ui::Rect area, ViewContext& context) {
     if (!appeared_) {
         appeared_ = true;
         appear(context);
+    } else if (!previewImage) {
+        takePreview(context);
     }
     ImGui::PushID("share-sheet");
     if (!ImGui::IsPopupOpen(PopupName)) ImGui::OpenPopup(PopupName);

@@ -298,7 +298,8 @@ void drawNodeCard(const Paint& paint, ViewContext& context, const NodeModel& nod
     // The live picture (dimmed while the node is inactive) over the empty picture's grey.
     const double opacity = node.isActive ? 1.0 : 0.4;
     ui::draw::fillRoundedRect(list, min, max, radius, ink(Color{0.15, 0.15, 0.15, 1}, opacity));
-    const auto texture = context.textures.texture(node.id);
+    // Shown at the card's size: the engine may draw a node seen only on small cards reduced.
+    const auto texture = context.textures.texture(node.id, max.x - min.x, max.y - min.y);
     if (texture)
         ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max, radius,
                           ink(Color::white(), opacity));

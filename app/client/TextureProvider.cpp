@@ -14,6 +14,7 @@
 #include "app/client/VeloranEngine.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
+#include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 
 struct TextureProvider::Read {
@@ -115,6 +116,9 @@ void TextureProvider::frameRendered() {
             auto [it, fresh] = all.try_emplace(id, look);
             if (!fresh) it->second.widen(look);
         }
+    const double now = ui::UiClock::now();
+    std::erase_if(wholeWanted_, [now](const auto& wanted) { return wanted.second < now; });
+    for (const auto& [id, until] : wholeWanted_) all[id] = Look{};  // at its full size
     releaseUnshown(all);
     deleteDoomedStills();
     if (told_ && *told_ == all) return;
@@ -143,8 +147,9 @@ std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shar
 }
 
 std::optional<TextureProvider::Image> TextureProvider::snapshot(const std::string& id) {
-    noteLook(id, 0, 0);
-    auto surface = surfaceFor(id);
+    wholeWanted_[id] = ui::UiClock::now() + WholeLookSeconds;
+    // A picture drawn reduced is never handed out: the reader waits for the full one.
+    auto surface = engine_.getWholeSharedTextureSurface(id);
     if (!surface) return std::nullopt;
     ofkit::GlTurn turn;
     VLRSharedFrame frame{};
@@ -168,6 +173,7 @@ std::optional<TextureProvider::Image> TextureProvider::snapshot(const std::strin
         glDeleteFramebuffers(1, &fbo);
     }
     surface->endRead(frame);
+    if (image) wholeWanted_.erase(id);
     return image;
 }
 

@@ -4,7 +4,8 @@
 // hands out a new one. Drawing: texture() begins a read of the newest picture for the frame being
 // built; the reads end once the window's draw data has been rendered, so the engine's fences
 // cover the real draw. snapshot() copies a node's picture as RGBA rows, top row first, in the
-// current (consumer's) context. Main thread, with a context of the engine's share group current.
+// current (consumer's) context, at the picture's full size only. Main thread, with a context of
+// the engine's share group current.
 //
 // What is shown: every picture looked up while a window builds its frame is one that window shows
 // (views look up only what they draw). Once a window's frame is rendered, its list replaces the
@@ -64,7 +65,10 @@ public:
     std::shared_ptr<SharedSurface> surface(const std::string& id);
     // The newest picture of a surface the caller keeps, for the frame being built.
     std::optional<Texture> texture(const std::shared_ptr<SharedSurface>& surface);
-    // A copy of the id's current picture.
+    // A copy of the id's current picture, always at its full size: none while the engine draws it
+    // reduced (seen only on small cards). Asking makes the id count as shown at its full size for
+    // WholeLookSeconds, so the engine draws it whole from its next tick and a snapshot taken again
+    // then gets the full picture.
     std::optional<Image> snapshot(const std::string& id);
     // Forgets the id's surface and its still (the node is gone).
     void evict(const std::string& id);
@@ -77,6 +81,7 @@ public:
 
     static constexpr double MissingRetrySeconds = 0.1;
     static constexpr int StillSide = 192;
+    static constexpr double WholeLookSeconds = 1.0;
 
     bool hasEntry(const std::string& id) const { return cache_.count(id) != 0; }
     size_t entryCount() const { return cache_.size(); }
@@ -115,6 +120,9 @@ private:
     // By window (its GL context): the looks of the frame being built and of its last frame.
     std::unordered_map<const void*, Looks> building_, shown_;
     std::optional<Looks> told_;  // what the engine was told last
+    // The ids snapshots asked for, shown at their full size until the time (UiClock) or until a
+    // snapshot got the full picture.
+    std::unordered_map<std::string, double> wholeWanted_;
     // The last pictures of surfaces let go, by id, and the textures of those let go in turn.
     std::unordered_map<std::string, Texture> stills_;
     std::vector<unsigned int> doomedStills_;

@@ -533,10 +533,18 @@ void VeloranEngine::setShownTextures(const std::vector<TextureLook>& looks) {
     vlr_set_shown_textures(list.empty() ? &none : list.data(), static_cast<int>(list.size()));
 }
 
+namespace {
+std::shared_ptr<SharedSurface> adoptSurface(VLRSharedSurface* surface) {
+    return surface ? std::make_shared<SharedSurface>(surface) : nullptr;
+}
+}  // namespace
+
 std::shared_ptr<SharedSurface> VeloranEngine::getSharedTextureSurface(const std::string& id) {
-    VLRSharedSurface* surface = vlr_get_shared_texture_surface(id.c_str());
-    if (!surface) return nullptr;
-    return std::make_shared<SharedSurface>(surface);
+    return adoptSurface(vlr_get_shared_texture_surface(id.c_str()));
+}
+
+std::shared_ptr<SharedSurface> VeloranEngine::getWholeSharedTextureSurface(const std::string& id) {
+    return adoptSurface(vlr_get_shared_texture_whole_surface(id.c_str()));
 }
 
 int64_t VeloranEngine::getSharedTextureWidth(const std::string& id) { return vlr_get_shared_texture_width(id.c_str()); }

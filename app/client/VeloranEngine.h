@@ -309,6 +309,8 @@ public:
     };
     void setShownTextures(const std::vector<TextureLook>& looks);
     std::shared_ptr<SharedSurface> getSharedTextureSurface(const std::string& id);
+    // As getSharedTextureSurface, but none while the engine draws the picture reduced.
+    std::shared_ptr<SharedSurface> getWholeSharedTextureSurface(const std::string& id);
     int64_t getSharedTextureWidth(const std::string& id);
     int64_t getSharedTextureHeight(const std::string& id);
 

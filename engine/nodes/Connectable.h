@@ -46,6 +46,11 @@ public:
     // True for kinds whose picture depends on the passes before it (feedback, simulations, movies,
     // clocks and counters advanced by each pass): their pass runs every tick, shown or not.
     virtual bool carriesState() { return false; }
+    // True for kinds whose pass draws the same picture, scaled, into a frame smaller than the
+    // output (a node shown only small may then draw reduced; see NodeDemand).
+    virtual bool mayDrawReduced() { return false; }
+    // True while the node's frame holds a picture its last pass drew reduced.
+    virtual bool drawnReduced() { return false; }
 
     // Depth-first search upstream through the input connections, lowest slot first. The visited
     // set (empty from the caller) ends cycles. The node must be owned by a shared_ptr.

@@ -47,8 +47,18 @@ std::optional<std::unordered_set<std::string>> NodeDemand::shownNodes() {
     return ids;
 }
 
-void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, const std::vector<std::string>& readers) {
+int NodeDemand::reduction(int outputWidth, int outputHeight, int lookWidth, int lookHeight) {
+    if (lookWidth <= 0 || lookHeight <= 0) return 1;  // a full-size look
+    int divisor = 1;
+    while (divisor < 1024 && outputWidth / (divisor * 2) >= lookWidth && outputHeight / (divisor * 2) >= lookHeight)
+        divisor *= 2;
+    return divisor;
+}
+
+void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, const std::vector<std::string>& readers,
+                      int outputWidth, int outputHeight) {
     unneeded_.clear();
+    reduced_.clear();
     if (!skipping()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!looksGiven_) return;  // nobody said what is shown: everything is drawn
@@ -68,10 +78,18 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
     };
 
     // What is shown, read by the engine, read by a feedback effect, or keeps state of its own.
+    // The engine's own reads and the strands a node draws inside its pass take the full picture.
+    std::unordered_set<const Connectable*> readFull;
+    const auto needFull = [&](const std::string& id) {
+        auto it = byId.find(id);
+        if (it == byId.end()) return;
+        need(it->second);
+        readFull.insert(it->second);
+    };
     for (const auto& [id, look] : looks_) needId(id);
-    for (const auto& id : readers) needId(id);
+    for (const auto& id : readers) needFull(id);
     for (const auto& [key, ring] : FeedbackSourceService::getInstance()->assignments)
-        if (ring) needId(ring->id);
+        if (ring) needFull(ring->id);
     for (const auto& [id, node] : byId)
         if (node->carriesState()) need(node);
 
@@ -93,6 +111,7 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
             strand.pop_back();
             if (!strandVisited.insert(member).second) continue;
             need(member);
+            readFull.insert(member);
             for (const auto& [slot, cables] : member->outputs)
                 for (const auto& cable : cables)
                     if (cable && cable->end && cable->outputSlot == 0 && cable->inputSlot == 0)
@@ -102,6 +121,27 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
 
     for (const auto& node : nodes)
         if (node && !needed.count(node.get())) unneeded_.emplace(node.get(), node);
+
+    // The needed nodes shown only small whose picture no needed node reads.
+    for (const auto& node : nodes) {
+        if (!node || !needed.count(node.get()) || readFull.count(node.get())) continue;
+        auto look = looks_.find(node->id());
+        if (look == looks_.end()) continue;
+        const int divisor = reduction(outputWidth, outputHeight, look->second.width, look->second.height);
+        if (divisor == 1 || node->carriesState() || !node->mayDrawReduced()) continue;
+        bool read = false;
+        for (const auto& [slot, cables] : node->outputs)
+            for (const auto& cable : cables)
+                read = read || (cable && cable->end && needed.count(cable->end.get()));
+        if (!read) reduced_.emplace(node.get(), Reduced{node, divisor});
+    }
+}
+
+std::pair<int, int> NodeDemand::frameSize(const Connectable& node, int fullWidth, int fullHeight) const {
+    auto it = reduced_.find(&node);
+    if (it == reduced_.end() || it->second.node.expired()) return {fullWidth, fullHeight};
+    const int divisor = it->second.divisor;
+    return {std::max(1, fullWidth / divisor), std::max(1, fullHeight / divisor)};
 }
 
 bool NodeDemand::isNeeded(const Connectable& node) const {

@@ -7,6 +7,13 @@
 // needed too). The passes of every other node are skipped: their frames keep their last picture,
 // which is shown again as it is until the next pass draws a fresh one.
 //
+// A needed node shown only small (every look at it has a size, the largest below the output size)
+// whose picture nothing else reads at full size (no needed node, strand, recording, browser
+// preview or feedback ring) draws its pass into a reduced frame: the smallest power-of-two
+// fraction of the output size that still covers its largest look. Only kinds that draw the same
+// picture at any size (mayDrawReduced) shrink. A node needed at full size again is drawn at full
+// size in that tick, before anything reads it.
+//
 // Until the front end first says what it shows, every node is drawn, as for clients that never
 // tell.
 //
@@ -18,6 +25,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class Connectable;
@@ -45,11 +53,19 @@ public:
     std::optional<std::unordered_set<std::string>> shownNodes();
 
     // Once a tick, before the graph is drawn: the needed nodes among `nodes` (every node of the
-    // graph), with `readers` the ids of nodes the engine reads itself this tick.
-    void plan(const std::vector<std::shared_ptr<Connectable>>& nodes, const std::vector<std::string>& readers);
+    // graph), with `readers` the ids of nodes the engine reads itself this tick, and which of them
+    // draw reduced from an output of the size (in pixels).
+    void plan(const std::vector<std::shared_ptr<Connectable>>& nodes, const std::vector<std::string>& readers,
+              int outputWidth, int outputHeight);
     // Whether the node's pass runs this tick: true unless the last plan found the node unneeded
     // (a node made after the plan is drawn).
     bool isNeeded(const Connectable& node) const;
+    // The size the node's pass draws at this tick, from its full size: reduced by the fraction the
+    // last plan chose for it, else the full size.
+    std::pair<int, int> frameSize(const Connectable& node, int fullWidth, int fullHeight) const;
+    // The power of two the output size is divided by for a node shown at most at the look's size
+    // (1: full size).
+    static int reduction(int outputWidth, int outputHeight, int lookWidth, int lookHeight);
 
     NodeDemand(const NodeDemand&) = delete;
     NodeDemand& operator=(const NodeDemand&) = delete;
@@ -65,4 +81,10 @@ private:
     // The nodes the last plan left out (engine thread). The weak reference tells a node that was
     // let go, whose address a new node may have taken, from the node planned for.
     std::unordered_map<const Connectable*, std::weak_ptr<Connectable>> unneeded_;
+    // The needed nodes the last plan reduced, with the power of two their size is divided by.
+    struct Reduced {
+        std::weak_ptr<Connectable> node;
+        int divisor = 1;
+    };
+    std::unordered_map<const Connectable*, Reduced> reduced_;
 };

@@ -56,6 +56,12 @@ surface::SurfaceRef SharedTextureRegistry::surfaceFor(const std::string& id) {
     return it == entries.end() ? surface::SurfaceRef() : it->second.surface;
 }
 
+surface::SurfaceRef SharedTextureRegistry::wholeSurfaceFor(const std::string& id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = entries.find(id);
+    return it == entries.end() || it->second.reduced ? surface::SurfaceRef() : it->second.surface;
+}
+
 int SharedTextureRegistry::widthFor(const std::string& id) {
     std::lock_guard<std::mutex> lock(mutex);
     auto it = entries.find(id);
@@ -145,6 +151,8 @@ void SharedTextureRegistry::publishAll() {
         } else if (serial == entry.lastFrameSerial) {
             continue;
         }
+        // A surface keeps its size: a picture drawn reduced never shares one with a full-size one.
+        entry.reduced = node->drawnReduced();
         copy(entry, frame->getIdDrawBuffer(), width, height, serial);
     }
     glFlush();

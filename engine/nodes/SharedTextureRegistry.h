@@ -42,6 +42,9 @@ public:
     bool isRegistered(const std::string& id);
     // A counted reference to the entry's current surface; empty without one.
     surface::SurfaceRef surfaceFor(const std::string& id);
+    // As surfaceFor, but empty while the surface holds a picture its node drew reduced (seen only
+    // small): for readers of the picture's pixels, which take it at its full size only.
+    surface::SurfaceRef wholeSurfaceFor(const std::string& id);
     // The size of the entry's picture, also while it has no surface (0 before the first publish).
     int widthFor(const std::string& id);
     int heightFor(const std::string& id);
@@ -66,6 +69,7 @@ private:
         bool needsRecreate = true;
         int64_t lastFrameSerial = -1;
         bool pendingCommit = false;  // written since the last flush
+        bool reduced = false;        // the last picture copied was drawn reduced
         std::chrono::steady_clock::time_point lastShown{};  // a node's: the last tick it was shown
     };
 

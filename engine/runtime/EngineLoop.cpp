@@ -334,7 +334,8 @@ void EngineLoop::planNeededPasses() {
     std::vector<std::string> readers = Recordings::getInstance()->recordedNodes();
     if (std::string input = BrowserPreviews::getInstance()->inputSourceId(); !input.empty())
         readers.push_back(std::move(input));
-    NodeDemand::getInstance()->plan(nodes, readers);
+    const auto [width, height] = LayoutStateService::getInstance()->outputSize();
+    NodeDemand::getInstance()->plan(nodes, readers, static_cast<int>(width), static_cast<int>(height));
 }
 
 void EngineLoop::autosaveCheck(double now) {

@@ -260,7 +260,42 @@ void Shader::loadOptionalShaders(const std::vector<std::shared_ptr<Shader>>& lis
     }
 }
 
-void Shader::traverseFrame(const std::shared_ptr<ofFbo>& frame) {
+bool anyOptionalEnabled(const std::vector<std::shared_ptr<Shader>>& list) {
+    return std::any_of(list.begin(), list.end(), [](const auto& optional) { return optional && optional->optionalEnabled; });
+}
+
+bool Shader::mayDrawReduced() {
+    return std::find(ReducibleShaderTypes.begin(), ReducibleShaderTypes.end(), type()) != ReducibleShaderTypes.end() &&
+           !anyOptionalEnabled(optionalShaders);
+}
+
+std::shared_ptr<ofFbo> Shader::fitOutput(const std::shared_ptr<ofFbo>& frame) {
+    auto* layout = LayoutStateService::getInstance();
+    const int fullWidth = static_cast<int>(layout->outputWidth());
+    const int fullHeight = static_cast<int>(layout->outputHeight());
+    const auto [width, height] = NodeDemand::getInstance()->frameSize(*this, fullWidth, fullHeight);
+    const bool reduced = width != fullWidth || height != fullHeight;
+    // A node never reduced keeps the frame it was given.
+    if (!reduced && !outputReduced) return frame;
+    if (static_cast<int>(output->getWidth()) != width || static_cast<int>(output->getHeight()) != height)
+        output->allocate(width, height, GL_RGBA);
+    outputReduced = reduced;
+    if (!reduced || (static_cast<int>(frame->getWidth()) == width && static_cast<int>(frame->getHeight()) == height))
+        return frame;
+    // Passes draw their input at its own size: hand them the input scaled to the output.
+    auto scaled = ScratchFrames::shared().take(width, height);
+    if (!drawableFrame(scaled)) return frame;
+    ofPushStyle();
+    ofDisableAlphaBlending();
+    scaled->begin();
+    ofClear(0, 0, 0, 0);
+    frame->draw(0, 0, static_cast<float>(width), static_cast<float>(height));
+    scaled->end();
+    ofPopStyle();
+    return scaled;
+}
+
+void Shader::traverseFrame(const std::shared_ptr<ofFbo>& given) {
     // A stopping engine leaves the rest of its frame undrawn.
     if (!active.load(std::memory_order_relaxed) || engineStopping()) return;
     // Nobody needs this picture (nor, then, any below it): it keeps its last one.
@@ -278,7 +313,9 @@ void Shader::traverseFrame(const std::shared_ptr<ofFbo>& frame) {
         explicit Deeper(int& d) : d(d) { ++d; }
         ~Deeper() { --d; }
     } deeper(depth);
-    if (!drawableFrame(frame) || !drawableFrame(output)) return;
+    if (!drawableFrame(given) || !drawableFrame(output)) return;
+    const std::shared_ptr<ofFbo> frame = fitOutput(given);
+    if (!drawableFrame(output)) return;
     clearOutput();
     if (shaderSettings) {
         auto* parameters = ParameterService::getInstance();

@@ -38,6 +38,9 @@ public:
     std::shared_ptr<VideoSourceSettings> sourceSettings() override;
     std::shared_ptr<ofFbo> frame() override { return output; }
     ConnectableType connectableType() override { return ConnectableType_Shader; }
+    // A kind of the reducible kinds' table, with no optional effect on.
+    bool mayDrawReduced() override;
+    bool drawnReduced() override { return outputReduced; }
 
     // The kinds' operations.
     virtual void setup() {}
@@ -125,8 +128,20 @@ public:
     observable::unique_subscription resolutionSubscription;
 
 private:
+    // Sizes the output for this tick's pass (reduced or full, as planned) and answers the input to
+    // draw from: the frame itself, or a copy scaled to a reduced output (a scratch frame).
+    std::shared_ptr<ofFbo> fitOutput(const std::shared_ptr<ofFbo>& frame);
+
+    bool outputReduced = false;  // the output was last sized below the output size
     lifecycle::Tracker tracker{"Shader"};
 };
+
+// The kinds whose programs draw the same picture at any frame size (they place and sample by the
+// picture's own coordinates, nothing by pixels): a node of one of them may draw reduced.
+inline constexpr std::array<int, 3> ReducibleShaderTypes = {1, 5, 91};
+
+// Whether any effect of the list is switched on.
+bool anyOptionalEnabled(const std::vector<std::shared_ptr<Shader>>& list);
 
 // The types of the optional post-effects every node carries, in their order.
 inline constexpr std::array<int, 10> OptionalShaderTypes = {1, 124, 6, 75, 101, 5, 45, 41, 172, 173};

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/model/ParameterService.h"
+#include "engine/nodes/NodeDemand.h"
 #include "engine/nodes/ScratchFrames.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
@@ -45,7 +46,16 @@ void ShaderSource::drawSettings() {
 
 void ShaderSource::setup() {
     if (shader) shader->setup();
+    allocateOutput();
+}
+
+std::pair<int, int> ShaderSource::drawnSize() const {
     const auto [width, height] = outputPixelSize();
+    return NodeDemand::getInstance()->frameSize(*this, width, height);
+}
+
+void ShaderSource::allocateOutput() {
+    const auto [width, height] = drawnSize();
     outputFbo->allocate(width, height, GL_RGBA);
     fillOpaqueBlack(*outputFbo, outputFbo->getWidth(), outputFbo->getHeight());
 }
@@ -67,13 +77,24 @@ bool ShaderSource::drawGenerator() {
 }
 
 void ShaderSource::update() {
-    if (!matchesOutputSize(*outputFbo)) setup();
+    const auto size = drawnSize();
+    if (!outputFbo->isAllocated() || static_cast<int>(outputFbo->getWidth()) != size.first ||
+        static_cast<int>(outputFbo->getHeight()) != size.second) {
+        const bool reduced = size != outputPixelSize();
+        // Drawn reduced, or back at full size from there: only the frame changes size (the kinds
+        // that may draw reduced set up nothing by size).
+        if (reduced || reducedLast) allocateOutput();
+        else setup();
+        reducedLast = reduced;
+    }
     if (!drawGenerator() || !shader || !shader->shaderSettings) return;
     auto* parameters = ParameterService::getInstance();
     for (const auto& parameter : shader->shaderSettings->parameters) parameters->markParameterInUse(parameter);
 }
 
 bool ShaderSource::carriesState() { return shader && shader->carriesState(); }
+
+bool ShaderSource::mayDrawReduced() { return shader && shader->mayDrawReduced() && !anyOptionalEnabled(optionalShaders); }
 
 nlohmann::json ShaderSource::serialize() {
     const auto [px, py] = savedPosition();

@@ -31,6 +31,9 @@ public:
     // As its generator. (A generator reads its own last picture only as a faint feed, which fades
     // within a few frames, not as state.)
     bool carriesState() override;
+    // As its generator, with none of the source's optional effects on.
+    bool mayDrawReduced() override;
+    bool drawnReduced() override { return reducedLast; }
     // {"videoSourceType": 4, "shaderSourceType", "id", "x", "y", "shader": generator settings};
     // "shader" is left out without a generator.
     nlohmann::json serialize() override;
@@ -45,5 +48,10 @@ public:
     const int shaderSourceType;
 
 private:
+    // The size this tick's picture is drawn at: the output size, or reduced (NodeDemand).
+    std::pair<int, int> drawnSize() const;
+    // Allocates the output at that size, opaque black.
+    void allocateOutput();
+    bool reducedLast = false;  // the output was last sized below the output size
     lifecycle::Tracker tracker{"ShaderSource"};
 };

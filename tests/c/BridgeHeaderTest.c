@@ -26,6 +26,7 @@ int main(void) {
     vlr_retain_shared_surface(NULL);
     check(vlr_get_shared_texture_surface(NULL) == NULL, "surface of a null id");
     check(vlr_get_shared_texture_surface("unknown") == NULL, "surface of an unknown id");
+    check(vlr_get_shared_texture_whole_surface(NULL) == NULL, "whole surface of a null id");
     check(vlr_get_shared_texture_width("unknown") == 0, "width of an unknown id");
     check(vlr_get_shared_texture_height(NULL) == 0, "height of a null id");
     check(!vlr_shared_surface_begin_read(NULL, &frame), "read of a null surface");

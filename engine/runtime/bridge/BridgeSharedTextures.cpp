@@ -30,6 +30,11 @@ VLRSharedSurface* vlr_get_shared_texture_surface(const char* id) {
     return reinterpret_cast<VLRSharedSurface*>(SharedTextureRegistry::getInstance()->surfaceFor(id).detach());
 }
 
+VLRSharedSurface* vlr_get_shared_texture_whole_surface(const char* id) {
+    if (!id) return nullptr;
+    return reinterpret_cast<VLRSharedSurface*>(SharedTextureRegistry::getInstance()->wholeSurfaceFor(id).detach());
+}
+
 int vlr_get_shared_texture_width(const char* id) { return id ? SharedTextureRegistry::getInstance()->widthFor(id) : 0; }
 
 int vlr_get_shared_texture_height(const char* id) { return id ? SharedTextureRegistry::getInstance()->heightFor(id) : 0; }

@@ -136,6 +136,11 @@ void vlr_unregister_shared_texture(const char* id);
 /* The id's current surface, retained for the caller (release it with
  * vlr_release_shared_surface); NULL while the id is unknown or has no frame yet. */
 VLRSharedSurface* vlr_get_shared_texture_surface(const char* id);
+/* As vlr_get_shared_texture_surface, but NULL while the surface holds a picture the engine drew
+ * reduced (a node seen only on small cards): for readers of the picture's pixels (screenshots,
+ * snapshots), which tell a full-size look (vlr_set_shown_textures) and take the full picture the
+ * engine draws from the next tick on. */
+VLRSharedSurface* vlr_get_shared_texture_whole_surface(const char* id);
 /* The size of the id's current surface; 0 while it has none. */
 int vlr_get_shared_texture_width(const char* id);
 int vlr_get_shared_texture_height(const char* id);

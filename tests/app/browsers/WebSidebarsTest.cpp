@@ -1,7 +1,8 @@
 // The sidebar's library and community sides and the share sheet against a local HTTPS server:
 // the library's states (loading, empty, grouped clips, a download's ring); three feed pages with
 // stable sorts, "Load More" during a refresh and votes; each bad preview picture left as the
-// placeholder; the share sheet's states (a 500, then a retry) and its uploaded PNG upright.
+// placeholder; the share sheet's states (a 500, then a retry) and its uploaded PNG upright, and
+// its preview of a node seen only small: the full picture.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -435,6 +436,56 @@ TEST_F(WebSidebarsTest, TheShareSheetShowsAFailureThenSharesWithAnUprightPreview
     EXPECT_EQ(again.link(vm), std::optional<std::string>("https://strands.example.org/strands/shared-1"));
     unsetenv("VELORAN_COMMUNITY_WEB_URL");
     EXPECT_EQ(again.link(vm), std::nullopt) << "no web address: no link";
+}
+
+
+// A node the engine draws reduced (seen only on a small card) is previewed at its full size: the
+// sheet looks again while it shows, until the engine draws the picture whole, and never takes the
+// reduced one.
+TEST_F(WebSidebarsTest, TheShareSheetPreviewsANodeSeenOnlySmallAtItsFullSize) {
+    const std::string picture = (std::filesystem::path(std::getenv("VELORAN_TEST_ROOT")) / "small.png").string();
+    std::ofstream(picture, std::ios::binary) << quadrantPng(426, 240);
+    auto& engine = h.editor.engine;
+    const auto image = engine.await([&](VeloranEngine& e) { return e.addImageVideoSource("Quadrants", picture); });
+    const auto hsb = engine.await([](VeloranEngine& e) { return e.addShader(1); });  // HSB may draw reduced
+    ASSERT_TRUE(image && hsb);
+    ASSERT_TRUE(engine.await([&](VeloranEngine& e) { return e.makeConnection(*image, *hsb, VLR_CONNECTION_SOURCE, 0, 0); }));
+    h.vm().syncFromEngine();
+    h.idle();
+    VeloranEngine& direct = HarnessEngine::engine();
+    direct.registerSharedTexture(*hsb);
+    const int fullWidth = int(direct.getResolutionWidth()), fullHeight = int(direct.getResolutionHeight());
+    // A window shows the node as a card of the size (0: at its full size).
+    float card = 0;
+    h.window->draw = [&] { TextureProvider::shared().texture(*hsb, card, card * 9 / 16); };
+    const auto framesUntil = [&](const std::function<bool()>& done) {
+        return h.until([&] {
+            h.window->frame();
+            h.window->makeCurrent();
+            return done();
+        });
+    };
+    const auto width = [&] { return int(direct.getSharedTextureWidth(*hsb)); };
+    ASSERT_TRUE(framesUntil([&] { return width() == fullWidth; }));
+    h.until([&] { return false; }, 0.3);
+    h.window->makeCurrent();
+    const auto full = TextureProvider::shared().snapshot(*hsb);
+    ASSERT_TRUE(full);
+    card = 40;
+    ASSERT_TRUE(framesUntil([&] { return width() > 0 && width() < fullWidth / 2; })) << "not drawn reduced";
+
+    auto& vm = h.vm();
+    vm.shareNodeId.set(*hsb);
+    vm.showShareSheet.set(true);
+    ShareStrandSheet sheet;
+    h.harness().draw = [&] { sheet.draw(ui::Rect{0, 0, 1000, 700}, h.ctx()); };
+    ASSERT_TRUE(framesUntil([&] { return sheet.previewImage.has_value(); })) << "no preview";
+    EXPECT_EQ(sheet.previewImage->width, fullWidth);
+    EXPECT_EQ(sheet.previewImage->height, fullHeight);
+    EXPECT_TRUE(sheet.previewImage->rgba == full->rgba) << "the preview differs from the full picture";
+    h.harness().frames(1);
+    EXPECT_EQ(control("share-preview")->text, "picture");
+    vm.showShareSheet.set(false);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The engine draws only the pictures someone needs: a graph ticked with its passes skipped where
 // nobody looks shows, in every needed node, the very pixels it shows with every pass drawn; the
 // skipped nodes' passes do not run (their frame serials stand still); and a node shown again is
-// drawn afresh in the next tick.
+// drawn afresh in the next tick. A node shown only on a small card, read by no other, draws its
+// picture into a reduced frame: the full picture scaled; read below or shown large it stays full.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,11 +14,13 @@
 #include "engine/model/GlobalTimeParameters.h"
 #include "engine/model/Parameter.h"
 #include "engine/nodes/NodeDemand.h"
+#include "engine/persistence/LayoutStateService.h"
 #include "engine/runtime/BrowserPreviews.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofFbo.h"
+#include "platform/kit/ofTexture.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 
 namespace runtimetest {
@@ -225,6 +228,126 @@ TEST_F(NodeDemandTest, ANodeShownAgainIsDrawnAfreshInTheNextTick) {
     NodeDemand::getInstance()->clearLooks();
     loop().tick();
     EXPECT_EQ(countOf(effectId), shownCount + 2);
+}
+
+// The picture (RGBA rows) averaged over squares of `factor` pixels a side.
+std::vector<uint8_t> scaledDown(const std::vector<uint8_t>& rgba, int width, int height, int factor) {
+    const int w = width / factor, h = height / factor;
+    std::vector<uint8_t> out(static_cast<size_t>(w * h * 4));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < factor; ++dy)
+                    for (int dx = 0; dx < factor; ++dx)
+                        sum += rgba[static_cast<size_t>(((y * factor + dy) * width + x * factor + dx) * 4 + c)];
+                out[static_cast<size_t>((y * w + x) * 4 + c)] = static_cast<uint8_t>(sum / (factor * factor));
+            }
+    return out;
+}
+
+// A graph of a source, a patterned Isofractal node and an HSB node below it, at an output large
+// enough for a card to be smaller than a quarter of it.
+class ReducedFrameTest : public NodeDemandTest {
+protected:
+    static constexpr int OutputWidth = 320, OutputHeight = 180;
+    static constexpr int Card = 40;  // a card 40 pixels wide: a quarter of the output covers it
+    void SetUp() override {
+        NodeDemandTest::SetUp();
+        LayoutStateService::getInstance()->setCustomResolution(OutputWidth, OutputHeight);
+    }
+    void build() {
+        resetGraph();
+        source = addCountingSource();
+        pattern = addShaderOfType(ShaderTypeIsoFract);
+        hsb = addShaderOfType(ShaderTypeHSB);
+        ASSERT_TRUE(connect(source, pattern));
+        ASSERT_TRUE(connect(pattern, hsb));
+    }
+    static std::pair<int, int> sizeOf(const std::string& id) {
+        auto frame = nodeFor(id)->frame();
+        return {static_cast<int>(frame->getWidth()), static_cast<int>(frame->getHeight())};
+    }
+    // Ticks with the looks; the pictures of the pattern and HSB nodes and the texture bytes after.
+    struct Ticked {
+        std::vector<uint8_t> pattern, hsb;
+        long long bytes = 0;
+    };
+    Ticked tick(const std::vector<NodeDemand::Look>& looks, int ticks = Ticks) {
+        NodeDemand::getInstance()->setLooks(looks);
+        for (int i = 0; i < ticks; ++i) loop().tick();
+        return {picture(pattern), picture(hsb), ofkit::liveTextures().bytes};
+    }
+
+public:
+    std::string source, pattern, hsb;
+};
+
+TEST_F(ReducedFrameTest, ANodeShownOnlySmallDrawsTheFullPictureScaledIntoASmallerFrame) {
+    // Every pass at full size, as before the engine knew what is shown.
+    build();
+    NodeDemand::getInstance()->setSkipping(false);
+    const Ticked full = tick({});
+    ASSERT_EQ(sizeOf(hsb), std::make_pair(OutputWidth, OutputHeight));
+    NodeDemand::getInstance()->setSkipping(true);
+
+    // Cases: the node shown, who else looks, and whether it draws reduced.
+    struct Case {
+        const char* name;
+        std::string* shown;
+        std::vector<NodeDemand::Look> (*others)(const ReducedFrameTest&);
+        bool reduced;
+    };
+    const std::vector<Case> cases = {
+        {"HSB on a small card", &hsb, [](const ReducedFrameTest&) { return std::vector<NodeDemand::Look>{}; }, true},
+        {"pattern on a small card", &pattern, [](const ReducedFrameTest&) { return std::vector<NodeDemand::Look>{}; },
+         true},
+        {"pattern on a small card, read by HSB shown large", &pattern,
+         [](const ReducedFrameTest& t) { return std::vector<NodeDemand::Look>{{t.hsb, 0, 0}}; }, false},
+        {"pattern on a small card and large in a window", &pattern,
+         [](const ReducedFrameTest& t) { return std::vector<NodeDemand::Look>{{"preview:" + t.pattern, 0, 0}}; }, false},
+    };
+    const int factor = NodeDemand::reduction(OutputWidth, OutputHeight, Card, Card * 9 / 16 + 1);
+    ASSERT_EQ(factor, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        const std::string id = *c.shown;
+        auto looks = c.others(*this);
+        looks.push_back({id, Card, Card * 9 / 16 + 1});
+        const Ticked ticked = tick(looks);
+        const auto& fullPicture = id == hsb ? full.hsb : full.pattern;
+        const auto& picture = id == hsb ? ticked.hsb : ticked.pattern;
+        if (!c.reduced) {
+            EXPECT_EQ(sizeOf(id), std::make_pair(OutputWidth, OutputHeight));
+            EXPECT_TRUE(picture == fullPicture) << "the full-size picture differs";
+            continue;
+        }
+        EXPECT_EQ(sizeOf(id), std::make_pair(OutputWidth / factor, OutputHeight / factor));
+        // The frame and its scaled input weigh less than one full frame.
+        EXPECT_LE(ticked.bytes, full.bytes - static_cast<long long>(OutputWidth) * OutputHeight * 4 / 2);
+        const auto expected = scaledDown(fullPicture, OutputWidth, OutputHeight, factor);
+        ASSERT_EQ(picture.size(), expected.size());
+        double error = 0;
+        for (size_t i = 0; i < picture.size(); ++i) error += std::abs(int(picture[i]) - int(expected[i]));
+        EXPECT_LT(error / static_cast<double>(picture.size()), 24.0) << "mean difference per channel";
+    }
+}
+
+TEST_F(ReducedFrameTest, ANodeShownLargeAfterSmallIsDrawnAtFullSizeInTheNextTick) {
+    build();
+    NodeDemand::getInstance()->setSkipping(false);
+    const Ticked full = tick({});
+    NodeDemand::getInstance()->setSkipping(true);
+
+    build();
+    tick({{hsb, Card, Card}});
+    ASSERT_LT(sizeOf(hsb).first, OutputWidth);
+    const uint64_t passes = nodeFor(hsb)->frameCounter;
+    const Ticked large = tick({{hsb, 0, 0}}, 1);
+    EXPECT_GT(nodeFor(hsb)->frameCounter, passes);
+    EXPECT_EQ(sizeOf(hsb), std::make_pair(OutputWidth, OutputHeight));
+    EXPECT_TRUE(large.hsb == full.hsb) << "the first full-size picture is not the full picture";
 }
 
 }  // namespace
