@@ -56,7 +56,8 @@ void ToastView::draw(ui::Rect area, ViewContext& context) {
                  state.shownText);
     // The pill's face takes the pointer from what lies beneath while it carries a message; its
     // button takes the clicks over it.
-    if (message) {
+    const bool covering = message.has_value();  // its action may take the message away
+    if (covering) {
         ui::draw::beginCover("##toast", min, max);
         ui::setNextControlId("toast-message");
         ds::recordControl(min, max, *message, true);
@@ -75,5 +76,5 @@ void ToastView::draw(ui::Rect area, ViewContext& context) {
                      ds::u32(colors.accent.withOpacity(opacity)), state.actionTitle);
         if (clicked) context.panels.performToastAction();
     }
-    if (message) ui::draw::endCover();
+    if (covering) ui::draw::endCover();
 }
