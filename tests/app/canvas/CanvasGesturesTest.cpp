@@ -428,8 +428,9 @@ TEST(CanvasLayoutTest, NoPressIsTakenWhereTheActionBarOrTheToastLieOverTheCanvas
          false},
         {"action bar's plate",
          [] {
-             const ui::Rect r = control("action-bar-collapse")->rect;
-             return Over{ImVec2(r.x - 4, r.center().y), ImVec2(r.x - 4, r.y - 40)};
+             // Its padding after the last button, clear of the toast.
+             const ui::Rect r = control("action-bar-zoom-fit")->rect;
+             return Over{ImVec2(r.maxX() + 4, r.center().y), ImVec2(r.maxX() + 4, r.y - 40)};
          },
          false},
         {"action bar's disabled button",
