@@ -34,32 +34,6 @@ constexpr const char* SwapPopup = "##swap-popover";
 // The swap popover's arrow, from its bottom edge to the button.
 constexpr float PopoverArrow = 8;
 
-// The ids this view gives its own rows of the control table.
-bool isOwnControl(const std::string& id) {
-    for (const char* prefix : {"node-", "pin-", "cable-", "canvas-"})
-        if (id.rfind(prefix, 0) == 0) return true;
-    return false;
-}
-
-// Whether something drawn over the canvas after it in the last frame (the action bar, the toast)
-// lies under the pointer: rows of the control table that follow the canvas's own place.
-bool covered(ui::Rect area, ImVec2 pointer) {
-    const auto rows = ui::ControlTable::shared().controls();
-    const std::string* window = nullptr;
-    for (const auto& row : rows) {
-        if (!window) {
-            const auto near = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
-            if (row.id == "canvas" && near(row.rect.x, area.x) && near(row.rect.y, area.y) &&
-                near(row.rect.w, area.w) && near(row.rect.h, area.h))
-                window = &row.window;
-            continue;
-        }
-        if (row.window != *window) break;
-        if (!isOwnControl(row.id) && row.rect.contains(ui::Vec2{pointer.x, pointer.y})) return true;
-    }
-    return false;
-}
-
 void record(const std::string& id, ImVec2 min, ImVec2 max, const std::string& text, bool selected = false) {
     ui::ControlTable::shared().record(id, ui::Rect{min.x, min.y, max.x - min.x, max.y - min.y}, text, true, selected);
 }
@@ -149,20 +123,27 @@ void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                                ImGuiButtonFlags_AllowItemOverlap);
     ImGui::SetItemAllowOverlap();
+    // Who has the pointer, as ImGui sees this frame: the canvas's window where it is the hovered
+    // window (no popup, menu, popover or other window such as a tour card that takes clicks holds
+    // the pointer, no open popup blocks the window, and no cover drawn over the canvas in it, the
+    // toast's pill or the action bar's plate, lies under the pointer); the canvas where its
+    // surface is the hovered item too. Over a cover the pointer still stands over the canvas, for
+    // the files dropped there.
     const bool itemHovered = ImGui::IsItemHovered();
+    const bool ownWindow = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    const bool overWindow = ownWindow || ui::draw::coverHovered();
     const EditorPoint p{io.MousePos.x - area.x, io.MousePos.y - area.y};
-    const bool overCanvas = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
-                            ImGui::IsMouseHoveringRect(ImVec2(area.x, area.y), ImVec2(area.maxX(), area.maxY()), false);
+    const bool inArea = ImGui::IsMouseHoveringRect(ImVec2(area.x, area.y), ImVec2(area.maxX(), area.maxY()), false);
+    const bool overCanvas = overWindow && inArea;
     // While the add or swap browser is up, the canvas takes nothing new.
     const bool browsing = *context.browsers.showShaderBrowser || *context.browsers.showSourceBrowser;
-    // Asked only when the mouse acts: it reads the control table.
-    const auto free = [&] { return !browsing && !covered(area, io.MousePos); };
+    const bool owned = !browsing && itemHovered;
     const Scene scene = sceneOf(context);
 
     // Where dropped files land.
     if (overCanvas)
         canvas.pointerPosition.set(p);
-    else if (ImGui::IsMousePosValid() && ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+    else if (ImGui::IsMousePosValid() && overWindow)
         canvas.pointerPosition.set(std::nullopt);
 
     // Dragged payloads: hover each frame, the drop on release.
@@ -197,7 +178,7 @@ void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
     }
 
     // The left button.
-    if (!st.leftHeld && itemHovered && io.MouseClicked[0] && free() && !isInNodeFooter(scene, p)) {
+    if (!st.leftHeld && owned && io.MouseClicked[0] && !isInNodeFooter(scene, p)) {
         st.leftHeld = true;
         st.lastLeft = p;
         st.gestures.mouseDown(context, p, Modifiers{io.KeyCtrl, io.KeyAlt}, io.MouseDoubleClicked[0] ? 2 : 1);
@@ -211,7 +192,7 @@ void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
         }
     }
     // The right button: pan, and the menu for a click.
-    if (!st.rightHeld && itemHovered && io.MouseClicked[1] && free()) {
+    if (!st.rightHeld && owned && io.MouseClicked[1]) {
         st.rightHeld = true;
         st.lastRight = p;
         st.gestures.rightMouseDown(context, p);
@@ -229,7 +210,7 @@ void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
         }
     }
     // The wheel zooms about the pointer.
-    if (overCanvas && io.MouseWheel != 0 && free()) st.gestures.scrollWheel(context, p, io.MouseWheel, false);
+    if (!browsing && ownWindow && inArea && io.MouseWheel != 0) st.gestures.scrollWheel(context, p, io.MouseWheel, false);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -98,6 +98,8 @@ void ActionBarView::draw(ui::Rect canvas, ViewContext& context) {
         ui::draw::softShadow(list, min, max, Radius * scale, IM_COL32(0, 0, 0, int(40 * shown)), 8, ImVec2(0, 2));
         list->AddRectFilled(min, max, ds::u32(colors.surface.withOpacity(0.85 * shown)), Radius * scale);
         ui::draw::strokeRoundedRectInside(list, min, max, Radius * scale, ds::u32(colors.border.withOpacity(shown)), 1);
+        // The live form's plate takes the pointer from the canvas beneath; its buttons the clicks.
+        if (live) ui::draw::beginCover(form ? "##action-bar-expanded" : "##action-bar-collapsed", min, max);
 
         std::vector<ActionBarEntry> entries =
             form ? actionBarEntries(helpOn)
@@ -134,6 +136,7 @@ void ActionBarView::draw(ui::Rect canvas, ViewContext& context) {
             ds::drawText(list, symbols, ImVec2((bmin.x + bmax.x - ts.x) / 2, (bmin.y + bmax.y - ts.y) / 2),
                          ds::u32(icon.withOpacity(icon.opacity * shown)), text);
         }
+        if (live) ui::draw::endCover();
     }
     if (!clicked) return;
     if (!expanded)

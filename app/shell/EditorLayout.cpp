@@ -413,7 +413,11 @@ void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
     if (shiftHeld) {
         const FPSOverlayView badge{FPSOverlayView::whole(engineFps ? engineFps() : 0),
                                    FPSOverlayView::whole(fpsCounter_.tick())};
-        badge.draw(ui::Vec2{column.x + 8, column.y + 8}, "fps-overlay");
+        const ui::Rect plate{column.x + 8, column.y + 8, badge.size().x, badge.size().y};
+        badge.draw(ui::Vec2{plate.x, plate.y}, "fps-overlay");
+        // It takes the pointer from the canvas beneath while it shows.
+        ui::draw::beginCover("##fps-overlay", minOf(plate), maxOf(plate));
+        ui::draw::endCover();
     }
     // The tour's cards over everything in the column.
     parts_->helpOverlay.draw(column, context);

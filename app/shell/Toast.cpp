@@ -54,22 +54,27 @@ void ToastView::draw(ui::Rect area, ViewContext& context) {
     ui::draw::strokeRoundedRectInside(list, min, max, radius, ds::u32(colors.border.withOpacity(opacity)), 1);
     ds::drawText(list, font, ImVec2(min.x + PadX, min.y + PadY), ds::u32(colors.textPrimary.withOpacity(opacity)),
                  state.shownText);
-    // Recorded for tests and checks; the pill takes no input, only its button does.
-    if (message) {
+    // The pill's face takes the pointer from what lies beneath while it carries a message; its
+    // button takes the clicks over it.
+    const bool covering = message.has_value();  // its action may take the message away
+    if (covering) {
+        ui::draw::beginCover("##toast", min, max);
         ui::setNextControlId("toast-message");
         ds::recordControl(min, max, *message, true);
     }
-    if (state.actionTitle.empty()) return;
-    const ImVec2 buttonMin(min.x + PadX + text.x + ActionGap, min.y + PadY / 2);
-    const ImVec2 buttonMax(buttonMin.x + actionSize.x + 2 * ActionPad, max.y - PadY / 2);
-    bool hovered = false, held = false;
-    ui::setNextControlId("toast-action");
-    const bool clicked = action && ds::hitArea("##toast-action", buttonMin, buttonMax, true, &hovered, &held);
-    if (action) ds::recordControl(buttonMin, buttonMax, state.actionTitle, true);
-    if (hovered || held)
-        ui::draw::fillRoundedRect(list, buttonMin, buttonMax, 6,
-                                  ds::u32((held ? colors.surfacePressed : colors.surfaceHover).withOpacity(opacity)));
-    ds::drawText(list, actionFont, ImVec2(buttonMin.x + ActionPad, min.y + PadY), ds::u32(colors.accent.withOpacity(opacity)),
-                 state.actionTitle);
-    if (clicked) context.panels.performToastAction();
+    if (!state.actionTitle.empty()) {
+        const ImVec2 buttonMin(min.x + PadX + text.x + ActionGap, min.y + PadY / 2);
+        const ImVec2 buttonMax(buttonMin.x + actionSize.x + 2 * ActionPad, max.y - PadY / 2);
+        bool hovered = false, held = false;
+        ui::setNextControlId("toast-action");
+        const bool clicked = action && ds::hitArea("##toast-action", buttonMin, buttonMax, true, &hovered, &held);
+        if (action) ds::recordControl(buttonMin, buttonMax, state.actionTitle, true);
+        if (hovered || held)
+            ui::draw::fillRoundedRect(list, buttonMin, buttonMax, 6,
+                                      ds::u32((held ? colors.surfacePressed : colors.surfaceHover).withOpacity(opacity)));
+        ds::drawText(list, actionFont, ImVec2(buttonMin.x + ActionPad, min.y + PadY),
+                     ds::u32(colors.accent.withOpacity(opacity)), state.actionTitle);
+        if (clicked) context.panels.performToastAction();
+    }
+    if (covering) ui::draw::endCover();
 }

@@ -401,6 +401,39 @@ bool beginPopover(const char* id, ImVec2 anchorMin, ImVec2 anchorMax, float widt
 
 void endPopover() { ImGui::EndPopup(); }
 
+namespace {
+// The mark a cover's child window keeps in its own state storage.
+ImGuiID coverMark() {
+    static const ImGuiID mark = ImHashStr("ui::draw::cover");
+    return mark;
+}
+}  // namespace
+
+void beginCover(const char* id, ImVec2 min, ImVec2 max) {
+    const ImVec2 size(std::max(1.f, max.x - min.x), std::max(1.f, max.y - min.y));
+    ImGui::SetCursorScreenPos(min);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::BeginChild(id, size, false,
+                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav);
+    ImGui::PopStyleVar();
+    ImGui::GetStateStorage()->SetBool(coverMark(), true);
+    // The face: a press on it is an item's, so it neither reaches a view beneath nor moves the
+    // focus to the cover; the items drawn after it over the face take theirs.
+    ImGui::SetCursorScreenPos(min);
+    ImGui::InvisibleButton("##cover-face", size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                                                     ImGuiButtonFlags_MouseButtonMiddle | ImGuiButtonFlags_AllowItemOverlap);
+    ImGui::SetItemAllowOverlap();
+}
+
+void endCover() { ImGui::EndChild(); }
+
+bool coverHovered() {
+    const ImGuiWindow* hovered = GImGui->HoveredWindow;
+    return hovered && hovered->ParentWindow == ImGui::GetCurrentWindowRead() &&
+           (hovered->Flags & ImGuiWindowFlags_ChildWindow) && hovered->StateStorage.GetBool(coverMark());
+}
+
 void closePopover(const char* id) {
     ImGuiContext& g = *GImGui;
     const ImGuiID popup = ImGui::GetID(id);

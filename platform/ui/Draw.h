@@ -92,4 +92,16 @@ void endPopover();
 // Closes the popover when it is open (called where it is begun).
 void closePopover(const char* id);
 
+// A cover: something drawn over a view in the same window (the toast's pill, the action bar's
+// plate) that takes the pointer from what lies beneath. It is a child window over the
+// rectangle (screen points) whose whole face is an item, so ImGui reports the pointer over it as
+// this child window's and a press there as its own: a view beneath sees neither its window nor
+// its item hovered. Begin it after the views it lies over and before what lies over it; the
+// items drawn between begin and endCover (its buttons) take their clicks over its face. Drawing
+// inside goes to the cover's own draw list, clipped to the rectangle.
+void beginCover(const char* id, ImVec2 min, ImVec2 max);
+void endCover();
+// Whether the pointer is over a cover begun in the current window (by ImGui's hovered window).
+bool coverHovered();
+
 }  // namespace ui::draw

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "app/canvas/CanvasGestures.h"
 #include "app/shell/EditorLayout.h"
@@ -379,6 +380,11 @@ TEST_F(CanvasGesturesTest, WhileTheBrowserIsUpTheCanvasTakesNoClickWheelOrMenu) 
     }
 }
 
+// What lies over the canvas takes the pointer from it: a click, a drag or a right-button drag on
+// the toast's pill, the action bar's plate or one of its buttons (a disabled one), the canvas's
+// menu or the swap popover reaches no gesture of the canvas (the selection, the card and the view
+// stay), and the same beside it does (once a click there has closed a menu or popover, as a click
+// outside one does).
 TEST(CanvasLayoutTest, NoPressIsTakenWhereTheActionBarOrTheToastLieOverTheCanvas) {
     CanvasHarness canvas(ImVec2(1280, 800));
     ASSERT_NO_FATAL_FAILURE(canvas.start());
@@ -392,20 +398,93 @@ TEST(CanvasLayoutTest, NoPressIsTakenWhereTheActionBarOrTheToastLieOverTheCanvas
     canvas.frame();
     ASSERT_TRUE(control("canvas"));
     const std::string a = canvas.addSource(Plasma, {200, 200});
-    vm.selectNode(a);
-    vm.showToast("Kept over the canvas", 30);
+    vm.showToast("Kept over the canvas", 600);
     canvas.settle();
     ui::UiClock::advance(1.0);  // the toast's spring settles
-    canvas.harness().frames(3);
     ImGuiHarness& h = canvas.harness();
-    // A press on the toast or on the action bar's undo button: the selection stays.
-    for (const char* id : {"toast-message", "action-bar-undo"}) {
-        ASSERT_TRUE(control(id)) << id;
-        h.click(centreOf(*control(id)));
-        h.drag(centreOf(*control(id)), ImVec2(centreOf(*control(id)).x - 60, centreOf(*control(id)).y - 60));
-        EXPECT_EQ(*vm.selectedNodeIds, std::set<std::string>{a}) << id;
+    h.frames(3);
+    const auto* view = dynamic_cast<const CanvasView*>(editor.view(EditorPlace::canvas));
+    ASSERT_TRUE(view);
+    // The open popup's window (its child windows follow it).
+    const auto popupRect = [&] {
+        const auto rects = h.windowRects("##Popup_");
+        EXPECT_FALSE(rects.empty());
+        return rects.empty() ? ImVec4(-1, -1, -1, -1) : rects.front();
+    };
+    // Over the thing and beside it on open canvas; a popup closes at the first click beside it.
+    struct Over {
+        ImVec2 on, beside;
+    };
+    struct Row {
+        const char* what;
+        std::function<Over()> show;
+        bool popup;
+    } rows[] = {
+        {"toast",
+         [] {
+             const ui::Rect r = control("toast-message")->rect;
+             return Over{ImVec2(r.x + 6, r.center().y), ImVec2(r.x - 30, r.center().y)};
+         },
+         false},
+        {"action bar's plate",
+         [] {
+             // Its padding after the last button, clear of the toast.
+             const ui::Rect r = control("action-bar-zoom-fit")->rect;
+             return Over{ImVec2(r.maxX() + 4, r.center().y), ImVec2(r.maxX() + 4, r.y - 40)};
+         },
+         false},
+        {"action bar's disabled button",
+         [] {
+             EXPECT_FALSE(control("action-bar-redo")->enabled);
+             const ui::Rect r = control("action-bar-redo")->rect;
+             return Over{ImVec2(r.center().x, r.center().y), ImVec2(r.center().x, r.y - 40)};
+         },
+         false},
+        {"menu",
+         [&] {
+             h.click(ImVec2(700, 300), 1);
+             h.frame();
+             EXPECT_TRUE(view->menuShown());
+             const ImVec4 r = popupRect();
+             return Over{ImVec2(r.x + 2, r.y + 2), ImVec2(r.x - 40, r.y + 10)};
+         },
+         true},
+        {"swap popover",
+         [&] {
+             h.click(centreOf(*control("node-swap-" + a)));
+             h.frames(2);
+             EXPECT_EQ(*vm.swapTargetNodeId, a);
+             const ImVec4 r = popupRect();
+             return Over{ImVec2(r.x + 2, r.y + 2), ImVec2(r.z + 300, r.y + 10)};
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        vm.selectNode(a);
+        canvas.settle();
+        h.frames(2);
+        const EditorPoint offset = *vm.canvasOffset, position = vm.findNode(a)->position;
+        const Over at = row.show();
+        const ImVec2 away(at.on.x - 60, at.on.y - 60);
+        h.click(at.on);
+        h.drag(at.on, away);
+        h.drag(at.on, away, 1);
+        canvas.settle();
+        EXPECT_EQ(*vm.selectedNodeIds, std::set<std::string>{a}) << "no selection change, no rubber band";
+        expectNear(vm.findNode(a)->position, position, "the card stays");
+        expectNear(*vm.canvasOffset, offset, "no pan");
+        if (row.popup) {
+            h.click(at.beside);
+            h.frame();
+            EXPECT_EQ(*vm.selectedNodeIds, std::set<std::string>{a}) << "the click beside only closed it";
+            EXPECT_TRUE(h.windowRects("##Popup_").empty());
+        }
+        // Beside it the canvas pans and a click clears the selection.
+        h.drag(at.beside, ImVec2(at.beside.x - 60, at.beside.y - 60), 1);
+        EXPECT_NEAR(vm.canvasOffset->x, offset.x - 60, 1e-3);
+        vm.canvasOffset.set(offset);
+        h.click(at.beside);
+        EXPECT_TRUE(vm.selectedNodeIds->empty());
     }
-    // The same press on open canvas clears it.
-    h.click(ImVec2(centreOf(*control("toast-message")).x, 300));
-    EXPECT_TRUE(vm.selectedNodeIds->empty());
 }
