@@ -23,6 +23,7 @@
 #include "app/shell/Toolbar.h"
 #include "app/shell/TourOverlay.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Defaults.h"
 #include "platform/ui/Draw.h"
 
 namespace {
@@ -43,7 +44,9 @@ std::vector<EditorPlaceRow>& placesTable() {
         const auto inspectorWidth = [](NodeEditorViewModel& m) -> Published<double>& { return m.inspectorWidth; };
         const auto audioPanelHeight = [](NodeEditorViewModel& m) -> Published<double>& { return m.audioPanelHeight; };
         std::vector<EditorPlaceRow> rows;
-        rows.push_back({"sidebar", PlaceSlot::left, &makeView<SidebarBrowserView>, false,
+        // The sidebar starts with the live switch as stored.
+        const auto sidebar = [] { return std::make_unique<SidebarBrowserView>(ui::UserDefaults::standard()); };
+        rows.push_back({"sidebar", PlaceSlot::left, sidebar, false,
                         &ColorTokens::backgroundSecondary, PlaceBackdrop::flat, editorlayout::Sidebar,
                         [](Model m) { return *m.showSidebar; }, sidebarWidth});
         rows.push_back({"canvas", PlaceSlot::centre, &makeView<CanvasView>, true,
@@ -413,7 +416,7 @@ void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
     if (shiftHeld) {
         const FPSOverlayView badge{FPSOverlayView::whole(engineFps ? engineFps() : 0),
                                    FPSOverlayView::whole(fpsCounter_.tick())};
-        badge.draw(ui::Vec2{column.x + 8, column.y + 8}, "fps-overlay");
+        badge.draw(context.theme, ui::Vec2{column.x + 8, column.y + 8}, "fps-overlay");
     }
     // The tour's cards over everything in the column.
     parts_->helpOverlay.draw(column, context);
