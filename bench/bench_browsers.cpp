@@ -140,7 +140,7 @@ void BM_SidebarFrame(benchmark::State& state) {
     ImGui::GetIO().DisplaySize = ImVec2(Width, Height);
     ui::UserDefaults::standard().setBool("sidebarLivePreview", state.range(0) != 0);
     model->sidebarActiveTab.set(EditorBrowsers::SidebarTab::sources);
-    auto sidebar = std::make_unique<SidebarBrowserView>();
+    auto sidebar = std::make_unique<SidebarBrowserView>(ui::UserDefaults::standard());
     double last = 0;
     auto frame = [&] {
         ui::MainQueue::shared().runDue();

@@ -184,7 +184,8 @@ void BM_IconPaneFrame(benchmark::State& state) {
     if (!icon || !iconState) return state.SkipWithError("no icon source");
     inspector::IconSourceControlsView pane(*icon);
     const auto draw = [&](ViewContext& context) {
-        inspector::InspectorContext c{context.graph, context.edits, nullptr, context.theme, context.now, std::nullopt, {}, &context};
+        inspector::InspectorContext c{context.graph, context.edits, nullptr, context.theme, context.textures,
+                                      context.now,   std::nullopt,  {},      &context};
         pane.draw(*iconState, c);
     };
     // The tiles in view have their thumbnails before the frames are timed.

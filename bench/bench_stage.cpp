@@ -153,7 +153,7 @@ void BM_OutputWindowFrame(benchmark::State& state) {
     auto model = NodeEditorViewModel::create();
     ThemeManager theme;
     DSThemeScope themeScope(theme);
-    auto windows = std::make_shared<StagePreviewWindows>(model, theme);
+    auto windows = std::make_shared<StagePreviewWindows>(model, theme, TextureProvider::shared());
     windows->openPreviewWindow(engine.node, "Output");
     auto window = windows->window(engine.node);
     if (!window) {

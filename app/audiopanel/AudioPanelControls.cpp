@@ -24,16 +24,16 @@ std::string formatted(const char* format, double value) {
     return text;
 }
 
-void drawSlider(const AudioSlider& slider, ui::Rect rect, const ExtendedAudioAnalysisSnapshot& snapshot,
-                EditorAudio& audio, bool labelled) {
-    audiopanel::drawSlider(slider.id, rect, snapshot.*(slider.value), slider.lower, slider.upper,
-                           labelled ? std::optional<std::string>(slider.label) : std::nullopt, slider.format,
-                           slider.valueText(snapshot), [&](float next) { slider.set(audio, next); }, &slider);
+void drawSlider(const ThemeManager& theme, const AudioSlider& slider, ui::Rect rect,
+                const ExtendedAudioAnalysisSnapshot& snapshot, EditorAudio& audio, bool labelled) {
+    audiopanel::drawSlider(
+        theme, slider.id, rect, snapshot.*(slider.value), slider.lower, slider.upper,
+        labelled ? std::optional<std::string>(slider.label) : std::nullopt, slider.format, slider.valueText(snapshot),
+        [&](float next) { slider.set(audio, next); }, &slider);
 }
 
 // The width DSButton takes for a small button with this title and symbol.
-float smallButtonWidth(const std::string& title, const char* symbol) {
-    const ThemeManager& theme = DSEnvironment::theme();
+float smallButtonWidth(const ThemeManager& theme, const std::string& title, const char* symbol) {
     const float icon = symbol ? ds::textSize(ds::symbols(10), ui::symbolText(symbol)).x : 0.f;
     const float gap = symbol ? float(theme.spacing().sm) : 0.f;
     const float text = ds::textSize(ds::font(theme.typography().captionFont()), title).x;
@@ -87,12 +87,13 @@ const std::vector<AudioSlider>& LoudnessControlsView::sliders() {
     return table;
 }
 
-void LoudnessControlsView::draw(ui::Rect rect, const AudioControlData& data, EditorAudio& audio) {
+void LoudnessControlsView::draw(const ThemeManager& theme, ui::Rect rect, const AudioControlData& data,
+                                EditorAudio& audio) {
     const auto& rows = sliders();
     const float height = (rect.h - RowGap * float(rows.size() - 1)) / float(rows.size());
     float y = rect.y;
     for (const AudioSlider& slider : rows) {
-        drawSlider(slider, ui::Rect{rect.x, y, rect.w, height}, *data.snapshot, audio, true);
+        drawSlider(theme, slider, ui::Rect{rect.x, y, rect.w, height}, *data.snapshot, audio, true);
         y += height + RowGap;
     }
 }
@@ -144,7 +145,7 @@ void BpmControlsView::chooseMode(int index, EditorAudio& audio) {
     if (index >= 0 && index < int(all.size())) audio.setBpmMode(all[size_t(index)]);
 }
 
-void BpmControlsView::draw(ui::Rect rect, const AudioControlData& data, EditorAudio& audio,
+void BpmControlsView::draw(const ThemeManager& theme, ui::Rect rect, const AudioControlData& data, EditorAudio& audio,
                            const AudioPanelMetrics& metrics) {
     const ExtendedAudioAnalysisSnapshot& snapshot = *data.snapshot;
     const BpmRows shown = rows(data);
@@ -157,14 +158,14 @@ void BpmControlsView::draw(ui::Rect rect, const AudioControlData& data, EditorAu
     }
     if (shown.manual) {
         const float h = std::max(metrics.buttonHeight, metrics.bareSlider);
-        const float minusW = smallButtonWidth("", "minus"), plusW = smallButtonWidth("", "plus"),
-                    tapW = smallButtonWidth("Tap", nullptr);
+        const float minusW = smallButtonWidth(theme, "", "minus"), plusW = smallButtonWidth(theme, "", "plus"),
+                    tapW = smallButtonWidth(theme, "Tap", nullptr);
         const float sliderW = std::max(0.f, rect.w - minusW - plusW - tapW - 3 * ManualGap);
         float x = rect.x;
         drawButton(rowOf(Button::minus), ImVec2(x, y + (h - metrics.buttonHeight) / 2), data, audio);
         x += minusW + ManualGap;
-        drawSlider(tempoSlider(), ui::Rect{x, y + (h - metrics.bareSlider) / 2, sliderW, metrics.bareSlider}, snapshot,
-                   audio, false);
+        drawSlider(theme, tempoSlider(), ui::Rect{x, y + (h - metrics.bareSlider) / 2, sliderW, metrics.bareSlider},
+                   snapshot, audio, false);
         x += sliderW + ManualGap;
         drawButton(rowOf(Button::plus), ImVec2(x, y + (h - metrics.buttonHeight) / 2), data, audio);
         x += plusW + ManualGap;
@@ -172,7 +173,6 @@ void BpmControlsView::draw(ui::Rect rect, const AudioControlData& data, EditorAu
         y += h + RowGap;
     }
     // The nudge row, left-aligned.
-    const ThemeManager& theme = DSEnvironment::theme();
     ImDrawList* list = ImGui::GetWindowDrawList();
     const float h = metrics.buttonHeight;
     ImFont* caption2 = ds::font(Font::system(metrics.caption2, FontWeight::regular));
@@ -185,7 +185,7 @@ void BpmControlsView::draw(ui::Rect rect, const AudioControlData& data, EditorAu
     ds::recordControl(labelAt, ImVec2(labelAt.x + label.x, labelAt.y + label.y), "Nudge", true);
     x += label.x + RowGap;
     drawButton(rowOf(Button::nudgeMinus), ImVec2(x, y), data, audio);
-    x += smallButtonWidth("", "minus") + RowGap;
+    x += smallButtonWidth(theme, "", "minus") + RowGap;
     const std::string nudge = nudgeText(snapshot);
     const ImVec2 size = ds::textSize(digits, nudge);
     const ImVec2 valueAt(x + (NudgeValueWidth - size.x) / 2, y + (h - size.y) / 2);
@@ -219,9 +219,10 @@ const std::vector<AudioSlider>& FreqControlsView::sliders() {
     return table;
 }
 
-void FreqControlsView::draw(ui::Rect rect, const AudioControlData& data, EditorAudio& audio) {
+void FreqControlsView::draw(const ThemeManager& theme, ui::Rect rect, const AudioControlData& data,
+                            EditorAudio& audio) {
     const ExtendedAudioAnalysisSnapshot& snapshot = *data.snapshot;
-    const AudioPanelMetrics metrics = AudioPanelMetrics::of(DSEnvironment::theme());
+    const AudioPanelMetrics metrics = AudioPanelMetrics::of(theme);
     const float pickerW = std::min(PickerWidth, rect.w);
     const int chosen =
         drawPicker("audio-smoothing", ui::Rect{rect.x, rect.y + (rect.h - metrics.pickerHeight) / 2, pickerW, metrics.pickerHeight},
@@ -231,7 +232,8 @@ void FreqControlsView::draw(ui::Rect rect, const AudioControlData& data, EditorA
     const float sliderW = std::max(0.f, (rect.w - pickerW - FreqGap * float(rows.size())) / float(rows.size()));
     float x = rect.x + pickerW + FreqGap;
     for (const AudioSlider& slider : rows) {
-        drawSlider(slider, ui::Rect{x, rect.y + (rect.h - metrics.labelledSlider) / 2, sliderW, metrics.labelledSlider},
+        drawSlider(theme, slider,
+                   ui::Rect{x, rect.y + (rect.h - metrics.labelledSlider) / 2, sliderW, metrics.labelledSlider},
                    snapshot, audio, true);
         x += sliderW + FreqGap;
     }

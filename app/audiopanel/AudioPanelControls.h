@@ -32,7 +32,7 @@ struct AudioSlider {
 struct LoudnessControlsView {
     // Release (0.01 to 1, "%.2f") and Scale (0.1 to 5, "%.1fx").
     static const std::vector<AudioSlider>& sliders();
-    static void draw(ui::Rect rect, const AudioControlData& data, EditorAudio& audio);
+    static void draw(const ThemeManager& theme, ui::Rect rect, const AudioControlData& data, EditorAudio& audio);
 };
 
 struct BpmControlsView {
@@ -58,7 +58,8 @@ struct BpmControlsView {
     static void perform(Button button, const AudioControlData& data, EditorAudio& audio);
     static void chooseMode(int index, EditorAudio& audio);
 
-    static void draw(ui::Rect rect, const AudioControlData& data, EditorAudio& audio, const AudioPanelMetrics& metrics);
+    static void draw(const ThemeManager& theme, ui::Rect rect, const AudioControlData& data, EditorAudio& audio,
+                     const AudioPanelMetrics& metrics);
 };
 
 struct FreqControlsView {
@@ -69,7 +70,7 @@ struct FreqControlsView {
     // Release (0 to 2) and Scale (0.01 to 2), both "%.2f".
     static const std::vector<AudioSlider>& sliders();
 
-    static void draw(ui::Rect rect, const AudioControlData& data, EditorAudio& audio);
+    static void draw(const ThemeManager& theme, ui::Rect rect, const AudioControlData& data, EditorAudio& audio);
 };
 
 // The frequency column's graph modes, in the order of the mode picker.

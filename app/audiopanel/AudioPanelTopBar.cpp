@@ -78,10 +78,9 @@ void AudioPanelTopBar::chooseTrack(const Model& model, int option, EditorAudio& 
     if (option >= 0 && option < int(model.trackIndices.size())) audio.selectSampleTrack(model.trackIndices[size_t(option)]);
 }
 
-void AudioPanelTopBar::draw(ui::Rect rect, const AudioControlData& data, EditorAudio& audio,
+void AudioPanelTopBar::draw(const ThemeManager& theme, ui::Rect rect, const AudioControlData& data, EditorAudio& audio,
                             const std::function<void()>& onToggleAudio) {
     const Model m = model(data);
-    const ThemeManager& theme = DSEnvironment::theme();
     const ColorTokens& colors = theme.colors();
     const ColorScheme scheme = theme.colorScheme();
     const AudioPanelMetrics metrics = AudioPanelMetrics::of(theme);
@@ -181,9 +180,9 @@ void AudioPanelTopBar::draw(ui::Rect rect, const AudioControlData& data, EditorA
         x += gs.x + 4;
         char volume[16];
         std::snprintf(volume, sizeof volume, "%.2f", double(m.volume));
-        audiopanel::drawSlider("audio-volume", ui::Rect{x, cy - metrics.bareSlider / 2, VolumeWidth, metrics.bareSlider},
-                               m.volume, 0, 1, std::nullopt, "%.2f", volume, [&](float v) { audio.setFileVolume(v); },
-                               "audio-volume");
+        audiopanel::drawSlider(
+            theme, "audio-volume", ui::Rect{x, cy - metrics.bareSlider / 2, VolumeWidth, metrics.bareSlider}, m.volume,
+            0, 1, std::nullopt, "%.2f", volume, [&](float v) { audio.setFileVolume(v); }, "audio-volume");
         x += VolumeWidth + Spacing;
     }
     {
@@ -199,10 +198,10 @@ void AudioPanelTopBar::draw(ui::Rect rect, const AudioControlData& data, EditorA
         time("audio-elapsed", m.elapsed);
         char position[16];
         std::snprintf(position, sizeof position, "%.3f", double(m.position));
-        audiopanel::drawSlider("audio-position",
-                               ui::Rect{x, cy - metrics.bareSlider / 2, PositionWidth, metrics.bareSlider}, m.position, 0,
-                               1, std::nullopt, "%.2f", position, [&](float v) { audio.setFilePosition(v); },
-                               "audio-position");
+        audiopanel::drawSlider(
+            theme, "audio-position", ui::Rect{x, cy - metrics.bareSlider / 2, PositionWidth, metrics.bareSlider},
+            m.position, 0, 1, std::nullopt, "%.2f", position, [&](float v) { audio.setFilePosition(v); },
+            "audio-position");
         x += PositionWidth + 4;
         time("audio-total", m.total);
     }

@@ -59,7 +59,8 @@ public:
     static void chooseTrack(const Model& model, int option, EditorAudio& audio);
 
     // Draws the bar over the rectangle.
-    void draw(ui::Rect rect, const AudioControlData& data, EditorAudio& audio, const std::function<void()>& onToggleAudio);
+    void draw(const ThemeManager& theme, ui::Rect rect, const AudioControlData& data, EditorAudio& audio,
+              const std::function<void()>& onToggleAudio);
 
     // The badge's pulse while it shows "Listening" (none while inactive).
     const std::optional<ListeningPulse>& pulse() const { return pulse_; }

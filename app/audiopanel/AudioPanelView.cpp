@@ -27,9 +27,8 @@ void line(ui::Rect rect, const Color& color) {
 
 }  // namespace
 
-void FrequencyColumnView::draw(const AudioPanelLayout& layout, const AudioGraphData& graphs,
+void FrequencyColumnView::draw(const ThemeManager& theme, const AudioPanelLayout& layout, const AudioGraphData& graphs,
                                const AudioControlData& controls, EditorAudio& audio, const Color& backdrop) {
-    const ThemeManager& theme = DSEnvironment::theme();
     const ColorScheme scheme = theme.colorScheme();
     const auto colour = [scheme](SystemColor c) { return systemColor(c, scheme); };
     const ui::Rect graph = layout.frequencyGraph;
@@ -54,7 +53,7 @@ void FrequencyColumnView::draw(const AudioPanelLayout& layout, const AudioGraphD
                                              freqViewModeName(FreqViewMode::waveform)};
     const int chosen = audiopanel::drawPicker("audio-frequency-mode", layout.frequencyModePicker, labels, int(viewMode), true);
     if (chosen >= 0) viewMode = FreqViewMode(chosen);
-    FreqControlsView::draw(layout.frequencyControls, controls, audio);
+    FreqControlsView::draw(theme, layout.frequencyControls, controls, audio);
 }
 
 AudioPanelView::AudioPanelView(std::function<void()> onToggleAudio, std::optional<AudioReads> reads)
@@ -92,7 +91,7 @@ void AudioPanelView::draw(ui::Rect area, ViewContext& context) {
     ImGui::PushClipRect(minOf(area), maxOf(area), true);
     list->AddRectFilled(minOf(area), maxOf(area), ds::u32(colors.backgroundSecondary));
     line(l.topLine, colors.border);
-    topBar_.draw(l.topBar, controls, context.audio, onToggleAudio_);
+    topBar_.draw(theme, l.topBar, controls, context.audio, onToggleAudio_);
     line(l.bottomLine, colors.border);
     // The columns stay below the top bar when the panel is too low for them.
     ImGui::PushClipRect(ImVec2(area.x, l.bottomLine.maxY()), maxOf(area), true);
@@ -105,19 +104,19 @@ void AudioPanelView::draw(ui::Rect area, ViewContext& context) {
                                                                                                    backdrop);
     ui::setNextControlId("audio-loudness-graph");
     ds::recordControl(minOf(l.loudnessGraph), maxOf(l.loudnessGraph), "", true);
-    LoudnessControlsView::draw(l.loudnessControls, controls, context.audio);
+    LoudnessControlsView::draw(theme, l.loudnessControls, controls, context.audio);
     line(l.firstSeparator, colors.border);
 
     // Tempo.
     caption("audio-caption-bpm", "BPM", l.tempoCaption, metrics.caption, colors.textSecondary);
     BeatIndicatorView::draw(l.beatIndicator, *graphs.beatFlash, *graphs.bpm, scheme, backdrop);
-    if (l.beatIndicator.h > 0) BpmOverlayView::draw(l.beatIndicator, controls, context.audio);
-    BpmControlsView::draw(l.bpmControls, controls, context.audio, metrics);
+    if (l.beatIndicator.h > 0) BpmOverlayView::draw(theme, l.beatIndicator, controls, context.audio);
+    BpmControlsView::draw(theme, l.bpmControls, controls, context.audio, metrics);
     line(l.secondSeparator, colors.border);
 
     // Frequency.
     caption("audio-caption-frequency", "Frequency", l.frequencyCaption, metrics.caption, colors.textSecondary);
-    frequency_.draw(l, graphs, controls, context.audio, backdrop);
+    frequency_.draw(theme, l, graphs, controls, context.audio, backdrop);
     ImGui::PopClipRect();
     ImGui::PopClipRect();
 }

@@ -26,8 +26,8 @@ class Timer;
 // the frequency analysis controls. The mode is the column's own and starts at bands.
 struct FrequencyColumnView {
     FreqViewMode viewMode = FreqViewMode::bands;
-    void draw(const AudioPanelLayout& layout, const AudioGraphData& graphs, const AudioControlData& controls,
-              EditorAudio& audio, const Color& backdrop);
+    void draw(const ThemeManager& theme, const AudioPanelLayout& layout, const AudioGraphData& graphs,
+              const AudioControlData& controls, EditorAudio& audio, const Color& backdrop);
 };
 
 class AudioPanelView : public View {

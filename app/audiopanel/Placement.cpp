@@ -20,7 +20,7 @@ int drawPicker(const char* id, ui::Rect rect, const std::vector<std::string>& la
     return chosen;
 }
 
-void drawSlider(const char* id, ui::Rect rect, float value, float lower, float upper,
+void drawSlider(const ThemeManager& theme, const char* id, ui::Rect rect, float value, float lower, float upper,
                 const std::optional<std::string>& label, const std::string& format, const std::string& valueText,
                 const std::function<void(float)>& send, const void* identity) {
     {
@@ -29,7 +29,7 @@ void drawSlider(const char* id, ui::Rect rect, float value, float lower, float u
                  upper, std::nullopt, label, label.has_value(), format);
     }
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-    const float track = float(DSEnvironment::theme().sizing().sliderThumbSize);
+    const float track = float(theme.sizing().sliderThumbSize);
     ui::setNextControlId(id);
     ds::recordControl(ImVec2(min.x, max.y - track), max, valueText, true);
 }

@@ -34,9 +34,9 @@ inline void recordLastItem(const std::string& id, const std::string& text, bool 
 int drawPicker(const char* id, ui::Rect rect, const std::vector<std::string>& labels, int selected, bool segmented);
 
 // A slider over the rectangle's width (with its label and value row when labelled) that sends
-// each value it sets; records its track under the id with `valueText`. The identity keeps its drag
-// apart from other sliders'.
-void drawSlider(const char* id, ui::Rect rect, float value, float lower, float upper,
+// each value it sets; records its track (the theme's thumb high) under the id with `valueText`.
+// The identity keeps its drag apart from other sliders'.
+void drawSlider(const ThemeManager& theme, const char* id, ui::Rect rect, float value, float lower, float upper,
                 const std::optional<std::string>& label, const std::string& format, const std::string& valueText,
                 const std::function<void(float)>& send, const void* identity);
 

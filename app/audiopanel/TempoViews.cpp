@@ -116,8 +116,8 @@ void BpmOverlayView::pressPause(const AudioControlData& data, EditorAudio& audio
     audio.setBpmEnabled(!data.snapshot->bpmEnabled);
 }
 
-void BpmOverlayView::draw(ui::Rect rect, const AudioControlData& data, EditorAudio& audio) {
-    ImFont* font = ds::symbols(DSEnvironment::theme().typography().captionSize + 1);
+void BpmOverlayView::draw(const ThemeManager& theme, ui::Rect rect, const AudioControlData& data, EditorAudio& audio) {
+    ImFont* font = ds::symbols(theme.typography().captionSize + 1);
     ImDrawList* list = ImGui::GetWindowDrawList();
     const struct {
         Button button;

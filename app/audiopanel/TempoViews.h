@@ -57,5 +57,5 @@ struct BpmOverlayView {
     static void pressLock(const AudioControlData& data, EditorAudio& audio);
     static void pressPause(const AudioControlData& data, EditorAudio& audio);
 
-    static void draw(ui::Rect rect, const AudioControlData& data, EditorAudio& audio);
+    static void draw(const ThemeManager& theme, ui::Rect rect, const AudioControlData& data, EditorAudio& audio);
 };

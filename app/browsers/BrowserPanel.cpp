@@ -129,7 +129,7 @@ void BrowserPanelView::draw(ui::Rect area, ViewContext& context) {
     y += std::max(titleSize.y, float(context.theme.sizing().buttonHeightSm)) + Pad;
 
     // 2. Search. Escape in the field closes the browser as Cancel does.
-    browserui::searchField("browser-search", ui::Vec2{panel.x + Pad, y}, panel.w - 2 * Pad, searchText,
+    browserui::searchField(context.theme, "browser-search", ui::Vec2{panel.x + Pad, y}, panel.w - 2 * Pad, searchText,
                            searchPrompt(shown));
     const bool escaped = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
     y += browserui::searchFieldHeight() + 8;
@@ -139,7 +139,7 @@ void BrowserPanelView::draw(ui::Rect area, ViewContext& context) {
     if (shown == Kind::effects) {
         std::vector<DSPickerOption<int64_t>> options;
         for (const auto& category : effectCategories()) options.push_back({category.code, category.name});
-        const float height = browserui::pickerHeight(true);
+        const float height = browserui::pickerHeight(context.theme, true);
         browserui::within(ui::Vec2{panel.x + Pad, y}, panel.w - 2 * Pad, height, [&] {
             ui::setNextControlId("browser-category");
             DSPicker(effectCategory, options, std::optional<std::string>("Category"), DSPickerStyle::segmented,

@@ -20,14 +20,14 @@ namespace communitytile {
 namespace {
 constexpr float Pad = 8, Spacing = 6, PreviewHeight = 100, Radius = 8, PreviewRadius = 6;
 
-Color inkOf(VoteLook::Ink ink) {
-    const auto scheme = DSEnvironment::theme().colorScheme();
+Color inkOf(const ThemeManager& theme, VoteLook::Ink ink) {
+    const auto scheme = theme.colorScheme();
     switch (ink) {
         case VoteLook::Ink::green: return systemColor(SystemColor::green, scheme);
         case VoteLook::Ink::red: return systemColor(SystemColor::red, scheme);
         case VoteLook::Ink::secondary: break;
     }
-    return DSEnvironment::theme().colors().textSecondary;
+    return theme.colors().textSecondary;
 }
 
 bool hasAuthor(const SharedStrandInfo& strand) { return strand.author && !strand.author->empty(); }
@@ -160,14 +160,15 @@ bool drawTitleBlock(const SharedStrandInfo& strand, const TileLayout& l, const C
 
 // A vote's symbol and count at (x, y) as a plain button; x moves past it. Returns whether it was
 // clicked.
-bool voteButton(const char* what, const VoteLook& look, int64_t count, const std::string& slug, float& x, float y) {
+bool voteButton(const ThemeManager& theme, const char* what, const VoteLook& look, int64_t count,
+                const std::string& slug, float& x, float y) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     ImFont* symbol = ds::symbols(12);
     ImFont* countFont = ds::font(Font::system(10, FontWeight::regular));
     const std::string glyph = ui::symbolText(look.symbol), number = std::to_string(count);
     const ImVec2 gs = ds::textSize(symbol, glyph), ns = ds::textSize(countFont, number);
     const float w = gs.x + 2 + ns.x + 8, h = std::max(gs.y, ns.y) + 8;
-    const Color ink = inkOf(look.ink);
+    const Color ink = inkOf(theme, look.ink);
     ImGui::SetCursorScreenPos(ImVec2(x, y));
     ui::setNextControlId(std::string("community-") + what + "-" + slug);
     bool clicked = false;
@@ -182,20 +183,20 @@ bool voteButton(const char* what, const VoteLook& look, int64_t count, const std
 }
 
 // Up, the score, down, from the leading edge.
-void drawVotes(const SharedStrandInfo& strand, const TileLayout& l, const ColorTokens& colors, TileInput& input) {
+void drawVotes(const SharedStrandInfo& strand, const TileLayout& l, const ThemeManager& theme, TileInput& input) {
     float x = l.previewMin.x;
     const float y = l.votesTop;
-    input.up = voteButton("up", upLook(strand.userVote), strand.upvotes, strand.slug, x, y);
+    input.up = voteButton(theme, "up", upLook(strand.userVote), strand.upvotes, strand.slug, x, y);
     {
         ImFont* font = ds::font(Font::system(11, FontWeight::medium));
         const std::string score = std::to_string(strand.score);
         const ImVec2 s = ds::textSize(font, score);
         const float h = ds::pointSize(ds::symbols(12)) * 1.25f + 8;
         browserui::label("community-score-" + strand.slug, ui::Vec2{x, y + (h - s.y) / 2}, score,
-                         Font::system(11, FontWeight::medium), colors.textPrimary);
+                         Font::system(11, FontWeight::medium), theme.colors().textPrimary);
         x += s.x + 8;
     }
-    input.down = voteButton("down", downLook(strand.userVote), strand.downvotes, strand.slug, x, y);
+    input.down = voteButton(theme, "down", downLook(strand.userVote), strand.downvotes, strand.slug, x, y);
 }
 
 // The context menu: "Copy Link" (for a plain slug only, while a web address is configured).
@@ -223,7 +224,7 @@ void draw(ViewContext& context, const SharedStrandInfo& strand, float width) {
     const bool previewClicked = drawPreview(context, strand, l);
     const bool titleClicked = drawTitleBlock(strand, l, colors);
     input.open = previewClicked || titleClicked;
-    drawVotes(strand, l, colors, input);
+    drawVotes(strand, l, context.theme, input);
     drawMenu(context.community, strand, input);
     ImGui::PopID();
     ui::ControlTable::shared().record("community-tile-" + strand.slug,
@@ -282,7 +283,7 @@ void CommunityStrandListView::draw(ui::Rect area, ViewContext& context) {
         label.leadingSymbol = "arrow.up.arrow.down";
         label.leadingSymbolSize = 10;
         const ui::Vec2 size = browserui::menuLabelSize(label);
-        const int chosen = browserui::menuButton("community-sort-menu",
+        const int chosen = browserui::menuButton(context.theme, "community-sort-menu",
                                                  ui::Vec2{refreshX - 6 - size.x, y + (rowHeight - size.y) / 2}, label,
                                                  orders, current);
         if (chosen >= 0)

@@ -42,7 +42,8 @@ LibraryTileView::StateLayer LibraryTileView::stateLayer(const LibraryFileInfo& f
     return StateLayer::badge;
 }
 
-bool LibraryTileView::draw(const LibraryFileInfo& file, ui::Rect rect, double now) {
+bool LibraryTileView::draw(const LibraryFileInfo& file, ui::Rect rect, const ViewContext& context) {
+    const double now = context.now;
     // The thumbnail: asked for when the card comes on screen and when its path changes; a
     // failure is tried again only then.
     PictureCache& cache = PictureCache::shared();
@@ -64,8 +65,8 @@ bool LibraryTileView::draw(const LibraryFileInfo& file, ui::Rect rect, double no
     if (shownPath_) thumbnail = cache.file(*shownPath_, ask);
     hasThumbnail_ = hasThumbnail_ || thumbnail != nullptr;
 
-    const ColorTokens& colors = DSEnvironment::theme().colors();
-    const Color green = systemColor(SystemColor::green, DSEnvironment::theme().colorScheme());
+    const ColorTokens& colors = context.theme.colors();
+    const Color green = systemColor(SystemColor::green, context.theme.colorScheme());
     ImDrawList* list = ImGui::GetWindowDrawList();
     const auto tile = tileButton(controlId(file), file.name, ui::Vec2{rect.w, rect.h}, [&](ui::Vec2 origin) {
         const ImVec2 min(origin.x + HitPad, origin.y + HitPad), max(origin.x + rect.w - HitPad, origin.y + rect.h - HitPad);
@@ -211,13 +212,15 @@ void LibrarySidebarView::draw(ui::Rect area, ViewContext& context) {
         label.trailingSymbol = "chevron.down";
         const ui::Vec2 size = browserui::menuLabelSize(label);
         const int chosen =
-            browserui::menuButton("library-category-menu", ui::Vec2{x, y + (rowHeight - size.y) / 2}, label, menu, selectedCategory);
+            browserui::menuButton(context.theme, "library-category-menu", ui::Vec2{x, y + (rowHeight - size.y) / 2},
+                                  label, menu, selectedCategory);
         if (chosen >= 0) selectedCategory = menu[size_t(chosen)];
     }
     y += rowHeight + 4;
     // 2. The search row.
     if (searchVisible) {
-        if (browserui::searchRow("library-search", ui::Vec2{area.x + 10, y}, area.w - 20, searchText, "Search library..."))
+        if (browserui::searchRow(context.theme, "library-search", ui::Vec2{area.x + 10, y}, area.w - 20, searchText,
+                                 "Search library..."))
             clearSearch();
         y += browserui::searchRowHeight();
     }
@@ -264,11 +267,11 @@ void LibrarySidebarView::draw(ui::Rect area, ViewContext& context) {
                  {[&](size_t s, size_t index, ui::Rect rect) {
                       const auto& file = sections[s].items[index];
                       auto& tile = tiles_.show(file.id, [] { return new LibraryTileView(); });
-                      if (tile.draw(file, rect, context.now)) clicked = file.id;
+                      if (tile.draw(file, rect, context)) clicked = file.id;
                   },
                   [&](size_t s, ui::Rect rect) {
                       const std::string& title = sections[s].name;
-                      if (browserui::sectionHeader("library-section-" + title, rect, title,
+                      if (browserui::sectionHeader(context.theme, "library-section-" + title, rect, title,
                                                    collapsedSections.count(title) != 0,
                                                    colors.backgroundSecondary.withOpacity(0.85)))
                           toggled = title;

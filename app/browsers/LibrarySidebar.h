@@ -31,7 +31,7 @@ class EditorBrowsers;
 class LibraryTileView {
 public:
     // Draws the card into the rectangle; returns whether it was clicked.
-    bool draw(const LibraryFileInfo& file, ui::Rect rect, double now);
+    bool draw(const LibraryFileInfo& file, ui::Rect rect, const ViewContext& context);
     static float heightFor(float width);
     static std::string dragPayload(const LibraryFileInfo& file) { return "library:" + file.id; }
     static std::string controlId(const LibraryFileInfo& file) { return "library-tile-" + file.name; }

@@ -21,8 +21,7 @@ namespace {
 constexpr float Pad = 10, Spacing = 8, WaveHeight = 80, PickerWidth = 90;
 
 // A labelled slider's height, as the design system draws it.
-float sliderHeight() {
-    const ThemeManager& theme = DSEnvironment::theme();
+float sliderHeight(const ThemeManager& theme) {
     const float caption = ds::pointSize(ds::font(theme.typography().captionFont()));
     const float value = ds::pointSize(ds::font(Font::mono(theme.typography().captionSize, FontWeight::medium))) + 4;
     return std::max(caption, value) + float(theme.spacing().xs) + float(theme.sizing().sliderThumbSize);
@@ -180,7 +179,7 @@ float OscillatorRowView::draw(ViewContext& context, float width, const std::func
             std::vector<DSPickerOption<WaveShape>> options;
             for (WaveShape shape : allCases<WaveShape>()) options.push_back({shape, displayName(shape)});
             WaveShape chosen = waveShape;
-            const float height = browserui::pickerHeight(false);
+            const float height = browserui::pickerHeight(context.theme, false);
             browserui::within(ui::Vec2{x + inner - PickerWidth, y}, PickerWidth, height, [&] {
                 ui::setNextControlId(fieldId("shape", id));
                 DSPicker(chosen, options, std::nullopt, DSPickerStyle::menu, DSPickerSize::sm);
@@ -206,7 +205,7 @@ float OscillatorRowView::draw(ViewContext& context, float width, const std::func
             const bool usable = !row.range || rangeUsable();
             const float lower = row.range ? record_.paramMin : 0.f, upper = row.range ? record_.paramMax : 12.f;
             float edited = *row.value;
-            const float height = sliderHeight();
+            const float height = sliderHeight(context.theme);
             ImGuiID track = 0;
             browserui::within(ui::Vec2{x, y}, inner, height, [&] {
                 DSEnabledScope scope(usable);

@@ -25,8 +25,6 @@ constexpr float Width = 400, Pad = 20, Spacing = 16, Radius = 8;
 constexpr const char* PopupName = "Share Strand##sheet";
 }  // namespace
 
-ShareStrandSheet::ShareStrandSheet() : author(ui::UserDefaults::standard().stringForKey(AuthorKey, "")) {}
-
 ShareStrandSheet::State ShareStrandSheet::state(const EditorCommunity& community) {
     if (*community.shareInProgress) return State::uploading;
     if (const auto& result = *community.shareResult) {
@@ -46,6 +44,7 @@ void ShareStrandSheet::appear(ViewContext& context) {
         takePreview(context);
         if (const NodeModel* node = context.graph.findNode(*nodeId)) title = node->name;
     }
+    author = context.defaults.stringForKey(AuthorKey, "");
     community.shareResult.set(std::nullopt);
 }
 
@@ -150,9 +149,9 @@ void drawPreview(float inner, StillTexture* still, const ColorTokens& colors) {
     ImGui::Dummy(ImVec2(inner, Height));
 }
 
-void drawField(const char* id, float inner, std::string& text, const char* prompt) {
+void drawField(const ThemeManager& theme, const char* id, float inner, std::string& text, const char* prompt) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    browserui::searchField(id, ui::Vec2{at.x, at.y}, inner, text, prompt);
+    browserui::searchField(theme, id, ui::Vec2{at.x, at.y}, inner, text, prompt);
 }
 
 // The description grows from three to five lines.
@@ -234,12 +233,12 @@ bool drawLinkRow(float inner, const std::string& url, const ThemeManager& theme)
 }
 
 // The title, the description and the author, closer to each other than the regions are.
-void drawFields(float inner, ShareStrandSheet& sheet, const ColorTokens& colors) {
+void drawFields(float inner, ShareStrandSheet& sheet, const ThemeManager& theme) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 8));
     ImGui::BeginGroup();
-    drawField("share-title-field", inner, sheet.title, "Title (required)");
-    drawDescription(inner, sheet.description, colors);
-    drawField("share-author-field", inner, sheet.author, "Author (optional)");
+    drawField(theme, "share-title-field", inner, sheet.title, "Title (required)");
+    drawDescription(inner, sheet.description, theme.colors());
+    drawField(theme, "share-author-field", inner, sheet.author, "Author (optional)");
     ImGui::EndGroup();
     ImGui::PopStyleVar();
 }
@@ -314,7 +313,7 @@ void ShareStrandSheet::draw(ui::Rect area, ViewContext& context) {
             const float inner = Width - 2 * Pad;
             drawHeadline(inner, colors);
             drawPreview(inner, still_ ? &*still_ : nullptr, colors);
-            drawFields(inner, *this, colors);
+            drawFields(inner, *this, context.theme);
             input.copiedLink = drawOutcome(inner, *this, context);
             const State shown = state(community);
             drawButtons(inner, shown == State::shared, canShare(community), context.theme, input);

@@ -21,12 +21,11 @@ class EditorCommunity;
 class ShareStrandSheet : public View {
 public:
     static constexpr const char* AuthorKey = "veloran_share_author";
-    ShareStrandSheet();
 
     enum class State { editing, uploading, failed, shared };
     static State state(const EditorCommunity& community);
     bool canShare(const EditorCommunity& community) const;
-    // What appearing does: the still, the title, no result.
+    // What appearing does: the still, the title, the last author, no result.
     void appear(ViewContext& context);
     void share(ViewContext& context);
     void close(ViewContext& context);

@@ -41,8 +41,8 @@ const char* SidebarBrowserView::tabLabel(Tab tab) {
     return "";
 }
 
-SidebarBrowserView::SidebarBrowserView()
-    : livePreview(ui::UserDefaults::standard().boolForKey(LivePreviewKey, true)) {}
+SidebarBrowserView::SidebarBrowserView(const ui::UserDefaults& defaults)
+    : livePreview(defaults.boolForKey(LivePreviewKey, true)) {}
 
 SidebarBrowserView::~SidebarBrowserView() = default;
 
@@ -71,9 +71,9 @@ void SidebarBrowserView::toggleFavoritesOnly(Tab tab) {
     flag = !flag;
 }
 
-void SidebarBrowserView::setLivePreview(bool on) {
+void SidebarBrowserView::setLivePreview(ViewContext& context, bool on) {
     livePreview = on;
-    ui::UserDefaults::standard().setBool(LivePreviewKey, on);
+    context.defaults.setBool(LivePreviewKey, on);
 }
 
 void SidebarBrowserView::toggleSection(const std::string& name) {
@@ -99,9 +99,8 @@ std::optional<std::string> SidebarBrowserView::refreshSource(const ViewContext& 
 }
 
 void SidebarBrowserView::refreshPreviews(ViewContext& context) {
-    auto& manager = BrowserPreviewManager::shared();
-    manager.attach(context.browsers, context.textures);
-    manager.refreshPreviews(refreshSource(context));
+    context.previews.attach(context.browsers, context.textures);
+    context.previews.refreshPreviews(refreshSource(context));
 }
 
 std::string SidebarBrowserView::categoryLabel(Tab tab) const {
@@ -226,8 +225,9 @@ void SidebarBrowserView::drawToolbar(ui::Rect& area, ViewContext& context, Tab t
     browserui::MenuLabel label{categoryLabel(tab), Font::system(11, FontWeight::regular), colors.textPrimary};
     const ui::Vec2 labelSize = browserui::menuLabelSize(label);
     const auto items = categoryItems(context, tab);
-    const int chosen = browserui::menuButton("sidebar-category-menu", ui::Vec2{x, y + (rowHeight - labelSize.y) / 2},
-                                             label, items, categoryLabel(tab));
+    const int chosen =
+        browserui::menuButton(context.theme, "sidebar-category-menu", ui::Vec2{x, y + (rowHeight - labelSize.y) / 2},
+                              label, items, categoryLabel(tab));
     if (chosen >= 0) chooseCategory(tab, items[size_t(chosen)]);
 
     // Trailing: the live switch, and "Refresh Previews" before it.
@@ -238,7 +238,7 @@ void SidebarBrowserView::drawToolbar(ui::Rect& area, ViewContext& context, Tab t
     ui::setNextControlId("live-preview-toggle");
     DSToggle(on, std::nullopt, DSToggleStyle::checkbox, DSToggleSize::sm);
     ui::draw::tooltip(livePreview ? "Live Preview On" : "Live Preview Off");
-    if (on != livePreview) setLivePreview(on);
+    if (on != livePreview) setLivePreview(context, on);
     const ui::Vec2 refreshSize = browserui::symbolButtonSize("arrow.clockwise", ToolbarIcon);
     if (browserui::symbolButton("sidebar-refresh-previews", ui::Vec2{toggleX - 6 - refreshSize.x, y},
                                 "arrow.clockwise", ToolbarIcon, colors.textSecondary, "Refresh Previews"))
@@ -247,8 +247,8 @@ void SidebarBrowserView::drawToolbar(ui::Rect& area, ViewContext& context, Tab t
     area.h -= rowHeight + 8;
 
     if (searchVisible) {
-        if (browserui::searchRow("sidebar-search", ui::Vec2{area.x + 10, area.y}, area.w - 20, searchText,
-                                 tab == Tab::shaders ? "Search effects..." : "Search sources...",
+        if (browserui::searchRow(context.theme, "sidebar-search", ui::Vec2{area.x + 10, area.y}, area.w - 20,
+                                 searchText, tab == Tab::shaders ? "Search effects..." : "Search sources...",
                                  std::exchange(focusSearch_, false)))
             clearSearch();
         area.y += browserui::searchRowHeight();
@@ -265,8 +265,7 @@ void SidebarBrowserView::drawCatalogue(ui::Rect area, ViewContext& context, Tab 
         grid.push_back({s.header, collapsed, s.generators.size() + s.others.size(),
                         s.header ? std::optional<float>(folds_.openness(*s.header, collapsed)) : std::nullopt});
     }
-    auto& manager = BrowserPreviewManager::shared();
-    manager.attach(context.browsers, context.textures);
+    context.previews.attach(context.browsers, context.textures);
     GridStyle style;
     style.minColumnWidth = 78;
     style.columnSpacing = style.rowSpacing = 4;
@@ -280,7 +279,7 @@ void SidebarBrowserView::drawCatalogue(ui::Rect area, ViewContext& context, Tab 
              const Section& section = sections[s];
              if (index < section.others.size()) {
                  const auto& other = section.others[index];
-                 nonshadertile::draw(rect, other.name, other.icon, other.sourceType, other.isFavorited,
+                 nonshadertile::draw(context.theme, rect, other.name, other.icon, other.sourceType, other.isFavorited,
                                      [&, type = other.sourceType] { toggleFavorite(context, type, true, true); });
                  return;
              }
@@ -288,13 +287,14 @@ void SidebarBrowserView::drawCatalogue(ui::Rect area, ViewContext& context, Tab 
              auto& tile = tiles_.show(BrowserPreviewManager::previewKey(entry.shaderTypeRaw, isSource), [&] {
                  return new SidebarTileView(entry.name, entry.shaderTypeRaw, isSource);
              });
-             tile.draw(manager, context.textures, rect,
+             tile.draw(context, rect,
                        {entry.isFavorited, livePreview, context.covered,
                         [&, type = entry.shaderTypeRaw] { toggleFavorite(context, type, isSource, false); }});
          },
          [&](size_t s, ui::Rect rect) {
              const std::string& title = *sections[s].header;
-             if (browserui::sectionHeader("sidebar-section-" + title, rect, title, collapsedSections.count(title) != 0,
+             if (browserui::sectionHeader(context.theme, "sidebar-section-" + title, rect, title,
+                                          collapsedSections.count(title) != 0,
                                           colors.backgroundSecondary.withOpacity(0.95)))
                  toggled = title;
          }},

@@ -19,6 +19,9 @@
 #include "app/client/View.h"
 #include "app/widgets/OnScreen.h"
 
+namespace ui {
+class UserDefaults;
+}
 class OscillatorsSidebarView;
 class LibrarySidebarView;
 class StrandsSidebarView;
@@ -34,7 +37,8 @@ public:
     // The tab bar, in order.
     static const std::vector<TabRow>& tabs();
 
-    SidebarBrowserView();
+    // The live switch as the preferences store it.
+    explicit SidebarBrowserView(const ui::UserDefaults& defaults);
     ~SidebarBrowserView() override;
 
     // ---- What the toolbar does (tests call these without drawing)
@@ -42,7 +46,7 @@ public:
     void clearSearch();
     void toggleFavoritesOnly(Tab tab);
     bool favoritesOnly(Tab tab) const;
-    void setLivePreview(bool on);
+    void setLivePreview(ViewContext& context, bool on);
     void toggleSection(const std::string& name);
     // The favourite toggle of an effect, a generator source or another source kind's card.
     void toggleFavorite(ViewContext& context, int64_t shaderTypeRaw, bool isSource, bool otherKind);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/client/TextureProvider.h"
+#include "app/client/View.h"
 #include "app/design/DSSupport.h"
 #include "app/design/SystemColors.h"
 #include "app/widgets/PreviewTile.h"
@@ -17,9 +18,9 @@ constexpr float Padding = 6, Spacing = 4, CardRadius = 8, PictureRadius = 6, Nam
 
 // What both cards share: the card, its name, the star over the picture's top trailing corner
 // and the context menu. `picture` paints the picture area.
-void drawCard(ui::Rect rect, const std::string& name, const std::optional<std::string>& payload, bool isFavorited,
+void drawCard(const ColorTokens& colors, ui::Rect rect, const std::string& name,
+              const std::optional<std::string>& payload, bool isFavorited,
               const std::function<void()>& onToggleFavorite, const std::function<void(ImVec2, ImVec2)>& picture) {
-    const ColorTokens& colors = DSEnvironment::theme().colors();
     const float inner = std::max(0.f, rect.w - 2 * Padding);
     const ImVec2 pictureMin(rect.x + Padding, rect.y + Padding);
     const ImVec2 pictureMax(pictureMin.x + inner, pictureMin.y + inner * 9.f / 16.f);
@@ -98,8 +99,8 @@ SidebarTileView::Picture SidebarTileView::picture(BrowserPreviewManager& manager
     return Picture::symbol;
 }
 
-void SidebarTileView::draw(BrowserPreviewManager& manager, TextureProvider& textures, ui::Rect rect,
-                           const Inputs& inputs) {
+void SidebarTileView::draw(const ViewContext& context, ui::Rect rect, const Inputs& inputs) {
+    BrowserPreviewManager& manager = context.previews;
     const bool live = inputs.livePreview;
     if (inputs.covered) {
         hold_.let();
@@ -125,9 +126,10 @@ void SidebarTileView::draw(BrowserPreviewManager& manager, TextureProvider& text
         hold_.want(manager, type_, isSource_, true);
     }
 
-    const ColorTokens& colors = DSEnvironment::theme().colors();
+    TextureProvider& textures = context.textures;
+    const ColorTokens& colors = context.theme.colors();
     const Picture shown = picture(manager, live);
-    drawCard(rect, name_, dragPayload(), inputs.isFavorited, inputs.onToggleFavorite, [&](ImVec2 min, ImVec2 max) {
+    const auto paint = [&](ImVec2 min, ImVec2 max) {
         ImDrawList* list = ImGui::GetWindowDrawList();
         ui::draw::fillRoundedRect(list, min, max, PictureRadius, ds::u32(colors.backgroundTertiary));
         // Until a picture comes, the tile shows its kind's symbol on its own colour.
@@ -140,17 +142,18 @@ void SidebarTileView::draw(BrowserPreviewManager& manager, TextureProvider& text
         const ImVec2 size = ds::textSize(font, glyph);
         ds::drawText(list, font, ImVec2((min.x + max.x - size.x) / 2, (min.y + max.y - size.y) / 2),
                      ds::u32(colors.textTertiary), glyph);
-    });
+    };
+    drawCard(colors, rect, name_, dragPayload(), inputs.isFavorited, inputs.onToggleFavorite, paint);
 }
 
 namespace nonshadertile {
 
 std::string dragPayload(int64_t sourceType) { return "nonsrc:" + std::to_string(sourceType); }
 
-void draw(ui::Rect rect, const std::string& name, const std::string& icon, int64_t sourceType, bool isFavorited,
-          const std::function<void()>& onToggleFavorite) {
-    const Color blue = systemColor(SystemColor::blue, DSEnvironment::theme().colorScheme());
-    drawCard(rect, name, dragPayload(sourceType), isFavorited, onToggleFavorite, [&](ImVec2 min, ImVec2 max) {
+void draw(const ThemeManager& theme, ui::Rect rect, const std::string& name, const std::string& icon,
+          int64_t sourceType, bool isFavorited, const std::function<void()>& onToggleFavorite) {
+    const Color blue = systemColor(SystemColor::blue, theme.colorScheme());
+    const auto paint = [&](ImVec2 min, ImVec2 max) {
         ImDrawList* list = ImGui::GetWindowDrawList();
         ui::draw::fillRoundedRect(list, min, max, PictureRadius, ds::u32(blue.withOpacity(0.15)));
         ImFont* font = ds::symbols(ds::pointSize(ds::font(systemTextFont(SystemTextStyle::title2))));
@@ -158,7 +161,8 @@ void draw(ui::Rect rect, const std::string& name, const std::string& icon, int64
         const ImVec2 size = ds::textSize(font, glyph);
         ds::drawText(list, font, ImVec2((min.x + max.x - size.x) / 2, (min.y + max.y - size.y) / 2), ds::u32(blue),
                      glyph);
-    });
+    };
+    drawCard(theme.colors(), rect, name, dragPayload(sourceType), isFavorited, onToggleFavorite, paint);
 }
 
 }  // namespace nonshadertile

@@ -20,7 +20,8 @@
 #include "app/client/BrowserPreviewManager.h"
 #include "platform/ui/Geometry.h"
 
-class TextureProvider;
+class ThemeManager;
+struct ViewContext;
 
 namespace sidebartile {
 // Height of a card drawn `width` points wide.
@@ -40,7 +41,8 @@ public:
         bool covered = false;
         std::function<void()> onToggleFavorite;
     };
-    void draw(BrowserPreviewManager& manager, TextureProvider& textures, ui::Rect rect, const Inputs& inputs);
+    // Draws the card with the context's previews, pictures and theme.
+    void draw(const ViewContext& context, ui::Rect rect, const Inputs& inputs);
 
     std::string dragPayload() const;
     int64_t shaderTypeRaw() const { return type_; }
@@ -61,6 +63,6 @@ private:
 
 namespace nonshadertile {
 std::string dragPayload(int64_t sourceType);
-void draw(ui::Rect rect, const std::string& name, const std::string& icon, int64_t sourceType, bool isFavorited,
-          const std::function<void()>& onToggleFavorite);
+void draw(const ThemeManager& theme, ui::Rect rect, const std::string& name, const std::string& icon,
+          int64_t sourceType, bool isFavorited, const std::function<void()>& onToggleFavorite);
 }  // namespace nonshadertile

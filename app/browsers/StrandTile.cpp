@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/client/EditorCanvas.h"
+#include "app/client/View.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "app/widgets/TileButton.h"
@@ -58,14 +59,14 @@ float StrandTileView::heightFor(float width) {
     return Padding + inner * 9.f / 16.f + Spacing + NameSize * 1.25f + Padding;
 }
 
-bool StrandTileView::draw(EditorCanvas& canvas, float width) {
+bool StrandTileView::draw(ViewContext& context, float width) {
     // Coming on screen (not drawn in the previous frame) starts a fresh decode.
     const int frame = ImGui::GetFrameCount();
     if (lastFrame_ != frame - 1) appear();
     lastFrame_ = frame;
     takePending();
 
-    const ColorTokens& colors = DSEnvironment::theme().colors();
+    const ColorTokens& colors = context.theme.colors();
     const float inner = std::max(0.f, width - 2 * Padding);
     const float thumbHeight = inner * 9.f / 16.f;
     const float height = heightFor(width);
@@ -103,6 +104,6 @@ bool StrandTileView::draw(EditorCanvas& canvas, float width) {
         list->PopClipRect();
     }, dragPayload(), strand_.name);
     const bool clicked = tile.clicked;
-    if (clicked) canvas.loadStrand(strand_.id, EditorPoint{0, 0}, true);
+    if (clicked) context.canvas.loadStrand(strand_.id, EditorPoint{0, 0}, true);
     return clicked;
 }

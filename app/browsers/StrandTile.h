@@ -14,7 +14,7 @@
 #include "app/client/TextureProvider.h"
 #include "app/client/StillTexture.h"
 
-class EditorCanvas;
+struct ViewContext;
 
 class StrandTileView {
 public:
@@ -28,7 +28,7 @@ public:
 
     // Draws the tile at the cursor, `width` points wide; a click loads the strand. Returns
     // whether it was clicked. The card is recorded as "strand-tile-" and the strand's id.
-    bool draw(EditorCanvas& canvas, float width);
+    bool draw(ViewContext& context, float width);
     // Starts decoding the preview (what coming on screen does).
     void appear();
 

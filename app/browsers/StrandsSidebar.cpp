@@ -87,7 +87,8 @@ void StrandsSidebarView::drawLocal(ui::Rect area, ViewContext& context) {
                      count, countFont, colors.textSecondary);
     y += rowHeight + 4;
     if (searchVisible) {
-        if (browserui::searchRow("strands-search", ui::Vec2{area.x + 10, y}, area.w - 20, searchText, "Search strands..."))
+        if (browserui::searchRow(context.theme, "strands-search", ui::Vec2{area.x + 10, y}, area.w - 20, searchText,
+                                 "Search strands..."))
             clearSearch();
         y += browserui::searchRowHeight();
     }
@@ -115,7 +116,7 @@ void StrandsSidebarView::drawLocal(ui::Rect area, ViewContext& context) {
                       // A renamed strand, or one with a new preview, is a new card.
                       const std::string key = strand.id + '\n' + strand.name + '\n' + strand.imagePath.value_or("");
                       auto& tile = tiles_.show(key, [&] { return new StrandTileView(strand); });
-                      tile.draw(context.canvas, rect.w);
+                      tile.draw(context, rect.w);
                       if (ImGui::BeginPopupContextItem("##strand-menu")) {
                           const ImVec2 at = ImGui::GetCursorScreenPos();
                           if (ImGui::MenuItem("Rename...")) rename = strand;
@@ -203,7 +204,7 @@ void StrandsSidebarView::draw(ui::Rect area, ViewContext& context) {
     // 1. The mode switch.
     using Mode = EditorCommunity::StrandViewMode;
     Mode mode = *context.community.strandViewMode;
-    const float pickerHeight = browserui::pickerHeight(false);
+    const float pickerHeight = browserui::pickerHeight(context.theme, false);
     browserui::within(ui::Vec2{area.x + 10, area.y + 6}, area.w - 20, pickerHeight, [&] {
         ui::setNextControlId("strands-mode");
         DSPicker(mode, {{Mode::local, "Local"}, {Mode::community, "Community"}}, std::nullopt, DSPickerStyle::segmented,

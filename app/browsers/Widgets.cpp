@@ -57,9 +57,9 @@ ui::Vec2 menuLabelSize(const MenuLabel& label) {
     return ui::Vec2{width, height};
 }
 
-int menuButton(const std::string& id, ui::Vec2 at, const MenuLabel& label, const std::vector<std::string>& items,
-               const std::string& current) {
-    const ColorTokens& colors = DSEnvironment::theme().colors();
+int menuButton(const ThemeManager& theme, const std::string& id, ui::Vec2 at, const MenuLabel& label,
+               const std::vector<std::string>& items, const std::string& current) {
+    const ColorTokens& colors = theme.colors();
     const ui::Vec2 size = menuLabelSize(label);
     const ImVec2 min(at.x, at.y), max(at.x + size.x, at.y + size.y);
     ImGui::PushID(id.c_str());
@@ -113,9 +113,9 @@ int menuButton(const std::string& id, ui::Vec2 at, const MenuLabel& label, const
 
 float searchFieldHeight() { return ds::pointSize(ds::font(Font::system(13, FontWeight::regular))) * 1.25f + 6; }
 
-bool searchField(const std::string& id, ui::Vec2 at, float width, std::string& text, const std::string& prompt,
-                 bool focus) {
-    const ColorTokens& colors = DSEnvironment::theme().colors();
+bool searchField(const ThemeManager& theme, const std::string& id, ui::Vec2 at, float width, std::string& text,
+                 const std::string& prompt, bool focus) {
+    const ColorTokens& colors = theme.colors();
     ImGui::SetCursorScreenPos(ImVec2(at.x, at.y));
     bool changed = false;
     {
@@ -183,8 +183,7 @@ void within(ui::Vec2 at, float width, float height, const std::function<void()>&
     DSFrame(width, height, content);
 }
 
-float pickerHeight(bool labelled) {
-    const ThemeManager& theme = DSEnvironment::theme();
+float pickerHeight(const ThemeManager& theme, bool labelled) {
     float height = float(theme.sizing().buttonHeightSm);
     if (labelled) height += ds::pointSize(ds::font(theme.typography().captionFont())) + float(theme.spacing().xs);
     return height;
@@ -192,20 +191,20 @@ float pickerHeight(bool labelled) {
 
 float searchRowHeight() { return searchFieldHeight() + 6; }
 
-bool searchRow(const std::string& id, ui::Vec2 at, float width, std::string& text, const std::string& prompt,
-               bool focus) {
+bool searchRow(const ThemeManager& theme, const std::string& id, ui::Vec2 at, float width, std::string& text,
+               const std::string& prompt, bool focus) {
     constexpr float Icon = 12;
     const ui::Vec2 clear = symbolButtonSize("xmark.circle.fill", Icon);
     const float fieldWidth = width - 4 - clear.x;
-    searchField(id, at, fieldWidth, text, prompt, focus);
+    searchField(theme, id, at, fieldWidth, text, prompt, focus);
     const float fieldHeight = searchFieldHeight();
     return symbolButton(id + "-clear", ui::Vec2{at.x + fieldWidth + 4, at.y + (fieldHeight - clear.y) / 2},
-                        "xmark.circle.fill", Icon, DSEnvironment::theme().colors().textSecondary);
+                        "xmark.circle.fill", Icon, theme.colors().textSecondary);
 }
 
-bool sectionHeader(const std::string& id, ui::Rect rect, const std::string& title, bool collapsed,
-                   const Color& background) {
-    const ColorTokens& colors = DSEnvironment::theme().colors();
+bool sectionHeader(const ThemeManager& theme, const std::string& id, ui::Rect rect, const std::string& title,
+                   bool collapsed, const Color& background) {
+    const ColorTokens& colors = theme.colors();
     ImDrawList* list = ImGui::GetWindowDrawList();
     bool hovered = false, held = false;
     const bool pressed =

@@ -2,7 +2,8 @@
 // The small controls the browsers and sidebars share: a symbol as a plain button, a borderless
 // pull-down menu with a check mark at its current item, a rounded search field with a prompt,
 // texts recorded in the control table, the spinner and the progress ring. Each records itself in
-// the control table under the id it is given. Main thread, inside an ImGui window.
+// the control table under the id it is given; those that take a theme draw in its colours. Main
+// thread, inside an ImGui window.
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "app/design/Tokens.h"
 #include "platform/ui/Geometry.h"
+
+class ThemeManager;
 
 namespace browserui {
 
@@ -35,13 +38,13 @@ struct MenuLabel {
     float spacing = 3;
 };
 ui::Vec2 menuLabelSize(const MenuLabel& label);
-int menuButton(const std::string& id, ui::Vec2 at, const MenuLabel& label, const std::vector<std::string>& items,
-               const std::string& current);
+int menuButton(const ThemeManager& theme, const std::string& id, ui::Vec2 at, const MenuLabel& label,
+               const std::vector<std::string>& items, const std::string& current);
 
 // A single-line text field with a rounded border and a prompt, `width` points wide, at `at`;
 // returns whether the text changed. With `focus` it takes the keyboard now.
-bool searchField(const std::string& id, ui::Vec2 at, float width, std::string& text, const std::string& prompt,
-                 bool focus = false);
+bool searchField(const ThemeManager& theme, const std::string& id, ui::Vec2 at, float width, std::string& text,
+                 const std::string& prompt, bool focus = false);
 float searchFieldHeight();
 
 // A text at `at`, recorded under the id (none: not recorded); returns its size.
@@ -57,19 +60,19 @@ void progressRing(ui::Vec2 centre, float radius, float fraction, const Color& tr
 // controls take all the width they are offered).
 void within(ui::Vec2 at, float width, float height, const std::function<void()>& content);
 // The height of a picker of the small size, with or without its label above.
-float pickerHeight(bool labelled);
+float pickerHeight(const ThemeManager& theme, bool labelled);
 
 // The search row under a tab's header: a field `width` wide with its prompt and the clear button
 // ("xmark.circle.fill") beside it, recorded as "<id>" and "<id>-clear"; returns whether the clear
 // button was pressed. searchRowHeight() is the room the row takes, its bottom gap included.
-bool searchRow(const std::string& id, ui::Vec2 at, float width, std::string& text, const std::string& prompt,
-               bool focus = false);
+bool searchRow(const ThemeManager& theme, const std::string& id, ui::Vec2 at, float width, std::string& text,
+               const std::string& prompt, bool focus = false);
 float searchRowHeight();
 
 // A section's header across the grid: a chevron (right while folded, down while open) and the
 // title on `background`, recorded as "<id>" (selected while open); returns whether it was pressed.
-bool sectionHeader(const std::string& id, ui::Rect rect, const std::string& title, bool collapsed,
-                   const Color& background);
+bool sectionHeader(const ThemeManager& theme, const std::string& id, ui::Rect rect, const std::string& title,
+                   bool collapsed, const Color& background);
 
 // An empty tab's message, centred in the rectangle: a symbol, a title and lines of hints. The
 // title records as `id`.

@@ -308,7 +308,7 @@ void CanvasView::drawSwapPopover(ViewContext& context) {
         st.swap->nodeId = id;
         st.swap->isEffect = effect;
         st.swap->browser = std::make_unique<NodeInlineBrowserView>(
-            effect,
+            context.previews, effect,
             [graph, model, id, effect](int64_t type) {
                 if (effect)
                     graph->replaceShader(id, type);

@@ -11,9 +11,9 @@
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 
-ui::Vec2 PinTooltipView(const std::string& connectedNodeName, const std::function<void()>& onBreak) {
+ui::Vec2 PinTooltipView(const ThemeManager& theme, const std::string& connectedNodeName,
+                        const std::function<void()>& onBreak) {
     constexpr float PadX = 10, PadY = 6, Spacing = 8, ButtonPad = 4;
-    const ThemeManager& theme = DSEnvironment::theme();
     const TypographyTokens& type = theme.typography();
     ImFont* nameFont = ds::font(Font::system(type.captionSize, FontWeight::medium, type.fontDesign));
     ImFont* symbols = ds::symbols(type.captionSize);

@@ -7,5 +7,9 @@
 
 #include "platform/ui/Geometry.h"
 
-// Draws the bubble at the cursor (padded 10 left and right, 6 top and bottom); returns its size.
-ui::Vec2 PinTooltipView(const std::string& connectedNodeName, const std::function<void()>& onBreak);
+class ThemeManager;
+
+// Draws the bubble at the cursor (padded 10 left and right, 6 top and bottom) in the theme's
+// colours; returns its size.
+ui::Vec2 PinTooltipView(const ThemeManager& theme, const std::string& connectedNodeName,
+                        const std::function<void()>& onBreak);

@@ -1,5 +1,6 @@
 #include "app/client/View.h"
 
+#include "app/client/BrowserPreviewManager.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TextureProvider.h"
 #include "platform/ui/Defaults.h"
@@ -20,6 +21,7 @@ ViewContext ViewContext::of(NodeEditorViewModel& model, ThemeManager& theme, Hel
                        tour,
                        theme,
                        TextureProvider::shared(),
+                       BrowserPreviewManager::shared(),
                        ui::UserDefaults::standard(),
                        ui::UiClock::now(),
                        std::move(keys)};

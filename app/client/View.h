@@ -8,9 +8,11 @@
 // control table (ui::ControlTable, with ids that say what they are: a card by its node, a tile by
 // its kind, a row by its parameter), and acts only through the editor model's operations, never
 // by calling the engine client or the bridge. It keeps its own local state (what is hovered,
-// dragged, typed, animating) and reads everything else from the context each frame. What decides
-// what it shows, and what a control does (`perform`), are plain functions a test can call without
-// drawing; the draw only draws.
+// dragged, typed, animating) and reads everything else from the context each frame: the theme,
+// the node pictures, the browser previews and the stored preferences too, never the process-wide
+// ones; a piece drawn without the context (a helper, a constructor) is handed the one it needs.
+// What decides what it shows, and what a control does (`perform`), are plain functions a test can
+// call without drawing; the draw only draws.
 //
 // The shell's editor layout (app/shell/EditorLayout.cpp) keeps the table of places to views.
 #include <string>
@@ -30,6 +32,7 @@ class EditorAudio;
 class HelpGuideViewModel;
 class ThemeManager;
 class TextureProvider;
+class BrowserPreviewManager;
 namespace ui {
 class UserDefaults;
 }
@@ -50,6 +53,8 @@ struct ViewContext {
     ThemeManager& theme;
     // Node pictures and stills (TextureProvider.h).
     TextureProvider& textures;
+    // The browsers' counted live previews and stills of kinds (BrowserPreviewManager.h).
+    BrowserPreviewManager& previews;
     // The user's stored preferences (platform/ui/Defaults.h).
     ui::UserDefaults& defaults;
     // The UI clock (ui::UiClock) when the frame began, in seconds.

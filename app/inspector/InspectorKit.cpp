@@ -256,12 +256,12 @@ std::string twoDecimals(const char* format, float a, float b) {
     return text;
 }
 
-void picture(const std::string& connectableId, ui::Rect rect, float radius) {
+void picture(const InspectorContext& c, const std::string& connectableId, ui::Rect rect, float radius) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 min(rect.x, rect.y), max(rect.x + rect.w, rect.y + rect.h);
     const float grey = TextureDisplayView::Grey;
     ui::draw::fillRoundedRect(list, min, max, radius, ImGui::GetColorU32(ImVec4(grey, grey, grey, 1.f)));
-    if (auto texture = TextureProvider::shared().texture(connectableId))
+    if (auto texture = c.textures.texture(connectableId))
         ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max, radius);
 }
 

@@ -22,6 +22,7 @@ struct ViewContext;
 class EditorGraph;
 class EditorEdits;
 class HelpGuideViewModel;
+class TextureProvider;
 
 namespace inspector {
 
@@ -31,6 +32,8 @@ struct InspectorContext {
     EditorEdits& edits;
     HelpGuideViewModel* tour = nullptr;
     const ThemeManager& theme;
+    // The node pictures the pads and the node block draw.
+    TextureProvider& textures;
     // The UI clock when the frame began.
     double now = 0;
     // The parameter the guided tour points at, by name; its row reports its frame here (window
@@ -158,7 +161,7 @@ void divider(const InspectorContext& c, float width);
 // A node's live picture (or a picture the engine shares under a derived id) stretched over the
 // rectangle (window points) with rounded corners, on the 0.15 grey it shows before it has one.
 // It takes no input.
-void picture(const std::string& connectableId, ui::Rect rect, float radius);
+void picture(const InspectorContext& c, const std::string& connectableId, ui::Rect rect, float radius);
 
 // A text field over a std::string (the buffer grows with the text); flags are ImGuiInputTextFlags.
 // With a height it is a multi-line editor that size across the room at the cursor.

@@ -206,7 +206,7 @@ void FeedbackAuxStrandView::drawBrowser(InspectorContext& c, bool open, ui::Rect
         EditorGraph* graph = &c.graph;
         const std::string parent = parentId_;
         browser_ = std::make_unique<NodeInlineBrowserView>(
-            true, [graph, parent](int64_t type) { add(*graph, parent, type); }, [] {});
+            c.view->previews, true, [graph, parent](int64_t type) { add(*graph, parent, type); }, [] {});
         popoverShown_ = false;
         ui::draw::closePopover(Popup);
         ImGui::OpenPopup(Popup);

@@ -216,7 +216,8 @@ void ParameterInspectorView::draw(ui::Rect area, ViewContext& context) {
         });
         ++timersRunning;
     }
-    InspectorContext c{graph, context.edits, context.tour, context.theme, context.now, std::nullopt, ui::Rect{}, &context};
+    InspectorContext c{graph,       context.edits, context.tour, context.theme, context.textures,
+                       context.now, std::nullopt,  ui::Rect{},   &context};
     if (context.tour) c.highlightedParameter = context.tour->highlightedParameterName();
 
     const ColorTokens& colors = c.colors();
@@ -358,7 +359,7 @@ void ParameterInspectorView::drawNodeBlock(const NodeModel& node, InspectorConte
     // The live picture, 16:9 in the width, behind rounded corners; it takes no clicks.
     const float w = std::max(1.f, width - 2 * Inset), h = w * 9.f / 16.f;
     const ImVec2 min(start.x + Inset, start.y + 8), max(min.x + w, min.y + h);
-    picture(node.id, ui::Rect{min.x, min.y, w, h}, 6);
+    picture(c, node.id, ui::Rect{min.x, min.y, w, h}, 6);
     ui::setNextControlId("inspector-preview");
     ds::recordControl(min, max, std::string(), true);
     ImGui::SetCursorScreenPos(start);

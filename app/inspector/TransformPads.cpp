@@ -293,7 +293,7 @@ void TransformCropPadView::draw(const TransformPads& pads, InspectorContext& c) 
 
     ImDrawList* list = ImGui::GetWindowDrawList();
     if (pads.cropInput)
-        picture(*pads.cropInput, ui::Rect{min.x, min.y, W, H}, PadCornerRadius);
+        picture(c, *pads.cropInput, ui::Rect{min.x, min.y, W, H}, PadCornerRadius);
     else
         ui::draw::fillRoundedRect(list, min, max, PadCornerRadius, ds::u32(colors.surface));
     const ui::Rect crop = cropRect(values, W, H);
@@ -360,7 +360,7 @@ void TransformPlacePadView::draw(const TransformPads::Place& place, InspectorCon
     const ui::Rect r = placedRect(values, cw, ch, W, H);
     const ImVec2 rmin(min.x + r.x, min.y + r.y), rmax(min.x + r.maxX(), min.y + r.maxY());
     list->PushClipRect(min, max, true);
-    picture(pictureId(), ui::Rect{rmin.x, rmin.y, r.w, r.h}, 0);
+    picture(c, pictureId(), ui::Rect{rmin.x, rmin.y, r.w, r.h}, 0);
     ui::draw::strokeRoundedRectInside(list, rmin, rmax, 0, ds::u32(colors.accent), 1.5f);
     for (const ImVec2& at : {rmin, ImVec2(rmax.x, rmin.y), ImVec2(rmin.x, rmax.y), rmax}) handle(list, at, colors);
     list->PopClipRect();

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/client/NodeEditorViewModel.h"
+#include "app/client/TextureProvider.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/DSSupport.h"
 #include "app/design/StockStyle.h"
@@ -160,7 +161,7 @@ VeloranApp::VeloranApp()
         });
     // The stage's preview windows, with their keys ahead of the editor's; their save dialogs show
     // in the main window.
-    previewWindows_ = StagePreviewWindows::installShared(viewModel, themeManager);
+    previewWindows_ = StagePreviewWindows::installShared(viewModel, themeManager, TextureProvider::shared());
     previewWindows_->dialogsInMainWindow = true;
 }
 

@@ -23,6 +23,7 @@
 #include "app/shell/Toolbar.h"
 #include "app/shell/TourOverlay.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Defaults.h"
 #include "platform/ui/Draw.h"
 
 namespace {
@@ -43,7 +44,9 @@ std::vector<EditorPlaceRow>& placesTable() {
         const auto inspectorWidth = [](NodeEditorViewModel& m) -> Published<double>& { return m.inspectorWidth; };
         const auto audioPanelHeight = [](NodeEditorViewModel& m) -> Published<double>& { return m.audioPanelHeight; };
         std::vector<EditorPlaceRow> rows;
-        rows.push_back({"sidebar", PlaceSlot::left, &makeView<SidebarBrowserView>, false,
+        // The sidebar starts with the live switch as stored.
+        const auto sidebar = [] { return std::make_unique<SidebarBrowserView>(ui::UserDefaults::standard()); };
+        rows.push_back({"sidebar", PlaceSlot::left, sidebar, false,
                         &ColorTokens::backgroundSecondary, PlaceBackdrop::flat, editorlayout::Sidebar,
                         [](Model m) { return *m.showSidebar; }, sidebarWidth});
         rows.push_back({"canvas", PlaceSlot::centre, &makeView<CanvasView>, true,
@@ -414,7 +417,7 @@ void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
         const FPSOverlayView badge{FPSOverlayView::whole(engineFps ? engineFps() : 0),
                                    FPSOverlayView::whole(fpsCounter_.tick())};
         const ui::Rect plate{column.x + 8, column.y + 8, badge.size().x, badge.size().y};
-        badge.draw(ui::Vec2{plate.x, plate.y}, "fps-overlay");
+        badge.draw(context.theme, ui::Vec2{plate.x, plate.y}, "fps-overlay");
         // It takes the pointer from the canvas beneath while it shows.
         ui::draw::beginCover("##fps-overlay", minOf(plate), maxOf(plate));
         ui::draw::endCover();

@@ -178,7 +178,7 @@ void WelcomeView::drawColumn(ViewContext& context, const char* heading, const ch
         const ImVec2 at(origin.x + GridPadding + float(col) * (tileWidth + TileSpacing),
                         origin.y + float(row) * (StrandTileView::heightFor(tileWidth) + TileSpacing));
         ImGui::SetCursorScreenPos(at);
-        if (tile->draw(context.canvas, tileWidth)) context.panels.dismissWelcomeScreen();
+        if (tile->draw(context, tileWidth)) context.panels.dismissWelcomeScreen();
         // "welcome.template.<name>" or "welcome.strand.<name>", with the name as its text.
         ui::ControlTable::shared().record(std::string("welcome.") + tileId + "." + strands[i].name,
                                           {at.x, at.y, tileWidth, StrandTileView::heightFor(tileWidth)}, strands[i].name);

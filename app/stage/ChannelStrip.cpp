@@ -58,10 +58,10 @@ bool StripDropDelegate::performDrop(EditorStage& stage, const std::string& text,
 // ---------------------------------------------------------------------------------------------
 // The solo and bypass buttons
 
-bool stageButton(const std::string& id, const char* title, bool active, const Color& activeColor,
-                 const std::string& help) {
+bool stageButton(const ThemeManager& theme, const std::string& id, const char* title, bool active,
+                 const Color& activeColor, const std::string& help) {
     constexpr float Side = 28;
-    const ColorTokens& colors = DSEnvironment::theme().colors();
+    const ColorTokens& colors = theme.colors();
     const ImVec2 min = ImGui::GetCursorScreenPos(), max(min.x + Side, min.y + Side);
     bool hovered = false, held = false;
     const bool clicked = ds::hitArea(id.c_str(), min, max, true, &hovered, &held);

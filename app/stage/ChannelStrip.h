@@ -52,8 +52,8 @@ struct StripDropDelegate {
 // The square "S" and "B" buttons: 28 x 28, bold monospaced 12, the active colour with black text
 // while active, else the surface with the primary text; a border of the active colour or the
 // theme's. True when clicked.
-bool stageButton(const std::string& id, const char* title, bool active, const Color& activeColor,
-                 const std::string& help);
+bool stageButton(const ThemeManager& theme, const std::string& id, const char* title, bool active,
+                 const Color& activeColor, const std::string& help);
 
 // The strips' stills: one small texture per node, copied from the node's shared picture on the GPU
 // (cropped to a square, keeping the aspect ratio) whenever refresh() is given a new revision of

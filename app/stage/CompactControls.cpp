@@ -34,8 +34,7 @@ ImFont* nameFont() { return stage::imFont(stage::TextStyle::caption2); }
 ImFont* numberFont() { return stage::imFont(stage::TextStyle::caption2, FontWeight::regular, true); }
 float lineHeight(ImFont* font) { return ds::textSize(font, "Ag").y; }
 
-const ThemeManager& theme() { return DSEnvironment::theme(); }
-Color cyan() { return systemColor(SystemColor::cyan, theme().colorScheme()); }
+Color cyan(const ThemeManager& theme) { return systemColor(SystemColor::cyan, theme.colorScheme()); }
 
 // A row of items from the trailing edge: each takes its width and the next one stands left of it.
 struct TrailingRow {
@@ -56,13 +55,13 @@ void starAndOscillator(TrailingRow& row, const ParameterInfo& p, ViewContext& co
     if (withStar) {
         const float x = row.take(stage::symbolSize("star.fill", SmallSymbol).x + 8);
         ImGui::SetCursorScreenPos(ImVec2(x, row.top + (row.height - buttonSide()) / 2));
-        if (stage::symbolButton("param-star-" + id, "star.fill", SmallSymbol, theme().colors().warning,
+        if (stage::symbolButton("param-star-" + id, "star.fill", SmallSymbol, context.theme.colors().warning,
                                 "Remove from favorites"))
             context.edits.toggleParameterFavorite(id);
     }
     if (p.hasOscillator) {
         const char* symbol = p.oscillatorEnabled ? "waveform.circle.fill" : "waveform.circle";
-        const Color ink = p.oscillatorEnabled ? cyan() : theme().colors().textSecondary;
+        const Color ink = p.oscillatorEnabled ? cyan(context.theme) : context.theme.colors().textSecondary;
         const float x = row.take(stage::symbolSize(symbol, SmallSymbol).x + 8);
         ImGui::SetCursorScreenPos(ImVec2(x, row.top + (row.height - buttonSide()) / 2));
         if (stage::symbolButton("osc-toggle-" + id, symbol, SmallSymbol, ink, {}, p.oscillatorEnabled))
@@ -70,11 +69,11 @@ void starAndOscillator(TrailingRow& row, const ParameterInfo& p, ViewContext& co
     }
 }
 
-void nameText(ImDrawList* list, const TrailingRow& row, const ParameterInfo& p) {
+void nameText(const ThemeManager& theme, ImDrawList* list, const TrailingRow& row, const ParameterInfo& p) {
     ImFont* font = nameFont();
     const std::string shown = stage::fitted(font, p.name, std::max(0.f, row.right - row.left));
     const float y = row.top + (row.height - lineHeight(font)) / 2;
-    stage::text(list, font, ImVec2(row.left, y), theme().colors().textPrimary, shown, "param-name-" + p.id);
+    stage::text(list, font, ImVec2(row.left, y), theme.colors().textPrimary, shown, "param-name-" + p.id);
 }
 
 // Runs the slider's drawing, disabled over a range it cannot span and disabled and dimmed when the
@@ -89,7 +88,7 @@ void maybeDriven(bool driven, bool usable, ImVec2 about, Draw&& draw) {
 
 // The frame of the selected control, then a tap anywhere on the control selects it.
 void frameAndSelect(ImVec2 min, ImVec2 max, const ParameterInfo& p, ViewContext& context) {
-    const ColorTokens& colors = theme().colors();
+    const ColorTokens& colors = context.theme.colors();
     ImDrawList* list = ImGui::GetWindowDrawList();
     const bool selected = *context.graph.selectedParameterId == std::optional<std::string>(p.id);
     if (selected) {
@@ -134,7 +133,7 @@ double MiniWaveformView::randomOffset() {
     return std::uniform_real_distribution<double>(0.0, TwoPi)(random);
 }
 
-void MiniWaveformView::draw(ui::Rect rect, double t) const {
+void MiniWaveformView::draw(const ThemeManager& theme, ui::Rect rect, double t) const {
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 min(rect.x, rect.y), max(rect.x + rect.w, rect.y + rect.h);
     ui::draw::fillRoundedRect(list, min, max, 3, IM_COL32(0, 0, 0, 64));
@@ -144,7 +143,7 @@ void MiniWaveformView::draw(ui::Rect rect, double t) const {
     path.reserve(curve.size());
     for (const auto& p : curve) path.emplace_back(rect.x + p.x, rect.y + p.y);
     list->PushClipRect(min, max, true);
-    list->AddPolyline(path.data(), int(path.size()), ds::u32(cyan()), ImDrawFlags_None, 1.5f);
+    list->AddPolyline(path.data(), int(path.size()), ds::u32(cyan(theme)), ImDrawFlags_None, 1.5f);
     list->PopClipRect();
 }
 
@@ -217,7 +216,7 @@ float CompactOscillatorControls::draw(ui::Vec2 at, float width, const ParameterI
     const double now =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - 978307200.0;
     const ui::Rect curve{at.x, y, std::max(0.f, width - menuWidth - 6), WaveformHeight};
-    wave.draw(curve, std::floor(now * 30) / 30);
+    wave.draw(context.theme, curve, std::floor(now * 30) / 30);
     ui::setNextControlId("osc-waveform-" + p.id);
     ds::recordControl(ImVec2(curve.x, curve.y), ImVec2(curve.x + curve.w, curve.y + curve.h), "", true);
     {
@@ -225,7 +224,7 @@ float CompactOscillatorControls::draw(ui::Vec2 at, float width, const ParameterI
         for (WaveShape shape : EnumCases<WaveShape>::all)
             shapes.push_back({int(shape), std::string(displayName(shape))});
         int chosen = int(waveShape_);
-        const float menuTop = y + (WaveformHeight - float(theme().sizing().buttonHeightSm)) / 2;
+        const float menuTop = y + (WaveformHeight - float(context.theme.sizing().buttonHeightSm)) / 2;
         ImGui::SetCursorScreenPos(ImVec2(at.x + width - menuWidth, menuTop));
         stage::ColumnScope column(at.x + width);
         ImGui::PushID(("osc-shape-" + p.id).c_str());
@@ -385,9 +384,9 @@ float CompactParameterControl::drawSlider(Span span, const ParameterInfo& p, Vie
     const std::string value = valueText(shownSliderValue());
     ImFont* numbers = numberFont();
     const float vx = row.take(ds::textSize(numbers, value).x);
-    stage::text(list, numbers, ImVec2(vx, y + (row.height - lineHeight(numbers)) / 2), theme().colors().textSecondary,
-                value, "param-value-" + p.id);
-    nameText(list, row, p);
+    stage::text(list, numbers, ImVec2(vx, y + (row.height - lineHeight(numbers)) / 2),
+                context.theme.colors().textSecondary, value, "param-value-" + p.id);
+    nameText(context.theme, list, row, p);
     y += row.height + 1;
     ImGui::SetCursorScreenPos(ImVec2(span.left, y));
     const SliderRange range = sliderRange(p);
@@ -403,15 +402,15 @@ float CompactParameterControl::drawSlider(Span span, const ParameterInfo& p, Vie
 
 // The name, then minus, an integer slider, plus and the number.
 float CompactParameterControl::drawStepper(Span span, const ParameterInfo& p, ViewContext& context) {
-    const ColorTokens& colors = theme().colors();
+    const ColorTokens& colors = context.theme.colors();
     ImDrawList* list = ImGui::GetWindowDrawList();
     const float left = span.left, right = span.right;
     float y = span.top;
     TrailingRow row{left, right, y, std::max(lineHeight(nameFont()), buttonSide())};
     starAndOscillator(row, p, context, true);
-    nameText(list, row, p);
+    nameText(context.theme, list, row, p);
     y += row.height + 1;
-    const float rowHeight = std::max(StepperBox + 8, float(theme().sizing().sliderThumbSize));
+    const float rowHeight = std::max(StepperBox + 8, float(context.theme.sizing().sliderThumbSize));
     const float boxTop = y + (rowHeight - StepperBox - 8) / 2;
     const auto stepButton = [&](const char* symbol, const std::string& id, bool enabled, float x, auto&& act) {
         ImGui::SetCursorScreenPos(ImVec2(x, boxTop));
@@ -437,7 +436,8 @@ float CompactParameterControl::drawStepper(Span span, const ParameterInfo& p, Vi
     const float sliderLeft = left + boxWidth + StepperSpacing, sliderRight = plusX - StepperSpacing;
     if (sliderRight > sliderLeft) {
         const SliderRange range = sliderRange(p);
-        ImGui::SetCursorScreenPos(ImVec2(sliderLeft, y + (rowHeight - float(theme().sizing().sliderThumbSize)) / 2));
+        ImGui::SetCursorScreenPos(
+            ImVec2(sliderLeft, y + (rowHeight - float(context.theme.sizing().sliderThumbSize)) / 2));
         stage::ColumnScope column(sliderRight);
         maybeDriven(isDriven(p), range.usable, ImVec2(sliderLeft, y), [&] {
             ui::setNextControlId("param-stepper-" + p.id);
@@ -457,7 +457,7 @@ float CompactParameterControl::drawStepper(Span span, const ParameterInfo& p, Vi
 
 // The name and a menu of the options, at most 0.55 of the width.
 float CompactParameterControl::drawMenu(Span span, const ParameterInfo& p, ViewContext& context) {
-    const float y = span.top, buttonHeight = float(theme().sizing().buttonHeightSm);
+    const float y = span.top, buttonHeight = float(context.theme.sizing().buttonHeightSm);
     const float height = std::max({lineHeight(nameFont()), buttonSide(), buttonHeight});
     TrailingRow row{span.left, span.right, y, height};
     starAndOscillator(row, p, context, true);
@@ -473,7 +473,7 @@ float CompactParameterControl::drawMenu(Span span, const ParameterInfo& p, ViewC
         DSPicker(chosen, options, std::nullopt, DSPickerStyle::menu, DSPickerSize::sm);
     }
     if (chosen != intValue) setInteger(chosen, p.id, context.edits);
-    nameText(ImGui::GetWindowDrawList(), row, p);
+    nameText(context.theme, ImGui::GetWindowDrawList(), row, p);
     return y + height;
 }
 
@@ -500,7 +500,7 @@ float CompactParameterControl::drawColour(Span span, const ParameterInfo& p, Vie
     ui::setNextControlId("param-color-" + p.id);
     DSColorPicker(DSBinding<Color>([this] { return colorValue; }, [&](const Color& c) { setColour(c, p.id, context.edits); },
                                    &colorValue));
-    nameText(ImGui::GetWindowDrawList(), row, p);
+    nameText(context.theme, ImGui::GetWindowDrawList(), row, p);
     return y + row.height;
 }
 
@@ -510,11 +510,11 @@ float CompactParameterControl::drawText(Span span, const ParameterInfo& p, ViewC
     const float line = lineHeight(name);
     float y = span.top;
     TrailingRow row{span.left, span.right, y, line};
-    nameText(ImGui::GetWindowDrawList(), row, p);
+    nameText(context.theme, ImGui::GetWindowDrawList(), row, p);
     y += line + 1;
     ImGui::SetCursorScreenPos(ImVec2(span.left, y));
     {
-        const ds::TextFieldStyle style(theme().colors(), name, 4, ImVec2(4, 2));
+        const ds::TextFieldStyle style(context.theme.colors(), name, 4, ImVec2(4, 2));
         // The field shows the record's text; while it is being edited, what is typed.
         if (!editingText_) textBuffer_ = p.stringValue;
         ImGui::SetNextItemWidth(span.right - span.left);

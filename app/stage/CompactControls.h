@@ -41,8 +41,8 @@ public:
     std::vector<ui::Vec2> points(double t, double width, double height) const;
     // A phase offset drawn uniformly in [0, 2π).
     static double randomOffset();
-    // Draws the background and the curve into the rectangle at time t.
-    void draw(ui::Rect rect, double t) const;
+    // Draws the background and the curve, in the theme's cyan, into the rectangle at time t.
+    void draw(const ThemeManager& theme, ui::Rect rect, double t) const;
 };
 
 class CompactOscillatorControls {

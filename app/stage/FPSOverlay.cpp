@@ -62,8 +62,7 @@ ui::Vec2 FPSOverlayView::size() const {
     return {std::max(a.x, b.x) + 2 * PadX, a.y + LineSpacing + b.y + 2 * PadY};
 }
 
-void FPSOverlayView::draw(ui::Vec2 topLeft, const std::string& id) const {
-    const ThemeManager& theme = DSEnvironment::theme();
+void FPSOverlayView::draw(const ThemeManager& theme, ui::Vec2 topLeft, const std::string& id) const {
     const ColorTokens& colors = theme.colors();
     ImDrawList* list = ImGui::GetWindowDrawList();
     ImFont* font = badgeFont();

@@ -8,6 +8,8 @@
 
 #include "platform/ui/Geometry.h"
 
+class ThemeManager;
+
 // Frames per second of the redraws that tick it; the rate changes at most once a second.
 class FPSCounter {
 public:
@@ -33,7 +35,7 @@ struct FPSOverlayView {
     std::string uiLine() const;
     // The badge's size: the longer line and the padding (8 left and right, 4 top and bottom).
     ui::Vec2 size() const;
-    // Draws the badge with its top-left corner at the point (screen points) and records it under
-    // the id, its text the two lines.
-    void draw(ui::Vec2 topLeft, const std::string& id) const;
+    // Draws the badge in the theme's colours with its top-left corner at the point (screen points)
+    // and records it under the id, its text the two lines.
+    void draw(const ThemeManager& theme, ui::Vec2 topLeft, const std::string& id) const;
 };

@@ -57,8 +57,8 @@ float fullScreenControlsOpacity(double idle) {
 // ---------------------------------------------------------------------------------------------
 // OutputSurfaceView
 
-ui::Rect OutputSurfaceView::draw(const std::string& connectableId, ui::Rect rect, double opacity) {
-    TextureProvider& textures = TextureProvider::shared();
+ui::Rect OutputSurfaceView::draw(TextureProvider& textures, const std::string& connectableId, ui::Rect rect,
+                                 double opacity) {
     if (auto surface = textures.surface(connectableId)) held_ = std::move(surface);
     if (!held_) return {};
     const auto texture = textures.texture(held_);
@@ -113,7 +113,7 @@ void StagePreviewWindows::Content::draw() {
     const ui::Rect frame = *s.stretchToFill ? area : StagePreviewWindows::fit(area, *s.aspect);
     std::string pictures;
     if (const auto& id = *s.currentConnectableId) {
-        const ui::Rect shown = current_.draw(*id, frame);
+        const ui::Rect shown = current_.draw(manager_.textures_, *id, frame);
         pictures = *id;
         ui::setNextControlId("preview-picture");
         ds::recordControl(ImVec2(shown.x, shown.y), ImVec2(shown.x + shown.w, shown.y + shown.h), *id, true);
@@ -124,7 +124,7 @@ void StagePreviewWindows::Content::draw() {
     }
     if (const auto& id = *s.outgoingConnectableId) {
         const double opacity = s.outgoingOpacity.value();
-        const ui::Rect shown = outgoing_.draw(*id, frame, opacity);
+        const ui::Rect shown = outgoing_.draw(manager_.textures_, *id, frame, opacity);
         char text[64];
         std::snprintf(text, sizeof text, "%.3f", opacity);
         ui::setNextControlId("preview-outgoing");
@@ -134,7 +134,7 @@ void StagePreviewWindows::Content::draw() {
     if (shiftHeldAnywhere()) {
         const FPSOverlayView badge{FPSOverlayView::whole(manager_.model_.expired() ? 0 : manager_.model_.lock()->engineFps()),
                                    FPSOverlayView::whole(fpsCounter_.tick())};
-        badge.draw(ui::Vec2{8, 8}, "preview-fps");
+        badge.draw(manager_.theme_, ui::Vec2{8, 8}, "preview-fps");
     }
     if (!flash_) flash_ = std::make_unique<ScreenshotFlashOverlay>(ScreenshotService::shared().flashTick());
     flash_->draw(0, 0, size.x, size.y);
@@ -164,7 +164,7 @@ void StagePreviewWindows::Content::drawControls(ui::Rect area, const std::string
     else if (!recording && idle > ControlsShownSeconds)
         opacity = 0.f;
     if (opacity <= 0.f) return;
-    const ColorTokens& colors = DSEnvironment::theme().colors();
+    const ColorTokens& colors = manager_.theme_.colors();
     const char* symbol = recording ? "stop.fill" : "record.circle";
     const char* label = recording ? "Stop" : "Record";
     ImFont* font = stage::imFont(stage::TextStyle::caption, FontWeight::semibold);
@@ -172,7 +172,7 @@ void StagePreviewWindows::Content::drawControls(ui::Rect area, const std::string
     const ImVec2 inner(glyph.x + 4 + text.x + 16, std::max(glyph.y, text.y) + 8);
     ImGui::SetCursorScreenPos(ImVec2(area.x + area.w - inner.x - 8 - 12, area.y + area.h - inner.y - 8 - 12));
     ImDrawList* list = ImGui::GetWindowDrawList();
-    const Color red = systemColor(SystemColor::red, DSEnvironment::theme().colorScheme());
+    const Color red = systemColor(SystemColor::red, manager_.theme_.colorScheme());
     if (stage::plainButton(
             recording ? "preview-stop" : "preview-record", inner,
             [&](ImVec2 o) {
@@ -217,8 +217,9 @@ void StagePreviewWindows::Content::drawMonitorMenu(const std::string& nodeId) {
 // ---------------------------------------------------------------------------------------------
 // The manager
 
-StagePreviewWindows::StagePreviewWindows(std::weak_ptr<NodeEditorViewModel> model, ThemeManager& theme)
-    : model_(std::move(model)), theme_(theme) {
+StagePreviewWindows::StagePreviewWindows(std::weak_ptr<NodeEditorViewModel> model, ThemeManager& theme,
+                                         TextureProvider& textures)
+    : model_(std::move(model)), theme_(theme), textures_(textures) {
     revealFolder = [](const std::string& folder) { ui::openExternal(folder); };
 }
 
@@ -230,8 +231,9 @@ StagePreviewWindows::~StagePreviewWindows() {
 }
 
 std::shared_ptr<StagePreviewWindows> StagePreviewWindows::installShared(std::weak_ptr<NodeEditorViewModel> model,
-                                                                        ThemeManager& theme) {
-    auto manager = std::make_shared<StagePreviewWindows>(std::move(model), theme);
+                                                                        ThemeManager& theme,
+                                                                        TextureProvider& textures) {
+    auto manager = std::make_shared<StagePreviewWindows>(std::move(model), theme, textures);
     std::weak_ptr<StagePreviewWindows> weak = manager;
     manager->keyMonitor_ = ui::UiApp::shared().addKeyMonitor([weak](int key, int mods) {
         auto self = weak.lock();

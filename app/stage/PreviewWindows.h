@@ -27,6 +27,7 @@
 class NodeEditorViewModel;
 class ThemeManager;
 class SharedSurface;
+class TextureProvider;
 namespace ui {
 class UiWindow;
 struct Monitor;
@@ -53,9 +54,10 @@ struct PreviewWindowState {
 // until its node (or the next node it is given) has one.
 class OutputSurfaceView {
 public:
-    // Draws the id's picture into the rectangle (screen points), letterboxed to the picture's own
-    // proportions, at the opacity; returns where the picture went (empty without one).
-    ui::Rect draw(const std::string& connectableId, ui::Rect rect, double opacity = 1.0);
+    // Draws the id's picture from the textures into the rectangle (screen points), letterboxed to
+    // the picture's own proportions, at the opacity; returns where the picture went (empty without
+    // one).
+    ui::Rect draw(TextureProvider& textures, const std::string& connectableId, ui::Rect rect, double opacity = 1.0);
     void reset();
     bool hasPicture() const { return held_ != nullptr; }
 
@@ -69,11 +71,12 @@ public:
     static constexpr int Width = 640;
     static constexpr int MinimumWidth = 240, MinimumHeight = 135;
 
-    StagePreviewWindows(std::weak_ptr<NodeEditorViewModel> model, ThemeManager& theme);
+    // The windows draw with the theme and show the node pictures of the textures.
+    StagePreviewWindows(std::weak_ptr<NodeEditorViewModel> model, ThemeManager& theme, TextureProvider& textures);
     ~StagePreviewWindows() override;
     // Makes the manager, installs its key monitor and installs it as PreviewWindowManager::shared().
     static std::shared_ptr<StagePreviewWindows> installShared(std::weak_ptr<NodeEditorViewModel> model,
-                                                              ThemeManager& theme);
+                                                              ThemeManager& theme, TextureProvider& textures);
 
     // ---- The manager's interface
     std::set<std::string> openWindowIds() const override;
@@ -146,6 +149,7 @@ private:
 
     std::weak_ptr<NodeEditorViewModel> model_;
     ThemeManager& theme_;
+    TextureProvider& textures_;
     std::map<std::string, std::unique_ptr<Entry>> entries_;
     ui::FileDialog recordingDialog_;
     bool stretchToFill_ = false;

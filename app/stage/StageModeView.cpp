@@ -324,7 +324,8 @@ float StageModeView::drawStrip(ui::Vec2 at, float width, const ChainStrip& strip
                             const char* help) {
         bx -= 28;
         ImGui::SetCursorScreenPos(ImVec2(bx, y + (Thumbnail - 28) / 2));
-        const bool clicked = stageButton(buttonId, title, active, systemColor(colour, context.theme.colorScheme()), help);
+        const bool clicked =
+            stageButton(context.theme, buttonId, title, active, systemColor(colour, context.theme.colorScheme()), help);
         bx -= HeaderSpacing;
         return clicked;
     };

@@ -157,12 +157,16 @@ bool drawCancelRow(ui::Rect area, const BrowserLayout& l, const ColorTokens& col
 
 }  // namespace
 
-NodeInlineBrowserView::NodeInlineBrowserView(bool isShaderBrowser, OnSelect onSelect, OnCancel onCancel)
-    : isShaderBrowser_(isShaderBrowser), onSelect_(std::move(onSelect)), onCancel_(std::move(onCancel)) {}
+NodeInlineBrowserView::NodeInlineBrowserView(BrowserPreviewManager& previews, bool isShaderBrowser, OnSelect onSelect,
+                                             OnCancel onCancel)
+    : previews_(previews),
+      isShaderBrowser_(isShaderBrowser),
+      onSelect_(std::move(onSelect)),
+      onCancel_(std::move(onCancel)) {}
 
 NodeInlineBrowserView::~NodeInlineBrowserView() {
     // Gone from the screen: no engine preview outlives the browser.
-    if (holdsPreviews_) BrowserPreviewManager::shared().destroyAllPreviews();
+    if (holdsPreviews_) previews_.destroyAllPreviews();
 }
 
 std::vector<std::string> NodeInlineBrowserView::categories(const EditorBrowsers& browsers, bool isShaderBrowser) {
@@ -211,7 +215,7 @@ const std::vector<AvailableShaderInfo>& NodeInlineBrowserView::shown(const Edito
 void NodeInlineBrowserView::end() {
     ended_ = true;
     // Every preview goes at once; the tiles' holds go with them.
-    BrowserPreviewManager::shared().destroyAllPreviews();
+    previews_.destroyAllPreviews();
     holdsPreviews_ = false;
     tiles_.clear();
 }

@@ -26,6 +26,7 @@
 #include "app/client/View.h"
 #include "app/widgets/PreviewGrid.h"
 
+class BrowserPreviewManager;
 class EditorBrowsers;
 
 class NodeInlineBrowserView : public View {
@@ -33,7 +34,8 @@ public:
     using OnSelect = std::function<void(int64_t shaderTypeRaw)>;
     using OnCancel = std::function<void()>;
 
-    NodeInlineBrowserView(bool isShaderBrowser, OnSelect onSelect, OnCancel onCancel);
+    // `previews` are the ones the context hands the views: the browser destroys them as it ends.
+    NodeInlineBrowserView(BrowserPreviewManager& previews, bool isShaderBrowser, OnSelect onSelect, OnCancel onCancel);
     ~NodeInlineBrowserView() override;
     NodeInlineBrowserView(const NodeInlineBrowserView&) = delete;
     NodeInlineBrowserView& operator=(const NodeInlineBrowserView&) = delete;
@@ -70,6 +72,7 @@ private:
     const std::vector<AvailableShaderInfo>& shown(const EditorBrowsers& browsers);
     void end();
 
+    BrowserPreviewManager& previews_;
     bool isShaderBrowser_;
     OnSelect onSelect_;
     OnCancel onCancel_;

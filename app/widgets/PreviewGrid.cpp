@@ -5,8 +5,7 @@
 std::optional<size_t> drawPreviewGrid(const char* id, ui::Rect area, const std::vector<AvailableShaderInfo>& entries,
                                       bool isSource, const PreviewGridStyle& look, PreviewTiles& tiles,
                                       ViewContext& context, std::optional<float> scrollTo) {
-    auto& manager = BrowserPreviewManager::shared();
-    manager.attach(context.browsers, context.textures);
+    context.previews.attach(context.browsers, context.textures);
     GridStyle style;
     style.columns = look.columns;
     style.columnSpacing = style.rowSpacing = look.spacing;
@@ -20,7 +19,7 @@ std::optional<size_t> drawPreviewGrid(const char* id, ui::Rect area, const std::
                       auto& tile = tiles.show(BrowserPreviewManager::previewKey(entry.shaderTypeRaw, isSource), [&] {
                           return new PreviewTileView(entry.name, entry.shaderTypeRaw, isSource);
                       });
-                      if (tile.draw(manager, context.textures, rect.w)) picked = index;
+                      if (tile.draw(context, rect.w)) picked = index;
                   },
                   {}},
                  scrollTo);

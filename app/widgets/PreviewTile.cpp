@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/client/TextureProvider.h"
+#include "app/client/View.h"
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/TextStyles.h"
@@ -45,9 +46,9 @@ float PreviewTileView::heightFor(float width) {
     return Padding + inner * 9.f / 16.f + Spacing + nameHeight() + Padding;
 }
 
-bool PreviewTileView::draw(BrowserPreviewManager& manager, TextureProvider& textures, float width) {
-    hold_.want(manager, type_, isSource_, true);
-    const ColorTokens& colors = DSEnvironment::theme().colors();
+bool PreviewTileView::draw(const ViewContext& context, float width) {
+    hold_.want(context.previews, type_, isSource_, true);
+    const ColorTokens& colors = context.theme.colors();
     const float inner = std::max(0.f, width - 2 * Padding);
     const float height = heightFor(width);
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -59,7 +60,7 @@ bool PreviewTileView::draw(BrowserPreviewManager& manager, TextureProvider& text
         const ImVec2 pictureMax(pictureMin.x + inner, pictureMin.y + inner * 9.f / 16.f);
         ui::draw::fillRoundedRect(list, pictureMin, pictureMax, PictureRadius, ds::u32(DarkGrey.withOpacity(0.5)));
         const auto preview = hold_.id();
-        if (!preview || !drawLivePicture(list, textures, *preview, pictureMin, pictureMax, PictureRadius)) {
+        if (!preview || !drawLivePicture(list, context.textures, *preview, pictureMin, pictureMax, PictureRadius)) {
             ImFont* symbols = ds::symbols(ds::pointSize(ds::font(systemTextFont(SystemTextStyle::title2))));
             const std::string glyph = ui::symbolText(symbol());
             const ImVec2 size = ds::textSize(symbols, glyph);

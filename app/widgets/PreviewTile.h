@@ -13,13 +13,15 @@
 struct ImDrawList;
 struct ImVec2;
 class TextureProvider;
+struct ViewContext;
 
 class PreviewTileView {
 public:
     PreviewTileView(std::string name, int64_t shaderTypeRaw, bool isSource);
 
-    // Draws the tile at the cursor, `width` points wide; returns whether it was clicked.
-    bool draw(BrowserPreviewManager& manager, TextureProvider& textures, float width);
+    // Draws the tile at the cursor, `width` points wide, holding the kind's preview among the
+    // context's; returns whether it was clicked.
+    bool draw(const ViewContext& context, float width);
     static float heightFor(float width);
 
     const std::string& name() const { return name_; }

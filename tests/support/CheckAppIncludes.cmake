@@ -10,6 +10,9 @@
 #   every view.
 # - A view or a shared piece never names VeloranEngine (the engine client) nor calls a vlr_
 #   function: every edit goes through the editor model.
+# - A view or a shared piece never names the process-wide theme, browser previews, node pictures
+#   or preferences (DSEnvironment::theme, BrowserPreviewManager::shared, TextureProvider::shared,
+#   UserDefaults::standard): it takes them from its ViewContext, or is handed the one it needs.
 # - No file under app/ includes GLFW (its headers, or the kit's GLFW window) nor names it (a glfw
 #   call, a GLFW_ constant or type): windows, monitors, full screen and keys are platform/ui's.
 # System and third-party headers are free. CheckAppIncludesTest.cmake runs it over small trees.
@@ -20,6 +23,28 @@ set(layers client design shell widgets)
 set(project_folders app engine platform tools tests bench fuzz data)
 set(bridge "engine/runtime/bridge/veloran_bridge.h")
 set(glfw_rule "GLFW in app/: windows, monitors and keys go through platform/ui")
+# What a view's context carries, which a view never takes from the process.
+set(context_globals DSEnvironment::theme BrowserPreviewManager::shared TextureProvider::shared UserDefaults::standard)
+list(JOIN context_globals "|" names)
+set(global_pattern "(^|[^A-Za-z0-9_])(${names})([^A-Za-z0-9_]|$)")
+set(global_rule "a view takes the theme, the previews, the pictures and the preferences from its context")
+
+set(comment "^[ \t]*(//|\\*)")
+
+# Adds to `offending` each line of the file that matches the pattern, unless it matches `skip` (a
+# comment), with the rule it breaks. A line's semicolons split it into several entries: each entry
+# is matched on its own, and the report shows them as spaces.
+function(report_lines file name pattern skip rule)
+  file(STRINGS ${file} lines REGEX "${pattern}")
+  foreach(line ${lines})
+    if(line MATCHES "${pattern}" AND NOT line MATCHES "${skip}")
+      string(REGEX REPLACE "\\\\?;" " " line "${line}")
+      string(STRIP "${line}" line)
+      list(APPEND offending "${name}: ${line}  [${rule}]")
+    endif()
+  endforeach()
+  set(offending "${offending}" PARENT_SCOPE)
+endfunction()
 
 file(GLOB_RECURSE files ${ROOT}/app/*.h ${ROOT}/app/*.hpp ${ROOT}/app/*.cpp ${ROOT}/app/*.c)
 set(offending "")
@@ -67,27 +92,12 @@ foreach(file ${files})
     endif()
   endforeach()
 
-  # (A line's semicolons split it into several entries: each entry is matched on its own.)
-  set(glfw_pattern "(^|[^A-Za-z0-9_])(glfw[A-Za-z0-9_]*|GLFW[A-Za-z0-9_]*)")
-  file(STRINGS ${file} glfw_lines REGEX "${glfw_pattern}")
-  foreach(line ${glfw_lines})
-    if(line MATCHES "${glfw_pattern}" AND NOT line MATCHES "^[ \t]*(//|\\*|#[ \t]*include)")
-      string(REGEX REPLACE "\\\\?;" " " line "${line}")
-      string(STRIP "${line}" line)
-      list(APPEND offending "${name}: ${line}  [${glfw_rule}]")
-    endif()
-  endforeach()
-
+  report_lines(${file} ${name} "(^|[^A-Za-z0-9_])(glfw[A-Za-z0-9_]*|GLFW[A-Za-z0-9_]*)"
+    "^[ \t]*(//|\\*|#[ \t]*include)" "${glfw_rule}")
   if(view)
-    set(call_pattern "(^|[^A-Za-z0-9_])(VeloranEngine|vlr_[A-Za-z0-9_]*[ \t]*\\()")
-    file(STRINGS ${file} calls REGEX "${call_pattern}")
-    foreach(call ${calls})
-      if(call MATCHES "${call_pattern}" AND NOT call MATCHES "^[ \t]*(//|\\*)")
-        string(REGEX REPLACE "\\\\?;" " " call "${call}")  # kept out of the report's list
-        string(STRIP "${call}" call)
-        list(APPEND offending "${name}: ${call}  [a view reaches the engine; edits go through the editor model]")
-      endif()
-    endforeach()
+    report_lines(${file} ${name} "(^|[^A-Za-z0-9_])(VeloranEngine|vlr_[A-Za-z0-9_]*[ \t]*\\()" "${comment}"
+      "a view reaches the engine; edits go through the editor model")
+    report_lines(${file} ${name} "${global_pattern}" "${comment}" "${global_rule}")
   endif()
 endforeach()
 

@@ -5,8 +5,9 @@
 cmake_minimum_required(VERSION 3.25)
 
 # A front end that keeps the rules: the client holds the bridge; a view uses the client, the
-# design system, the shared pieces, platform/ui, its own folder and outside headers; a shared piece
-# uses the client and the design system; and the shell uses anything but the engine and GLFW.
+# design system, the shared pieces, platform/ui, its own folder and outside headers, and takes the
+# theme and the previews from its context; a shared piece uses the client and the design system;
+# and the shell uses anything but the engine and GLFW, the process-wide preferences among them.
 function(write_clean_tree root)
   file(REMOVE_RECURSE ${root})
   file(WRITE ${root}/app/client/EngineClient.h
@@ -22,12 +23,16 @@ function(write_clean_tree root)
     "#include <imgui.h>\n"
     "#include <nlohmann/json.hpp>\n"
     "// Never VeloranEngine::shared() here: edits go through the model.\n"
-    "void draw() { model.setValue(1, [] {}); }\n")
+    "void draw() { model.setValue(1, [] {}); }\n"
+    "// Not DSEnvironment::theme() nor TextureProvider::shared(): the context's.\n"
+    "void tile(ViewContext& context) { if (DSEnvironment::isEnabled()) context.previews.acquire(1, false); }\n"
+    "const ColorTokens& colors(const ViewContext& context) { return context.theme.colors(); }\n")
   file(WRITE ${root}/app/browsers/Sidebar.cpp "#include <app/widgets/PreviewTile.h>\n")
   file(WRITE ${root}/app/shell/Shell.cpp
     "#include \"app/canvas/CanvasView.h\"\n#include \"platform/kit/ofLog.h\"\n#include \"platform/ui/Keys.h\"\n"
     "// The keys are GLFW's codes, named by platform/ui.\n"
-    "void quit() { VeloranEngine::shared().stop(); }\n")
+    "void quit() { VeloranEngine::shared().stop(); }\n"
+    "auto sidebar() { return SidebarBrowserView(ui::UserDefaults::standard()); }\n")
   file(WRITE ${root}/app/main.cpp "#include \"app/shell/Shell.h\"\n")
 endfunction()
 
@@ -51,7 +56,11 @@ set(failing_cases
   "shell-includes-glfw|app/shell/Shortcuts.cpp|#include \"GLFW/glfw3.h\"\n|app/shell/Shortcuts.cpp: .*GLFW in app/"
   "entry-includes-the-kits-glfw-window|app/main.cpp|#include \"platform/kit/ofAppGLFWWindow.h\"\n|app/main.cpp: .*GLFW in app/"
   "view-calls-glfw|app/stage/Output.cpp|void raise() { glfwFocusWindow(window) }\n|app/stage/Output.cpp: .*GLFW in app/"
-  "client-names-a-glfw-key|app/client/Keys.cpp|bool quits(int key) { return key == GLFW_KEY_Q }\n|app/client/Keys.cpp: .*GLFW in app/")
+  "client-names-a-glfw-key|app/client/Keys.cpp|bool quits(int key) { return key == GLFW_KEY_Q }\n|app/client/Keys.cpp: .*GLFW in app/"
+  "view-reads-the-process-theme|app/canvas/PinTooltip.cpp|const ThemeManager& theme = DSEnvironment::theme()\n|app/canvas/PinTooltip.cpp: .*from its context"
+  "view-takes-the-process-pictures|app/inspector/Pads.cpp|auto picture = TextureProvider::shared().texture(id)\n|app/inspector/Pads.cpp: .*from its context"
+  "shared-piece-takes-the-process-previews|app/widgets/PreviewGrid.cpp|auto& manager = BrowserPreviewManager::shared()\n|app/widgets/PreviewGrid.cpp: .*from its context"
+  "new-view-reads-the-process-preferences|app/midimonitor/MidiMonitorView.cpp|MidiMonitorView::MidiMonitorView() : on(ui::UserDefaults::standard().boolForKey(key, true)) {}\n|app/midimonitor/MidiMonitorView.cpp: .*from its context")
 
 include(${CMAKE_CURRENT_LIST_DIR}/CheckTrees.cmake)
 list(LENGTH failing_cases count)

@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(h.start());
         ui::UserDefaults::standard().remove("sidebarLivePreview");
-        sidebar = std::make_unique<SidebarBrowserView>();
+        sidebar = std::make_unique<SidebarBrowserView>(ui::UserDefaults::standard());
     }
     void TearDown() override {
         h.harness().draw = nullptr;
@@ -221,7 +221,7 @@ TEST_F(SidebarTest, TabsToolbarAndTheLiveSwitch) {
     EXPECT_FALSE(sidebar->livePreview);
     EXPECT_TRUE(ui::UserDefaults::standard().has("sidebarLivePreview"));
     EXPECT_FALSE(ui::UserDefaults::standard().boolForKey("sidebarLivePreview", true));
-    EXPECT_FALSE(SidebarBrowserView().livePreview) << "a new sidebar reads it";
+    EXPECT_FALSE(SidebarBrowserView(ui::UserDefaults::standard()).livePreview) << "a new sidebar reads it";
 
     // "Refresh Previews" feeds the effect previews from the one selected source only.
     auto& engine = h.editor.engine;

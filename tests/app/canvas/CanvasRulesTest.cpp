@@ -278,7 +278,7 @@ TEST(CanvasRulesTest, ThePinTooltipNamesTheOtherEndAndItsScissorsBreakOnce) {
     ui::Vec2 size;
     harness.draw = [&] {
         ImGui::SetCursorScreenPos(ImVec2(20, 20));
-        size = PinTooltipView(name, [&] { ++breaks; });
+        size = PinTooltipView(theme, name, [&] { ++breaks; });
     };
     harness.frames(3);
     EXPECT_TRUE(harness.showsText("Kaleidoscope"));

@@ -33,7 +33,7 @@ protected:
         selected.clear();
         cancels = 0;
         browser = std::make_unique<NodeInlineBrowserView>(
-            effects,
+            BrowserPreviewManager::shared(), effects,
             [this](int64_t type) {
                 selected.push_back(type);
                 hide = true;

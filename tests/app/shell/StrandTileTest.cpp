@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/client/NodeEditorViewModel.h"
+#include "app/client/View.h"
 #include "app/design/Environment.h"
 #include "app/shell/ScreenshotService.h"
 #include "app/browsers/StrandTile.h"
@@ -111,11 +112,12 @@ TEST(StrandTileTest, TilesShowThePlaceholderOrThePictureAndClickLoadsTheStrand) 
         ~StopDrawing() { h.draw = nullptr; }
     } stopDrawing{harness};
     harness.draw = [&] {
-        plain->draw(*vm, 140);
+        ViewContext context = ViewContext::of(*vm, DSEnvironment::theme());
+        plain->draw(context, 140);
         ImGui::SetCursorPos(ImVec2(160, 0));
-        pictured->draw(*vm, 140);
+        pictured->draw(context, 140);
         ImGui::SetCursorPos(ImVec2(320, 0));
-        missing->draw(*vm, 140);
+        missing->draw(context, 140);
     };
     ASSERT_TRUE(engine.framesUntil([&] { return pictured->hasThumbnail(); }, 20));
     engine.framesFor(0.1);

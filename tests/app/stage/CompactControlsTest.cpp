@@ -8,6 +8,7 @@
 
 #include "app/client/EditorEdits.h"
 #include "app/client/ParameterEditing.h"
+#include "app/client/TextureProvider.h"
 #include "app/inspector/ParameterRow.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Notifications.h"
@@ -247,7 +248,8 @@ TEST(CompactControlsTest, TheInspectorAndTheStageChooseAlikeForEveryKindAndRange
                 EXPECT_EQ(shows("param-row-" + p.id), kind != Kind::none) << what;
                 inspector::ParameterControlView row(p, vm);
                 h.stage.editor.harness.draw = [&] {
-                    inspector::InspectorContext c{vm, vm, nullptr, h.stage.theme, 0, std::nullopt, ui::Rect{}, nullptr};
+                    inspector::InspectorContext c{vm, vm, nullptr, h.stage.theme, TextureProvider::shared(),
+                                                  0,  std::nullopt, ui::Rect{}, nullptr};
                     ImGui::SetCursorScreenPos(ImVec2(20, 20));
                     ImGui::BeginChild("row", ImVec2(300, 400));
                     row.draw(p, c);

@@ -88,7 +88,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(stage->start());
         stage->view.reset();
         if (!ofGetShareRootWindow()) ofSetShareRootWindow(EngineLoop::getInstance()->engineWindow());
-        manager = StagePreviewWindows::installShared(stage->editor.vm, stage->theme);
+        manager = StagePreviewWindows::installShared(stage->editor.vm, stage->theme, TextureProvider::shared());
         manager->revealFolder = [this](const std::string& folder) { revealed.push_back(folder); };
         screenshots = std::make_shared<CountingScreenshots>();
         ScreenshotService::install(screenshots);
