@@ -266,6 +266,12 @@ TEST(CanvasScreensTest, SurfacesLiveOnlyWhileACardOrAWindowShowsTheirNode) {
     const std::string kaleido = canvas.addEffect(Kaleidoscope, {500, 120});
     canvas.connect(gen, kaleido);
     const std::vector<std::string> ids{gen, kaleido};
+    // A plasma standing still: the picture shown again is compared with one picture, not with an
+    // earlier moment of a moving one (which a loaded machine draws further apart).
+    canvas.editor.engine.await([&](VeloranEngine& e) {
+        for (const auto& p : e.getParameters(gen))
+            if (p.name == "Speed") e.setParameterValue(p.id, 0);
+    });
     const EditorPoint home = *vm.canvasOffset, away{-20000, -20000};
     const auto surfaces = [&] { return surface::liveSurfaces() - noSurfaces; };
     const auto live = [&](const std::string& id) { return textures.hasEntry(id) && !textures.hasStill(id); };
@@ -298,7 +304,7 @@ TEST(CanvasScreensTest, SurfacesLiveOnlyWhileACardOrAWindowShowsTheirNode) {
     EXPECT_EQ(surfaces(), 0u) << "the engine had not heard of the cards yet";
     for (const auto& id : ids) EXPECT_TRUE(control("node-picture-" + id)->selected) << id << " shows no picture";
     const auto back = canvas.pixel(card);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(back[c], picture[c], 60) << "channel " << c;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(back[c], picture[c], 12) << "channel " << c;
     EXPECT_GT(std::abs(back[0] - 38) + std::abs(back[1] - 38) + std::abs(back[2] - 38), 12) << "the empty grey";
     EXPECT_TRUE(canvas.framesUntil([&] { return surfaces() == 2 && live(gen) && live(kaleido); }))
         << surfaces() << " surfaces";
