@@ -244,6 +244,7 @@ UiWindow::~UiWindow() {
     GLFWwindow* w = glfw();
     GLFWwindow* previous = glfwGetCurrentContext();
     glfwMakeContextCurrent(w);
+    if (rendered_) glDeleteSync(std::exchange(rendered_, nullptr));
     renderer_.reset();
     glfwMakeContextCurrent(previous == w ? nullptr : previous);
     glfwSetWindowUserPointer(w, nullptr);
@@ -346,6 +347,8 @@ void UiWindow::frame() {
     frameDueAt_ = NoFrame;
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
+    // The last frame was drawn while this one waited for the turn: it is shown first.
+    swapRendered(true);
     Context::Scope scope(*context_);
     ImGuiIO& io = ImGui::GetIO();
     const Metrics m = metrics();
@@ -392,8 +395,32 @@ void UiWindow::frame() {
     glClear(GL_COLOR_BUFFER_BIT);
     renderer_->render(ImGui::GetDrawData(), fbWidth, fbHeight);
     for (const auto& hook : renderedHooks()) hook();
-    glFinish();
-    glfwSwapBuffers(w);
+    // Shown once drawn: the rasterizer may have the engine's passes queued before this frame.
+    rendered_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+}
+
+bool UiWindow::present(bool wait) {
+    if (!rendered_) return true;
+    if (!glfwGetCurrentContext()) {
+        ofkit::GlTurn turn;
+        glfwMakeContextCurrent(glfw());
+    }
+    // Outside the driver's turn: reading a fence issues nothing (no flush), and any context of the
+    // share group reads it. The engine draws meanwhile.
+    if (glClientWaitSync(rendered_, 0, wait ? GL_TIMEOUT_IGNORED : 0) == GL_TIMEOUT_EXPIRED) return false;
+    ofkit::GlTurn turn;
+    glfwMakeContextCurrent(glfw());
+    return swapRendered(false);
+}
+
+bool UiWindow::swapRendered(bool wait) {
+    if (!rendered_) return true;
+    if (!wait && glClientWaitSync(rendered_, 0, 0) == GL_TIMEOUT_EXPIRED) return false;
+    glDeleteSync(std::exchange(rendered_, nullptr));
+    // The swap waits for what is left of the frame on the rasterizer, then shows it.
+    glfwSwapBuffers(glfw());
+    return true;
 }
 
 std::vector<unsigned char> UiWindow::readPixels(int* width, int* height) {
@@ -495,7 +522,10 @@ void UiApp::turn() {
             remove(window);
             continue;
         }
-        if (window->visible()) window->frame();
+        if (window->visible()) {
+            window->frame();
+            window->present(true);
+        }
     }
 }
 
@@ -503,6 +533,8 @@ void UiApp::run() {
     constexpr double Period = 1.0 / 60.0;
     // The longest the loop sleeps without anything due (a bound, not a beat).
     constexpr double LongestWait = 1.0;
+    // How often the loop looks whether the rasterizer has drawn a frame it rendered.
+    constexpr double PresentPoll = 0.002;
     const char* dump = std::getenv("VLR_UI_DUMP");
     const bool dumping = dump && *dump;
     const double dumpInterval = dumpIntervalFromEnvironment();
@@ -515,8 +547,11 @@ void UiApp::run() {
     while (!quit_ && !windows_.empty()) {
         double now = UiClock::now();
         double due = NoFrame;
-        for (const auto& window : windows_)
+        bool showing = false;  // a frame rendered and not shown yet
+        for (const auto& window : windows_) {
             if (window->visible()) due = std::min(due, window->nextFrameDue());
+            showing = showing || window->rendering();
+        }
         double wait = 0;
         if (due <= now) {
             wait = lastFrame + Period - now;  // paced: at most 60 frames a second
@@ -524,6 +559,8 @@ void UiApp::run() {
             wait = std::min({due - now, queue.secondsUntilNext(), LongestWait});
             if (dumping) wait = std::min(wait, lastDump + dumpInterval - now);
         }
+        // Whether the rasterizer has drawn a frame is looked at again shortly.
+        if (showing) wait = std::min(wait, PresentPoll);
         if (wait > 1e-4)
             glfwWaitEventsTimeout(wait);
         else
@@ -540,6 +577,8 @@ void UiApp::run() {
             if (window->visible() && window->needsFrame(now) && now - lastFrame >= Period - 1e-4) {
                 window->frame();
                 drew = true;
+            } else {
+                window->present(false);  // a frame drawn and no later one due: shown now
             }
         }
         if (drew) lastFrame = now;
