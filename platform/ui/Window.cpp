@@ -341,14 +341,14 @@ std::vector<std::function<void()>>& renderedHooks() {
 void UiWindow::addRenderedHook(std::function<void()> hook) { renderedHooks().push_back(std::move(hook)); }
 
 void UiWindow::frame() {
+    // The frame before is shown first, once the rasterizer has drawn it.
+    present(true);
     // The engine hands the turn over between its passes and its queued tasks.
     ofkit::GlTurn turn;
     if (framesLeft_ > 0) --framesLeft_;
     frameDueAt_ = NoFrame;
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
-    // The last frame was drawn while this one waited for the turn: it is shown first.
-    swapRendered(true);
     Context::Scope scope(*context_);
     ImGuiIO& io = ImGui::GetIO();
     const Metrics m = metrics();
@@ -401,29 +401,38 @@ void UiWindow::frame() {
 }
 
 bool UiWindow::present(bool wait) {
+    if (!drawn(wait)) return false;
     if (!rendered_) return true;
-    if (!glfwGetCurrentContext()) {
-        ofkit::GlTurn turn;
-        glfwMakeContextCurrent(glfw());
-    }
-    // Outside the driver's turn: reading a fence issues nothing (no flush), and any context of the
-    // share group reads it. The engine draws meanwhile.
-    if (glClientWaitSync(rendered_, 0, wait ? GL_TIMEOUT_IGNORED : 0) == GL_TIMEOUT_EXPIRED) return false;
     ofkit::GlTurn turn;
     glfwMakeContextCurrent(glfw());
-    return swapRendered(false);
-}
-
-bool UiWindow::swapRendered(bool wait) {
-    if (!rendered_) return true;
-    if (!wait && glClientWaitSync(rendered_, 0, 0) == GL_TIMEOUT_EXPIRED) return false;
     glDeleteSync(std::exchange(rendered_, nullptr));
-    // The swap waits for what is left of the frame on the rasterizer, then shows it.
     glfwSwapBuffers(glfw());
     return true;
 }
 
+bool UiWindow::drawn(bool wait) {
+    if (!rendered_) return true;
+    if (glfwGetCurrentContext() != glfw()) {
+        ofkit::GlTurn turn;
+        glfwMakeContextCurrent(glfw());
+    }
+    // Outside the driver's turn (given up for the wait when this thread holds it): reading a fence
+    // issues nothing, and the engine draws meanwhile.
+    ofkit::GlTurn::Released outside;
+    return glClientWaitSync(rendered_, 0, wait ? GL_TIMEOUT_IGNORED : 0) != GL_TIMEOUT_EXPIRED;
+}
+
+void UiWindow::discardRendered() {
+    if (!rendered_) return;
+    ofkit::GlTurn turn;
+    GLFWwindow* previous = glfwGetCurrentContext();
+    glfwMakeContextCurrent(glfw());
+    glDeleteSync(std::exchange(rendered_, nullptr));
+    if (previous && previous != glfw()) glfwMakeContextCurrent(previous);
+}
+
 std::vector<unsigned char> UiWindow::readPixels(int* width, int* height) {
+    drawn(true);
     ofkit::GlTurn turn;
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
@@ -432,8 +441,9 @@ std::vector<unsigned char> UiWindow::readPixels(int* width, int* height) {
     *width = fbWidth;
     *height = fbHeight;
     if (fbWidth <= 0 || fbHeight <= 0) return {};
-    // The swapped frame is gone from the back buffer: draw the last draw data again and read it.
-    {
+    // A frame not shown yet is still in the back buffer, as drawn: read once the rasterizer has
+    // drawn it. A shown one is gone from there: the last draw data is drawn again and read.
+    if (!rendered_) {
         Context::Scope scope(*context_);
         glViewport(0, 0, fbWidth, fbHeight);
         glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
@@ -484,6 +494,8 @@ void UiApp::add(const std::shared_ptr<UiWindow>& window) {
 }
 
 void UiApp::remove(const std::shared_ptr<UiWindow>& window) {
+    // A window the loop lets go of shows nothing more: its frame in flight is dropped.
+    if (window) window->discardRendered();
     windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
 }
 
@@ -584,10 +596,13 @@ void UiApp::run() {
         if (drew) lastFrame = now;
         if (dumping && now - lastDump >= dumpInterval) {
             lastDump = now;
+            // The frames the table counts are on screen when it is read.
+            for (const auto& window : windows_) window->present(true);
             ControlTable::shared().writeJson(dump);
         }
     }
     MainQueue::setWakeUp(nullptr);
+    for (const auto& window : windows_) window->present(true);
     if (dumping) ControlTable::shared().writeJson(dump);
 }
 

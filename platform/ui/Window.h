@@ -16,8 +16,9 @@
 // A frame does not wait for the rasterizer, which Mesa's software renderer shares between the
 // window's and the engine's contexts: the window issues its frame in the driver's turn
 // (platform/kit/GlTurn.h), flushes it behind a fence and gives the turn back, so the engine
-// draws while the frame is rasterized. The frame is shown (swapped) by the window's next frame,
-// which waits for the turn meanwhile, or by the loop once its fence has signalled.
+// draws while the frame is rasterized. The frame is shown (swapped) once its fence has signalled:
+// by the window's next frame, which waits for that outside the turn, or by the loop once drawn.
+// A frame not shown yet is what readPixels reads; a window the loop lets go of drops it.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,12 +82,11 @@ public:
     float clearColor[4] = {0.f, 0.f, 0.f, 1.f};
 
     // One frame: input state, NewFrame, draw, render, handed to the rasterizer behind a fence and
-    // shown by the next frame or by present(). The frame before, drawn while this one waited for
-    // the driver's turn, is shown first.
+    // shown by the next frame or by present(). The frame before is shown first, once drawn.
     void frame();
-    // Shows the frame last rendered once the rasterizer has drawn it: at once (waiting, outside
-    // the driver's turn) with `wait`, else only when it is drawn already. True when no frame is
-    // left to show.
+    // Shows the frame last rendered once the rasterizer has drawn it (its fence signalled, never
+    // before): waiting for that outside the driver's turn with `wait`, else only when it is drawn
+    // already. True when no frame is left to show.
     bool present(bool wait);
     // A frame rendered and not shown yet.
     bool rendering() const { return rendered_ != nullptr; }
@@ -168,9 +168,12 @@ private:
         int framebufferWidth = 0, framebufferHeight = 0;
     };
     Metrics metrics() const;
-    // Swaps in the frame last rendered, with the window's context current in the driver's turn;
-    // unless `wait`, only once the rasterizer has drawn it. True when none is left to show.
-    bool swapRendered(bool wait);
+    // Whether the rasterizer has drawn the frame last rendered (true when there is none); with
+    // `wait`, waits for it outside the driver's turn.
+    bool drawn(bool wait);
+    // Drops the frame rendered and not shown, with its fence (the loop lets go of the window).
+    void discardRendered();
+    friend class UiApp;
     // Keys, characters, buttons and focus changes, given to the frames in order.
     InputQueue input_;
     // Where the pointer's last motion event put it (screen coordinates): a button's event takes

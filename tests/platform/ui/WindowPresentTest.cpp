@@ -1,9 +1,11 @@
 // A window's frame does not wait for another context's drawing on the rasterizer they share: a
 // second context on another thread (as the engine draws) queues long passes and gives the
 // driver's turn back; the window's frame is built, rendered and handed to the rasterizer while
-// those passes are still being drawn, and it is shown once drawn.
+// those passes are still being drawn, it is shown only once drawn, its pixels are read as drawn,
+// and a window closed with a frame in flight lets go of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/kit/ofGLRenderer.h"  // GLEW before GLFW
 
@@ -103,15 +106,43 @@ TEST(WindowPresentTest, AFrameIsRenderedWhileAnotherContextsPassesAreStillDrawn)
     }
     EXPECT_TRUE(handover.built);
 
+    const auto signalled = [&] { return glClientWaitSync(handover.drawn, 0, 0) != GLenum(GL_TIMEOUT_EXPIRED); };
+    const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1}, green[4] = {0, 1, 0, 1};
+    std::copy_n(red, 4, window->clearColor);
     window->frame();
-    // The frame is rendered and flushed, and the other context's passes are still being drawn:
-    // the frame waited for none of them.
-    EXPECT_EQ(glClientWaitSync(handover.drawn, 0, 0), GLenum(GL_TIMEOUT_EXPIRED));
-    // Shown once the rasterizer has drawn it, and the window's picture is its frame.
-    EXPECT_TRUE(window->present(true));
-    EXPECT_TRUE(window->present(false));
+    // The frame is rendered and flushed behind the other context's passes, which are still being
+    // drawn: it waited for none of them, and it is not shown before the rasterizer has drawn it.
+    const bool shown = window->present(false);
+    const bool passesLeft = !signalled();
+    EXPECT_TRUE(passesLeft) << "the other context's passes were drawn too fast to tell";
+    if (passesLeft) {
+        EXPECT_FALSE(shown);
+    }
+    // The next frame shows this one first, once drawn.
+    std::copy_n(blue, 4, window->clearColor);
+    window->frame();
+    EXPECT_TRUE(signalled());
+    // The window's picture is the frame last drawn (blue), not one drawn again as things stand now.
+    std::copy_n(green, 4, window->clearColor);
     int width = 0, height = 0;
-    EXPECT_FALSE(window->readPixels(&width, &height).empty());
+    const std::vector<unsigned char> pixels = window->readPixels(&width, &height);
+    EXPECT_FALSE(pixels.empty());
+    if (!pixels.empty()) {
+        const unsigned char* corner = &pixels[(size_t(height - 1) * size_t(width) + size_t(width - 1)) * 4];
+        EXPECT_EQ(std::vector<int>(corner, corner + 3), (std::vector<int>{0, 0, 255}));
+    }
+    // Shown once drawn.
+    EXPECT_TRUE(window->present(true));
+    EXPECT_FALSE(window->rendering());
+
+    // A window the loop lets go of with a frame in flight drops that frame and its fence.
+    window->frame();
+    EXPECT_TRUE(window->rendering());
+    ui::UiApp::shared().add(window);
+    window->requestClose();
+    ui::UiApp::shared().turn();
+    EXPECT_TRUE(ui::UiApp::shared().windows().empty());
+    EXPECT_FALSE(window->rendering());
 
     glClientWaitSync(handover.drawn, 0, GL_TIMEOUT_IGNORED);
     {
