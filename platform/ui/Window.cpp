@@ -341,14 +341,16 @@ std::vector<std::function<void()>>& renderedHooks() {
 void UiWindow::addRenderedHook(std::function<void()> hook) { renderedHooks().push_back(std::move(hook)); }
 
 void UiWindow::frame() {
-    // The frame before is shown first, once the rasterizer has drawn it.
-    present(true);
+    // The frame before is shown first, once the rasterizer has drawn it (waited for outside the
+    // turn), then this one is built in the same turn.
+    drawn(true);
     // The engine hands the turn over between its passes and its queued tasks.
     ofkit::GlTurn turn;
     if (framesLeft_ > 0) --framesLeft_;
     frameDueAt_ = NoFrame;
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
+    showDrawn();
     Context::Scope scope(*context_);
     ImGuiIO& io = ImGui::GetIO();
     const Metrics m = metrics();
@@ -405,9 +407,14 @@ bool UiWindow::present(bool wait) {
     if (!rendered_) return true;
     ofkit::GlTurn turn;
     glfwMakeContextCurrent(glfw());
+    showDrawn();
+    return true;
+}
+
+void UiWindow::showDrawn() {
+    if (!rendered_) return;
     glDeleteSync(std::exchange(rendered_, nullptr));
     glfwSwapBuffers(glfw());
-    return true;
 }
 
 bool UiWindow::drawn(bool wait) {

@@ -171,6 +171,8 @@ private:
     // Whether the rasterizer has drawn the frame last rendered (true when there is none); with
     // `wait`, waits for it outside the driver's turn.
     bool drawn(bool wait);
+    // Shows the frame drawn (after drawn()), in the driver's turn with the window's context current.
+    void showDrawn();
     // Drops the frame rendered and not shown, with its fence (the loop lets go of the window).
     void discardRendered();
     friend class UiApp;
