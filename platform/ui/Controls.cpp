@@ -25,6 +25,7 @@ void ControlTable::beginFrame(const std::string& window, int width, int height, 
     it->height = height;
     it->visible = visible;
     it->x11Window = x11Window;
+    ++it->frames;
 }
 
 void ControlTable::record(const std::string& id, Rect rect, const std::string& text, bool enabled, bool selected) {
@@ -94,7 +95,8 @@ std::string ControlTable::json() const {
                                   {"height", w.height},
                                   {"visible", w.visible},
                                   {"x11Window", w.x11Window},
-                                  {"moving", w.moving}});
+                                  {"moving", w.moving},
+                                  {"frames", w.frames}});
     for (const ControlRecord& r : rows_)
         doc["controls"].push_back({{"window", r.window},
                                    {"id", r.id},

@@ -4,7 +4,9 @@
 // window, identifier, rectangle, text and its enabled and selected states while it draws.
 // VLR_UI_DUMP=<file> makes the running program write the table as JSON once a second (every
 // VLR_UI_DUMP_INTERVAL seconds when that is set). Each window's row names its X11 window, so
-// that a test can send clicks and keys to the window a control is drawn in.
+// that a test can send clicks and keys to the window a control is drawn in, and counts the
+// window's frames, so that a benchmark can tell its frame rate from outside.
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ struct WindowRecord {
     bool visible = true;
     unsigned long x11Window = 0;  // 0 when the window is not an X11 window
     bool moving = false;          // its last frame's layout was on its way (a panel moving in)
+    uint64_t frames = 0;          // the frames it has drawn since it opened
 };
 
 class ControlTable {

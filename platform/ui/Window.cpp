@@ -244,6 +244,7 @@ UiWindow::~UiWindow() {
     GLFWwindow* w = glfw();
     GLFWwindow* previous = glfwGetCurrentContext();
     glfwMakeContextCurrent(w);
+    if (rendered_) glDeleteSync(std::exchange(rendered_, nullptr));
     renderer_.reset();
     glfwMakeContextCurrent(previous == w ? nullptr : previous);
     glfwSetWindowUserPointer(w, nullptr);
@@ -340,12 +341,16 @@ std::vector<std::function<void()>>& renderedHooks() {
 void UiWindow::addRenderedHook(std::function<void()> hook) { renderedHooks().push_back(std::move(hook)); }
 
 void UiWindow::frame() {
+    // The frame before is shown first, once the rasterizer has drawn it (waited for outside the
+    // turn), then this one is built in the same turn.
+    drawn(true);
     // The engine hands the turn over between its passes and its queued tasks.
     ofkit::GlTurn turn;
     if (framesLeft_ > 0) --framesLeft_;
     frameDueAt_ = NoFrame;
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
+    showDrawn();
     Context::Scope scope(*context_);
     ImGuiIO& io = ImGui::GetIO();
     const Metrics m = metrics();
@@ -392,11 +397,49 @@ void UiWindow::frame() {
     glClear(GL_COLOR_BUFFER_BIT);
     renderer_->render(ImGui::GetDrawData(), fbWidth, fbHeight);
     for (const auto& hook : renderedHooks()) hook();
-    glFinish();
-    glfwSwapBuffers(w);
+    // Shown once drawn: the rasterizer may have the engine's passes queued before this frame.
+    rendered_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+}
+
+bool UiWindow::present(bool wait) {
+    if (!drawn(wait)) return false;
+    if (!rendered_) return true;
+    ofkit::GlTurn turn;
+    glfwMakeContextCurrent(glfw());
+    showDrawn();
+    return true;
+}
+
+void UiWindow::showDrawn() {
+    if (!rendered_) return;
+    glDeleteSync(std::exchange(rendered_, nullptr));
+    glfwSwapBuffers(glfw());
+}
+
+bool UiWindow::drawn(bool wait) {
+    if (!rendered_) return true;
+    if (glfwGetCurrentContext() != glfw()) {
+        ofkit::GlTurn turn;
+        glfwMakeContextCurrent(glfw());
+    }
+    // Outside the driver's turn (given up for the wait when this thread holds it): reading a fence
+    // issues nothing, and the engine draws meanwhile.
+    ofkit::GlTurn::Released outside;
+    return glClientWaitSync(rendered_, 0, wait ? GL_TIMEOUT_IGNORED : 0) != GL_TIMEOUT_EXPIRED;
+}
+
+void UiWindow::discardRendered() {
+    if (!rendered_) return;
+    ofkit::GlTurn turn;
+    GLFWwindow* previous = glfwGetCurrentContext();
+    glfwMakeContextCurrent(glfw());
+    glDeleteSync(std::exchange(rendered_, nullptr));
+    if (previous && previous != glfw()) glfwMakeContextCurrent(previous);
 }
 
 std::vector<unsigned char> UiWindow::readPixels(int* width, int* height) {
+    drawn(true);
     ofkit::GlTurn turn;
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
@@ -405,8 +448,9 @@ std::vector<unsigned char> UiWindow::readPixels(int* width, int* height) {
     *width = fbWidth;
     *height = fbHeight;
     if (fbWidth <= 0 || fbHeight <= 0) return {};
-    // The swapped frame is gone from the back buffer: draw the last draw data again and read it.
-    {
+    // A frame not shown yet is still in the back buffer, as drawn: read once the rasterizer has
+    // drawn it. A shown one is gone from there: the last draw data is drawn again and read.
+    if (!rendered_) {
         Context::Scope scope(*context_);
         glViewport(0, 0, fbWidth, fbHeight);
         glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
@@ -457,6 +501,8 @@ void UiApp::add(const std::shared_ptr<UiWindow>& window) {
 }
 
 void UiApp::remove(const std::shared_ptr<UiWindow>& window) {
+    // A window the loop lets go of shows nothing more: its frame in flight is dropped.
+    if (window) window->discardRendered();
     windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
 }
 
@@ -495,7 +541,10 @@ void UiApp::turn() {
             remove(window);
             continue;
         }
-        if (window->visible()) window->frame();
+        if (window->visible()) {
+            window->frame();
+            window->present(true);
+        }
     }
 }
 
@@ -503,6 +552,8 @@ void UiApp::run() {
     constexpr double Period = 1.0 / 60.0;
     // The longest the loop sleeps without anything due (a bound, not a beat).
     constexpr double LongestWait = 1.0;
+    // How often the loop looks whether the rasterizer has drawn a frame it rendered.
+    constexpr double PresentPoll = 0.002;
     const char* dump = std::getenv("VLR_UI_DUMP");
     const bool dumping = dump && *dump;
     const double dumpInterval = dumpIntervalFromEnvironment();
@@ -515,8 +566,11 @@ void UiApp::run() {
     while (!quit_ && !windows_.empty()) {
         double now = UiClock::now();
         double due = NoFrame;
-        for (const auto& window : windows_)
+        bool showing = false;  // a frame rendered and not shown yet
+        for (const auto& window : windows_) {
             if (window->visible()) due = std::min(due, window->nextFrameDue());
+            showing = showing || window->rendering();
+        }
         double wait = 0;
         if (due <= now) {
             wait = lastFrame + Period - now;  // paced: at most 60 frames a second
@@ -524,6 +578,8 @@ void UiApp::run() {
             wait = std::min({due - now, queue.secondsUntilNext(), LongestWait});
             if (dumping) wait = std::min(wait, lastDump + dumpInterval - now);
         }
+        // Whether the rasterizer has drawn a frame is looked at again shortly.
+        if (showing) wait = std::min(wait, PresentPoll);
         if (wait > 1e-4)
             glfwWaitEventsTimeout(wait);
         else
@@ -540,15 +596,20 @@ void UiApp::run() {
             if (window->visible() && window->needsFrame(now) && now - lastFrame >= Period - 1e-4) {
                 window->frame();
                 drew = true;
+            } else {
+                window->present(false);  // a frame drawn and no later one due: shown now
             }
         }
         if (drew) lastFrame = now;
         if (dumping && now - lastDump >= dumpInterval) {
             lastDump = now;
+            // The frames the table counts are on screen when it is read.
+            for (const auto& window : windows_) window->present(true);
             ControlTable::shared().writeJson(dump);
         }
     }
     MainQueue::setWakeUp(nullptr);
+    for (const auto& window : windows_) window->present(true);
     if (dumping) ControlTable::shared().writeJson(dump);
 }
 

@@ -12,6 +12,13 @@
 // queue's due work, give each key event to the key monitors, and build and show a frame of each
 // visible window that needs one (FrameRequests.h), at most 60 a second. A window where nothing
 // changes draws nothing, so an idle program takes next to no time.
+//
+// A frame does not wait for the rasterizer, which Mesa's software renderer shares between the
+// window's and the engine's contexts: the window issues its frame in the driver's turn
+// (platform/kit/GlTurn.h), flushes it behind a fence and gives the turn back, so the engine
+// draws while the frame is rasterized. The frame is shown (swapped) once its fence has signalled:
+// by the window's next frame, which waits for that outside the turn, or by the loop once drawn.
+// A frame not shown yet is what readPixels reads; a window the loop lets go of drops it.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +32,7 @@
 
 struct GLFWwindow;
 struct ImGuiContext;
+typedef struct __GLsync* GLsync;
 class ofAppBaseWindow;
 
 namespace ui {
@@ -73,8 +81,15 @@ public:
     // The colour the frame is cleared to before the content (0..1 components).
     float clearColor[4] = {0.f, 0.f, 0.f, 1.f};
 
-    // One frame: input state, NewFrame, draw, render, swap.
+    // One frame: input state, NewFrame, draw, render, handed to the rasterizer behind a fence and
+    // shown by the next frame or by present(). The frame before is shown first, once drawn.
     void frame();
+    // Shows the frame last rendered once the rasterizer has drawn it (its fence signalled, never
+    // before): waiting for that outside the driver's turn with `wait`, else only when it is drawn
+    // already. True when no frame is left to show.
+    bool present(bool wait);
+    // A frame rendered and not shown yet.
+    bool rendering() const { return rendered_ != nullptr; }
     // Whether the window has a frame to draw at the UI clock's `now`, and when its next one is due
     // (now when it has one, a large number when none is asked for).
     bool needsFrame(double now) const;
@@ -153,6 +168,14 @@ private:
         int framebufferWidth = 0, framebufferHeight = 0;
     };
     Metrics metrics() const;
+    // Whether the rasterizer has drawn the frame last rendered (true when there is none); with
+    // `wait`, waits for it outside the driver's turn.
+    bool drawn(bool wait);
+    // Shows the frame drawn (after drawn()), in the driver's turn with the window's context current.
+    void showDrawn();
+    // Drops the frame rendered and not shown, with its fence (the loop lets go of the window).
+    void discardRendered();
+    friend class UiApp;
     // Keys, characters, buttons and focus changes, given to the frames in order.
     InputQueue input_;
     // Where the pointer's last motion event put it (screen coordinates): a button's event takes
@@ -165,6 +188,7 @@ private:
     // Its monitor went away while it covered it: windowed again where it stood, or centred on
     // the primary monitor when that place is on no monitor any more.
     void monitorGone(const void* monitor);
+    GLsync rendered_ = nullptr;  // signals once the rasterizer has drawn the frame not shown yet
     int framesLeft_ = 0;    // frames asked for by input and outside changes
     double frameDueAt_ = 0; // a frame asked for at this time (a large number when none)
 };

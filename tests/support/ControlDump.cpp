@@ -38,7 +38,8 @@ std::vector<ui::WindowRecord> dumpedWindows(const std::filesystem::path& dump) {
     const auto doc = readDump(dump);
     for (const auto& w : doc.value("windows", nlohmann::json::array()))
         out.push_back(ui::WindowRecord{w.value("id", ""), w.value("width", 0), w.value("height", 0), w.value("visible", true),
-                                       w.value("x11Window", 0ul), w.value("moving", false)});
+                                       w.value("x11Window", 0ul), w.value("moving", false),
+                                       w.value("frames", uint64_t{0})});
     return out;
 }
 

@@ -310,6 +310,28 @@ bool ProgramDriver::drag(const std::string& fromId, ui::Vec2 to) {
     return from && dragAt(from->window, from->rect.center(), to);
 }
 
+bool ProgramDriver::pan(const std::string& window, ui::Vec2 from, ui::Vec2 to, int ways) {
+    const unsigned long w = x11Window(window);
+    const std::string id = std::to_string(w);
+    if (!xdotool(w, {"windowraise", id, "mousemove", "--window", id, "--sync", number(from.x), number(from.y), "sleep",
+                     "0.05", "mousedown", "3"}))
+        return false;
+    // One way at a time: xdotool's own pauses between moves take long on a busy machine.
+    constexpr int Steps = 50;
+    bool moved = true;
+    for (int way = 0; way < ways && moved; ++way) {
+        const ui::Vec2 a = way % 2 ? to : from, b = way % 2 ? from : to;
+        std::vector<std::string> commands;
+        for (int i = 1; i <= Steps; ++i) {
+            const float t = float(i) / Steps;
+            commands.insert(commands.end(), {"sleep", "0.02", "mousemove", "--window", id, number(a.x + (b.x - a.x) * t),
+                                             number(a.y + (b.y - a.y) * t)});
+        }
+        moved = xdotool(w, commands);
+    }
+    return xdotool(w, {"mouseup", "3"}) && moved;
+}
+
 bool ProgramDriver::type(const std::string& text, const std::string& window) {
     const unsigned long w = x11Window(window);
     return xdotool(w, {"windowfocus", "--sync", std::to_string(w), "type", "--delay", "30", text});

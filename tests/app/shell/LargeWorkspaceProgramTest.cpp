@@ -13,15 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "app/client/VeloranEngine.h"
-#include "platform/ui/MainQueue.h"
+#include "tests/support/LargeWorkspace.h"
 #include "tests/support/ProgramDriver.h"
 
 namespace fs = std::filesystem;
@@ -29,54 +26,9 @@ using namespace veloran::test;
 
 namespace {
 
-constexpr int64_t DirtyPlasmaSource = 38;
-// One row: twelve of the plain effects.
-constexpr int64_t RowEffects[] = {1, 2, 3, 4, 5, 9, 12, 13, 21, 22, 33, 35};
-constexpr int RowLength = int(std::size(RowEffects));
+using large_workspace::RowLength;
 // How long the program draws a workspace after it showed its first row.
 constexpr double WatchSeconds = 10;
-
-// Runs the job on the engine client's worker and the main queue until its completion ran.
-template <class R>
-R await(VeloranEngine& engine, std::function<R(VeloranEngine&)> job) {
-    R result{};
-    bool done = false;
-    engine.submit(std::move(job), [&](R value) {
-        result = std::move(value);
-        done = true;
-    });
-    while (!done)
-        if (ui::MainQueue::shared().runDue() == 0) std::this_thread::yield();
-    return result;
-}
-
-// Saves a workspace of `nodes` nodes made through the bridge: the source, then the effects in rows
-// of twelve, the whole a chain from the source through every row.
-bool writeWorkspace(const fs::path& path, int nodes) {
-    ui::MainQueue::shared().bindToCurrentThread();
-    VeloranEngine& engine = VeloranEngine::shared();
-    if (!engine.initialize()) return false;
-    engine.start();
-    const bool saved = await<bool>(engine, [&](VeloranEngine& e) {
-        e.clearGraph();
-        std::vector<std::string> ids;
-        auto source = e.addShaderVideoSource(DirtyPlasmaSource);
-        if (!source) return false;
-        ids.push_back(*source);
-        for (int i = 0; i + 1 < nodes; ++i) {
-            auto effect = e.addShader(RowEffects[i % RowLength]);
-            if (!effect) return false;
-            e.setConnectablePosition(*effect, float(300 * (i % RowLength + 1)), float(260 * (i / RowLength)));
-            ids.push_back(*effect);
-        }
-        // Cabled from the far end, so the chain reaches the source (and the engine draws it) last.
-        for (size_t i = ids.size() - 1; i > 0; --i)
-            if (!e.makeConnection(ids[i - 1], ids[i], i == 1 ? 1 : 0, 0, 0)) return false;
-        return e.saveWorkspaceToPath(path.string(), path.stem().string());
-    });
-    engine.stop();
-    return saved;
-}
 
 // The nodes of a stored configuration (-1 when there is none to read).
 int savedNodes(const fs::path& config) {
@@ -116,7 +68,7 @@ TEST(LargeWorkspaceProgramTest, OpeningLargeWorkspacesOnTwoCoresNeverCrashes) {
                            .environment = {{"LP_NUM_THREADS", "2"}, {"MALLOC_PERTURB_", "85"}}});
     for (const Run& run : runs) {
         const std::string name = "show" + std::to_string(run.nodes) + ".json";
-        ASSERT_TRUE(writeWorkspace(home / name, run.nodes)) << name;
+        ASSERT_TRUE(large_workspace::write(home / name, run.nodes)) << name;
         for (int open = 0; open < run.opens; ++open) {
             SCOPED_TRACE(name + ", open " + std::to_string(open + 1));
             // Each start from an empty graph: opening adds the workspace's nodes to the graph.
