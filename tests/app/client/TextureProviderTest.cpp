@@ -254,7 +254,8 @@ TEST_F(TextureProviderTest, TheEngineDrawsOnlyThePicturesTheWindowsShow) {
 
 // A node seen only on a small card is drawn reduced, but every reader of its pixels (a screenshot,
 // the share sheet's preview) gets the full picture: the reader's look brings the node back to its
-// full size, and the capture, looking again a frame apart, takes the picture drawn then.
+// full size, and the capture, looking again a frame apart, takes the picture drawn then. Paused
+// while drawn reduced, the node is drawn whole once more, and a snapshot takes that picture.
 TEST_F(TextureProviderTest, ASnapshotOfANodeSeenOnlySmallIsTheFullPicture) {
     auto& provider = TextureProvider::shared();
     const std::string png = writeQuadrantPng(160, 90);
