@@ -369,19 +369,19 @@ TEST_F(ReducedFrameTest, ANodeStoppedByAPauseWhileDrawnReducedIsDrawnWholeOnceAn
     buildWithGenerator();
     NodeDemand::getInstance()->setSkipping(false);
     tick({});
-    const std::map<std::string, std::vector<uint8_t>> full = {{"hsb", picture(hsb)}, {"generator", picture(generator)}};
+    const std::vector<uint8_t> fullHsb = picture(hsb), fullGenerator = picture(generator);
     NodeDemand::getInstance()->setSkipping(true);
 
     struct Case {
         const char* name;
         std::string* shown;
         std::string* paused;
-        const char* fullPicture;
+        const std::vector<uint8_t>* fullPicture;
     };
     const std::vector<Case> cases = {
-        {"HSB paused", &hsb, &hsb, "hsb"},
-        {"HSB below the paused pattern", &hsb, &pattern, "hsb"},
-        {"Isofractal source paused", &generator, &generator, "generator"},
+        {"HSB paused", &hsb, &hsb, &fullHsb},
+        {"HSB below the paused pattern", &hsb, &pattern, &fullHsb},
+        {"Isofractal source paused", &generator, &generator, &fullGenerator},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,7 +396,7 @@ TEST_F(ReducedFrameTest, ANodeStoppedByAPauseWhileDrawnReducedIsDrawnWholeOnceAn
         tick({small, {"preview:" + id, 0, 0}});
         EXPECT_EQ(nodeFor(id)->frameCounter, passes) << "drawn again while paused";
         EXPECT_EQ(sizeOf(id), std::make_pair(OutputWidth, OutputHeight));
-        EXPECT_TRUE(picture(id) == full.at(c.fullPicture)) << "not the full picture";
+        EXPECT_TRUE(picture(id) == *c.fullPicture) << "not the full picture";
     }
 
     // Below a source that counts its ticks, the paused node keeps the count of the tick that found
@@ -405,6 +405,7 @@ TEST_F(ReducedFrameTest, ANodeStoppedByAPauseWhileDrawnReducedIsDrawnWholeOnceAn
     const std::string counter = addCountingSource(), effect = addShaderOfType(ShaderTypeHSB);
     ASSERT_TRUE(connect(counter, effect));
     auto counting = std::dynamic_pointer_cast<CountingSource>(nodeFor(counter));
+    ASSERT_TRUE(counting);
     tick({{effect, Card, Card}});
     ASSERT_LT(sizeOf(effect).first, OutputWidth);
     nodeFor(effect)->active = false;
@@ -414,7 +415,8 @@ TEST_F(ReducedFrameTest, ANodeStoppedByAPauseWhileDrawnReducedIsDrawnWholeOnceAn
     EXPECT_GT(counting->updates.load(), pausedAt);
     ASSERT_EQ(sizeOf(effect), std::make_pair(OutputWidth, OutputHeight));
     const auto pixels = picture(effect);
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{OutputWidth / 2, OutputHeight / 2}, std::pair{OutputWidth - 1, OutputHeight - 1}})
+    const std::pair<int, int> places[] = {{0, 0}, {OutputWidth / 2, OutputHeight / 2}, {OutputWidth - 1, OutputHeight - 1}};
+    for (const auto& [x, y] : places)
         EXPECT_EQ(decodeCount(pixelOf(pixels, OutputWidth, x, y)), pausedAt) << x << ", " << y;
 }
 
