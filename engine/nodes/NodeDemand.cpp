@@ -138,6 +138,7 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
 }
 
 std::pair<int, int> NodeDemand::frameSize(const Connectable& node, int fullWidth, int fullHeight) const {
+    if (!node.active.load(std::memory_order_relaxed)) return {fullWidth, fullHeight};
     auto it = reduced_.find(&node);
     if (it == reduced_.end() || it->second.node.expired()) return {fullWidth, fullHeight};
     const int divisor = it->second.divisor;

@@ -12,7 +12,9 @@
 // preview or feedback ring) draws its pass into a reduced frame: the smallest power-of-two
 // fraction of the output size that still covers its largest look. Only kinds that draw the same
 // picture at any size (mayDrawReduced) shrink. A node needed at full size again is drawn at full
-// size in that tick, before anything reads it.
+// size in that tick, before anything reads it. A paused node, and one below a paused node, draws
+// no pass, but a picture it drew reduced is drawn once more at full size in the tick that finds
+// it paused (the picture of that moment, sharp): whoever looks at it whole later finds it so.
 //
 // Until the front end first says what it shows, every node is drawn, as for clients that never
 // tell.
@@ -61,7 +63,7 @@ public:
     // (a node made after the plan is drawn).
     bool isNeeded(const Connectable& node) const;
     // The size the node's pass draws at this tick, from its full size: reduced by the fraction the
-    // last plan chose for it, else the full size.
+    // last plan chose for it, else (and always while the node is paused) the full size.
     std::pair<int, int> frameSize(const Connectable& node, int fullWidth, int fullHeight) const;
     // The power of two the output size is divided by for a node shown at most at the look's size
     // (1: full size).

@@ -269,11 +269,12 @@ bool Shader::mayDrawReduced() {
            !anyOptionalEnabled(optionalShaders);
 }
 
-std::shared_ptr<ofFbo> Shader::fitOutput(const std::shared_ptr<ofFbo>& frame) {
+std::shared_ptr<ofFbo> Shader::fitOutput(const std::shared_ptr<ofFbo>& frame, bool whole) {
     auto* layout = LayoutStateService::getInstance();
     const int fullWidth = static_cast<int>(layout->outputWidth());
     const int fullHeight = static_cast<int>(layout->outputHeight());
-    const auto [width, height] = NodeDemand::getInstance()->frameSize(*this, fullWidth, fullHeight);
+    const auto [width, height] =
+        whole ? std::make_pair(fullWidth, fullHeight) : NodeDemand::getInstance()->frameSize(*this, fullWidth, fullHeight);
     const bool reduced = width != fullWidth || height != fullHeight;
     // A node never reduced keeps the frame it was given.
     if (!reduced && !outputReduced) return frame;
@@ -295,27 +296,9 @@ std::shared_ptr<ofFbo> Shader::fitOutput(const std::shared_ptr<ofFbo>& frame) {
     return scaled;
 }
 
-void Shader::traverseFrame(const std::shared_ptr<ofFbo>& given) {
-    // A stopping engine leaves the rest of its frame undrawn.
-    if (!active.load(std::memory_order_relaxed) || engineStopping()) return;
-    // Nobody needs this picture (nor, then, any below it): it keeps its last one.
-    if (!NodeDemand::getInstance()->isNeeded(*this)) return;
-    // Chains are trees, but a strand rendered from inside a node (an auxiliary strand) may lead
-    // back into a chain that is being drawn: the walk never goes deeper than any real graph.
-    static thread_local int depth = 0;
-    constexpr int MaxDepth = 512;
-    if (depth >= MaxDepth) {
-        ofLogWarning("Shader") << "The chain below " << shaderId << " loops; it is drawn only " << MaxDepth << " deep";
-        return;
-    }
-    struct Deeper {
-        int& d;
-        explicit Deeper(int& d) : d(d) { ++d; }
-        ~Deeper() { --d; }
-    } deeper(depth);
-    if (!drawableFrame(given) || !drawableFrame(output)) return;
-    const std::shared_ptr<ofFbo> frame = fitOutput(given);
-    if (!drawableFrame(output)) return;
+bool Shader::drawPass(const std::shared_ptr<ofFbo>& given, bool whole) {
+    const std::shared_ptr<ofFbo> frame = fitOutput(given, whole);
+    if (!drawableFrame(output)) return false;
     clearOutput();
     if (shaderSettings) {
         auto* parameters = ParameterService::getInstance();
@@ -335,6 +318,37 @@ void Shader::traverseFrame(const std::shared_ptr<ofFbo>& given) {
     }
     runOptionalShaders();
     ofkit::GlTurn::yield();  // the front end's frames go between the passes
+    return true;
+}
+
+void Shader::traverseFrame(const std::shared_ptr<ofFbo>& frame) { traverse(frame, false); }
+
+void Shader::traverse(const std::shared_ptr<ofFbo>& given, bool paused) {
+    // A stopping engine leaves the rest of its frame undrawn.
+    if (engineStopping()) return;
+    // A paused node draws no pass, nor does any node below it: they keep their last pictures. The
+    // walk goes on only to draw a picture one of them drew reduced (seen only small) once more at
+    // full size, from the input at hand, in the tick that finds it paused: whoever looks at the
+    // paused picture whole later finds it sharp.
+    paused = paused || !active.load(std::memory_order_relaxed);
+    // Nobody needs this picture (nor, then, any below it): it keeps its last one.
+    if (!paused && !NodeDemand::getInstance()->isNeeded(*this)) return;
+    // Chains are trees, but a strand rendered from inside a node (an auxiliary strand) may lead
+    // back into a chain that is being drawn: the walk never goes deeper than any real graph.
+    static thread_local int depth = 0;
+    constexpr int MaxDepth = 512;
+    if (depth >= MaxDepth) {
+        ofLogWarning("Shader") << "The chain below " << shaderId << " loops; it is drawn only " << MaxDepth << " deep";
+        return;
+    }
+    struct Deeper {
+        int& d;
+        explicit Deeper(int& d) : d(d) { ++d; }
+        ~Deeper() { --d; }
+    } deeper(depth);
+    if (!drawableFrame(given) || !drawableFrame(output)) return;
+    const bool drawn = !paused || outputReduced;
+    if (drawn && !drawPass(given, paused)) return;
     for (const auto& [slot, list] : outputs) {
         const auto cables = list;
         for (const auto& connection : cables) {
@@ -342,10 +356,10 @@ void Shader::traverseFrame(const std::shared_ptr<ofFbo>& given) {
             auto child = std::dynamic_pointer_cast<Shader>(connection->end);
             if (!child) continue;
             child->sourceInactive = sourceInactive;
-            child->traverseFrame(output);
+            child->traverse(output, paused);
         }
     }
-    if (feedbackDestination && feedbackDestination->isAssigned() && feedbackDestination->recording)
+    if (!paused && feedbackDestination && feedbackDestination->isAssigned() && feedbackDestination->recording)
         feedbackDestination->pushFrame(output);
-    ++frameCounter;
+    if (drawn) ++frameCounter;
 }

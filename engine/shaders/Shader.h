@@ -99,7 +99,9 @@ public:
     static void loadOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list, const nlohmann::json& nodeJson);
 
     // Renders this node, its optional post-effects and, depth first, every shader hanging below it
-    // on slot-0 cables; records the result into the node's ring when that ring is read.
+    // on slot-0 cables; records the result into the node's ring when that ring is read. A paused
+    // node and the nodes below it are not rendered, except once at full size where their picture
+    // was drawn reduced.
     void traverseFrame(const std::shared_ptr<ofFbo>& frame);
 
     // Live source editing.
@@ -128,9 +130,15 @@ public:
     observable::unique_subscription resolutionSubscription;
 
 private:
-    // Sizes the output for this tick's pass (reduced or full, as planned) and answers the input to
-    // draw from: the frame itself, or a copy scaled to a reduced output (a scratch frame).
-    std::shared_ptr<ofFbo> fitOutput(const std::shared_ptr<ofFbo>& frame);
+    // Sizes the output for this tick's pass (reduced or full, as planned; full when `whole`) and
+    // answers the input to draw from: the frame itself, or a copy scaled to a reduced output (a
+    // scratch frame).
+    std::shared_ptr<ofFbo> fitOutput(const std::shared_ptr<ofFbo>& frame, bool whole);
+    // This node's own pass into its output (sized by fitOutput); false when the output cannot be
+    // drawn.
+    bool drawPass(const std::shared_ptr<ofFbo>& frame, bool whole);
+    // traverseFrame's walk; `paused` below a paused node.
+    void traverse(const std::shared_ptr<ofFbo>& frame, bool paused);
 
     bool outputReduced = false;  // the output was last sized below the output size
     lifecycle::Tracker tracker{"Shader"};

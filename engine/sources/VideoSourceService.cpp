@@ -96,11 +96,16 @@ void VideoSourceService::setup() { buildCatalogue(); }
 void VideoSourceService::update() {
     for (const auto& [id, source] : sources) {
         if (engineStopping()) return;  // the frame is left undrawn
-        if (!source || !source->active.load(std::memory_order_relaxed)) continue;
-        if (!NodeDemand::getInstance()->isNeeded(*source)) continue;  // keeps its last picture
+        if (!source) continue;
+        // A paused source keeps its last picture; one it drew reduced (seen only small) is drawn
+        // once more, at full size, in the tick that finds it paused, so that whoever looks at the
+        // paused picture whole later finds it sharp.
+        const bool paused = !source->active.load(std::memory_order_relaxed);
+        if (paused ? !source->drawnReduced() : !NodeDemand::getInstance()->isNeeded(*source)) continue;
         source->update();
         source->applyOptionalShaders();
-        if (source->feedbackSource && source->outputFbo) source->feedbackSource->pushFrame(source->outputFbo);
+        if (!paused && source->feedbackSource && source->outputFbo)
+            source->feedbackSource->pushFrame(source->outputFbo);
         ++source->frameCounter;
         ofkit::GlTurn::yield();  // the front end's frames go between the sources
     }

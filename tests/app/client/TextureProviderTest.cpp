@@ -1,6 +1,7 @@
 // TextureProvider and TextureDisplayView over the real engine's shared surfaces: one cache entry
-// per surface generation, eviction, snapshots the right way up and always at full size, the view
-// in the headless harness and in a real window (a PNG under <build>/screens).
+// per surface generation, eviction, snapshots the right way up and always at full size (of a node
+// paused while drawn reduced too), the view in the headless harness and in a real window (a PNG
+// under <build>/screens).
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
@@ -253,7 +254,8 @@ TEST_F(TextureProviderTest, TheEngineDrawsOnlyThePicturesTheWindowsShow) {
 
 // A node seen only on a small card is drawn reduced, but every reader of its pixels (a screenshot,
 // the share sheet's preview) gets the full picture: the reader's look brings the node back to its
-// full size, and the capture, looking again a frame apart, takes the picture drawn then.
+// full size, and the capture, looking again a frame apart, takes the picture drawn then. Paused
+// while drawn reduced, the node is drawn whole once more, and a snapshot takes that picture.
 TEST_F(TextureProviderTest, ASnapshotOfANodeSeenOnlySmallIsTheFullPicture) {
     auto& provider = TextureProvider::shared();
     const std::string png = writeQuadrantPng(160, 90);
@@ -303,7 +305,15 @@ TEST_F(TextureProviderTest, ASnapshotOfANodeSeenOnlySmallIsTheFullPicture) {
     EXPECT_TRUE(copied->rgba == full->rgba) << "the capture differs from the full picture";
 
     // Once the capture has its picture, the card alone has the node drawn reduced again.
-    EXPECT_TRUE(framesUntil([&] { return engine().getSharedTextureWidth(*hsb) < fullWidth / 2; }));
+    ASSERT_TRUE(framesUntil([&] { return engine().getSharedTextureWidth(*hsb) < fullWidth / 2; }));
+
+    // Paused while drawn reduced, it keeps a full picture for whoever reads it.
+    engine().setConnectableFlag(*hsb, false);
+    std::optional<TextureProvider::Image> paused;
+    ASSERT_TRUE(framesUntil([&] { return (paused = provider.snapshot(*hsb)).has_value(); }))
+        << "no full picture of the paused node";
+    EXPECT_EQ(paused->width, fullWidth);
+    EXPECT_TRUE(paused->rgba == full->rgba) << "the paused node's picture differs from the full picture";
 }
 
 TEST_F(TextureProviderTest, ARealWindowShowsTheViews) {

@@ -2,8 +2,11 @@
 // nobody looks shows, in every needed node, the very pixels it shows with every pass drawn; the
 // skipped nodes' passes do not run (their frame serials stand still); and a node shown again is
 // drawn afresh in the next tick. A node shown only on a small card, read by no other, draws its
-// picture into a reduced frame: the full picture scaled; read below or shown large it stays full.
+// picture into a reduced frame: the full picture scaled; read below or shown large it stays full;
+// paused (or stopped by a pause above it), it is drawn once more at full size, then no more.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <map>
@@ -18,6 +21,7 @@
 #include "engine/runtime/BrowserPreviews.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderCatalogue.h"
+#include "engine/sources/ShaderSourceTypes.h"
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofTexture.h"
@@ -348,6 +352,72 @@ TEST_F(ReducedFrameTest, ANodeShownLargeAfterSmallIsDrawnAtFullSizeInTheNextTick
     EXPECT_GT(nodeFor(hsb)->frameCounter, passes);
     EXPECT_EQ(sizeOf(hsb), std::make_pair(OutputWidth, OutputHeight));
     EXPECT_TRUE(large.hsb == full.hsb) << "the first full-size picture is not the full picture";
+}
+
+// A pause stops the passes of the node and of everything below it. A picture one of them drew
+// reduced is drawn once more, at full size, in the tick that finds it paused: shown whole later
+// (an output window), it is the full picture of the moment of pausing, and no pass runs after.
+TEST_F(ReducedFrameTest, ANodeStoppedByAPauseWhileDrawnReducedIsDrawnWholeOnceAndNoMore) {
+    std::string generator;
+    const auto buildWithGenerator = [&] {
+        build();
+        generator = "paused-isofractal";
+        auto* sources = VideoSourceService::getInstance();
+        sources->addVideoSource(sources->makeShaderSource(ShaderSourceTypeIsoFract, generator, nlohmann::json(0), {}),
+                                generator, nlohmann::json(0));
+    };
+    buildWithGenerator();
+    NodeDemand::getInstance()->setSkipping(false);
+    tick({});
+    const std::vector<uint8_t> fullHsb = picture(hsb), fullGenerator = picture(generator);
+    NodeDemand::getInstance()->setSkipping(true);
+
+    struct Case {
+        const char* name;
+        std::string* shown;
+        std::string* paused;
+        const std::vector<uint8_t>* fullPicture;
+    };
+    const std::vector<Case> cases = {
+        {"HSB paused", &hsb, &hsb, &fullHsb},
+        {"HSB below the paused pattern", &hsb, &pattern, &fullHsb},
+        {"Isofractal source paused", &generator, &generator, &fullGenerator},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        buildWithGenerator();
+        const std::string id = *c.shown;
+        const NodeDemand::Look small{id, Card, Card};
+        tick({small});
+        ASSERT_LT(sizeOf(id).first, OutputWidth) << "not drawn reduced";
+        nodeFor(*c.paused)->active = false;
+        tick({small}, 1);
+        const uint64_t passes = nodeFor(id)->frameCounter;
+        tick({small, {"preview:" + id, 0, 0}});
+        EXPECT_EQ(nodeFor(id)->frameCounter, passes) << "drawn again while paused";
+        EXPECT_EQ(sizeOf(id), std::make_pair(OutputWidth, OutputHeight));
+        EXPECT_TRUE(picture(id) == *c.fullPicture) << "not the full picture";
+    }
+
+    // Below a source that counts its ticks, the paused node keeps the count of the tick that found
+    // it paused, while the source counts on.
+    resetGraph();
+    const std::string counter = addCountingSource(), effect = addShaderOfType(ShaderTypeHSB);
+    ASSERT_TRUE(connect(counter, effect));
+    auto counting = std::dynamic_pointer_cast<CountingSource>(nodeFor(counter));
+    ASSERT_TRUE(counting);
+    tick({{effect, Card, Card}});
+    ASSERT_LT(sizeOf(effect).first, OutputWidth);
+    nodeFor(effect)->active = false;
+    loop().tick();
+    const int pausedAt = counting->updates.load();
+    tick({{effect, 0, 0}});
+    EXPECT_GT(counting->updates.load(), pausedAt);
+    ASSERT_EQ(sizeOf(effect), std::make_pair(OutputWidth, OutputHeight));
+    const auto pixels = picture(effect);
+    const std::pair<int, int> places[] = {{0, 0}, {OutputWidth / 2, OutputHeight / 2}, {OutputWidth - 1, OutputHeight - 1}};
+    for (const auto& [x, y] : places)
+        EXPECT_EQ(decodeCount(pixelOf(pixels, OutputWidth, x, y)), pausedAt) << x << ", " << y;
 }
 
 }  // namespace
