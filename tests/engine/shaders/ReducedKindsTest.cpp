@@ -1,12 +1,11 @@
 // Which kinds draw the same picture at any frame size: every kind drawn at the output size and at
-// a quarter and an eighth of it, at one time, with the same parameters (its defaults) and the same input (a test picture for effects
-// and mixers, a generator's own black frame for a generator source), as a node shown only on a
-// small card draws it: the input scaled to the reduced frame, the second input of a mixer at full
-// size. The full picture scaled down (each reduced pixel the mean of the full pixels it covers) is
-// compared with the reduced one. Kinds that carry state from frame to frame or read the sound are
-// left out (they never draw reduced). Every kind marked reducible in its record must pass; the
-// others are reported, with the ones that would pass. A contact sheet of the pairs goes to the
-// screens folder.
+// a quarter and an eighth of it, at one time, with its default parameters and the same input (a
+// test picture for effects and mixers, a generator source's own black frame), as a node shown only
+// on a small card draws it: the input scaled to the reduced frame, a mixer's second input at full
+// size. Each reduced pixel is compared with the full picture read at its centre. Kinds that carry
+// state from frame to frame or read the sound are left out (they never draw reduced). Every kind
+// marked reducible in its record must pass; the others are reported, with those that pass but are
+// not marked. A contact sheet of the pairs goes to the screens folder.
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
@@ -42,8 +41,14 @@ struct Difference {
 // What a kind may differ by and still draw "the same picture": the edges that a reduced frame
 // samples where the scaled full picture averages, and fine detail drawn at either size. Features of
 // a pixel or a few (lines, dots, grains, offsets in pixels) miss by far more.
-constexpr double MeanTolerance = 12.0;
+constexpr double MeanTolerance = 8.0;
 constexpr int HighTolerance = 32;
+
+std::string measures(const Difference& d) {
+    std::ostringstream text;
+    text << "mean " << std::fixed << std::setprecision(1) << d.mean << ", p95 " << d.high;
+    return text.str();
+}
 
 bool passes(const Difference& d) { return d.mean <= MeanTolerance && d.high <= HighTolerance; }
 
@@ -165,50 +170,36 @@ protected:
         return read(*node.output);
     }
 
-    // The full picture scaled down to the reduced one's size (each pixel the mean of the full pixels
-    // it covers), against it. Both are softened over three by three reduced pixels first: fine
-    // detail drawn at either size (where the reduced frame samples and the scaled picture averages)
-    // falls away, a picture of another shape or scale stays.
+    // The full picture scaled down to the reduced one's size, against it. A reduced frame draws
+    // the picture at the centres of its pixels, as the full frame draws it at the centres of its
+    // own: each reduced pixel is compared with the full picture read (bilinearly) at its centre, so
+    // detail of the picture's own at any size is the same in both, and a pattern on the frame's
+    // pixels (dots, lines, grains a pixel or a few wide) is not.
     static Difference compare(const ofPixels& full, const ofPixels& reduced) {
         const int fw = static_cast<int>(full.getWidth()), fh = static_cast<int>(full.getHeight());
         const int w = static_cast<int>(reduced.getWidth()), h = static_cast<int>(reduced.getHeight());
-        const auto at = [](int x, int y, int width) { return static_cast<size_t>((y * width + x) * 4); };
-        std::vector<double> expected(static_cast<size_t>(w * h * 4)), got(expected.size());
+        const auto premultiplied = [](const ofPixels& pixels, int x, int y) {
+            const auto c = pixels.getColor(static_cast<size_t>(x), static_cast<size_t>(y));
+            return std::array<double, 4>{c.r * c.a / 255.0, c.g * c.a / 255.0, c.b * c.a / 255.0, double(c.a)};
+        };
+        std::vector<int> differences;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const int x0 = x * fw / w, x1 = std::max(x0 + 1, (x + 1) * fw / w);
-                const int y0 = y * fh / h, y1 = std::max(y0 + 1, (y + 1) * fh / h);
-                const double n = (x1 - x0) * (y1 - y0);
-                for (int fy = y0; fy < y1; ++fy)
-                    for (int fx = x0; fx < x1; ++fx) {
-                        const auto c = full.getColor(static_cast<size_t>(fx), static_cast<size_t>(fy));
-                        const double premultiplied[4] = {c.r * c.a / 255.0, c.g * c.a / 255.0, c.b * c.a / 255.0, double(c.a)};
-                        for (int i = 0; i < 4; ++i) expected[at(x, y, w) + i] += premultiplied[i] / n;
-                    }
-                const auto c = reduced.getColor(static_cast<size_t>(x), static_cast<size_t>(y));
-                const double premultiplied[4] = {c.r * c.a / 255.0, c.g * c.a / 255.0, c.b * c.a / 255.0, double(c.a)};
-                for (int i = 0; i < 4; ++i) got[at(x, y, w) + i] = premultiplied[i];
+                // The centre in the full picture's pixel coordinates, between the four pixels around it.
+                const double fx = (x + 0.5) * fw / w - 0.5, fy = (y + 0.5) * fh / h - 0.5;
+                const int x0 = std::clamp(static_cast<int>(std::floor(fx)), 0, fw - 1), x1 = std::min(x0 + 1, fw - 1);
+                const int y0 = std::clamp(static_cast<int>(std::floor(fy)), 0, fh - 1), y1 = std::min(y0 + 1, fh - 1);
+                const double ax = std::clamp(fx - x0, 0.0, 1.0), ay = std::clamp(fy - y0, 0.0, 1.0);
+                const auto p00 = premultiplied(full, x0, y0), p10 = premultiplied(full, x1, y0);
+                const auto p01 = premultiplied(full, x0, y1), p11 = premultiplied(full, x1, y1);
+                const auto got = premultiplied(reduced, x, y);
+                double largest = 0;
+                for (size_t i = 0; i < 4; ++i) {
+                    const double expected = (p00[i] * (1 - ax) + p10[i] * ax) * (1 - ay) + (p01[i] * (1 - ax) + p11[i] * ax) * ay;
+                    largest = std::max(largest, std::abs(expected - got[i]));
+                }
+                differences.push_back(static_cast<int>(std::lround(largest)));
             }
-        const auto soften = [&](const std::vector<double>& picture) {
-            std::vector<double> soft(picture.size());
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    for (int i = 0; i < 4; ++i) {
-                        double sum = 0;
-                        for (int dy = -1; dy <= 1; ++dy)
-                            for (int dx = -1; dx <= 1; ++dx)
-                                sum += picture[at(std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1), w) + i];
-                        soft[at(x, y, w) + i] = sum / 9;
-                    }
-            return soft;
-        };
-        const auto a = soften(expected), b = soften(got);
-        std::vector<int> differences;
-        for (size_t p = 0; p < a.size(); p += 4) {
-            double largest = 0;
-            for (size_t i = 0; i < 4; ++i) largest = std::max(largest, std::abs(a[p + i] - b[p + i]));
-            differences.push_back(static_cast<int>(std::lround(largest)));
-        }
         Difference d;
         for (int v : differences) d.mean += v;
         d.mean /= static_cast<double>(differences.size());
@@ -239,12 +230,6 @@ protected:
     std::shared_ptr<Shader> second;
     std::pair<float, float> savedSize;
 };
-
-std::string measures(const Difference& d) {
-    std::ostringstream text;
-    text << "mean " << std::fixed << std::setprecision(1) << d.mean << ", p95 " << d.high;
-    return text.str();
-}
 
 TEST_F(ReducedKindsTest, EveryKindMarkedReducibleDrawsItsFullPictureScaledDown) {
     std::vector<Outcome> outcomes;
