@@ -10,6 +10,7 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -31,16 +32,16 @@ constexpr float Time = 3.7f;
 // The reductions the engine draws small cards at.
 constexpr int Divisors[] = {4, 8};
 
-// The measure of a reduced picture against the full one scaled down: the largest difference of
-// any channel (colours premultiplied by alpha) per pixel, its mean and its 95th percentile.
+// The measure of a reduced picture against the full one: the largest difference of any channel
+// (colours premultiplied by alpha) per pixel, its mean and its 95th percentile.
 struct Difference {
     double mean = 0;
     int high = 0;
 };
 
-// What a kind may differ by and still draw "the same picture": the edges that a reduced frame
-// samples where the scaled full picture averages, and fine detail drawn at either size. Features of
-// a pixel or a few (lines, dots, grains, offsets in pixels) miss by far more.
+// What a kind may differ by and still draw "the same picture": fine detail of its own that falls
+// between the full pixels around a reduced pixel's centre (Isofractal's filigree is the most).
+// Features of a pixel or a few (lines, dots, grains, offsets in pixels) miss by far more.
 constexpr double MeanTolerance = 8.0;
 constexpr int HighTolerance = 32;
 
@@ -170,7 +171,7 @@ protected:
         return read(*node.output);
     }
 
-    // The full picture scaled down to the reduced one's size, against it. A reduced frame draws
+    // The full picture read at the reduced one's pixels, against it. A reduced frame draws
     // the picture at the centres of its pixels, as the full frame draws it at the centres of its
     // own: each reduced pixel is compared with the full picture read (bilinearly) at its centre, so
     // detail of the picture's own at any size is the same in both, and a pattern on the frame's
@@ -208,11 +209,12 @@ protected:
         return d;
     }
 
-    // The use drawn at its defaults, at full size and reduced.
-    Outcome measure(const Use& use) {
-        Outcome outcome{use, {}, true, {}};
+    // The use drawn at its defaults, at full size and reduced; nothing for a kind that is never
+    // drawn reduced (it carries state from frame to frame or reads the sound).
+    std::optional<Outcome> measure(const Use& use) {
         auto node = makeEffect(use.kind->id);
-        if (!node) return outcome;
+        if (!node || node->carriesState() || readsSound(*use.kind)) return std::nullopt;
+        Outcome outcome{use, {}, true, {}};
         if (node->inputCount() > 1) connectSecond(second, node);
         const ofPixels full = draw(*node, use, FullWidth, FullHeight);
         outcome.pictures.push_back(full);
@@ -233,14 +235,8 @@ protected:
 
 TEST_F(ReducedKindsTest, EveryKindMarkedReducibleDrawsItsFullPictureScaledDown) {
     std::vector<Outcome> outcomes;
-    for (const Use& use : uses()) {
-        const ShaderKind& kind = *use.kind;
-        auto probe = makeEffect(kind.id);
-        if (!probe || probe->carriesState() || readsSound(kind)) continue;  // never drawn reduced
-        probe.reset();
-        outcomes.push_back(measure(use));
-
-    }
+    for (const Use& use : uses())
+        if (auto outcome = measure(use)) outcomes.push_back(std::move(*outcome));
     ASSERT_GT(outcomes.size(), 50u);
 
     std::ostringstream failing, candidates;
