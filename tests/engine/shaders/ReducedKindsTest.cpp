@@ -98,7 +98,9 @@ bool readsSound(const ShaderKind& kind) {
 struct Use {
     const ShaderKind* kind;
     bool generator;
-    std::string label() const { return std::string(kind->name) + " (" + std::to_string(kind->id) + ")" + (generator ? " source" : ""); }
+    std::string label() const {
+        return std::string(kind->name) + " (" + std::to_string(kind->id) + ")" + (generator ? " source" : "");
+    }
 };
 
 // The worst of a use's measures over the reductions, and its pictures.
@@ -196,7 +198,8 @@ protected:
                 const auto got = premultiplied(reduced, x, y);
                 double largest = 0;
                 for (size_t i = 0; i < 4; ++i) {
-                    const double expected = (p00[i] * (1 - ax) + p10[i] * ax) * (1 - ay) + (p01[i] * (1 - ax) + p11[i] * ax) * ay;
+                    const double expected =
+                        (p00[i] * (1 - ax) + p10[i] * ax) * (1 - ay) + (p01[i] * (1 - ax) + p11[i] * ax) * ay;
                     largest = std::max(largest, std::abs(expected - got[i]));
                 }
                 differences.push_back(static_cast<int>(std::lround(largest)));
