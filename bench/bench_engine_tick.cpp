@@ -16,6 +16,10 @@
 //                             shown (260 x 146 pixels), 2 with the cards off screen (nothing
 //                             shown), 3 with every card shown small (40 x 23 pixels, the graph
 //                             zoomed out)
+//   BM_TickSourcesShown/N/mode  the tick of N generator sources standing alone at 1280 x 720
+//                             (Plasma, a kind that may draw reduced), each shared: mode 1 with every
+//                             card shown (each drawn at full size, as every kind not marked
+//                             reducible is), 3 with every card shown small (each drawn reduced)
 //   BM_TickCadence/N          the engine thread running for ten seconds over a chain of N nodes at
 //                             640 x 360 (0: an empty graph); a task re-posted every tick stamps the
 //                             tick's start. Counters: hz (ticks a second), jitter_p50_ms,
@@ -381,6 +385,40 @@ void BM_TickShown(benchmark::State& state) {
     state.counters["nodes"] = count;
 }
 
+// N Plasma generator sources standing alone at the size.
+std::vector<std::string> buildSources(int count, int width, int height) {
+    resetGraph();
+    LayoutStateService::getInstance()->setCustomResolution(static_cast<float>(width), static_cast<float>(height));
+    auto* sources = VideoSourceService::getInstance();
+    std::vector<std::string> ids;
+    constexpr int PlasmaSource = 12;
+    for (int i = 0; i < count; ++i) {
+        const std::string id = generateUUID();
+        auto source = sources->makeShaderSource(PlasmaSource, id, nlohmann::json(0), {});
+        if (!source) break;
+        sources->addVideoSource(source, id, nlohmann::json(0));
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+void BM_TickSourcesShown(benchmark::State& state) {
+    if (!engineReady()) {
+        state.SkipWithError("no OpenGL context: run under xvfb-run -a");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    const bool small = state.range(1) == 3;
+    const auto ids = buildSources(count, 1280, 720);
+    auto* demand = NodeDemand::getInstance();
+    std::vector<NodeDemand::Look> cards;
+    for (const auto& id : ids) cards.push_back(small ? NodeDemand::Look{id, 40, 23} : NodeDemand::Look{id, 260, 146});
+    demand->setLooks(cards);
+    tickShared(state, ids);
+    demand->clearLooks();
+    state.counters["nodes"] = count;
+}
+
 // Stamps the start of every tick the engine thread runs: a task that records the time and posts
 // itself again runs once a tick, first in the tick's queue.
 class TickStamps {
@@ -497,6 +535,11 @@ BENCHMARK(BM_PublishSharedFrames)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMic
 BENCHMARK(BM_TickCadence)->Arg(0)->Arg(1)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_TickShown)
     ->ArgsProduct({{1, 10, 50, 200}, {0, 1, 2, 3}})
+    ->MinTime(2.0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickSourcesShown)
+    ->ArgsProduct({{50, 200}, {1, 3}})
     ->MinTime(2.0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

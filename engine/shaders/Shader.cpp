@@ -265,8 +265,8 @@ bool anyOptionalEnabled(const std::vector<std::shared_ptr<Shader>>& list) {
 }
 
 bool Shader::mayDrawReduced() {
-    return std::find(ReducibleShaderTypes.begin(), ReducibleShaderTypes.end(), type()) != ReducibleShaderTypes.end() &&
-           !anyOptionalEnabled(optionalShaders);
+    const ShaderKind* kind = findShaderKind(type());
+    return kind && kind->reducible && !anyOptionalEnabled(optionalShaders);
 }
 
 std::shared_ptr<ofFbo> Shader::fitOutput(const std::shared_ptr<ofFbo>& frame, bool whole) {

@@ -38,7 +38,7 @@ public:
     std::shared_ptr<VideoSourceSettings> sourceSettings() override;
     std::shared_ptr<ofFbo> frame() override { return output; }
     ConnectableType connectableType() override { return ConnectableType_Shader; }
-    // A kind of the reducible kinds' table, with no optional effect on.
+    // A kind whose record is marked reducible, with no optional effect on.
     bool mayDrawReduced() override;
     bool drawnReduced() override { return outputReduced; }
 
@@ -143,10 +143,6 @@ private:
     bool outputReduced = false;  // the output was last sized below the output size
     lifecycle::Tracker tracker{"Shader"};
 };
-
-// The kinds whose programs draw the same picture at any frame size (they place and sample by the
-// picture's own coordinates, nothing by pixels): a node of one of them may draw reduced.
-inline constexpr std::array<int, 3> ReducibleShaderTypes = {1, 5, 91};
 
 // Whether any effect of the list is switched on.
 bool anyOptionalEnabled(const std::vector<std::shared_ptr<Shader>>& list);

@@ -218,6 +218,10 @@ struct ShaderKind {
     std::vector<std::string> oscillatorOrder{};  // the oscillators in this order instead of list order
     TableKind program{};
     KindClasses classes{};
+    // Draws the same picture, scaled, into a frame smaller than the output (it places and samples
+    // by the picture's own coordinates, nothing by pixels): a node of the kind shown only small
+    // may draw reduced (engine/nodes/NodeDemand.h).
+    bool reducible = false;
 
     std::string shaderClass() const;    // "BlurShader"; "" without a kind
     std::string settingsClass() const;  // "BlurSettings"; "" without a kind

@@ -177,14 +177,14 @@ std::span<const ShaderKind> maskKinds() {
     static const std::vector<ShaderKind> kinds = {
         {.id = 40, .name = "Masker", .className = "Mask", .listings = {{ShaderCategory_Mask, 1}},
          .parameters = {P("Blend", 1, 0, 1).osc(), P("Swap", bool_, 0, 0, 1)},
-         .classes = classesOf<MaskShader>()},
+         .classes = classesOf<MaskShader>(), .reducible = true},
         {.id = 63, .name = "Texture Masker", .className = "TextureMask", .listings = {{ShaderCategory_Mask, 2}},
          .parameters = {P("texture", 0, 0, 1000), P("blend", 1, 0, 1).osc()},
-         .classes = classesOf<TextureMaskShader>()},
+         .classes = classesOf<TextureMaskShader>(), .reducible = true},
         {.id = 45, .name = "Color Mask", .className = "ColorKeyMaskMaker", .listings = {{ShaderCategory_Mask, 4}},
          .parameters = {P("Tolerance", 0.1, 0, 1).osc(), P("Color", color, 0, 0, 1), P("Invert", bool_, 0, 0, 1),
                         P("Draw Miss", bool_, 0, 0, 1), P("Draw Match", bool_, 1, 0, 1)},
-         .classes = classesOf<ColorKeyMaskMakerShader>()},
+         .classes = classesOf<ColorKeyMaskMakerShader>(), .reducible = true},
     };
     return kinds;
 }

@@ -187,7 +187,7 @@ std::span<const ShaderKind> matchKinds() {
          .parameters = {P("Metric", int_, 0, 0, 3).choices({"RGB Distance", "Luminance", "Hue", "Saturation"}),
                         P("Threshold", 0.25, 0, 1).osc(), P("Smoothness", 0.5, 0, 1).osc(), P("Strength", 1, 0, 1).osc(),
                         P("Invert", bool_, 0, 0, 1), P("Swap", bool_, 0, 0, 1), P("Show Mask", bool_, 0, 0, 1)},
-         .classes = classesOf<MatchBlendShader>()},
+         .classes = classesOf<MatchBlendShader>(), .reducible = true},
         {.id = 182, .name = "Mask", .className = "MaskEngine", .listings = {{ShaderCategory_Mask, 6}},
          .parameters = {P("Source Mode", int_, 0, 0, 2).choices({"Luma", "Color Key", "Match Blend"}),
                         P("Output Mode", int_, 0, 0, 1).choices({"Mask", "Blend"}),
@@ -198,7 +198,7 @@ std::span<const ShaderKind> matchKinds() {
                         P("Show Mask", bool_, 0, 0, 1),
                         P("Matched Source", int_, 0, 0, 2).choices({"Input A", "Input B", "Transparent"}),
                         P("Unmatched Source", int_, 2, 0, 2).choices({"Input A", "Input B", "Transparent"})},
-         .classes = classesOf<MaskEngineShader>()},
+         .classes = classesOf<MaskEngineShader>(), .reducible = true},
     };
     return kinds;
 }

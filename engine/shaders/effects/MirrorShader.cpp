@@ -82,7 +82,7 @@ std::span<const ShaderKind> mirrorKinds() {
                         P("Mirror Type", int_, 0, 0, 3).choices({"X / Y Locked", "X / Y Separate", "X Only", "Y Only"})},
          .listOrder = {"Mirror Type", "Offset X", "Offset Y"},
          .program = {"mirror", nullptr, none, nullptr, 1, "tex; dimensions"},
-         .classes = classesOf<MirrorShader>()},
+         .classes = classesOf<MirrorShader>(), .reducible = true},
     };
     return kinds;
 }

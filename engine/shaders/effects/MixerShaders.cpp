@@ -521,13 +521,13 @@ std::span<const ShaderKind> mixerKinds() {
     using enum ParameterType;
     static const std::vector<ShaderKind> kinds = {
         {.id = 80, .name = "Blend", .className = "Blend", .ownName = "Blend", .listings = {{ShaderCategory_Mix, 1}},
-         .classes = classesOf<BlendShader, BlendSettings>()},
+         .classes = classesOf<BlendShader, BlendSettings>(), .reducible = true},
         {.id = 74, .name = "Multi-Mix", .className = "MultiMix", .ownName = "MultiMix",
          .listings = {{ShaderCategory_Mix, 7}}, .classes = classesOf<MultiMixShader, MultiMixSettings>()},
         {.id = 78, .name = "Pie Split", .className = "PieSplit", .ownName = "PieSplit",
          .listings = {{ShaderCategory_Mix, 2}},
          .parameters = {P("Rotation", 0, -360, 360).osc(), P("Auto-Rotate", 0, -2, 2).osc()},
-         .classes = classesOf<PieSplitShader>()},
+         .classes = classesOf<PieSplitShader>(), .reducible = true},
         // "Beat Mode" is a standard parameter, not a bool one.
         {.id = 76, .name = "Switcher", .className = "Switcher", .ownName = "Switcher",
          .listings = {{ShaderCategory_Mix, 4}},
@@ -542,7 +542,7 @@ std::span<const ShaderKind> mixerKinds() {
         {.id = 151, .name = "CircleMix", .className = "CircleMix", .ownName = "CircleMix",
          .listings = {{ShaderCategory_Mix, 11}},
          .parameters = {P("radius", 0.5, 0, 1).osc(), P("warp", 1, 0, 2).osc(), P("feather", 0.1, 0, 1).osc()},
-         .classes = classesOf<CircleMixShader>()},
+         .classes = classesOf<CircleMixShader>(), .reducible = true},
     };
     return kinds;
 }

@@ -42,7 +42,7 @@ std::span<const ShaderKind> isoFractKinds() {
     static const std::vector<ShaderKind> kinds = {
         {.id = 91, .name = "Isofractal", .className = "IsoFract", .ownName = "Isofractal",
          .source = {.type = 39, .category = "Textured", .offered = true},
-         .classes = classesOf<IsoFractShader, IsoFractSettings>()},
+         .classes = classesOf<IsoFractShader, IsoFractSettings>(), .reducible = true},
     };
     return kinds;
 }
