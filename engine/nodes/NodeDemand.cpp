@@ -122,18 +122,44 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
     for (const auto& node : nodes)
         if (node && !needed.count(node.get())) unneeded_.emplace(node.get(), node);
 
-    // The needed nodes shown only small whose picture no needed node reads.
+    // The size each needed node draws at, as the power of two the output size is divided by: the
+    // largest its own looks and its needed readers ask for. A node read whole (the engine's reads,
+    // strands, feedback rings), shown large, keeping state, paused (its picture is drawn whole in
+    // the tick that finds it so) or of a kind that draws only at full size asks for the full size,
+    // and so does every node it reads, down the graph, before any of them is drawn.
+    constexpr int Unasked = 1 << 30;  // no look and no needed reader asks for a size yet
+    std::unordered_map<const Connectable*, int> divisors;
+    divisors.reserve(needed.size());
     for (const auto& node : nodes) {
-        if (!node || !needed.count(node.get()) || readFull.count(node.get())) continue;
-        auto look = looks_.find(node->id());
-        if (look == looks_.end()) continue;
-        const int divisor = reduction(outputWidth, outputHeight, look->second.width, look->second.height);
-        if (divisor == 1 || node->carriesState() || !node->mayDrawReduced()) continue;
-        bool read = false;
-        for (const auto& [slot, cables] : node->outputs)
-            for (const auto& cable : cables)
-                read = read || (cable && cable->end && needed.count(cable->end.get()));
-        if (!read) reduced_.emplace(node.get(), Reduced{node, divisor});
+        if (!node || !needed.count(node.get())) continue;
+        int divisor = Unasked;
+        if (auto look = looks_.find(node->id()); look != looks_.end())
+            divisor = reduction(outputWidth, outputHeight, look->second.width, look->second.height);
+        if (readFull.count(node.get()) || !node->active.load(std::memory_order_relaxed) || node->carriesState() ||
+            !node->mayDrawReduced())
+            divisor = 1;
+        divisors.emplace(node.get(), divisor);
+        work.push_back(node.get());
+    }
+    // Readers hand their size to what they read (any slot) until nothing grows: sizes only grow,
+    // so a loop through a feedback ring or a strand ends too.
+    while (!work.empty()) {
+        Connectable* reader = work.back();
+        work.pop_back();
+        const int size = divisors.at(reader);
+        for (const auto& [slot, cable] : reader->inputs) {
+            if (!cable || !cable->start) continue;
+            auto input = divisors.find(cable->start.get());
+            if (input == divisors.end() || input->second <= size) continue;
+            input->second = size;
+            work.push_back(cable->start.get());
+        }
+    }
+    for (const auto& node : nodes) {
+        if (!node) continue;
+        auto it = divisors.find(node.get());
+        if (it != divisors.end() && it->second > 1 && it->second != Unasked)
+            reduced_.emplace(node.get(), Reduced{node, it->second});
     }
 }
 

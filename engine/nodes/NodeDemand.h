@@ -7,12 +7,14 @@
 // needed too). The passes of every other node are skipped: their frames keep their last picture,
 // which is shown again as it is until the next pass draws a fresh one.
 //
-// A needed node shown only small (every look at it has a size, the largest below the output size)
-// whose picture nothing else reads at full size (no needed node, strand, recording, browser
-// preview or feedback ring) draws its pass into a reduced frame: the smallest power-of-two
-// fraction of the output size that still covers its largest look. Only kinds that draw the same
-// picture at any size (mayDrawReduced) shrink. A node needed at full size again is drawn at full
-// size in that tick, before anything reads it. A paused node, and one below a paused node, draws
+// A needed node whose looks, if any, are all small (each below the output size) and whose
+// needed readers all draw reduced draws its pass into a reduced frame: the smallest power-of-two
+// fraction of the output size that still covers its largest look and the frames of its readers,
+// so a chain seen only on small cards shrinks as a whole. Only kinds that draw the same picture
+// at any size (mayDrawReduced) shrink; a node read whole (a recording, the browser previews'
+// input, a feedback ring, a strand), shown large, keeping state or paused draws at full size, and
+// so does everything it reads. A node needed at full size again is drawn at full size in that
+// tick, before anything reads it. A paused node, and one below a paused node, draws
 // no pass, but a picture it drew reduced is drawn once more at full size in the tick that finds
 // it paused (the picture of that moment, sharp): whoever looks at it whole later finds it so.
 //

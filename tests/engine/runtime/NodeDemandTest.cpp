@@ -1,8 +1,9 @@
 // The engine draws only the pictures someone needs: a graph ticked with its passes skipped where
 // nobody looks shows, in every needed node, the very pixels it shows with every pass drawn; the
 // skipped nodes' passes do not run (their frame serials stand still); and a node shown again is
-// drawn afresh in the next tick. A node shown only on a small card, read by no other, draws its
-// picture into a reduced frame: the full picture scaled; read below or shown large it stays full;
+// drawn afresh in the next tick. A node shown only on small cards, read only by nodes drawn
+// reduced, draws its picture into a reduced frame: the full picture scaled (a chain seen small
+// shrinks as a whole); read whole below or shown large it stays full, and so does all it reads;
 // paused (or stopped by a pause above it), it is drawn once more at full size, then no more.
 #include <gtest/gtest.h>
 
@@ -84,6 +85,31 @@ const std::vector<GraphCase>& graphCases() {
         {"node in an output window", [] { return chain("blur"); }, {"source", "hsb", "mirror", "blur"}, {}},
         {"node shown only as a small card", [] { return chain("mirror", 40, 23); }, {"source", "hsb", "mirror"},
          {"blur"}},
+        {"chain on small cards, its last node in an output window",
+         [] {
+             Built b = chain("blur");
+             b.looks = {{b.ids["hsb"], 40, 23}, {b.ids["mirror"], 40, 23}, {b.ids["blur"], 40, 23},
+                        {"preview:" + b.ids["blur"], 0, 0}};
+             return b;
+         },
+         {"source", "hsb", "mirror", "blur"},
+         {}},
+        {"blend in an output window of two chains on small cards",
+         [] {
+             Built b;
+             b.ids["first"] = EngineTest::addCountingSource();
+             b.ids["firstHsb"] = EngineTest::addShaderOfType(ShaderTypeHSB);
+             b.ids["second"] = EngineTest::addCountingSource();
+             b.ids["secondMirror"] = EngineTest::addShaderOfType(ShaderTypeMirror);
+             EngineTest::connect(b.ids["first"], b.ids["firstHsb"]);
+             EngineTest::connect(b.ids["second"], b.ids["secondMirror"]);
+             b.ids["blend"] = blendBetween(b.ids["firstHsb"], b.ids["secondMirror"]);
+             b.looks = {{b.ids["firstHsb"], 40, 23}, {b.ids["secondMirror"], 40, 23}, {b.ids["blend"], 40, 23},
+                        {"preview:" + b.ids["blend"], 0, 0}};
+             return b;
+         },
+         {"first", "firstHsb", "second", "secondMirror", "blend"},
+         {}},
         {"blend of two sources beside an unseen chain",
          [] {
              Built b;
@@ -344,14 +370,95 @@ TEST_F(ReducedFrameTest, ANodeShownLargeAfterSmallIsDrawnAtFullSizeInTheNextTick
     const Ticked full = tick({});
     NodeDemand::getInstance()->setSkipping(true);
 
+    // The whole chain on small cards shrinks; the last node shown large brings it all back whole.
     build();
-    tick({{hsb, Card, Card}});
+    tick({{pattern, Card, Card}, {hsb, Card, Card}});
+    ASSERT_LT(sizeOf(pattern).first, OutputWidth);
     ASSERT_LT(sizeOf(hsb).first, OutputWidth);
     const uint64_t passes = nodeFor(hsb)->frameCounter;
-    const Ticked large = tick({{hsb, 0, 0}}, 1);
+    const Ticked large = tick({{pattern, Card, Card}, {hsb, 0, 0}}, 1);
     EXPECT_GT(nodeFor(hsb)->frameCounter, passes);
+    EXPECT_EQ(sizeOf(pattern), std::make_pair(OutputWidth, OutputHeight));
     EXPECT_EQ(sizeOf(hsb), std::make_pair(OutputWidth, OutputHeight));
+    EXPECT_TRUE(large.pattern == full.pattern) << "the pattern's first full-size picture is not the full picture";
     EXPECT_TRUE(large.hsb == full.hsb) << "the first full-size picture is not the full picture";
+}
+
+// A chain seen only small shrinks as a whole, each node to the largest size its own cards and its
+// readers need; a node read whole (shown large, in a window, recorded) keeps itself and all it
+// reads at full size, with the full picture, while a branch beside it may still shrink.
+TEST_F(ReducedFrameTest, AChainSeenOnlySmallShrinksAsAWholeAndAWholeReaderKeepsWhatItReadsWhole) {
+    std::map<std::string, std::string> ids;
+    const auto buildChain = [&] {
+        build();  // source -> pattern -> hsb
+        ids = {{"source", source}, {"pattern", pattern}, {"hsb", hsb}};
+        ids["mirror"] = addShaderOfType(ShaderTypeMirror);
+        ids["side"] = addShaderOfType(ShaderTypeHSB);
+        ASSERT_TRUE(connect(hsb, ids["mirror"]));
+        ASSERT_TRUE(connect(hsb, ids["side"]));
+    };
+    buildChain();
+    NodeDemand::getInstance()->setSkipping(false);
+    tick({});
+    std::map<std::string, std::vector<uint8_t>> full;
+    for (const auto& [name, id] : ids) full[name] = picture(id);
+    NodeDemand::getInstance()->setSkipping(true);
+
+    // A look: the node, the card's size (0 x 0: large) and the owner it is shown under.
+    struct Shown {
+        const char* node;
+        int width, height;
+        const char* owner;
+    };
+    const Shown small[] = {{"pattern", Card, Card * 9 / 16 + 1, ""}, {"hsb", Card, Card * 9 / 16 + 1, ""},
+                           {"mirror", Card, Card * 9 / 16 + 1, ""}};
+    struct Case {
+        const char* name;
+        std::vector<Shown> more;                // besides every chain node on a small card
+        std::map<std::string, int> divisors;    // of the shown nodes and all they read
+    };
+    const std::vector<Case> cases = {
+        {"every node on a small card", {}, {{"source", 1}, {"pattern", 4}, {"hsb", 4}, {"mirror", 4}}},
+        {"the last node shown large", {{"mirror", 0, 0, ""}}, {{"source", 1}, {"pattern", 1}, {"hsb", 1}, {"mirror", 1}}},
+        {"the last node in an output window", {{"mirror", 0, 0, "preview:"}},
+         {{"source", 1}, {"pattern", 1}, {"hsb", 1}, {"mirror", 1}}},
+        {"a branch read by a node shown large", {{"side", 0, 0, ""}},
+         {{"source", 1}, {"pattern", 1}, {"hsb", 1}, {"mirror", 4}, {"side", 1}}},
+        {"a branch read by a node on a larger card", {{"side", 100, 57, ""}},
+         {{"source", 1}, {"pattern", 2}, {"hsb", 2}, {"mirror", 4}, {"side", 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        buildChain();
+        std::vector<NodeDemand::Look> looks;
+        for (const Shown& shown : small) looks.push_back({ids.at(shown.node), shown.width, shown.height});
+        for (const Shown& shown : c.more) looks.push_back({shown.owner + ids.at(shown.node), shown.width, shown.height});
+        tick(looks);
+        for (const auto& [name, divisor] : c.divisors) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(sizeOf(ids.at(name)), std::make_pair(OutputWidth / divisor, OutputHeight / divisor));
+            if (divisor == 1) {
+                EXPECT_TRUE(picture(ids.at(name)) == full.at(name)) << "not the full picture";
+            }
+        }
+    }
+
+    // A recording (one of the engine's own readers) takes the last node whole, and all it reads.
+    buildChain();
+    std::vector<NodeDemand::Look> looks;
+    for (const Shown& shown : small) looks.push_back({ids.at(shown.node), shown.width, shown.height});
+    tick(looks, 1);
+    std::vector<std::shared_ptr<Connectable>> nodes;
+    for (const auto& [name, id] : ids) nodes.push_back(nodeFor(id));
+    auto* demand = NodeDemand::getInstance();
+    demand->plan(nodes, {ids.at("mirror")}, OutputWidth, OutputHeight);
+    for (const char* name : {"pattern", "hsb", "mirror"})
+        EXPECT_EQ(demand->frameSize(*nodeFor(ids.at(name)), OutputWidth, OutputHeight),
+                  std::make_pair(OutputWidth, OutputHeight))
+            << name;
+    demand->plan(nodes, {}, OutputWidth, OutputHeight);
+    EXPECT_EQ(demand->frameSize(*nodeFor(ids.at("pattern")), OutputWidth, OutputHeight),
+              std::make_pair(OutputWidth / 4, OutputHeight / 4));
 }
 
 // A pause stops the passes of the node and of everything below it. A picture one of them drew
