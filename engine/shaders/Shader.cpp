@@ -296,7 +296,50 @@ std::shared_ptr<ofFbo> Shader::fitOutput(const std::shared_ptr<ofFbo>& frame, bo
     return scaled;
 }
 
+namespace {
+// One level deeper in a walk for the scope's life.
+struct Deeper {
+    int& d;
+    explicit Deeper(int& d) : d(d) { ++d; }
+    ~Deeper() { --d; }
+};
+}  // namespace
+
+bool Shader::behindPlan() {
+    if (!outputReduced || !drawableFrame(output)) return false;
+    auto* layout = LayoutStateService::getInstance();
+    const auto [width, height] = NodeDemand::getInstance()->frameSize(
+        *this, static_cast<int>(layout->outputWidth()), static_cast<int>(layout->outputHeight()));
+    return width > static_cast<int>(output->getWidth()) || height > static_cast<int>(output->getHeight());
+}
+
+void Shader::catchUpInputs() {
+    // Mixers reading each other in a loop catch up only as deep as any real graph goes.
+    static thread_local int depth = 0;
+    constexpr int MaxDepth = 64;
+    if (depth >= MaxDepth) return;
+    const Deeper deeper(depth);
+    for (const auto& [slot, cable] : inputs) {
+        if (slot == 0 || !cable) continue;
+        auto input = std::dynamic_pointer_cast<Shader>(cable->start);
+        if (!input || !input->behindPlan()) continue;
+        // The stale part of the input's chain, drawn from the top down (its first input is drawn
+        // before it on its own walk, so only these lag).
+        std::vector<std::shared_ptr<Shader>> stale{input};
+        for (int steps = 0; steps < MaxDepth; ++steps) {
+            auto above = std::dynamic_pointer_cast<Shader>(stale.back()->inputSource(0));
+            if (!above || !above->behindPlan()) break;
+            stale.push_back(std::move(above));
+        }
+        for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
+            auto given = (*it)->drawableInputFrame(0);
+            if (!given || !(*it)->drawPass(given, false)) break;
+        }
+    }
+}
+
 bool Shader::drawPass(const std::shared_ptr<ofFbo>& given, bool whole) {
+    catchUpInputs();
     const std::shared_ptr<ofFbo> frame = fitOutput(given, whole);
     if (!drawableFrame(output)) return false;
     clearOutput();
@@ -341,11 +384,7 @@ void Shader::traverse(const std::shared_ptr<ofFbo>& given, bool paused) {
         ofLogWarning("Shader") << "The chain below " << shaderId << " loops; it is drawn only " << MaxDepth << " deep";
         return;
     }
-    struct Deeper {
-        int& d;
-        explicit Deeper(int& d) : d(d) { ++d; }
-        ~Deeper() { --d; }
-    } deeper(depth);
+    const Deeper deeper(depth);
     if (!drawableFrame(given) || !drawableFrame(output)) return;
     const bool drawn = !paused || outputReduced;
     if (drawn && !drawPass(given, paused)) return;

@@ -137,6 +137,12 @@ private:
     // This node's own pass into its output (sized by fitOutput); false when the output cannot be
     // drawn.
     bool drawPass(const std::shared_ptr<ofFbo>& frame, bool whole);
+    // Before this pass reads its other inputs (a mixer's second picture): one still holding a
+    // reduced picture from an earlier tick that this tick plans larger, whose own walk comes later,
+    // is drawn at its planned size now (with what it reads), so the pass never reads it stale.
+    void catchUpInputs();
+    // Whether the output holds a reduced picture smaller than this tick's planned size.
+    bool behindPlan();
     // traverseFrame's walk; `paused` below a paused node.
     void traverse(const std::shared_ptr<ofFbo>& frame, bool paused);
 

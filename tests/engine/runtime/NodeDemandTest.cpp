@@ -384,6 +384,39 @@ TEST_F(ReducedFrameTest, ANodeShownLargeAfterSmallIsDrawnAtFullSizeInTheNextTick
     EXPECT_TRUE(large.hsb == full.hsb) << "the first full-size picture is not the full picture";
 }
 
+// A mixer shown large after its two input chains were seen only small mixes their full pictures
+// in that very tick, whichever chain is drawn first.
+TEST_F(ReducedFrameTest, AMixerShownLargeAfterSmallMixesFullPicturesAtOnce) {
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "second chain first" : "first chain first");
+        std::string other, blend;
+        const auto buildMix = [&] {
+            build();
+            const std::string otherSource = addCountingSource();
+            other = addShaderOfType(ShaderTypeIsoFract);
+            ASSERT_TRUE(connect(otherSource, other));
+            blend = swapped ? blendBetween(other, hsb) : blendBetween(hsb, other);
+            ASSERT_FALSE(blend.empty());
+        };
+        buildMix();
+        NodeDemand::getInstance()->setSkipping(false);
+        tick({});
+        const std::vector<uint8_t> full = picture(blend);
+        NodeDemand::getInstance()->setSkipping(true);
+
+        buildMix();
+        std::vector<NodeDemand::Look> looks;
+        for (const std::string& id : {pattern, hsb, other, blend}) looks.push_back({id, Card, Card});
+        tick(looks);
+        ASSERT_LT(sizeOf(hsb).first, OutputWidth);
+        ASSERT_LT(sizeOf(other).first, OutputWidth);
+        looks.back() = {blend, 0, 0};
+        tick(looks, 1);
+        EXPECT_EQ(sizeOf(blend), std::make_pair(OutputWidth, OutputHeight));
+        EXPECT_TRUE(picture(blend) == full) << "the first full-size mix is not the full mix";
+    }
+}
+
 // A chain seen only small shrinks as a whole, each node to the largest size its own cards and its
 // readers need; a node read whole (shown large, in a window, recorded) keeps itself and all it
 // reads at full size, with the full picture, while a branch beside it may still shrink.
