@@ -55,7 +55,12 @@ TEST(EditorScreensTest, WritesTheEditorsScreens) {
     EXPECT_EQ(record.text, "Could not open \"Broken.json\"");
     model.toastMessage.set(std::nullopt);
     model.selectedNodeIds.set({});
-    for (int i = 0; i < 40; ++i) window->frame();
+    // (Gone by time, not by a count of frames: fast frames end a count before the panel's way out does.)
+    const double out = ui::UiClock::now() + 10.0;
+    while ((ui::ControlTable::shared().find("inspector", &record) ||
+            ui::ControlTable::shared().find("toast-message", &record)) &&
+           ui::UiClock::now() < out)
+        window->frame();
     EXPECT_FALSE(ui::ControlTable::shared().find("inspector", &record));
     EXPECT_FALSE(ui::ControlTable::shared().find("toast-message", &record));
 
