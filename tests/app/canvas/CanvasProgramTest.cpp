@@ -283,6 +283,8 @@ TEST(CanvasProgramTest, AnOpenedWorkspaceShowsItsPicturesWithoutThePointerMoving
         return generator && generator->selected && effect && effect->selected;
     };
     EXPECT_TRUE(program.waitUntil(bothShown, 20)) << "the cards stay grey until the pointer moves";
+    // The view is fitted to the opened graph, not to the one it replaced.
+    EXPECT_TRUE(cardsCome(program));
     ASSERT_TRUE(program.capture(screensFolder() / "canvas-opened-workspace.png"));
     EXPECT_EQ(program.terminate(), 0) << program.log();
 }
