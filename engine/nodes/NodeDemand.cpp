@@ -37,14 +37,14 @@ void NodeDemand::clearLooks() {
     looksGiven_ = false;
 }
 
-std::optional<std::unordered_set<std::string>> NodeDemand::shownNodes() {
+std::optional<std::unordered_map<std::string, std::pair<int, int>>> NodeDemand::shownSizes() {
     if (!skipping()) return std::nullopt;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!looksGiven_) return std::nullopt;
-    std::unordered_set<std::string> ids;
-    ids.reserve(looks_.size());
-    for (const auto& [id, look] : looks_) ids.insert(id);
-    return ids;
+    std::unordered_map<std::string, std::pair<int, int>> sizes;
+    sizes.reserve(looks_.size());
+    for (const auto& [id, look] : looks_) sizes.emplace(id, std::pair{look.width, look.height});
+    return sizes;
 }
 
 int NodeDemand::reduction(int outputWidth, int outputHeight, int lookWidth, int lookHeight) {

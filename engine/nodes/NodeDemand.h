@@ -52,9 +52,10 @@ public:
     // Off, every node is drawn every tick (as it was before demand was tracked). On by default.
     void setSkipping(bool on) { skipping_.store(on, std::memory_order_relaxed); }
     bool skipping() const { return skipping_.load(std::memory_order_relaxed); }
-    // The ids of the nodes the front end shows now; none while every node is drawn (before the
-    // front end first says what it shows, or with skipping off).
-    std::optional<std::unordered_set<std::string>> shownNodes();
+    // The nodes the front end shows now, each with the largest size it is shown at (0 x 0: full
+    // size); none while every node is drawn (before the front end first says what it shows, or
+    // with skipping off).
+    std::optional<std::unordered_map<std::string, std::pair<int, int>>> shownSizes();
 
     // Once a tick, before the graph is drawn: the needed nodes among `nodes` (every node of the
     // graph), with `readers` the ids of nodes the engine reads itself this tick, and which of them

@@ -111,7 +111,8 @@ bool SharedTextureRegistry::copy(Entry& entry, unsigned int framebuffer, int wid
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer());
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, entry.width, entry.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const GLenum filter = width == entry.width && height == entry.height ? GL_NEAREST : GL_LINEAR;
+        glBlitFramebuffer(0, 0, width, height, 0, 0, entry.width, entry.height, GL_COLOR_BUFFER_BIT, filter);
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     }
     entry.surface->endWrite(frameSerial);
@@ -125,7 +126,7 @@ void SharedTextureRegistry::publishAll() {
     surface::reclaimReleasedSurfaces();
     if (entries.empty()) return;
     ofkit::flush();  // the kit's pending drawing reaches the frames before they are copied
-    const auto shown = NodeDemand::getInstance()->shownNodes();
+    const auto shown = NodeDemand::getInstance()->shownSizes();
     const auto now = std::chrono::steady_clock::now();
     for (auto& [id, entry] : entries) {
         if (id.find(':') != std::string::npos) continue;
@@ -136,23 +137,34 @@ void SharedTextureRegistry::publishAll() {
         const int width = static_cast<int>(frame->getWidth());
         const int height = static_cast<int>(frame->getHeight());
         if (width < 1 || height < 1) continue;
-        if (!shown || shown->count(id)) {
+        // The picture is shared at the size it is shown at: a node drawn whole but seen only on
+        // small cards shares a copy scaled down to the smallest power-of-two fraction of its frame
+        // that covers its largest look, as a node drawn reduced does.
+        int divisor = 1;
+        const auto look = shown ? shown->find(id) : std::unordered_map<std::string, std::pair<int, int>>::iterator{};
+        if (!shown || look != shown->end()) {
             entry.lastShown = now;
+            if (shown) divisor = NodeDemand::reduction(width, height, look->second.first, look->second.second);
         } else if (!entry.surface || now - entry.lastShown >= ReleaseAfter) {
             // Nobody reads the picture: no surface for it, but its size is told.
             if (entry.surface) releaseSurface(entry);
             entry.width = width;
             entry.height = height;
             continue;
+        } else if (entry.reduced) {
+            // Out of sight but not let go yet: the share keeps the size it was last shown at.
+            divisor = std::max(1, width / std::max(1, entry.width));
         }
+        const int sharedWidth = std::max(1, width / divisor), sharedHeight = std::max(1, height / divisor);
         const auto serial = static_cast<int64_t>(node->frameCounter);
-        if (entry.needsRecreate || width != entry.width || height != entry.height) {
-            if (!recreate(entry, width, height)) continue;
+        if (entry.needsRecreate || sharedWidth != entry.width || sharedHeight != entry.height) {
+            if (!recreate(entry, sharedWidth, sharedHeight)) continue;
         } else if (serial == entry.lastFrameSerial) {
             continue;
         }
-        // A surface keeps its size: a picture drawn reduced never shares one with a full-size one.
-        entry.reduced = node->drawnReduced();
+        // A surface keeps its size: a picture drawn or shared reduced never shares one with a
+        // full-size one.
+        entry.reduced = node->drawnReduced() || divisor > 1;
         copy(entry, frame->getIdDrawBuffer(), width, height, serial);
     }
     glFlush();

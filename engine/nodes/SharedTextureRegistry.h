@@ -3,7 +3,8 @@
 // shared surfaces (platform/surface), copied on the GPU, never through the CPU.
 //
 // For every id the front end asks to share, the registry keeps an entry; a node's entry holds a
-// surface of the frame's size only while its picture is read: from the tick the front end first
+// surface only while its picture is read, of the size it is shown at (the frame's size, or a copy
+// scaled down by a power of two while every look at it is small): from the tick the front end first
 // shows the node (its looks, NodeDemand) until ReleaseAfter after the last window stopped
 // showing it, when the surface is let go (its GL objects go once the front end let go of it too)
 // and the entry waits for the next look, which makes a new surface with the node's last picture.

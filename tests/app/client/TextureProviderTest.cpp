@@ -252,68 +252,73 @@ TEST_F(TextureProviderTest, TheEngineDrawsOnlyThePicturesTheWindowsShow) {
         << "a picture shown again was not drawn afresh";
 }
 
-// A node seen only on a small card is drawn reduced, but every reader of its pixels (a screenshot,
-// the share sheet's preview) gets the full picture: the reader's look brings the node back to its
-// full size, and the capture, looking again a frame apart, takes the picture drawn then. Paused
-// while drawn reduced, the node is drawn whole once more, and a snapshot takes that picture.
+// A node seen only on a small card is drawn reduced, or shared reduced when its kind draws only at
+// full size, but every reader of its pixels (a screenshot, the share sheet's preview) gets the full
+// picture: the reader's look brings the node back to its full size, and the capture, looking again
+// a frame apart, takes the picture drawn then. Paused while seen small, the node keeps a whole
+// picture for whoever reads it, and a snapshot takes that picture.
 TEST_F(TextureProviderTest, ASnapshotOfANodeSeenOnlySmallIsTheFullPicture) {
     auto& provider = TextureProvider::shared();
-    const std::string png = writeQuadrantPng(160, 90);
-    const auto image = await([png](VeloranEngine& e) { return e.addImageVideoSource("quadrants.png", png); });
-    const auto hsb = await([](VeloranEngine& e) { return e.addShader(1); });  // HSB: a kind that may draw reduced
-    ASSERT_TRUE(image && hsb);
-    ASSERT_TRUE(await([&](VeloranEngine& e) { return e.makeConnection(*image, *hsb, VLR_CONNECTION_SOURCE, 0, 0); }));
-    engine().registerSharedTexture(*hsb);
-    const int fullWidth = int(engine().getResolutionWidth()), fullHeight = int(engine().getResolutionHeight());
-    ASSERT_GE(fullWidth, 160);
-    // The window shows the node as a card of the size (0 x 0: at its full size).
-    float card = 0;
-    window->draw = [&] { provider.texture(*hsb, card, card * 9 / 16); };
-    const auto framesUntil = [&](const std::function<bool()>& done) {
-        return pumpUntil([&] {
-            window->frame();
-            window->makeCurrent();
-            return done();
-        }, 20);
-    };
-    const auto shownAt = [&](int width) { return engine().getSharedTextureWidth(*hsb) == width; };
-    ASSERT_TRUE(framesUntil([&] { return shownAt(fullWidth); }));
-    pumpFor(0.2);
-    window->makeCurrent();
-    const auto full = provider.snapshot(*hsb);
-    ASSERT_TRUE(full);
-    ASSERT_EQ(full->width, fullWidth);
+    // HSB draws reduced; Pixelate draws only at full size, and shares a copy scaled down.
+    for (const int kind : {1, 3}) {
+        SCOPED_TRACE("effect kind " + std::to_string(kind));
+        const std::string png = writeQuadrantPng(160, 90);
+        const auto image = await([png](VeloranEngine& e) { return e.addImageVideoSource("quadrants.png", png); });
+        const auto hsb = await([kind](VeloranEngine& e) { return e.addShader(kind); });
+        ASSERT_TRUE(image && hsb);
+        ASSERT_TRUE(await([&](VeloranEngine& e) { return e.makeConnection(*image, *hsb, VLR_CONNECTION_SOURCE, 0, 0); }));
+        engine().registerSharedTexture(*hsb);
+        const int fullWidth = int(engine().getResolutionWidth()), fullHeight = int(engine().getResolutionHeight());
+        ASSERT_GE(fullWidth, 160);
+        // The window shows the node as a card of the size (0 x 0: at its full size).
+        float card = 0;
+        window->draw = [&] { provider.texture(*hsb, card, card * 9 / 16); };
+        const auto framesUntil = [&](const std::function<bool()>& done) {
+            return pumpUntil([&] {
+                window->frame();
+                window->makeCurrent();
+                return done();
+            }, 20);
+        };
+        const auto shownAt = [&](int width) { return engine().getSharedTextureWidth(*hsb) == width; };
+        ASSERT_TRUE(framesUntil([&] { return shownAt(fullWidth); }));
+        pumpFor(0.2);
+        window->makeCurrent();
+        const auto full = provider.snapshot(*hsb);
+        ASSERT_TRUE(full);
+        ASSERT_EQ(full->width, fullWidth);
 
-    card = 40;
-    ASSERT_TRUE(framesUntil([&] { return engine().getSharedTextureWidth(*hsb) < fullWidth / 2; }))
-        << "the node seen only small is not drawn reduced";
-    EXPECT_FALSE(engine().getWholeSharedTextureSurface(*hsb)) << "a reduced picture handed out as the whole one";
+        card = 40;
+        ASSERT_TRUE(framesUntil([&] { return engine().getSharedTextureWidth(*hsb) < fullWidth / 2; }))
+            << "the node seen only small is not shared reduced";
+        EXPECT_FALSE(engine().getWholeSharedTextureSurface(*hsb)) << "a reduced picture handed out as the whole one";
 
-    // A capture to the clipboard, as the stage's C key makes it.
-    std::optional<ScreenshotImage> copied;
-    std::optional<ScreenshotResult> result;
-    ShellScreenshotService service({}, {}, {}, [&](const ScreenshotImage& picture, std::string*) {
-        copied = picture;
-        return true;
-    });
-    service.captureScreenshot(*hsb, ScreenshotMode::clipboard, [&](const ScreenshotResult& r) { result = r; });
-    ASSERT_TRUE(framesUntil([&] { return result.has_value(); }));
-    ASSERT_TRUE(std::holds_alternative<ScreenshotResult::Copied>(result->value));
-    ASSERT_TRUE(copied);
-    EXPECT_EQ(copied->width, fullWidth);
-    EXPECT_EQ(copied->height, fullHeight);
-    EXPECT_TRUE(copied->rgba == full->rgba) << "the capture differs from the full picture";
+        // A capture to the clipboard, as the stage's C key makes it.
+        std::optional<ScreenshotImage> copied;
+        std::optional<ScreenshotResult> result;
+        ShellScreenshotService service({}, {}, {}, [&](const ScreenshotImage& picture, std::string*) {
+            copied = picture;
+            return true;
+        });
+        service.captureScreenshot(*hsb, ScreenshotMode::clipboard, [&](const ScreenshotResult& r) { result = r; });
+        ASSERT_TRUE(framesUntil([&] { return result.has_value(); }));
+        ASSERT_TRUE(std::holds_alternative<ScreenshotResult::Copied>(result->value));
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(copied->width, fullWidth);
+        EXPECT_EQ(copied->height, fullHeight);
+        EXPECT_TRUE(copied->rgba == full->rgba) << "the capture differs from the full picture";
 
-    // Once the capture has its picture, the card alone has the node drawn reduced again.
-    ASSERT_TRUE(framesUntil([&] { return engine().getSharedTextureWidth(*hsb) < fullWidth / 2; }));
+        // Once the capture has its picture, the card alone has the node drawn reduced again.
+        ASSERT_TRUE(framesUntil([&] { return engine().getSharedTextureWidth(*hsb) < fullWidth / 2; }));
 
-    // Paused while drawn reduced, it keeps a full picture for whoever reads it.
-    engine().setConnectableFlag(*hsb, false);
-    std::optional<TextureProvider::Image> paused;
-    ASSERT_TRUE(framesUntil([&] { return (paused = provider.snapshot(*hsb)).has_value(); }))
-        << "no full picture of the paused node";
-    EXPECT_EQ(paused->width, fullWidth);
-    EXPECT_TRUE(paused->rgba == full->rgba) << "the paused node's picture differs from the full picture";
+        // Paused while drawn reduced, it keeps a full picture for whoever reads it.
+        engine().setConnectableFlag(*hsb, false);
+        std::optional<TextureProvider::Image> paused;
+        ASSERT_TRUE(framesUntil([&] { return (paused = provider.snapshot(*hsb)).has_value(); }))
+            << "no full picture of the paused node";
+        EXPECT_EQ(paused->width, fullWidth);
+        EXPECT_TRUE(paused->rgba == full->rgba) << "the paused node's picture differs from the full picture";
+    }
 }
 
 TEST_F(TextureProviderTest, ARealWindowShowsTheViews) {
