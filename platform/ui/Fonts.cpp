@@ -218,12 +218,16 @@ ImFont* FontAtlas::addFontFile(const char* path, float pixels, const ImFontConfi
         if (!platformfiles::readRegularFile(path, data, nullptr, MaxFontFileBytes) || data.empty()) return nullptr;
         file = files_.emplace(path, std::move(data)).first;
     }
-    // Every size of a face reads the one copy of its file, which outlives the atlas's fonts.
+    // Every size of a face reads the one copy of its file, which outlives the atlas's fonts. The
+    // atlas copies data it is not to own as it adds a font: it takes the data as its own, and is
+    // then told it is not, so that it never frees it.
     ImFontConfig shared = config;
-    shared.FontDataOwnedByAtlas = false;
+    shared.FontDataOwnedByAtlas = true;
     const std::string name = std::filesystem::path(path).filename().string();
     std::snprintf(shared.Name, sizeof shared.Name, "%s, %.0fpx", name.c_str(), double(pixels));
-    return atlas_->AddFontFromMemoryTTF(file->second.data(), int(file->second.size()), pixels, &shared, ranges);
+    ImFont* font = atlas_->AddFontFromMemoryTTF(file->second.data(), int(file->second.size()), pixels, &shared, ranges);
+    atlas_->ConfigData.back().FontDataOwnedByAtlas = false;
+    return font;
 }
 
 // ---------------------------------------------------------------------------------------------
