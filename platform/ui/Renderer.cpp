@@ -96,6 +96,8 @@ void Renderer::syncFontTexture() {
     // Other contexts see the new pixels once the commands have run.
     glFlush();
     fonts.atlas()->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture)));
+    // The texture holds the pixels now; the next bake makes new ones.
+    if (!fonts.atlas()->Locked) fonts.atlas()->ClearTexData();
     uploadedGeneration = fonts.generation();
 }
 
