@@ -20,6 +20,7 @@
 // done or more, on a start that renders them) and VLR_UI_SETTINGS_SCREENSHOT=<file> one of the
 // settings window once it has opened. VLR_STARTUP_REPORT=<file>: see StartupReport.
 #include <imgui.h>
+#include <malloc.h>
 
 #include <csignal>
 #include <cstdio>
@@ -157,6 +158,10 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Pictures, textures and buffers of a quarter megabyte and more get pages of their own, given
+    // back when they are freed. Left to itself, malloc raises that bound to the largest block
+    // freed so far, and the start-up's many pictures then stay in the heaps as free holes.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     StartupReport report(std::getenv("VLR_STARTUP_REPORT"));
     const std::string link = argc > 1 ? argv[1] : "";
 

@@ -74,10 +74,9 @@ const Face Faces[] = {
     {FontFamily::symbols, {SymbolsPath, SymbolsPath, SymbolsPath, SymbolsPath, SymbolsPath, SymbolsPath}},
 };
 
-bool readable(const char* path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
+
+// Larger than any face the interface ships (the largest is about a megabyte).
+constexpr size_t MaxFontFileBytes = 32u << 20;
 
 // Sizes are baked to the quarter point, so nearly equal sizes share one font.
 float bakedSize(float size) { return std::max(4.f, std::round(size * 4.f) / 4.f); }
@@ -186,13 +185,13 @@ bool FontAtlas::rebuildIfNeeded() {
         ImFont* font = nullptr;
         if (spec.family == FontFamily::symbols) {
             config.GlyphMinAdvanceX = pixels;
-            if (readable(path)) font = atlas_->AddFontFromFileTTF(path, pixels, &config, symbolRanges());
+            font = addFontFile(path, pixels, config, symbolRanges());
         } else {
-            if (readable(path)) font = atlas_->AddFontFromFileTTF(path, pixels, &config, TextRanges);
-            if (font && readable(FallbackPath)) {
+            font = addFontFile(path, pixels, config, TextRanges);
+            if (font) {
                 ImFontConfig merge = config;
                 merge.MergeMode = true;
-                atlas_->AddFontFromFileTTF(FallbackPath, pixels, &merge, FallbackRanges);
+                addFontFile(FallbackPath, pixels, merge, FallbackRanges);
             }
         }
         if (!font) {
@@ -210,6 +209,25 @@ bool FontAtlas::rebuildIfNeeded() {
     built_ = true;
     ++generation_;
     return true;
+}
+
+ImFont* FontAtlas::addFontFile(const char* path, float pixels, const ImFontConfig& config, const ImWchar* ranges) {
+    auto file = files_.find(path);
+    if (file == files_.end()) {
+        std::string data;
+        if (!platformfiles::readRegularFile(path, data, nullptr, MaxFontFileBytes) || data.empty()) return nullptr;
+        file = files_.emplace(path, std::move(data)).first;
+    }
+    // Every size of a face reads the one copy of its file, which outlives the atlas's fonts. The
+    // atlas copies data it is not to own as it adds a font: it takes the data as its own, and is
+    // then told it is not, so that it never frees it.
+    ImFontConfig shared = config;
+    shared.FontDataOwnedByAtlas = true;
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::snprintf(shared.Name, sizeof shared.Name, "%s, %.0fpx", name.c_str(), double(pixels));
+    ImFont* font = atlas_->AddFontFromMemoryTTF(file->second.data(), int(file->second.size()), pixels, &shared, ranges);
+    atlas_->ConfigData.back().FontDataOwnedByAtlas = false;
+    return font;
 }
 
 // ---------------------------------------------------------------------------------------------

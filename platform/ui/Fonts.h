@@ -17,12 +17,14 @@
 // shows, instead of baking the atlas again as each view first draws.
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 struct ImFont;
 struct ImFontAtlas;
+struct ImFontConfig;
 
 namespace ui {
 
@@ -101,8 +103,13 @@ private:
         bool used = true;
     };
     void ask(const FontSpec& spec, bool used);
+    // Adds one font of a file, read once for every size and merge that uses it; null when the
+    // file cannot be read.
+    ImFont* addFontFile(const char* path, float pixels, const ImFontConfig& config, const unsigned short* ranges);
 
     ImFontAtlas* atlas_ = nullptr;
+    // The font files' contents by path, which the atlas reads from without owning them.
+    std::map<std::string, std::string> files_;
     std::vector<Entry> entries_;
     std::vector<Pending> pending_;
     std::string rememberPath_;

@@ -70,7 +70,13 @@ void Renderer::syncFontTexture() {
     if (fontTexture && uploadedGeneration == fonts.generation()) return;
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
-    fonts.atlas()->GetTexDataAsRGBA32(&pixels, &width, &height);
+    // The glyphs are white with coverage as alpha: one channel, read as (1, 1, 1, coverage), holds
+    // the same texels in a quarter of the memory of the RGBA copy.
+    const bool alphaOnly = GLEW_VERSION_3_3 || GLEW_ARB_texture_swizzle;
+    if (alphaOnly)
+        fonts.atlas()->GetTexDataAsAlpha8(&pixels, &width, &height);
+    else
+        fonts.atlas()->GetTexDataAsRGBA32(&pixels, &width, &height);
     if (!fontTexture) glGenTextures(1, &fontTexture);
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
@@ -78,12 +84,20 @@ void Renderer::syncFontTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);  // the atlas's width is a multiple of four
+    if (alphaOnly) {
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    }
     glBindTexture(GL_TEXTURE_2D, GLuint(previous));
     // Other contexts see the new pixels once the commands have run.
     glFlush();
     fonts.atlas()->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture)));
+    // The texture holds the pixels now; the next bake makes new ones.
+    if (!fonts.atlas()->Locked) fonts.atlas()->ClearTexData();
     uploadedGeneration = fonts.generation();
 }
 

@@ -173,6 +173,8 @@ std::shared_ptr<UiWindow> UiWindow::create(const WindowOptions& options) {
     settings.setSize(options.width, options.height);
     settings.setGLVersion(3, 2);
     settings.numSamples = 0;
+    // The interface draws without depth testing: no depth buffer beside the window's colours.
+    settings.depthBits = 0;
     settings.visible = options.visible;
     settings.resizable = options.resizable;
     settings.decorated = options.decorated;

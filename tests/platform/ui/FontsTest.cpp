@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,27 @@ TEST(FontsTest, FontsAreKnownByTheirSpecAndWeightsUseTheirOwnFiles) {
     EXPECT_STRNE(FontAtlas::fontPath(FontFamily::system, FontWeight::light),
                  FontAtlas::fontPath(FontFamily::system, FontWeight::heavy));
     EXPECT_NE(bakedFont({FontFamily::system, FontWeight::bold, 28}), font);
+}
+
+// Every size of a face, and every merge of the fallback face into one, bakes from the one copy
+// of its file that the atlas holds.
+TEST(FontsTest, EveryBakeOfAFileReadsOneCopyOfIt) {
+    for (float size : {12.f, 15.f, 31.f}) {
+        ASSERT_NE(bakedFont({FontFamily::system, FontWeight::regular, size}), nullptr);
+        ASSERT_NE(bakedFont({FontFamily::monospaced, FontWeight::regular, size}), nullptr);
+    }
+    const ImFontAtlas& atlas = *FontAtlas::shared().atlas();
+    std::map<std::string, const void*> copyOf;
+    for (const ImFontConfig& config : atlas.ConfigData) {
+        std::string file = config.Name;
+        file = file.substr(0, file.find(','));
+        ASSERT_FALSE(file.empty());
+        EXPECT_FALSE(config.FontDataOwnedByAtlas) << file;
+        const auto [known, first] = copyOf.emplace(file, config.FontData);
+        EXPECT_EQ(known->second, config.FontData) << file << " is held twice";
+    }
+    for (const char* file : {"Inter-Regular.otf", "JetBrainsMono-Regular.ttf", "DejaVuSans.ttf"})
+        EXPECT_TRUE(copyOf.count(file)) << file;
 }
 
 // ---------------------------------------------------------------------------------------------
