@@ -351,6 +351,7 @@ void UiWindow::frame() {
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
     showDrawn();
+    UiApp::shared().frameShown();
     Context::Scope scope(*context_);
     ImGuiIO& io = ImGui::GetIO();
     const Metrics m = metrics();
@@ -531,6 +532,14 @@ bool UiApp::dispatchKey(int key, int mods, const std::string& window) {
     return consumed;
 }
 
+void UiApp::frameShown() {
+    if (!tableDue_) return;
+    for (const auto& window : windows_)
+        if (window->rendering()) return;
+    tableShown_ = ControlTable::shared().copy();
+    tableDue_ = false;
+}
+
 void UiApp::turn() {
     MainQueue::shared().bindToCurrentThread();
     glfwPollEvents();
@@ -601,11 +610,18 @@ void UiApp::run() {
             }
         }
         if (drew) lastFrame = now;
-        if (dumping && now - lastDump >= dumpInterval) {
-            lastDump = now;
-            // The frames the table counts are on screen when it is read.
-            for (const auto& window : windows_) window->present(true);
-            ControlTable::shared().writeJson(dump);
+        if (dumping) {
+            // The frames the table counts are on screen when it is read: it is copied when no
+            // window has a frame in flight, now or as a window shows its frame before building the
+            // next. Windows that kept frames in flight for an interval are shown first.
+            if (!tableDue_ && now - lastDump >= dumpInterval) {
+                lastDump = now;
+                tableDue_ = true;
+            } else if (tableDue_ && now - lastDump >= dumpInterval) {
+                for (const auto& window : windows_) window->present(true);
+            }
+            frameShown();
+            if (tableShown_) std::exchange(tableShown_, std::nullopt)->writeJson(dump);
         }
     }
     MainQueue::setWakeUp(nullptr);

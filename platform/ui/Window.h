@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/InputQueue.h"
 #include "platform/ui/Monitors.h"
@@ -237,8 +238,15 @@ public:
     bool quitting() const { return quit_; }
 
 private:
+    friend class UiWindow;
+    // A window showed its frame before building the next one: the control table is copied for a
+    // write due, when no window has a frame in flight now.
+    void frameShown();
     std::vector<std::shared_ptr<UiWindow>> windows_;
     std::vector<std::weak_ptr<KeyMonitor>> monitors_;
+    // The control table's write waits for a moment when every frame it counts is on screen.
+    bool tableDue_ = false;
+    std::optional<ControlTable::Copy> tableShown_;
     std::string keyWindow_;
     bool quit_ = false;
 };
