@@ -344,8 +344,8 @@ void UiWindow::frame() {
     // The frame before is shown first, once the rasterizer has drawn it (waited for outside the
     // turn), then this one is built in the same turn.
     drawn(true);
-    // The engine hands the turn over between its passes and its queued tasks.
-    ofkit::GlTurn turn;
+    // The engine hands the turn over at its next pass or queued task.
+    ofkit::GlTurn turn{ofkit::GlTurn::First{}};
     if (framesLeft_ > 0) --framesLeft_;
     frameDueAt_ = NoFrame;
     GLFWwindow* w = glfw();
@@ -406,7 +406,7 @@ void UiWindow::frame() {
 bool UiWindow::present(bool wait) {
     if (!drawn(wait)) return false;
     if (!rendered_) return true;
-    ofkit::GlTurn turn;
+    ofkit::GlTurn turn{ofkit::GlTurn::First{}};
     glfwMakeContextCurrent(glfw());
     showDrawn();
     return true;
@@ -421,7 +421,7 @@ void UiWindow::showDrawn() {
 bool UiWindow::drawn(bool wait) {
     if (!rendered_) return true;
     if (glfwGetCurrentContext() != glfw()) {
-        ofkit::GlTurn turn;
+        ofkit::GlTurn turn{ofkit::GlTurn::First{}};
         glfwMakeContextCurrent(glfw());
     }
     // Outside the driver's turn (given up for the wait when this thread holds it): reading a fence

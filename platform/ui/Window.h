@@ -15,7 +15,8 @@
 //
 // A frame does not wait for the rasterizer, which Mesa's software renderer shares between the
 // window's and the engine's contexts: the window issues its frame in the driver's turn
-// (platform/kit/GlTurn.h), flushes it behind a fence and gives the turn back, so the engine
+// (platform/kit/GlTurn.h, asked for first: the engine hands it over at its next pass), flushes it
+// behind a fence and gives the turn back, so the engine
 // draws while the frame is rasterized. The frame is shown (swapped) once its fence has signalled:
 // by the window's next frame, which waits for that outside the turn, or by the loop once drawn.
 // A frame not shown yet is what readPixels reads; a window the loop lets go of drops it.
