@@ -156,7 +156,10 @@ struct WindowCallbacks {
         changed(w);
     }
     static void cursorEnter(GLFWwindow* w, int) { changed(w); }
-    static void resized(GLFWwindow* w, int, int) { changed(w); }
+    static void resized(GLFWwindow* w, int width, int height) {
+        ofkit::noteFramebufferSize(w, width, height);  // the kit's own callback, replaced here
+        changed(w);
+    }
     static void rescaled(GLFWwindow* w, float, float) { changed(w); }
     static void close(GLFWwindow* w) {
         UiWindow* window = owner(w);
