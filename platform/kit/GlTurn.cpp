@@ -20,6 +20,7 @@ struct Turn {
     std::condition_variable changed;
     std::thread::id owner;        // none: the turn is free
     std::deque<uint64_t> queue;   // the waiting threads' tickets, first come first
+    size_t firsts = 0;            // how many of the front tickets asked for the turn first
     uint64_t nextTicket = 0;
 };
 
@@ -31,18 +32,24 @@ Turn& turn() {
 thread_local int depth = 0;  // how often this thread holds the turn
 thread_local Clock::time_point heldSince;
 
-// Queues for the turn and waits until it is free and this thread is first in the queue.
-bool take(std::unique_lock<std::mutex>& lock, std::optional<Clock::time_point> deadline) {
+// Queues for the turn (behind the other tickets that asked first when `first`, else at the end)
+// and waits until it is free and this thread is first in the queue.
+bool take(std::unique_lock<std::mutex>& lock, std::optional<Clock::time_point> deadline, bool first = false) {
     Turn& t = turn();
     const uint64_t ticket = t.nextTicket++;
-    t.queue.push_back(ticket);
+    if (first)
+        t.queue.insert(t.queue.begin() + std::ptrdiff_t(t.firsts++), ticket);
+    else
+        t.queue.push_back(ticket);
     const auto mine = [&t, ticket] { return t.owner == std::thread::id() && t.queue.front() == ticket; };
     bool got = true;
     if (deadline)
         got = t.changed.wait_until(lock, *deadline, mine);
     else
         t.changed.wait(lock, mine);
-    t.queue.erase(std::find(t.queue.begin(), t.queue.end(), ticket));
+    const auto at = std::find(t.queue.begin(), t.queue.end(), ticket);
+    if (at - t.queue.begin() < std::ptrdiff_t(t.firsts)) --t.firsts;
+    t.queue.erase(at);
     if (got) {
         t.owner = std::this_thread::get_id();
         heldSince = Clock::now();
@@ -60,10 +67,14 @@ void give() {
 
 }  // namespace
 
-GlTurn::GlTurn() {
+GlTurn::GlTurn() { enter(false); }
+
+GlTurn::GlTurn(First) { enter(true); }
+
+void GlTurn::enter(bool first) {
     if (depth == 0) {
         std::unique_lock<std::mutex> lock(turn().mutex);
-        take(lock, std::nullopt);
+        take(lock, std::nullopt, first);
     }
     ++depth;
     owns_ = true;
@@ -88,7 +99,7 @@ void GlTurn::yield() {
     if (depth == 0) return;
     Turn& t = turn();
     std::unique_lock<std::mutex> lock(t.mutex);
-    if (t.queue.empty() || Clock::now() - heldSince < Slice) return;
+    if (t.queue.empty() || (t.firsts == 0 && Clock::now() - heldSince < Slice)) return;
     give();
     take(lock, std::nullopt);  // behind the threads that waited
 }

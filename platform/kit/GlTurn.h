@@ -11,7 +11,10 @@
 // only through shared surfaces and their fences (platform/surface), drawn in the holder's turn.
 //
 // The turn is re-entrant (a thread that holds it takes it again at once) and handed over fairly:
-// yield() lets a waiting thread have it before the yielding thread goes on. A thread never waits
+// yield() lets a waiting thread have it before the yielding thread goes on. A window's frame asks
+// for it first (GlTurn(First)): it goes ahead of the other waiting threads, and the holder hands it
+// over at its next yield() however briefly it has held it, so a frame waits for one pass of the
+// engine rather than a slice of them. The engine still draws while the frame is rasterized. A thread never waits
 // for a lock in its turn that another thread may hold while it waits for the turn: the engine
 // hands the turn over in the middle of a long queued task, under its state lock, so the other
 // threads wait for that lock with the turn given up (EngineStateLock of the bridge).
@@ -21,8 +24,12 @@ namespace ofkit {
 
 class GlTurn {
 public:
+    struct First {};
     // Waits for the turn (at once when this thread holds it already).
     GlTurn();
+    // The same, ahead of the threads waiting without it, and handed over at the holder's next
+    // yield().
+    explicit GlTurn(First);
     // Waits at most `patience` for the turn; owns() tells whether it came.
     explicit GlTurn(std::chrono::milliseconds patience);
     ~GlTurn();
@@ -50,6 +57,7 @@ public:
     };
 
 private:
+    void enter(bool first);
     bool owns_ = false;
 };
 

@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 #include <thread>
+#include <tuple>
 #include <chrono>
 
 #include "platform/kit/GlTurn.h"
@@ -18,6 +21,16 @@ std::atomic<bool> glfwInitialised{false};
 
 void logGlfwError(int code, const char* description) {
     ofLogError("ofAppGLFWWindow") << "GLFW error " << code << ": " << (description ? description : "");
+}
+
+struct FramebufferSizes {
+    std::mutex mutex;
+    std::unordered_map<GLFWwindow*, std::pair<int, int>> sizes;
+};
+
+FramebufferSizes& framebufferSizes() {
+    static FramebufferSizes* sizes = new FramebufferSizes();  // the engine thread may draw during exit
+    return *sizes;
 }
 
 bool initGlfw() {
@@ -51,6 +64,31 @@ std::shared_ptr<ofAppBaseWindow> ofGetShareRootWindow() { return shareRootSlot()
 
 bool ofkit::glfwReady() { return glfwInitialised.load(std::memory_order_acquire); }
 
+void ofkit::windowFramebufferSize(GLFWwindow* window, int* width, int* height) {
+    FramebufferSizes& known = framebufferSizes();
+    {
+        std::lock_guard<std::mutex> lock(known.mutex);
+        const auto it = known.sizes.find(window);
+        if (it != known.sizes.end()) {
+            std::tie(*width, *height) = it->second;
+            return;
+        }
+    }
+    glfwGetFramebufferSize(window, width, height);
+    std::lock_guard<std::mutex> lock(known.mutex);
+    known.sizes.try_emplace(window, *width, *height);  // a resize noted meanwhile stands
+}
+
+void ofkit::noteFramebufferSize(GLFWwindow* window, int width, int height) {
+    std::lock_guard<std::mutex> lock(framebufferSizes().mutex);
+    framebufferSizes().sizes[window] = {width, height};
+}
+
+void ofkit::forgetFramebufferSize(GLFWwindow* window) {
+    std::lock_guard<std::mutex> lock(framebufferSizes().mutex);
+    framebufferSizes().sizes.erase(window);
+}
+
 ofAppGLFWWindow::ofAppGLFWWindow(GLFWwindow* window, const ofGLFWWindowSettings& settings)
     : window_(window), settings_(settings) {}
 
@@ -62,6 +100,7 @@ ofAppGLFWWindow::~ofAppGLFWWindow() {
     if (glfwGetCurrentContext() == window_) ofkit::releaseContext(window_);
     glfwMakeContextCurrent(previous == window_ ? nullptr : previous);
     glfwDestroyWindow(window_);
+    ofkit::forgetFramebufferSize(window_);
 }
 
 int ofAppGLFWWindow::getWidth() const {
@@ -140,6 +179,7 @@ std::shared_ptr<ofAppBaseWindow> ofCreateWindow(const ofGLFWWindowSettings& sett
     if (settings.isPositionSet() && !monitor)
         glfwSetWindowPos(window, int(settings.getPosition().x), int(settings.getPosition().y));
     if (settings.iconified) glfwIconifyWindow(window);
+    glfwSetFramebufferSizeCallback(window, ofkit::noteFramebufferSize);
 
     glfwMakeContextCurrent(window);
     if (!ofkit::ensureGlew()) {

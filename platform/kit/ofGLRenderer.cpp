@@ -386,14 +386,14 @@ void RenderState::addThickLine(const std::vector<glm::vec2>& points, bool closed
 int RenderState::targetWidth() const {
     if (!targets.empty()) return targets.back().width;
     int w = 0, h = 0;
-    if (context) glfwGetFramebufferSize(context, &w, &h);
+    if (context) windowFramebufferSize(context, &w, &h);
     return w;
 }
 
 int RenderState::targetHeight() const {
     if (!targets.empty()) return targets.back().height;
     int w = 0, h = 0;
-    if (context) glfwGetFramebufferSize(context, &w, &h);
+    if (context) windowFramebufferSize(context, &w, &h);
     return h;
 }
 

@@ -113,6 +113,13 @@ RenderState& state();
 void flush();
 // True once the kit has initialised GLFW (ofCreateWindow does it on the main thread).
 bool glfwReady();
+// A window's framebuffer size as its last resize event told it (asked of the display server once,
+// the first time): binding the default framebuffer after every pass asks no round trip of it.
+// The window's framebuffer-size callback (the kit's own, or one that replaced it) notes each
+// change; the window's destruction forgets it.
+void windowFramebufferSize(GLFWwindow* window, int* width, int* height);
+void noteFramebufferSize(GLFWwindow* window, int width, int height);
+void forgetFramebufferSize(GLFWwindow* window);
 // Runs glewInit once per process; needs a current context. False when GLEW failed.
 bool ensureGlew();
 // Frees the state and GL objects kept for a context that is about to be destroyed; the context

@@ -84,12 +84,20 @@ std::vector<WindowRecord> ControlTable::windows() const {
     return windows_;
 }
 
-std::string ControlTable::json() const {
+std::string ControlTable::json() const { return copy().json(); }
+
+bool ControlTable::writeJson(const std::string& path) const { return copy().writeJson(path); }
+
+ControlTable::Copy ControlTable::copy() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Copy{windows_, rows_};
+}
+
+std::string ControlTable::Copy::json() const {
     nlohmann::json doc;
     doc["windows"] = nlohmann::json::array();
     doc["controls"] = nlohmann::json::array();
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const WindowRecord& w : windows_)
+    for (const WindowRecord& w : windows)
         doc["windows"].push_back({{"id", w.id},
                                   {"width", w.width},
                                   {"height", w.height},
@@ -97,7 +105,7 @@ std::string ControlTable::json() const {
                                   {"x11Window", w.x11Window},
                                   {"moving", w.moving},
                                   {"frames", w.frames}});
-    for (const ControlRecord& r : rows_)
+    for (const ControlRecord& r : rows)
         doc["controls"].push_back({{"window", r.window},
                                    {"id", r.id},
                                    {"rect", {r.rect.x, r.rect.y, r.rect.w, r.rect.h}},
@@ -108,7 +116,7 @@ std::string ControlTable::json() const {
     return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-bool ControlTable::writeJson(const std::string& path) const {
+bool ControlTable::Copy::writeJson(const std::string& path) const {
     const std::string text = json();
     const std::string temporary = path + ".writing";
     {

@@ -55,6 +55,15 @@ public:
     // Writes json() atomically to the file; false when it cannot.
     bool writeJson(const std::string& path) const;
 
+    // The table as it stands, kept to be written later (the windows' frames it counts shown then).
+    struct Copy {
+        std::vector<WindowRecord> windows;
+        std::vector<ControlRecord> rows;
+        std::string json() const;
+        bool writeJson(const std::string& path) const;
+    };
+    Copy copy() const;
+
 private:
     mutable std::mutex mutex_;
     std::string building_;

@@ -156,7 +156,10 @@ struct WindowCallbacks {
         changed(w);
     }
     static void cursorEnter(GLFWwindow* w, int) { changed(w); }
-    static void resized(GLFWwindow* w, int, int) { changed(w); }
+    static void resized(GLFWwindow* w, int width, int height) {
+        ofkit::noteFramebufferSize(w, width, height);  // the kit's own callback, replaced here
+        changed(w);
+    }
     static void rescaled(GLFWwindow* w, float, float) { changed(w); }
     static void close(GLFWwindow* w) {
         UiWindow* window = owner(w);
@@ -346,13 +349,14 @@ void UiWindow::frame() {
     // The frame before is shown first, once the rasterizer has drawn it (waited for outside the
     // turn), then this one is built in the same turn.
     drawn(true);
-    // The engine hands the turn over between its passes and its queued tasks.
-    ofkit::GlTurn turn;
+    // The engine hands the turn over at its next pass or queued task.
+    ofkit::GlTurn turn{ofkit::GlTurn::First{}};
     if (framesLeft_ > 0) --framesLeft_;
     frameDueAt_ = NoFrame;
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
     showDrawn();
+    UiApp::shared().frameShown();
     Context::Scope scope(*context_);
     ImGuiIO& io = ImGui::GetIO();
     const Metrics m = metrics();
@@ -407,7 +411,7 @@ void UiWindow::frame() {
 bool UiWindow::present(bool wait) {
     if (!drawn(wait)) return false;
     if (!rendered_) return true;
-    ofkit::GlTurn turn;
+    ofkit::GlTurn turn{ofkit::GlTurn::First{}};
     glfwMakeContextCurrent(glfw());
     showDrawn();
     return true;
@@ -422,7 +426,7 @@ void UiWindow::showDrawn() {
 bool UiWindow::drawn(bool wait) {
     if (!rendered_) return true;
     if (glfwGetCurrentContext() != glfw()) {
-        ofkit::GlTurn turn;
+        ofkit::GlTurn turn{ofkit::GlTurn::First{}};
         glfwMakeContextCurrent(glfw());
     }
     // Outside the driver's turn (given up for the wait when this thread holds it): reading a fence
@@ -533,6 +537,14 @@ bool UiApp::dispatchKey(int key, int mods, const std::string& window) {
     return consumed;
 }
 
+void UiApp::frameShown() {
+    if (!tableDue_) return;
+    for (const auto& window : windows_)
+        if (window->rendering()) return;
+    tableShown_ = ControlTable::shared().copy();
+    tableDue_ = false;
+}
+
 void UiApp::turn() {
     MainQueue::shared().bindToCurrentThread();
     glfwPollEvents();
@@ -603,11 +615,18 @@ void UiApp::run() {
             }
         }
         if (drew) lastFrame = now;
-        if (dumping && now - lastDump >= dumpInterval) {
-            lastDump = now;
-            // The frames the table counts are on screen when it is read.
-            for (const auto& window : windows_) window->present(true);
-            ControlTable::shared().writeJson(dump);
+        if (dumping) {
+            // The frames the table counts are on screen when it is read: it is copied when no
+            // window has a frame in flight, now or as a window shows its frame before building the
+            // next. Windows that kept frames in flight for an interval are shown first.
+            if (!tableDue_ && now - lastDump >= dumpInterval) {
+                lastDump = now;
+                tableDue_ = true;
+            } else if (tableDue_ && now - lastDump >= dumpInterval) {
+                for (const auto& window : windows_) window->present(true);
+            }
+            frameShown();
+            if (tableShown_) std::exchange(tableShown_, std::nullopt)->writeJson(dump);
         }
     }
     MainQueue::setWakeUp(nullptr);

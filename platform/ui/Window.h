@@ -15,7 +15,8 @@
 //
 // A frame does not wait for the rasterizer, which Mesa's software renderer shares between the
 // window's and the engine's contexts: the window issues its frame in the driver's turn
-// (platform/kit/GlTurn.h), flushes it behind a fence and gives the turn back, so the engine
+// (platform/kit/GlTurn.h, asked for first: the engine hands it over at its next pass), flushes it
+// behind a fence and gives the turn back, so the engine
 // draws while the frame is rasterized. The frame is shown (swapped) once its fence has signalled:
 // by the window's next frame, which waits for that outside the turn, or by the loop once drawn.
 // A frame not shown yet is what readPixels reads; a window the loop lets go of drops it.
@@ -26,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/InputQueue.h"
 #include "platform/ui/Monitors.h"
@@ -237,8 +239,15 @@ public:
     bool quitting() const { return quit_; }
 
 private:
+    friend class UiWindow;
+    // A window showed its frame before building the next one: the control table is copied for a
+    // write due, when no window has a frame in flight now.
+    void frameShown();
     std::vector<std::shared_ptr<UiWindow>> windows_;
     std::vector<std::weak_ptr<KeyMonitor>> monitors_;
+    // The control table's write waits for a moment when every frame it counts is on screen.
+    bool tableDue_ = false;
+    std::optional<ControlTable::Copy> tableShown_;
     std::string keyWindow_;
     bool quit_ = false;
 };

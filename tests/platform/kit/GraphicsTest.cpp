@@ -1,9 +1,15 @@
 // Drawing into frame buffers: orientation, clearing, nesting, shapes, thick lines, the matrix
-// stack, textures and their wrap modes, meshes and polylines.
+// stack, textures and their wrap modes, meshes and polylines; the window's viewport after a pass.
 #include <gtest/gtest.h>
 
-#include <array>
+#include "platform/kit/ofGLRenderer.h"  // GLEW before GLFW
 
+#include <GLFW/glfw3.h>
+
+#include <array>
+#include <chrono>
+
+#include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofLog.h"
@@ -15,6 +21,7 @@
 namespace {
 
 using veloran::test::GlTest;
+using veloran::test::glTestWindow;
 
 class GraphicsTest : public GlTest {
 protected:
@@ -119,6 +126,37 @@ TEST_F(GraphicsTest, NestedFrameBuffersRestoreTargetViewportAndMatrix) {
     ofPixels inner = read(small);
     EXPECT_EQ(inner.getColor(0, 0), ofColor(255, 0, 0));
     EXPECT_EQ(inner.getColor(15, 15), ofColor(0, 255, 0));
+}
+
+// A pass's end gives the window its whole framebuffer as the viewport, at the size the window has
+// now: the one it was made with, then the one a resize gave it.
+TEST_F(GraphicsTest, APassEndsOnTheWindowsWholeFramebufferAlsoAfterAResize) {
+    ofGLFWWindowSettings settings;
+    settings.setSize(48, 40);
+    settings.visible = false;
+    auto window = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+    ASSERT_TRUE(window);
+    const auto viewportAfterAPass = [&] {
+        window->makeCurrent();
+        ofFbo pass;
+        pass.allocate(8, 8, GL_RGBA);
+        pass.begin();
+        pass.end();
+        std::array<GLint, 4> viewport{};
+        glGetIntegerv(GL_VIEWPORT, viewport.data());
+        return viewport;
+    };
+    EXPECT_EQ(viewportAfterAPass(), (std::array<GLint, 4>{0, 0, 48, 40}));
+    glfwSetWindowSize(window->getGLFWWindow(), 72, 56);
+    // The display server tells of the new size among the window's events.
+    std::array<GLint, 4> resized{};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((resized = viewportAfterAPass()) != std::array<GLint, 4>{0, 0, 72, 56} &&
+           std::chrono::steady_clock::now() < deadline)
+        glfwWaitEventsTimeout(0.01);
+    EXPECT_EQ(resized, (std::array<GLint, 4>{0, 0, 72, 56}));
+    window.reset();
+    glTestWindow();
 }
 
 TEST_F(GraphicsTest, ThickLinesAreAsWideAsTheLineWidth) {

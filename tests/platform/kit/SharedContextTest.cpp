@@ -1,12 +1,14 @@
 // A second window made to share with the test window: its context, current on another thread,
 // reads and draws a texture made in the first; and both contexts drawing at once on their threads,
-// taking the driver's turn as the engine and a window do.
+// taking the driver's turn as the engine and a window do; a window's turn goes ahead of the others.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -155,6 +157,44 @@ TEST_F(SharedContextTest, TwoContextsDrawingOnTwoThreadsTakeTurns) {
     EXPECT_GE(frames.load(), 30) << "the window's thread did not get its turns";
     EXPECT_GT(passes, frames.load()) << "the drawing thread did not keep drawing";
     EXPECT_EQ(overlaps.load(), 0);
+}
+
+// The holder's next yield() hands the turn to a window asking for it first, ahead of a thread that
+// waited longer; the holder has it again after both.
+TEST_F(SharedContextTest, AWindowsTurnGoesAheadOfTheThreadsWaiting) {
+    std::mutex mutex;
+    std::vector<std::string> order;
+    const auto took = [&](const char* who) {
+        std::lock_guard<std::mutex> lock(mutex);
+        order.push_back(who);
+    };
+    std::atomic<int> asking{0};
+    // Until the thread has asked (it waits on the turn's lock right after saying so).
+    const auto queued = [&](int count) {
+        while (asking < count) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    std::thread engine, window;
+    {
+        ofkit::GlTurn held;
+        engine = std::thread([&] {
+            ++asking;
+            ofkit::GlTurn turn;
+            took("engine");
+        });
+        queued(1);
+        window = std::thread([&] {
+            ++asking;
+            ofkit::GlTurn turn{ofkit::GlTurn::First{}};
+            took("window");
+        });
+        queued(2);
+        ofkit::GlTurn::yield();
+        took("holder");
+    }
+    engine.join();
+    window.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"window", "engine", "holder"}));
 }
 
 }  // namespace
