@@ -74,7 +74,6 @@ const Face Faces[] = {
     {FontFamily::symbols, {SymbolsPath, SymbolsPath, SymbolsPath, SymbolsPath, SymbolsPath, SymbolsPath}},
 };
 
-
 // Larger than any face the interface ships (the largest is about a megabyte).
 constexpr size_t MaxFontFileBytes = 32u << 20;
 
