@@ -103,6 +103,14 @@ void drawGrid(const Paint& paint, const GridLayout& grid, ImVec2 size) {
     if (!disc) return;
     const ImU32 color = ink(paint.colors->textTertiary, 0.3);
     constexpr float Radius = 1.5f;
+    // Zoomed out, thousands of dots: drawn as one rectangle that shades each dot where it falls.
+    constexpr int ManyDots = 1500;
+    if (grid.columns * grid.rows > ManyDots) {
+        ui::draw::dotGrid(paint.list, paint.origin, ImVec2(paint.origin.x + size.x, paint.origin.y + size.y),
+                          ImVec2(paint.origin.x + float(grid.x0), paint.origin.y + float(grid.y0)), float(grid.cell),
+                          Radius, color);
+        return;
+    }
     const ImVec2 uvMin(disc->U0, disc->V0), uvMax(disc->U1, disc->V1);
     ImDrawList* list = paint.list;
     // Dots wholly outside the area are clipped anyway; they are left out.
@@ -125,11 +133,26 @@ void drawGrid(const Paint& paint, const GridLayout& grid, ImVec2 size) {
 // Cables
 
 namespace {
-constexpr int CableSegments = 32;
+// A cable's curve in 32 straight pieces, fewer when it is short on screen (a zoomed-out canvas):
+// a piece of about six pixels still looks curved.
+int cableSegments(const Paint& paint, const Cable& cable) {
+    const ImVec2 p0 = paint.at(cable.p0), p1 = paint.at(cable.p1), p2 = paint.at(cable.p2), p3 = paint.at(cable.p3);
+    constexpr int Samples = 8;  // the curve's length, near enough
+    float length = 0;
+    ImVec2 last = p0;
+    for (int i = 1; i <= Samples; ++i) {
+        const float t = float(i) / Samples, u = 1 - t;
+        const float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+        const ImVec2 p(a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y);
+        length += std::hypot(p.x - last.x, p.y - last.y);
+        last = p;
+    }
+    return std::clamp(int(length / 6.f), 4, 32);
+}
 
 void strokeCable(const Paint& paint, const Cable& cable, ImU32 color, float width) {
     paint.list->AddBezierCubic(paint.at(cable.p0), paint.at(cable.p1), paint.at(cable.p2), paint.at(cable.p3), color,
-                               width, CableSegments);
+                               width, cableSegments(paint, cable));
 }
 }  // namespace
 
@@ -208,10 +231,10 @@ void drawOverlay(const Paint& paint, const OverlayState& overlay, const std::vec
         const Color k = overlay.cableSnapped ? paint.system(SystemColor::green).withOpacity(0.9)
                                              : paint.colors->accent.withOpacity(0.7);
         list->AddBezierCubic(paint.at(cable.p0), paint.at(cable.p1), paint.at(cable.p2), paint.at(cable.p3),
-                             ink(k, 0.2), 8, CableSegments);
+                             ink(k, 0.2), 8, cableSegments(paint, cable));
         if (overlay.cableSnapped)
             list->AddBezierCubic(paint.at(cable.p0), paint.at(cable.p1), paint.at(cable.p2), paint.at(cable.p3),
-                                 ink(k), 3, CableSegments);
+                                 ink(k), 3, cableSegments(paint, cable));
         else
             ui::draw::dashedPolyline(list, cablePoints(paint, cable, 96), false, ink(k), 3, 6, 4);
         if (overlay.cableSnapped && snapPin) {

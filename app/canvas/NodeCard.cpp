@@ -144,7 +144,8 @@ void drawFooter(const Paint& paint, ViewContext& context, const NodeModel& node,
     // The title row.
     const float rowY = fmin.y + top;
     const float rowCentre = rowY + nameHeight / 2;
-    list->AddCircleFilled(ImVec2(min.x + pad + dot / 2, rowCentre), dot / 2, ink(statusDotColor(context, node)), 16);
+    list->AddCircleFilled(ImVec2(min.x + pad + dot / 2, rowCentre), dot / 2, ink(statusDotColor(context, node)),
+                          ui::draw::circleSegments(dot / 2, 16));
     const ImVec2 nameSize = nameFont.measure(node.name);
     const ImVec2 nameAt(min.x + pad + dot + spacing, rowCentre - nameSize.y / 2);
     const ImVec4 clip(nameAt.x, fmin.y, max.x - pad, max.y);
@@ -235,7 +236,9 @@ void drawStrip(const Paint& paint, ViewContext& context, const NodeModel& node, 
         }
         const ImVec2 c(centre.x, centre.y + float(pinOffset(k, slots.size(), s)));
         const float snapT = pin.snap.value(), filled = std::max(snapT, pin.connected.value());
-        if (snapT > 0) list->AddCircleFilled(c, float(6 * s), ink(colors.success, 0.3 * snapT), 20);
+        if (snapT > 0)
+            list->AddCircleFilled(c, float(6 * s), ink(colors.success, 0.3 * snapT),
+                                  ui::draw::circleSegments(float(6 * s), 20));
         ui::draw::Group body(list);
         const Color fill = Color{colors.accent.red + (colors.success.red - colors.accent.red) * snapT,
                                  colors.accent.green + (colors.success.green - colors.accent.green) * snapT,
@@ -244,7 +247,7 @@ void drawStrip(const Paint& paint, ViewContext& context, const NodeModel& node, 
         if (filled > 0) {
             ui::draw::softShadow(list, ImVec2(c.x - r, c.y - r), ImVec2(c.x + r, c.y + r), r, ink(fill, 0.5 * filled),
                                  float(2 * s), ImVec2(0, 0));
-            list->AddCircleFilled(c, r, ink(fill, filled), 16);
+            list->AddCircleFilled(c, r, ink(fill, filled), ui::draw::circleSegments(r, 16));
         }
         if (filled < 1) {
             const float validT = dragging ? pin.valid.value() : 0.f;

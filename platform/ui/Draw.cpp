@@ -27,12 +27,22 @@ float clampedRadius(ImVec2 min, ImVec2 max, float radius) {
     return std::max(0.f, std::min(radius, std::min(max.x - min.x, max.y - min.y) * 0.5f));
 }
 
+// Steps along a quarter circle of the radius (pixels) for chords that stray at most 0.15 pixels
+// from the arc, at most `most`.
+int cornerSteps(float radius, int most) {
+    constexpr float Error = 0.15f;
+    if (radius <= Error) return 1;
+    const float step = 2.f * std::acos(1.f - Error / radius);
+    return std::clamp(int(std::ceil((IM_PI / 2) / step)), 1, most);
+}
+
 // The outline of a rounded rectangle as a convex polygon, clockwise on screen.
 std::vector<ImVec2> roundedRectPath(ImVec2 min, ImVec2 max, float radius) {
     radius = clampedRadius(min, max, radius);
     std::vector<ImVec2> points;
     if (radius <= 0.f) return {min, {max.x, min.y}, max, {min.x, max.y}};
-    const int steps = std::clamp(int(radius * 0.75f), 3, 24);
+    // A corner of a few pixels needs no more than a step or two to look round.
+    const int steps = std::clamp(int(radius * 0.75f), radius < 4.f ? 1 : 3, 24);
     const ImVec2 centers[4] = {{max.x - radius, min.y + radius}, {max.x - radius, max.y - radius},
                                {min.x + radius, max.y - radius}, {min.x + radius, min.y + radius}};
     const float starts[4] = {-IM_PI / 2, 0, IM_PI / 2, IM_PI};
@@ -124,14 +134,25 @@ void strokeRoundedRectInside(ImDrawList* list, ImVec2 min, ImVec2 max, float rad
     list->AddRect(a, b, color, std::max(0.f, clampedRadius(min, max, radius) - h), 0, width);
 }
 
+void dotGrid(ImDrawList* list, ImVec2 min, ImVec2 max, ImVec2 dot, float cell, float radius, ImU32 color) {
+    if ((color & IM_COL32_A_MASK) == 0 || !(cell > 0) || radius <= 0 || max.x <= min.x || max.y <= min.y) return;
+    list->AddCallback(&Renderer::dotGrid, reinterpret_cast<void*>(intptr_t(std::lround(radius * 1024.f))));
+    list->PrimReserve(6, 4);
+    list->PrimRectUV(min, max, (min - dot) * (1.f / cell), (max - dot) * (1.f / cell), color);
+    list->AddCallback(&Renderer::plainDrawing, nullptr);
+}
+
+int circleSegments(float radius, int segments) { return radius < 2.f ? 0 : segments; }
+
 void fillCircle(ImDrawList* list, ImVec2 center, float radius, ImU32 color) {
     if ((color & IM_COL32_A_MASK) == 0 || radius <= 0) return;
-    list->AddCircleFilled(center, radius, color, std::clamp(int(radius * 2.f), 12, 64));
+    list->AddCircleFilled(center, radius, color, circleSegments(radius, std::clamp(int(radius * 2.f), 12, 64)));
 }
 
 void strokeCircleInside(ImDrawList* list, ImVec2 center, float radius, ImU32 color, float width) {
     if ((color & IM_COL32_A_MASK) == 0 || width <= 0 || radius - width * 0.5f <= 0) return;
-    list->AddCircle(center, radius - width * 0.5f, color, std::clamp(int(radius * 2.f), 12, 64), width);
+    list->AddCircle(center, radius - width * 0.5f, color, circleSegments(radius, std::clamp(int(radius * 2.f), 12, 64)),
+                    width);
 }
 
 void softShadow(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color, float blur, ImVec2 offset,
@@ -145,11 +166,16 @@ void softShadow(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 co
     // One layer, each pixel drawn once: the shape's outline moved out by `grow`, from blur/2 inside
     // the shape, where the shadow has its full opacity, to blur/2 outside, where it is gone, with
     // a smooth fall in between; the inside is filled at full opacity.
-    constexpr int Rings = 5;
-    constexpr float Grow[Rings] = {-0.5f, -0.25f, 0.f, 0.25f, 0.5f};
-    constexpr float Opacity[Rings] = {1.f, 0.84f, 0.5f, 0.16f, 0.f};
-    constexpr int CornerSteps = 6;
-    constexpr int Points = 4 * (CornerSteps + 1);
+    // A fall of a pixel or two needs fewer rings, and a small corner fewer steps, to look the same
+    // (a zoomed-out canvas draws hundreds of these).
+    constexpr float Grow5[] = {-0.5f, -0.25f, 0.f, 0.25f, 0.5f}, Opacity5[] = {1.f, 0.84f, 0.5f, 0.16f, 0.f};
+    constexpr float Grow3[] = {-0.5f, 0.f, 0.5f}, Opacity3[] = {1.f, 0.5f, 0.f};
+    constexpr float Grow2[] = {-0.5f, 0.5f}, Opacity2[] = {1.f, 0.f};
+    const int Rings = blur < 1.f ? 2 : blur < 3.f ? 3 : 5;
+    const float* Grow = Rings == 2 ? Grow2 : Rings == 3 ? Grow3 : Grow5;
+    const float* Opacity = Rings == 2 ? Opacity2 : Rings == 3 ? Opacity3 : Opacity5;
+    const int CornerSteps = cornerSteps(radius + blur * 0.5f, 6);
+    const int Points = 4 * (CornerSteps + 1);
     const float deepest = std::min(max.x - min.x, max.y - min.y) * 0.5f;  // an outline moved in stops there
     const ImVec2 uv = list->_Data->TexUvWhitePixel;
     const bool fillInside = inside == ShadowInside::drawn;

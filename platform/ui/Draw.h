@@ -26,6 +26,12 @@ void picture(ImDrawList* list, ImTextureID texture, ImVec2 min, ImVec2 max, floa
 void fillRoundedRect(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color);
 // The outline of width `width` lies wholly inside the rectangle.
 void strokeRoundedRectInside(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color, float width);
+// Round dots of the radius filling the rectangle, one at `dot` and one every `cell` from it across
+// and down, drawn as one rectangle however many there are.
+void dotGrid(ImDrawList* list, ImVec2 min, ImVec2 max, ImVec2 dot, float cell, float radius, ImU32 color);
+// The segments to draw a circle of the radius (pixels) with: `segments`, or for a circle of a pixel
+// or two ImGui's own count by size (0), which is a handful.
+int circleSegments(float radius, int segments);
 void fillCircle(ImDrawList* list, ImVec2 center, float radius, ImU32 color);
 void strokeCircleInside(ImDrawList* list, ImVec2 center, float radius, ImU32 color, float width);
 // A blurred copy of the rounded rectangle, `blur` points soft, moved by offset: one layer whose

@@ -40,6 +40,22 @@ void main() {
     outputColor = fragColor * texel;
 })";
 
+// The canvas's dot grid as one rectangle: the coordinates count cells from a dot, and each pixel
+// takes the cover of the round dot nearest to it (`radius` in pixels, a pixel's soft edge), as
+// thousands of little discs would draw it.
+const char* DotsFragmentSource = R"(#version 150
+uniform float radius;
+in vec2 fragUv;
+in vec4 fragColor;
+out vec4 outputColor;
+void main() {
+    float cell = 1.0 / max(abs(dFdx(fragUv.x)), 1e-6);
+    float away = length(fract(fragUv + 0.5) - 0.5) * cell;
+    float cover = clamp(radius + 0.5 - away, 0.0, 1.0);
+    if (cover <= 0.0) discard;
+    outputColor = vec4(fragColor.rgb, fragColor.a * cover);
+})";
+
 void setOpaque(float value) {
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
@@ -62,6 +78,28 @@ GLuint compile(GLenum kind, const char* source) {
 
 GLuint fontTexture = 0;
 uint64_t uploadedGeneration = 0;
+
+// Program objects are shared among the windows' contexts: the dots' program is made once.
+GLuint dotsProgram = 0;
+GLint dotsProjection = -1, dotsRadius = -1;
+GLint programBeforeDots = 0;
+float drawnScale = 1.f;  // the frame buffer's pixels to a point in the frame being drawn
+
+GLuint link(const char* fragmentSource) {
+    const GLuint program = glCreateProgram();
+    GLuint vs = compile(GL_VERTEX_SHADER, VertexSource);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "position");
+    glBindAttribLocation(program, 1, "uv");
+    glBindAttribLocation(program, 2, "color");
+    glBindFragDataLocation(program, 0, "outputColor");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    return program;
+}
 
 }  // namespace
 
@@ -102,18 +140,7 @@ void Renderer::syncFontTexture() {
 }
 
 Renderer::Renderer() {
-    program_ = glCreateProgram();
-    GLuint vs = compile(GL_VERTEX_SHADER, VertexSource);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, FragmentSource);
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glBindAttribLocation(program_, 0, "position");
-    glBindAttribLocation(program_, 1, "uv");
-    glBindAttribLocation(program_, 2, "color");
-    glBindFragDataLocation(program_, 0, "outputColor");
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    program_ = link(FragmentSource);
     projection_ = glGetUniformLocation(program_, "projection");
     texture_ = glGetUniformLocation(program_, "atlas");
     opaque_ = glGetUniformLocation(program_, "opaque");
@@ -167,6 +194,7 @@ void Renderer::render(ImDrawData* data, int fbWidth, int fbHeight) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
 
     const ImVec2 scale = data->FramebufferScale;
+    drawnScale = scale.x;
     for (int n = 0; n < data->CmdListsCount; ++n) {
         const ImDrawList* list = data->CmdLists[n];
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list->VtxBuffer.Size * sizeof(ImDrawVert)), list->VtxBuffer.Data,
@@ -192,6 +220,24 @@ void Renderer::render(ImDrawData* data, int fbWidth, int fbHeight) {
     glUseProgram(0);
     glDisable(GL_SCISSOR_TEST);
 }
+
+void Renderer::dotGrid(const ImDrawList*, const ImDrawCmd* cmd) {
+    if (!dotsProgram) {
+        dotsProgram = link(DotsFragmentSource);
+        dotsProjection = glGetUniformLocation(dotsProgram, "projection");
+        dotsRadius = glGetUniformLocation(dotsProgram, "radius");
+    }
+    glGetIntegerv(GL_CURRENT_PROGRAM, &programBeforeDots);
+    float projection[16] = {};
+    if (programBeforeDots)
+        glGetUniformfv(GLuint(programBeforeDots), glGetUniformLocation(GLuint(programBeforeDots), "projection"),
+                       projection);
+    glUseProgram(dotsProgram);
+    glUniformMatrix4fv(dotsProjection, 1, GL_FALSE, projection);
+    glUniform1f(dotsRadius, float(reinterpret_cast<intptr_t>(cmd->UserCallbackData)) / 1024.f * drawnScale);
+}
+
+void Renderer::plainDrawing(const ImDrawList*, const ImDrawCmd*) { glUseProgram(GLuint(programBeforeDots)); }
 
 void Renderer::opaqueTextures(const ImDrawList*, const ImDrawCmd*) { setOpaque(1.f); }
 void Renderer::translucentTextures(const ImDrawList*, const ImDrawCmd*) { setOpaque(0.f); }

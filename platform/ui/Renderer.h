@@ -25,6 +25,10 @@ public:
     // from the second as they are again. Every list starts with the second.
     static void opaqueTextures(const ImDrawList*, const ImDrawCmd*);
     static void translucentTextures(const ImDrawList*, const ImDrawCmd*);
+    // From the first, a dot grid is drawn (ui::draw::dotGrid; the command's data is the dots'
+    // radius in points times 1024); from the second everything else again.
+    static void dotGrid(const ImDrawList*, const ImDrawCmd*);
+    static void plainDrawing(const ImDrawList*, const ImDrawCmd*);
 
 private:
     unsigned program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0;
