@@ -116,9 +116,9 @@ ImU32 withOpacity(ImU32 color, float opacity) {
 void picture(ImDrawList* list, ImTextureID texture, ImVec2 min, ImVec2 max, float radius, ImU32 tint, ImVec2 uv0,
              ImVec2 uv1) {
     if ((tint & IM_COL32_A_MASK) == 0 || max.x <= min.x || max.y <= min.y) return;
-    list->AddCallback(&Renderer::opaqueTextures, nullptr);
+    const int first = list->VtxBuffer.Size;
     list->AddImageRounded(texture, min, max, uv0, uv1, tint, radius);
-    list->AddCallback(&Renderer::translucentTextures, nullptr);
+    for (int i = first; i < list->VtxBuffer.Size; ++i) list->VtxBuffer[i].uv.x += Renderer::OpaqueShift;
 }
 
 void fillRoundedRect(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 color) {

@@ -26,17 +26,18 @@ void main() {
     gl_Position = projection * vec4(position, 0.0, 1.0);
 })";
 
-// With `opaque` at 1 the texture's own alpha is taken as 1 (a picture whose pixels carry any
-// alpha); the vertex colour's alpha still applies (opacity, soft edges).
+// A vertex whose first texture coordinate is shifted by Renderer::OpaqueShift draws its texture as
+// if the texture's alpha were 1 (a picture whose pixels carry any alpha); the vertex colour's alpha
+// still applies (opacity, soft edges). Pictures so need no state change of their own between them.
 const char* FragmentSource = R"(#version 150
 uniform sampler2D atlas;
-uniform float opaque;
 in vec2 fragUv;
 in vec4 fragColor;
 out vec4 outputColor;
 void main() {
-    vec4 texel = texture(atlas, fragUv);
-    texel.a = mix(texel.a, 1.0, opaque);
+    bool opaque = fragUv.x > 1.5;
+    vec4 texel = texture(atlas, opaque ? fragUv - vec2(2.0, 0.0) : fragUv);
+    if (opaque) texel.a = 1.0;
     outputColor = fragColor * texel;
 })";
 
@@ -55,12 +56,6 @@ void main() {
     if (cover <= 0.0) discard;
     outputColor = vec4(fragColor.rgb, fragColor.a * cover);
 })";
-
-void setOpaque(float value) {
-    GLint program = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    if (program) glUniform1f(glGetUniformLocation(GLuint(program), "opaque"), value);
-}
 
 GLuint compile(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);
@@ -143,7 +138,6 @@ Renderer::Renderer() {
     program_ = link(FragmentSource);
     projection_ = glGetUniformLocation(program_, "projection");
     texture_ = glGetUniformLocation(program_, "atlas");
-    opaque_ = glGetUniformLocation(program_, "opaque");
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ebo_);
@@ -187,7 +181,6 @@ void Renderer::render(ImDrawData* data, int fbWidth, int fbHeight) {
     glUseProgram(program_);
     glUniformMatrix4fv(projection_, 1, GL_FALSE, projection);
     glUniform1i(texture_, 0);
-    glUniform1f(opaque_, 0.f);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -239,7 +232,5 @@ void Renderer::dotGrid(const ImDrawList*, const ImDrawCmd* cmd) {
 
 void Renderer::plainDrawing(const ImDrawList*, const ImDrawCmd*) { glUseProgram(GLuint(programBeforeDots)); }
 
-void Renderer::opaqueTextures(const ImDrawList*, const ImDrawCmd*) { setOpaque(1.f); }
-void Renderer::translucentTextures(const ImDrawList*, const ImDrawCmd*) { setOpaque(0.f); }
 
 }  // namespace ui

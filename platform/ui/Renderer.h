@@ -21,10 +21,9 @@ public:
     // Uploads the atlas if it changed since the last upload and sets its texture on the atlas.
     static void syncFontTexture();
 
-    // Draw-list callbacks: from the first, textures are drawn as if their alpha were 1 (pictures);
-    // from the second as they are again. Every list starts with the second.
-    static void opaqueTextures(const ImDrawList*, const ImDrawCmd*);
-    static void translucentTextures(const ImDrawList*, const ImDrawCmd*);
+    // Added to the first texture coordinate of a vertex whose texture is drawn as if its alpha were
+    // 1 (ui::draw::picture).
+    static constexpr float OpaqueShift = 2.f;
     // From the first, a dot grid is drawn (ui::draw::dotGrid; the command's data is the dots'
     // radius in points times 1024); from the second everything else again.
     static void dotGrid(const ImDrawList*, const ImDrawCmd*);
@@ -32,7 +31,7 @@ public:
 
 private:
     unsigned program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0;
-    int projection_ = -1, texture_ = -1, opaque_ = -1;
+    int projection_ = -1, texture_ = -1;
 };
 
 }  // namespace ui
