@@ -63,7 +63,8 @@ void ShaderChainerService::addShader(std::shared_ptr<Shader> shader) {
     FeedbackSourceService::getInstance()->registerFeedbackSource(ring);
     shader->feedbackDestination = ring;
 
-    shader->allocateFbos();
+    // Its output is made at its first pass, at the size planned for it: a node nobody looks at
+    // holds no picture.
     shader->createOptionalShaders();
     if (shader->shaderSettings && shader->shaderSettings->selector)
         shader->shaderSettings->selector->setValue(static_cast<float>(shader->type()));

@@ -100,11 +100,6 @@ void Shader::drawPreviewSized(float boxWidth, float boxHeight) {
         ImVec2(topLeft.x + size.x, topLeft.y + size.y));
 }
 
-void Shader::allocateFbos() {
-    auto* layout = LayoutStateService::getInstance();
-    allocateFbos(static_cast<int>(layout->outputWidth()), static_cast<int>(layout->outputHeight()));
-}
-
 void Shader::allocateFbos(int width, int height) { output->allocate(width, height, GL_RGBA); }
 
 void Shader::clearOutput() {
@@ -124,7 +119,9 @@ void Shader::releaseFbos() {
 }
 
 void Shader::rebuild() {
-    allocateFbos();
+    // The next pass makes the output again at the new size.
+    if (output) output->clear();
+    outputReduced = false;
     setup();
     if (customFragmentSource.empty()) return;
     // setup reloaded the program from its files: apply the user's edited source again.
@@ -276,9 +273,11 @@ std::shared_ptr<ofFbo> Shader::fitOutput(const std::shared_ptr<ofFbo>& frame, bo
     const auto [width, height] =
         whole ? std::make_pair(fullWidth, fullHeight) : NodeDemand::getInstance()->frameSize(*this, fullWidth, fullHeight);
     const bool reduced = width != fullWidth || height != fullHeight;
+    // The output is made at the first pass, at the size planned for it.
+    const bool unmade = !output->isAllocated();
     // A node never reduced keeps the frame it was given.
-    if (!reduced && !outputReduced) return frame;
-    if (static_cast<int>(output->getWidth()) != width || static_cast<int>(output->getHeight()) != height)
+    if (!reduced && !outputReduced && !unmade) return frame;
+    if (unmade || static_cast<int>(output->getWidth()) != width || static_cast<int>(output->getHeight()) != height)
         output->allocate(width, height, GL_RGBA);
     outputReduced = reduced;
     if (!reduced || (static_cast<int>(frame->getWidth()) == width && static_cast<int>(frame->getHeight()) == height))
@@ -385,7 +384,8 @@ void Shader::traverse(const std::shared_ptr<ofFbo>& given, bool paused) {
         return;
     }
     const Deeper deeper(depth);
-    if (!drawableFrame(given) || !drawableFrame(output)) return;
+    // The output may not be made yet: the pass makes it.
+    if (!drawableFrame(given)) return;
     const bool drawn = !paused || outputReduced;
     if (drawn && !drawPass(given, paused)) return;
     for (const auto& [slot, list] : outputs) {

@@ -63,15 +63,15 @@ public:
     virtual std::string imguiLabel();
     virtual bool supportsAuxOutput();
 
-    // The output buffer: at the output size, or at a given size (previews draw small).
-    void allocateFbos();
+    // The output buffer at a given size (previews draw small). A graph node's output is made by
+    // its first pass instead, at the size planned for it (fitOutput).
     void allocateFbos(int width, int height);
     // Clears the output to transparent black, leaves the drawing colour white and counts a frame.
     void clearOutput();
     void releaseFbos();
-    // Allocates the buffers again at the output size, runs setup (reloading the program from its
-    // files) and compiles an edited fragment source again, so the node keeps showing what the user
-    // applied. Run when the output resolution changes.
+    // Lets go of the output (the next pass makes it at the new size), runs setup (reloading the
+    // program from its files) and compiles an edited fragment source again, so the node keeps
+    // showing what the user applied. Run when the output resolution changes.
     void rebuild();
     void setAudioUniform(const float* values, size_t count);
 

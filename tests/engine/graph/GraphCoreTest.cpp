@@ -405,9 +405,10 @@ TEST_F(SourceEditingTest, EditedSourceSurvivesAResolutionChange) {
     ASSERT_TRUE(iso->setFragmentSource(GreenFragment));
     LayoutStateService::getInstance()->setCustomResolution(Width * 2, Height);  // runs setup again
     source->setup();
-    EXPECT_EQ(iso->output->getWidth(), Width * 2.0f);
     EXPECT_EQ(iso->fragmentSource(), GreenFragment);
     chainer().processFrame();
+    // The next pass makes the output at the new size.
+    EXPECT_EQ(iso->output->getWidth(), Width * 2.0f);
     EXPECT_EQ(pixelAt(*iso->output, 4, 4), (std::array<int, 4>{0, 255, 0, 255}));
 }
 

@@ -364,6 +364,25 @@ TEST_F(ReducedFrameTest, ANodeShownOnlySmallDrawsTheFullPictureScaledIntoASmalle
     }
 }
 
+// A node's frame is made by its first pass, at the size planned for it: nodes nobody looks at
+// hold none, and a chain seen only on small cards never holds a full-size one.
+TEST_F(ReducedFrameTest, ANodeHoldsNoFrameUntilDrawnAndThenOnlyAtItsPlannedSize) {
+    NodeDemand::getInstance()->setLooks({});
+    const long long before = ofkit::liveTextures().bytes;
+    build();
+    const Ticked unseen = tick({});
+    for (const std::string* id : {&pattern, &hsb}) EXPECT_FALSE(nodeFor(*id)->frame()->isAllocated());
+    const long long full = static_cast<long long>(OutputWidth) * OutputHeight * 4;
+    EXPECT_LE(unseen.bytes - before, full) << "the source's frame at most";
+
+    const Ticked small = tick({{hsb, Card, Card * 9 / 16 + 1}});
+    const int factor = NodeDemand::reduction(OutputWidth, OutputHeight, Card, Card * 9 / 16 + 1);
+    for (const std::string* id : {&pattern, &hsb})
+        EXPECT_EQ(sizeOf(*id), std::make_pair(OutputWidth / factor, OutputHeight / factor));
+    EXPECT_FALSE(small.hsb.empty());
+    EXPECT_LT(small.bytes - before, 2 * full) << "the source's frame and small ones";
+}
+
 TEST_F(ReducedFrameTest, ANodeShownLargeAfterSmallIsDrawnAtFullSizeInTheNextTick) {
     build();
     NodeDemand::getInstance()->setSkipping(false);
