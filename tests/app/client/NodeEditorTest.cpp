@@ -936,7 +936,10 @@ TEST_F(NodeEditorTest, PreviewWindowsAreOpenedByNameAndMirrored) {
 }
 
 TEST_F(NodeEditorTest, CleanUpEndsTimersAndPendingWorkAndReleasesTheShares) {
-    const auto a = add(ShaderTypeFeedback);
+    // Fed by a source, so that it draws and shares a picture.
+    const auto source = add(SourceTypeIsoFract, {0, 0}, true);
+    const auto a = add(ShaderTypeFeedback, {300, 0});
+    vm->makeConnection(source, a, 0, 0);
     pumpFor(0.1);
     ASSERT_GT(engine().getSharedTextureWidth(a), 0);
     vm->enterStageMode();
