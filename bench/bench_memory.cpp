@@ -14,8 +14,10 @@
 //                                    with them on, rss_off_mb after.
 //   BM_ProgramMemory/nodes:N         the veloran program (build/app/veloran) started on a stored
 //                                    graph of N nodes (saved by a child as above), the welcome
-//                                    screen off: rss_mb once its canvas shows the cards and ten
-//                                    seconds passed.
+//                                    screen off: rss_mb once its canvas shows the cards and its
+//                                    memory has settled (grown by less than 1 % over 30 s, read
+//                                    every 5 s, for 3 minutes at most: a large graph's nodes make
+//                                    their frames as the engine first draws them).
 // After the runs a table gives each figure per node: (rss(N) - rss(1)) / (N - 1).
 #include <benchmark/benchmark.h>
 
@@ -206,7 +208,7 @@ int nodeCards(const fs::path& dump) {
     return cards;
 }
 
-// The program on the stored graph: its RSS in kB ten seconds after its canvas showed the cards.
+// The program on the stored graph: its RSS in kB once settled after its canvas showed the cards.
 long programResident(int nodes) {
     const fs::path home = std::getenv("HOME");
     const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "veloran";
@@ -226,8 +228,18 @@ long programResident(int nodes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         shown = nodeCards(dump) >= wanted;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    const long rss = shown ? residentKilobytes(std::to_string(child)) : -1;
+    long rss = -1;
+    if (shown) {
+        constexpr int Every = 5, Over = 30 / Every, Most = 180 / Every;
+        std::vector<long> readings;
+        for (int i = 0; i < Most; ++i) {
+            std::this_thread::sleep_for(std::chrono::seconds(Every));
+            readings.push_back(residentKilobytes(std::to_string(child)));
+            const size_t n = readings.size();
+            if (n > size_t(Over) && double(readings[n - 1]) < 1.01 * double(readings[n - 1 - Over])) break;
+        }
+        rss = readings.back();
+    }
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     return rss;
