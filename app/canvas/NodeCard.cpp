@@ -149,7 +149,10 @@ void drawFooter(const Paint& paint, ViewContext& context, const NodeModel& node,
     const ImVec2 nameSize = nameFont.measure(node.name);
     const ImVec2 nameAt(min.x + pad + dot + spacing, rowCentre - nameSize.y / 2);
     const ImVec4 clip(nameAt.x, fmin.y, max.x - pad, max.y);
-    nameFont.draw(list, ImVec2(nameAt.x, nameAt.y + 1), ink(Color::black(), 0.8), node.name, &clip);
+    // The shade beneath the name, a point lower: none for a name of a few pixels (a zoomed-out canvas), whose
+    // letters it would only smear.
+    if (nameFont.size >= 4.f)
+        nameFont.draw(list, ImVec2(nameAt.x, nameAt.y + 1), ink(Color::black(), 0.8), node.name, &clip);
     // White over the footer's black shade, whatever the theme's text colours.
     nameFont.draw(list, nameAt, ink(Color::white()), node.name, &clip);
     footer.end(mix(Unselected.opacity, Selected.opacity), 1.f, fmin);
@@ -245,8 +248,10 @@ void drawStrip(const Paint& paint, ViewContext& context, const NodeModel& node, 
                                  colors.accent.blue + (colors.success.blue - colors.accent.blue) * snapT, 1};
         const float r = float(3 * s);
         if (filled > 0) {
-            ui::draw::softShadow(list, ImVec2(c.x - r, c.y - r), ImVec2(c.x + r, c.y + r), r, ink(fill, 0.5 * filled),
-                                 float(2 * s), ImVec2(0, 0));
+            // A glow of under a pixel around a dot of a pixel or two shows nothing (a zoomed-out canvas).
+            if (r >= 1.f)
+                ui::draw::softShadow(list, ImVec2(c.x - r, c.y - r), ImVec2(c.x + r, c.y + r), r,
+                                     ink(fill, 0.5 * filled), float(2 * s), ImVec2(0, 0));
             list->AddCircleFilled(c, r, ink(fill, filled), ui::draw::circleSegments(r, 16));
         }
         if (filled < 1) {
