@@ -940,8 +940,7 @@ TEST_F(NodeEditorTest, CleanUpEndsTimersAndPendingWorkAndReleasesTheShares) {
     const auto source = add(SourceTypeIsoFract, {0, 0}, true);
     const auto a = add(ShaderTypeFeedback, {300, 0});
     vm->makeConnection(source, a, 0, 0);
-    pumpFor(0.1);
-    ASSERT_GT(engine().getSharedTextureWidth(a), 0);
+    ASSERT_TRUE(pumpUntil([&] { return engine().getSharedTextureWidth(a) > 0; }, 10));
     vm->enterStageMode();
     vm->startDownloadPolling();
     windows->open = {a};
