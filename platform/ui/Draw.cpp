@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 
 #include "platform/ui/Context.h"
 #include "platform/ui/Controls.h"
@@ -167,13 +168,21 @@ void softShadow(ImDrawList* list, ImVec2 min, ImVec2 max, float radius, ImU32 co
     // the shape, where the shadow has its full opacity, to blur/2 outside, where it is gone, with
     // a smooth fall in between; the inside is filled at full opacity.
     // A fall of a pixel or two needs fewer rings, and a small corner fewer steps, to look the same
-    // (a zoomed-out canvas draws hundreds of these).
-    constexpr float Grow5[] = {-0.5f, -0.25f, 0.f, 0.25f, 0.5f}, Opacity5[] = {1.f, 0.84f, 0.5f, 0.16f, 0.f};
-    constexpr float Grow3[] = {-0.5f, 0.f, 0.5f}, Opacity3[] = {1.f, 0.5f, 0.f};
-    constexpr float Grow2[] = {-0.5f, 0.5f}, Opacity2[] = {1.f, 0.f};
-    const int Rings = blur < 1.f ? 2 : blur < 3.f ? 3 : 5;
-    const float* Grow = Rings == 2 ? Grow2 : Rings == 3 ? Grow3 : Grow5;
-    const float* Opacity = Rings == 2 ? Opacity2 : Rings == 3 ? Opacity3 : Opacity5;
+    // (a zoomed-out canvas draws hundreds of these): the rings of the first fall whose least blur
+    // the shadow's reaches.
+    struct Fall {
+        float leastBlur;
+        int rings;
+        float grow[5], opacity[5];
+    };
+    constexpr Fall Falls[] = {{3.f, 5, {-0.5f, -0.25f, 0.f, 0.25f, 0.5f}, {1.f, 0.84f, 0.5f, 0.16f, 0.f}},
+                              {1.f, 3, {-0.5f, 0.f, 0.5f}, {1.f, 0.5f, 0.f}},
+                              {0.f, 2, {-0.5f, 0.5f}, {1.f, 0.f}}};
+    const Fall& fall =
+        *std::find_if(std::begin(Falls), std::end(Falls) - 1, [&](const Fall& f) { return blur >= f.leastBlur; });
+    const int Rings = fall.rings;
+    const float* Grow = fall.grow;
+    const float* Opacity = fall.opacity;
     const int CornerSteps = cornerSteps(radius + blur * 0.5f, 6);
     const int Points = 4 * (CornerSteps + 1);
     const float deepest = std::min(max.x - min.x, max.y - min.y) * 0.5f;  // an outline moved in stops there
