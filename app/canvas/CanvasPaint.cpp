@@ -94,7 +94,8 @@ std::vector<ImVec2> cablePoints(const Paint& paint, const Cable& cable, int segm
 }
 
 // ---------------------------------------------------------------------------------------------
-// Grid: one quad per dot, cut from the disc glyph of the symbols font in the font atlas.
+// Grid: one quad per dot, cut from the disc glyph of the symbols font in the font atlas; zoomed
+// out, one shaded rectangle for them all.
 
 void drawGrid(const Paint& paint, const GridLayout& grid, ImVec2 size) {
     if (grid.cell <= 0) return;
@@ -136,17 +137,10 @@ namespace {
 // A cable's curve in 32 straight pieces, fewer when it is short on screen (a zoomed-out canvas):
 // a piece of about six pixels still looks curved.
 int cableSegments(const Paint& paint, const Cable& cable) {
-    const ImVec2 p0 = paint.at(cable.p0), p1 = paint.at(cable.p1), p2 = paint.at(cable.p2), p3 = paint.at(cable.p3);
-    constexpr int Samples = 8;  // the curve's length, near enough
+    const std::vector<ImVec2> points = cablePoints(paint, cable, 8);  // the curve's length, near enough
     float length = 0;
-    ImVec2 last = p0;
-    for (int i = 1; i <= Samples; ++i) {
-        const float t = float(i) / Samples, u = 1 - t;
-        const float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-        const ImVec2 p(a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y);
-        length += std::hypot(p.x - last.x, p.y - last.y);
-        last = p;
-    }
+    for (size_t i = 1; i < points.size(); ++i)
+        length += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
     return std::clamp(int(length / 6.f), 4, 32);
 }
 
