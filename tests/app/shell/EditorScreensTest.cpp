@@ -74,6 +74,13 @@ TEST(EditorScreensTest, WritesTheEditorsScreens) {
         window->frame();
     };
     const auto wantsFrames = [&] { return window->needsFrame(frameStarted + 0.05); };
+    // Whether the last frame's layout was on its way: a frame slower than the allowance above (a
+    // loaded machine) asks for the next one later than that, though the panel still moves.
+    const auto moving = [] {
+        for (const auto& w : ui::ControlTable::shared().windows())
+            if (w.id == "main") return w.moving;
+        return false;
+    };
     // (Settled by time, not by a count of frames: frames of a few milliseconds end a count before
     // the panels' last moves do.)
     frame();
@@ -82,10 +89,11 @@ TEST(EditorScreensTest, WritesTheEditorsScreens) {
     EXPECT_FALSE(wantsFrames()) << "at rest";
     model.showSidebar.set(false);
     frame();
-    EXPECT_TRUE(wantsFrames()) << "moving";
+    EXPECT_TRUE(moving());
+    EXPECT_TRUE(window->needsFrame(ui::UiClock::now())) << "moving";
     // (Bounded well past the way's length: a loaded machine may draw only a few frames a second.)
     const double end = ui::UiClock::now() + 10.0;
-    while (wantsFrames() && ui::UiClock::now() < end) frame();
+    while ((moving() || wantsFrames()) && ui::UiClock::now() < end) frame();
     EXPECT_FALSE(wantsFrames()) << "gone";
     EXPECT_FALSE(ui::ControlTable::shared().find("sidebar", &record));
     model.showSidebar.set(true);
