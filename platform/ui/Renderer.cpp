@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/kit/ofLog.h"
@@ -188,6 +189,9 @@ void Renderer::render(ImDrawData* data, int fbWidth, int fbHeight) {
 
     const ImVec2 scale = data->FramebufferScale;
     drawnScale = scale.x;
+    // Indices drawn since the rasterizer was last handed work.
+    constexpr unsigned FlushEvery = 12000;
+    unsigned sinceFlush = 0;
     for (int n = 0; n < data->CmdListsCount; ++n) {
         const ImDrawList* list = data->CmdLists[n];
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list->VtxBuffer.Size * sizeof(ImDrawVert)), list->VtxBuffer.Data,
@@ -204,9 +208,22 @@ void Renderer::render(ImDrawData* data, int fbWidth, int fbHeight) {
             if (x1 <= x0 || y1 <= y0) continue;
             glScissor(GLint(x0), GLint(fbHeight - y1), GLsizei(x1 - x0), GLsizei(y1 - y0));
             glBindTexture(GL_TEXTURE_2D, GLuint(reinterpret_cast<intptr_t>(cmd.GetTexID())));
-            glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(cmd.ElemCount),
-                                     sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                                     (void*)(intptr_t)(cmd.IdxOffset * sizeof(ImDrawIdx)), GLint(cmd.VtxOffset));
+            // In pieces, each handed to the rasterizer once set up: a software rasterizer draws the
+            // frame's first triangles while the driver still sets up the rest (a zoomed-out canvas
+            // sets up tens of thousands), instead of starting on the frame only at its end.
+            for (unsigned done = 0; done < cmd.ElemCount;) {
+                const unsigned count = std::min(cmd.ElemCount - done, std::max(3u, (FlushEvery - sinceFlush) / 3 * 3));
+                glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(count),
+                                         sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                                         (void*)(intptr_t)((cmd.IdxOffset + done) * sizeof(ImDrawIdx)),
+                                         GLint(cmd.VtxOffset));
+                done += count;
+                sinceFlush += count;
+                if (sinceFlush >= FlushEvery) {
+                    glFlush();
+                    sinceFlush = 0;
+                }
+            }
         }
     }
     glBindVertexArray(0);

@@ -346,17 +346,24 @@ std::vector<std::function<void()>>& renderedHooks() {
 void UiWindow::addRenderedHook(std::function<void()> hook) { renderedHooks().push_back(std::move(hook)); }
 
 void UiWindow::frame() {
-    // The frame before is shown first, once the rasterizer has drawn it (waited for outside the
-    // turn), then this one is built in the same turn.
-    drawn(true);
+    // This frame is built while the rasterizer still draws the one before, which is shown (once
+    // drawn, waited for outside the driver's turn) before this one is drawn. When the control
+    // table is due to be copied, the frame before is shown first: the copy is of the frames on
+    // screen, taken before this one changes the table.
+    const bool buildFirst = !UiApp::shared().tableDue_;
+    if (!buildFirst) drawn(true);
     // The engine hands the turn over at its next pass or queued task.
-    ofkit::GlTurn turn{ofkit::GlTurn::First{}};
+    std::optional<ofkit::GlTurn> turn;
+    turn.emplace(ofkit::GlTurn::First{});
     if (framesLeft_ > 0) --framesLeft_;
     frameDueAt_ = NoFrame;
     GLFWwindow* w = glfw();
     glfwMakeContextCurrent(w);
-    showDrawn();
-    UiApp::shared().frameShown();
+    const auto showBefore = [&] {
+        showDrawn();
+        UiApp::shared().frameShown();
+    };
+    if (!buildFirst) showBefore();
     Context::Scope scope(*context_);
     ImGuiIO& io = ImGui::GetIO();
     const Metrics m = metrics();
@@ -398,6 +405,13 @@ void UiWindow::frame() {
 
     // Input still queued has frames to come.
     if (!input_.empty()) requestFrames(SettleFrames);
+    if (buildFirst) {
+        turn.reset();
+        drawn(true);
+        turn.emplace(ofkit::GlTurn::First{});
+        glfwMakeContextCurrent(w);
+        showBefore();
+    }
     glViewport(0, 0, fbWidth, fbHeight);
     glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     glClear(GL_COLOR_BUFFER_BIT);
