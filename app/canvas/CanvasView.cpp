@@ -430,7 +430,11 @@ void CanvasView::drawCards(const Paint& paint, ui::Rect area, EditorPoint offset
         look.swapButton.reset();
         if (!nodeRect(node, offset, scale).intersects(visible)) continue;
         ImGui::PushID(node.id.c_str());
-        drawNodeCard(paint, context, node, nodeCardState(context, node, showHints), look);
+        NodeCardState cardState = nodeCardState(context, node, showHints);
+        // While the canvas is panned, the cards move with their last pictures: a large graph's
+        // passes then leave the rasterizer to the moving canvas.
+        cardState.pictureMayWait = st.gestures.isPanning();
+        drawNodeCard(paint, context, node, cardState, look);
         ImGui::PopID();
     }
     for (auto it = st.looks.begin(); it != st.looks.end();)

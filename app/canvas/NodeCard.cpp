@@ -307,7 +307,7 @@ void drawNodeCard(const Paint& paint, ViewContext& context, const NodeModel& nod
     const double opacity = node.isActive ? 1.0 : 0.4;
     ui::draw::fillRoundedRect(list, min, max, radius, ink(Color{0.15, 0.15, 0.15, 1}, opacity));
     // Shown at the card's size: the engine may draw a node seen only on small cards reduced.
-    const auto texture = context.textures.texture(node.id, max.x - min.x, max.y - min.y);
+    const auto texture = context.textures.texture(node.id, max.x - min.x, max.y - min.y, state.pictureMayWait);
     if (texture)
         ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max, radius,
                           ink(Color::white(), opacity));

@@ -24,6 +24,8 @@ struct NodeCardState {
     // An effect with inputs and no cable into any of them.
     bool needsSource = false;
     CardHint hint = CardHint::none;
+    // The canvas is being panned: the picture may wait (the engine keeps the node's last one).
+    bool pictureMayWait = false;
 };
 // `showNodeHints`: the "showNodeHints" preference.
 NodeCardState nodeCardState(const ViewContext& context, const NodeModel& node, bool showNodeHints);

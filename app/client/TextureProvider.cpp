@@ -60,8 +60,9 @@ std::shared_ptr<SharedSurface> TextureProvider::surfaceFor(const std::string& id
     return current;
 }
 
-std::optional<TextureProvider::Texture> TextureProvider::texture(const std::string& id, float width, float height) {
-    noteLook(id, width, height);
+std::optional<TextureProvider::Texture> TextureProvider::texture(const std::string& id, float width, float height,
+                                                                 bool mayWait) {
+    noteLook(id, width, height, mayWait);
     if (auto live = texture(surfaceFor(id))) {
         dropStill(id);
         return live;
@@ -81,15 +82,16 @@ void TextureProvider::Look::widen(const Look& other) {
     const bool full = (width == 0 && height == 0) || (other.width == 0 && other.height == 0);
     width = full ? 0 : std::max(width, other.width);
     height = full ? 0 : std::max(height, other.height);
+    waits = waits && other.waits;
 }
 
-void TextureProvider::noteLook(const std::string& id, float width, float height) {
+void TextureProvider::noteLook(const std::string& id, float width, float height, bool mayWait) {
     const void* window = ui::currentGlContext();
     if (!window) return;  // outside a window's frame nothing is shown
     const float scale = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale.x : 1.f;
     const auto pixels = [scale](float points) { return points > 0 ? std::max(1, int(std::ceil(points * scale))) : 0; };
-    Look look{pixels(width), pixels(height)};
-    if (look.width == 0 || look.height == 0) look = {};
+    Look look{pixels(width), pixels(height), mayWait};
+    if (look.width == 0 || look.height == 0) look = {0, 0, mayWait};
     auto [it, fresh] = building_[window].try_emplace(id, look);
     if (!fresh) it->second.widen(look);
 }
@@ -118,13 +120,13 @@ void TextureProvider::frameRendered() {
         }
     const double now = ui::UiClock::now();
     std::erase_if(wholeWanted_, [now](const auto& wanted) { return wanted.second < now; });
-    for (const auto& [id, until] : wholeWanted_) all[id] = Look{};  // at its full size
+    for (const auto& [id, until] : wholeWanted_) all[id] = Look{};  // at its full size, not waiting
     releaseUnshown(all);
     deleteDoomedStills();
     if (told_ && *told_ == all) return;
     std::vector<VeloranEngine::TextureLook> list;
     list.reserve(all.size());
-    for (const auto& [id, look] : all) list.push_back({id, look.width, look.height});
+    for (const auto& [id, look] : all) list.push_back({id, look.width, look.height, look.waits});
     engine_.setShownTextures(list);
     told_ = std::move(all);
 }

@@ -57,8 +57,10 @@ public:
     // (or only a still) asks for a frame MissingRetrySeconds later, so that it shows once the
     // engine shares it.
     // `width` and `height`: the size the picture is drawn at, in points (0: not known, taken as
-    // the picture's full size).
-    std::optional<Texture> texture(const std::string& id, float width = 0, float height = 0);
+    // the picture's full size). `mayWait`: shown on a view in motion (a canvas being panned), the
+    // picture may wait: the engine keeps the node's last picture rather than drawing it for this
+    // look alone, and draws it again once no look at it waits.
+    std::optional<Texture> texture(const std::string& id, float width = 0, float height = 0, bool mayWait = false);
     // The id's surface now, for a caller that keeps showing its last picture after the id stops
     // sharing (or until another id has one); none as for texture().
     // The id counts as shown at its full size.
@@ -97,14 +99,15 @@ private:
     struct Look {
         int width = 0;
         int height = 0;
+        bool waits = false;  // the picture may wait (VeloranEngine::TextureLook)
         bool operator==(const Look&) const = default;
-        // The larger of two looks; a full-size look wins.
+        // The larger of two looks; a full-size look wins, and so does one that does not wait.
         void widen(const Look& other);
     };
     using Looks = std::unordered_map<std::string, Look>;
     std::shared_ptr<SharedSurface> surfaceFor(const std::string& id);
     // Notes that the window whose frame is being built shows the id at the size (points).
-    void noteLook(const std::string& id, float width, float height);
+    void noteLook(const std::string& id, float width, float height, bool mayWait = false);
     // Lets go of the surfaces no open window shows, keeping a still of each picture that was shown.
     void releaseUnshown(const Looks& shown);
     // Copies the surface's picture into a new still texture (a context current); none when it

@@ -528,7 +528,7 @@ void VeloranEngine::unregisterSharedTexture(const std::string& id) { vlr_unregis
 void VeloranEngine::setShownTextures(const std::vector<TextureLook>& looks) {
     std::vector<VLRTextureLook> list;
     list.reserve(looks.size());
-    for (const auto& look : looks) list.push_back({look.id.c_str(), look.width, look.height});
+    for (const auto& look : looks) list.push_back({look.id.c_str(), look.width, look.height, look.waits ? 1 : 0});
     static const VLRTextureLook none{};  // an empty list is not NULL: nothing is shown
     vlr_set_shown_textures(list.empty() ? &none : list.data(), static_cast<int>(list.size()));
 }

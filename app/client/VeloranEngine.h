@@ -306,6 +306,7 @@ public:
         std::string id;
         int width = 0;
         int height = 0;
+        bool waits = false;  // shown only on a view in motion: the engine may keep its last picture
     };
     void setShownTextures(const std::vector<TextureLook>& looks);
     std::shared_ptr<SharedSurface> getSharedTextureSurface(const std::string& id);

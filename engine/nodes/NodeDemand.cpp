@@ -18,23 +18,27 @@ void NodeDemand::setLooks(const std::vector<Look>& looks) {
         // "transformCrop:<id>" and "sourceRaw:<id>" are drawn by the node's own pass.
         const size_t colon = look.id.rfind(':');
         const std::string node = colon == std::string::npos ? look.id : look.id.substr(colon + 1);
-        auto [it, fresh] = byNode.try_emplace(node, Look{node, look.width, look.height});
+        auto [it, fresh] = byNode.try_emplace(node, Look{node, look.width, look.height, look.waits});
         if (fresh) continue;
-        // The larger look; 0 x 0 stands for the full size, which wins.
+        // The larger look; 0 x 0 stands for the full size, which wins. A look that does not wait wins
+        // over one that does.
         Look& kept = it->second;
         const bool full = (kept.width == 0 && kept.height == 0) || (look.width == 0 && look.height == 0);
         kept.width = full ? 0 : std::max(kept.width, look.width);
         kept.height = full ? 0 : std::max(kept.height, look.height);
+        kept.waits = kept.waits && look.waits;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     looks_ = std::move(byNode);
     looksGiven_ = true;
+    ++looksSerial_;
 }
 
 void NodeDemand::clearLooks() {
     std::lock_guard<std::mutex> lock(mutex_);
     looks_.clear();
     looksGiven_ = false;
+    ++looksSerial_;
 }
 
 std::optional<std::unordered_map<std::string, std::pair<int, int>>> NodeDemand::shownSizes() {
@@ -55,14 +59,9 @@ int NodeDemand::reduction(int outputWidth, int outputHeight, int lookWidth, int 
     return divisor;
 }
 
-void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, const std::vector<std::string>& readers,
-                      int outputWidth, int outputHeight) {
-    unneeded_.clear();
-    reduced_.clear();
-    if (!skipping()) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!looksGiven_) return;  // nobody said what is shown: everything is drawn
-
+std::unordered_set<const Connectable*> NodeDemand::neededNodes(const std::vector<std::shared_ptr<Connectable>>& nodes,
+                                                               const std::vector<std::string>& readers,
+                                                               std::unordered_set<const Connectable*>* readFullOut) const {
     std::unordered_map<std::string, Connectable*> byId;
     byId.reserve(nodes.size());
     for (const auto& node : nodes)
@@ -86,7 +85,8 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
         need(it->second);
         readFull.insert(it->second);
     };
-    for (const auto& [id, look] : looks_) needId(id);
+    for (const auto& [id, look] : looks_)
+        if (!look.waits) needId(id);
     for (const auto& id : readers) needFull(id);
     for (const auto& [key, ring] : FeedbackSourceService::getInstance()->assignments)
         if (ring) needFull(ring->id);
@@ -118,6 +118,27 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
                         strand.push_back(cable->end.get());
         }
     }
+
+    if (readFullOut) *readFullOut = std::move(readFull);
+    return needed;
+}
+
+void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, const std::vector<std::string>& readers,
+                      int outputWidth, int outputHeight) {
+    unneeded_.clear();
+    reduced_.clear();
+    withdrawn_.clear();
+    plannedNodes_.clear();
+    plannedReaders_.clear();
+    if (!skipping()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!looksGiven_) return;  // nobody said what is shown: everything is drawn
+    plannedSerial_ = looksSerial_;
+    plannedNodes_.assign(nodes.begin(), nodes.end());
+    plannedReaders_ = readers;
+    std::unordered_set<const Connectable*> readFull;
+    const std::unordered_set<const Connectable*> needed = neededNodes(nodes, readers, &readFull);
+    std::vector<Connectable*> work;
 
     for (const auto& node : nodes)
         if (node && !needed.count(node.get())) unneeded_.emplace(node.get(), node);
@@ -171,7 +192,26 @@ std::pair<int, int> NodeDemand::frameSize(const Connectable& node, int fullWidth
     return {std::max(1, fullWidth / divisor), std::max(1, fullHeight / divisor)};
 }
 
-bool NodeDemand::isNeeded(const Connectable& node) const {
+bool NodeDemand::isNeeded(const Connectable& node) {
+    {
+        // Looks given since the plan: the nodes they no longer need are left out from now on.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!plannedNodes_.empty() && looksSerial_ != plannedSerial_) {
+            plannedSerial_ = looksSerial_;
+            std::vector<std::shared_ptr<Connectable>> nodes;
+            nodes.reserve(plannedNodes_.size());
+            for (const auto& planned : plannedNodes_)
+                if (auto held = planned.lock()) nodes.push_back(std::move(held));
+            // Without looks (cleared) every node is needed again: nothing is withdrawn.
+            const auto neededNow = looksGiven_ ? neededNodes(nodes, plannedReaders_, nullptr)
+                                               : std::unordered_set<const Connectable*>{};
+            withdrawn_.clear();
+            if (looksGiven_)
+                for (const auto& held : nodes)
+                    if (!neededNow.count(held.get())) withdrawn_.emplace(held.get(), held);
+        }
+    }
+    if (auto it = withdrawn_.find(&node); it != withdrawn_.end() && !it->second.expired()) return false;
     if (unneeded_.empty()) return true;
     auto it = unneeded_.find(&node);
     // An expired reference: the planned node was let go and a new one took its address.

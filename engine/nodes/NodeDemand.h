@@ -18,11 +18,19 @@
 // no pass, but a picture it drew reduced is drawn once more at full size in the tick that finds
 // it paused (the picture of that moment, sharp): whoever looks at it whole later finds it so.
 //
+// A look may wait (a card on a canvas being panned): it keeps the node's shared picture, but
+// does not make the node needed by itself; the card shows the node's last picture until the
+// canvas rests and its look no longer waits. Looks that stop or start waiting in the middle of a
+// tick (a large graph's tick may last seconds) take effect at once for the passes still to come:
+// a node the new looks no longer need is skipped from then on; needs that the new looks add wait
+// for the next tick's plan, so that every pass of a tick draws at the size planned for it.
+//
 // Until the front end first says what it shows, every node is drawn, as for clients that never
 // tell.
 //
 // Threads: setLooks and setSkipping from any thread; plan and isNeeded on the engine thread only.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +52,7 @@ public:
         std::string id;
         int width = 0;
         int height = 0;
+        bool waits = false;  // shown on a view in motion: the picture may wait until it rests
     };
     // The pictures the front end shows now, replacing the list it gave last.
     void setLooks(const std::vector<Look>& looks);
@@ -62,9 +71,9 @@ public:
     // draw reduced from an output of the size (in pixels).
     void plan(const std::vector<std::shared_ptr<Connectable>>& nodes, const std::vector<std::string>& readers,
               int outputWidth, int outputHeight);
-    // Whether the node's pass runs this tick: true unless the last plan found the node unneeded
-    // (a node made after the plan is drawn).
-    bool isNeeded(const Connectable& node) const;
+    // Whether the node's pass runs this tick: true unless the last plan found the node unneeded,
+    // or looks given since then no longer need it (a node made after the plan is drawn).
+    bool isNeeded(const Connectable& node);
     // The size the node's pass draws at this tick, from its full size: reduced by the fraction the
     // last plan chose for it, else (and always while the node is paused) the full size.
     std::pair<int, int> frameSize(const Connectable& node, int fullWidth, int fullHeight) const;
@@ -78,10 +87,25 @@ public:
 private:
     NodeDemand() = default;
 
+    // The nodes needed by the looks (those that do not wait), the readers, the feedback rings,
+    // the kinds that carry state and every input of a needed node; `readFull` gets those read
+    // whole. Called with mutex_ held.
+    std::unordered_set<const Connectable*> neededNodes(const std::vector<std::shared_ptr<Connectable>>& nodes,
+                                                       const std::vector<std::string>& readers,
+                                                       std::unordered_set<const Connectable*>* readFull) const;
+
     // The front end's looks by node id (an owner's prefix removed); guarded by mutex_.
     std::mutex mutex_;
     std::unordered_map<std::string, Look> looks_;
     bool looksGiven_ = false;
+    uint64_t looksSerial_ = 0;  // counts the looks given (guarded by mutex_)
+    // What the last plan was made from (engine thread): the looks' serial, the graph's nodes and
+    // the engine's own readers, to find the nodes that looks given since no longer need.
+    uint64_t plannedSerial_ = 0;
+    std::vector<std::weak_ptr<Connectable>> plannedNodes_;
+    std::vector<std::string> plannedReaders_;
+    // Needed by the plan, no longer needed by the looks given since (engine thread).
+    std::unordered_map<const Connectable*, std::weak_ptr<Connectable>> withdrawn_;
     std::atomic<bool> skipping_{true};
     // The nodes the last plan left out (engine thread). The weak reference tells a node that was
     // let go, whose address a new node may have taken, from the node planned for.

@@ -47,7 +47,9 @@ void vlr_set_shown_textures(const VLRTextureLook* looks, int count) {
     std::vector<NodeDemand::Look> list;
     list.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
-        if (looks[i].id) list.push_back({looks[i].id, std::max(looks[i].width, 0), std::max(looks[i].height, 0)});
+        if (looks[i].id)
+            list.push_back(
+                {looks[i].id, std::max(looks[i].width, 0), std::max(looks[i].height, 0), looks[i].waits != 0});
     NodeDemand::getInstance()->setLooks(list);
 }
 

@@ -145,11 +145,14 @@ VLRSharedSurface* vlr_get_shared_texture_whole_surface(const char* id);
 int vlr_get_shared_texture_width(const char* id);
 int vlr_get_shared_texture_height(const char* id);
 
-/* One shared picture on show: its id and the largest size it is shown at, in pixels. */
+/* One shared picture on show: its id and the largest size it is shown at, in pixels; `waits`
+ * non-zero while it is shown only on a view in motion (a canvas being panned), whose picture may
+ * wait: the node keeps its shared picture but is not drawn for that look alone. */
 typedef struct VLRTextureLook {
     const char* id;
     int width;
     int height;
+    int waits;
 } VLRTextureLook;
 /* The shared pictures the caller shows now, replacing the list it gave last. From the next tick
  * the engine draws only the nodes whose pictures are shown, feed a node that is drawn, are read

@@ -246,6 +246,19 @@ TEST_F(TextureProviderTest, TheEngineDrawsOnlyThePicturesTheWindowsShow) {
     EXPECT_GT(serialOf(seen), seenBefore) << "the picture shown stood still";
     EXPECT_EQ(serialOf(unseen), unseenBefore) << "a picture nobody shows was drawn";
 
+    // Shown only on a canvas being panned: the picture stays shared, undrawn, until the canvas rests.
+    bool panning = true;
+    window->draw = [&] { TextureProvider::shared().texture(seen, 144, 81, panning); };
+    frames(0.3);
+    const int64_t waited = serialOf(seen);
+    frames(0.5);
+    EXPECT_GE(waited, 0) << "a picture shown on a moving canvas was let go";
+    EXPECT_EQ(serialOf(seen), waited) << "a picture that may wait was drawn";
+    panning = false;
+    window->frame();
+    EXPECT_TRUE(pumpUntil([&] { return serialOf(seen) > waited; }, 20)) << "the canvas rests and its picture stands still";
+
+    window->draw = [&] { TextureDisplayView{shown}.draw(144, 81); };
     shown = unseen;
     window->frame();
     EXPECT_TRUE(pumpUntil([&] { return serialOf(unseen) > unseenBefore; }, 20))

@@ -1,7 +1,8 @@
 // The engine draws only the pictures someone needs: a graph ticked with its passes skipped where
 // nobody looks shows, in every needed node, the very pixels it shows with every pass drawn; the
 // skipped nodes' passes do not run (their frame serials stand still); and a node shown again is
-// drawn afresh in the next tick. A node shown only on small cards, read only by nodes drawn
+// drawn afresh in the next tick (a look that may wait, a card on a canvas being panned, keeps
+// its picture shared without drawing it). A node shown only on small cards, read only by nodes drawn
 // reduced, draws its picture into a reduced frame: the full picture scaled (a chain seen small
 // shrinks as a whole); read whole below or shown large it stays full, and so does all it reads;
 // paused (or stopped by a pause above it), it is drawn once more at full size, then no more.
@@ -247,8 +248,18 @@ TEST_F(NodeDemandTest, ANodeShownAgainIsDrawnAfreshInTheNextTick) {
     EXPECT_EQ(source->updates.load(), shownCount);
     EXPECT_EQ(countOf(effectId), shownCount);
 
-    // Shown again (as the pad picture of its owner's id, even): a fresh picture in the next tick.
-    NodeDemand::getInstance()->setLooks({{"transformCrop:" + effectId, 120, 68}});
+    // Shown only on a canvas being panned: its picture stays shared, and no pass runs for it.
+    NodeDemand::getInstance()->setLooks({{effectId, 120, 68, true}});
+    for (int i = 0; i < 2; ++i) loop().tick();
+    EXPECT_EQ(effect->frameCounter, passes);
+    EXPECT_EQ(countOf(effectId), shownCount);
+    const auto shown = NodeDemand::getInstance()->shownSizes();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_TRUE(shown->count(effectId));
+
+    // Shown again (as the pad picture of its owner's id, even, beside the waiting card): a fresh
+    // picture in the next tick.
+    NodeDemand::getInstance()->setLooks({{effectId, 120, 68, true}, {"transformCrop:" + effectId, 120, 68}});
     loop().tick();
     EXPECT_GT(effect->frameCounter, passes);
     EXPECT_EQ(source->updates.load(), shownCount + 1);
@@ -274,6 +285,37 @@ std::vector<uint8_t> scaledDown(const std::vector<uint8_t>& rgba, int width, int
                 out[static_cast<size_t>((y * w + x) * 4 + c)] = static_cast<uint8_t>(sum / (factor * factor));
             }
     return out;
+}
+
+// Looks that start waiting in the middle of a tick (a large graph's tick lasts seconds; the canvas
+// is panned meanwhile) leave out the passes still to come in that tick.
+TEST_F(NodeDemandTest, LooksThatWaitFromTheMiddleOfATickLeaveOutItsPassesStillToCome) {
+    const std::string sourceId = addCountingSource();
+    const std::string firstId = addShaderOfType(ShaderTypeHSB), secondId = addShaderOfType(ShaderTypeHSB);
+    ASSERT_TRUE(connect(sourceId, firstId));
+    ASSERT_TRUE(connect(firstId, secondId));
+    auto source = std::dynamic_pointer_cast<CountingSource>(nodeFor(sourceId));
+    auto first = nodeFor(firstId), second = nodeFor(secondId);
+    ASSERT_TRUE(source && first && second);
+
+    NodeDemand::getInstance()->setLooks({{secondId, 120, 68}});
+    loop().tick();
+    const uint64_t firstPasses = first->frameCounter, secondPasses = second->frameCounter;
+    ASSERT_GT(secondPasses, 0u);
+
+    // The source is drawn first; the canvas starts moving right after it.
+    source->onUpdate = [&] { NodeDemand::getInstance()->setLooks({{secondId, 120, 68, true}}); };
+    const int updates = source->updates.load();
+    loop().tick();
+    source->onUpdate = nullptr;
+    EXPECT_EQ(source->updates.load(), updates + 1);
+    EXPECT_EQ(first->frameCounter, firstPasses) << "a pass the moving canvas no longer needs was drawn";
+    EXPECT_EQ(second->frameCounter, secondPasses) << "a pass the moving canvas no longer needs was drawn";
+
+    // At rest again: drawn from the next tick.
+    NodeDemand::getInstance()->setLooks({{secondId, 120, 68}});
+    loop().tick();
+    EXPECT_GT(second->frameCounter, secondPasses);
 }
 
 // A graph of a source, a patterned Isofractal node and an HSB node below it, at an output large

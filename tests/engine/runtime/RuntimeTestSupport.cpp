@@ -26,6 +26,7 @@ void CountingSource::update() {
     outputFbo->begin();
     ofClear(static_cast<float>(count & 255), static_cast<float>((count >> 8) & 255), 128.f, 255.f);
     outputFbo->end();
+    if (onUpdate) onUpdate();
 }
 
 int decodeCount(const std::array<uint8_t, 4>& rgba) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ public:
     void setup() override;
     void update() override;
     std::atomic<int> updates{0};
+    std::function<void()> onUpdate;  // called after each picture, on the engine thread
 };
 
 // The count a picture of CountingSource encodes; -1 when the pixel is not such a picture.
