@@ -346,11 +346,11 @@ std::vector<std::function<void()>>& renderedHooks() {
 void UiWindow::addRenderedHook(std::function<void()> hook) { renderedHooks().push_back(std::move(hook)); }
 
 void UiWindow::frame() {
-    // This frame is built while the rasterizer still draws the one before, which is shown (once
-    // drawn, waited for outside the driver's turn) before this one is drawn. When the control
-    // table is due to be copied, the frame before is shown first: the copy is of the frames on
-    // screen, taken before this one changes the table.
-    const bool buildFirst = !UiApp::shared().tableDue_;
+    // A frame before still in flight: this one is built while the rasterizer still draws it, and
+    // it is shown (once drawn, waited for outside the driver's turn) before this one is drawn.
+    // When the control table is due to be copied, the frame before is shown first: the copy is of
+    // the frames on screen, taken before this one changes the table.
+    const bool buildFirst = rendering() && !UiApp::shared().tableDue_;
     if (!buildFirst) drawn(true);
     // The engine hands the turn over at its next pass or queued task.
     std::optional<ofkit::GlTurn> turn;
