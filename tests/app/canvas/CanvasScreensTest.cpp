@@ -314,11 +314,13 @@ TEST(CanvasScreensTest, SurfacesLiveOnlyWhileACardOrAWindowShowsTheirNode) {
     ASSERT_TRUE(canvas.framesUntil([&] { return surfaces() == 0; }));
     auto output = ui::UiWindow::create({"surfaces-output", "Output", 320, 180});
     ASSERT_TRUE(output);
+    ui::UiApp::shared().add(output);  // as the stage's windows are: an open window of the program
     output->draw = [&] { TextureDisplayView{kaleido}.draw(320, 180); };
     EXPECT_TRUE(canvas.framesUntil([&] {
         output->frame();
         return surfaces() == 1 && live(kaleido);
     })) << surfaces() << " surfaces";
+    ui::UiApp::shared().remove(output);
     output.reset();
     EXPECT_TRUE(canvas.framesUntil([&] {
         const auto now = ofkit::liveTextures();
