@@ -7,20 +7,29 @@
 //   BM_PanCanvas/nodes:N  starts the program (build/app/veloran, fresh home, LP_NUM_THREADS=2),
 //                         opens a workspace of N nodes (a source and rows of twelve effects, the
 //                         whole one chain) with File > Open, waits for its first row of cards, then
-//                         each iteration pans the canvas with the right button, PanWays times across and back.
-//                         Time: the main window's frame (seconds per frame drawn, counted from the
-//                         control table's frame counter and its write times). Counter: fps.
+//                         each iteration pans the canvas with the right button, PanWays times across and back
+//                         (an odd number of ways: a pan ending where it began is a click).
+//                         Time: the main window's frame while the pan goes on (seconds per frame
+//                         drawn, counted from the control table's frame counter and its write
+//                         times, the table written every quarter of a second: only tables written
+//                         after the pan's first second and before its end count, so neither the
+//                         rest before it nor the canvas drawn afresh after it is in the figure).
+//                         Counter: fps. The pan's steps come every fiftieth of a second: a frame
+//                         for each is 50 fps at most.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/support/ControlDump.h"
 #include "tests/support/LargeWorkspace.h"
@@ -31,8 +40,9 @@ using namespace veloran::test;
 
 namespace {
 
-// Ways across the canvas and back in each iteration: a second each at least.
-constexpr int PanWays = 8;
+// Ways across the canvas and back in each iteration: a second each at least. An odd number: a
+// right-button pan that ends where it began is a click, which opens the canvas's menu.
+constexpr int PanWays = 9;
 
 // The main window's frames as the table last counted them, and when that table was written.
 struct FrameCount {
@@ -78,7 +88,9 @@ void BM_PanCanvas(benchmark::State& state) {
     const std::string name = "show" + std::to_string(nodes) + ".json";
     if (!large_workspace::write(home / name, nodes)) return state.SkipWithError("the workspace could not be made");
 
-    ProgramDriver program({.folder = root / "program", .home = home, .environment = {{"LP_NUM_THREADS", "2"}}});
+    ProgramDriver program({.folder = root / "program",
+                           .home = home,
+                           .environment = {{"LP_NUM_THREADS", "2"}, {"VLR_UI_DUMP_INTERVAL", "0.25"}}});
     if (!program.start() || !program.waitFor("canvas", 90)) return state.SkipWithError("the program did not start");
     if (!program.click("menu-File") || !program.click("menu-Open...") || !program.click("fileDialog.entry." + name) ||
         !program.click("fileDialog.confirm") ||
@@ -91,14 +103,30 @@ void BM_PanCanvas(benchmark::State& state) {
 
     uint64_t frames = 0;
     double seconds = 0;
+    const auto wallClock = [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
     for (auto _ : state) {
         program.settle();
-        const auto first = mainFrames(program.dumpFile());
-        const bool panned = program.pan(canvas->window, {middle.x - reach, middle.y}, {middle.x + reach, middle.y}, PanWays);
-        program.settle();
-        const auto last = mainFrames(program.dumpFile());
+        // The pan on a thread of its own; the tables written while it goes on are read here.
+        std::atomic<bool> done{false};
+        bool panned = false;
+        const double started = wallClock();
+        std::thread pan([&] {
+            panned = program.pan(canvas->window, {middle.x - reach, middle.y}, {middle.x + reach, middle.y}, PanWays);
+            done = true;
+        });
+        std::optional<FrameCount> first, last;
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const auto now = mainFrames(program.dumpFile());
+            if (!now || now->seconds < started + 1 || done) continue;
+            if (!first) first = now;
+            last = now;
+        }
+        pan.join();
         if (!panned) return state.SkipWithError("the pan did not reach the program");
-        if (!first || !last || last->frames <= first->frames)
+        if (!first || !last || last->frames <= first->frames || last->seconds <= first->seconds)
             return state.SkipWithError("no frames counted while panning");
         frames += last->frames - first->frames;
         seconds += last->seconds - first->seconds;

@@ -72,6 +72,9 @@ struct CanvasView::State {
     bool menuShown = false;  // in the last frame
     ImVec2 menuAt;
     std::optional<SwapPopover> swap;
+    // Pans begun: each draws its canvas afresh in its first frame.
+    uint64_t pans = 0;
+    bool panned = false;  // in the last frame
 };
 
 CanvasView::CanvasView() : state_(std::make_unique<State>()) {}
@@ -366,10 +369,19 @@ void CanvasView::draw(ui::Rect area, ViewContext& context) {
     const ImVec2 min(area.x, area.y), max(area.maxX(), area.maxY());
     const Paint paint{list, min, &colors, context.theme.colorScheme()};
     list->PushClipRect(min, max, true);
+    // While it is panned, the canvas moves as a picture of itself: only what comes into view, and
+    // the cards at its edges, are drawn afresh (a zoomed-out large graph would be drawn whole in
+    // every frame otherwise). What changes in the middle of a pan shows when it rests.
+    const bool panning = state_->gestures.isPanning();
+    if (panning && !state_->panned) ++state_->pans;
+    state_->panned = panning;
+    if (panning) ui::draw::beginLayer(list, min, max, panLayer(area, offset, scale, context));
     list->AddRectFilled(min, max, ink(colors.background));
-    drawGrid(paint, gridLayout(*canvas.canvasOffset, *canvas.canvasScale, area.w, area.h), ImVec2(area.w, area.h));
+    // The grid stands where the cards do.
+    drawGrid(paint, gridLayout(offset, scale, area.w, area.h), ImVec2(area.w, area.h));
     drawCableLayer(paint, context);
     drawCards(paint, area, offset, scale, context);
+    if (panning) ui::draw::endLayer(list);
     drawGestureOverlay(paint, offset, scale, context);
     drawDropTarget(paint, area, context);
     list->PopClipRect();
@@ -379,6 +391,55 @@ void CanvasView::draw(ui::Rect area, ViewContext& context) {
     drawSwapPopover(context);
     drawMenu(context);
     drawImageChooser(context.canvas);
+}
+
+ui::draw::Layer CanvasView::panLayer(ui::Rect area, EditorPoint offset, double scale, ViewContext& context) const {
+    const State& st = *state_;
+    ui::draw::Layer layer;
+    layer.id = reinterpret_cast<uintptr_t>(this);
+    layer.origin = ImVec2(float(offset.x), float(offset.y));
+    // Everything the canvas shows apart from where: any change draws it afresh.
+    uint64_t content = 1469598103934665603ull;
+    const auto mix = [&content](uint64_t value) { content = (content ^ value) * 1099511628211ull; };
+    const uint64_t inputs[] = {st.pans,
+                               context.graph.nodes.revision(),
+                               context.graph.connections.revision(),
+                               context.graph.selectedNodeIds.revision(),
+                               context.graph.selectedConnectionId.revision(),
+                               context.canvas.dragConnection.revision(),
+                               context.canvas.dragSnapPinKey.revision(),
+                               context.canvas.dragValidPinKeys.revision(),
+                               context.canvas.dropHoverNodeId.revision(),
+                               context.canvas.dropHoverCableId.revision(),
+                               context.canvas.dropCableInsertionPoint.revision(),
+                               context.browsers.swapTargetNodeId.revision(),
+                               context.panels.isAudioActive.revision(),
+                               context.theme.revision(),
+                               uint64_t(context.theme.colorScheme()),
+                               std::hash<double>{}(scale),
+                               std::hash<float>{}(st.selectionFade.value())};
+    for (const uint64_t input : inputs) mix(input);
+    layer.content = content;
+    // The cards across its edges are drawn whole in each frame (their pictures and pins live on
+    // as they come into view), with their shadows and pins: a band along each edge as deep as the
+    // cards across it reach in.
+    const double margin = 16 * scale + 4;
+    double left = 0, right = 0, top = 0, bottom = 0;
+    for (const NodeModel& node : *context.graph.nodes) {
+        const Box card = nodeRect(node, offset, scale);
+        const double x0 = card.x - margin, y0 = card.y - margin, x1 = card.maxX() + margin, y1 = card.maxY() + margin;
+        if (x1 <= 0 || y1 <= 0 || x0 >= area.w || y0 >= area.h) continue;
+        if (x0 < 0) left = std::max(left, x1);
+        if (x1 > area.w) right = std::max(right, area.w - x0);
+        if (y0 < 0) top = std::max(top, y1);
+        if (y1 > area.h) bottom = std::max(bottom, area.h - y0);
+    }
+    const float x0 = area.x, y0 = area.y, x1 = area.maxX(), y1 = area.maxY();
+    if (left > 0) layer.fresh.emplace_back(x0, y0, x0 + float(left), y1);
+    if (right > 0) layer.fresh.emplace_back(x1 - float(right), y0, x1, y1);
+    if (top > 0) layer.fresh.emplace_back(x0, y0, x1, y0 + float(top));
+    if (bottom > 0) layer.fresh.emplace_back(x0, y1 - float(bottom), x1, y1);
+    return layer;
 }
 
 void CanvasView::drawCableLayer(const Paint& paint, ViewContext& context) {

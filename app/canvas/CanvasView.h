@@ -6,7 +6,8 @@
 // generators) above the swap button of the card whose kind is to be swapped (the model's
 // swapTargetNodeId, while no add/swap browser shows), and the right-click menu over everything. Every frame
 // it first reports where each pin is, then takes the mouse (no press over the action bar, the
-// toast or anything else drawn over it, nor while the add/swap browser shows), then draws.
+// toast or anything else drawn over it, nor while the add/swap browser shows), then draws. While
+// it is panned, its grid, cables and cards move as one picture (ui::draw::Layer).
 //
 // Control table: the cards as "node-<name>" (text: the name; selected), their buttons
 // "node-play-<id>", "node-swap-<id>", "node-delete-<id>", pins "pin-<id>-in-<slot>" and
@@ -30,6 +31,9 @@ struct Paint;
 }
 namespace ui {
 class FileDialog;
+namespace draw {
+struct Layer;
+}
 }
 class EditorCanvas;
 class NodeInlineBrowserView;
@@ -57,6 +61,8 @@ private:
     void takeInput(ui::Rect area, ViewContext& context);
     // The layers, back to front. The cards, the overlay and the hints stand at the view's offset
     // and scale of before the frame's input.
+    // The canvas drawn as a picture that moves while it is panned.
+    ui::draw::Layer panLayer(ui::Rect area, CanvasPoint offset, double scale, ViewContext& context) const;
     void drawCableLayer(const canvas::Paint& paint, ViewContext& context);
     void drawCards(const canvas::Paint& paint, ui::Rect area, CanvasPoint offset, double scale, ViewContext& context);
     void drawGestureOverlay(const canvas::Paint& paint, CanvasPoint offset, double scale, ViewContext& context);

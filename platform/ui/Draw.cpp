@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <utility>
 
 #include "platform/ui/Context.h"
 #include "platform/ui/Controls.h"
@@ -142,6 +143,12 @@ void dotGrid(ImDrawList* list, ImVec2 min, ImVec2 max, ImVec2 dot, float cell, f
     list->PrimRectUV(min, max, (min - dot) * (1.f / cell), (max - dot) * (1.f / cell), color);
     list->AddCallback(&Renderer::plainDrawing, nullptr);
 }
+
+void beginLayer(ImDrawList* list, ImVec2 min, ImVec2 max, Layer layer) {
+    Renderer::beginLayer(list, min, max, std::move(layer));
+}
+
+void endLayer(ImDrawList* list) { Renderer::endLayer(list); }
 
 int circleSegments(float radius, int segments) { return radius < 2.f ? 0 : segments; }
 

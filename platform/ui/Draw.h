@@ -5,6 +5,7 @@
 // (a pressed control's look). Colours are ImU32 as Dear ImGui packs them. Include only in .cpp files.
 #include <imgui.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,23 @@ void dashedPolyline(ImDrawList* list, const std::vector<ImVec2>& points, bool cl
                     float off);
 // The points of a cubic Bézier, evenly sampled (segments + 1 points).
 std::vector<ImVec2> bezierPoints(ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, int segments);
+
+// A layer: what is drawn between beginLayer and endLayer over the rectangle (points), its first
+// drawing an opaque cover of it, is drawn into a picture of its own, and the picture into the
+// window (nothing of it lands outside the rectangle). From one frame to the next with the
+// same `content` (anything the drawing shows, apart from where), its drawing moved by whole pixels
+// (`origin`: any point that moves with it, in points), the picture is moved rather than drawn
+// again: only what comes into view and the `fresh` rectangles (points; what may change while it
+// moves) are drawn afresh. Any other frame draws it whole. The picture is kept only while a layer
+// of that `id` is drawn in every frame of the window (a canvas while it is panned).
+struct Layer {
+    uint64_t id = 0;
+    uint64_t content = 0;
+    ImVec2 origin;
+    std::vector<ImVec4> fresh;  // min x, min y, max x, max y
+};
+void beginLayer(ImDrawList* list, ImVec2 min, ImVec2 max, Layer layer);
+void endLayer(ImDrawList* list);
 
 // Everything drawn between begin and end is shown at the opacity and scaled about the point.
 class Group {

@@ -3,9 +3,16 @@
 // reach the frame buffer as they are (no sRGB conversion), so a fill shows its token's value
 // exactly. The font atlas's texture lives in the shared object group and is uploaded again when
 // the atlas was rebuilt.
+#include <memory>
+
 struct ImDrawData;
 struct ImDrawList;
 struct ImDrawCmd;
+struct ImVec2;
+
+namespace ui::draw {
+struct Layer;
+}
 
 namespace ui {
 
@@ -29,9 +36,27 @@ public:
     static void dotGrid(const ImDrawList*, const ImDrawCmd*);
     static void plainDrawing(const ImDrawList*, const ImDrawCmd*);
 
+    // The commands from here to the next endLayer of the list draw a layer (ui::draw::beginLayer).
+    static void beginLayer(ImDrawList* list, const ImVec2& min, const ImVec2& max, draw::Layer layer);
+    static void endLayer(ImDrawList* list);
+    // The layers' pictures this renderer keeps (each two frame buffers while it is moved).
+    int keptLayers() const;
+
 private:
-    unsigned program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0;
+    struct Target;
+    struct Layers;
+    void setProjection(float l, float r, float t, float b);
+    // Draws the list's commands [first, last) into the target; with `only` (pixels of the target,
+    // top-down) just the triangles that reach into it, clipped to it.
+    void drawCommands(const ImDrawList* list, int first, int last, const Target& target, const int* only,
+                      unsigned& sinceFlush);
+    // Draws the layer whose commands are [first, last) of the list; false when it is drawn as the
+    // rest of the list.
+    bool drawLayer(const ImDrawList* list, int first, int last, const Target& window, unsigned& sinceFlush);
+
+    unsigned program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0, cullEbo_ = 0;
     int projection_ = -1, texture_ = -1;
+    std::unique_ptr<Layers> layers_;
 };
 
 }  // namespace ui

@@ -490,6 +490,8 @@ std::vector<unsigned char> UiWindow::readPixels(int* width, int* height) {
     return flipped;
 }
 
+int UiWindow::keptLayers() const { return renderer_ ? renderer_->keptLayers() : 0; }
+
 bool UiWindow::screenshot(const std::string& path) {
     int width = 0, height = 0;
     const std::vector<unsigned char> pixels = readPixels(&width, &height);

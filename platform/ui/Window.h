@@ -109,6 +109,8 @@ public:
     std::vector<unsigned char> readPixels(int* width, int* height);
     // Writes the last frame as a PNG file. False when it cannot.
     bool screenshot(const std::string& path);
+    // The layers' pictures kept for the next frame (ui::draw::Layer).
+    int keptLayers() const;
     bool visible() const;
     void show();
     void hide();
