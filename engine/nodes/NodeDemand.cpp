@@ -127,6 +127,7 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
                       int outputWidth, int outputHeight) {
     unneeded_.clear();
     reduced_.clear();
+    kept_.clear();
     withdrawn_.clear();
     plannedNodes_.clear();
     plannedReaders_.clear();
@@ -179,9 +180,37 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
     for (const auto& node : nodes) {
         if (!node) continue;
         auto it = divisors.find(node.get());
-        if (it != divisors.end() && it->second > 1 && it->second != Unasked)
+        if (it == divisors.end()) continue;
+        if (it->second > 1 && it->second != Unasked) {
             reduced_.emplace(node.get(), Reduced{node, it->second});
+            continue;
+        }
+        // Drawn whole: a node seen only small and read only by the walk below it keeps a reduced
+        // copy of its picture in place of its frame.
+        auto look = looks_.find(node->id());
+        if (it->second != 1 || look == looks_.end() || readFull.count(node.get()) || !lendsFrame(*node)) continue;
+        const int kept = reduction(outputWidth, outputHeight, look->second.width, look->second.height);
+        if (kept > 1) kept_.emplace(node.get(), Reduced{node, kept});
     }
+}
+
+bool NodeDemand::lendsFrame(Connectable& node) {
+    if (node.connectableType() != ConnectableType_Shader || !node.active.load(std::memory_order_relaxed) ||
+        node.carriesState())
+        return false;
+    // Every reader is a node below it on a slot-0 cable, drawn by its walk from the frame it is given.
+    for (const auto& [slot, cables] : node.outputs)
+        for (const auto& cable : cables)
+            if (!cable || !cable->end || cable->outputSlot != 0 || cable->inputSlot != 0 ||
+                cable->end->connectableType() != ConnectableType_Shader)
+                return false;
+    return true;
+}
+
+int NodeDemand::keptDivisor(const Connectable& node) const {
+    if (!node.active.load(std::memory_order_relaxed)) return 1;
+    auto it = kept_.find(&node);
+    return it == kept_.end() || it->second.node.expired() ? 1 : it->second.divisor;
 }
 
 std::pair<int, int> NodeDemand::frameSize(const Connectable& node, int fullWidth, int fullHeight) const {

@@ -14,7 +14,17 @@
 // at any size (mayDrawReduced) shrink; a node read whole (a recording, the browser previews'
 // input, a feedback ring, a strand), shown large, keeping state or paused draws at full size, and
 // so does everything it reads. A node needed at full size again is drawn at full size in that
-// tick, before anything reads it. A paused node, and one below a paused node, draws
+// tick, before anything reads it.
+//
+// A needed node drawn at full size that nothing reads whole after its walk (seen only on small
+// cards, read only by the nodes below it on slot-0 cables, which its walk draws; not paused, read
+// whole or carrying state) keeps no full-size frame between ticks: its pass draws into a frame
+// lent from the scratch frames for the walk, it keeps a copy scaled down to its largest look (as
+// the picture shared for small cards is), and the lent frame goes back to the pool once the last
+// node below it has drawn from it. It then holds a reduced picture like a node drawn reduced, and
+// is pulled back to full size the same way when anything needs it whole.
+//
+// A paused node, and one below a paused node, draws
 // no pass, but a picture it drew reduced is drawn once more at full size in the tick that finds
 // it paused (the picture of that moment, sharp): whoever looks at it whole later finds it so.
 //
@@ -77,6 +87,10 @@ public:
     // The size the node's pass draws at this tick, from its full size: reduced by the fraction the
     // last plan chose for it, else (and always while the node is paused) the full size.
     std::pair<int, int> frameSize(const Connectable& node, int fullWidth, int fullHeight) const;
+    // The power of two a node drawn at full size this tick divides the output size by for the copy
+    // it keeps once its walk is done, drawing into a lent frame; 1 for a node that keeps its frame
+    // as it drew it (reduced, or whole for a reader after its walk).
+    int keptDivisor(const Connectable& node) const;
     // The power of two the output size is divided by for a node shown at most at the look's size
     // (1: full size).
     static int reduction(int outputWidth, int outputHeight, int lookWidth, int lookHeight);
@@ -93,6 +107,10 @@ private:
     std::unordered_set<const Connectable*> neededNodes(const std::vector<std::shared_ptr<Connectable>>& nodes,
                                                        const std::vector<std::string>& readers,
                                                        std::unordered_set<const Connectable*>* readFull) const;
+
+    // Whether a node drawn whole may draw into a lent frame: a shader, not paused nor carrying
+    // state, whose every reader is a shader below it on a slot-0 cable.
+    static bool lendsFrame(Connectable& node);
 
     // The front end's looks by node id (an owner's prefix removed); guarded by mutex_.
     std::mutex mutex_;
@@ -116,4 +134,6 @@ private:
         int divisor = 1;
     };
     std::unordered_map<const Connectable*, Reduced> reduced_;
+    // The nodes of the last plan that draw into a lent frame and keep a reduced copy (keptDivisor).
+    std::unordered_map<const Connectable*, Reduced> kept_;
 };

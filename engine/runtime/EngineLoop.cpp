@@ -48,6 +48,7 @@
 #include "engine/workspace/ConfigService.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/kit/ofLog.h"
+#include "platform/kit/ofShader.h"
 #include "platform/kit/ofTexture.h"
 #include "platform/kit/ofUtils.h"
 
@@ -214,6 +215,9 @@ bool EngineLoop::prepareContext() {
 
 bool EngineLoop::prepareEngine() {
     ofDisableArbTex();
+    // Nodes of one kind (and the previews of it) share the kind's program: the driver compiles and
+    // keeps one program a kind instead of one a node.
+    ofShader::sharePrograms(ofShader::ProgramSharing::whileHeld);
 
     if (!servicesReady) {
         if (!prepareServices()) return false;

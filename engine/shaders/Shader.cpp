@@ -22,9 +22,11 @@
 #include "engine/shaders/settings/ShaderSettings.h"
 #include "engine/tilebrowser/UiLayoutState.h"
 #include "platform/kit/GlTurn.h"
+#include "platform/kit/ofGLRenderer.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofLog.h"
+#include "platform/surface/SharedSurface.h"
 
 int nodeColorIndex(const std::string& settingsName) {
     int32_t sum = 0;
@@ -363,9 +365,67 @@ bool Shader::drawPass(const std::shared_ptr<ofFbo>& given, bool whole) {
     return true;
 }
 
-void Shader::traverseFrame(const std::shared_ptr<ofFbo>& frame) { traverse(frame, false); }
+void Shader::traverseFrame(const std::shared_ptr<ofFbo>& frame) { traverse(frame, false, nullptr); }
 
-void Shader::traverse(const std::shared_ptr<ofFbo>& given, bool paused) {
+bool Shader::borrowOutput() {
+    auto* layout = LayoutStateService::getInstance();
+    auto lent = ScratchFrames::shared().take(static_cast<int>(layout->outputWidth()), static_cast<int>(layout->outputHeight()));
+    if (!drawableFrame(lent)) return false;
+    ownOutput = std::exchange(output, std::move(lent));
+    return true;
+}
+
+void Shader::keepReducedCopy(int divisor) {
+    const int fullWidth = static_cast<int>(output->getWidth());
+    const int fullHeight = static_cast<int>(output->getHeight());
+    const int width = std::max(1, fullWidth / divisor), height = std::max(1, fullHeight / divisor);
+    if (!ownOutput->isAllocated() || static_cast<int>(ownOutput->getWidth()) != width ||
+        static_cast<int>(ownOutput->getHeight()) != height)
+        ownOutput->allocate(width, height, GL_RGBA);
+    if (!drawableFrame(ownOutput)) return;
+    ofkit::flush();  // the pass's pending drawing reaches the lent frame first
+    // Scaled as the shared-texture registry scales a whole picture for small cards, so the cards
+    // show the same pixels whichever frame they are copied from.
+    surface::FramebufferBindingsGuard keep;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, output->getIdDrawBuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ownOutput->getId());
+    glBlitFramebuffer(0, 0, fullWidth, fullHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+}
+
+void Shader::returnLoan() {
+    if (!ownOutput) return;
+    output = std::move(ownOutput);
+    ownOutput.reset();
+    auto* layout = LayoutStateService::getInstance();
+    outputReduced = output->isAllocated() && (static_cast<int>(output->getWidth()) != static_cast<int>(layout->outputWidth()) ||
+                                              static_cast<int>(output->getHeight()) != static_cast<int>(layout->outputHeight()));
+}
+
+namespace {
+// Hands the frame a walk was given back to the node that lent it, once the walk's pass is done
+// with it (or the walk ends without a pass).
+class LoanReturn {
+public:
+    LoanReturn(std::shared_ptr<ofFbo>& given, Shader* lender, void (Shader::*giveBack)())
+        : given(given), lender(lender), giveBack(giveBack) {}
+    ~LoanReturn() { done(); }
+    LoanReturn(const LoanReturn&) = delete;
+    LoanReturn& operator=(const LoanReturn&) = delete;
+    void done() {
+        given.reset();
+        if (lender) (lender->*giveBack)();
+        lender = nullptr;
+    }
+
+private:
+    std::shared_ptr<ofFbo>& given;
+    Shader* lender;
+    void (Shader::*giveBack)();
+};
+}  // namespace
+
+void Shader::traverse(std::shared_ptr<ofFbo> given, bool paused, Shader* lender) {
+    LoanReturn loan(given, lender, &Shader::returnLoan);
     // A stopping engine leaves the rest of its frame undrawn.
     if (engineStopping()) return;
     // A paused node draws no pass, nor does any node below it: they keep their last pictures. The
@@ -387,17 +447,28 @@ void Shader::traverse(const std::shared_ptr<ofFbo>& given, bool paused) {
     // The output may not be made yet: the pass makes it.
     if (!drawableFrame(given)) return;
     const bool drawn = !paused || outputReduced;
-    if (drawn && !drawPass(given, paused)) return;
-    for (const auto& [slot, list] : outputs) {
-        const auto cables = list;
-        for (const auto& connection : cables) {
-            if (!connection || connection->inputSlot != 0 || connection->outputSlot != 0) continue;
-            auto child = std::dynamic_pointer_cast<Shader>(connection->end);
-            if (!child) continue;
-            child->sourceInactive = sourceInactive;
-            child->traverse(output, paused);
-        }
+    // Seen only small and read only by the walk below: drawn whole into a lent frame, of which the
+    // node keeps a reduced copy.
+    const int kept = drawn && !paused ? NodeDemand::getInstance()->keptDivisor(*this) : 1;
+    const bool lent = kept > 1 && borrowOutput();
+    if (drawn && !drawPass(given, paused || lent)) {
+        returnLoan();
+        return;
     }
+    loan.done();  // this pass no longer reads the frame it was given
+    if (lent) keepReducedCopy(kept);
+    std::vector<std::shared_ptr<Shader>> children;
+    for (const auto& [slot, list] : outputs)
+        for (const auto& connection : list)
+            if (connection && connection->inputSlot == 0 && connection->outputSlot == 0)
+                if (auto child = std::dynamic_pointer_cast<Shader>(connection->end)) children.push_back(std::move(child));
+    for (size_t i = 0; i < children.size(); ++i) {
+        children[i]->sourceInactive = sourceInactive;
+        // The last node below takes the lent frame back to the pool as soon as its pass is done.
+        const bool last = i + 1 == children.size();
+        children[i]->traverse(output, paused, lent && last ? this : nullptr);
+    }
+    returnLoan();
     if (!paused && feedbackDestination && feedbackDestination->isAssigned() && feedbackDestination->recording)
         feedbackDestination->pushFrame(output);
     if (drawn) ++frameCounter;

@@ -143,10 +143,21 @@ private:
     void catchUpInputs();
     // Whether the output holds a reduced picture smaller than this tick's planned size.
     bool behindPlan();
-    // traverseFrame's walk; `paused` below a paused node.
-    void traverse(const std::shared_ptr<ofFbo>& frame, bool paused);
+    // traverseFrame's walk; `paused` below a paused node. `lender`, when set, lent `frame` for
+    // this walk and takes it back once this node's pass no longer reads it.
+    void traverse(std::shared_ptr<ofFbo> frame, bool paused, Shader* lender);
+    // A node that keeps only a reduced copy of its picture (NodeDemand::keptDivisor): its pass
+    // draws into a full-size frame lent from the scratch frames (false when none could be had).
+    bool borrowOutput();
+    // Copies the picture drawn into the lent frame, scaled down by the divisor, into the node's own
+    // frame (made or resized to that size).
+    void keepReducedCopy(int divisor);
+    // Gives the lent frame back (once the nodes below have drawn from it): the output is the
+    // node's own frame again, which holds the reduced copy.
+    void returnLoan();
 
     bool outputReduced = false;  // the output was last sized below the output size
+    std::shared_ptr<ofFbo> ownOutput;  // the node's own frame while `output` is a lent one
     lifecycle::Tracker tracker{"Shader"};
 };
 

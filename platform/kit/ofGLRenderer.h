@@ -23,6 +23,7 @@
 #include "platform/kit/ofGLUtils.h"
 
 struct GLFWwindow;
+class ofShader;
 
 namespace ofkit {
 
@@ -74,6 +75,7 @@ struct RenderState {
 
     // Program of the ofShader between begin() and end(), 0 for the default program.
     GLuint activeProgram = 0;
+    const ofShader* activeShader = nullptr;  // that ofShader
     GLint activeMvpLocation = -1;
 
     // Per-context GL objects. Draws without a program of their own use one of the kit's two default

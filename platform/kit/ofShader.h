@@ -39,12 +39,20 @@ public:
     // (position and texcoord in, `coord` out); a missing ".frag" file fails.
     bool load(const std::string& pathStem);
     bool load(const std::string& vertexPath, const std::string& fragmentPath);
-    // Off by default. While on, load() keeps every program it links and hands it out again for
-    // the same pair of files instead of reading and compiling them again: the shaders then share
-    // that program's uniform values. Turning it off lets each kept program go with its last
-    // holder. For processes that make and drop many nodes of few kinds (the fuzzers); the program
-    // itself never turns it on.
-    static void shareProgramsOfSameSource(bool on);
+    // How load() shares programs. Off (the default), every load compiles a program of its own.
+    // Otherwise a load in a context that holds a program linked from the same pair of files takes
+    // that program instead of reading and compiling the files again: `whileHeld` keeps a program
+    // only while a shader holds it (the engine: nodes of one kind share one), `kept` keeps every
+    // program it links until sharing is turned off (processes that make and drop many nodes of few
+    // kinds: the fuzzers). Each shader still sees only the uniform values it set: when another
+    // holder of its program draws or sets a value, the program's values are first put back to the
+    // link's for what that holder never set, and to the holder's own for what it set.
+    // Turning sharing off lets each kept program go with its last holder.
+    enum class ProgramSharing { off, whileHeld, kept };
+    static void sharePrograms(ProgramSharing sharing);
+    static void shareProgramsOfSameSource(bool on) { sharePrograms(on ? ProgramSharing::kept : ProgramSharing::off); }
+    // A program shared by the shaders of one context loaded from the same files (ofShader.cpp).
+    struct SharedProgram;
 
     // Compiles one stage (GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER) into the program
     // under construction. Calling it on a linked program starts a new program.
@@ -93,8 +101,28 @@ private:
 
     bool linkShared(const std::string& key);
 
+    // A uniform's value as a setter gave it: `count` elements of 1 to 4 floats or ints, or of 4x4
+    // matrices (16 floats).
+    struct UniformValue {
+        enum class Kind : unsigned char { floats, ints, matrices } kind = Kind::floats;
+        int components = 1;
+        int count = 1;
+        std::vector<float> floats;
+        std::vector<GLint> ints;
+    };
+    static UniformValue floatValue(int components, int count, const float* values);
+    static UniformValue intValue(int components, int count, const GLint* values);
+    static void applyUniform(GLint location, const UniformValue& value);
+    // Sets the value at the location (the program in use) and, in a shared program, notes it.
+    void store(GLint location, const UniformValue& value) const;
+    void setValue(const std::string& name, const UniformValue& value) const;
+    // Makes a shared program (in use) hold this shader's values; nothing when it already does.
+    void claim() const;
+
     GLuint program_ = 0;
-    std::shared_ptr<const GLuint> shared_;  // set when program_ is shared: its last holder deletes it
+    std::shared_ptr<SharedProgram> shared_;  // set when program_ is shared: its last holder deletes it
+    mutable std::unordered_map<GLint, UniformValue> values_;  // what this shader set, while shared
+    mutable const ofShader* outerShader_ = nullptr;          // the shader begun around this one
     GLuint stages_[3] = {0, 0, 0};  // vertex, fragment, geometry objects until link
     bool loaded_ = false;
     mutable std::unordered_map<std::string, GLint> uniformLocations_;

@@ -4,13 +4,16 @@
 // drawn afresh in the next tick (a look that may wait, a card on a canvas being panned, keeps
 // its picture shared without drawing it). A node shown only on small cards, read only by nodes drawn
 // reduced, draws its picture into a reduced frame: the full picture scaled (a chain seen small
-// shrinks as a whole); read whole below or shown large it stays full, and so does all it reads;
-// paused (or stopped by a pause above it), it is drawn once more at full size, then no more.
+// shrinks as a whole); read whole below or shown large it is drawn full, and so is all it reads;
+// drawn full but seen only small and read only by the nodes below it, it draws into a lent frame
+// and keeps only a reduced copy; paused (or stopped by a pause above it), it is drawn once more
+// at full size, then no more.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,9 +26,11 @@
 #include "engine/runtime/BrowserPreviews.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderCatalogue.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "engine/sources/VideoSourceService.h"
 #include "platform/kit/ofFbo.h"
+#include "platform/kit/ofGLRenderer.h"
 #include "platform/kit/ofTexture.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 
@@ -287,6 +292,17 @@ std::vector<uint8_t> scaledDown(const std::vector<uint8_t>& rgba, int width, int
     return out;
 }
 
+// The mean difference per channel between a reduced picture and the full one (`width` x `height`)
+// averaged down by `factor`; infinite when their sizes differ.
+double reducedError(const std::vector<uint8_t>& reduced, const std::vector<uint8_t>& full, int width, int height,
+                    int factor) {
+    const auto expected = scaledDown(full, width, height, factor);
+    if (reduced.size() != expected.size() || reduced.empty()) return std::numeric_limits<double>::infinity();
+    double error = 0;
+    for (size_t i = 0; i < reduced.size(); ++i) error += std::abs(int(reduced[i]) - int(expected[i]));
+    return error / static_cast<double>(reduced.size());
+}
+
 // Looks that start waiting in the middle of a tick (a large graph's tick lasts seconds; the canvas
 // is panned meanwhile) leave out the passes still to come in that tick.
 TEST_F(NodeDemandTest, LooksThatWaitFromTheMiddleOfATickLeaveOutItsPassesStillToCome) {
@@ -363,21 +379,25 @@ TEST_F(ReducedFrameTest, ANodeShownOnlySmallDrawsTheFullPictureScaledIntoASmalle
     ASSERT_EQ(sizeOf(hsb), std::make_pair(OutputWidth, OutputHeight));
     NodeDemand::getInstance()->setSkipping(true);
 
-    // Cases: the node shown, who else looks, and whether it draws reduced.
+    // Cases: the node shown, who else looks, and what frame it holds after the ticks: drawn
+    // reduced, drawn whole for a reader but kept as a reduced copy, or whole.
+    enum class Held { drawnReduced, keptCopy, whole };
     struct Case {
         const char* name;
         std::string* shown;
         std::vector<NodeDemand::Look> (*others)(const ReducedFrameTest&);
-        bool reduced;
+        Held held;
     };
     const std::vector<Case> cases = {
-        {"HSB on a small card", &hsb, [](const ReducedFrameTest&) { return std::vector<NodeDemand::Look>{}; }, true},
+        {"HSB on a small card", &hsb, [](const ReducedFrameTest&) { return std::vector<NodeDemand::Look>{}; },
+         Held::drawnReduced},
         {"pattern on a small card", &pattern, [](const ReducedFrameTest&) { return std::vector<NodeDemand::Look>{}; },
-         true},
+         Held::drawnReduced},
         {"pattern on a small card, read by HSB shown large", &pattern,
-         [](const ReducedFrameTest& t) { return std::vector<NodeDemand::Look>{{t.hsb, 0, 0}}; }, false},
+         [](const ReducedFrameTest& t) { return std::vector<NodeDemand::Look>{{t.hsb, 0, 0}}; }, Held::keptCopy},
         {"pattern on a small card and large in a window", &pattern,
-         [](const ReducedFrameTest& t) { return std::vector<NodeDemand::Look>{{"preview:" + t.pattern, 0, 0}}; }, false},
+         [](const ReducedFrameTest& t) { return std::vector<NodeDemand::Look>{{"preview:" + t.pattern, 0, 0}}; },
+         Held::whole},
     };
     const int factor = NodeDemand::reduction(OutputWidth, OutputHeight, Card, Card * 9 / 16 + 1);
     ASSERT_EQ(factor, 4);
@@ -390,19 +410,20 @@ TEST_F(ReducedFrameTest, ANodeShownOnlySmallDrawsTheFullPictureScaledIntoASmalle
         const Ticked ticked = tick(looks);
         const auto& fullPicture = id == hsb ? full.hsb : full.pattern;
         const auto& picture = id == hsb ? ticked.hsb : ticked.pattern;
-        if (!c.reduced) {
+        if (c.held == Held::whole) {
             EXPECT_EQ(sizeOf(id), std::make_pair(OutputWidth, OutputHeight));
             EXPECT_TRUE(picture == fullPicture) << "the full-size picture differs";
             continue;
         }
         EXPECT_EQ(sizeOf(id), std::make_pair(OutputWidth / factor, OutputHeight / factor));
-        // The frame and its scaled input weigh less than one full frame.
-        EXPECT_LE(ticked.bytes, full.bytes - static_cast<long long>(OutputWidth) * OutputHeight * 4 / 2);
-        const auto expected = scaledDown(fullPicture, OutputWidth, OutputHeight, factor);
-        ASSERT_EQ(picture.size(), expected.size());
-        double error = 0;
-        for (size_t i = 0; i < picture.size(); ++i) error += std::abs(int(picture[i]) - int(expected[i]));
-        EXPECT_LT(error / static_cast<double>(picture.size()), 24.0) << "mean difference per channel";
+        if (c.held == Held::keptCopy) {
+            EXPECT_TRUE(ticked.hsb == full.hsb) << "the reader shown large did not read the full picture";
+        } else {
+            // The frame and its scaled input weigh less than one full frame.
+            EXPECT_LE(ticked.bytes, full.bytes - static_cast<long long>(OutputWidth) * OutputHeight * 4 / 2);
+        }
+        EXPECT_LT(reducedError(picture, fullPicture, OutputWidth, OutputHeight, factor), 24.0)
+            << "mean difference per channel";
     }
 }
 
@@ -431,7 +452,9 @@ TEST_F(ReducedFrameTest, ANodeShownLargeAfterSmallIsDrawnAtFullSizeInTheNextTick
     const Ticked full = tick({});
     NodeDemand::getInstance()->setSkipping(true);
 
-    // The whole chain on small cards shrinks; the last node shown large brings it all back whole.
+    // The whole chain on small cards shrinks; the last node shown large brings it all back whole:
+    // what it reads is drawn whole for it in that tick (the pattern, still seen only small, keeps
+    // a reduced copy), and shown large itself, the pattern holds its full picture in the next.
     build();
     tick({{pattern, Card, Card}, {hsb, Card, Card}});
     ASSERT_LT(sizeOf(pattern).first, OutputWidth);
@@ -439,10 +462,13 @@ TEST_F(ReducedFrameTest, ANodeShownLargeAfterSmallIsDrawnAtFullSizeInTheNextTick
     const uint64_t passes = nodeFor(hsb)->frameCounter;
     const Ticked large = tick({{pattern, Card, Card}, {hsb, 0, 0}}, 1);
     EXPECT_GT(nodeFor(hsb)->frameCounter, passes);
-    EXPECT_EQ(sizeOf(pattern), std::make_pair(OutputWidth, OutputHeight));
+    EXPECT_LT(sizeOf(pattern).first, OutputWidth);
     EXPECT_EQ(sizeOf(hsb), std::make_pair(OutputWidth, OutputHeight));
-    EXPECT_TRUE(large.pattern == full.pattern) << "the pattern's first full-size picture is not the full picture";
     EXPECT_TRUE(large.hsb == full.hsb) << "the first full-size picture is not the full picture";
+    const Ticked both = tick({{pattern, 0, 0}, {hsb, 0, 0}}, 1);
+    EXPECT_EQ(sizeOf(pattern), std::make_pair(OutputWidth, OutputHeight));
+    EXPECT_TRUE(both.pattern == full.pattern) << "the pattern's first full-size picture is not the full picture";
+    EXPECT_TRUE(both.hsb == full.hsb) << "the full picture changed";
 }
 
 // A mixer shown large after its two input chains were seen only small mixes their full pictures
@@ -479,9 +505,10 @@ TEST_F(ReducedFrameTest, AMixerShownLargeAfterSmallMixesFullPicturesAtOnce) {
 }
 
 // A chain seen only small shrinks as a whole, each node to the largest size its own cards and its
-// readers need; a node read whole (shown large, in a window, recorded) keeps itself and all it
-// reads at full size, with the full picture, while a branch beside it may still shrink.
-TEST_F(ReducedFrameTest, AChainSeenOnlySmallShrinksAsAWholeAndAWholeReaderKeepsWhatItReadsWhole) {
+// readers need; a node read whole (shown large, in a window, recorded) draws itself and all it
+// reads at full size, with the full picture, while a branch beside it may still shrink. Of what it
+// reads, the nodes seen only small keep a reduced copy once drawn.
+TEST_F(ReducedFrameTest, AChainSeenOnlySmallShrinksAsAWholeAndAWholeReaderHasWhatItReadsDrawnWhole) {
     std::map<std::string, std::string> ids;
     const auto buildChain = [&] {
         build();  // source -> pattern -> hsb
@@ -509,15 +536,16 @@ TEST_F(ReducedFrameTest, AChainSeenOnlySmallShrinksAsAWholeAndAWholeReaderKeepsW
     struct Case {
         const char* name;
         std::vector<Shown> more;                // besides every chain node on a small card
-        std::map<std::string, int> divisors;    // of the shown nodes and all they read
+        std::map<std::string, int> divisors;    // of the frames the shown nodes and all they read hold
     };
+    // The chain above a node shown large is drawn whole and, seen only small, keeps reduced copies.
     const std::vector<Case> cases = {
         {"every node on a small card", {}, {{"source", 1}, {"pattern", 4}, {"hsb", 4}, {"mirror", 4}}},
-        {"the last node shown large", {{"mirror", 0, 0, ""}}, {{"source", 1}, {"pattern", 1}, {"hsb", 1}, {"mirror", 1}}},
+        {"the last node shown large", {{"mirror", 0, 0, ""}}, {{"source", 1}, {"pattern", 4}, {"hsb", 4}, {"mirror", 1}}},
         {"the last node in an output window", {{"mirror", 0, 0, "preview:"}},
-         {{"source", 1}, {"pattern", 1}, {"hsb", 1}, {"mirror", 1}}},
+         {{"source", 1}, {"pattern", 4}, {"hsb", 4}, {"mirror", 1}}},
         {"a branch read by a node shown large", {{"side", 0, 0, ""}},
-         {{"source", 1}, {"pattern", 1}, {"hsb", 1}, {"mirror", 4}, {"side", 1}}},
+         {{"source", 1}, {"pattern", 4}, {"hsb", 4}, {"mirror", 4}, {"side", 1}}},
         {"a branch read by a node on a larger card", {{"side", 100, 57, ""}},
          {{"source", 1}, {"pattern", 2}, {"hsb", 2}, {"mirror", 4}, {"side", 2}}},
     };
@@ -533,7 +561,10 @@ TEST_F(ReducedFrameTest, AChainSeenOnlySmallShrinksAsAWholeAndAWholeReaderKeepsW
             EXPECT_EQ(sizeOf(ids.at(name)), std::make_pair(OutputWidth / divisor, OutputHeight / divisor));
             if (divisor == 1) {
                 EXPECT_TRUE(picture(ids.at(name)) == full.at(name)) << "not the full picture";
+                continue;
             }
+            EXPECT_LT(reducedError(picture(ids.at(name)), full.at(name), OutputWidth, OutputHeight, divisor), 24.0)
+                << "mean difference per channel";
         }
     }
 
@@ -553,6 +584,98 @@ TEST_F(ReducedFrameTest, AChainSeenOnlySmallShrinksAsAWholeAndAWholeReaderKeepsW
     demand->plan(nodes, {}, OutputWidth, OutputHeight);
     EXPECT_EQ(demand->frameSize(*nodeFor(ids.at("pattern")), OutputWidth, OutputHeight),
               std::make_pair(OutputWidth / 4, OutputHeight / 4));
+}
+
+// A chain drawn whole for a reader shown large, or of kinds drawn only at full size, but seen only
+// on small cards holds no full-size frame between ticks: each node draws into a frame lent for
+// the tick and keeps a copy scaled down as the registry scales a whole picture for the cards, so
+// the chain holds no more full-size frames however long it grows, and the cards show the very
+// pixels they showed of the whole frame. Brought whole again (shown large, paused) a node draws
+// its full picture at once.
+TEST_F(ReducedFrameTest, ANodeDrawnWholeButSeenOnlySmallKeepsOnlyAReducedCopy) {
+    ASSERT_FALSE(findShaderKind(ShaderTypeDoubleBlur)->reducible);
+    std::vector<std::string> chain;  // the pattern, HSB and the blurs, in order
+    const auto buildChain = [&](int blurs) {
+        build();  // source -> pattern -> hsb
+        chain = {pattern, hsb};
+        for (int i = 0; i < blurs; ++i) {
+            chain.push_back(addShaderOfType(ShaderTypeDoubleBlur));
+            ASSERT_TRUE(connect(chain[chain.size() - 2], chain.back()));
+        }
+    };
+    const auto smallCards = [&] {
+        std::vector<NodeDemand::Look> looks;
+        for (const auto& id : chain) looks.push_back({id, Card, Card});
+        return looks;
+    };
+    const int factor = NodeDemand::reduction(OutputWidth, OutputHeight, Card, Card);
+    ASSERT_EQ(factor, 4);
+    const int width = OutputWidth / factor, height = OutputHeight / factor;
+    const long long fullFrame = static_cast<long long>(OutputWidth) * OutputHeight * 4;
+
+    // Every node whole, and each picture scaled down as the registry copies it for a small card.
+    constexpr int Blurs = 6;
+    buildChain(Blurs);
+    NodeDemand::getInstance()->setSkipping(false);
+    tick({});
+    // By place in the chain (each build makes new ids).
+    std::vector<std::vector<uint8_t>> full, scaled;
+    ofFbo copy;
+    copy.allocate(width, height, GL_RGBA);
+    for (const auto& id : chain) {
+        full.push_back(picture(id));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, nodeFor(id)->frame()->getIdDrawBuffer());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy.getId());
+        glBlitFramebuffer(0, 0, OutputWidth, OutputHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        ofPixels pixels;
+        copy.readToPixels(pixels);
+        scaled.emplace_back(pixels.getData(), pixels.getData() + pixels.size());
+    }
+    NodeDemand::getInstance()->setSkipping(true);
+
+    // On small cards: only the scaled copies are kept, and a longer chain adds no full-size frame.
+    buildChain(1);
+    const long long shortChain = tick(smallCards()).bytes;
+    buildChain(Blurs);
+    const long long longChain = tick(smallCards()).bytes;
+    EXPECT_LT(longChain - shortChain, fullFrame) << "the longer chain holds full-size frames";
+    for (size_t i = 0; i < chain.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sizeOf(chain[i]), std::make_pair(width, height));
+        EXPECT_TRUE(picture(chain[i]) == scaled[i]) << "not the picture the cards showed of the whole frame";
+    }
+
+    // Brought whole again: the node (and, for a pause, every node below it) holds its full picture
+    // in the first tick; the others keep their copies.
+    const size_t middle = chain.size() / 2;
+    struct Case {
+        const char* name;
+        bool pause;       // else shown large
+        size_t firstWhole, lastWhole;
+    };
+    const Case cases[] = {
+        {"shown large", false, middle, middle},
+        {"paused", true, middle, chain.size() - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        buildChain(Blurs);
+        auto looks = smallCards();
+        tick(looks);
+        ASSERT_EQ(sizeOf(chain[middle]), std::make_pair(width, height));
+        if (c.pause)
+            nodeFor(chain[middle])->active = false;
+        else
+            looks.push_back({chain[middle], 0, 0});
+        tick(looks, 1);
+        for (size_t i = 0; i < chain.size(); ++i) {
+            SCOPED_TRACE(i);
+            const bool whole = i >= c.firstWhole && i <= c.lastWhole;
+            EXPECT_EQ(sizeOf(chain[i]), whole ? std::make_pair(OutputWidth, OutputHeight) : std::make_pair(width, height));
+            EXPECT_TRUE(picture(chain[i]) == (whole ? full : scaled)[i]) << "not the expected picture";
+        }
+    }
 }
 
 // A pause stops the passes of the node and of everything below it. A picture one of them drew

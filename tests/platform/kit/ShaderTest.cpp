@@ -246,6 +246,71 @@ TEST_F(ShaderTest, SharedProgramsOfTheSameSourceAreKeptWhileSharingLasts) {
     EXPECT_NE(third.getProgram(), fourth.getProgram());
 }
 
+// Shaders sharing a program each draw with the values they set themselves, and with the link's
+// values for what they never set, whichever holder set or drew last: the very pixels of programs
+// of their own. With ProgramSharing::whileHeld the program goes with its last holder.
+TEST_F(ShaderTest, ShadersSharingAProgramEachDrawWithTheirOwnUniformValues) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "shared-uniforms";
+    fs::create_directories(dir);
+    std::ofstream(dir / "Tint.frag") << fragment("uniform vec4 tint;\nuniform float gain = 0.5;\nuniform float level[2];",
+                                                 "vec4(tint.r * gain, tint.g + level[1], tint.b, 1.0)");
+    const std::string stem = (dir / "Tint").string();
+    // What each holder sets: a and b set the tint (a also the gain), c only the array.
+    const float levels[] = {0.0f, 1.0f};
+    const std::function<void(const ofShader&)> sets[] = {
+        [](const ofShader& shader) {
+            shader.setUniform4f("tint", 1.0f, 0.0f, 0.0f, 1.0f);
+            shader.setUniform1f("gain", 1.0f);
+        },
+        [](const ofShader& shader) { shader.setUniform4f("tint", 1.0f, 0.0f, 1.0f, 1.0f); },
+        [&](const ofShader& shader) { shader.setUniform1fv("level", levels, 2); },
+    };
+    // Each holder's picture from a program of its own.
+    std::vector<ofColor> expected;
+    for (const auto& set : sets) {
+        ofShader own;
+        ASSERT_TRUE(own.load(stem));
+        set(own);
+        expected.push_back(run(own, [] {}).getColor(5, 5));
+    }
+    ASSERT_NE(expected[0], expected[1]);
+    ASSERT_NEAR(int(expected[1].r), 128, 1) << "b draws with the link's gain";
+
+    struct Sharing {
+        const char* name;
+        ofShader::ProgramSharing sharing;
+    };
+    const Sharing modes[] = {{"while held", ofShader::ProgramSharing::whileHeld}, {"kept", ofShader::ProgramSharing::kept}};
+    for (const Sharing& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        ofShader::sharePrograms(mode.sharing);
+        std::vector<std::unique_ptr<ofShader>> holders;
+        for (const auto& set : sets) {
+            holders.push_back(std::make_unique<ofShader>());
+            ASSERT_TRUE(holders.back()->load(stem));
+            set(*holders.back());  // every holder sets its values before any draws
+        }
+        const GLuint program = holders[0]->getProgram();
+        for (const auto& holder : holders) EXPECT_EQ(holder->getProgram(), program);
+        // Drawn in turns, and with another holder setting a value while one is begun.
+        for (const size_t i : {0u, 1u, 2u, 0u, 2u, 1u}) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(run(*holders[i], [] {}).getColor(5, 5), expected[i]);
+        }
+        EXPECT_EQ(run(*holders[1], [&] { sets[0](*holders[0]); }).getColor(5, 5), expected[1]);
+        EXPECT_EQ(run(*holders[0], [] {}).getColor(5, 5), expected[0]);
+        // The last to set values unloaded: the next holder still draws with the link's gain.
+        holders[0]->unload();
+        EXPECT_EQ(run(*holders[1], [] {}).getColor(5, 5), expected[1]);
+        holders.clear();
+        EXPECT_EQ(glIsProgram(program) == GL_TRUE, mode.sharing == ofShader::ProgramSharing::kept)
+            << "a program with no holder is kept only while sharing keeps programs";
+        ofShader::sharePrograms(ofShader::ProgramSharing::off);
+        EXPECT_FALSE(glIsProgram(program));
+    }
+}
+
 TEST_F(ShaderTest, MovingHandsTheProgramOver) {
     ofShader first, second;
     ASSERT_TRUE(build(first, fragment("", "vec4(1.0)")));
