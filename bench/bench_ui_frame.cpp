@@ -14,8 +14,8 @@
 //                         times, the table written every quarter of a second: only tables written
 //                         after the pan's first second and before its end count, so neither the
 //                         rest before it nor the canvas drawn afresh after it is in the figure).
-//                         Counter: fps. The pan's steps come every fiftieth of a second: a frame
-//                         for each is 50 fps at most.
+//                         Counter: fps. The pan's steps come every hundredth of a second (on a
+//                         busy machine xdotool gives them less often).
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
@@ -43,6 +43,9 @@ namespace {
 // Ways across the canvas and back in each iteration: a second each at least. An odd number: a
 // right-button pan that ends where it began is a click, which opens the canvas's menu.
 constexpr int PanWays = 9;
+// A step of the pan every hundredth of a second, as a mouse moves (most report a hundred times a
+// second or more): what the program draws in a second, not the steps it is given, is the figure.
+constexpr double PanStep = 0.01;
 
 // The main window's frames as the table last counted them, and when that table was written.
 struct FrameCount {
@@ -113,7 +116,7 @@ void BM_PanCanvas(benchmark::State& state) {
         bool panned = false;
         const double started = wallClock();
         std::thread pan([&] {
-            panned = program.pan(canvas->window, {middle.x - reach, middle.y}, {middle.x + reach, middle.y}, PanWays);
+            panned = program.pan(canvas->window, {middle.x - reach, middle.y}, {middle.x + reach, middle.y}, PanWays, PanStep);
             done = true;
         });
         std::optional<FrameCount> first, last;

@@ -310,7 +310,7 @@ bool ProgramDriver::drag(const std::string& fromId, ui::Vec2 to) {
     return from && dragAt(from->window, from->rect.center(), to);
 }
 
-bool ProgramDriver::pan(const std::string& window, ui::Vec2 from, ui::Vec2 to, int ways) {
+bool ProgramDriver::pan(const std::string& window, ui::Vec2 from, ui::Vec2 to, int ways, double step) {
     const unsigned long w = x11Window(window);
     const std::string id = std::to_string(w);
     if (!xdotool(w, {"windowraise", id, "mousemove", "--window", id, "--sync", number(from.x), number(from.y), "sleep",
@@ -324,7 +324,7 @@ bool ProgramDriver::pan(const std::string& window, ui::Vec2 from, ui::Vec2 to, i
         std::vector<std::string> commands;
         for (int i = 1; i <= Steps; ++i) {
             const float t = float(i) / Steps;
-            commands.insert(commands.end(), {"sleep", "0.02", "mousemove", "--window", id, number(a.x + (b.x - a.x) * t),
+            commands.insert(commands.end(), {"sleep", std::to_string(step), "mousemove", "--window", id, number(a.x + (b.x - a.x) * t),
                                              number(a.y + (b.y - a.y) * t)});
         }
         moved = xdotool(w, commands);
