@@ -11,8 +11,8 @@
 // hold them are not read at the start-up at all: their keys are checked, and the pictures are read
 // when asked for (CataloguePreviewStill).
 //
-// Everything here runs on the thread that holds the engine's OpenGL context (the start-up), except
-// the progress, which any thread reads.
+// Everything here runs on the thread that holds the engine's OpenGL context (the start-up, and an
+// entry's picture asked for later), except the progress, which any thread reads.
 #include <atomic>
 #include <map>
 #include <memory>
