@@ -40,7 +40,7 @@ void BM_ShaderCatalogue(benchmark::State& state) {
         const auto lists = buildAvailableShaderLists();
         glFinish();
         previews = 0;
-        for (const auto& entry : lists[ShaderCategory_All]) previews += entry->preview->isAllocated() ? 1 : 0;
+        for (const auto& entry : lists[ShaderCategory_All]) previews += entry->preview.has() ? 1 : 0;
     }
     state.counters["previews"] = static_cast<double>(previews);
 }

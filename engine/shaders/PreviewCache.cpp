@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <sstream>
 #include <type_traits>
+#include <vector>
 
 #include "engine/shaders/CataloguePreview.h"
 #include "engine/shaders/ShaderKind.h"
@@ -153,6 +154,13 @@ CataloguePreviewProgress& cataloguePreviewProgress() {
 
 PreviewInput PreviewInput::blank() { return {nullptr, "blank", "blank"}; }
 
+std::shared_ptr<ofTexture> CataloguePreviewStill::texture() const {
+    if (held_) return held_;
+    if (stored_ && cache_)
+        if (auto texture = cache_->picture(shaderType_, input_, darken_).texture) return texture;
+    return std::make_shared<ofTexture>();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The cache
 
@@ -227,22 +235,47 @@ std::string PreviewCache::fileDigest(const std::string& path) {
 }
 
 CataloguePicture PreviewCache::preview(int shaderType, const PreviewInput& input, bool darken, bool asFrame) {
+    return counted(shaderType, input, darken, asFrame ? Form::frame : Form::texture);
+}
+
+CataloguePreviewStill PreviewCache::still(int shaderType, const PreviewInput& input, bool darken) {
+    CataloguePicture picture = counted(shaderType, input, darken, Form::stored);
+    CataloguePreviewStill still;
+    still.cache_ = this;
+    still.shaderType_ = shaderType;
+    still.input_ = input;
+    still.darken_ = darken;
+    still.stored_ = picture.stored;
+    if (!picture.stored) still.held_ = std::move(picture.texture);
+    return still;
+}
+
+CataloguePicture PreviewCache::picture(int shaderType, const PreviewInput& input, bool darken) {
+    return make(shaderType, input, darken, Form::texture, nullptr);
+}
+
+CataloguePicture PreviewCache::counted(int shaderType, const PreviewInput& input, bool darken, Form form) {
     CataloguePreviewProgress& progress = cataloguePreviewProgress();
     struct CountDone {
         CataloguePreviewProgress& progress;
         ~CountDone() { ++progress.done; }
     } countDone{progress};
     ofkit::GlTurn::yield();  // the start-up screen's frames go between the previews
-    if (progress.cancelled || !canMakeShaderOfKind(shaderType) || !ofkit::state().context) return {};
+    if (progress.cancelled) return {};
+    return make(shaderType, input, darken, form, &progress.rendered);
+}
 
+CataloguePicture PreviewCache::make(int shaderType, const PreviewInput& input, bool darken, Form form,
+                                    std::atomic<int>* rendered) {
+    if (!canMakeShaderOfKind(shaderType) || !ofkit::state().context) return {};
     const std::string path = input.key.empty() ? "" : entryPath(shaderType, input, darken);
     const std::string fixed = path.empty() ? "" : fixedKey(shaderType, input, darken);
     if (!path.empty()) {
         CataloguePicture picture;
-        if (load(path, fixed, asFrame, &picture)) return picture;
+        if (load(path, fixed, form, &picture)) return picture;
     }
 
-    ++progress.rendered;
+    if (rendered) ++*rendered;
     ofkit::FileReadRecorder reads;
     const auto inputFrame = input.frame ? input.frame : makeCataloguePreviewFrame();
     auto frame = inputFrame ? renderCataloguePreview(shaderType, inputFrame, darken) : nullptr;
@@ -251,12 +284,17 @@ CataloguePicture PreviewCache::preview(int shaderType, const PreviewInput& input
     if (path.empty()) return picture;
     std::string key = fixed;
     for (const std::string& file : reads.paths()) key += "file " + fileDigest(file) + " " + file + "\n";
-    store(path, key, *frame);
+    picture.stored = store(path, key, *frame);
     picture.key = digestOf(key);
+    if (picture.stored && form == Form::stored) {
+        // Its file keeps it from now on.
+        picture.texture.reset();
+        picture.frame.reset();
+    }
     return picture;
 }
 
-bool PreviewCache::load(const std::string& path, const std::string& fixed, bool asFrame, CataloguePicture* picture) {
+bool PreviewCache::load(const std::string& path, const std::string& fixed, Form form, CataloguePicture* picture) {
     // Without O_NONBLOCK a FIFO in the cache would wait for a writer; fstat below refuses it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
@@ -286,17 +324,20 @@ bool PreviewCache::load(const std::string& path, const std::string& fixed, bool 
         std::getline(fields >> std::ws, file);
         if (file.empty() || fileDigest(file) != digest + " " + size) return false;
     }
-    pixels_.resize(PictureBytes);
-    if (!readFully(fd, pixels_.data(), pixels_.size())) return false;
-    holdPicture(pixels_, asFrame, picture);
     picture->key = digestOf(stored);
-    return picture->texture != nullptr;
+    // The size was checked: the picture is all there, to be read when it is asked for.
+    if (form == Form::stored) return picture->stored = true;
+    std::vector<unsigned char> pixels(PictureBytes);
+    if (!readFully(fd, pixels.data(), pixels.size())) return false;
+    holdPicture(pixels, form == Form::frame, picture);
+    picture->stored = picture->texture != nullptr;
+    return picture->stored;
 }
 
-void PreviewCache::store(const std::string& path, const std::string& key, const ofFbo& picture) {
-    if (folderUnwritable_) return;
+bool PreviewCache::store(const std::string& path, const std::string& key, const ofFbo& picture) {
+    if (folderUnwritable_) return false;
     ofPixels pixels;
-    if (!picture.readToPixels(pixels) || pixels.size() != PictureBytes) return;
+    if (!picture.readToPixels(pixels) || pixels.size() != PictureBytes) return false;
     const std::string folder = std::filesystem::path(path).parent_path().string();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -305,7 +346,7 @@ void PreviewCache::store(const std::string& path, const std::string& key, const 
     if (fd < 0) {
         folderUnwritable_ = true;
         warnOnce("cannot write into " + folder + " (" + std::strerror(errno) + ")");
-        return;
+        return false;
     }
     const uint32_t header[3] = {uint32_t(CataloguePreviewWidth), uint32_t(CataloguePreviewHeight), uint32_t(key.size())};
     const bool written = writeFully(fd, Magic, sizeof Magic) && writeFully(fd, header, sizeof header) &&
@@ -315,13 +356,15 @@ void PreviewCache::store(const std::string& path, const std::string& key, const 
         ::unlink(temporary.c_str());
         folderUnwritable_ = true;
         warnOnce("cannot write into " + folder + " (" + std::strerror(written ? errno : writeError) + ")");
-        return;
+        return false;
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int renameError = errno;
         ::unlink(temporary.c_str());
         warnOnce("cannot replace " + path + " (" + std::strerror(renameError) + ")");
+        return false;
     }
+    return true;
 }
 
 void PreviewCache::warnOnce(const std::string& message) {

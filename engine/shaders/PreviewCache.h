@@ -4,19 +4,22 @@
 // picture and the key it was made under: the kind, the picture it was shaded from, the size and
 // darkening, the OpenGL renderer, this program's build, a format version, and every data file the
 // kind read while it was set up and shaded (its programs, library pictures, fonts) with a digest of
-// its contents. A file whose key still holds is uploaded as it stands; any other (missing, stale,
+// its contents. A file whose key still holds is used as it stands; any other (missing, stale,
 // truncated, of another size, unreadable, a folder in its place) is rendered again and written
 // through a temporary file renamed over it. A folder that cannot be written only costs the renders:
-// one warning in the log, and the program goes on.
+// one warning in the log, and the program goes on. The catalogue entries' pictures whose files
+// hold them are not read at the start-up at all: their keys are checked, and the pictures are read
+// when asked for (CataloguePreviewStill).
 //
-// Everything here runs on the thread that holds the engine's OpenGL context (the start-up), except
-// the progress, which any thread reads.
+// Everything here runs on the thread that holds the engine's OpenGL context (the start-up, and an
+// entry's picture asked for later), except the progress, which any thread reads.
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
+
+#include "engine/shaders/CataloguePreviewStill.h"
 
 class ofFbo;
 class ofTexture;
@@ -34,21 +37,12 @@ struct CataloguePreviewProgress {
 };
 CataloguePreviewProgress& cataloguePreviewProgress();
 
-// What a preview is shaded from. A picture without a key (one this cache cannot name) is never
-// cached: its previews are rendered every time.
-struct PreviewInput {
-    std::shared_ptr<ofFbo> frame;  // null: a fresh blank frame (transparent black)
-    std::string name;              // names the cache files of the previews shaded from it
-    std::string key;
-
-    static PreviewInput blank();
-};
-
 // A preview and the key that names it (empty when it is not cached).
 struct CataloguePicture {
     std::shared_ptr<ofTexture> texture;  // the 426 x 240 RGBA picture; null when there is none
     std::shared_ptr<ofFbo> frame;        // holding it: when rendered, or when asked for
     std::string key;
+    bool stored = false;                 // its cache file holds it
 };
 
 class PreviewCache {
@@ -73,24 +67,36 @@ public:
     // `asFrame`), otherwise rendered and stored. Empty when the factory makes no such kind, the
     // render fails or the start-up was cancelled.
     CataloguePicture preview(int shaderType, const PreviewInput& input, bool darken, bool asFrame = false);
+    // The same picture for a catalogue entry to keep, counted in the start-up's progress as
+    // preview() is: when its file's key holds (or once it is rendered and stored) nothing of it is
+    // read or kept, only where to find it again; otherwise the texture.
+    CataloguePreviewStill still(int shaderType, const PreviewInput& input, bool darken);
+    // The picture again as a texture, not counted in any progress: from the cache when its file's
+    // key holds, otherwise rendered and stored (CataloguePreviewStill::texture).
+    CataloguePicture picture(int shaderType, const PreviewInput& input, bool darken);
 
     // The file that holds the picture of a kind shaded from an input (tests).
     std::string entryPath(int shaderType, const PreviewInput& input, bool darken) const;
 
 private:
+    enum class Form { texture, frame, stored };
+    // The start-up's part: the progress, the turn handed to the start-up screen, the cancel.
+    CataloguePicture counted(int shaderType, const PreviewInput& input, bool darken, Form form);
+    // Read or rendered (counted in `rendered` when given) and stored.
+    CataloguePicture make(int shaderType, const PreviewInput& input, bool darken, Form form, std::atomic<int>* rendered);
     std::string fixedKey(int shaderType, const PreviewInput& input, bool darken);
     // "<digest> <size>" of a data file's contents ("none 0" when it cannot be read), read once
     // per run (setFolder starts afresh).
     std::string fileDigest(const std::string& path);
-    bool load(const std::string& path, const std::string& fixed, bool asFrame, CataloguePicture* picture);
-    void store(const std::string& path, const std::string& key, const ofFbo& picture);
+    bool load(const std::string& path, const std::string& fixed, Form form, CataloguePicture* picture);
+    // Whether the file now holds the picture.
+    bool store(const std::string& path, const std::string& key, const ofFbo& picture);
     void warnOnce(const std::string& message);
 
     mutable std::mutex mutex_;  // guards folder_
     std::string folder_;
     std::string renderer_;
     std::map<std::string, std::string> digests_;
-    std::vector<unsigned char> pixels_;  // the picture being read
     bool folderUnwritable_ = false;
     bool warned_ = false;
 };

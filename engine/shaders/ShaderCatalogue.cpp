@@ -3,7 +3,6 @@
 #include "engine/shaders/CataloguePreview.h"
 #include "engine/shaders/PreviewCache.h"
 #include "platform/kit/ofFbo.h"
-#include "platform/kit/ofTexture.h"
 
 namespace {
 
@@ -14,14 +13,12 @@ constexpr ShaderType OctahedronShaderType = 29;
 AvailableShader::AvailableShader(ShaderType type, std::string name, std::shared_ptr<ofFbo> sampleFrame, std::string sampleKey)
     : shaderType(type),
       name(std::move(name)),
-      preview(std::make_shared<ofTexture>()),
       sampleFrame(std::move(sampleFrame)),
       sampleKey(std::move(sampleKey)) {}
 
 void AvailableShader::renderPreview() {
     if (!sampleFrame) return;
-    if (auto picture = PreviewCache::shared().preview(shaderType, {sampleFrame, "sample", sampleKey}, true).texture)
-        preview = std::move(picture);
+    preview = PreviewCache::shared().still(shaderType, {sampleFrame, "sample", sampleKey}, true);
 }
 
 std::shared_ptr<AvailableShader> makeAvailableShader(ShaderType type, std::string name,

@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "engine/shaders/CataloguePreviewStill.h"
 #include "engine/shaders/ShaderKind.h"
 
 class ofFbo;
-class ofTexture;
 
 // One catalogue entry; immutable once made.
 struct AvailableShader {
     AvailableShader(ShaderType type, std::string name, std::shared_ptr<ofFbo> sampleFrame, std::string sampleKey = {});
-    // Renders `preview`: the kind applied to the sample frame, darkened by half (or reads that
-    // picture from the preview cache when the sample has a key); left empty for a kind the factory
+    // Renders `preview`: the kind applied to the sample frame, darkened by half (or finds that
+    // picture in the preview cache when the sample has a key); left empty for a kind the factory
     // does not make, without a sample or an OpenGL context, or when the kind fails.
     void renderPreview();
 
     const ShaderType shaderType;
     const std::string name;
-    std::shared_ptr<ofTexture> preview;   // 426 x 240 RGBA once rendered; never null
+    CataloguePreviewStill preview;        // 426 x 240 RGBA once rendered
     std::shared_ptr<ofFbo> sampleFrame;   // the picture the kind was applied to (may be shared)
     const std::string sampleKey;          // names the sample in the preview cache; "": never cached
 };

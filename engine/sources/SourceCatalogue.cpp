@@ -20,8 +20,7 @@ AvailableVideoSource::AvailableVideoSource(std::string name, std::string categor
     : id(generateUUID()),
       name(std::move(name)),
       category(std::move(category)),
-      sourceType(sourceType),
-      preview(std::make_shared<ofTexture>()) {}
+      sourceType(sourceType) {}
 
 AvailableVideoSource::~AvailableVideoSource() = default;
 
@@ -42,10 +41,8 @@ AvailableVideoSourceShader::AvailableVideoSourceShader(std::string name, std::st
 
 void AvailableVideoSourceShader::preparePreview() {
     // One frame of the generator over a blank input, darkened by half.
-    auto picture = PreviewCache::shared().preview(shaderTypeForSourceType(shaderSourceType), PreviewInput::blank(), true);
-    if (!picture.texture) return;
-    preview = std::move(picture.texture);
-    previewReady = true;
+    preview = PreviewCache::shared().still(shaderTypeForSourceType(shaderSourceType), PreviewInput::blank(), true);
+    previewReady = preview.has();
 }
 
 AvailableVideoSourceText::AvailableVideoSourceText(std::string name)

@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/shaders/CataloguePreviewStill.h"
+
 class ofFbo;
-class ofTexture;
 
 class AvailableVideoSource {
 public:
@@ -22,8 +23,8 @@ public:
     const std::string name;
     const std::string category;
     int sourceType;
-    std::shared_ptr<ofTexture> preview;
-    bool previewReady = false;
+    CataloguePreviewStill preview;
+    bool previewReady = false;  // preview has a picture
 };
 
 class AvailableVideoSourceWebcam : public AvailableVideoSource {

@@ -63,9 +63,10 @@ protected:
         for (size_t i = 0; i < first.size(); ++i) {
             SCOPED_TRACE(first[i]->name);
             ASSERT_EQ(first[i]->name, again[i]->name);
-            ASSERT_EQ(first[i]->preview->isAllocated(), again[i]->preview->isAllocated());
-            if (!first[i]->preview->isAllocated()) continue;
-            const ofPixels a = pixelsOf(*first[i]->preview), b = pixelsOf(*again[i]->preview);
+            const auto firstPicture = first[i]->preview.texture(), againPicture = again[i]->preview.texture();
+            ASSERT_EQ(firstPicture->isAllocated(), againPicture->isAllocated());
+            if (!firstPicture->isAllocated()) continue;
+            const ofPixels a = pixelsOf(*firstPicture), b = pixelsOf(*againPicture);
             EXPECT_TRUE(a.size() == b.size() && std::equal(a.getData(), a.getData() + a.size(), b.getData()));
         }
     }
@@ -84,15 +85,17 @@ TEST_F(CataloguePreviewTest, EveryEntryTheFactoryMakesShowsItsKindDarkenedAndOth
     ASSERT_FALSE(lists[ShaderCategory_All].empty());
     for (const auto& entry : lists[ShaderCategory_All]) {
         SCOPED_TRACE(entry->name);
-        ASSERT_TRUE(entry->preview);
+        const auto picture = entry->preview.texture();
+        ASSERT_TRUE(picture);
         if (!ShaderChainerService::canMakeShader(entry->shaderType)) {
-            EXPECT_FALSE(entry->preview->isAllocated());
+            EXPECT_FALSE(entry->preview.has());
+            EXPECT_FALSE(picture->isAllocated());
             continue;
         }
-        ASSERT_TRUE(entry->preview->isAllocated());
-        EXPECT_EQ(entry->preview->getWidth(), CataloguePreviewWidth);
-        EXPECT_EQ(entry->preview->getHeight(), CataloguePreviewHeight);
-        const auto [spread, brightest] = spreadAndBrightest(pixelsOf(*entry->preview));
+        ASSERT_TRUE(picture->isAllocated());
+        EXPECT_EQ(picture->getWidth(), CataloguePreviewWidth);
+        EXPECT_EQ(picture->getHeight(), CataloguePreviewHeight);
+        const auto [spread, brightest] = spreadAndBrightest(pixelsOf(*picture));
         EXPECT_LE(brightest, 128) << "not darkened by half";
         // The mixers that draw only the pictures of their cabled inputs have none here: they
         // show the empty canvas.
@@ -127,7 +130,7 @@ TEST_F(CataloguePreviewTest, GeneratorEntriesAllHavePreviews) {
         SCOPED_TRACE(entry->name);
         if (!ShaderChainerService::canMakeShader(shaderTypeForSourceType(entry->shaderSourceType))) continue;
         ASSERT_TRUE(entry->previewReady);
-        const auto [spread, brightest] = spreadAndBrightest(pixelsOf(*entry->preview));
+        const auto [spread, brightest] = spreadAndBrightest(pixelsOf(*entry->preview.texture()));
         // Over the empty input, a colour overlay is one colour and the audio graph without a
         // source draws nothing: every other generator draws a picture of its own.
         if (entry->name != "Color Overlay" && entry->name != "AudioGraph") {

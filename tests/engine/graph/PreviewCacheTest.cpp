@@ -25,6 +25,7 @@
 #include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/ShaderSourceTypes.h"
 #include "engine/sources/SourceCatalogue.h"
+#include "platform/kit/ofFbo.h"
 #include "platform/kit/ofLog.h"
 #include "platform/kit/ofTexture.h"
 #include "platform/kit/ofUtils.h"
@@ -111,28 +112,35 @@ protected:
         GlTest::TearDown();
     }
 
-    // A catalogue as a run builds it, of a few kinds (the whole one is tried in
-    // CataloguePreviewTest): each entry's picture by its cache file's name.
+    // The entries of a catalogue as a run builds them, of a few kinds (the whole one is tried in
+    // CataloguePreviewTest), shaded from `sample`: each entry's picture by its cache file's name.
+    static std::map<std::string, CataloguePreviewStill> stills(const CataloguePicture& sample) {
+        std::map<std::string, CataloguePreviewStill> made;
+        for (int type : EffectTypes)
+            made[std::to_string(type) + "-sample-dark.rgba"] =
+                makeAvailableShader(type, shaderTypeName(type), sample.frame, sample.key)->preview;
+        for (int sourceType : GeneratorSourceTypes) {
+            AvailableVideoSourceShader entry(shaderSourceTypeName(sourceType), "", sourceType);
+            entry.preparePreview();
+            made[std::to_string(shaderTypeForSourceType(sourceType)) + "-blank-dark.rgba"] = entry.preview;
+        }
+        return made;
+    }
+
+    static void read(Built& built, const std::string& name, const ofTexture& texture) {
+        ofPixels pixels;
+        if (texture.isAllocated() && texture.readToPixels(pixels)) built.pictures[name] = pixels;
+    }
+
+    // A catalogue as a run builds it: each entry's picture by its cache file's name.
     Built build() {
         // Each run reads the data files afresh.
         PreviewCache::shared().setFolder(folder.string());
         const int before = cataloguePreviewProgress().rendered;
         Built built;
-        const auto read = [&](const std::string& name, const ofTexture& texture) {
-            ofPixels pixels;
-            if (texture.isAllocated() && texture.readToPixels(pixels)) built.pictures[name] = pixels;
-        };
         const auto sample = shaderPreviewSample();
-        if (sample.frame) read("29-blank.rgba", sample.frame->getTexture());
-        for (int type : EffectTypes) {
-            const auto entry = makeAvailableShader(type, shaderTypeName(type), sample.frame, sample.key);
-            read(std::to_string(type) + "-sample-dark.rgba", *entry->preview);
-        }
-        for (int sourceType : GeneratorSourceTypes) {
-            AvailableVideoSourceShader entry(shaderSourceTypeName(sourceType), "", sourceType);
-            entry.preparePreview();
-            read(std::to_string(shaderTypeForSourceType(sourceType)) + "-blank-dark.rgba", *entry.preview);
-        }
+        if (sample.frame) read(built, "29-blank.rgba", sample.frame->getTexture());
+        for (const auto& [name, still] : stills(sample)) read(built, name, *still.texture());
         built.rendered = cataloguePreviewProgress().rendered - before;
         return built;
     }
@@ -289,6 +297,60 @@ TEST_F(PreviewCacheTest, OnlyEntriesWhoseKeyChangedOrWhoseFileIsDamagedRenderAga
     expectSamePictures(fresh, again);
     EXPECT_EQ(fs::exists(folder / GeneratorFile), writable);
     EXPECT_EQ(warnings->warnings, writable ? 0 : 1);
+}
+
+TEST_F(PreviewCacheTest, EntriesHoldNoPictureTheirFilesKeepAndReadItBackWhenAsked) {
+    constexpr long long PictureBytes = 426LL * 240 * 4;
+    const int entries = int(std::size(EffectTypes) + std::size(GeneratorSourceTypes));
+    // Without a folder, every picture is rendered and held as it is drawn: the pictures to match.
+    struct Case {
+        const char* what;
+        bool cached;
+        int rendered;
+        int held;  // pictures held in memory once the entries are made
+    };
+    const Case cases[] = {
+        {"no cache folder: rendered and held", false, entries, entries},
+        {"an empty folder: rendered, stored, let go", true, entries, 0},
+        {"a filled folder: only the keys are read", true, 0, 0},
+    };
+    Built drawn;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreviewCache::shared().setFolder(c.cached ? folder.string() : "");
+        const auto sample = shaderPreviewSample();
+        ASSERT_TRUE(sample.frame);
+        const int renderedBefore = cataloguePreviewProgress().rendered;
+        const auto before = ofkit::liveTextures();
+        const auto made = stills(sample);
+        const auto after = ofkit::liveTextures();
+        EXPECT_EQ(cataloguePreviewProgress().rendered - renderedBefore, c.rendered);
+        EXPECT_EQ(after.textures - before.textures, c.held);
+        EXPECT_EQ(after.bytes - before.bytes, c.held * PictureBytes);
+        Built shown;
+        for (const auto& [name, still] : made) {
+            EXPECT_TRUE(still.has()) << name;
+            read(shown, name, *still.texture());
+        }
+        // Read back for the asking only: the textures went with it.
+        EXPECT_EQ(ofkit::liveTextures().bytes, after.bytes);
+        if (!c.cached) drawn = shown;
+        ASSERT_EQ(drawn.pictures.size(), size_t(entries));
+        expectSamePictures(drawn, shown);
+    }
+
+    // A file damaged after the start-up: the entry's picture is drawn again, stored again, the same.
+    PreviewCache::shared().setFolder(folder.string());
+    const auto made = stills(shaderPreviewSample());
+    const auto before = files();
+    fs::resize_file(folder / EffectFile, fs::file_size(folder / EffectFile) / 2);
+    const int renderedBefore = cataloguePreviewProgress().rendered;
+    Built again;
+    for (const auto& [name, still] : made) read(again, name, *still.texture());
+    expectSamePictures(drawn, again);
+    EXPECT_EQ(rewritten(before, files()), std::set<std::string>{EffectFile});
+    EXPECT_EQ(cataloguePreviewProgress().rendered, renderedBefore) << "counted as a start-up's render";
+    EXPECT_EQ(warnings->warnings, 0);
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST_F(CatalogueTest, TextKindsPlaylistAndPreviews) {
         EXPECT_EQ(entry->previewReady, built) << entry->name;
         if (built) {
             ofPixels pixels;
-            ASSERT_TRUE(entry->preview->readToPixels(pixels));
+            ASSERT_TRUE(entry->preview.texture()->readToPixels(pixels));
             EXPECT_EQ(pixels.getWidth(), 426u);
             EXPECT_EQ(pixels.getHeight(), 240u);
         }
