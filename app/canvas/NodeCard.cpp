@@ -37,6 +37,8 @@ void record(const std::string& id, ImVec2 min, ImVec2 max, const std::string& te
 NodeCardState nodeCardState(const ViewContext& context, const NodeModel& node, bool showNodeHints) {
     const auto& connections = *context.graph.connections;
     NodeCardState state;
+    state.offset = *context.canvas.canvasOffset;
+    state.scale = *context.canvas.canvasScale;
     state.inputs = inputSlots(node, connections);
     state.outputs = outputSlots(node, connections);
     state.isSelected = context.graph.selectedNodeIds->count(node.id) > 0;
@@ -281,8 +283,8 @@ void drawNodeCard(const Paint& paint, ViewContext& context, const NodeModel& nod
                   CardLook& look) {
     const ColorTokens& colors = *paint.colors;
     ImDrawList* list = paint.list;
-    const double s = *context.canvas.canvasScale;
-    const Box rect = nodeRect(node, *context.canvas.canvasOffset, s);
+    const double s = state.scale;
+    const Box rect = nodeRect(node, state.offset, s);
     const ImVec2 min = paint.at({rect.x, rect.y}), max = paint.at({rect.maxX(), rect.maxY()});
     const float radius = float(CornerRadius * s);
 

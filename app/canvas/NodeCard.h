@@ -26,6 +26,10 @@ struct NodeCardState {
     CardHint hint = CardHint::none;
     // The canvas is being panned: the picture may wait (the engine keeps the node's last one).
     bool pictureMayWait = false;
+    // The canvas's offset and scale the frame draws at: those before its input moved the view, as
+    // everything else on the canvas is drawn (a pan's layer moves its picture by that offset).
+    EditorPoint offset;
+    double scale = 1;
 };
 // `showNodeHints`: the "showNodeHints" preference.
 NodeCardState nodeCardState(const ViewContext& context, const NodeModel& node, bool showNodeHints);

@@ -15,6 +15,7 @@
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 
 struct TextureProvider::Read {
@@ -29,6 +30,7 @@ TextureProvider& TextureProvider::shared() {
             p->endReads();
             p->frameRendered();
         });
+        VeloranEngine::shared().setPicturesSharedHandler([p] { p->picturesShared(); });
         return p;
     }();
     return *provider;
@@ -63,7 +65,10 @@ std::shared_ptr<SharedSurface> TextureProvider::surfaceFor(const std::string& id
 std::optional<TextureProvider::Texture> TextureProvider::texture(const std::string& id, float width, float height,
                                                                  bool mayWait) {
     noteLook(id, width, height, mayWait);
-    if (auto live = texture(surfaceFor(id))) {
+    auto surface = surfaceFor(id);
+    auto live = read(surface);
+    watch({id, live ? surface : nullptr, live ? live->generation : 0, live ? live->serial : -1});
+    if (live) {
         dropStill(id);
         return live;
     }
@@ -106,11 +111,14 @@ void TextureProvider::frameRendered() {
         shown_[window] = std::move(built->second);
         building_.erase(built);
     }
-    // A window closed or hidden shows nothing any more.
+    watches_[window] = std::move(watchesBuilt_[window]);
+    watchesBuilt_.erase(window);
+    // A window closed, hidden or minimised shows nothing any more.
     std::unordered_set<const void*> open{window};
     for (const auto& other : ui::UiApp::shared().windows())
-        if (other->visible()) open.insert(other->glContext());
+        if (other->showing()) open.insert(other->glContext());
     std::erase_if(shown_, [&](const auto& entry) { return !open.count(entry.first); });
+    std::erase_if(watches_, [&](const auto& entry) { return !open.count(entry.first); });
 
     Looks all;
     for (const auto& [owner, looks] : shown_)
@@ -131,21 +139,51 @@ void TextureProvider::frameRendered() {
     told_ = std::move(all);
 }
 
-std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shared_ptr<SharedSurface>& surface) {
-    // A picture wanted but not shared yet (a node just made or loaded): nothing else may wake an
-    // idle window when it comes, so look again shortly.
-    const auto missing = [] {
-        ui::requestFrameAfter(MissingRetrySeconds);
-        return std::nullopt;
-    };
-    if (!surface) return missing();
+std::optional<TextureProvider::Texture> TextureProvider::read(const std::shared_ptr<SharedSurface>& surface) {
+    if (!surface) return std::nullopt;
     auto read = std::make_unique<Read>();
     read->surface = surface;
-    if (!surface->beginRead(read->frame)) return missing();
-    const Texture texture{read->frame.texture, read->frame.width, read->frame.height, read->frame.generation};
+    if (!surface->beginRead(read->frame)) return std::nullopt;
+    const Texture texture{read->frame.texture, read->frame.width, read->frame.height, read->frame.generation,
+                          read->frame.frameSerial};
     openReads_.push_back(std::move(read));
-    ui::requestFrame();  // a live picture: the engine draws a new one every tick
+    // The window's frame draws it again only where its picture is a new one.
+    ui::Renderer::noteFrameTexture(texture.name, (texture.generation << 32) ^ uint64_t(texture.serial + 1));
     return texture;
+}
+
+std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shared_ptr<SharedSurface>& surface) {
+    auto found = read(surface);
+    if (surface) watch({{}, surface, surface->generation(), found ? found->serial : -1});
+    return found;
+}
+
+void TextureProvider::watch(Watch watch) {
+    // Only a window's frame draws, and what lies under a cover waits for it to go.
+    const void* window = ui::currentGlContext();
+    if (!window || !ui::UiWindow::drawing() || ui::underCover()) return;
+    watchesBuilt_[window].push_back(std::move(watch));
+}
+
+bool TextureProvider::moved(const Watch& watch) {
+    std::shared_ptr<SharedSurface> now = watch.surface;
+    if (!watch.id.empty()) {
+        now = engine_.getSharedTextureSurface(watch.id);
+        if (!now) return watch.surface != nullptr;  // gone: its still shows
+    }
+    return now->generation() != watch.generation || now->frontSerial() != watch.serial;
+}
+
+void TextureProvider::picturesShared() {
+    for (const auto& [context, watches] : watches_) {
+        ui::UiWindow* window = ui::UiWindow::forContext(context);
+        if (!window || window->needsFrame(ui::UiClock::now())) continue;
+        for (const Watch& watch : watches)
+            if (moved(watch)) {
+                window->requestFrameAt(ui::UiClock::now());
+                break;
+            }
+    }
 }
 
 std::optional<TextureProvider::Image> TextureProvider::snapshot(const std::string& id) {
@@ -227,6 +265,7 @@ std::optional<TextureProvider::Texture> TextureProvider::copyStill(SharedSurface
             // Row for row, so the still's first row is the picture's top one, as the surface's.
             glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
             still = Texture{name, width, height, 0};
+            ui::Renderer::noteTexture(name, ui::Renderer::newTextureVersion());
         } else {
             glDeleteTextures(1, &name);
         }
@@ -250,6 +289,7 @@ void TextureProvider::dropStill(const std::string& id) {
 void TextureProvider::deleteDoomedStills() {
     if (doomedStills_.empty()) return;
     ofkit::GlTurn turn;
+    for (unsigned int name : doomedStills_) ui::Renderer::forgetTexture(name);
     glDeleteTextures(GLsizei(doomedStills_.size()), doomedStills_.data());
     doomedStills_.clear();
 }

@@ -17,6 +17,7 @@
 // (making surfaces, blits, deleting released surfaces) runs in publishAll and publishFramebuffer,
 // on the engine thread. Unregistering removes the entry at once on any thread; the surface's GL
 // objects are deleted by the engine thread once the last holder released it.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -56,6 +57,9 @@ public:
     // Copies the frame buffer (of the current context) of the given size into the id's entry, on
     // every call; the following publishAll flushes and shows it. Nothing for an unknown id.
     void publishFramebuffer(const std::string& id, unsigned int framebuffer, int width, int height);
+    // Called (on the engine thread, outside the registry's mutex) after a publishAll that made new
+    // pictures readable; null for none.
+    void setPicturesShared(void (*callback)());
 
     SharedTextureRegistry(const SharedTextureRegistry&) = delete;
     SharedTextureRegistry& operator=(const SharedTextureRegistry&) = delete;
@@ -74,6 +78,8 @@ private:
         std::chrono::steady_clock::time_point lastShown{};  // a node's: the last tick it was shown
     };
 
+    // publishAll's work, under the mutex; true when it made new pictures readable.
+    bool publishLocked();
     // Lets the entry's surface go; the next publish makes a new one.
     static void releaseSurface(Entry& entry);
 
@@ -86,6 +92,7 @@ private:
 
     std::mutex mutex;
     std::unordered_map<std::string, Entry> entries;
+    std::atomic<void (*)()> picturesShared{nullptr};
     unsigned int drawFbo = 0;              // the frame buffer the copies draw through
     GLFWwindow* drawFboContext = nullptr;  // the context it belongs to
 };

@@ -194,27 +194,53 @@ TEST_F(TextureProviderTest, TheViewDrawsGreyThenThePictureAndLetsClicksThrough) 
     EXPECT_EQ(clicks, 1) << "the click reached the button beneath";
 }
 
-// A picture wanted but not shared yet (a node just loaded, whose surface the engine makes once a
-// window shows it) asks for a frame shortly after: an idle window, with nothing else to wake it,
-// shows the picture soon after the engine shares it.
-TEST_F(TextureProviderTest, AMissingPictureAsksForAFrameShortlyAfter) {
+// A picture drawn asks for no frame by itself: the window draws again when the engine has shared
+// a newer one (each frame a newer picture, none while the node is paused), and a picture wanted
+// but not shared yet (a node just loaded, whose surface the engine makes once a window shows it)
+// wakes the idle window when it comes.
+TEST_F(TextureProviderTest, AWindowDrawsAgainOnlyForANewPictureAndWakesForOneThatComesLate) {
     std::string wanted = "no-such-node";
-    window->draw = [&] { TextureDisplayView{wanted}.draw(144, 81); };
+    int64_t drawn = -2;
+    window->draw = [&] {
+        const auto texture = TextureProvider::shared().texture(wanted, 144, 81);
+        drawn = texture ? texture->serial : -2;
+    };
     for (int i = 0; i < 10 && window->needsFrame(ui::UiClock::now()); ++i) window->frame();
-    EXPECT_LE(window->nextFrameDue(), ui::UiClock::now() + TextureProvider::MissingRetrySeconds)
-        << "the window sleeps while the picture is missing";
-    // A node the engine makes a surface for only once a window shows it.
+    EXPECT_GT(window->nextFrameDue(), ui::UiClock::now() + 10) << "the window wakes while the picture is missing";
     const auto id = await([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
     ASSERT_TRUE(id);
     engine().registerSharedTexture(*id);
     wanted = *id;
     window->frame();
     EXPECT_FALSE(TextureProvider::shared().hasEntry(wanted)) << "shared before anything showed it";
-    ASSERT_TRUE(pumpUntil([&] { return engine().getSharedTextureSurface(wanted) != nullptr; }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return window->needsFrame(ui::UiClock::now()); }, 20))
+        << "the idle window did not wake for the picture";
     window->makeCurrent();
-    while (ui::UiClock::now() < window->nextFrameDue()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     window->frame();
     EXPECT_TRUE(TextureProvider::shared().hasEntry(wanted)) << "the picture shows in the frame asked for";
+
+    // Live: a frame for each new picture, each newer than the last.
+    int frames = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+        const int64_t before = drawn;
+        if (!pumpUntil([&] { return window->needsFrame(ui::UiClock::now()); }, 1)) break;
+        window->makeCurrent();
+        window->frame();
+        EXPECT_GT(drawn, before) << "a frame without a new picture";
+        ++frames;
+    }
+    EXPECT_GE(frames, 5) << "the live picture stood still";
+
+    // Paused, the node shares no new picture: the window sleeps.
+    await([&](VeloranEngine& e) {
+        e.setConnectableFlag(wanted, false);
+        return true;
+    });
+    pumpFor(0.5);
+    for (int i = 0; i < 10 && window->needsFrame(ui::UiClock::now()); ++i) window->frame();
+    pumpFor(0.5);
+    EXPECT_FALSE(window->needsFrame(ui::UiClock::now())) << "a still picture keeps the window drawing";
 }
 
 // What a window's frame shows is what the engine draws: a picture no window shows stands still
