@@ -357,7 +357,8 @@ TEST(CanvasProgramTest, AHeldPanShowsTheCanvasAsItIsAtRest) {
     const auto canvas = program.waitForStill("canvas");
     ASSERT_TRUE(canvas);
     const ui::Vec2 middle = canvas->rect.center();
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(program.clickAt("main", middle, 4));  // the wheel zooms in
+    // The wheel zooms in (each turn a little aside: xdotool waits long for a move that moves nothing).
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(program.clickAt("main", ui::Vec2{middle.x + 3.f * float(i), middle.y}, 4));
     ASSERT_TRUE(program.settle());
     // At rest every card in view shows its picture.
     const auto restPicture = [&](const fs::path& png) {
@@ -377,7 +378,7 @@ TEST(CanvasProgramTest, AHeldPanShowsTheCanvasAsItIsAtRest) {
     const ui::Vec2 a{middle.x + 120, middle.y + 70}, b{middle.x - 97, middle.y - 61}, c{middle.x + 81, middle.y + 45};
     ASSERT_TRUE(program.pan("main", a, b, 1, 0.02));
     ASSERT_TRUE(program.settle());
-    ASSERT_TRUE(program.pan("main", b, c, 1, 0.02, true));
+    ASSERT_TRUE(program.pan("main", ui::Vec2{b.x + 3, b.y + 3}, c, 1, 0.02, true));
     const fs::path held = screensFolder() / "canvas-pan-held.png", rest = screensFolder() / "canvas-pan-rest.png";
     veloran::test::until([] { return false; }, 1.0);  // frames go on while it is held
     ASSERT_TRUE(program.capture(held));
