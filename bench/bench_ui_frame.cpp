@@ -27,7 +27,8 @@
 //                         hidden; 4 the tour's first card with the sidebar it points at hidden;
 //                         5 a 10-node animating graph on the canvas; 6 stage mode with four strips
 //                         and an output window; 7 a card's inline effect browser open (rows 5-7
-//                         with the sidebar hidden, so that each measures what it names).
+//                         with the sidebar hidden, so that each measures what it names); then
+//                         the engine's frames a second from the editor's frame-rate badge.
 //                         VLR_BENCH_PROGRAM runs another build's program (alternated runs).
 #include <benchmark/benchmark.h>
 
@@ -304,6 +305,14 @@ void BM_WindowCost(benchmark::State& state) {
                 state.counters["fps_" + window] =
                     double(frames - first->frames.at(window)) / (last->seconds - first->seconds);
     }
+    // The engine's own rate, from the editor's frame-rate badge (shown while Shift is held; stage
+    // mode shows none).
+    if (program.keyStrokes({"+shift"}) && program.waitFor("fps-overlay", 5)) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        if (const auto badge = program.control("fps-overlay"); badge && badge->text.rfind("Engine ", 0) == 0)
+            state.counters["engine_fps"] = std::atof(badge->text.c_str() + 7);
+    }
+    program.keyStrokes({"-shift"});
     program.quit(60);
 }
 BENCHMARK(BM_WindowCost)->DenseRange(0, int(std::size(CostRows)) - 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -53,6 +53,18 @@ void main() {
     outputColor = fragColor * texel;
 })";
 
+// Fills: the triangles of the font atlas's commands whose every corner reads the atlas's white
+// pixel (ImGui's plain fills and their soft edges) take their colour alone, as the white texel
+// would give it: the software rasterizer then samples no texture for the large areas that fills
+// cover; those that are opaque throughout are drawn without blending, which gives the same.
+const char* FillFragmentSource = R"(#version 150
+in vec2 fragUv;
+in vec4 fragColor;
+out vec4 outputColor;
+void main() {
+    outputColor = fragColor;
+})";
+
 // The canvas's dot grid as one rectangle: the coordinates count cells from a dot, and each pixel
 // takes the cover of the round dot nearest to it (`radius` in pixels, a pixel's soft edge), as
 // thousands of little discs would draw it.
@@ -272,8 +284,10 @@ struct Renderer::Layers {
         bool drawn = false, seen = false;
     };
     std::unordered_map<uint64_t, Kept> kept;
-    // A pass's triangles that reach into its rectangle, and each command's share of them.
+    // A pass's triangles that reach into its rectangle, its runs of triangles of one kind, and
+    // each command's share of them.
     std::vector<ImDrawIdx> culled;
+    std::vector<Run> runs;
     std::vector<std::pair<unsigned, unsigned>> ranges;
 
     static void release(Kept& layer) {
@@ -363,6 +377,8 @@ Renderer::Renderer() : layers_(std::make_unique<Layers>()), kept_(std::make_uniq
     program_ = link(FragmentSource);
     projection_ = glGetUniformLocation(program_, "projection");
     texture_ = glGetUniformLocation(program_, "atlas");
+    fillProgram_ = link(FillFragmentSource);
+    fillProjection_ = glGetUniformLocation(fillProgram_, "projection");
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ebo_);
@@ -386,6 +402,7 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &cullEbo_);
     glDeleteVertexArrays(1, &vao_);
     glDeleteProgram(program_);
+    glDeleteProgram(fillProgram_);
 }
 
 void Renderer::render(ImDrawData* data, int fbWidth, int fbHeight, const float clearColor[4], int age) {
@@ -424,7 +441,8 @@ void Renderer::render(ImDrawData* data, int fbWidth, int fbHeight, const float c
     if (partial)
         for (const PixelRect& rect : kept.changed) drawn_.pixels += Damage::area(rect);
 
-    glUseProgram(program_);
+    using_ = Kind::none;
+    dots_ = false;
     setProjection(l, r, t, b);
     glUniform1i(texture_, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -594,40 +612,84 @@ void Renderer::keep(const ImDrawData* data, const float clearColor[4], int width
 void Renderer::setProjection(float l, float r, float t, float b) {
     const float projection[16] = {2.f / (r - l), 0, 0, 0, 0, 2.f / (t - b), 0, 0, 0, 0, -1.f, 0,
                                   (r + l) / (l - r), (t + b) / (b - t), 0, 1.f};
+    std::copy_n(projection, 16, projectionMatrix_);
+    use(Kind::textured);
     glUniformMatrix4fv(projection_, 1, GL_FALSE, projection);
+    glUseProgram(fillProgram_);
+    glUniformMatrix4fv(fillProjection_, 1, GL_FALSE, projection);
+    glUseProgram(program_);
 }
+
+void Renderer::use(Kind kind) {
+    if (kind == using_) return;
+    const bool fill = kind != Kind::textured;
+    if (using_ == Kind::none || fill != (using_ != Kind::textured)) glUseProgram(fill ? fillProgram_ : program_);
+    if (using_ == Kind::none || (kind == Kind::opaqueFill) != (using_ == Kind::opaqueFill)) {
+        if (kind == Kind::opaqueFill)
+            glDisable(GL_BLEND);
+        else
+            glEnable(GL_BLEND);
+    }
+    using_ = kind;
+}
+
 
 void Renderer::drawCommands(const ImDrawList* list, int first, int last, const Target& target, const int* only,
                             unsigned& sinceFlush) {
     // Indices drawn since the rasterizer was last handed work.
     constexpr unsigned FlushEvery = 12000;
     constexpr GLenum IndexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    const ImTextureID atlas = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture));
+    const ImVec2 white = FontAtlas::shared().atlas()->TexUvWhitePixel;
+    const auto kindOf = [white](const ImDrawVert* vertex, const ImDrawIdx* triangle) {
+        const ImDrawVert &a = vertex[triangle[0]], &b = vertex[triangle[1]], &c = vertex[triangle[2]];
+        const auto isWhite = [white](const ImDrawVert& v) { return v.uv.x == white.x && v.uv.y == white.y; };
+        if (!isWhite(a) || !isWhite(b) || !isWhite(c)) return Kind::textured;
+        constexpr ImU32 Opaque = IM_COL32_A_MASK;
+        return (a.col & b.col & c.col & Opaque) == Opaque ? Kind::opaqueFill : Kind::fill;
+    };
+    // Each command's triangles as runs of one kind: (first index, count, kind); with `only`, the
+    // indices of the triangles that reach into the rectangle, copied in the commands' order.
+    std::vector<ImDrawIdx>& culled = layers_->culled;
+    auto& runs = layers_->runs;
+    auto& commandRuns = layers_->ranges;  // each command's runs: [first, last) of `runs`
+    culled.clear();
+    runs.clear();
+    commandRuns.clear();
+    float bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
     if (only) {
-        // The triangles whose bounds reach into the rectangle, in the commands' order.
-        const float x0 = target.l + float(only[0]) / target.scale, y0 = target.t + float(only[1]) / target.scale;
-        const float x1 = target.l + float(only[2]) / target.scale, y1 = target.t + float(only[3]) / target.scale;
-        std::vector<ImDrawIdx>& culled = layers_->culled;
-        auto& ranges = layers_->ranges;
-        culled.clear();
-        ranges.clear();
-        for (int c = first; c < last; ++c) {
-            const ImDrawCmd& cmd = list->CmdBuffer[c];
-            const unsigned start = unsigned(culled.size());
-            // A command clipped away from the rectangle draws nothing there.
-            const bool meets = cmd.ClipRect.x < x1 && cmd.ClipRect.z > x0 && cmd.ClipRect.y < y1 && cmd.ClipRect.w > y0;
-            if (!cmd.UserCallback && meets) {
-                const ImDrawIdx* index = list->IdxBuffer.Data + cmd.IdxOffset;
-                const ImDrawVert* vertex = list->VtxBuffer.Data + cmd.VtxOffset;
-                for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
-                    const ImVec2 a = vertex[index[i]].pos, b = vertex[index[i + 1]].pos, d = vertex[index[i + 2]].pos;
-                    if (std::max({a.x, b.x, d.x}) < x0 || std::min({a.x, b.x, d.x}) > x1 ||
-                        std::max({a.y, b.y, d.y}) < y0 || std::min({a.y, b.y, d.y}) > y1)
+        bx0 = target.l + float(only[0]) / target.scale, by0 = target.t + float(only[1]) / target.scale;
+        bx1 = target.l + float(only[2]) / target.scale, by1 = target.t + float(only[3]) / target.scale;
+    }
+    for (int c = first; c < last; ++c) {
+        const ImDrawCmd& cmd = list->CmdBuffer[c];
+        const unsigned from = unsigned(runs.size());
+        // A command clipped away from the rectangle draws nothing there.
+        const bool meets = !only || (cmd.ClipRect.x < bx1 && cmd.ClipRect.z > bx0 && cmd.ClipRect.y < by1 && cmd.ClipRect.w > by0);
+        if (!cmd.UserCallback && meets) {
+            const ImDrawIdx* index = list->IdxBuffer.Data + cmd.IdxOffset;
+            const ImDrawVert* vertex = list->VtxBuffer.Data + cmd.VtxOffset;
+            const bool fills = cmd.GetTexID() == atlas && atlas;
+            for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+                if (only) {
+                    const ImVec2 p = vertex[index[i]].pos, q = vertex[index[i + 1]].pos, d = vertex[index[i + 2]].pos;
+                    if (std::max({p.x, q.x, d.x}) < bx0 || std::min({p.x, q.x, d.x}) > bx1 ||
+                        std::max({p.y, q.y, d.y}) < by0 || std::min({p.y, q.y, d.y}) > by1)
                         continue;
-                    culled.insert(culled.end(), index + i, index + i + 3);
                 }
+                const Kind kind = fills ? kindOf(vertex, index + i) : Kind::textured;
+                const unsigned at = only ? unsigned(culled.size()) : cmd.IdxOffset + i;
+                if (only) culled.insert(culled.end(), index + i, index + i + 3);
+                // A triangle right after the last run of its kind extends it.
+                if (runs.size() > from && runs.back().kind == kind && runs.back().first + runs.back().count == at)
+                    runs.back().count += 3;
+                else
+                    runs.push_back({at, 3, kind});
             }
-            ranges.emplace_back(start, unsigned(culled.size()) - start);
         }
+        commandRuns.emplace_back(from, unsigned(runs.size()));
+    }
+    if (only) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, cullEbo_);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(culled.size() * sizeof(ImDrawIdx)), culled.data(),
                      GL_STREAM_DRAW);
@@ -636,8 +698,12 @@ void Renderer::drawCommands(const ImDrawList* list, int first, int last, const T
         const ImDrawCmd& cmd = list->CmdBuffer[c];
         if (cmd.UserCallback) {
             if (cmd.UserCallback != ImDrawCallback_ResetRenderState && cmd.UserCallback != &layerStart &&
-                cmd.UserCallback != &layerEnd)
+                cmd.UserCallback != &layerEnd) {
+                // The dot grid's callbacks set a program of their own around its rectangle.
+                use(Kind::textured);
                 cmd.UserCallback(list, &cmd);
+                dots_ = cmd.UserCallback == &Renderer::dotGrid;
+            }
             continue;
         }
         float x0 = (cmd.ClipRect.x - target.l) * target.scale, y0 = (cmd.ClipRect.y - target.t) * target.scale;
@@ -649,29 +715,27 @@ void Renderer::drawCommands(const ImDrawList* list, int first, int last, const T
         if (x1 <= x0 || y1 <= y0) continue;
         glScissor(GLint(x0), GLint(float(target.height) - y1), GLsizei(x1 - x0), GLsizei(y1 - y0));
         glBindTexture(GL_TEXTURE_2D, GLuint(reinterpret_cast<intptr_t>(cmd.GetTexID())));
-        if (only) {
-            const auto [start, count] = layers_->ranges[size_t(c - first)];
-            if (count)
+        const auto [from, to] = commandRuns[size_t(c - first)];
+        for (unsigned r = from; r < to; ++r) {
+            const Run& run = runs[r];
+            if (!dots_) use(run.kind);
+            // In pieces, each handed to the rasterizer once set up: a software rasterizer draws the
+            // frame's first triangles while the driver still sets up the rest (a zoomed-out canvas
+            // sets up tens of thousands), instead of starting on the frame only at its end.
+            for (unsigned done = 0; done < run.count;) {
+                const unsigned count = std::min(run.count - done, std::max(3u, (FlushEvery - sinceFlush) / 3 * 3));
                 glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(count), IndexType,
-                                         (void*)(intptr_t)(start * sizeof(ImDrawIdx)), GLint(cmd.VtxOffset));
-            continue;
-        }
-        // In pieces, each handed to the rasterizer once set up: a software rasterizer draws the
-        // frame's first triangles while the driver still sets up the rest (a zoomed-out canvas
-        // sets up tens of thousands), instead of starting on the frame only at its end.
-        for (unsigned done = 0; done < cmd.ElemCount;) {
-            const unsigned count = std::min(cmd.ElemCount - done, std::max(3u, (FlushEvery - sinceFlush) / 3 * 3));
-            glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(count), IndexType,
-                                     (void*)(intptr_t)((cmd.IdxOffset + done) * sizeof(ImDrawIdx)),
-                                     GLint(cmd.VtxOffset));
-            done += count;
-            sinceFlush += count;
-            if (sinceFlush >= FlushEvery) {
-                glFlush();
-                sinceFlush = 0;
+                                         (void*)(intptr_t)((run.first + done) * sizeof(ImDrawIdx)), GLint(cmd.VtxOffset));
+                done += count;
+                sinceFlush += count;
+                if (sinceFlush >= FlushEvery) {
+                    glFlush();
+                    sinceFlush = 0;
+                }
             }
         }
     }
+    use(Kind::textured);
     if (only) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
 }
 

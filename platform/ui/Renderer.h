@@ -91,6 +91,15 @@ private:
     // Keeps this frame's draw data to compare the next one with.
     void keep(const ImDrawData* data, const float clearColor[4], int width, int height);
     void setProjection(float l, float r, float t, float b);
+    // What a run of triangles is drawn as: with the texture, or as a fill (one that is opaque
+    // throughout without blending).
+    enum class Kind { none, textured, fill, opaqueFill };
+    struct Run {
+        unsigned first, count;
+        Kind kind;
+    };
+    // Binds the kind's program and blending when they are not bound already.
+    void use(Kind kind);
     // Draws the list's commands [first, last) into the target; with `only` (pixels of the target,
     // top-down) just the triangles that reach into it, clipped to it.
     void drawCommands(const ImDrawList* list, int first, int last, const Target& target, const int* only,
@@ -99,8 +108,11 @@ private:
     // rest of the list.
     bool drawLayer(const ImDrawList* list, int first, int last, const Target& window, unsigned& sinceFlush);
 
-    unsigned program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0, cullEbo_ = 0;
-    int projection_ = -1, texture_ = -1;
+    unsigned program_ = 0, fillProgram_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0, cullEbo_ = 0;
+    int projection_ = -1, texture_ = -1, fillProjection_ = -1;
+    float projectionMatrix_[16] = {};
+    Kind using_ = Kind::none;
+    bool dots_ = false;  // between the dot grid's callbacks
     std::unique_ptr<Layers> layers_;
     std::unique_ptr<Kept> kept_;
     Drawn drawn_;

@@ -6,8 +6,10 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "app/client/TextureProvider.h"
@@ -241,6 +243,66 @@ TEST_F(TextureProviderTest, AWindowDrawsAgainOnlyForANewPictureAndWakesForOneTha
     for (int i = 0; i < 10 && window->needsFrame(ui::UiClock::now()); ++i) window->frame();
     pumpFor(0.5);
     EXPECT_FALSE(window->needsFrame(ui::UiClock::now())) << "a still picture keeps the window drawing";
+}
+
+// No picture goes stale: two windows (an editor with a card and a tile, an output window) woken
+// only by the engine's new pictures draw each picture anew at the engine's rate.
+TEST_F(TextureProviderTest, PicturesInTwoWindowsKeepMovingAtTheEnginesRate) {
+    const auto card = shared([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    const auto tile = shared([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    auto output = ui::UiWindow::create({"textures-output", "Output", 320, 180});
+    ASSERT_TRUE(output);
+    // Open windows, as the loop has them.
+    ui::UiApp::shared().add(window);
+    ui::UiApp::shared().add(output);
+    // The serials each window drew of each picture, in order.
+    std::map<std::string, std::vector<int64_t>> drawn;
+    const auto show = [&](const std::string& window, const std::string& id, float w, float h) {
+        if (auto texture = TextureProvider::shared().texture(id, w, h))
+            if (auto& serials = drawn[window + " " + id]; serials.empty() || serials.back() != texture->serial)
+                serials.push_back(texture->serial);
+    };
+    window->draw = [&] {
+        show("editor", card, 144, 81);
+        show("editor", tile, 96, 54);
+    };
+    output->draw = [&] { show("output", card, 320, 180); };
+    const auto serialOf = [&](const std::string& id) {
+        auto surface = engine().getSharedTextureSurface(id);
+        return surface ? surface->frontSerial() : int64_t(-1);
+    };
+    for (auto* w : {window.get(), output.get()}) {
+        w->makeCurrent();
+        w->frame();
+    }
+    pumpFor(0.3);
+    drawn.clear();
+    const int64_t cardFrom = serialOf(card), tileFrom = serialOf(tile);
+    // As the loop does: a frame of each window that asks for one.
+    std::map<std::string, int> frames;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end) {
+        pumpUntil([&] { return window->needsFrame(ui::UiClock::now()) || output->needsFrame(ui::UiClock::now()); }, 0.2);
+        for (auto* w : {window.get(), output.get()})
+            if (w->needsFrame(ui::UiClock::now())) {
+                w->makeCurrent();
+                w->frame();
+                ++frames[w->id()];
+            }
+    }
+    const int64_t cardMoved = serialOf(card) - cardFrom, tileMoved = serialOf(tile) - tileFrom;
+    ASSERT_GE(cardMoved, 5) << "the engine drew too few pictures to tell";
+    for (const auto& [picture, moved] : {std::pair{"editor " + card, cardMoved}, std::pair{"editor " + tile, tileMoved},
+                                         std::pair{"output " + card, cardMoved}}) {
+        SCOPED_TRACE(picture);
+        // Each new picture drawn at most once, and most of the engine's pictures shown.
+        EXPECT_TRUE(std::is_sorted(drawn[picture].begin(), drawn[picture].end()));
+        EXPECT_GE(int64_t(drawn[picture].size()), moved / 2) << "of " << moved << " pictures";
+    }
+    EXPECT_LE(frames["textures"], int(cardMoved + tileMoved) + 2) << "frames without a new picture";
+    ui::UiApp::shared().remove(window);
+    ui::UiApp::shared().remove(output);
+    output.reset();
 }
 
 // What a window's frame shows is what the engine draws: a picture no window shows stands still
