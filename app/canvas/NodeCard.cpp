@@ -313,6 +313,12 @@ void drawNodeCard(const Paint& paint, ViewContext& context, const NodeModel& nod
     if (texture)
         ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max, radius,
                           ink(Color::white(), opacity));
+    // A picture come in or replaced while the canvas moves as a picture of itself: drawn afresh.
+    std::optional<std::pair<unsigned, int64_t>> picture;
+    if (texture) picture.emplace(texture->name, texture->serial);
+    if (look.seen && picture != look.picture)
+        ui::draw::freshInLayer(list, ImVec4(min.x - 1, min.y - 1, max.x + 1, max.y + 1));
+    look.picture = picture;
     // Selected while the card shows the node's picture.
     record("node-picture-" + node.id, min, max, "", texture.has_value());
     if (state.hint != CardHint::none) drawHint(paint, node, state.hint, min, max, radius, s);

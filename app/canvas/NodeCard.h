@@ -64,6 +64,8 @@ struct CardLook {
     bool seen = false;
     // Where the swap button was drawn this frame (window points); none while it is not shown.
     std::optional<ui::Rect> swapButton;
+    // The picture the card drew last (texture, frame serial); none while it showed none.
+    std::optional<std::pair<unsigned, int64_t>> picture;
 };
 
 // Draws the card of the node (its rectangle from the canvas's pan and zoom).

@@ -130,6 +130,7 @@ struct ListLayers {
         draw::Layer layer;
     };
     std::vector<Spec> specs;
+    bool open = false;  // between a beginLayer and its endLayer
 };
 
 std::unordered_map<const ImDrawList*, ListLayers>& listLayers() {
@@ -307,10 +308,22 @@ void Renderer::beginLayer(ImDrawList* list, const ImVec2& min, const ImVec2& max
         entry.specs.clear();
     }
     entry.specs.push_back({min, max, std::move(layer)});
+    entry.open = true;
     list->AddCallback(&layerStart, reinterpret_cast<void*>(intptr_t(entry.specs.size() - 1)));
 }
 
-void Renderer::endLayer(ImDrawList* list) { list->AddCallback(&layerEnd, nullptr); }
+void Renderer::endLayer(ImDrawList* list) {
+    list->AddCallback(&layerEnd, nullptr);
+    if (auto found = listLayers().find(list); found != listLayers().end()) found->second.open = false;
+}
+
+void Renderer::freshInLayer(ImDrawList* list, const ImVec4& rect) {
+    auto found = listLayers().find(list);
+    if (found == listLayers().end() || !found->second.open || found->second.frame != ImGui::GetFrameCount() ||
+        found->second.specs.empty())
+        return;
+    found->second.specs.back().layer.fresh.push_back(rect);
+}
 
 int Renderer::keptLayers() const { return int(layers_->kept.size()); }
 

@@ -21,6 +21,7 @@ struct ImDrawData;
 struct ImDrawList;
 struct ImDrawCmd;
 struct ImVec2;
+struct ImVec4;
 
 namespace ui::draw {
 struct Layer;
@@ -76,6 +77,8 @@ public:
     // The commands from here to the next endLayer of the list draw a layer (ui::draw::beginLayer).
     static void beginLayer(ImDrawList* list, const ImVec2& min, const ImVec2& max, draw::Layer layer);
     static void endLayer(ImDrawList* list);
+    // A rectangle of the layer open in the list drawn afresh (ui::draw::freshInLayer).
+    static void freshInLayer(ImDrawList* list, const ImVec4& rect);
     // The layers' pictures this renderer keeps (each two frame buffers while it is moved).
     int keptLayers() const;
 

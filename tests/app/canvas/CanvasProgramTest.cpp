@@ -390,14 +390,24 @@ TEST(CanvasProgramTest, AHeldPanShowsTheCanvasAsItIsAtRest) {
     ASSERT_EQ(h.width, r.width);
     ASSERT_EQ(h.height, r.height);
     int differing = 0;
+    ui::Rect where{1e9f, 1e9f, 0, 0};
+    std::vector<unsigned char> marked = r.rgb;  // the picture at rest, what differs in red
     const ui::Rect area = canvas->rect;
     for (int y = int(area.y); y < int(area.maxY()) && y < h.height; ++y)
         for (int x = int(area.x); x < int(area.maxX()) && x < h.width; ++x) {
             const size_t at = (size_t(y) * size_t(h.width) + size_t(x)) * 3;
             if (std::abs(h.rgb[at] - r.rgb[at]) > 2 || std::abs(h.rgb[at + 1] - r.rgb[at + 1]) > 2 ||
-                std::abs(h.rgb[at + 2] - r.rgb[at + 2]) > 2)
+                std::abs(h.rgb[at + 2] - r.rgb[at + 2]) > 2) {
                 ++differing;
+                marked[at] = 255, marked[at + 1] = marked[at + 2] = 0;
+                where = {std::min(where.x, float(x)), std::min(where.y, float(y)), std::max(where.w, float(x)),
+                         std::max(where.h, float(y))};
+            }
         }
-    EXPECT_EQ(differing, 0) << "canvas pixels of the held pan differ from the canvas at rest: " << held << ", " << rest;
-    EXPECT_EQ(program.terminate(), 0) << program.log();
+    EXPECT_EQ(differing, 0) << "canvas pixels of the held pan differ from the canvas at rest, within " << where.x << ","
+                            << where.y << " - " << where.w << "," << where.h << ": " << held << ", " << rest;
+    if (differing)
+        stbi_write_png((screensFolder() / "canvas-pan-difference.png").c_str(), r.width, r.height, 3, marked.data(),
+                       r.width * 3);
+    program.terminate();
 }

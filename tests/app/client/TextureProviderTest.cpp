@@ -239,7 +239,17 @@ TEST_F(TextureProviderTest, AWindowDrawsAgainOnlyForANewPictureAndWakesForOneTha
         e.setConnectableFlag(wanted, false);
         return true;
     });
-    pumpFor(0.5);
+    // The engine's last pictures of it come first (a slow machine's ticks take long).
+    const auto serial = [&] {
+        auto surface = engine().getSharedTextureSurface(wanted);
+        return surface ? surface->frontSerial() : int64_t(-1);
+    };
+    for (int64_t last = serial(), i = 0; i < 40; ++i) {
+        pumpFor(0.3);
+        if (const int64_t now = serial(); now == last) break;
+        else last = now;
+    }
+    window->makeCurrent();
     for (int i = 0; i < 10 && window->needsFrame(ui::UiClock::now()); ++i) window->frame();
     pumpFor(0.5);
     EXPECT_FALSE(window->needsFrame(ui::UiClock::now())) << "a still picture keeps the window drawing";

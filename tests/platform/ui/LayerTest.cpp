@@ -46,6 +46,7 @@ struct Frame {
     ImVec2 origin;
     ImU32 square = Blue;
     std::optional<ui::draw::Layer> layer = std::nullopt;  // none: drawn as usual
+    std::optional<ImVec4> told = std::nullopt;  // told fresh while the layer is drawn
 };
 
 // The window's picture (RGBA, top row first) after a frame; `shown`: read again after it was
@@ -55,6 +56,7 @@ std::vector<unsigned char> picture(ui::UiWindow& window, const Frame& frame, boo
         ImDrawList* list = ImGui::GetWindowDrawList();
         if (frame.layer) ui::draw::beginLayer(list, LayerMin, LayerMax, *frame.layer);
         content(list, frame.origin, frame.square);
+        if (frame.told) ui::draw::freshInLayer(list, *frame.told);
         if (frame.layer) ui::draw::endLayer(list);
         // Beside the layer and over it, drawn as usual.
         list->AddRectFilled(ImVec2(0, 0), ImVec2(Width, 16), IM_COL32(200, 40, 40, 160));
@@ -132,12 +134,14 @@ TEST(LayerTest, WhatChangesShowsInItsFreshRectanglesOrWithNewContent) {
         const char* what;
         uint64_t content;
         std::vector<ImVec4> fresh;
+        std::optional<ImVec4> told = std::nullopt;
     };
     for (const Case& c : {Case{"the square's rectangle is fresh", 1, {squareRect}},
+                          Case{"the square's rectangle is told fresh while it is drawn", 1, {}, squareRect},
                           Case{"the content changed", 2, {}}}) {
         SCOPED_TRACE(c.what);
         picture(*window, {from, Blue, layer(from, 1)});
-        const std::vector<unsigned char> moved = picture(*window, {to, Green, layer(to, c.content, c.fresh)});
+        const std::vector<unsigned char> moved = picture(*window, {to, Green, layer(to, c.content, c.fresh), c.told});
         const std::vector<unsigned char> afresh = picture(*window, {to, Green});
         EXPECT_EQ(differing(moved, afresh), 0);
     }
