@@ -292,7 +292,8 @@ int main(int argc, char** argv) {
         switch (veloran.engineStatus.kind) {
             case EngineStatus::Kind::ready: std::printf("Veloran: engine running\n"); break;
             case EngineStatus::Kind::error:
-                std::fprintf(stderr, "Veloran: %s (see the log above)\n", veloran.engineStatus.message.c_str());
+                std::fprintf(stderr, "Veloran: %s%s%s\n", veloran.engineStatus.message.c_str(),
+                             veloran.engineStatus.reason.empty() ? "" : ": ", veloran.engineStatus.reason.c_str());
                 break;
             default: return;
         }

@@ -13,7 +13,7 @@
 # end-to-end runs) also run under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer,
 # from a third build ($VELORAN_ASAN_BUILD_DIR, default build-asan; scripts/asan-env.sh holds the settings and
 # the suppressions of reports that lie wholly inside system libraries): any report fails the run.
-# Warnings in Veloran's own code fail the build.
+# Warnings in Veloran's own code fail the build (scripts/build-options.sh).
 #
 # The audio tests need a sound server: a private PulseAudio with a null sink as the default output
 # and a remap of its monitor as the default microphone, on an anonymous socket of its own, so that
@@ -22,10 +22,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELORAN_BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
-# Line tables only (-g1) instead of full debug information: about a third less compile time for
-# the same optimised code, and failures still name files and lines.
-"$root/scripts/build.sh" -DVELORAN_TESTS=ON -DVELORAN_WERROR=ON \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+source "$root/scripts/build-options.sh"
+"$root/scripts/build.sh" "${veloran_build_options[@]}"
 export LIBGL_ALWAYS_SOFTWARE=1
 
 pulse_dir=$(mktemp -d)

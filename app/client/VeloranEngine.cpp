@@ -61,6 +61,8 @@ VeloranEngine::Startup VeloranEngine::startup() {
     return startup;
 }
 
+std::string VeloranEngine::startupError() { return takeText(vlr_get_startup_error()).value_or(""); }
+
 void VeloranEngine::cancelInitialize() { vlr_cancel_initialize(); }
 
 void VeloranEngine::start() {

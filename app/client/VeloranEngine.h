@@ -145,6 +145,8 @@ public:
     // Where the start-up begun with beginInitialize stands (direct; takes no lock). Once it reads
     // ready the engine is initialised.
     Startup startup();
+    // What made the last start-up fail, in the engine's words for the user; empty while none did.
+    std::string startupError();
     // Stops a start-up that runs after the preview picture in progress and waits for its
     // thread; the engine stays uninitialised. Nothing when none runs.
     void cancelInitialize();

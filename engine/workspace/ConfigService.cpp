@@ -96,21 +96,6 @@ void reportSectionError(const std::string& displayName, const std::exception& er
     std::cerr << "Error loading " << displayName << " config: " << error.what() << std::endl;
 }
 
-// "<path><tag><local time>", with "-<n>" added while that name is taken: where a configuration
-// file is kept for the user.
-std::string stampedSibling(const std::string& path, const char* tag) {
-    char stamp[32] = "";
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = path + tag + stamp;
-    std::string sibling = base;
-    std::error_code ec;
-    for (int attempt = 1; attempt < 100 && std::filesystem::exists(std::filesystem::symlink_status(sibling, ec)); ++attempt)
-        sibling = base + "-" + std::to_string(attempt);
-    return sibling;
-}
-
 // Clears the loading flag on every way out of a load.
 struct LoadingScope {
     std::atomic<bool>& flag;
@@ -228,7 +213,9 @@ json ConfigService::lastSavedConfig() const {
 }
 
 void ConfigService::loadConfig() {
-    BookmarkService::getInstance()->startAccessingPath(defaultConfigPath());
+    // A first start has no file to reach yet (nor a bookmark of it): nothing to report.
+    if (std::error_code ignored; std::filesystem::exists(defaultConfigPath(), ignored))
+        BookmarkService::getInstance()->startAccessingPath(defaultConfigPath());
     // Saves cut short by a crash leave their hidden temporary files beside the files they replace.
     for (const std::string& folder : {containerPath(), strandsFolderPath(), platformfiles::preferencesFolderPath()})
         for (const std::string& removed : platformfiles::removeStaleTemporaryFiles(folder))
@@ -257,7 +244,7 @@ void ConfigService::loadConfig() {
 
 void ConfigService::setAsideUnreadableConfig(const std::string& path) {
     // The file is kept for the user: the next autosave would replace it with the defaults.
-    const std::string aside = stampedSibling(path, ".unreadable-");
+    const std::string aside = platformfiles::stampedSibling(path, ".unreadable-");
     std::string error;
     if (!platformfiles::renameNoReplace(path, aside, &error)) {
         ofLogError("ConfigService") << "Could not read " << path << " and could not move it aside to " << aside
@@ -286,7 +273,7 @@ bool ConfigService::keepPreviousFileBeforeSaving(const std::string& path) {
         return false;
     }
     // Written whole under a temporary name first, so the kept file is never a part of one.
-    const std::string kept = stampedSibling(path, ".before-");
+    const std::string kept = platformfiles::stampedSibling(path, ".before-");
     std::string error = "could not create a temporary file";
     const auto temporary = platformfiles::createTemporaryFileFor(path);
     if (!temporary || !platformfiles::writeFileAtomically(*temporary, text, &error) ||
@@ -403,8 +390,7 @@ ConfigService::ConfigFileState ConfigService::readConfigFile(const std::string& 
         return loadConfigDocument(document) ? ConfigFileState::loaded : ConfigFileState::unreadable;
     }
     if (openError != ENOENT) return ConfigFileState::unreadable;  // a folder, a FIFO, a file we may not read
-    loadConfigDocument(document);
-    return ConfigFileState::missing;
+    return ConfigFileState::missing;  // a first start: nothing to load, nothing wrong
 }
 
 bool ConfigService::loadConfigDocument(const json& document) {

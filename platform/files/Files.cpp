@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <stdio.h>
 #include <filesystem>
@@ -243,6 +244,19 @@ std::optional<std::string> createTemporaryFileFor(const std::string& path) {
     if (fd < 0) return std::nullopt;
     ::close(fd);
     return pattern;
+}
+
+std::string stampedSibling(const std::string& path, const std::string& tag) {
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + tag + stamp;
+    std::string sibling = base;
+    std::error_code ec;
+    for (int attempt = 1; attempt < 100 && std::filesystem::exists(std::filesystem::symlink_status(sibling, ec)); ++attempt)
+        sibling = base + "-" + std::to_string(attempt);
+    return sibling;
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to, std::string* error) {

@@ -49,6 +49,10 @@ std::optional<std::string> createTemporaryFileFor(const std::string& path);
 // step where the file system allows it.
 bool renameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
 
+// "<path><tag><local time as yyyyMMdd-HHmmss>", with "-<n>" added while that name is taken: the
+// name a file set aside for the user gets (config.json.unreadable-20261219-120501).
+std::string stampedSibling(const std::string& path, const std::string& tag);
+
 // Creates an empty file with an unpredictable name "<prefix>XXXXXX<suffix>" in `folder` (mode
 // 0600) and returns its path; nothing on failure.
 std::optional<std::string> createTemporaryFile(const std::string& folder, const std::string& prefix,

@@ -34,9 +34,9 @@ bool startEngine(bool (EngineLoop::*step)()) {
     try {
         return (EngineLoop::getInstance()->*step)();
     } catch (const std::exception& e) {
-        ofLogError("Bridge", "Engine start-up failed: %s", e.what());
+        EngineLoop::getInstance()->failStartup(std::string("Engine start-up failed: ") + e.what());
     } catch (...) {
-        ofLogError("Bridge", "Engine start-up failed with an unknown exception");
+        EngineLoop::getInstance()->failStartup("Engine start-up failed with an unknown exception");
     }
     return false;
 }
@@ -62,6 +62,11 @@ VLRStartupProgress vlr_get_startup_progress(void) {
     progress.previewsDone = std::min(previews.done.load(), progress.previewsTotal);
     progress.previewsRendered = std::min(previews.rendered.load(), progress.previewsDone);
     return progress;
+}
+
+char* vlr_get_startup_error(void) {
+    const std::string error = EngineLoop::getInstance()->startupError();
+    return error.empty() ? nullptr : bridge::copyString(error);
 }
 
 void vlr_cancel_initialize(void) { EngineLoop::getInstance()->cancelBootstrap(); }

@@ -41,7 +41,7 @@ extern "C" {
 /* Installs the engine's terminate handler and starts the engine: the hidden OpenGL window (its
  * context stays current on the calling thread), the services, the application folders, the
  * stored configuration and the strings table. Returns whether the engine is initialised; a
- * failure is described in the log. Call on the main thread. */
+ * failure is described in the log and by vlr_get_startup_error. Call on the main thread. */
 bool vlr_initialize(void);
 /* The same start-up without waiting for it. On the calling thread the caller's OpenGL context is
  * released (the engine's window shares with the main window) and the hidden window made; the
@@ -67,6 +67,10 @@ typedef struct VLRStartupProgress {
 
 /* How far the start-up has come. Direct, any thread; takes no lock. */
 VLRStartupProgress vlr_get_startup_progress(void);
+/* What made the last start-up fail, in words for the user (what failed and where: the data folder
+ * it looked in, the OpenGL version it needs, the file it could not read); NULL while none failed.
+ * Release with vlr_free_string. Direct, any thread. */
+char* vlr_get_startup_error(void);
 /* Stops a running start-up after the preview picture in progress and waits for its thread: the
  * engine stays uninitialised (state cancelled) and writes nothing. Nothing when none runs. Call
  * on the main thread. */

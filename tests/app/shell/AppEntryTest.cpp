@@ -71,13 +71,17 @@ TEST(AppEntryTest, ShowsTheStartUpScreenWhileStartingAndTheErrorScreenWhenTheEng
                        harness.showsText("Initializing Engine...");
     };
     app.initializeEngine = [] { return false; };
+    // The screen says what failed and where, as the engine put it.
+    const std::string reason = "The data folder /opt/veloran/data/ is missing or incomplete";
+    app.readEngineStartupError = [&] { return reason; };
     app.startEngine();
     EXPECT_TRUE(startupShown);
-    EXPECT_EQ(app.engineStatus, (EngineStatus{EngineStatus::Kind::error, "Failed to initialize engine"}));
+    EXPECT_EQ(app.engineStatus, (EngineStatus{EngineStatus::Kind::error, "Failed to initialize engine", reason}));
     EXPECT_FALSE(VeloranEngine::shared().isRunning());
     harness.frame();
     EXPECT_TRUE(harness.showsText("Engine Error"));
     EXPECT_TRUE(harness.showsText("Failed to initialize engine"));
+    EXPECT_TRUE(harness.showsText(reason)) << harness.renderedText();
     EXPECT_FALSE(harness.showsText("Initializing Engine..."));
     EXPECT_EQ(app.windowTitle(), "Veloran");
 
@@ -130,9 +134,10 @@ TEST(AppEntryTest, TheStartUpScreenFollowsAStartUpThatRunsBesideTheLoop) {
     }
 
     reading.state = EngineStartup::State::failed;
+    app.readEngineStartupError = [] { return std::string(); };
     turn();
     turn();
-    EXPECT_EQ(app.engineStatus, (EngineStatus{EngineStatus::Kind::error, "Failed to initialize engine"}));
+    EXPECT_EQ(app.engineStatus, (EngineStatus{EngineStatus::Kind::error, "Failed to initialize engine", ""}));
     EXPECT_TRUE(harness.showsText("Engine Error"));
     EXPECT_FALSE(shown("startup-progress"));
     EXPECT_TRUE(app.handleWillTerminate());
@@ -202,7 +207,7 @@ TEST(AppEntryTest, DividersStopAtTheirLimitsAndEachDragStartsFromTheClampedLengt
     VeloranApp app;
     app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     DSThemeScope theme(app.themeManager);
-    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     NodeEditorViewModel& model = *app.viewModel;
     model.showAudioPanel.set(true);
     harness.draw = [&] { app.drawRoot(); };
@@ -262,7 +267,7 @@ TEST(AppEntryTest, InASmallWindowThePanelsGiveWayToTheCanvas) {
     VeloranApp app;
     app.viewModel->showWelcomeScreen.set(false);
     DSThemeScope theme(app.themeManager);
-    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     NodeEditorViewModel& model = *app.viewModel;
     model.showAudioPanel.set(true);
     model.selectedNodeIds.set({"some-node"});
@@ -394,7 +399,7 @@ TEST(AppEntryTest, TheToastShowsTheMessageAtTheBottomAndGoesWhenItIsCleared) {
     VeloranApp app;
     app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     DSThemeScope theme(app.themeManager);
-    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     harness.draw = [&] { app.drawRoot(); };
     NodeEditorViewModel& model = *app.viewModel;
     harness.frames(3);

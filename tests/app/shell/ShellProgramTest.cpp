@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -124,6 +125,11 @@ TEST(ShellProgramTest, WithoutADataRootShowsTheErrorScreenAndQuitsWithoutWaiting
     EXPECT_TRUE(program.waitFor("engine-error-title", 60)) << program.log();
     EXPECT_TRUE(until([&] { return fs::exists(shot); }, 30));
     EXPECT_TRUE(program.shows("engine-error-message"));
+    // It says what failed and where: the data folder it looked for beside the program.
+    const auto reason = program.control("engine-error-reason");
+    ASSERT_TRUE(reason) << program.log();
+    EXPECT_NE(reason->text.find("The data folder " + (bare / "data").string() + "/ is missing"), std::string::npos)
+        << reason->text;
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(program.terminate(10), 0) << program.log();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
@@ -358,6 +364,24 @@ TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheCha
 
 // The first launch also finds a defaults.json holding a value nested 100,000 levels deep (which
 // once crashed every start): it is kept aside, and the program starts with the defaults.
+// A new user's first launch: nothing is wrong, so nothing in the program's output reads as an error
+// (no bookmark of a configuration that does not exist yet, no JSON parse of a missing file).
+TEST(ShellProgramTest, AFirstLaunchWritesNoErrorLine) {
+    SKIP_WITHOUT_DRIVER();
+    ProgramDriver program;
+    ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(program.waitUntil([&] { return program.shows("canvas") && program.shows("welcome-scrim"); }, 90))
+        << program.log();
+    ASSERT_EQ(program.quit(), 0) << program.log();
+    std::istringstream lines(program.log());
+    for (std::string line; std::getline(lines, line);) {
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        for (const char* sign : {"[error]", "[fatal", "[warning]", "failed", "could not", "cannot"})
+            EXPECT_EQ(lower.find(sign), std::string::npos) << line;
+    }
+}
+
 TEST(ShellProgramTest, TheWelcomeScreenAtLaunchGoesWithEscapeAndStaysAwayOnceItsCheckboxIsOff) {
     SKIP_WITHOUT_DRIVER();
     ProgramDriver program;

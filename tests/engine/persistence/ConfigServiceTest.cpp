@@ -219,7 +219,7 @@ TEST_F(ConfigServiceTest, DocumentsThatAreNotObjectsLoadNothing) {
         std::string printed;
     };
     const Case cases[] = {
-        {"missing file", std::nullopt, "Failed to parse JSON file.\n"},
+        {"missing file", std::nullopt, ""},  // a first start: nothing is wrong
         {"empty file", "", ""},
         {"not JSON", "{\"layout\": {", ""},
         {"an array", "[{\"layout\": {}}]", "Failed to parse JSON file.\n"},

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ TEST(UserDefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
         const std::string before = wasLink ? std::string() : readAll(file);
         UserDefaults defaults(file);
         ASSERT_FALSE(defaults.setAside().empty()) << c.name;
+        // Stamped with the local time as every file set aside is (config.json's too).
+        EXPECT_TRUE(std::regex_match(defaults.setAside().filename().string(),
+                                     std::regex(R"(defaults\.json\.unreadable-\d{8}-\d{6}(-\d+)?)")))
+            << defaults.setAside();
         EXPECT_TRUE(defaults.boolForKey("showNodeHints", true)) << c.name;
         if (!wasLink) {
             EXPECT_EQ(readAll(defaults.setAside()), before) << c.name;
