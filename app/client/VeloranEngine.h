@@ -391,6 +391,7 @@ public:
     // ---- Clip library (direct; the refresh returns at once and the library-updated event follows)
     void refreshLibrary();
     std::vector<LibraryFileInfo> getLibraryFiles();
+    bool isLibraryConfigured();
 
     // ---- Strands (queued unless marked)
     std::optional<std::filesystem::path> getStrandsDirectory();  // direct; made when missing

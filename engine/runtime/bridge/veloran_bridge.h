@@ -987,6 +987,9 @@ typedef struct VLRIconSourceState {
 /* Starts a worker that refreshes the index and then calls the library-updated callback (on that
  * worker), whatever the outcome, unless the engine stops first; returns at once. */
 void vlr_refresh_library(void);
+/* Whether a clip library is configured (VELORAN_LIBRARY_URL or "libraryUrl", an https URL): without
+ * one the library tab says so instead of showing an empty library. */
+bool vlr_is_library_configured(void);
 void vlr_register_library_updated_callback(VLRLibraryUpdatedCallback callback);
 /* The clips of the index in ascending id order. */
 VLRLibraryFileInfo* vlr_get_library_files(int* outCount);

@@ -388,6 +388,18 @@ TEST(MenusTest, ApplicationKeysWorkFromEveryWindowAndTheMainWindowsKeysOnlyThere
     }
 }
 
+// Save As has a key that reaches it: Alt+Ctrl+S opens the save panel, while Shift+Ctrl+S is left to
+// the editor, whose stage mode it switches.
+TEST(MenusTest, SaveAsOpensFromItsKeyAndLeavesShiftCtrlSToStageMode) {
+    VeloranApp app;
+    AppMenus menus(app);
+    const ui::KeyContext main{"main"};
+    EXPECT_FALSE(menus.handleKey(GLFW_KEY_S, GLFW_MOD_CONTROL | GLFW_MOD_SHIFT, main));
+    EXPECT_FALSE(menus.panel().isOpen());
+    EXPECT_TRUE(menus.handleKey(GLFW_KEY_S, GLFW_MOD_CONTROL | GLFW_MOD_ALT, main));
+    EXPECT_TRUE(menus.panel().isOpen());
+}
+
 TEST(MenusTest, F10OpensTheMenuBarArrowsMoveInItAndEscapeClosesAMenu) {
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     VeloranApp app;

@@ -90,6 +90,11 @@ TEST(ShellProgramTest, ShowsTheStartUpScreenThenTheEditorAndInstalledTakesLinksF
     EXPECT_EQ(run({"xdg-open", "veloran://strands/abc123"}, env, log), 0) << readFile(log);
     EXPECT_TRUE(until([&] { return community.requestsTo("/api/strands/shared/abc123").size() == 1; }, 30))
         << program.log();
+    // The service does not know it: the window says the strand could not be opened, and why.
+    EXPECT_TRUE(program.waitUntil([&] {
+        const auto toast = program.control("toast-message");
+        return toast && toast->text.starts_with("Could not open the shared strand: ");
+    }, 30)) << program.log();
     // Hostile links make no request at all.
     for (const char* hostile : {"veloran://strands/..%2F..%2Fapi%2Fstrands%2Ffeed", "veloran://strands/a%3Fb=c",
                                 "veloran://other/abc123"})
@@ -170,7 +175,7 @@ TEST(ShellProgramTest, ADesktopThatPrefersLightShowsTheLightPaletteFromTheStartU
     refreshContactSheet();
 }
 
-TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
+TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAloneAndSaveAsHasItsOwnKey) {
     SKIP_WITHOUT_DRIVER();
     const fs::path settingsShot = screens() / "settings-window.png";
     fs::remove(settingsShot);
@@ -188,9 +193,17 @@ TEST(ShellProgramTest, KeysTypedInTheSettingsWindowLeaveTheEditorAlone) {
     ASSERT_TRUE(program.settle());
     EXPECT_FALSE(program.shows("stage"));
     EXPECT_TRUE(program.shows("canvas"));
-    // The same keys in the main window switch to stage mode.
+    // Alt+Ctrl+S, the key the File menu shows for Save As, opens the save panel; Escape closes it.
+    ASSERT_TRUE(program.key("ctrl+alt+s"));
+    const auto saveTitle = program.waitFor("fileDialog.title", 20);
+    ASSERT_TRUE(saveTitle) << program.log();
+    EXPECT_TRUE(program.shows("fileDialog.name"));
+    ASSERT_TRUE(program.key("Escape"));
+    EXPECT_TRUE(program.waitForGone("fileDialog.title", 20)) << program.log();
+    // The stage mode's keys in the main window switch to stage mode.
     ASSERT_TRUE(program.key("ctrl+shift+s"));
     EXPECT_TRUE(program.waitFor("stage", 20)) << program.log();
+    EXPECT_FALSE(program.shows("fileDialog.title"));
 
     // Ctrl+Q quits like the menu's Quit: the engine stopped once, exit 0.
     EXPECT_EQ(program.quit(), 0) << program.log();
