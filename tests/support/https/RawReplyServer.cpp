@@ -1,6 +1,7 @@
 #include "tests/support/https/RawReplyServer.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -83,6 +84,9 @@ struct RawReplyServer::Impl {
         const timeval tick{0, 100000};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tick, sizeof tick);
+        // Each write goes at once, the closing notice after the reply's last bytes too.
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         SSL* ssl = SSL_new(context);
         SSL_set_fd(ssl, fd);
         if (retry(ssl, [&] { return SSL_accept(ssl); }) > 0) {
@@ -118,7 +122,6 @@ RawReplyServer::RawReplyServer(Writer writer) : impl_(std::make_unique<Impl>()) 
     X509_free(identity.cert);
     EVP_PKEY_free(identity.key);
     if (!ready) throw std::runtime_error("the raw reply server has no certificate");
-    SSL_CTX_set_num_tickets(impl_->context, 0);
 
     impl_->listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
