@@ -295,5 +295,5 @@ void SettingsView::drawScreenshots() {
         }
         recordLast("settings-screenshot-format", shown);
     }
-    secondaryText("settings-screenshot-note", "In a preview window: S to save, \u21e7S to choose folder, C to copy.");
+    secondaryText("settings-screenshot-note", "In a preview window: S to save, Shift+S to choose folder, C to copy.");
 }
