@@ -2,7 +2,8 @@
 // "Edit Shader Code…": one compile half a second after typing stops, a broken program's line and
 // log, the success mark with "MODIFIED" (and "MOD" in the inspector), Ctrl+Return, revert, and
 // closing: a text not compiled yet is compiled first, a failed one asks (Keep Editing, Discard),
-// and nothing is compiled once the sheet has gone.
+// and nothing is compiled once the sheet has gone; a program too slow to draw is checked, then
+// refused with the reason, and the node keeps its program.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,6 +22,11 @@ const std::string Constant =
     "#version 150\nin vec2 coord;\nout vec4 outputColor;\nvoid main() {\n    outputColor = vec4(0.2, 0.6, 0.9, 1.0);\n}\n";
 const std::string BrokenOnLine5 =
     "#version 150\nin vec2 coord;\nout vec4 outputColor;\nvoid main() {\n    outputColor = vec4(0.2, 0.6, 0.9 1.0);\n}\n";
+// A loop without end: Mesa's software renderer ends a program's loops after 65535 turns in all, about
+// a minute a frame at 1280 x 720 on two cores.
+const std::string WhileTrue =
+    "#version 150\nin vec2 coord;\nout vec4 outputColor;\nvoid main() {\n    float x = coord.x;\n"
+    "    while (true) { x = fract(x * 1.7 + 0.1); if (x > 2.0) break; }\n    outputColor = vec4(x);\n}\n";
 
 struct Sheet {
     Inspector& inspector;
@@ -58,6 +64,14 @@ struct Sheet {
         harness().setModifiers(false);
         inspector.idle();
         harness().frames(2);
+    }
+    // Keeps the gateway's worker busy while `hold` is true: the jobs queued after it wait.
+    void holdWorker(const std::atomic<bool>& hold) {
+        inspector.gateway().submit(
+            [&hold](VeloranEngine&) {
+                while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            [] {});
     }
     bool engineHasEdit(const std::string& node) {
         return inspector.engine().await([&](VeloranEngine& e) { return e.shaderHasCustomSource(node); });
@@ -134,11 +148,7 @@ TEST(ShaderCodeEditorTest, CompilesOnceAfterTypingStopsAndShowsItsErrors) {
     // A text whose wait ends while an older one still compiles is compiled once that one is done
     // (the engine is held busy so the first compile is still out).
     std::atomic<bool> hold{true};
-    inspector.gateway().submit(
-        [&hold](VeloranEngine&) {
-            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        },
-        [] {});
+    sheet.holdWorker(hold);
     sheet.typeOver(BrokenOnLine5);
     ui::UiClock::advance(0.5);
     inspector.harness().frames(2);
@@ -167,11 +177,7 @@ TEST(ShaderCodeEditorTest, CompilesOnceAfterTypingStopsAndShowsItsErrors) {
     sheet.typeOver(running);
     sheet.wait(1.0);
     hold = true;
-    inspector.gateway().submit(
-        [&hold](VeloranEngine&) {
-            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        },
-        [] {});
+    sheet.holdWorker(hold);
     sheet.typeOver(BrokenOnLine5 + "// broken again\n");
     ui::UiClock::advance(0.5);
     inspector.harness().frames(2);
@@ -248,4 +254,54 @@ TEST(ShaderCodeEditorTest, ClosingCompilesWhatWasTypedAndAsksBeforeDroppingAFail
     EXPECT_EQ(sheet.view().compilesSent(), beforeDiscard);
     EXPECT_EQ(sheet.engineSource(feedback), Constant);
     EXPECT_TRUE(sheet.engineHasEdit(feedback));
+}
+
+TEST(ShaderCodeEditorTest, AProgramTooSlowToDrawIsCheckedThenRefusedAndTheNodeKeepsItsProgram) {
+    Inspector inspector;
+    ASSERT_NO_FATAL_FAILURE(inspector.start());
+    Sheet sheet{inspector};
+    const std::string feedback = inspector.show(ShaderTypeFeedback);
+    const std::string file = sheet.engineSource(feedback);
+    ASSERT_NO_FATAL_FAILURE(sheet.open());
+
+    // While the compile and its trial are on their way (the worker is held before them, so the
+    // frames in between are seen): "Checking…", nothing to apply.
+    std::atomic<bool> hold{true};
+    sheet.holdWorker(hold);
+    sheet.typeOver(WhileTrue);
+    ui::UiClock::advance(0.5);
+    inspector.harness().frames(2);
+    EXPECT_EQ(sheet.view().compilesSent(), 1);
+    ASSERT_TRUE(control("shader-code-checking"));
+    EXPECT_EQ(control("shader-code-checking")->text, "Checking\u2026");
+    EXPECT_FALSE(control("shader-code-status"));
+    EXPECT_FALSE(control("shader-code-apply")->enabled);
+    hold = false;
+    inspector.idle();
+    inspector.harness().frames(2);
+
+    // Refused, saying why; the node runs its file's program.
+    EXPECT_FALSE(control("shader-code-checking"));
+    ASSERT_TRUE(control("shader-code-error-title"));
+    EXPECT_EQ(control("shader-code-error-title")->text, "Not applied \u2014 too slow to draw");
+    ASSERT_TRUE(control("shader-code-error-log"));
+    EXPECT_NE(control("shader-code-error-log")->text.find("seconds of processor time to draw each"), std::string::npos)
+        << control("shader-code-error-log")->text;
+    EXPECT_NE(control("shader-code-error-log")->text.find("so the node keeps the program it runs"), std::string::npos);
+    EXPECT_EQ(control("shader-code-status")->text, "exclamationmark.triangle.fill");
+    EXPECT_FALSE(control("shader-code-modified"));
+    EXPECT_FALSE(sheet.engineHasEdit(feedback));
+    EXPECT_EQ(sheet.engineSource(feedback), file);
+
+    // Escape asks before the refused text is dropped, and says what is wrong with it.
+    inspector.harness().pressKey(ImGuiKey_Escape);
+    inspector.idle();
+    inspector.harness().frames(2);
+    ASSERT_TRUE(control("shader-code-discard-title"));
+    EXPECT_EQ(control("shader-code-discard-title")->text, "The edited code is too slow to draw.");
+    ASSERT_TRUE(inspector.click("shader-code-discard"));
+    inspector.idle();
+    inspector.harness().frames(2);
+    EXPECT_FALSE(control("shader-code-sheet"));
+    EXPECT_FALSE(sheet.engineHasEdit(feedback));
 }
