@@ -65,13 +65,25 @@ struct Sheet {
         inspector.idle();
         harness().frames(2);
     }
-    // Keeps the gateway's worker busy while `hold` is true: the jobs queued after it wait.
-    void holdWorker(const std::atomic<bool>& hold) {
+    // Keeps the gateway's worker busy from holdWorker() to release() or its end, a failed check's
+    // return included: the jobs queued meanwhile wait.
+    class WorkerHold {
+    public:
+        WorkerHold() = default;
+        WorkerHold(const WorkerHold&) = delete;
+        WorkerHold& operator=(const WorkerHold&) = delete;
+        ~WorkerHold() { release(); }
+        void release() { *held_ = false; }
+        std::shared_ptr<std::atomic<bool>> held_ = std::make_shared<std::atomic<bool>>(true);
+    };
+    std::unique_ptr<WorkerHold> holdWorker() {
+        auto hold = std::make_unique<WorkerHold>();
         inspector.gateway().submit(
-            [&hold](VeloranEngine&) {
-                while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            [held = hold->held_](VeloranEngine&) {
+                while (*held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             },
             [] {});
+        return hold;
     }
     bool engineHasEdit(const std::string& node) {
         return inspector.engine().await([&](VeloranEngine& e) { return e.shaderHasCustomSource(node); });
@@ -147,8 +159,7 @@ TEST(ShaderCodeEditorTest, CompilesOnceAfterTypingStopsAndShowsItsErrors) {
 
     // A text whose wait ends while an older one still compiles is compiled once that one is done
     // (the engine is held busy so the first compile is still out).
-    std::atomic<bool> hold{true};
-    sheet.holdWorker(hold);
+    auto hold = sheet.holdWorker();
     sheet.typeOver(BrokenOnLine5);
     ui::UiClock::advance(0.5);
     inspector.harness().frames(2);
@@ -157,7 +168,7 @@ TEST(ShaderCodeEditorTest, CompilesOnceAfterTypingStopsAndShowsItsErrors) {
     ui::UiClock::advance(0.5);
     inspector.harness().frames(2);
     EXPECT_EQ(sheet.view().compilesSent(), 4) << "turned away while the other compiles";
-    hold = false;
+    hold->release();
     inspector.idle();
     inspector.harness().frames(2);
     EXPECT_EQ(sheet.view().compilesSent(), 5);
@@ -176,13 +187,12 @@ TEST(ShaderCodeEditorTest, CompilesOnceAfterTypingStopsAndShowsItsErrors) {
     EXPECT_EQ(control("shader-code-status")->text, "exclamationmark.triangle.fill");
     sheet.typeOver(running);
     sheet.wait(1.0);
-    hold = true;
-    sheet.holdWorker(hold);
+    hold = sheet.holdWorker();
     sheet.typeOver(BrokenOnLine5 + "// broken again\n");
     ui::UiClock::advance(0.5);
     inspector.harness().frames(2);
     sheet.typeOver(running);
-    hold = false;
+    hold->release();
     sheet.wait(1.0);
     EXPECT_EQ(sheet.view().compilesSent(), 7);
     EXPECT_EQ(control("shader-code-status")->text, "checkmark.circle.fill");
@@ -266,17 +276,16 @@ TEST(ShaderCodeEditorTest, AProgramTooSlowToDrawIsCheckedThenRefusedAndTheNodeKe
 
     // While the compile and its trial are on their way (the worker is held before them, so the
     // frames in between are seen): "Checking…", nothing to apply.
-    std::atomic<bool> hold{true};
-    sheet.holdWorker(hold);
+    auto hold = sheet.holdWorker();
     sheet.typeOver(WhileTrue);
     ui::UiClock::advance(0.5);
     inspector.harness().frames(2);
     EXPECT_EQ(sheet.view().compilesSent(), 1);
-    ASSERT_TRUE(control("shader-code-checking"));
-    EXPECT_EQ(control("shader-code-checking")->text, "Checking\u2026");
+    const auto checking = control("shader-code-checking");
+    EXPECT_TRUE(checking && checking->text == "Checking\u2026");
     EXPECT_FALSE(control("shader-code-status"));
     EXPECT_FALSE(control("shader-code-apply")->enabled);
-    hold = false;
+    hold->release();
     inspector.idle();
     inspector.harness().frames(2);
 
