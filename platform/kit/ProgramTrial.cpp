@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "platform/kit/ofUtils.h"
 
@@ -112,9 +112,8 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// The reply's lines up to an error line, and the log after it.
+// What the reply's lines told: the last draw (its size and processor time), an error and its log.
 struct Reply {
-    std::optional<double> compiled;
     std::optional<std::pair<std::pair<int, int>, double>> lastDraw;
     std::optional<std::string> error;
     std::string log;
@@ -131,10 +130,7 @@ Reply parseReply(const std::string& text) {
         at = end + 1;
         std::string word;
         line >> word;
-        if (word == "compiled") {
-            double seconds = 0;
-            if (line >> seconds) reply.compiled = seconds;
-        } else if (word == "drawn") {
+        if (word == "drawn") {
             int w = 0, h = 0;
             double seconds = 0;
             if (line >> w >> h >> seconds && w > 0 && h > 0) reply.lastDraw = {{w, h}, seconds};
@@ -152,12 +148,18 @@ Reply parseReply(const std::string& text) {
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Reaps the child, killing it first unless it has ended.
-void endChild(pid_t pid, bool kill) {
-    if (kill) ::kill(pid, SIGKILL);
+void reap(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+}
+
+// Reaps the child once it has ended; one still running is killed and reaped by a thread of its
+// own, so the verdict comes at the bound, not once a loaded machine has taken the process down.
+void endChild(pid_t pid, bool kill) {
+    if (!kill) return reap(pid);
+    ::kill(pid, SIGKILL);
+    std::thread([pid] { reap(pid); }).detach();
 }
 
 }  // namespace
@@ -421,7 +423,7 @@ ProgramTrialOutcome tryProgram(const ProgramTrialRequest& request, const Program
             cancelled = true;
             break;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             timedOut = true;
             break;
@@ -451,7 +453,9 @@ ProgramTrialOutcome tryProgram(const ProgramTrialRequest& request, const Program
     if (cancelled) {
         outcome.result = Result::cancelled;
     } else if (timedOut) {
-        outcome.result = Result::timedOut;
+        // Ended in a draw after one that told already that a frame takes too long.
+        const bool told = outcome.frameProcessorSeconds && *outcome.frameProcessorSeconds > limits.frameProcessorSeconds;
+        outcome.result = told ? Result::tooSlow : Result::timedOut;
     } else if (reply.error && *reply.error == "compile") {
         outcome.result = Result::notCompiled;
         outcome.log = reply.log;

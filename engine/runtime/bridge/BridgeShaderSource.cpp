@@ -43,7 +43,8 @@ std::string seconds(double value) {
 
 // Why a program that compiled is not applied after its trial; empty when it is. A trial that
 // cannot tell (no helper, its driver refused what ours compiled) lets the program run untried.
-std::string refusalOf(const ofkit::ProgramTrialOutcome& trial, const ofkit::ProgramTrialRequest& request) {
+std::string refusalOf(const ofkit::ProgramTrialOutcome& trial, const ofkit::ProgramTrialRequest& request,
+                      const ofkit::ProgramTrialLimits& limits) {
     using Result = ofkit::ProgramTrialOutcome::Result;
     constexpr const char* Kept = ", so the node keeps the program it runs. Does a loop run without end, or too long?";
     switch (trial.result) {
@@ -55,7 +56,7 @@ std::string refusalOf(const ofkit::ProgramTrialOutcome& trial, const ofkit::Prog
                std::to_string(request.height) + " frame" + Kept;
     case Result::timedOut:
         return "The program did not finish drawing a small test frame within " +
-               seconds(std::chrono::duration<double>(ofkit::defaultTrialLimits().bound).count()) + " seconds" + Kept;
+               seconds(std::chrono::duration<double>(limits.bound).count()) + " seconds" + Kept;
     case Result::cancelled:
         return "The engine stopped before the program was tried.";
     case Result::notCompiled:
@@ -123,7 +124,7 @@ VLRShaderCompileResult vlr_set_shader_fragment_source(const char* id, const char
         // A stop of the engine ends the trial at once.
         ofkit::ProgramTrialLimits limits = ofkit::defaultTrialLimits();
         limits.stop = [] { return engineStopping(); };
-        const std::string refusal = refusalOf(ofkit::tryProgram(*trial, limits), *trial);
+        const std::string refusal = refusalOf(ofkit::tryProgram(*trial, limits), *trial, limits);
         outcome = bridge::runOnEngineThread(
             [&] {
                 CompileOutcome done;

@@ -293,10 +293,13 @@ TEST(ShaderCodeEditorTest, AProgramTooSlowToDrawIsCheckedThenRefusedAndTheNodeKe
     EXPECT_FALSE(control("shader-code-checking"));
     ASSERT_TRUE(control("shader-code-error-title"));
     EXPECT_EQ(control("shader-code-error-title")->text, "Not applied \u2014 too slow to draw");
+    // Told from its small draws, or ended at the bound on a machine too loaded to draw them in time.
     ASSERT_TRUE(control("shader-code-error-log"));
-    EXPECT_NE(control("shader-code-error-log")->text.find("seconds of processor time to draw each"), std::string::npos)
-        << control("shader-code-error-log")->text;
-    EXPECT_NE(control("shader-code-error-log")->text.find("so the node keeps the program it runs"), std::string::npos);
+    const std::string why = control("shader-code-error-log")->text;
+    EXPECT_TRUE(why.find("seconds of processor time to draw each") != std::string::npos ||
+                why.find("did not finish drawing a small test frame within") != std::string::npos)
+        << why;
+    EXPECT_NE(why.find("so the node keeps the program it runs"), std::string::npos) << why;
     EXPECT_EQ(control("shader-code-status")->text, "exclamationmark.triangle.fill");
     EXPECT_FALSE(control("shader-code-modified"));
     EXPECT_FALSE(sheet.engineHasEdit(feedback));

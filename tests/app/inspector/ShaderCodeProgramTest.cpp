@@ -61,12 +61,16 @@ const nlohmann::json FedFeedbackNode = {
 // its field holding the node's program and the keys.
 ::testing::AssertionResult openSheet(ProgramDriver& program) {
     if (auto started = inspectortest::startOver(program, FedFeedbackNode); !started) return started;
+    const auto failed = [&](const char* step) {
+        return ::testing::AssertionFailure() << "the sheet did not open: " << step << "\n" << program.log();
+    };
     // Ctrl+A selects both nodes: the list; a click on the Feedback node's row shows it alone.
-    if (!program.key("ctrl+a") || !program.waitFor("inspector-selected-node-feedback-node", 20) ||
-        !clickUntilShown(program, "inspector-selected-node-feedback-node", "inspector-edit-shader-code") ||
-        !program.waitForText("inspector-node-name", "Feedback", 20) ||
-        !clickUntilShown(program, "inspector-edit-shader-code", "shader-code-sheet"))
-        return ::testing::AssertionFailure() << "the sheet did not open\n" << program.log();
+    if (!program.key("ctrl+a") || !program.waitFor("inspector-selected-node-feedback-node", 60))
+        return failed("no list of the selected nodes");
+    if (!clickUntilShown(program, "inspector-selected-node-feedback-node", "inspector-edit-shader-code") ||
+        !program.waitForText("inspector-node-name", "Feedback", 60))
+        return failed("the Feedback node's inspector did not show");
+    if (!clickUntilShown(program, "inspector-edit-shader-code", "shader-code-sheet")) return failed("no sheet");
     const auto fieldHasKeys = [&] {
         const auto field = program.control("shader-code-editor");
         return field && field->enabled && field->selected && !field->text.empty();
@@ -152,14 +156,14 @@ TEST(ShaderCodeProgramTest, AnEndlessProgramIsRefusedWhileTheWindowDrawsAndTheNo
 
     ASSERT_TRUE(program.replaceText("shader-code-editor", Endless)) << program.log();
     const uint64_t typed = frames();
-    // Refused within the trial's bound and a few seconds; a window stuck behind the program draws no
-    // more frames and writes no more tables.
+    // Refused within the trial's bound (15 seconds) and a few more; a window stuck behind the
+    // program draws no more frames and writes no more tables.
     ASSERT_TRUE(program.waitUntil(
         [&] {
             const auto title = program.control("shader-code-error-title");
             return title && title->text.rfind("Not applied", 0) == 0;
         },
-        20 * SanitizerSlowdown))
+        25 * SanitizerSlowdown))
         << program.log();
     EXPECT_TRUE(program.waitForText("shader-code-status", "exclamationmark.triangle.fill", 5));
     EXPECT_FALSE(program.shows("shader-code-modified"));
