@@ -78,10 +78,13 @@ function(veloran_test name dir)
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
 endfunction()
 
-# Places a "data" link beside the executable so ofToDataPath finds the run-time data.
+# Places a "data" link beside the executable so ofToDataPath finds the run-time data, and a link to
+# the shader trial's helper, which the engine starts from beside its executable.
 function(veloran_link_data target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E create_symlink ${VELORAN_DATA_DIR} $<TARGET_FILE_DIR:${target}>/data
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:veloran-shader-trial>
+      $<TARGET_FILE_DIR:${target}>/veloran-shader-trial
     VERBATIM)
-  add_dependencies(${target} veloran_data)
+  add_dependencies(${target} veloran_data veloran-shader-trial)
 endfunction()

@@ -491,7 +491,7 @@ VeloranEngine::ShaderCompileResult VeloranEngine::setShaderFragmentSource(const 
                                                                           const std::string& source) {
     return queued<ShaderCompileResult>("setShaderFragmentSource", [&] {
         VLRShaderCompileResult record = vlr_set_shader_fragment_source(id.c_str(), source.c_str());
-        ShaderCompileResult result{record.ok, optionalText(record.errorLog), record.errorLine};
+        ShaderCompileResult result{record.ok, optionalText(record.errorLog), record.errorLine, record.refused};
         vlr_free_compile_result(record);
         return result;
     });

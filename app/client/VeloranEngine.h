@@ -84,6 +84,7 @@ public:
         bool ok = false;
         Text errorLog;
         int64_t errorLine = 0;
+        bool refused = false;  // compiled, but too slow in its trial (errorLog says why)
     };
     struct OptionalShaderInfo {
         std::string name;

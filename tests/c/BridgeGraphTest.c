@@ -740,6 +740,16 @@ static void testShaderSource(void) {
         "in vec2 coord;\n"
         "out vec4 outputColor;\n"
         "void main() { outputColor = vec4(coord, 0.5, 1.0); }\n";
+    /* compiles, but loops without end: refused after its trial */
+    static const char* endless =
+        "#version 150\n"
+        "in vec2 coord;\n"
+        "out vec4 outputColor;\n"
+        "void main() {\n"
+        "  float x = coord.x;\n"
+        "  while (true) { x = fract(x * 1.7 + 0.1); if (x > 2.0) break; }\n"
+        "  outputColor = vec4(x);\n"
+        "}\n";
     VLRShaderCompileResult result;
     char *shader, *generator, *original, *fileText, *text, *path;
 
@@ -764,11 +774,18 @@ static void testShaderSource(void) {
     CHECK(same(text, working));
     vlr_free_string(text);
 
-    /* a failed compile after a working one keeps the working source */
+    /* a failed compile after a working one keeps the working source, and so does a refusal */
     result = vlr_set_shader_fragment_source(shader, broken);
-    CHECK(!result.ok);
+    CHECK(!result.ok && !result.refused);
     vlr_free_compile_result(result);
     CHECK(vlr_shader_has_custom_source(shader));
+    result = vlr_set_shader_fragment_source(shader, endless);
+    CHECK(!result.ok && result.refused && result.errorLog != NULL && result.errorLine == 0);
+    if (result.errorLog) printf("refused: %s\n", result.errorLog);
+    vlr_free_compile_result(result);
+    text = vlr_get_shader_fragment_source(shader);
+    CHECK(same(text, working));
+    vlr_free_string(text);
 
     vlr_revert_shader_source(shader);
     CHECK(!vlr_shader_has_custom_source(shader));

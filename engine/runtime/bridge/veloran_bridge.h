@@ -711,14 +711,18 @@ typedef struct VLRShaderCompileResult {
     bool ok;
     char* errorLog;
     int32_t errorLine; /* the line of the first error; 0 when none is known */
+    bool refused;      /* compiled, but too slow in its trial: errorLog says why */
 } VLRShaderCompileResult;
 
 /* Direct: the edited source the node runs, else the text of its fragment file; NULL for an
  * unknown id or when there is no text. */
 char* vlr_get_shader_fragment_source(const char* id);
-/* Queued: compiles and links the source; on success the node runs it, on failure the node keeps
- * its program and edited source. An unknown id gives "Shader not found"; a NULL argument an
- * all-zero record. */
+/* Queued: compiles and links the source, and draws it in a trial in a process of its own, on the
+ * calling thread while the engine ticks on (at most a few seconds); when both succeed the node runs
+ * it, else the node keeps its program and edited source. A program whose trial did not finish in
+ * time, or whose frame would take too long, is refused (refused, and the reason in errorLog); one
+ * whose trial could not run (no helper) is applied untried, with a warning in the log. An unknown
+ * id gives "Shader not found"; a NULL argument an all-zero record. */
 VLRShaderCompileResult vlr_set_shader_fragment_source(const char* id, const char* source);
 void vlr_free_compile_result(VLRShaderCompileResult result);
 /* Queued: drops the edited source and loads the node's files again. */
