@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/persistence/LayoutStateService.h"
 #include "engine/workspace/ConfigService.h"
 #include "platform/files/Files.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
@@ -138,19 +139,18 @@ TEST_F(ConfigurationWritesTest, EachEditOfTheBridgeBuildsTheDocumentOnceWhatever
 // The save at quit writes the graph as it is, after the autosaves still waiting, which never come
 // back over it.
 TEST_F(ConfigurationWritesTest, TheSaveAtQuitIsTheLastWriteAndHoldsEveryEdit) {
-    const std::string first = takeString(vlr_add_shader(1));  // its autosave waits a moment
-    std::string second;
-    {
-        ConfigService::SaveHold unsaved;  // an edit no save has written yet
-        second = takeString(vlr_add_shader(2));
-        ASSERT_TRUE(vlr_save_configuration());
-    }
-    const std::string written = readFile(file);
-    EXPECT_THAT(written, ::testing::HasSubstr(first));
-    EXPECT_THAT(written, ::testing::HasSubstr(second));
+    auto* layout = LayoutStateService::getInstance();
+    const bool help = layout->helpEnabled;
+    const std::string added = takeString(vlr_add_shader(1));  // its autosave waits a moment
+    layout->helpEnabled = !help;  // a change no save was asked for
+    ASSERT_TRUE(vlr_save_configuration());
+    const auto savedHelp = [&] { return json::parse(readFile(file))["layout"]["helpEnabled"]; };
+    EXPECT_EQ(savedHelp(), !help);
+    EXPECT_THAT(readFile(file), ::testing::HasSubstr(added));
     std::this_thread::sleep_for(std::chrono::duration<double>(2 * ConfigService::SaveCoalesceSeconds));
     EXPECT_TRUE(config->flushSaves());
-    EXPECT_THAT(readFile(file), ::testing::HasSubstr(second));
+    EXPECT_EQ(savedHelp(), !help) << "the earlier autosave did not come over it";
+    layout->helpEnabled = help;
 }
 
 // On a full or read-only disk the file keeps what it held, the failure says why, and the next
