@@ -113,10 +113,8 @@ void EditorGraph::deleteSelected() {
     for (const auto& id : doomed) (m.handOffPreviewWindow(id, doomed) ? deferred : now).push_back(id);
     m.run(
         [now](VeloranEngine& e) {
-            for (const auto& id : now) {
-                e.unregisterSharedTexture(id);
-                e.removeConnectable(id);
-            }
+            for (const auto& id : now) e.unregisterSharedTexture(id);
+            e.removeConnectables(now);  // one engine call: one write of the configuration
         },
         [now, deferred](NodeEditorViewModel& model) {
             model.stopSharing(now);

@@ -97,24 +97,33 @@ void EditorPanels::saveWorkspace(EditorDone done) {
         if (done) done(false);
         return;
     }
-    const std::string path = **currentWorkspacePath, name = **currentWorkspaceName;
-    model().run<bool>([path, name](VeloranEngine& e) { return e.saveWorkspaceToPath(path, name); },
-                      [done](NodeEditorViewModel&, bool ok) {
-                          if (done) done(ok);
-                      });
+    writeWorkspace(**currentWorkspacePath, **currentWorkspaceName, false, std::move(done));
 }
 
 void EditorPanels::saveWorkspaceAs(const std::string& path, EditorDone done) {
-    const std::string name = workspaceName(path);
-    model().run<bool>([path, name](VeloranEngine& e) { return e.saveWorkspaceToPath(path, name); },
-                      [path, name, done](NodeEditorViewModel& model, bool ok) {
-                          if (ok) {
-                              model.currentWorkspacePath.set(path);
-                              model.currentWorkspaceName.set(name);
-                              RecentWorkspacesService::shared().addRecentWorkspace(path);
-                          }
-                          if (done) done(ok);
-                      });
+    writeWorkspace(path, workspaceName(path), true, std::move(done));
+}
+
+void EditorPanels::writeWorkspace(const std::string& path, const std::string& name, bool becomesCurrent,
+                                  EditorDone done) {
+    using Outcome = std::pair<bool, std::string>;  // saved, or why not
+    model().run<Outcome>(
+        [path, name](VeloranEngine& e) {
+            Outcome outcome;
+            outcome.first = e.saveWorkspaceToPath(path, name, &outcome.second);
+            return outcome;
+        },
+        [path, name, becomesCurrent, done](NodeEditorViewModel& model, Outcome outcome) {
+            const auto& [saved, why] = outcome;
+            if (!saved) {
+                model.showToast(fileFailureMessage("Could not save", path) + (why.empty() ? "" : ": " + why));
+            } else if (becomesCurrent) {
+                model.currentWorkspacePath.set(path);
+                model.currentWorkspaceName.set(name);
+                RecentWorkspacesService::shared().addRecentWorkspace(path);
+            }
+            if (done) done(saved);
+        });
 }
 
 void EditorPanels::takeScreenshot() {

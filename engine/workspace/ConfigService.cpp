@@ -29,6 +29,7 @@
 #include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/VideoSource.h"
+#include "platform/files/CoalescedWriter.h"
 #include "platform/files/Files.h"
 #include "platform/kit/ofLog.h"
 
@@ -130,7 +131,10 @@ namespace {
 
 }  // namespace
 
-ConfigService::ConfigService() : sections(defaultConfigSections()), lastSavedConfig_(std::make_unique<json>(0)) {
+ConfigService::ConfigService()
+    : sections(defaultConfigSections()),
+      lastSavedConfig_(std::make_unique<json>(0)),
+      writer_(std::make_unique<platformfiles::CoalescedWriter>(SaveCoalesceSeconds)) {
     configurationChangedSubscription_ = configurationChanged().subscribe([this] { saveConfig(); });
 }
 
@@ -180,31 +184,75 @@ json ConfigService::currentConfig() {
 }
 
 void ConfigService::saveConfig() {
+    // A load writes nothing: what it asks for is not even noted for a hold to save at its end.
+    if (loading_) return;
     if (deferConfigurationSave()) return;
-    saveConfigToPath(defaultConfigPath());
+    if (!maySave(defaultConfigPath(), nullptr)) return;
+    submitSave(currentConfig());
 }
 
-bool ConfigService::saveConfigToPath(const std::string& path) {
-    if (loading_) return false;
+bool ConfigService::maySave(const std::string& path, std::string* reason) {
+    if (loading_) {
+        if (reason) *reason = "a document is being opened";
+        return false;
+    }
     if (cutShort_) {
         ofLogWarning("ConfigService") << "Not saved to " << path
                                       << ": quitting cut the open of a document short, the graph holds only part of it";
+        if (reason) *reason = "the graph holds only part of the document being opened";
         return false;
     }
+    return true;
+}
+
+uint64_t ConfigService::submitSave(json document) {
+    auto held = std::make_shared<json>(std::move(document));
+    return writer_->submit([this, held]() -> std::optional<std::string> {
+        std::string reason;
+        if (writeDocument(defaultConfigPath(), std::move(*held), &reason)) return std::nullopt;
+        std::function<void(const std::string&)> handler;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            handler = saveFailureHandler_;
+        }
+        if (handler) handler(reason);
+        return reason;
+    });
+}
+
+bool ConfigService::saveConfigToPath(const std::string& path, std::string* reason) {
+    if (!maySave(path, reason)) return false;
     json document = currentConfig();
-    std::string error;
-    if (!keepPreviousFileBeforeSaving(path)) {  // says why itself
+    if (path != defaultConfigPath()) return writeDocument(path, std::move(document), reason);
+    // In turn with the autosaves still waiting, so none of theirs, older, replaces it.
+    const auto failure = writer_->flush(submitSave(std::move(document)));
+    if (failure && reason) *reason = *failure;
+    return !failure;
+}
+
+bool ConfigService::writeDocument(const std::string& path, json document, std::string* reason) {
+    if (!keepPreviousFileBeforeSaving(path, reason)) {  // says why itself
         ofLogError("ConfigService") << "Failed to save config to: " << path;
         return false;
     }
-    if (!platformfiles::writeFileAtomically(path, configText(document), &error)) {
+    std::string error;
+    int errorNumber = 0;
+    if (!platformfiles::writeFileAtomically(path, configText(document), &error, &errorNumber)) {
         ofLogError("ConfigService") << "Failed to save config to: " << path;
         ofLogError("ConfigService") << error;
+        if (reason) *reason = errorNumber ? std::strerror(errorNumber) : error;
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     *lastSavedConfig_ = std::move(document);
     return true;
+}
+
+bool ConfigService::flushSaves() { return !writer_->flush(); }
+
+void ConfigService::setSaveFailureHandler(std::function<void(const std::string& reason)> handler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    saveFailureHandler_ = std::move(handler);
 }
 
 json ConfigService::lastSavedConfig() const {
@@ -255,7 +303,7 @@ void ConfigService::setAsideUnreadableConfig(const std::string& path) {
                                 << " and started with the default configuration";
 }
 
-bool ConfigService::keepPreviousFileBeforeSaving(const std::string& path) {
+bool ConfigService::keepPreviousFileBeforeSaving(const std::string& path, std::string* reason) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!keepBeforeSaving_.count(path)) return true;
@@ -270,16 +318,19 @@ bool ConfigService::keepPreviousFileBeforeSaving(const std::string& path) {
     if (!platformfiles::readRegularFile(path, text, &readError)) {
         if (readError == ENOENT) return done();  // gone: nothing left to keep
         ofLogError("ConfigService") << "Could not keep a copy of " << path << ": " << std::strerror(readError);
+        if (reason) *reason = std::string("the file's copy could not be kept: ") + std::strerror(readError);
         return false;
     }
     // Written whole under a temporary name first, so the kept file is never a part of one.
     const std::string kept = platformfiles::stampedSibling(path, ".before-");
     std::string error = "could not create a temporary file";
     const auto temporary = platformfiles::createTemporaryFileFor(path);
-    if (!temporary || !platformfiles::writeFileAtomically(*temporary, text, &error) ||
+    int errorNumber = temporary ? 0 : errno;
+    if (!temporary || !platformfiles::writeFileAtomically(*temporary, text, &error, &errorNumber) ||
         !platformfiles::renameNoReplace(*temporary, kept, &error)) {
         if (temporary) std::remove(temporary->c_str());
         ofLogError("ConfigService") << "Could not keep a copy of " << path << " as " << kept << ": " << error;
+        if (reason) *reason = "the file's copy could not be kept: " + (errorNumber ? std::strerror(errorNumber) : error);
         return false;
     }
     ofLogWarning("ConfigService") << "Kept " << path << " as " << kept

@@ -19,6 +19,9 @@
 #include "platform/observable/observable.h"
 
 struct Strand;
+namespace platformfiles {
+class CoalescedWriter;
+}
 
 // The workspace file last saved or opened; replaced whole, never changed in place.
 struct Workspace {
@@ -66,16 +69,29 @@ public:
 
     // The whole document from the live services (also the form of a workspace file).
     nlohmann::json currentConfig();
-    // Writes currentConfig() to config.json. Also runs whenever the model announces a
-    // configuration change (configurationChanged()), from the moment the service exists.
+    // Asks for config.json to hold the live services: builds currentConfig() now, on the calling
+    // thread (the engine thread, or any while no engine thread runs), and hands it to the
+    // configuration's writer, which writes it on its own thread a moment later (SaveCoalesceSeconds);
+    // the saves that come meanwhile replace it, so a burst of them is written once. Nothing while a
+    // load runs. Also runs whenever the model announces a configuration change
+    // (configurationChanged()), from the moment the service exists.
     void saveConfig();
+    static constexpr double SaveCoalesceSeconds = 0.25;
     // While a hold lives, saveConfig only notes that a save is due; when the last hold ends, one
     // save writes what all of them asked for (ConfigurationChanged.h).
     using SaveHold = ConfigurationSaveHold;
-    // Writes currentConfig() to the path through a temporary file renamed over it; a failure is
-    // logged and leaves the old file and lastSavedConfig() as they were. Does nothing (false)
-    // while a load runs, nor after a load that quitting cut short.
-    bool saveConfigToPath(const std::string& path);
+    // Writes currentConfig() to the path through a temporary file renamed over it and waits for the
+    // write (config.json's in turn with the saves waiting before it); a failure is logged, leaves
+    // the old file and lastSavedConfig() as they were, and puts the reason, for people, in `reason`
+    // ("No space left on device"). Does nothing (false) while a load runs, nor after a load that
+    // quitting cut short.
+    bool saveConfigToPath(const std::string& path, std::string* reason = nullptr);
+    // Waits until every save of config.json asked for so far has been written or has failed; true
+    // when the last one was written. Any thread.
+    bool flushSaves();
+    // Called on the writer's thread, with the reason, each time a write of config.json fails (the
+    // next save tries again). Any thread; null for none.
+    void setSaveFailureHandler(std::function<void(const std::string& reason)> handler);
     // What reading a configuration file found.
     enum class ConfigFileState { loaded, missing, empty, unreadable };
 
@@ -158,16 +174,24 @@ private:
     };
     DroppedParts droppedPartsOf(const nlohmann::json& document) const;
     // Before the first save to `path` after a load that skipped something: keeps the file there.
-    bool keepPreviousFileBeforeSaving(const std::string& path);
+    bool keepPreviousFileBeforeSaving(const std::string& path, std::string* reason);
+    // Whether a save may build the document now (no load runs, none was cut short).
+    bool maySave(const std::string& path, std::string* reason);
+    // Hands the document for config.json to the writer; the number flush takes.
+    uint64_t submitSave(nlohmann::json document);
+    // Serialises and writes the document (the writer's thread, or the caller's for other files).
+    bool writeDocument(const std::string& path, nlohmann::json document, std::string* reason);
     std::vector<std::string> loadStrandDocument(nlohmann::json& document, bool acceptArrays, bool fetched = false);
 
     std::atomic<bool> loading_{false};
     // A load that quitting cut short left part of a document in the graph: nothing is saved until a
     // load runs whole, so neither config.json nor the workspace's file takes the part for the whole.
     std::atomic<bool> cutShort_{false};
-    mutable std::mutex mutex_;  // guards the three fields below
+    mutable std::mutex mutex_;  // guards the four fields below
     std::shared_ptr<const Workspace> currentWorkspace_;
     std::unique_ptr<nlohmann::json> lastSavedConfig_;
     std::set<std::string> keepBeforeSaving_;  // the files to keep before their next save
+    std::function<void(const std::string&)> saveFailureHandler_;
+    std::unique_ptr<platformfiles::CoalescedWriter> writer_;  // config.json's writes
     observable::unique_subscription configurationChangedSubscription_;
 };

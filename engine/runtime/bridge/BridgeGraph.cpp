@@ -215,12 +215,22 @@ void vlr_remove_video_source(const char* sourceId) {
 
 void vlr_remove_connectable(const char* id) {
     if (!id) return;
+    vlr_remove_connectables(&id, 1);
+}
+
+void vlr_remove_connectables(const char** ids, int count) {
+    std::vector<std::string> doomed;
+    for (int i = 0; ids && i < count; ++i)
+        if (ids[i]) doomed.emplace_back(ids[i]);
+    if (doomed.empty()) return;
     editGraph([&] {
-        SharedTextureRegistry::getInstance()->unregisterId(id);
-        if (auto source = VideoSourceService::getInstance()->videoSourceForId(id))
-            CommandService::getInstance().removeVideoSource(source);
-        else if (auto shader = ShaderChainerService::getInstance()->shaderForId(id))
-            CommandService::getInstance().removeShader(shader);
+        for (const std::string& id : doomed) {
+            SharedTextureRegistry::getInstance()->unregisterId(id);
+            if (auto source = VideoSourceService::getInstance()->videoSourceForId(id))
+                CommandService::getInstance().removeVideoSource(source);
+            else if (auto shader = ShaderChainerService::getInstance()->shaderForId(id))
+                CommandService::getInstance().removeShader(shader);
+        }
     });
 }
 

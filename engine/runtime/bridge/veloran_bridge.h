@@ -9,6 +9,9 @@
  *     for a frame. Each section says which of its calls are queued.
  *   - No call throws or aborts: failures give the call's empty result (NULL, 0, false, or a zeroed
  *     record) and a line in the log.
+ *   - A queued call writes the configuration (config.json) once at most, however many of its
+ *     steps change what it holds: its work builds the document once, at its end, and the writing
+ *     follows on the configuration's own thread (see vlr_flush_configuration).
  *   - Ids and other keys are NUL-terminated UTF-8 strings owned by the caller; the bridge copies
  *     what it keeps. A NULL id gives the call's empty result without doing anything.
  *
@@ -93,6 +96,15 @@ void vlr_stop_engine_thread(void);
  * edits made since the last autosave are kept. Only while the engine is initialised and its
  * thread does not run (after vlr_stop_engine_thread); false then, or when the write fails. */
 bool vlr_save_configuration(void);
+/* Direct, any thread: waits until every write of config.json asked for so far has been made or
+ * has failed; true when the last one was written. */
+bool vlr_flush_configuration(void);
+/* Called, on the configuration's writing thread, each time config.json could not be written (a
+ * full or read-only disk), with the reason for people ("No space left on device") as a new string
+ * for vlr_free_string. The file keeps what it held; the next change writes it again. */
+typedef void (*VLRConfigurationNotSavedCallback)(char* reason);
+/* Direct: the one callback (NULL: none). */
+void vlr_register_configuration_not_saved_callback(VLRConfigurationNotSavedCallback callback);
 /* The engine's measured frame rate (0 before the first second of ticks). Direct. */
 float vlr_get_engine_fps(void);
 
@@ -455,6 +467,9 @@ char* vlr_replace_video_source(const char* sourceId, int shaderSourceType);
 void vlr_remove_shader(const char* shaderId);
 void vlr_remove_video_source(const char* sourceId);
 void vlr_remove_connectable(const char* id);
+/* vlr_remove_connectable for each id in one queued call (one step of the history a node, one
+ * write of the configuration); NULL ids are skipped. graph-changed once. */
+void vlr_remove_connectables(const char** ids, int count);
 
 /* Cables the output slot of the start node into the input slot of the end node, breaking the
  * cable that occupied that input; connectionType 1 from a source, 0 from a shader. Returns the
@@ -752,11 +767,15 @@ bool vlr_load_workspace(const char* path);
 /* vlr_load_workspace, with what the user is told: `entriesNotLoaded` (when not NULL) gets the
  * number of the file's entries the load skipped (0 when none; the first save over the file then
  * keeps it beside as "<file>.before-<time>"); `refusal` (when not NULL) gets NULL, or for a file
- * refused for its size a new string saying why. */
+ * that was not opened a new string saying why, for people ("it is not valid JSON", "it holds
+ * arrays or objects nested deeper than 512 levels", "Permission denied"). */
 bool vlr_load_workspace_reporting(const char* path, int* entriesNotLoaded, char** refusal);
 /* Queued: writes the whole configuration to the path and makes {name, path} the current
  * workspace. False, with the current workspace unchanged, when the file cannot be written. */
 bool vlr_save_workspace_to_path(const char* path, const char* name);
+/* vlr_save_workspace_to_path; on failure `reason` (when not NULL) gets a new string saying why, for
+ * people ("Read-only file system", "No space left on device"), else NULL. */
+bool vlr_save_workspace_to_path_reporting(const char* path, const char* name, char** reason);
 /* Queued: empties the graph through the history (one step; its undo brings back every node and
  * cable) and forgets the current workspace; then calls the graph-changed callback. */
 void vlr_clear_graph(void);

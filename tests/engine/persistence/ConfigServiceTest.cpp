@@ -111,13 +111,16 @@ TEST_F(ConfigServiceTest, SavesAskedForDuringAHoldAreWrittenOnceWhenTheLastHoldE
             config->saveConfig();
         }
         config->saveConfig();
+        EXPECT_TRUE(config->flushSaves());
         EXPECT_FALSE(fs::exists(file));
         EXPECT_TRUE(calls.written.empty());
     }
+    EXPECT_TRUE(config->flushSaves());
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(calls.written, AllSectionKeys) << "written once";
     fs::remove(file);
     { ConfigService::SaveHold unused; }
+    EXPECT_TRUE(config->flushSaves());
     EXPECT_FALSE(fs::exists(file));
 }
 
@@ -145,8 +148,10 @@ TEST_F(ConfigServiceTest, ChangesAnnouncedByTheModelAreSavedToConfigJson) {
          [&](const json& saved) { return saved == config->lastSavedConfig(); }},
     };
     for (const Change& change : changes) {
+        ASSERT_TRUE(config->flushSaves());
         fs::remove(file);
         change.make();
+        ASSERT_TRUE(config->flushSaves());
         ASSERT_TRUE(fs::exists(file)) << change.what;
         EXPECT_TRUE(change.isSaved(json::parse(readFile(file)))) << change.what;
     }
