@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 #include "app/client/EditorAlgorithms.h"
 #include "app/client/NodeEditorViewModel.h"
@@ -28,10 +29,23 @@ EditorPoint EditorCanvas::viewToCanvas(EditorPoint view) const {
     return {(view.x - canvasOffset->x) / scale, (view.y - canvasOffset->y) / scale};
 }
 
-void EditorCanvas::zoomToFit(double viewWidth, double viewHeight) {
-    const auto view = editor::zoomToFit(*model().nodes, viewWidth, viewHeight);
+void EditorCanvas::zoomToFit(double viewWidth, double viewHeight, const std::vector<std::string>& only) {
+    std::vector<NodeModel> shown;
+    for (const NodeModel& node : *model().nodes)
+        if (std::find(only.begin(), only.end(), node.id) != only.end()) shown.push_back(node);
+    const auto view = editor::zoomToFit(shown.empty() ? *model().nodes : shown, viewWidth, viewHeight);
     canvasScale.set(view.scale);
     canvasOffset.set(view.offset);
+}
+
+void EditorCanvas::requestZoomToFit(std::vector<std::string> only) {
+    fitRequest_ = std::move(only);
+    needsInitialZoomToFit.set(true);
+}
+
+std::vector<std::string> EditorCanvas::takeFitRequest() {
+    needsInitialZoomToFit.set(false);
+    return std::exchange(fitRequest_, {});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,6 +331,8 @@ void EditorCanvas::insertShaderIntoConnection(int64_t shaderType, const Connecti
 }
 
 void EditorCanvas::loadStrand(const std::string& strandId, EditorPoint position, bool keepStoredPositions) {
+    // Where they were stored may be anywhere: the view is fitted to them once the model has them.
+    // Placed at a point, they land in view where they were dropped.
     model().run<std::vector<std::string>>(
         [=](VeloranEngine& e) {
             auto ids = e.loadStrand(strandId);
@@ -338,7 +354,10 @@ void EditorCanvas::loadStrand(const std::string& strandId, EditorPoint position,
                 e.setConnectablePosition(id, float(p.x + position.x - minX), float(p.y + position.y - minY));
             return ids;
         },
-        [](NodeEditorViewModel& model, std::vector<std::string>) { model.syncFromEngine(); });
+        [keepStoredPositions](NodeEditorViewModel& model, std::vector<std::string> ids) {
+            if (!keepStoredPositions || ids.empty()) return model.syncFromEngine();
+            model.syncFromEngine([ids = std::move(ids)](NodeEditorViewModel& m) { m.requestZoomToFit(ids); });
+        });
 }
 
 // ---------------------------------------------------------------------------------------------

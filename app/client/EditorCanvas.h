@@ -42,7 +42,13 @@ public:
     Published<std::optional<EditorPoint>> viewSize;
 
     EditorPoint viewToCanvas(EditorPoint view) const;
-    void zoomToFit(double viewWidth, double viewHeight);
+    // Scale and offset that show the named nodes (every node when none is named, or none of them
+    // is in the graph) whole in a view of that size.
+    void zoomToFit(double viewWidth, double viewHeight, const std::vector<std::string>& only = {});
+    // Asks the canvas for a fit of those nodes (none: every node) once it has a size to fit into
+    // (needsInitialZoomToFit); the canvas takes the request with takeFitRequest.
+    void requestZoomToFit(std::vector<std::string> only = {});
+    std::vector<std::string> takeFitRequest();
 
     // ---- Moving: here only, or the selection as one drag (begin, move by, commit to the engine)
     void moveNodeLocally(const std::string& id, double x, double y);
@@ -117,6 +123,8 @@ private:
                         bool automatic, AddCompletion done);
     // The newest planned automatic position, ahead of the adds still in flight.
     std::optional<EditorPoint> plannedAnchor_;
+    // The nodes the fit asked for shows (empty: every node).
+    std::vector<std::string> fitRequest_;
     // Dropped nodes not in the model yet (their add or the read after it in flight): the next
     // drop keeps clear of them.
     std::vector<EditorPoint> plannedDrops_;

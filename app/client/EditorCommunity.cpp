@@ -254,6 +254,10 @@ void EditorCommunity::sharedStrandArrived(bool ok, const std::string& jsonOrErro
     }
     model().run<std::vector<std::string>>([jsonOrError](VeloranEngine& e) { return e.loadStrandFromJson(jsonOrError); },
                                   [](NodeEditorViewModel& model, std::vector<std::string> ids) {
-                                      if (!ids.empty()) model.syncFromEngine();
+                                      // Its nodes keep their stored places: the view is fitted to them.
+                                      if (!ids.empty())
+                                          model.syncFromEngine([ids = std::move(ids)](NodeEditorViewModel& m) {
+                                              m.requestZoomToFit(ids);
+                                          });
                                   });
 }

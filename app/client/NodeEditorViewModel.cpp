@@ -157,7 +157,7 @@ void NodeEditorViewModel::setup() {
     currentWorkspacePath.set(engine.getCurrentWorkspacePath());
     currentWorkspaceName.set(engine.getCurrentWorkspaceName());
     syncFromEngine([](NodeEditorViewModel& model) {
-        if (!model.nodes->empty()) model.needsInitialZoomToFit.set(true);
+        if (!model.nodes->empty()) model.requestZoomToFit();
     });
     templateStrandsList.set(engine.getTemplateStrands());
     isAudioActive.set(engine.getAudioEnabled());

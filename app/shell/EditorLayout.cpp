@@ -400,8 +400,7 @@ void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
     const bool hasSize = !(size.x == 0 && size.y == 0);
     // The fit waits for the panels to come to rest: it is for the column's size once they have.
     if (*model.needsInitialZoomToFit && (hasSize || !canvasSeen_) && !easing()) {
-        model.needsInitialZoomToFit.set(false);
-        model.zoomToFit(size.x, size.y);
+        model.zoomToFit(size.x, size.y, model.takeFitRequest());
     }
     canvasSeen_ = true;
 

@@ -288,3 +288,38 @@ TEST(CanvasProgramTest, AnOpenedWorkspaceShowsItsPicturesWithoutThePointerMoving
     ASSERT_TRUE(program.capture(screensFolder() / "canvas-opened-workspace.png"));
     EXPECT_EQ(program.terminate(), 0) << program.log();
 }
+
+// A template opened from the welcome screen comes up whole in the canvas: on a first launch (the
+// view at its origin, a card of Granite Swirl standing across the canvas's leading edge), and
+// after the view was panned away from where the templates' cards stand.
+TEST(CanvasProgramTest, ATemplateOpenedFromTheWelcomeScreenComesUpInSight) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    ProgramDriver program;
+    fs::create_directories(program.configHome() / "veloran");
+    std::ofstream(program.configHome() / "veloran/defaults.json")
+        << R"({"veloran_welcome_enabled": true, "veloran_help_autostarted": true, "sidebarLivePreview": false})";
+    ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(program.waitFor("welcome.template.Granite Swirl", 90)) << program.log();
+    ASSERT_TRUE(program.click("welcome.template.Granite Swirl")) << program.log();
+    ASSERT_TRUE(program.waitForGone("welcome-scrim", 20)) << program.log();
+    ASSERT_TRUE(program.waitUntil([&] { return cards(program).size() == 2; }, 30)) << program.log();
+    EXPECT_TRUE(cardsCome(program)) << "Granite Swirl on a first launch";
+    ASSERT_TRUE(program.capture(screensFolder() / "canvas-template-first-launch.png"));
+
+    // A graph cleared and the view panned far from where the templates' cards stand, then the
+    // welcome screen again and another template.
+    ASSERT_TRUE(program.click("action-bar-clear"));
+    ASSERT_TRUE(program.waitUntil([&] { return cards(program).empty(); }, 20)) << program.log();
+    const auto canvas = program.waitForStill("canvas");
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(program.pan("main", ui::Vec2{canvas->rect.x + 40, canvas->rect.maxY() - 80},
+                            ui::Vec2{canvas->rect.maxX() - 40, canvas->rect.y + 40}, 1));
+    ASSERT_TRUE(program.click("menu-Help"));
+    ASSERT_TRUE(program.clickText("Show Welcome Screen"));
+    ASSERT_TRUE(program.click("welcome.template.Aurora Rings")) << program.log();
+    ASSERT_TRUE(program.waitForGone("welcome-scrim", 20)) << program.log();
+    EXPECT_TRUE(program.waitUntil([&] { return cards(program).size() == 2; }, 30)) << "Aurora Rings is not in view";
+    EXPECT_TRUE(cardsCome(program)) << "Aurora Rings after a pan";
+    ASSERT_TRUE(program.capture(screensFolder() / "canvas-template-after-pan.png"));
+    EXPECT_EQ(program.terminate(), 0) << program.log();
+}
