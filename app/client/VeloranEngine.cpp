@@ -551,6 +551,7 @@ int64_t VeloranEngine::getSharedTextureWidth(const std::string& id) { return vlr
 int64_t VeloranEngine::getSharedTextureHeight(const std::string& id) {
     return vlr_get_shared_texture_height(id.c_str());
 }
+uint64_t VeloranEngine::getSharedTexturePublishCount() { return vlr_get_shared_texture_publish_count(); }
 
 // ---------------------------------------------------------------------------------------------
 // Workspaces and output settings

@@ -314,6 +314,8 @@ public:
     std::shared_ptr<SharedSurface> getWholeSharedTextureSurface(const std::string& id);
     int64_t getSharedTextureWidth(const std::string& id);
     int64_t getSharedTextureHeight(const std::string& id);
+    // Ticks that have shared their pictures so far (see vlr_get_shared_texture_publish_count).
+    uint64_t getSharedTexturePublishCount();
 
     // Background work (an edit asked for later passes them); the preview's cached texture goes first (all of them with all previews).
     void destroyPreview(const std::string& id, Handler done) {

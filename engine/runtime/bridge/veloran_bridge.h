@@ -144,6 +144,10 @@ VLRSharedSurface* vlr_get_shared_texture_whole_surface(const char* id);
 /* The size of the id's current surface; 0 while it has none. */
 int vlr_get_shared_texture_width(const char* id);
 int vlr_get_shared_texture_height(const char* id);
+/* How many ticks have shared their pictures so far: the count grows by one as each tick's new
+ * pictures become visible to readers. A look told (vlr_set_shown_textures) while the count was n
+ * has its pictures drawn for it once the count has passed n + 1. */
+uint64_t vlr_get_shared_texture_publish_count(void);
 
 /* One shared picture on show: its id and the largest size it is shown at, in pixels; `waits`
  * non-zero while it is shown only on a view in motion (a canvas being panned), whose picture may
