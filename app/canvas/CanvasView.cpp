@@ -352,14 +352,16 @@ void CanvasView::drawSwapPopover(ViewContext& context) {
 void CanvasView::draw(ui::Rect area, ViewContext& context) {
     EditorGraph& graph = context.graph;
     EditorCanvas& canvas = context.canvas;
+    // How much of the canvas shows, for drops; new cards asked to be shown are brought into it.
+    canvas.viewSize.set(EditorPoint{area.w, area.h});
+    canvas.bringRevealsIntoView();
     // The cards stand where the view was before this frame's input moved it: the pins were laid
     // out there.
     const double scale = *canvas.canvasScale;
     const EditorPoint offset = *canvas.canvasOffset;
 
-    // Where every pin is, before any input reads it; how much of the canvas shows, for drops.
+    // Where every pin is, before any input reads it.
     canvas.pinPositions.set(pinPositions(*graph.nodes, offset, scale));
-    canvas.viewSize.set(EditorPoint{area.w, area.h});
     takeInput(area, context);
 
     // Back to front, inside the canvas: the background and its grid, the cables, the cards, the

@@ -207,6 +207,13 @@ void EditorCanvas::addLibrarySource(const std::string& libraryFileId, EditorPoin
                    });
 }
 
+void EditorCanvas::requestReveal(EditorPoint position) { reveals_.push_back(position); }
+
+void EditorCanvas::bringRevealsIntoView() {
+    if (!canvasLayoutRests || !viewSize.get()) return;
+    for (const EditorPoint& position : std::exchange(reveals_, {})) bringIntoView(position);
+}
+
 void EditorCanvas::bringIntoView(EditorPoint position) {
     if (!viewSize.get()) return;
     canvasOffset.set(editor::offsetShowing(editor::cardBox(position), *canvasOffset, *canvasScale, viewSize.get()->x,
@@ -234,7 +241,7 @@ EditorCanvas::AddCompletion EditorCanvas::droppedAt(EditorPoint position, AddCom
     return [self = model().weak(), position, done = std::move(done)](Id id) {
         if (auto model = self.lock()) {
             if (id) {
-                model->bringIntoView(position);
+                model->requestReveal(position);
                 // Taken until the read that brings the new node into the model has been applied.
                 model->syncFromEngine([position](NodeEditorViewModel& m) { m.forgetPlannedDrop(position); });
             } else {

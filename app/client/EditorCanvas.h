@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/client/EditorPart.h"
@@ -109,15 +110,22 @@ public:
 
     // Pans the canvas as little as it can so that a card at the position (canvas units) is in view.
     void bringIntoView(EditorPoint position);
+    // The same once the canvas's layout rests (a panel moving in, such as the inspector a new
+    // selection opens, narrows it): the canvas brings them into view as it draws while
+    // `canvasLayoutRests` (the editor's frame says so each frame).
+    void requestReveal(EditorPoint position);
+    void bringRevealsIntoView();
+    bool canvasLayoutRests = true;
+
+    // Where a new node for the canvas point goes: a free place in view near it, clear of the
+    // drops still in flight (see editor::freeCardPosition).
+    EditorPoint dropPosition(EditorPoint wanted);
+    // The completion of an add at such a position: the position counts as taken until the model
+    // holds the new node; the new card is brought into view, then `done` runs.
+    AddCompletion droppedAt(EditorPoint position, AddCompletion done = {});
 
 private:
     EditorPoint automaticPosition();
-    // Where a node dropped at the canvas point goes: a free place in view near it, clear of the
-    // drops still in flight (see editor::freeCardPosition).
-    EditorPoint dropPosition(EditorPoint wanted);
-    // The completion of a drop's add at the position: the position counts as taken until the
-    // model holds the new node; the new card is brought into view, then `done` runs.
-    AddCompletion droppedAt(EditorPoint position, AddCompletion done = {});
     void forgetPlannedDrop(EditorPoint position);
     void placeAndFinish(std::function<std::optional<std::string>(VeloranEngine&)> create, EditorPoint position,
                         bool automatic, AddCompletion done);
@@ -125,6 +133,7 @@ private:
     std::optional<EditorPoint> plannedAnchor_;
     // The nodes the fit asked for shows (empty: every node).
     std::vector<std::string> fitRequest_;
+    std::vector<EditorPoint> reveals_;
     // Dropped nodes not in the model yet (their add or the read after it in flight): the next
     // drop keeps clear of them.
     std::vector<EditorPoint> plannedDrops_;

@@ -323,3 +323,46 @@ TEST(CanvasProgramTest, ATemplateOpenedFromTheWelcomeScreenComesUpInSight) {
     ASSERT_TRUE(program.capture(screensFolder() / "canvas-template-after-pan.png"));
     EXPECT_EQ(program.terminate(), 0) << program.log();
 }
+
+// Two outputs joined ("Blend?") make a Blend beside them, which comes up in sight beside the
+// inspector, as a dropped node does, on no other card.
+TEST(CanvasProgramTest, ABlendMadeByJoiningTwoOutputsComesUpInSight) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    ProgramDriver program;
+    const fs::path config = program.dataHome() / "veloran/config.json";
+    fs::create_directories(config.parent_path());
+    const nlohmann::json saved = {
+        {"sources",
+         {{"gen-1", {{"videoSourceType", 4}, {"shaderSourceType", 12}, {"id", "gen-1"}, {"x", -250}, {"y", 0}}},
+          {"gen-2", {{"videoSourceType", 4}, {"shaderSourceType", 39}, {"id", "gen-2"}, {"x", 250}, {"y", 0}}}}}};
+    std::ofstream(config) << saved.dump(2);
+    fs::create_directories(program.configHome() / "veloran");
+    std::ofstream(program.configHome() / "veloran/defaults.json")
+        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true, "sidebarLivePreview": false})";
+    ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(program.waitFor("pin-gen-2-out-0", 90)) << program.log();
+    ASSERT_TRUE(program.settle());
+    ASSERT_TRUE(cardsCome(program)) << "at launch";
+    std::set<std::string> before;
+    for (const auto& c : cards(program)) before.insert(c.id);
+    std::set<std::string> added;
+    const auto blended = [&] {
+        added.clear();
+        for (const auto& c : cards(program))
+            if (!before.count(c.id)) added.insert(c.id);
+        return !added.empty();
+    };
+    // On a loaded machine the release can come before a frame saw the pointer over the pin.
+    for (int attempt = 0; attempt < 2 && !program.waitUntil(blended, attempt == 0 ? 0 : 20); ++attempt) {
+        const auto from = program.waitForStill("pin-gen-1-out-0"), to = program.waitForStill("pin-gen-2-out-0");
+        ASSERT_TRUE(from && to);
+        ASSERT_TRUE(slowDrag(program, from->rect.center(), to->rect.center()));
+    }
+    // The new card may stand out of sight, so it is found in the saved graph too.
+    EXPECT_TRUE(program.waitUntil(blended, 20)) << "no Blend card in sight\n" << program.log();
+    EXPECT_TRUE(cardsCome(program, added)) << "the Blend's card";
+    ASSERT_TRUE(program.capture(screensFolder() / "canvas-blend-of-two-outputs.png"));
+    EXPECT_EQ(program.terminate(), 0) << program.log();
+    const auto onDisk = nlohmann::json::parse(std::ifstream(config), nullptr, false);
+    EXPECT_EQ(onDisk.value("shaders", nlohmann::json::object()).size(), 1u) << onDisk.dump(2);
+}
