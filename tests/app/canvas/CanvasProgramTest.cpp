@@ -111,22 +111,27 @@ std::vector<ui::ControlRecord> cards(const ProgramDriver& program) {
     return cardsInSight(program, named);
 }
 
+// The program's stored graph, and the editor itself: no welcome screen, no tour; the sidebar's
+// cards show stills, which leave the engine to the graph. The configuration's path.
+fs::path storeGraph(ProgramDriver& program, const nlohmann::json& graph) {
+    const fs::path config = program.dataHome() / "veloran/config.json";
+    fs::create_directories(config.parent_path());
+    std::ofstream(config) << graph.dump(2);
+    fs::create_directories(program.configHome() / "veloran");
+    std::ofstream(program.configHome() / "veloran/defaults.json")
+        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true, "sidebarLivePreview": false})";
+    return config;
+}
+
 }  // namespace
 
 TEST(CanvasProgramTest, CardsAreMovedAndCabledByTheMouseAndTheGraphIsKeptOnQuit) {
     if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
     ProgramDriver program;
-    const fs::path config = program.dataHome() / "veloran/config.json";
-    fs::create_directories(config.parent_path());
-    const nlohmann::json saved = {
-        {"sources", {{"gen-1", {{"videoSourceType", 4}, {"shaderSourceType", 12}, {"id", "gen-1"}, {"x", -250}, {"y", 0}}}}},
-        {"shaders", {{"eff-1", {{"shaderType", 9}, {"shaderId", "eff-1"}, {"x", 250}, {"y", 0}}}}}};
-    std::ofstream(config) << saved.dump(2);
-    // The editor itself: no welcome screen, no tour; the sidebar's cards show stills, which leave
-    // the engine to the graph.
-    fs::create_directories(program.configHome() / "veloran");
-    std::ofstream(program.configHome() / "veloran/defaults.json")
-        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true, "sidebarLivePreview": false})";
+    const fs::path config = storeGraph(
+        program,
+        {{"sources", {{"gen-1", {{"videoSourceType", 4}, {"shaderSourceType", 12}, {"id", "gen-1"}, {"x", -250}, {"y", 0}}}}},
+         {"shaders", {{"eff-1", {{"shaderType", 9}, {"shaderId", "eff-1"}, {"x", 250}, {"y", 0}}}}}});
 
     ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
     ASSERT_TRUE(program.waitFor("node-Kaleidoscope", 90)) << program.log();
@@ -329,16 +334,10 @@ TEST(CanvasProgramTest, ATemplateOpenedFromTheWelcomeScreenComesUpInSight) {
 TEST(CanvasProgramTest, ABlendMadeByJoiningTwoOutputsComesUpInSight) {
     if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
     ProgramDriver program;
-    const fs::path config = program.dataHome() / "veloran/config.json";
-    fs::create_directories(config.parent_path());
-    const nlohmann::json saved = {
-        {"sources",
-         {{"gen-1", {{"videoSourceType", 4}, {"shaderSourceType", 12}, {"id", "gen-1"}, {"x", -250}, {"y", 0}}},
-          {"gen-2", {{"videoSourceType", 4}, {"shaderSourceType", 39}, {"id", "gen-2"}, {"x", 250}, {"y", 0}}}}}};
-    std::ofstream(config) << saved.dump(2);
-    fs::create_directories(program.configHome() / "veloran");
-    std::ofstream(program.configHome() / "veloran/defaults.json")
-        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true, "sidebarLivePreview": false})";
+    const fs::path config = storeGraph(
+        program, {{"sources",
+                   {{"gen-1", {{"videoSourceType", 4}, {"shaderSourceType", 12}, {"id", "gen-1"}, {"x", -250}, {"y", 0}}},
+                    {"gen-2", {{"videoSourceType", 4}, {"shaderSourceType", 39}, {"id", "gen-2"}, {"x", 250}, {"y", 0}}}}}});
     ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
     ASSERT_TRUE(program.waitFor("pin-gen-2-out-0", 90)) << program.log();
     ASSERT_TRUE(program.settle());
