@@ -313,18 +313,11 @@ void EditorCanvas::handleDrop(const std::string& payload, const std::optional<st
 }
 
 void EditorCanvas::insertShaderIntoConnection(int64_t shaderType, const ConnectionModel& cable, EditorPoint position) {
-    const NodeModel* start = model().findNode(cable.startNodeId);
-    const int64_t type = start && start->isSource() ? VLR_CONNECTION_SOURCE : VLR_CONNECTION_SHADER;
     plannedAnchor_ = position;
     model().run<Id>(
+        // One engine step: no frame is drawn with the cable gone and the new one not made yet.
         [=](VeloranEngine& e) {
-            Id id = e.addShader(shaderType);
-            if (!id) return id;
-            e.setConnectablePosition(*id, float(position.x), float(position.y));
-            e.removeConnection(cable.id);
-            e.makeConnection(cable.startNodeId, *id, type, cable.outputSlot, 0);
-            e.makeConnection(*id, cable.endNodeId, VLR_CONNECTION_SHADER, 0, cable.inputSlot);
-            return id;
+            return e.insertShaderIntoConnection(shaderType, cable.id, float(position.x), float(position.y));
         },
         [=](NodeEditorViewModel& model, Id id) {
             if (!id) {

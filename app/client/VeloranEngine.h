@@ -203,6 +203,8 @@ public:
     Text addIconVideoSource(const std::string& iconName);
     Text addLibraryVideoSource(const std::string& libraryFileId);
     Text createBlendBetween(const std::string& firstId, const std::string& secondId);
+    // A new effect spliced into the cable in one engine step (see vlr_insert_shader_into_connection).
+    Text insertShaderIntoConnection(int64_t shaderType, const std::string& connectionId, float x, float y);
     Text replaceShader(const std::string& id, int64_t shaderType);
     Text replaceVideoSource(const std::string& id, int64_t shaderSourceType);
     Text makeConnection(const std::string& startId, const std::string& endId, int64_t connectionType,
