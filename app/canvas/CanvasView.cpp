@@ -540,14 +540,22 @@ void CanvasView::drawDropTarget(const Paint& paint, ui::Rect area, ViewContext& 
 }
 
 void CanvasView::drawTourHints(const Paint& paint, ui::Rect area, EditorPoint offset, double scale, ViewContext& context) {
-    // Beside their cards, inside the canvas.
+    // Beside their cards, inside the canvas, clear of the other cards and their pins (what a hint
+    // asks the user to reach: an input to drop on, a cable's start).
     if (!context.tour) return;
+    const auto onScreen = [&](const NodeModel& node, double reach) {
+        const Box card = nodeRect(node, offset, scale);
+        const ImVec2 cardMin = paint.at({card.x, card.y});
+        return ui::Rect{cardMin.x - float(reach), cardMin.y, float(card.w + 2 * reach), float(card.h)};
+    };
+    const double pinReach = (editor::CardReach - editor::CardWidth / 2) * scale + 8;
     for (const NodeModel& node : *context.graph.nodes)
         if (const auto tip = context.tour->nodeTooltip(node)) {
-            const Box card = nodeRect(node, offset, scale);
-            const ImVec2 cardMin = paint.at({card.x, card.y});
-            const ui::Rect drawn = HelpNodeTooltipView(node.id, tip->title, tip->bodyText, tip->side,
-                                                       ui::Rect{cardMin.x, cardMin.y, float(card.w), float(card.h)}, area);
+            std::vector<ui::Rect> others;
+            for (const NodeModel& other : *context.graph.nodes)
+                if (other.id != node.id) others.push_back(onScreen(other, pinReach));
+            const ui::Rect drawn =
+                HelpNodeTooltipView(node.id, tip->title, tip->bodyText, tip->side, onScreen(node, 0), area, others);
             record("node-help-" + node.id, ImVec2(drawn.x, drawn.y), ImVec2(drawn.maxX(), drawn.maxY()), tip->title);
         }
 }
