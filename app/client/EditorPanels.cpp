@@ -82,7 +82,7 @@ void EditorPanels::loadWorkspace(const std::string& path, EditorDone done) {
             model.selectedNodeIds.set({});
             model.inspectorParameters.set({});
             // The fit is over the new graph's nodes: it waits for the read that brings them.
-            model.syncFromEngine([](NodeEditorViewModel& m) { m.needsInitialZoomToFit.set(true); });
+            model.syncFromEngine([](NodeEditorViewModel& m) { m.requestZoomToFit(); });
             RecentWorkspacesService::shared().addRecentWorkspace(path);
             // Saving would write the file without them: the first save keeps it beside.
             if (const int64_t skipped = report.entriesNotLoaded; skipped > 0)

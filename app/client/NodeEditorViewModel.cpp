@@ -163,7 +163,7 @@ void NodeEditorViewModel::setup() {
     currentWorkspacePath.set(engine.getCurrentWorkspacePath());
     currentWorkspaceName.set(engine.getCurrentWorkspaceName());
     syncFromEngine([](NodeEditorViewModel& model) {
-        if (!model.nodes->empty()) model.needsInitialZoomToFit.set(true);
+        if (!model.nodes->empty()) model.requestZoomToFit();
     });
     templateStrandsList.set(engine.getTemplateStrands());
     isAudioActive.set(engine.getAudioEnabled());

@@ -303,6 +303,13 @@ VeloranEngine::Text VeloranEngine::createBlendBetween(const std::string& firstId
                         [&] { return takeText(vlr_create_blend_between(firstId.c_str(), secondId.c_str())); });
 }
 
+VeloranEngine::Text VeloranEngine::insertShaderIntoConnection(int64_t shaderType, const std::string& connectionId,
+                                                              float x, float y) {
+    return queued<Text>("insertShaderIntoConnection", [&] {
+        return takeText(vlr_insert_shader_into_connection(narrow(shaderType), connectionId.c_str(), x, y));
+    });
+}
+
 VeloranEngine::Text VeloranEngine::replaceShader(const std::string& id, int64_t shaderType) {
     return queued<Text>("replaceShader", [&] { return takeText(vlr_replace_shader(id.c_str(), narrow(shaderType))); });
 }
@@ -581,6 +588,7 @@ int64_t VeloranEngine::getSharedTextureWidth(const std::string& id) { return vlr
 int64_t VeloranEngine::getSharedTextureHeight(const std::string& id) {
     return vlr_get_shared_texture_height(id.c_str());
 }
+uint64_t VeloranEngine::getSharedTexturePublishCount() { return vlr_get_shared_texture_publish_count(); }
 
 // ---------------------------------------------------------------------------------------------
 // Workspaces and output settings

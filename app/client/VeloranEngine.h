@@ -213,6 +213,8 @@ public:
     Text addIconVideoSource(const std::string& iconName);
     Text addLibraryVideoSource(const std::string& libraryFileId);
     Text createBlendBetween(const std::string& firstId, const std::string& secondId);
+    // A new effect spliced into the cable in one engine step (see vlr_insert_shader_into_connection).
+    Text insertShaderIntoConnection(int64_t shaderType, const std::string& connectionId, float x, float y);
     Text replaceShader(const std::string& id, int64_t shaderType);
     Text replaceVideoSource(const std::string& id, int64_t shaderSourceType);
     Text makeConnection(const std::string& startId, const std::string& endId, int64_t connectionType,
@@ -326,6 +328,8 @@ public:
     std::shared_ptr<SharedSurface> getWholeSharedTextureSurface(const std::string& id);
     int64_t getSharedTextureWidth(const std::string& id);
     int64_t getSharedTextureHeight(const std::string& id);
+    // Ticks that have shared their pictures so far (see vlr_get_shared_texture_publish_count).
+    uint64_t getSharedTexturePublishCount();
 
     // Background work (an edit asked for later passes them); the preview's cached texture goes first (all of them with all previews).
     void destroyPreview(const std::string& id, Handler done) {

@@ -41,6 +41,7 @@ std::shared_ptr<Connection> ShaderChainerService::makeConnection(std::shared_ptr
     if (end->connectableType() == ConnectableType_Shader) {
         auto shader = std::static_pointer_cast<Shader>(end);
         if (shader->feedbackDestination) shader->feedbackDestination->settings = start->sourceSettings();
+        shader->inputConnected();
     }
     auto* parameters = ParameterService::getInstance();
     const std::string startId = start->id();

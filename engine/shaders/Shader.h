@@ -58,8 +58,9 @@ public:
     virtual bool drawsWithoutProgram() { return false; }
     virtual bool alwaysShade() { return false; }
     // Called after a cable into one of the node's inputs was removed (also while the node itself
-    // is removed with its cables).
+    // is removed with its cables), and after one was made.
     virtual void inputDisconnected() {}
+    virtual void inputConnected() {}
     virtual int type() { return 0; }
     virtual void drawPreview(float scale);
     virtual void drawPreviewSized(float width, float height);

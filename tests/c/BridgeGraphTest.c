@@ -305,6 +305,31 @@ static void testBlend(const char* sourceId, const char* shaderId) {
     CHECK(shaderCount() == shadersBefore);
 }
 
+/* An effect spliced into a cable in one step takes the cable over: the start into its input 0,
+   its output 0 into the cable's input; an unknown cable changes nothing. */
+static void testSplice(const char* sourceId, const char* shaderId) {
+    char* cable = vlr_make_connection(sourceId, shaderId, 1, 0, 1);
+    int shadersBefore = shaderCount(), connectionsBefore = connectionCount();
+    char* spliced;
+    VLRConnectableInfo info;
+    CHECK(cable != NULL);
+    spliced = cable ? vlr_insert_shader_into_connection(ShaderTypeFeedback, cable, 40, 50) : NULL;
+    CHECK(spliced != NULL);
+    if (spliced) {
+        CHECK(findShader(spliced, &info) && info.shaderTypeRaw == ShaderTypeFeedback && near(info.posX, 40) && near(info.posY, 50));
+        CHECK(hasConnection(sourceId, spliced, 1, 0, 0));
+        CHECK(hasConnection(spliced, shaderId, 0, 0, 1));
+        CHECK(!hasConnection(sourceId, shaderId, 1, 0, 1));
+        CHECK(shaderCount() == shadersBefore + 1 && connectionCount() == connectionsBefore + 1);
+        vlr_remove_connectable(spliced);
+    }
+    CHECK(vlr_insert_shader_into_connection(ShaderTypeFeedback, "no-such-cable", 0, 0) == NULL);
+    CHECK(vlr_insert_shader_into_connection(ShaderTypeFeedback, NULL, 0, 0) == NULL);
+    CHECK(shaderCount() == shadersBefore);
+    vlr_free_string(spliced);
+    vlr_free_string(cable);
+}
+
 static void testEditing(void) {
     char *feedback, *fractal, *generator, *text, *cable, *replaced, *same1;
     VLRConnectableInfo info;
@@ -320,6 +345,7 @@ static void testEditing(void) {
     CHECK(near(info.posX, 0.0f) && near(info.posY, 0.0f));
 
     testBlend(generator, feedback);
+    testSplice(generator, feedback);
 
     /* cables, their removal and its undo */
     cable = vlr_make_connection(generator, feedback, 1, 0, 0);

@@ -197,6 +197,18 @@ bool ProgramDriver::waitForText(const std::string& id, const std::string& text, 
         seconds);
 }
 
+std::string ProgramDriver::textOnceShown(const std::string& id, double seconds) {
+    std::string text;
+    waitUntil(
+        [&] {
+            const auto c = control(id);
+            text = c ? c->text : "";
+            return !text.empty();
+        },
+        seconds);
+    return text;
+}
+
 bool ProgramDriver::waitForGone(const std::string& id, double seconds) {
     return waitUntil([&] { return !shows(id); }, seconds);
 }

@@ -94,6 +94,8 @@ public:
     // control (with exactly that text); none or false after `seconds`.
     std::optional<ui::ControlRecord> waitFor(const std::string& id, double seconds = 30);
     bool waitForText(const std::string& id, const std::string& text, double seconds = 30);
+    // The text the control shows once it shows (a toast's message); empty when it did not show.
+    std::string textOnceShown(const std::string& id, double seconds = 30);
     // Waits for such a table without the control.
     bool waitForGone(const std::string& id, double seconds = 30);
     // Waits for the control to rest: two tables in a row show it in the same place, and its

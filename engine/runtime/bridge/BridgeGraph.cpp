@@ -174,6 +174,26 @@ char* vlr_create_blend_between(const char* firstId, const char* secondId) {
     });
 }
 
+char* vlr_insert_shader_into_connection(int shaderType, const char* connectionId, float x, float y) {
+    if (!connectionId) return nullptr;
+    return editGraph([&]() -> char* {
+        std::shared_ptr<Connection> cable;
+        for (const auto& connection : ShaderChainerService::getInstance()->allConnections())
+            if (connection && connection->id == connectionId) cable = connection;
+        if (!cable || !cable->start || !cable->end) return nullptr;
+        auto& history = CommandService::getInstance();
+        auto effect = history.addShader(shaderType);
+        if (!effect) return nullptr;
+        moveNode(effect, x, y, false);
+        const auto start = cable->start, end = cable->end;
+        const int type = cable->type, outputSlot = cable->outputSlot, inputSlot = cable->inputSlot;
+        history.removeConnection(cable);
+        history.makeConnection(start, effect, type, outputSlot, 0, true);
+        history.makeConnection(effect, end, ConnectionType_Shader, 0, inputSlot, true);
+        return idOf(effect);
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Replacing and removing nodes
 

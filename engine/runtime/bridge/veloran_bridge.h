@@ -160,6 +160,10 @@ VLRSharedSurface* vlr_get_shared_texture_whole_surface(const char* id);
 /* The size of the id's current surface; 0 while it has none. */
 int vlr_get_shared_texture_width(const char* id);
 int vlr_get_shared_texture_height(const char* id);
+/* How many ticks have shared their pictures so far: the count grows by one as each tick's new
+ * pictures become visible to readers. A look told (vlr_set_shown_textures) while the count was n
+ * has its pictures drawn for it once the count has passed n + 1. */
+uint64_t vlr_get_shared_texture_publish_count(void);
 
 /* One shared picture on show: its id and the largest size it is shown at, in pixels; `waits`
  * non-zero while it is shown only on a view in motion (a canvas being panned), whose picture may
@@ -455,6 +459,12 @@ char* vlr_add_icon_video_source(const char* name);
  * output 0 of the second into its input 1 (three steps of the history). NULL when a node is
  * unknown or no blend was made. graph-changed. */
 char* vlr_create_blend_between(const char* firstId, const char* secondId);
+/* Splices a new effect of the type, placed at (x, y), into the cable: the cable goes and the
+ * effect takes it over (the cable's start into the effect's input 0, the effect's output 0 into
+ * the cable's input), all in one engine step, so that no frame is drawn between (four steps of
+ * the history). The new effect's id; NULL, with the graph unchanged, when the cable is unknown
+ * or no effect was made. graph-changed. */
+char* vlr_insert_shader_into_connection(int shaderType, const char* connectionId, float x, float y);
 /* A new node of the type (new id, default settings, at (0, 0)) takes over every cable of the
  * old one, which is removed; not recorded in the history. NULL, and the old node untouched,
  * for an unknown id or a type without a node. graph-changed. */

@@ -26,6 +26,10 @@ public:
     std::string shaderFileName() override { return "Blend"; }
     void setup() override;
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
+    // The strengths shown follow the cables as they are made and removed, not only as it draws:
+    // a node not drawn for a while (or a cable spliced) keeps its rows.
+    void inputConnected() override { updateStrengthVisibility(); }
+    void inputDisconnected() override { updateStrengthVisibility(); }
     // Drops the previews; the next shade allocates them again.
     void clear() override;
     void drawSettings() override;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/client/NodeEditorViewModel.h"
+#include "app/browsers/SidebarTiles.h"
 #include "app/client/BrowserPreviewManager.h"
 #include "tests/app/browsers/BrowsersTestSupport.h"
 
@@ -104,6 +105,33 @@ TEST_F(PreviewManagerTest, HoldsAreCountedGivenBackAndVoidAfterEveryPreviewWent)
     stale.want(manager, Hsb, false, true);
     ASSERT_TRUE(h.until([&] { return stale.id().has_value(); }));
     EXPECT_TRUE(enginePreviewsAre({{Hsb, false}, {Kaleidoscope, false}}));
+}
+
+// A preview let go by its last tile (a tab switch, the sidebar put away) or destroyed with every
+// other (the swap popover closing) leaves its last picture as the kind's still: a tile showing the
+// kind again shows it until its new preview's picture comes, never the kind's symbol.
+TEST_F(PreviewManagerTest, APreviewLetGoOrDestroyedLeavesItsLastPictureAsTheKindsStill) {
+    manager.setSnapshotSource([](const std::string& id) { return TextureProvider::shared().snapshot(id); });
+    const auto pictured = [&](const PreviewHold& hold) {
+        return h.until([&] { return hold.id() && TextureProvider::shared().snapshot(*hold.id()).has_value(); });
+    };
+    {
+        PreviewHold tile;
+        tile.want(manager, Hsb, false, true);
+        ASSERT_TRUE(pictured(tile));
+        EXPECT_FALSE(manager.hasSnapshot(Hsb, false));
+    }
+    EXPECT_TRUE(enginePreviewsAre({}));
+    EXPECT_TRUE(manager.hasSnapshot(Hsb, false)) << "the last picture went with the preview";
+    SidebarTileView again("HSB", Hsb, false);
+    EXPECT_EQ(again.picture(manager, true), SidebarTileView::Picture::still) << "a tile shown again";
+
+    PreviewHold shown;
+    shown.want(manager, Kaleidoscope, false, true);
+    ASSERT_TRUE(pictured(shown));
+    manager.destroyAllPreviews();
+    EXPECT_TRUE(manager.hasSnapshot(Kaleidoscope, false)) << "the last picture went with every preview";
+    EXPECT_FALSE(shown.id());
 }
 
 TEST_F(PreviewManagerTest, StillsAreTriedSixTimesAtMostAndPreloadedTwoKindsAtATime) {

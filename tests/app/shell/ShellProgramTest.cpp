@@ -433,3 +433,65 @@ TEST(ShellProgramTest, TheWelcomeScreenAtLaunchGoesWithEscapeAndStaysAwayOnceIts
     EXPECT_FALSE(program.waitFor("welcome-scrim", 1.5));
     EXPECT_EQ(program.terminate(), 0) << program.log();
 }
+
+// The action bar's "Capture screenshot" of a node seen only on a small card (drawn reduced) while
+// every engine tick takes 2 s, as on a 200-node graph on two cores: the capture waits for the
+// engine to draw the whole picture, however long its ticks take, and saves it.
+TEST(ShellProgramTest, TheActionBarsScreenshotWaitsForASlowEngineToDrawTheWholePicture) {
+    SKIP_WITHOUT_DRIVER();
+    const fs::path folder = testRoot() / "slow-screenshot", slow = folder / "slow-now", shots = folder / "shots";
+    fs::create_directories(shots);
+    ProgramDriver program({.program = buildDir() / "tests/veloran_engine_hang",
+                           .folder = folder,
+                           .environment = {{"VLR_TEST_SLOW_ENGINE", slow.string()}}});
+    // A generator feeding HSB (drawn reduced while seen small), far apart, so that zoom to fit
+    // shows both as small cards; the sidebar's cards as stills.
+    const fs::path config = program.dataHome() / "veloran/config.json";
+    fs::create_directories(config.parent_path());
+    const nlohmann::json saved = {
+        {"sources", {{"gen-1", {{"videoSourceType", 4}, {"shaderSourceType", 12}, {"id", "gen-1"}, {"x", -2500}, {"y", 0}}}}},
+        {"shaders", {{"eff-1", {{"shaderType", 1}, {"shaderId", "eff-1"}, {"x", 2500}, {"y", 0}}}}},
+        {"connections",
+         {{"c-1", {{"id", "c-1"}, {"type", 1}, {"start", "gen-1"}, {"end", "eff-1"}, {"outputSlot", 0}, {"inputSlot", 0}}}}}};
+    std::ofstream(config) << saved.dump(2);
+    fs::create_directories(program.configHome() / "veloran");
+    std::ofstream(program.configHome() / "veloran/defaults.json")
+        << nlohmann::json{{"veloran_welcome_enabled", false},
+                          {"veloran_help_autostarted", true},
+                          {"sidebarLivePreview", false},
+                          {"veloran.screenshotFolderBookmark", fs::canonical(shots).string()}}
+               .dump();
+
+    ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(program.waitFor("node-picture-eff-1", 90)) << program.log();
+    // Written whole before the hook sees the file.
+    std::ofstream(folder / "slow-next") << "2000";
+    fs::rename(folder / "slow-next", slow);
+    ASSERT_TRUE(until([&] { return program.log().find("every engine tick is slow") != std::string::npos; }, 60))
+        << program.log();
+    // Clicked as a tick's pause begins: the look the capture asks for is drawn for 2 s later, as
+    // in a tick of a large graph that planned its passes just before the click.
+    const auto button = program.waitForStill("action-bar-screenshot");
+    ASSERT_TRUE(button && program.settle());
+    const auto pauses = [&] {
+        const std::string log = program.log();
+        size_t count = 0;
+        for (size_t at = log.find("a slow tick pauses"); at != std::string::npos; at = log.find("a slow tick pauses", at + 1))
+            ++count;
+        return count;
+    };
+    const size_t before = pauses();
+    ASSERT_TRUE(until([&] { return pauses() > before; }, 30)) << program.log();
+    ASSERT_TRUE(program.clickAt(button->window, button->rect.center())) << program.log();
+    const std::string told = program.textOnceShown("toast-message");
+    EXPECT_EQ(told.rfind("Screenshot saved to shots as veloran_", 0), 0u) << told;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(shots)) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    int width = 0, height = 0, channels = 0;
+    ASSERT_TRUE(stbi_info(files[0].c_str(), &width, &height, &channels)) << files[0];
+    const auto card = program.control("node-picture-eff-1");
+    ASSERT_TRUE(card);
+    EXPECT_GT(width, 2 * card->rect.w) << "the picture drawn for the card, not the whole one";
+    EXPECT_EQ(program.terminate(), 0) << program.log();
+}
