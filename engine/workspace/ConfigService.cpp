@@ -236,9 +236,10 @@ void ConfigService::loadConfig() {
 
     const std::string path = defaultConfigPath();
     json document;
-    const ConfigFileState state = readConfigFile(path, document);
+    std::string reason;
+    const ConfigFileState state = readConfigFile(path, document, &reason);
     if (state == ConfigFileState::unreadable) {
-        setAsideUnreadableConfig(path);
+        setAsideUnreadableConfig(path, reason);
     } else if (state == ConfigFileState::missing) {
         // A first start: the lines above about the missing file are expected, and this says so.
         ofLogNotice("ConfigService") << "No configuration yet (a first start): the defaults apply, and the first "
@@ -255,17 +256,22 @@ void ConfigService::loadConfig() {
     }
 }
 
-void ConfigService::setAsideUnreadableConfig(const std::string& path) {
+void ConfigService::setAsideUnreadableConfig(const std::string& path, const std::string& reason) {
     // The file is kept for the user: the next autosave would replace it with the defaults.
     const std::string aside = stampedSibling(path, ".unreadable-");
+    const std::string why = reason.empty() ? "" : " (" + reason + ")";
     std::string error;
     if (!platformfiles::renameNoReplace(path, aside, &error)) {
-        ofLogError("ConfigService") << "Could not read " << path << " and could not move it aside to " << aside
+        ofLogError("ConfigService") << "Could not read " << path << why << " and could not move it aside to " << aside
                                     << ": " << error;
         return;
     }
-    ofLogError("ConfigService") << "Could not read " << path << "; moved it to " << aside
+    ofLogError("ConfigService") << "Could not read " << path << why << "; moved it to " << aside
                                 << " and started with the default configuration";
+}
+
+std::string ConfigService::tooLargeReason() {
+    return "it is larger than the " + std::to_string(MaxWorkspaceBytes >> 20) + " MB a workspace may be";
 }
 
 bool ConfigService::keepPreviousFileBeforeSaving(const std::string& path) {
@@ -390,10 +396,12 @@ ConfigService::ConfigFileState ConfigService::loadConfigFromPath(const std::stri
     return readConfigFile(path, document);
 }
 
-ConfigService::ConfigFileState ConfigService::readConfigFile(const std::string& path, json& document) {
+ConfigService::ConfigFileState ConfigService::readConfigFile(const std::string& path, json& document,
+                                                             std::string* reason) {
     std::string text;
     int openError = 0;
-    if (platformfiles::readRegularFile(path, text, &openError)) {
+    // The budget of a workspace opened from the File menu: the configuration holds the same graph.
+    if (platformfiles::readRegularFile(path, text, &openError, MaxWorkspaceBytes)) {
         if (text.empty()) return ConfigFileState::empty;  // nothing to load
         if (parseJsonInput(text, document, path) != JsonInputStatus::ok) return ConfigFileState::unreadable;
         // Something that no service can load ("null", sections that are all texts) is not a
@@ -402,7 +410,8 @@ ConfigService::ConfigFileState ConfigService::readConfigFile(const std::string& 
             return ConfigFileState::unreadable;
         return loadConfigDocument(document) ? ConfigFileState::loaded : ConfigFileState::unreadable;
     }
-    if (openError != ENOENT) return ConfigFileState::unreadable;  // a folder, a FIFO, a file we may not read
+    if (openError == EFBIG && reason) *reason = tooLargeReason();
+    if (openError != ENOENT) return ConfigFileState::unreadable;  // a folder, a FIFO, too large, a file we may not read
     loadConfigDocument(document);
     return ConfigFileState::missing;
 }
