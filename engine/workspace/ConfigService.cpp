@@ -323,7 +323,8 @@ ConfigService::DroppedParts ConfigService::droppedPartsOf(const json& document) 
     auto entries = [&](const json& section) {
         return section.is_structured() ? int(std::count_if(section.begin(), section.end(), holdsSomething)) : 1;
     };
-    DroppedParts dropped;
+    // Numbers the load could not read count as entries left out: the next save writes other values.
+    DroppedParts dropped = unreadNumbers_;
     if (!document.is_object()) return dropped;
     for (const auto& [key, value] : document.items()) {
         if (key == ConfigTypeJsonKey || !holdsSomething(value)) continue;
@@ -424,14 +425,23 @@ bool ConfigService::loadConfigDocument(const json& document) {
     }
     cutShort_ = false;
 
+    unreadNumbers_ = {};
     for (const std::string* key : LoadOrder) {
         const ConfigSection* row = section(*key);
         auto it = document.find(*key);
         if (!row || !row->load || it == document.end() || !it->is_object()) continue;
+        const uint64_t numbersBefore = unreadNumbersSoFar();
         try {
             row->load(*it);
         } catch (const std::exception& error) {
             reportSectionError(row->displayName, error);
+        }
+        // A number no float holds (a card placed at 1e300) leaves the value it would replace.
+        if (const uint64_t unread = unreadNumbersSoFar() - numbersBefore; unread > 0) {
+            ofLogWarning("ConfigService") << unread << " numbers of the \"" << *key
+                                          << "\" section lie beyond what a float holds: the values they would set stay";
+            if (unreadNumbers_.first.empty()) unreadNumbers_.first = "\"" + *key + "\"";
+            unreadNumbers_.entries += int(std::min<uint64_t>(unread, uint64_t(1) << 30));
         }
     }
     // The node loads stop building once the engine is stopping: whatever of the document was

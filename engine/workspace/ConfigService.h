@@ -162,6 +162,9 @@ private:
         std::string first;
     };
     DroppedParts droppedPartsOf(const nlohmann::json& document) const;
+    // The numbers the last load could not read (as entries) and the first section that held one;
+    // written by loadConfigDocument, read after it on the same thread.
+    DroppedParts unreadNumbers_;
     // Before the first save to `path` after a load that skipped something: keeps the file there.
     bool keepPreviousFileBeforeSaving(const std::string& path);
     std::vector<std::string> loadStrandDocument(nlohmann::json& document, bool acceptArrays, bool fetched = false);
