@@ -42,7 +42,9 @@ std::string fittedText(ImFont* font, const std::string& text, float width, TextC
         font->CalcTextSizeA(points, room + 1e-3f, 0.f, from, end, &stop);
         return stop;
     };
-    const auto widthOf = [&](const char* from, const char* to) { return font->CalcTextSizeA(points, FLT_MAX, 0.f, from, to).x; };
+    const auto widthOf = [&](const char* from, const char* to) {
+        return font->CalcTextSizeA(points, FLT_MAX, 0.f, from, to).x;
+    };
     if (fitsUpTo(begin, width) == end) return text;
     static const std::string ellipsis = "\u2026";
     const float room = width - widthOf(ellipsis.data(), ellipsis.data() + ellipsis.size());

@@ -231,7 +231,8 @@ void ShaderChainerService::loadConnections(const nlohmann::json& section) {
     // its inputCount - 1): one into another slot would be kept, drawn nowhere, and saved again. It
     // is skipped, and the load counts it among the entries it could not load.
     std::map<Connectable*, std::set<int>> pins;
-    for (const Found& f : found) pins.try_emplace(f.end.get(), f.end->connectedSlots()).first->second.insert(f.entry.inputSlot);
+    for (const Found& f : found)
+        pins.try_emplace(f.end.get(), f.end->connectedSlots()).first->second.insert(f.entry.inputSlot);
     for (auto& [node, slots] : pins) {
         const std::set<int> own = node->connectedSlots();
         for (bool dropped = true; dropped;) {
