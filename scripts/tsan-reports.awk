@@ -35,10 +35,11 @@ function inLibrary(kind, frame,    i) {
     return 0
 }
 
-# A frame of our code: in the program's own module (no shared library's ".so"), with a place in
-# the sources (the sanitizer's interceptors, linked into the program, have none).
+# A frame of our code: in the program's own module (no shared library's ".so"; the module may be
+# followed by its build id), with a place in the sources (the sanitizer's interceptors, linked into
+# the program, have none).
 function ourFrame(frame) {
-    return frame ~ /\([^ .()\/]+\+0x[0-9a-f]+\)$/ && frame !~ / <null> \(/
+    return frame ~ /\([^ .()\/]+\+0x[0-9a-f]+\)( \(BuildId: [0-9a-f]+\))?$/ && frame !~ / <null> \(/
 }
 
 # One side begins: its first frame of ours or of a library decides where it happened.
