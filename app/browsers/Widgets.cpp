@@ -137,29 +137,6 @@ ui::Vec2 label(const std::string& id, ui::Vec2 at, const std::string& text, cons
     return ui::Vec2{size.x, size.y};
 }
 
-std::string fitted(const std::string& text, const Font& font, float width, bool middle) {
-    ImFont* f = ds::font(font);
-    if (ds::textSize(f, text).x <= width) return text;
-    const std::string dots = "\xE2\x80\xA6";
-    // Whole UTF-8 characters only.
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < text.size(); ++i)
-        if ((uint8_t(text[i]) & 0xC0) != 0x80) starts.push_back(i);
-    starts.push_back(text.size());
-    const size_t count = starts.size() - 1;
-    for (size_t keep = count; keep-- > 0;) {
-        std::string candidate;
-        if (middle) {
-            const size_t head = (keep + 1) / 2, tail = keep / 2;
-            candidate = text.substr(0, starts[head]) + dots + text.substr(starts[count - tail]);
-        } else {
-            candidate = text.substr(0, starts[keep]) + dots;
-        }
-        if (ds::textSize(f, candidate).x <= width) return candidate;
-    }
-    return dots;
-}
-
 void spinner(ui::Vec2 centre, float radius, const Color& ink, double now) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     const float start = float(std::fmod(now * 2 * Pi, 2 * Pi));

@@ -49,8 +49,6 @@ float searchFieldHeight();
 
 // A text at `at`, recorded under the id (none: not recorded); returns its size.
 ui::Vec2 label(const std::string& id, ui::Vec2 at, const std::string& text, const Font& font, const Color& ink);
-// The text cut with "…" to fit the width: at its end, or in its middle.
-std::string fitted(const std::string& text, const Font& font, float width, bool middle = false);
 
 // An indeterminate spinner turning with the UI clock.
 void spinner(ui::Vec2 centre, float radius, const Color& ink, double now);

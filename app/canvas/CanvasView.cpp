@@ -222,8 +222,6 @@ void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
 namespace {
 
 constexpr float MenuInset = 10;
-// The widest a title is drawn; a longer one (a node's name may be of any length) ends in "…".
-constexpr float MenuTitleWidth = 320;
 
 void drawItems(const std::vector<MenuItem>& items, ViewContext& context, const std::weak_ptr<bool>& alive) {
     ImFont* font = ImGui::GetFont();
@@ -231,7 +229,7 @@ void drawItems(const std::vector<MenuItem>& items, ViewContext& context, const s
     std::vector<std::string> titles;
     float width = 0;
     for (const MenuItem& item : items) {
-        titles.push_back(ds::fittedText(font, item.title, MenuTitleWidth));
+        titles.push_back(ds::fittedText(font, item.title, ds::MenuTitleWidth));
         width = std::max(width, font->CalcTextSizeA(size, FLT_MAX, 0.f, titles.back().c_str()).x + 2 * MenuInset +
                                     (item.submenu.empty() ? 0 : size));
     }

@@ -271,9 +271,10 @@ void ConfigService::loadConfig() {
 
     const std::string path = defaultConfigPath();
     json document;
-    const ConfigFileState state = readConfigFile(path, document);
+    std::string reason;
+    const ConfigFileState state = readConfigFile(path, document, &reason);
     if (state == ConfigFileState::unreadable) {
-        setAsideUnreadableConfig(path);
+        setAsideUnreadableConfig(path, reason);
     } else if (state == ConfigFileState::missing) {
         // A first start: the lines above about the missing file are expected, and this says so.
         ofLogNotice("ConfigService") << "No configuration yet (a first start): the defaults apply, and the first "
@@ -290,17 +291,22 @@ void ConfigService::loadConfig() {
     }
 }
 
-void ConfigService::setAsideUnreadableConfig(const std::string& path) {
+void ConfigService::setAsideUnreadableConfig(const std::string& path, const std::string& reason) {
     // The file is kept for the user: the next autosave would replace it with the defaults.
     const std::string aside = platformfiles::stampedSibling(path, ".unreadable-");
+    const std::string why = reason.empty() ? "" : " (" + reason + ")";
     std::string error;
     if (!platformfiles::renameNoReplace(path, aside, &error)) {
-        ofLogError("ConfigService") << "Could not read " << path << " and could not move it aside to " << aside
+        ofLogError("ConfigService") << "Could not read " << path << why << " and could not move it aside to " << aside
                                     << ": " << error;
         return;
     }
-    ofLogError("ConfigService") << "Could not read " << path << "; moved it to " << aside
+    ofLogError("ConfigService") << "Could not read " << path << why << "; moved it to " << aside
                                 << " and started with the default configuration";
+}
+
+std::string ConfigService::tooLargeReason() {
+    return "it is larger than the " + std::to_string(MaxWorkspaceBytes >> 20) + " MB a workspace may be";
 }
 
 bool ConfigService::keepPreviousFileBeforeSaving(const std::string& path, std::string* reason) {
@@ -355,7 +361,8 @@ ConfigService::DroppedParts ConfigService::droppedPartsOf(const json& document) 
     auto entries = [&](const json& section) {
         return section.is_structured() ? int(std::count_if(section.begin(), section.end(), holdsSomething)) : 1;
     };
-    DroppedParts dropped;
+    // Numbers the load could not read count as entries left out: the next save writes other values.
+    DroppedParts dropped = unreadNumbers_;
     if (!document.is_object()) return dropped;
     for (const auto& [key, value] : document.items()) {
         if (key == ConfigTypeJsonKey || !holdsSomething(value)) continue;
@@ -428,10 +435,12 @@ ConfigService::ConfigFileState ConfigService::loadConfigFromPath(const std::stri
     return readConfigFile(path, document);
 }
 
-ConfigService::ConfigFileState ConfigService::readConfigFile(const std::string& path, json& document) {
+ConfigService::ConfigFileState ConfigService::readConfigFile(const std::string& path, json& document,
+                                                             std::string* reason) {
     std::string text;
     int openError = 0;
-    if (platformfiles::readRegularFile(path, text, &openError)) {
+    // The budget of a workspace opened from the File menu: the configuration holds the same graph.
+    if (platformfiles::readRegularFile(path, text, &openError, MaxWorkspaceBytes)) {
         if (text.empty()) return ConfigFileState::empty;  // nothing to load
         if (parseJsonInput(text, document, path) != JsonInputStatus::ok) return ConfigFileState::unreadable;
         // Something that no service can load ("null", sections that are all texts) is not a
@@ -440,7 +449,8 @@ ConfigService::ConfigFileState ConfigService::readConfigFile(const std::string& 
             return ConfigFileState::unreadable;
         return loadConfigDocument(document) ? ConfigFileState::loaded : ConfigFileState::unreadable;
     }
-    if (openError != ENOENT) return ConfigFileState::unreadable;  // a folder, a FIFO, a file we may not read
+    if (openError == EFBIG && reason) *reason = tooLargeReason();
+    if (openError != ENOENT) return ConfigFileState::unreadable;  // a folder, a FIFO, too large, a file we may not read
     return ConfigFileState::missing;  // a first start: nothing to load, nothing wrong
 }
 
@@ -452,14 +462,23 @@ bool ConfigService::loadConfigDocument(const json& document) {
     }
     cutShort_ = false;
 
+    unreadNumbers_ = {};
     for (const std::string* key : LoadOrder) {
         const ConfigSection* row = section(*key);
         auto it = document.find(*key);
         if (!row || !row->load || it == document.end() || !it->is_object()) continue;
+        const uint64_t numbersBefore = unreadNumbersSoFar();
         try {
             row->load(*it);
         } catch (const std::exception& error) {
             reportSectionError(row->displayName, error);
+        }
+        // A number no float holds (a card placed at 1e300) leaves the value it would replace.
+        if (const uint64_t unread = unreadNumbersSoFar() - numbersBefore; unread > 0) {
+            ofLogWarning("ConfigService") << unread << " numbers of the \"" << *key
+                                          << "\" section lie beyond what a float holds: the values they would set stay";
+            if (unreadNumbers_.first.empty()) unreadNumbers_.first = "\"" + *key + "\"";
+            unreadNumbers_.entries += int(std::min<uint64_t>(unread, uint64_t(1) << 30));
         }
     }
     // The node loads stop building once the engine is stopping: whatever of the document was

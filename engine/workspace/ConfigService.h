@@ -96,9 +96,10 @@ public:
     enum class ConfigFileState { loaded, missing, empty, unreadable };
 
     // The start-up load of config.json. It first removes the temporary files of saves that were
-    // cut short; a config.json that cannot be read as a configuration document, or that holds
-    // nothing a service can load, is moved aside to "config.json.unreadable-<time>" (both paths
-    // are logged), so the defaults it starts with do not replace it. When the load had to skip
+    // cut short; a config.json that cannot be read as a configuration document (one larger than a
+    // workspace may be among them, left unread), or that holds nothing a service can load, is moved
+    // aside to "config.json.unreadable-<time>" (both paths and the reason are logged), so the
+    // defaults it starts with do not replace it. When the load had to skip
     // something the file holds (a section or an entry of the wrong type, a member no service
     // reads), the first save to config.json afterwards first keeps the file as it was, once, as
     // "config.json.before-<time>".
@@ -117,6 +118,9 @@ public:
     // output size would take more than MaxWorkspaceFrameBytes (two frames a node, and the 30 of a
     // feedback ring for each Feedback node), is refused before anything of it is loaded.
     static constexpr uint64_t MaxWorkspaceBytes = uint64_t(16) << 20;
+    // Why a file of more than MaxWorkspaceBytes is not read: "it is larger than the 16 MB a
+    // workspace may be".
+    static std::string tooLargeReason();
     static constexpr size_t MaxWorkspaceNodes = 200;
     static constexpr uint64_t MaxWorkspaceFrameBytes = uint64_t(2) << 30;
     // Why the document is not loaded as a workspace (its size in nodes or memory), as a sentence;
@@ -163,8 +167,9 @@ private:
     ConfigService();
     ~ConfigService();
     const ConfigSection* section(const std::string& key) const;
-    void setAsideUnreadableConfig(const std::string& path);
-    ConfigFileState readConfigFile(const std::string& path, nlohmann::json& document);
+    void setAsideUnreadableConfig(const std::string& path, const std::string& reason);
+    // `reason` (when given) gets why the file is unreadable when this reading says so itself.
+    ConfigFileState readConfigFile(const std::string& path, nlohmann::json& document, std::string* reason = nullptr);
     // What saving the live services now would leave out of the loaded document: the number of
     // its entries (of sections written with fewer entries, or not written at all) and the first
     // such section (its quoted key; empty when there is none).
@@ -173,6 +178,9 @@ private:
         std::string first;
     };
     DroppedParts droppedPartsOf(const nlohmann::json& document) const;
+    // The numbers the last load could not read (as entries) and the first section that held one;
+    // written by loadConfigDocument, read after it on the same thread.
+    DroppedParts unreadNumbers_;
     // Before the first save to `path` after a load that skipped something: keeps the file there.
     bool keepPreviousFileBeforeSaving(const std::string& path, std::string* reason);
     // Whether a save may build the document now (no load runs, none was cut short).

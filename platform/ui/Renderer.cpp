@@ -205,6 +205,15 @@ void Renderer::syncFontTexture() {
     uploadedGeneration = fonts.generation();
 }
 
+void Renderer::releaseShared() {
+    if (fontTexture) glDeleteTextures(1, &fontTexture);
+    if (dotsProgram) glDeleteProgram(dotsProgram);
+    fontTexture = dotsProgram = 0;
+    dotsProjection = dotsRadius = -1;
+    uploadedGeneration = 0;
+    FontAtlas::shared().atlas()->SetTexID(ImTextureID{});
+}
+
 Renderer::Renderer() : layers_(std::make_unique<Layers>()) {
     program_ = link(FragmentSource);
     projection_ = glGetUniformLocation(program_, "projection");

@@ -251,6 +251,7 @@ UiWindow::~UiWindow() {
     glfwMakeContextCurrent(w);
     if (rendered_) glDeleteSync(std::exchange(rendered_, nullptr));
     renderer_.reset();
+    if (living().empty()) Renderer::releaseShared();
     glfwMakeContextCurrent(previous == w ? nullptr : previous);
     glfwSetWindowUserPointer(w, nullptr);
     if (ofGetShareRootWindow() == kit_) ofSetShareRootWindow(nullptr);

@@ -124,9 +124,7 @@ bool vlr_load_workspace_reporting(const char* path, int* entriesNotLoaded, char*
     std::string text;
     int readError = 0;
     if (!platformfiles::readRegularFile(filePath, text, &readError, ConfigService::MaxWorkspaceBytes)) {
-        if (readError == EFBIG)
-            return refuse("it is larger than the " + std::to_string(ConfigService::MaxWorkspaceBytes >> 20) +
-                          " MB a workspace may be");
+        if (readError == EFBIG) return refuse(ConfigService::tooLargeReason());
         if (readError == EISDIR) return refuse("it is a folder");
         if (readError == EINVAL) return refuse("it is not a regular file");
         return refuse(std::strerror(readError));

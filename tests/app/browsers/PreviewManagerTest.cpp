@@ -36,6 +36,18 @@ protected:
             return enginePreviews() == kinds;
         }, 20);
     }
+    // Frames until the engine has drawn the kind's preview and shares its picture: a still taken
+    // from then on has one. The engine's ticks take what they take (under a sanitizer several
+    // times as long), so the bound is a generous one and the wait ends at the picture.
+    bool previewDrawn(int type) {
+        return h.until([&] {
+            const auto id = manager.previewId(type, false);
+            if (!id) return false;
+            const uint64_t drawn = bridge::runOnEngineThread(
+                [&] { return BrowserPreviews::getInstance()->drawnCount(*id); }, uint64_t(0));
+            return drawn > 0 && VeloranEngine::shared().getWholeSharedTextureSurface(*id) != nullptr;
+        }, 60);
+    }
     BrowsersHarness h;
     BrowserPreviewManager& manager = BrowserPreviewManager::shared();
 };
@@ -149,8 +161,7 @@ TEST_F(PreviewManagerTest, StillsAreTriedSixTimesAtMostAndPreloadedTwoKindsAtATi
     attempts->succeedAt = 3;
     manager.requestSnapshot(Hsb, false);
     manager.requestSnapshot(Hsb, false);  // a second request while one is under way does nothing
-    ASSERT_TRUE(h.until([&] { return manager.previewId(Hsb, false).has_value(); }));
-    h.until([&] { return false; }, 0.4);  // the engine renders the preview for a while
+    ASSERT_TRUE(previewDrawn(Hsb));
     h.advance(0.2);
     EXPECT_EQ(attempts->count, 1);
     h.advance(0.5);  // two more attempts, each a frame after it came due
@@ -179,7 +190,7 @@ TEST_F(PreviewManagerTest, StillsAreTriedSixTimesAtMostAndPreloadedTwoKindsAtATi
     PreviewHold tile;
     tile.want(manager, Kaleidoscope, false, true);
     ASSERT_TRUE(h.until([&] { return tile.id().has_value(); }));
-    h.until([&] { return false; }, 0.3);
+    ASSERT_TRUE(previewDrawn(Kaleidoscope));
     h.advance(0.4);
     EXPECT_TRUE(manager.hasSnapshot(Kaleidoscope, false));
     EXPECT_TRUE(enginePreviewsAre({{Kaleidoscope, false}}));

@@ -358,11 +358,20 @@ TEST(ShellProgramTest, SigtermAfterAControllerMovedAParameterExitsZeroWithTheCha
     EXPECT_TRUE(device->selected) << "the knob's input is open";
     EXPECT_TRUE(until([&] { return fs::exists(settingsShot); }, 10));
 
-    // The knob turned all the way up, sent a few times while the input opens; then SIGTERM.
-    for (int i = 0; i < 10; ++i) {
-        knob.send({0xB0, 21, 127});
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    // The knob turned all the way up once the program's input is connected to it, with the node
+    // selected so that the inspector shows the value; sent again until the value shows (a loaded
+    // machine may leave a JACK cycle out, and smoothing takes its time); then SIGTERM.
+    ASSERT_TRUE(knob.waitForConnection(30)) << "no input of the program connected to " << knob.fullName() << "\n"
+                                            << program.log();
+    ASSERT_TRUE(program.key("ctrl+a")) << program.log();  // the one node selected (the settings cover the canvas)
+    const bool moved = program.waitUntil(
+        [&] {
+            knob.send({0xB0, 21, 127});
+            const auto value = program.control("param-value-feedback-alpha");
+            return value && value->text == "1.00";
+        },
+        60);
+    ASSERT_TRUE(moved) << "the inspector never showed the knob's value\n" << program.log();
     EXPECT_EQ(program.terminate(), 0) << program.log();
 
     std::ifstream in(config);

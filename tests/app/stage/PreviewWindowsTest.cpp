@@ -28,6 +28,7 @@
 #include "platform/kit/GlTurn.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Defaults.h"
+#include "platform/ui/GlTurn.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 #include "tests/app/stage/StageSupport.h"
@@ -408,17 +409,22 @@ TEST_F(PreviewWindowsTest, AStillMissingWhenTheStripsChangedIsTakenOnceThePictur
     ChainStrip strip;
     strip.node.id = *id;
     StripStills stills;
-    window->makeCurrent();
-    stills.refresh({strip}, 1, TextureProvider::shared());
+    // The stills are taken with GL, as a window's frame takes them: in the driver's turn (the
+    // engine draws meanwhile).
+    const auto refresh = [&] {
+        ui::GlTurn turn;
+        window->makeCurrent();
+        stills.refresh({strip}, 1, TextureProvider::shared());
+    };
+    refresh();
     EXPECT_FALSE(stills.still(*id));
     HarnessEngine::engine().registerSharedTexture(*id);
     ASSERT_TRUE(stage->editor.engine.framesUntil(
         [&] { return HarnessEngine::engine().getSharedTextureSurface(*id) != nullptr; }, 20));
-    window->makeCurrent();
-    stills.refresh({strip}, 1, TextureProvider::shared());
+    refresh();
     EXPECT_TRUE(stills.still(*id)) << "the still waited for the next change of the strips";
     EXPECT_EQ(stills.taken(), 1u);
-    stills.refresh({strip}, 1, TextureProvider::shared());
+    refresh();
     EXPECT_EQ(stills.taken(), 1u) << "a still taken is kept until the strips change";
     TextureProvider::shared().endReads();
     HarnessEngine::engine().unregisterSharedTexture(*id);

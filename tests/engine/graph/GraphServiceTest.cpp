@@ -245,12 +245,12 @@ TEST_F(GraphSectionsTest, MalformedEntriesAreSkippedAndTheRestLoads) {
         {{"type", 0}, {"start", a->id()}, {"end", b->id()}, {"inputSlot", 0}},  // no "outputSlot"
         "not an entry",
         {{"type", "0"}, {"start", a->id()}, {"end", b->id()}, {"inputSlot", 0}, {"outputSlot", 0}},
-        {{"type", 0}, {"start", a->id()}, {"end", b->id()}, {"inputSlot", 1}, {"outputSlot", 0}},
+        {{"type", 0}, {"start", a->id()}, {"end", b->id()}, {"inputSlot", 0}, {"outputSlot", 0}},
     });
     StdoutCapture out;
     EXPECT_NO_THROW(chainer().loadConnections(connections));
     EXPECT_EQ(chainer().connections.size(), 1u);
-    EXPECT_TRUE(b->inputs.count(1));
+    EXPECT_TRUE(b->inputs.count(0));
 
     nlohmann::json shaders = {
         {"k1", {{"shaderType", "seven"}}},

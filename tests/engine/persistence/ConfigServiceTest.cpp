@@ -290,6 +290,27 @@ TEST_F(ConfigServiceTest, UnreadableConfigurationIsMovedAsideAndTheDefaultsStay)
         fs::remove(aside[0]);
     }
 
+    // A configuration larger than a workspace may be is neither read nor loaded (as File > Open
+    // refuses it), and is kept aside with the reason.
+    {
+        const std::string large = R"({"layout": {}, "notes": ")" + std::string(ConfigService::MaxWorkspaceBytes, 'x') + "\"}";
+        writeFile(path, large);
+        channel->lines.clear();
+        testing::internal::CaptureStdout();
+        config->loadConfig();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(calls.loaded.empty());
+        auto aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::file_size(aside[0]), large.size());
+        bool logged = false;
+        for (const auto& line : channel->lines)
+            logged |= line.find(aside[0].string()) != std::string::npos &&
+                      line.find("(it is larger than the 16 MB a workspace may be)") != std::string::npos;
+        EXPECT_TRUE(logged);
+        fs::remove(aside[0]);
+    }
+
     // A readable, missing or empty file is left where it is.
     for (const char* text : {R"({"layout": {}})", ""}) {
         writeFile(path, text);
