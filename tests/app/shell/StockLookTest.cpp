@@ -515,39 +515,47 @@ TEST(StockLookTest, TheEditorsViewsAreReadableUnderEveryPresetAndAppearance) {
     ui::MainQueue::shared().runDue();
 }
 
-// A picture whose pixels carry no opacity is drawn as its colours, never blended with what lies
-// beneath it (a node's frame may carry any alpha).
-TEST(StockLookTest, PicturesAreDrawnOpaque) {
+// A picture is drawn opaque over black, never blended with what lies beneath it: a pixel that
+// carries no opacity shows black whatever colour it carries (a text source's surroundings, a
+// mask's cut-out), one half opaque half its colour, an opaque one its colour.
+TEST(StockLookTest, PicturesAreDrawnOpaqueOverBlack) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
-    auto window = ui::UiWindow::create({"main", "Veloran", 64, 32, true, false, true, 1.f});
+    auto window = ui::UiWindow::create({"main", "Veloran", 96, 32, true, false, true, 1.f});
     ASSERT_TRUE(window);
     window->clearColor[0] = window->clearColor[1] = window->clearColor[2] = 1.f;
     window->makeCurrent();
-    const unsigned char red[16] = {200, 30, 30, 0, 200, 30, 30, 0, 200, 30, 30, 0, 200, 30, 30, 0};
+    // Three columns of one red at the alphas 0, 128 and 255.
+    const unsigned char alphas[3] = {0, 128, 255};
+    unsigned char red[3 * 4];
+    for (int i = 0; i < 3; ++i) red[i * 4] = 200, red[i * 4 + 1] = 30, red[i * 4 + 2] = 30, red[i * 4 + 3] = alphas[i];
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
     window->draw = [&] {
         const ImVec2 at = ImGui::GetWindowPos();
         ui::draw::picture(ImGui::GetWindowDrawList(), reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), at,
-                          ImVec2(at.x + 32, at.y + 32), 4);
+                          ImVec2(at.x + 96, at.y + 16));
         // Drawn after it, a plain image blends as before.
         ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)),
-                                             ImVec2(at.x + 32, at.y), ImVec2(at.x + 64, at.y + 32));
+                                             ImVec2(at.x, at.y + 16), ImVec2(at.x + 96, at.y + 32));
     };
     for (int i = 0; i < 3; ++i) window->frame();
     int w = 0, h = 0;
     const auto pixels = window->readPixels(&w, &h);
-    ASSERT_EQ(w, 64);
-    const unsigned char* middle = &pixels[(size_t(16) * w + 16) * 4];
-    EXPECT_EQ(int(middle[0]), 200);
-    EXPECT_EQ(int(middle[1]), 30);
-    EXPECT_EQ(int(middle[2]), 30);
-    const unsigned char* plain = &pixels[(size_t(16) * w + 48) * 4];
-    EXPECT_EQ(int(plain[1]), 255) << "the white beneath shows through a plain image";
+    ASSERT_EQ(w, 96);
+    const auto at = [&](int x, int y) { return &pixels[(size_t(y) * w + x) * 4]; };
+    for (int i = 0; i < 3; ++i) {
+        const unsigned char* p = at(16 + 32 * i, 8);
+        SCOPED_TRACE(int(alphas[i]));
+        EXPECT_NEAR(int(p[0]), 200 * alphas[i] / 255, 2);
+        EXPECT_NEAR(int(p[1]), 30 * alphas[i] / 255, 2);
+        EXPECT_NEAR(int(p[2]), 30 * alphas[i] / 255, 2);
+    }
+    EXPECT_EQ(int(at(16, 24)[1]), 255) << "the white beneath shows through a plain image";
     window->draw = nullptr;
     glDeleteTextures(1, &texture);
 }
