@@ -49,6 +49,9 @@ public:
     // Shows a file in the file manager (the desktop's when empty, a failure told in a toast; tests
     // put their own).
     std::function<void(const std::string& path)> revealFile;
+    // Shows the file through revealFile, or in the desktop's file manager: when neither a file
+    // manager nor the opener can show it, a toast says "Could not show "<name>": <reason>".
+    void revealInFileManager(const std::string& path);
     // "<what> "<file name>"", the toast of a workspace file that could not be opened or saved.
     static std::string fileFailureMessage(const std::string& what, const std::string& path);
 
