@@ -15,11 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/midi/JackMidi.h"
+#include "platform/midi/ofxMidi.h"
 #include "tests/app/shell/PortalTestSupport.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/engine/midi/MidiTestSupport.h"
@@ -580,4 +583,41 @@ TEST(ShellProgramTest, PicturesWithTransparencyShowOverADarkGroundOnCardsInTheIn
     }
     sheet.save((screens() / "transparent-pictures-contact-sheet.png").string());
     refreshContactSheet();
+}
+
+// The program's own MIDI ports (its probes', inputs' and outputs' on a JACK server) are never
+// offered as ports to connect to: not in the log's lists of the ports available, not among the
+// settings window's devices; a controller of the test's own is.
+TEST(ShellProgramTest, TheProgramsOwnMidiPortsAreNeverListedAsPortsToConnectTo) {
+    SKIP_WITHOUT_DRIVER();
+    ASSERT_TRUE(miditest::waitForJack()) << "no JACK server answers: start one with `jackd --no-realtime -d dummy` "
+                                            "(scripts/test.sh does)";
+    miditest::JackSender knob("knob");
+    ProgramDriver program({.environment = {{"VLR_MIDI_API", "jack"}}});
+    ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
+    ASSERT_TRUE(program.key("ctrl+comma"));
+    ASSERT_TRUE(program.waitUntil([&] {
+        for (const auto& c : program.controls())
+            if (c.id.rfind("settings-device-", 0) == 0 && c.text == knob.fullName()) return true;
+        return false;
+    })) << knob.fullName() << " is not among the devices\n" << program.log();
+    for (const auto& c : program.controls()) {
+        if (c.id.rfind("settings-device-", 0) == 0) {
+            EXPECT_FALSE(ofxMidi::isOwnPort(c.text)) << c.text;
+        }
+    }
+    // The lists in the log: "ofxMidi: <number>: <port>" under "<n> input ports available".
+    const std::string log = program.log();
+    std::istringstream lines(log);
+    const std::regex listed(R"(ofxMidi: [0-9]+: (.*)$)");
+    bool knobListed = false;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch port;
+        if (!std::regex_search(line, port, listed)) continue;
+        EXPECT_FALSE(ofxMidi::isOwnPort(port[1])) << line;
+        knobListed = knobListed || port[1] == knob.fullName();
+    }
+    EXPECT_TRUE(knobListed) << log;
+    EXPECT_EQ(program.terminate(), 0) << program.log();
 }
