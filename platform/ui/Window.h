@@ -141,7 +141,7 @@ public:
     // The monitor its centre stands on; none when it stands on none.
     std::optional<Monitor> monitor() const;
     // The user resizes it only at these proportions (width / height); 0 or a ratio that is not a
-    // finite positive number lets them free. The ratio is kept to a thousandth.
+    // finite positive number lets them free. The ratio is kept as ratioOf gives it (Monitors.h).
     void keepAspect(double aspect);
     // Its height follows the proportions, its width and top edge staying; nothing while it is
     // full screen.
