@@ -385,9 +385,9 @@ void UiWindow::addRenderedHook(std::function<void()> hook) { renderedHooks().pus
 
 void UiWindow::frame() {
     // Keys that waited behind input the frames before have taken go to the monitors first, as
-    // they would have as they came; one that a monitor may close this window with or quit on is
-    // handled before the frame like any other.
+    // they would have as they came. One may close this window: it draws no more then.
     decideKeys();
+    if (closeRequested_) return;
     // A frame before still in flight: this one is built while the rasterizer still draws it, and
     // it is shown (once drawn, waited for outside the driver's turn) before this one is drawn.
     // When the control table is due to be copied, the frame before is shown first: the copy is of

@@ -198,11 +198,11 @@ TEST(BrowsersProgramTest, KeysTypedAtOnceAfterAClickThatOpensASearchOrARenameAre
 
     // The search, opened and typed into at once; closed; opened again with a Backspace.
     ASSERT_TRUE(program.clickThenType("sidebar-search-toggle", "grain"));
-    EXPECT_TRUE(program.waitForText("sidebar-search", "grain", 10)) << fieldText("sidebar-search");
+    EXPECT_TRUE(program.waitForText("sidebar-search", "grain")) << fieldText("sidebar-search");
     ASSERT_TRUE(program.click("sidebar-search-toggle"));
     ASSERT_TRUE(program.waitForGone("sidebar-search"));
     ASSERT_TRUE(program.clickThenKeys("sidebar-search-toggle", "BackSpace"));
-    EXPECT_TRUE(program.waitFor("sidebar-search", 10));
+    EXPECT_TRUE(program.waitFor("sidebar-search"));
     EXPECT_TRUE(nodeKept()) << "Backspace deleted the node";
 
     // The strand's rename field, its name selected as it opens: typed over, then a Backspace.
@@ -220,7 +220,7 @@ TEST(BrowsersProgramTest, KeysTypedAtOnceAfterAClickThatOpensASearchOrARenameAre
         ASSERT_TRUE(program.waitFor("strand-rename-" + strand));
         ASSERT_TRUE(*typed ? program.clickThenType("strand-rename-" + strand, typed)
                            : program.clickThenKeys("strand-rename-" + strand, keys));
-        EXPECT_TRUE(program.waitForText("strands-rename-field", shown, 10)) << fieldText("strands-rename-field");
+        EXPECT_TRUE(program.waitForText("strands-rename-field", shown)) << fieldText("strands-rename-field");
         EXPECT_TRUE(nodeKept()) << "the key deleted the node";
         ASSERT_TRUE(program.click("strands-rename-cancel"));
         ASSERT_TRUE(program.waitForGone("strands-rename-field"));

@@ -113,9 +113,9 @@ TEST(InspectorProgramTest, KeysTypedAtOnceAfterAClickOnAValueGoToItsField) {
     const auto fieldText = [&] { return program.shows(field) ? program.control(field)->text : std::string("no field"); };
     // Typed into the field, which the click opened with its text selected.
     ASSERT_TRUE(program.clickThenType(value, "0.42"));
-    EXPECT_TRUE(program.waitForText(field, "0.42", 10)) << fieldText();
+    EXPECT_TRUE(program.waitForText(field, "0.42")) << fieldText();
     ASSERT_TRUE(program.key("Return"));
-    EXPECT_TRUE(program.waitForText(value, "0.42", 10)) << program.control(value)->text;
+    EXPECT_TRUE(program.waitForText(value, "0.42")) << program.control(value)->text;
     // Keys the editor's shortcuts would take (pause, delete) edit the field's text instead.
     struct Case {
         const char* keys;   // xdotool's key names
@@ -124,12 +124,12 @@ TEST(InspectorProgramTest, KeysTypedAtOnceAfterAClickOnAValueGoToItsField) {
     for (const Case& c : {Case{"space", " "}, Case{"BackSpace", ""}}) {
         SCOPED_TRACE(c.keys);
         ASSERT_TRUE(program.clickThenKeys(value, c.keys));
-        EXPECT_TRUE(program.waitForText(field, c.shown, 10)) << fieldText();
+        EXPECT_TRUE(program.waitForText(field, c.shown)) << fieldText();
         ASSERT_TRUE(program.settle());
         ASSERT_TRUE(program.shows("inspector-node-name")) << "the node was deleted";
-        EXPECT_TRUE(program.waitForText("node-play-feedback-node", "pause.fill", 5)) << "the node was paused";
+        EXPECT_TRUE(program.waitForText("node-play-feedback-node", "pause.fill")) << "the node was paused";
         ASSERT_TRUE(program.key("Escape"));
-        EXPECT_TRUE(program.waitForText(value, "0.42", 10)) << fieldText();
+        EXPECT_TRUE(program.waitForText(value, "0.42")) << fieldText();
     }
     EXPECT_EQ(program.terminate(), 0) << program.log();
 }

@@ -476,20 +476,15 @@ TEST(ShellProgramTest, PicturesWithTransparencyShowOverADarkGroundOnCardsInTheIn
     const std::vector<std::pair<std::string, std::string>> nodes = {
         {"text-source", "Text"}, {"icon-source", "Icon"}, {"image-source", "Image"}, {"mask-node", "Luma Mask"}};
     ContactSheet sheet(int(nodes.size()) * 2, 3, 2, 240, 135);
+    // One display and session bus for both runs; the desktop's portal prefers dark (1), then light (2).
+    const portaltest::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    ProgramDriver program({.environment = {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}}});
     for (const bool light : {false, true}) {
         const std::string look = light ? "light" : "dark";
         SCOPED_TRACE(look);
-        std::optional<portaltest::PrivateBus> bus;
-        std::optional<portaltest::FakePortal> portal;
-        Environment environment;
-        if (light) {
-            bus.emplace();
-            ASSERT_FALSE(bus->address().empty()) << "dbus-daemon did not start";
-            portal.emplace(bus->address(), std::vector<std::string>{"Read"}, portaltest::readValue(2));
-            ASSERT_TRUE(portal->ready());
-            environment["DBUS_SESSION_BUS_ADDRESS"] = bus->address();
-        }
-        ProgramDriver program({.environment = environment});
+        const portaltest::FakePortal portal(bus.address(), {"Read"}, portaltest::readValue(light ? 2 : 1));
+        ASSERT_TRUE(portal.ready());
         fs::create_directories(program.configHome() / "veloran");
         std::ofstream(program.configHome() / "veloran/defaults.json")
             << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true, "veloran_help_completed": true})";
@@ -528,7 +523,9 @@ TEST(ShellProgramTest, PicturesWithTransparencyShowOverADarkGroundOnCardsInTheIn
                     if (nodeName == shown->text) id = nodeId, name = nodeName;
                 const auto card = program.control("node-picture-" + id);
                 return id != previous && card && card->selected && program.shows("inspector-preview");
-            })) << program.log();
+            }, 90)) << "turn " << turn << ": the inspector shows " << (program.shows("inspector-node-name") ? program.control("inspector-node-name")->text : "nothing")
+                    << ", its card " << (program.shows("node-picture-" + id) ? (program.control("node-picture-" + id)->selected ? "with" : "without") : "not shown")
+                    << " a picture\n" << program.log();
             if (turn == 0) {
                 ASSERT_TRUE(program.waitForStill("inspector-preview"));
                 ASSERT_TRUE(program.waitForStill("canvas"));
