@@ -357,8 +357,12 @@ bool ProgramDriver::clickThen(const std::string& id, const std::vector<std::stri
     if (!c) return false;
     const unsigned long w = x11Window(c->window);
     const std::string window = std::to_string(w);
-    std::vector<std::string> commands = {"windowraise", window, "windowfocus", "--sync", window, "mousemove", "--window",
-                                         window, "--sync", number(c->rect.center().x), number(c->rect.center().y),
+    // A point beside the target first: xdotool's --sync waits for the pointer to move, which it
+    // never does when it stands on the target already (a control clicked again).
+    const ui::Vec2 at = c->rect.center();
+    std::vector<std::string> commands = {"windowraise", window, "windowfocus", "--sync", window,
+                                         "mousemove", "--window", window, number(at.x + 2), number(at.y),
+                                         "mousemove", "--window", window, "--sync", number(at.x), number(at.y),
                                          "sleep", "0.05", "click", "1"};
     commands.insert(commands.end(), then.begin(), then.end());
     return xdotool(w, commands);

@@ -199,7 +199,7 @@ TEST(BrowsersProgramTest, KeysTypedAtOnceAfterAClickThatOpensASearchOrARenameAre
     // The search, opened and typed into at once; closed; opened again with a Backspace.
     ASSERT_TRUE(program.clickThenType("sidebar-search-toggle", "grain"));
     EXPECT_TRUE(program.waitForText("sidebar-search", "grain")) << fieldText("sidebar-search");
-    ASSERT_TRUE(program.click("sidebar-search-toggle"));
+    ASSERT_TRUE(program.click("sidebar-search-clear"));
     ASSERT_TRUE(program.waitForGone("sidebar-search"));
     ASSERT_TRUE(program.clickThenKeys("sidebar-search-toggle", "BackSpace"));
     EXPECT_TRUE(program.waitFor("sidebar-search"));
