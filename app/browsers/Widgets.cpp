@@ -114,14 +114,14 @@ int menuButton(const ThemeManager& theme, const std::string& id, ui::Vec2 at, co
 float searchFieldHeight() { return ds::pointSize(ds::font(Font::system(13, FontWeight::regular))) * 1.25f + 6; }
 
 bool searchField(const ThemeManager& theme, const std::string& id, ui::Vec2 at, float width, std::string& text,
-                 const std::string& prompt, bool focus) {
+                 const std::string& prompt, ui::FieldFocus* focus) {
     const ColorTokens& colors = theme.colors();
     ImGui::SetCursorScreenPos(ImVec2(at.x, at.y));
     bool changed = false;
     {
         const ds::TextFieldStyle style(colors, ds::font(Font::system(13, FontWeight::regular)));
         ImGui::SetNextItemWidth(std::max(10.f, width));
-        if (focus) ImGui::SetKeyboardFocusHere();
+        if (focus) focus->apply();
         changed = ImGui::InputTextWithHint(("##" + id).c_str(), prompt.c_str(), &text);
     }
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
@@ -169,7 +169,7 @@ float pickerHeight(const ThemeManager& theme, bool labelled) {
 float searchRowHeight() { return searchFieldHeight() + 6; }
 
 bool searchRow(const ThemeManager& theme, const std::string& id, ui::Vec2 at, float width, std::string& text,
-               const std::string& prompt, bool focus) {
+               const std::string& prompt, ui::FieldFocus* focus) {
     constexpr float Icon = 12;
     const ui::Vec2 clear = symbolButtonSize("xmark.circle.fill", Icon);
     const float fieldWidth = width - 4 - clear.x;

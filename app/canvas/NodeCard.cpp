@@ -176,7 +176,7 @@ void drawFooter(const Paint& paint, ViewContext& context, const NodeModel& node,
         DSPlainHitAreaButton(
             button.controlId, ui::Vec2{size.x, size.y},
             [&](ui::Vec2 at) { iconFont.draw(list, ImVec2(at.x, at.y), ink(color), glyph); },
-            [&] { performCardButton(context, node, button.button); });
+            [&] { performCardButton(context, node, button.button); }, button.symbol);
         if (button.help) ui::draw::tooltip(*button.help);
         if (button.button == CardButton::swap && enabled) look.swapButton = ui::Rect{x, rowTop, size.x + 8, size.y + 8};
         x += size.x + 8 + float(6 * s);

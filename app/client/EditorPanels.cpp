@@ -146,13 +146,7 @@ std::function<void(const ScreenshotResult&)> EditorPanels::screenshotFeedback() 
         if (auto* saved = std::get_if<ScreenshotResult::Saved>(&r.value)) {
             const std::filesystem::path file = saved->path;
             ToastAction reveal{"Reveal", [self, path = saved->path] {
-                                   auto editor = self.lock();
-                                   if (!editor) return;
-                                   if (editor->revealFile) return editor->revealFile(path);
-                                   ui::revealInFileManager(path, [self, path](const std::string& reason) {
-                                       if (auto shown = self.lock())
-                                           shown->showToast(fileFailureMessage("Could not show", path) + ": " + reason);
-                                   });
+                                   if (auto editor = self.lock()) editor->revealInFileManager(path);
                                }};
             vm->showToast("Screenshot saved to " + file.parent_path().filename().string() + " as " +
                               file.filename().string(),
@@ -165,6 +159,13 @@ std::function<void(const ScreenshotResult&)> EditorPanels::screenshotFeedback() 
             vm->showToast("No screenshot: the node shows no picture yet");
         }
     };
+}
+
+void EditorPanels::revealInFileManager(const std::string& path) {
+    if (revealFile) return revealFile(path);
+    ui::revealInFileManager(path, [self = model().weak(), path](const std::string& reason) {
+        if (auto shown = self.lock()) shown->showToast(fileFailureMessage("Could not show", path) + ": " + reason);
+    });
 }
 
 std::string EditorPanels::fileFailureMessage(const std::string& what, const std::string& path) {

@@ -53,6 +53,9 @@ public:
     std::function<void(const std::string& path)> revealFile;
     // The toast of a write of the engine's configuration that failed, before its reason.
     static constexpr const char* ChangesNotSavedPrefix = "Changes not saved: ";
+    // Shows the file through revealFile, or in the desktop's file manager: when neither a file
+    // manager nor the opener can show it, a toast says "Could not show "<name>": <reason>".
+    void revealInFileManager(const std::string& path);
     // "<what> "<file name>"", the toast of a workspace file that could not be opened or saved.
     static std::string fileFailureMessage(const std::string& what, const std::string& path);
 

@@ -138,7 +138,7 @@ void ShaderCodeEditorView::setField(const std::string& text) {
     // A field that has the keys keeps its own copy: it lets go and takes them again (in the
     // sheet's next frame, in its window).
     reloadField_ = true;
-    focusField_ = true;
+    focusField_.request();
 }
 
 void ShaderCodeEditorView::start(const std::string& id, EditorEdits& edits) {
@@ -148,7 +148,7 @@ void ShaderCodeEditorView::start(const std::string& id, EditorEdits& edits) {
     shaderId_ = id;
     state_ = ShaderCodeEditorState();
     field_.clear();
-    focusField_ = true;
+    focusField_.request();
     std::weak_ptr<ShaderCodeEditorView*> weak = self_;
     edits.readShaderSource(id, [weak](EditorEdits::ShaderSourceRead read) {
         auto self = weak.lock();
@@ -304,10 +304,7 @@ void ShaderCodeEditorView::drawSheet(ui::Rect sheet, ViewContext& context) {
             if (ImGui::GetActiveID() == ImGui::GetID("##shader-code")) ImGui::ClearActiveID();
             reloadField_ = false;
         }
-        if (focusField_ && state_.editable()) {
-            ImGui::SetKeyboardFocusHere();
-            focusField_ = false;
-        }
+        if (state_.editable()) focusField_.apply();
         const int flags = state_.editable() ? ImGuiInputTextFlags_AllowTabInput
                                             : ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_AllowTabInput;
         const bool changed = inputMultiline("##shader-code", field_, ui::Vec2{sheet.w, editorHeight}, flags);
@@ -480,7 +477,7 @@ void ShaderCodeEditorView::drawDiscardPrompt(ui::Rect sheet, ViewContext& contex
                 ui::setNextControlId("shader-code-keep-editing");
                 if (DSButton("Keep Editing", DSButtonVariant::primary, DSButtonSize::sm, std::nullopt, true)) {
                     state_.keepEditing();
-                    focusField_ = true;
+                    focusField_.request();
                     close = true;
                 }
             }
@@ -495,7 +492,7 @@ void ShaderCodeEditorView::drawDiscardPrompt(ui::Rect sheet, ViewContext& contex
         // Escape keeps editing (the sheet's keys do not reach it while this asks).
         if (keyPressed(ImGuiKey_Escape, true)) {
             state_.keepEditing();
-            focusField_ = true;
+            focusField_.request();
             close = true;
         }
         if (close) ImGui::CloseCurrentPopup();

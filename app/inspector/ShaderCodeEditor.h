@@ -17,6 +17,7 @@
 
 #include "app/client/EditorEdits.h"
 #include "app/client/View.h"
+#include "platform/ui/FieldFocus.h"
 
 namespace ui {
 class Timer;
@@ -122,7 +123,8 @@ private:
     std::string shaderName_;
     ShaderCodeEditorState state_;
     std::string field_;
-    bool focusField_ = false, reloadField_ = false;
+    ui::FieldFocus focusField_;
+    bool reloadField_ = false;
     std::shared_ptr<ui::Timer> debounce_;
     int compiles_ = 0;
     // Completions and the timer reach the view only while it lives.

@@ -32,8 +32,8 @@ public:
     // a share group made after it make their own (the names would name nothing, or another's).
     static void releaseShared();
 
-    // Added to the first texture coordinate of a vertex whose texture is drawn as if its alpha were
-    // 1 (ui::draw::picture).
+    // Added to the first texture coordinate of a vertex whose texture is drawn opaque, over black
+    // (ui::draw::picture).
     static constexpr float OpaqueShift = 2.f;
     // From the first, a dot grid is drawn (ui::draw::dotGrid; the command's data is the dots'
     // radius in points times 1024); from the second everything else again.
