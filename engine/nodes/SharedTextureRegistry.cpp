@@ -127,6 +127,11 @@ void SharedTextureRegistry::publishAll() {
     bool shared = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
+        // Counted once the pass has ended, whatever it had to copy.
+        struct Counted {
+            std::atomic<uint64_t>& count;
+            ~Counted() { count.fetch_add(1, std::memory_order_release); }
+        } counted{publishes};
         shared = publishLocked();
     }
     if (auto callback = picturesShared.load(); shared && callback) callback();
