@@ -126,8 +126,14 @@ void TextureProvider::frameRendered() {
             auto [it, fresh] = all.try_emplace(id, look);
             if (!fresh) it->second.widen(look);
         }
-    for (const auto& [id, asked] : asked_) {
-        if (answered(asked)) continue;
+    // An answered ask keeps its look until its asker has looked again (it may come long after the
+    // engine drew for it), or until its asker is taken as gone.
+    const double now = ui::UiClock::now();
+    for (auto& [id, asked] : asked_) {
+        if (answered(asked)) {
+            if (!asked.answeredAt) asked.answeredAt = now;
+            if (asked.seen || now - *asked.answeredAt >= AnsweredKeptSeconds) continue;
+        }
         auto [it, fresh] = all.try_emplace(id, asked.look);
         if (!fresh) it->second.widen(asked.look);
     }
@@ -155,11 +161,11 @@ void TextureProvider::ask(const std::string& id, float width, float height) {
     const auto pixels = [scale](float points) { return points > 0 ? std::max(1, int(std::ceil(points * scale))) : 0; };
     Look look{pixels(width), pixels(height), false};
     if (look.width == 0 || look.height == 0) look = Look{};
-    auto [it, fresh] = asked_.try_emplace(id, Asked{look, std::nullopt});
+    auto [it, fresh] = asked_.try_emplace(id, Asked{look});
     if (fresh) return;
     Asked& asked = it->second;
     if (answered(asked)) {
-        asked = Asked{look, std::nullopt};
+        asked = Asked{look};
         return;
     }
     // A look widened counts from when the engine is told of it.
@@ -171,7 +177,9 @@ void TextureProvider::ask(const std::string& id, float width, float height) {
 TextureProvider::Ask TextureProvider::askState(const std::string& id) const {
     const auto it = asked_.find(id);
     if (it == asked_.end()) return Ask::none;
-    return answered(it->second) ? Ask::answered : Ask::waiting;
+    if (!answered(it->second)) return Ask::waiting;
+    it->second.seen = true;
+    return Ask::answered;
 }
 
 std::optional<TextureProvider::Texture> TextureProvider::read(const std::shared_ptr<SharedSurface>& surface) {
@@ -226,10 +234,15 @@ bool TextureProvider::snapshotMayCome(const std::string& id) const {
 }
 
 std::optional<TextureProvider::Image> TextureProvider::snapshot(const std::string& id) {
-    ask(id);
+    // Answered, the engine drew the full picture for this look, and it is there now or none comes.
+    const bool last = askState(id) == Ask::answered;
+    if (!last) ask(id);
     // A picture drawn reduced is never handed out: the reader waits for the full one.
     auto surface = engine_.getWholeSharedTextureSurface(id);
-    if (!surface) return std::nullopt;
+    if (!surface) {
+        if (last) asked_.erase(id);
+        return std::nullopt;
+    }
     ofkit::GlTurn turn;
     VLRSharedFrame frame{};
     if (!surface->beginRead(frame)) return std::nullopt;

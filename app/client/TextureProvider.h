@@ -76,8 +76,10 @@ public:
     // Asks for a picture of the id drawn from now on, at that size (points; 0 x 0: its full size),
     // for a view that shows stills of it: the id counts as shown so (besides what the windows show)
     // until the engine has shared the pictures of AskTicks ticks since it was told of the look,
-    // however long its ticks take (a large graph's may take seconds). An ask while one waits
-    // widens that one (counted anew when that made it larger).
+    // however long its ticks take (a large graph's may take seconds), and then until its asker has
+    // seen it answered (askState(), snapshot()), which may come long after on a loaded machine (or
+    // AnsweredKeptSeconds). An ask while one waits widens that one (counted anew when that made it
+    // larger).
     void ask(const std::string& id, float width = 0, float height = 0);
     // Where the id's last ask stands: none made (or forgotten), waiting for the engine, or answered:
     // the id's picture now (texture(), snapshot()) is one drawn for it, or none came.
@@ -85,7 +87,8 @@ public:
     Ask askState(const std::string& id) const;
     // A copy of the id's current picture, always at its full size: none while the engine draws it
     // reduced (seen only on small cards). A snapshot asks for the full picture, so that one taken
-    // again once the engine has drawn for it gets it; one that finds it forgets the ask.
+    // again once the engine has drawn for it gets it; one that finds it, or finds none once the
+    // ask is answered, forgets the ask.
     std::optional<Image> snapshot(const std::string& id);
     // Whether a snapshot of the id that found no picture may still find one: while the ask it made
     // waits (false while the engine does not run).
@@ -107,6 +110,8 @@ public:
     // The tick in progress when an ask's look was told may have planned its passes without it; the
     // next one plans with it and shares what it drew for it.
     static constexpr uint64_t AskTicks = 2;
+    // An answered ask whose asker has not looked again by then is taken as given up.
+    static constexpr double AnsweredKeptSeconds = 2.0;
 
     bool hasEntry(const std::string& id) const { return cache_.count(id) != 0; }
     size_t entryCount() const { return cache_.size(); }
@@ -163,9 +168,13 @@ private:
     std::optional<Looks> told_;  // what the engine was told last
     // The asks (see ask()), by id: the look, and the engine's publish count when it was told of it
     // (none before). An answered ask stays, without its look, until it is asked again or forgotten.
+    // Once answered: when a frame first found it so (UiClock), and whether its asker has seen it
+    // answered (askState(); the look ends then).
     struct Asked {
         Look look;
-        std::optional<uint64_t> toldAt;
+        std::optional<uint64_t> toldAt = std::nullopt;
+        std::optional<double> answeredAt = std::nullopt;
+        mutable bool seen = false;
     };
     std::unordered_map<std::string, Asked> asked_;
     bool answered(const Asked& asked) const;

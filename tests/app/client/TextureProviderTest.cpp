@@ -448,6 +448,17 @@ TEST_F(TextureProviderTest, ASnapshotOfANodeSeenOnlySmallIsTheFullPicture) {
         EXPECT_EQ(copied->width, fullWidth);
         ASSERT_TRUE(framesUntil([&] { return engine().getSharedTextureWidth(*hsb) < fullWidth / 2; }));
 
+        // A snapshot that looks again only long after the engine drew for it (the main thread held
+        // up on a loaded machine while the engine ticks on, the windows drawing): the full picture
+        // is still there for it.
+        ASSERT_FALSE(provider.snapshot(*hsb));
+        const uint64_t asked = engine().getSharedTexturePublishCount();
+        ASSERT_TRUE(framesUntil([&] { return engine().getSharedTexturePublishCount() >= asked + 8; }));
+        const auto late = provider.snapshot(*hsb);
+        ASSERT_TRUE(late) << "no picture for a snapshot that looked again late";
+        EXPECT_EQ(late->width, fullWidth);
+        ASSERT_TRUE(framesUntil([&] { return engine().getSharedTextureWidth(*hsb) < fullWidth / 2; }));
+
         // Paused while drawn reduced, it keeps a full picture for whoever reads it.
         engine().setConnectableFlag(*hsb, false);
         std::optional<TextureProvider::Image> paused;
