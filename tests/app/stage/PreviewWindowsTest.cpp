@@ -339,6 +339,15 @@ TEST_F(PreviewWindowsTest, ADeletedNodesWindowIsHandedOnAtAFadeOfZeroAndClosesWi
     ui::UiClock::useManual(0);
 }
 
+// What the editor says when a recording ends.
+TEST(PreviewWindowsRecordingTest, TheEndOfARecordingTellsTheFramesDropped) {
+    EXPECT_EQ(StagePreviewWindows::recordingEndMessage(true, "", 0), std::nullopt);
+    EXPECT_EQ(StagePreviewWindows::recordingEndMessage(true, "", 12), "Recording saved: 12 frames dropped");
+    EXPECT_EQ(StagePreviewWindows::recordingEndMessage(true, "", 1), "Recording saved: 1 frame dropped");
+    EXPECT_EQ(StagePreviewWindows::recordingEndMessage(false, "The movie could not be finished", 3),
+              "Recording not saved: The movie could not be finished");
+}
+
 TEST_F(PreviewWindowsTest, RecordingFromTheWindowAndClosingItMidRecording) {
     if (!veloran::test::hasTool("ffprobe")) GTEST_SKIP() << "ffprobe is missing";
     const auto node = addPicture(writePicture("rec.png", 426, 240, Rgb{0, 200, 0}));
