@@ -57,13 +57,15 @@ public:
     // nothing crops is placed directly, with the same picture, unless the front end's crop pad
     // shows that buffer.
     void apply(const ofTexture& input, const std::shared_ptr<ofFbo>& canvas);
-    // Gives back the crop buffer and the placement program (made again when next needed).
+    // Gives back the crop buffer and the placement programs (made again when next needed).
     void releaseResources();
 
     // Made by the transform drawing when a crop needs it, of the canvas's size, kept between frames
     // while the crop goes through it.
     std::shared_ptr<ofFbo> cropFbo;
-    // Places an uncropped input as its crop buffer would show it (shaders/TransformPlacement).
+    // Place an uncropped input as its crop buffer would show it, texel for texel
+    // (shaders/TransformPlacement) or filtered (shaders/TransformPlacementFiltered).
     std::unique_ptr<ofShader> placement;
+    std::unique_ptr<ofShader> filteredPlacement;
     std::string ownerId;
 };

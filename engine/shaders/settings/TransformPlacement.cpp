@@ -3,6 +3,8 @@
 // size, is drawn onto the canvas at once.
 #include "engine/shaders/settings/TransformParameters.h"
 
+#include <cmath>
+
 #include "engine/model/Constants.h"
 #include "engine/nodes/SharedTextureRegistry.h"
 
@@ -15,6 +17,7 @@
 void TransformParameters::releaseResources() {
     cropFbo.reset();
     placement.reset();
+    filteredPlacement.reset();
 }
 
 void TransformParameters::apply(const ofTexture& input, const std::shared_ptr<ofFbo>& canvas) {
@@ -30,11 +33,12 @@ void TransformParameters::apply(const ofTexture& input, const std::shared_ptr<of
     auto* registry = SharedTextureRegistry::getInstance();
     const std::string cropId = "transformCrop:" + ownerId;
     const bool padShown = registry->isRegistered(cropId);
-    // Nothing cropped from an input of the canvas's size: the buffer would hold the input pixel for
-    // pixel, so the input is placed directly.
+    // Nothing cropped from an input of the canvas's size, blended as the kit blends: the buffer would
+    // hold the input pixel for pixel (blended over transparent black), so the input is placed
+    // directly through a program that gives the buffer's pixels.
     const bool uncropped = minX->value == 0.0f && maxX->value == 1.0f && minY->value == 0.0f && maxY->value == 1.0f;
-    const bool direct = uncropped && !padShown && input.isAllocated() && static_cast<int>(tw) == static_cast<int>(cw) &&
-                        static_cast<int>(th) == static_cast<int>(ch);
+    const bool direct = uncropped && !padShown && input.isAllocated() && ofkit::state().alphaBlending &&
+                        static_cast<int>(tw) == static_cast<int>(cw) && static_cast<int>(th) == static_cast<int>(ch);
     if (direct) {
         cropFbo.reset();
     } else {
@@ -114,19 +118,16 @@ void TransformParameters::apply(const ofTexture& input, const std::shared_ptr<of
     if (!direct) {
         cropFbo->draw(x, y, w, h);
     } else {
-        // The program reads the input as the buffer would hold it (blended into it, or copied
-        // while blending is off), and the kit draws that as it draws the buffer.
-        if (!placement) {
-            placement = std::make_unique<ofShader>();
-            placement->load("shaders/TransformPlacement");
+        // Each texel onto one pixel, or filtered as the buffer would be.
+        const bool oneToOne = w == tw && h == th && x == std::floor(x) && y == std::floor(y);
+        std::unique_ptr<ofShader>& program = oneToOne ? placement : filteredPlacement;
+        if (!program) {
+            program = std::make_unique<ofShader>();
+            program->load(oneToOne ? "shaders/TransformPlacement" : "shaders/TransformPlacementFiltered");
         }
-        const bool programmed = placement->isLoaded();
-        if (programmed) {
-            placement->begin();
-            placement->setUniform1i("blended", ofkit::state().alphaBlending ? 1 : 0);
-        }
+        if (program->isLoaded()) program->begin();
         input.draw(x, y, w, h);
-        if (programmed) placement->end();
+        if (program->isLoaded()) program->end();
     }
     ofPopMatrix();
     canvas->end();
