@@ -166,6 +166,13 @@ private:
     // node's own frame again, which holds the reduced copy.
     void returnLoan();
 
+public:
+    // Keeps only a copy of the picture scaled down by the divisor (as keepReducedCopy makes it) in
+    // place of its full-size frame, until its next pass: for a node nobody has needed for a while
+    // (NodeDemand::idleNodes). Nothing while it holds no full-size picture.
+    void keepOnlyReducedCopy(int divisor);
+
+private:
     // What programWritesOnlyOpaque found, and for which edited source ("" for the files).
     bool opaqueProgram = false;
     bool opaqueProgramKnown = false;

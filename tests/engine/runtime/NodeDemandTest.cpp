@@ -12,10 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/graph/ShaderChainerService.h"
@@ -469,6 +471,41 @@ TEST_F(ReducedFrameTest, ANodeShownLargeAfterSmallIsDrawnAtFullSizeInTheNextTick
     EXPECT_EQ(sizeOf(pattern), std::make_pair(OutputWidth, OutputHeight));
     EXPECT_TRUE(both.pattern == full.pattern) << "the pattern's first full-size picture is not the full picture";
     EXPECT_TRUE(both.hsb == full.hsb) << "the full picture changed";
+}
+
+// Nodes nobody has needed for a few seconds (cards panned out of view) keep only a small copy of
+// their picture in place of their full-size frames, and are drawn whole again once shown large; a
+// paused node, and one below it, keep the pictures they hold.
+TEST_F(ReducedFrameTest, NodesNobodyNeedsForAWhileKeepOnlyASmallCopyAndAreDrawnWholeWhenShownAgain) {
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "the pattern paused" : "playing");
+        build();
+        const Ticked full = tick({{pattern, 0, 0}, {hsb, 0, 0}});
+        ASSERT_EQ(sizeOf(hsb), std::make_pair(OutputWidth, OutputHeight));
+        if (paused) nodeFor(pattern)->active = false;
+        const Ticked away = tick({}, 2);
+        EXPECT_EQ(sizeOf(hsb), std::make_pair(OutputWidth, OutputHeight)) << "let go at once";
+        std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+        const Ticked idle = tick({}, 1);
+        for (const std::string* id : {&pattern, &hsb}) {
+            if (paused) {
+                EXPECT_EQ(sizeOf(*id), std::make_pair(OutputWidth, OutputHeight)) << *id;
+            } else {
+                EXPECT_EQ(sizeOf(*id), std::make_pair(OutputWidth / 8, OutputHeight / 8)) << *id;
+            }
+        }
+        if (paused) {
+            EXPECT_TRUE(idle.hsb == full.hsb) << "the picture below the paused node changed";
+            EXPECT_EQ(idle.bytes, away.bytes);
+            continue;
+        }
+        EXPECT_LE(idle.bytes, away.bytes - 2 * (static_cast<long long>(OutputWidth) * OutputHeight * 4 * 3 / 4));
+        const Ticked back = tick({{pattern, 0, 0}, {hsb, 0, 0}}, 1);
+        EXPECT_EQ(sizeOf(hsb), std::make_pair(OutputWidth, OutputHeight));
+        EXPECT_EQ(sizeOf(pattern), std::make_pair(OutputWidth, OutputHeight));
+        EXPECT_TRUE(back.hsb == full.hsb) << "not the full picture";
+        EXPECT_TRUE(back.pattern == full.pattern) << "not the full picture";
+    }
 }
 
 // A mixer shown large after its two input chains were seen only small mixes their full pictures
