@@ -257,8 +257,11 @@ void EditorCommunity::sharedStrandArrived(bool ok, const std::string& jsonOrErro
     }
     model().run<std::vector<std::string>>([jsonOrError](VeloranEngine& e) { return e.loadStrandFromJson(jsonOrError); },
                                   [](NodeEditorViewModel& model, std::vector<std::string> ids) {
+                                      // Its nodes keep their stored places: the view is fitted to them.
                                       if (!ids.empty())
-                                          model.syncFromEngine();
+                                          model.syncFromEngine([ids = std::move(ids)](NodeEditorViewModel& m) {
+                                              m.requestZoomToFit(ids);
+                                          });
                                       else
                                           model.showToast("Could not open the shared strand: it holds no node Veloran "
                                                           "can load",

@@ -269,22 +269,31 @@ bool VeloranApp::screenSettled() const {
     return true;
 }
 
-std::string VeloranApp::refusedLinkMessage(const std::string& link) {
-    // The link as given, shortened (it comes from outside and may be of any length), on one line.
-    constexpr size_t Longest = 60;
+namespace {
+
+// A text from outside (of any length) where no view fits it to a width: on one line, its control
+// characters shown as "?", and at most `longest` bytes, cut at a character with "…".
+std::string shortLine(const std::string& text, size_t longest) {
     std::string shown;
-    for (unsigned char c : link) shown += c < 0x20 || c == 0x7f ? '?' : char(c);
-    if (shown.size() > Longest) {
-        size_t cut = Longest;
+    for (unsigned char c : text.substr(0, longest + 1)) shown += c < 0x20 || c == 0x7f ? '?' : char(c);
+    if (shown.size() > longest) {
+        size_t cut = longest;
         while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
         shown = shown.substr(0, cut) + "\u2026";
     }
-    return "Link not opened: " + shown + " (Veloran opens veloran://strands/<name> links)";
+    return shown;
+}
+
+}  // namespace
+
+std::string VeloranApp::refusedLinkMessage(const std::string& link) {
+    return "Link not opened: " + shortLine(link, 60) + " (Veloran opens veloran://strands/<name> links)";
 }
 
 std::string VeloranApp::windowTitle() const {
+    // The desktop lays the title out: a workspace's name is kept to what a title bar shows.
     const auto& name = *viewModel->currentWorkspaceName;
-    return name && !name->empty() ? *name : "Veloran";
+    return name && !name->empty() ? shortLine(*name, 120) : "Veloran";
 }
 
 bool VeloranApp::handleIncomingURL(const std::string& link) {

@@ -89,18 +89,12 @@ std::string AppMenus::suggestedSaveName(std::time_t now) {
     return std::string("Workspace-") + date + ".json";
 }
 
-void AppMenus::toastFailure(const std::string& what, const std::string& path) {
-    app_.viewModel->showToast(EditorPanels::fileFailureMessage(what, path), ToastSeconds);
-}
-
 void AppMenus::newWorkspace() { app_.viewModel->newWorkspace(); }
 
 void AppMenus::openWorkspace(const std::string& path) { app_.viewModel->loadWorkspace(path); }
 
 void AppMenus::saveWorkspaceAs(const std::string& path) {
-    app_.viewModel->saveWorkspaceAs(path, [this, path](bool ok) {
-        if (!ok) toastFailure("Could not save", path);
-    });
+    app_.viewModel->saveWorkspaceAs(path);  // a failure says why in a toast
 }
 
 namespace {
@@ -139,10 +133,7 @@ void AppMenus::saveCommand() {
         presentSavePanel();
         return;
     }
-    const std::string path = **model.currentWorkspacePath;
-    model.saveWorkspace([this, path](bool ok) {
-        if (!ok) toastFailure("Could not save", path);
-    });
+    model.saveWorkspace();  // a failure says why in a toast
 }
 
 void AppMenus::setStretchPreviewWindows(bool stretch) {

@@ -88,7 +88,6 @@ public:
     std::function<void(const std::string& link)> openLink;
 
 private:
-    void toastFailure(const std::string& what, const std::string& path);
     VeloranApp& app_;
     std::unique_ptr<ui::FileDialog> panel_;
     bool menuBarKeysRequested_ = false;

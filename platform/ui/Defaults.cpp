@@ -265,4 +265,9 @@ bool UserDefaults::remove(const std::string& key) {
     return true;
 }
 
+void UserDefaults::removeAll() {
+    if (store_->values.empty()) return;
+    change([&] { store_->values = json::object(); });
+}
+
 }  // namespace ui

@@ -17,6 +17,8 @@
 #include <memory>
 #include <thread>
 
+#include "platform/kit/ofGLRenderer.h"
+
 extern char** environ;
 
 namespace veloran::test {
@@ -163,7 +165,9 @@ PrivateDisplay::PrivateDisplay(std::vector<std::string> server) {
 
 void useOwnDisplay() {
     static std::unique_ptr<PrivateDisplay> display;
-    if (display) return;
+    // GLFW keeps the display it first connected to: once an earlier test of the process opened a
+    // window, this one's windows open there too, and what it sends must go there.
+    if (display || ofkit::glfwReady()) return;
     display = std::make_unique<PrivateDisplay>();
     if (!display->name().empty()) setenv("DISPLAY", display->name().c_str(), 1);
 }

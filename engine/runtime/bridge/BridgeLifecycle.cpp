@@ -92,6 +92,14 @@ bool vlr_save_configuration(void) {
     return ConfigService::getInstance()->saveConfigToPath(ConfigService::defaultConfigPath());
 }
 
+bool vlr_flush_configuration(void) { return ConfigService::getInstance()->flushSaves(); }
+
+void vlr_register_configuration_not_saved_callback(VLRConfigurationNotSavedCallback callback) {
+    if (!callback) return ConfigService::getInstance()->setSaveFailureHandler(nullptr);
+    ConfigService::getInstance()->setSaveFailureHandler(
+        [callback](const std::string& reason) { callback(bridge::copyString(reason)); });
+}
+
 float vlr_get_engine_fps(void) { return EngineLoop::getInstance()->getFps(); }
 
 void vlr_free_string(char* string) { std::free(string); }

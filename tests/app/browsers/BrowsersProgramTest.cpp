@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "tests/support/PeakMemory.h"
 #include "tests/support/ProgramDriver.h"
@@ -231,3 +232,61 @@ TEST(BrowsersProgramTest, WithoutAJackServerATricklingOrEndlessReplyHeadEndsWith
 }
 
 }  // namespace
+
+// Keys typed at once after a click that opens a field belong to the field, as in the inspector's
+// value: the sidebar's search shown by its toolbar button, a saved strand's rename field opened
+// from its menu. Backspace never deletes the selected node meanwhile, and nothing typed is lost.
+TEST(BrowsersProgramTest, KeysTypedAtOnceAfterAClickThatOpensASearchOrARenameAreTheFields) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    ProgramDriver program;
+    fs::create_directories(program.configHome() / "veloran");
+    std::ofstream(program.configHome() / "veloran/defaults.json")
+        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true, "veloran_help_completed": true})";
+    // config.json in the container folder, the saved strands in its application folder.
+    const fs::path app = program.dataHome() / "veloran";
+    fs::create_directories(app / "veloran/strands");
+    const json node = {{"shaderType", 7}, {"shaderId", "feedback-node"}, {"x", 40}, {"y", 40},
+                       {"param", json::object()}, {"osc", json::object()}};
+    std::ofstream(app / "config.json") << json{{"shaders", {{"feedback-node", node}}}}.dump(2);
+    std::ofstream(app / "veloran/strands/Basalt.json")
+        << json{{"configType", "strand"}, {"name", "Basalt"}, {"shaders", {{"basalt-node", node}}}}.dump(2);
+    ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
+    ASSERT_TRUE(program.key("ctrl+a"));
+    ASSERT_TRUE(program.waitForText("inspector-node-name", "Feedback", 20)) << program.log();
+    const auto fieldText = [&](const std::string& id) {
+        return program.shows(id) ? program.control(id)->text : std::string("no field");
+    };
+    const auto nodeKept = [&] { return program.settle() && program.shows("inspector-node-name"); };
+
+    // The search, opened and typed into at once; closed; opened again with a Backspace.
+    ASSERT_TRUE(program.clickThenType("sidebar-search-toggle", "grain"));
+    EXPECT_TRUE(program.waitForText("sidebar-search", "grain")) << fieldText("sidebar-search");
+    ASSERT_TRUE(program.click("sidebar-search-clear"));
+    ASSERT_TRUE(program.waitForGone("sidebar-search"));
+    ASSERT_TRUE(program.clickThenKeys("sidebar-search-toggle", "BackSpace"));
+    EXPECT_TRUE(program.waitFor("sidebar-search"));
+    EXPECT_TRUE(nodeKept()) << "Backspace deleted the node";
+
+    // The strand's rename field, its name selected as it opens: typed over, then a Backspace.
+    ASSERT_TRUE(program.click("sidebar-tab-Strands"));
+    std::string strand;
+    ASSERT_TRUE(program.waitUntil([&] {
+        for (const auto& c : program.controls())
+            if (c.id.rfind("strand-tile-", 0) == 0 && c.text == "Basalt") strand = c.id.substr(12);
+        return !strand.empty();
+    })) << program.log();
+    for (const auto& [typed, keys, shown] : {std::tuple<const char*, const char*, const char*>{"Cinder", "", "Cinder"},
+                                             {"", "BackSpace", ""}}) {
+        SCOPED_TRACE(shown);
+        ASSERT_TRUE(program.click("strand-tile-" + strand, 3));
+        ASSERT_TRUE(program.waitFor("strand-rename-" + strand));
+        ASSERT_TRUE(*typed ? program.clickThenType("strand-rename-" + strand, typed)
+                           : program.clickThenKeys("strand-rename-" + strand, keys));
+        EXPECT_TRUE(program.waitForText("strands-rename-field", shown)) << fieldText("strands-rename-field");
+        EXPECT_TRUE(nodeKept()) << "the key deleted the node";
+        ASSERT_TRUE(program.click("strands-rename-cancel"));
+        ASSERT_TRUE(program.waitForGone("strands-rename-field"));
+    }
+    EXPECT_EQ(program.terminate(), 0) << program.log();
+}

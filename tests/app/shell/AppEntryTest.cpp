@@ -366,6 +366,63 @@ TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
     ui::UiClock::useSteady();
 }
 
+// A name from a document or a file may be of any length: each place that shows one fits it to its
+// room with "…" (the card's title, the inspector's, the stage's strip, the toolbar's workspace name
+// and the window's title).
+TEST(AppEntryTest, ANameOfAnyLengthIsFittedWhereverItIsShown) {
+    ui::UiClock::useManual();
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    app.viewModel->showWelcomeScreen.set(false);
+    DSThemeScope theme(app.themeManager);
+    HarnessEngine engine(harness);
+    app.startEngine();
+    harness.draw = [&] { app.drawRoot(); };
+    NodeEditorViewModel& model = *app.viewModel;
+    std::optional<std::string> node;
+    model.addShader(ShaderTypeFeedback, {0, 0}, false, [&](std::optional<std::string> id) { node = id; });
+    ASSERT_TRUE(engine.framesUntil([&] { return node && model.isIdle(); }, 20));
+    const std::string huge(100000, 'N');
+    const auto rename = [&] {
+        model.nodes.modify([&](std::vector<NodeModel>& nodes) {
+            for (NodeModel& n : nodes)
+                if (n.id == *node) n.name = huge;
+        });
+    };
+    rename();
+    model.currentWorkspaceName.set(huge);
+    model.selectNode(*node);
+    engine.framesUntil([&] { return shown("inspector-node-name") && model.isIdle(); }, 20);
+    rename();
+    harness.frames(2);
+    const auto fitted = [&](const std::string& id, float left, float right) {
+        SCOPED_TRACE(id);
+        const ui::ControlRecord shownName = control(id);
+        ASSERT_GT(shownName.text.size(), 3u);
+        EXPECT_EQ(shownName.text.rfind("NN", 0), 0u);
+        EXPECT_TRUE(shownName.text.ends_with("\u2026"));
+        EXPECT_GE(shownName.rect.x, left - 0.5f);
+        EXPECT_LE(shownName.rect.maxX(), right + 0.5f);
+    };
+    const ui::ControlRecord card = control("node-" + huge);
+    fitted("node-name-" + *node, card.rect.x, card.rect.maxX());
+    fitted("inspector-node-name", control("inspector").rect.x, control("inspector").rect.maxX());
+    fitted("workspace-name", 0, 1280);
+    EXPECT_LT(app.windowTitle().size(), 200u);
+    EXPECT_TRUE(app.windowTitle().ends_with("\u2026"));
+
+    model.enterStageMode();
+    engine.framesUntil([&] {
+        ui::UiClock::advance(0.1);  // the stage fades in
+        return shown("strip-name-" + *node) && model.isIdle();
+    }, 20);
+    rename();
+    harness.frames(2);
+    fitted("strip-name-" + *node, 0, control("strip-" + *node).rect.maxX());
+    harness.draw = nullptr;
+    ui::UiClock::useSteady();
+}
+
 TEST(AppEntryTest, TheInlineBrowserStaysInsideTheCanvasColumn) {
     struct Case {
         ui::Vec2 position;

@@ -105,20 +105,20 @@ TEST(MenusTest, SaveAsThenSaveRoundTripsAndATruncatedWorkspaceIsRefusedAndKept) 
     const std::string brokenBefore = readFile(truncated);
     menus.openWorkspace(truncated.string());
     ASSERT_TRUE(engine.framesUntil([&] { return model.toastMessage->has_value(); }, 20));
-    EXPECT_EQ(**model.toastMessage, "Could not open \"Broken.json\"");
+    EXPECT_EQ(**model.toastMessage, "Could not open \"Broken.json\": it is not valid JSON");
     EXPECT_EQ(*model.currentWorkspacePath, file.string());
     menus.saveCommand();
     engine.framesFor(0.5);
     EXPECT_EQ(readFile(truncated), brokenBefore);
     harness.frame();
-    EXPECT_TRUE(harness.showsText("Could not open \"Broken.json\""));
+    EXPECT_TRUE(harness.showsText("Could not open \"Broken.json\": it is not valid JSON"));
 
-    // A save that cannot be written is reported with the file's name.
+    // A save that cannot be written is reported with the file's name and the reason.
     model.toastMessage.set(std::nullopt);
     const fs::path unwritable = testRoot() / "no-such-folder" / "Gone.json";
     menus.saveWorkspaceAs(unwritable.string());
     ASSERT_TRUE(engine.framesUntil([&] { return model.toastMessage->has_value(); }, 20));
-    EXPECT_EQ(**model.toastMessage, "Could not save \"Gone.json\"");
+    EXPECT_EQ(**model.toastMessage, "Could not save \"Gone.json\": No such file or directory");
     EXPECT_EQ(*model.currentWorkspacePath, file.string());
     // The toast goes by itself.
     EXPECT_TRUE(engine.framesUntil([&] { return !model.toastMessage->has_value(); }, AppMenus::ToastSeconds + 2));

@@ -61,6 +61,23 @@ TEST(UserDefaultsTest, ValuesSurviveAReloadWithOddKeysAndTexts) {
     EXPECT_FALSE(reloaded.has("broken"));
 }
 
+// Every value forgotten at once, on disk too: each test of a program begins so.
+TEST(UserDefaultsTest, RemoveAllLeavesWhatAFirstStartFinds) {
+    const fs::path file = freshFolder("remove-all") / "defaults.json";
+    {
+        UserDefaults defaults(file);
+        ASSERT_TRUE(defaults.setBool("veloran_help_autostarted", true));
+        ASSERT_TRUE(defaults.setString("veloran.screenshotFormat", "jpeg"));
+        defaults.removeAll();
+        EXPECT_FALSE(defaults.has("veloran_help_autostarted"));
+        EXPECT_EQ(defaults.stringForKey("veloran.screenshotFormat", "png"), "png");
+        ASSERT_TRUE(defaults.flush());
+    }
+    UserDefaults reloaded(file);
+    EXPECT_FALSE(reloaded.has("veloran_help_autostarted"));
+    EXPECT_FALSE(reloaded.has("veloran.screenshotFormat"));
+}
+
 TEST(UserDefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
     struct Case {
         const char* name;
