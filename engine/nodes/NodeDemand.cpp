@@ -144,9 +144,16 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
     for (const auto& node : nodes)
         if (node && !needed.count(node.get())) unneeded_.emplace(node.get(), node);
     const auto now = std::chrono::steady_clock::now();
-    // A node needed again, or let go (a new node may have taken its address), starts afresh.
-    std::erase_if(idle_, [&](const auto& entry) { return !unneeded_.count(entry.first) || entry.second.node.expired(); });
-    for (const auto& [pointer, node] : unneeded_) idle_.try_emplace(pointer, Idle{node, now});
+    // Idle: left out and not shown at all (a card on a canvas being panned still shows its picture).
+    // A node needed or shown again, or let go (a new node may have taken its address), starts
+    // afresh.
+    std::erase_if(idle_, [&](const auto& entry) {
+        auto node = entry.second.node.lock();
+        return !node || !unneeded_.count(entry.first) || looks_.count(node->id());
+    });
+    for (const auto& node : nodes)
+        if (node && unneeded_.count(node.get()) && !looks_.count(node->id()))
+            idle_.try_emplace(node.get(), Idle{node, now});
 
     // The size each needed node draws at, as the power of two the output size is divided by: the
     // largest its own looks and its needed readers ask for. A node read whole (the engine's reads,

@@ -96,7 +96,7 @@ public:
     // (1: full size).
     static int reduction(int outputWidth, int outputHeight, int lookWidth, int lookHeight);
     // After the tick's passes: the nodes every plan has left out for at least `after` (nothing
-    // shows them, reads them or needs them), each playing and below no paused node, so that it is
+    // shows them, not even on a view in motion, reads them or needs them), each playing and below no paused node, so that it is
     // drawn again whenever it is next needed; each once until it is needed again. Their full-size
     // frames may go: their cards, when they come back into view, show a reduced copy until that
     // pass.
