@@ -85,13 +85,27 @@ function(veloran_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS ${name} ENVIRONMENT VELORAN_TEST_PREVIEWS=${VELORAN_TEST_PREVIEWS}/${name} ${T_PROPERTIES}
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
-  # The discovered tests' properties take one value each: the further labels are added by a file
-  # CTest reads after the program's discovered tests (which name them in ${name}_TESTS).
+  # The discovered tests' properties take one value each: the labels, the program's, the LABELS and
+  # any the PROPERTIES give, are set by a file CTest reads after the program's discovered tests
+  # (which name them in ${name}_TESTS).
   if(T_LABELS)
+    set(labels ${name} ${T_LABELS})
+    list(LENGTH T_PROPERTIES count)
+    if(count GREATER 1)
+      math(EXPR last "${count} - 2")
+      foreach(i RANGE 0 ${last} 2)
+        list(GET T_PROPERTIES ${i} key)
+        if(key STREQUAL "LABELS")
+          math(EXPR next "${i} + 1")
+          list(GET T_PROPERTIES ${next} value)
+          list(APPEND labels ${value})
+        endif()
+      endforeach()
+    endif()
     set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
     file(WRITE ${file}
       "if(DEFINED ${name}_TESTS)\n"
-      "  set_property(TEST \${${name}_TESTS} APPEND PROPERTY LABELS ${T_LABELS})\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
   endif()
