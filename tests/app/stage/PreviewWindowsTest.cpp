@@ -28,7 +28,7 @@
 #include "platform/kit/GlTurn.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Defaults.h"
-#include "platform/ui/GlTurn.h"
+#include "platform/ui/UiGlTurn.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 #include "tests/app/stage/StageSupport.h"
