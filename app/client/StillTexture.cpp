@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/ui/GlTurn.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/UiGlTurn.h"
 
 namespace {
 
