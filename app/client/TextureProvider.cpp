@@ -61,8 +61,8 @@ std::shared_ptr<SharedSurface> TextureProvider::surfaceFor(const std::string& id
 }
 
 std::optional<TextureProvider::Texture> TextureProvider::texture(const std::string& id, float width, float height,
-                                                                 bool mayWait) {
-    noteLook(id, width, height, mayWait);
+                                                                 bool mayWait, PictureNeed need) {
+    noteLook(id, width, height, mayWait, need);
     if (auto live = texture(surfaceFor(id))) {
         dropStill(id);
         return live;
@@ -83,15 +83,16 @@ void TextureProvider::Look::widen(const Look& other) {
     width = full ? 0 : std::max(width, other.width);
     height = full ? 0 : std::max(height, other.height);
     waits = waits && other.waits;
+    need = std::min(need, other.need);
 }
 
-void TextureProvider::noteLook(const std::string& id, float width, float height, bool mayWait) {
+void TextureProvider::noteLook(const std::string& id, float width, float height, bool mayWait, PictureNeed need) {
     const void* window = ui::currentGlContext();
     if (!window) return;  // outside a window's frame nothing is shown
     const float scale = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale.x : 1.f;
     const auto pixels = [scale](float points) { return points > 0 ? std::max(1, int(std::ceil(points * scale))) : 0; };
-    Look look{pixels(width), pixels(height), mayWait};
-    if (look.width == 0 || look.height == 0) look = {0, 0, mayWait};
+    Look look{pixels(width), pixels(height), mayWait, need};
+    if (look.width == 0 || look.height == 0) look = {0, 0, mayWait, need};
     auto [it, fresh] = building_[window].try_emplace(id, look);
     if (!fresh) it->second.widen(look);
 }
@@ -126,7 +127,7 @@ void TextureProvider::frameRendered() {
     if (told_ && *told_ == all) return;
     std::vector<VeloranEngine::TextureLook> list;
     list.reserve(all.size());
-    for (const auto& [id, look] : all) list.push_back({id, look.width, look.height, look.waits});
+    for (const auto& [id, look] : all) list.push_back({id, look.width, look.height, look.waits, look.need});
     engine_.setShownTextures(list);
     told_ = std::move(all);
 }
@@ -142,7 +143,8 @@ std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shar
     auto read = std::make_unique<Read>();
     read->surface = surface;
     if (!surface->beginRead(read->frame)) return missing();
-    const Texture texture{read->frame.texture, read->frame.width, read->frame.height, read->frame.generation};
+    const Texture texture{read->frame.texture, read->frame.width, read->frame.height, read->frame.generation,
+                          read->frame.frameSerial};
     openReads_.push_back(std::move(read));
     ui::requestFrame();  // a live picture: the engine draws a new one every tick
     return texture;

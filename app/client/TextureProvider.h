@@ -27,6 +27,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/client/PictureNeed.h"
+
 class SharedSurface;
 class VeloranEngine;
 
@@ -38,6 +40,7 @@ public:
         int width = 0;
         int height = 0;
         uint64_t generation = 0;
+        int64_t frameSerial = -1;  // the node's pass count at this picture (-1: not known, a still)
     };
     struct Image {
         int width = 0;
@@ -59,8 +62,10 @@ public:
     // `width` and `height`: the size the picture is drawn at, in points (0: not known, taken as
     // the picture's full size). `mayWait`: shown on a view in motion (a canvas being panned), the
     // picture may wait: the engine keeps the node's last picture rather than drawing it for this
-    // look alone, and draws it again once no look at it waits.
-    std::optional<Texture> texture(const std::string& id, float width = 0, float height = 0, bool mayWait = false);
+    // look alone, and draws it again once no look at it waits. `need`: how much the picture is
+    // needed (the most urgent of a frame's looks at it counts).
+    std::optional<Texture> texture(const std::string& id, float width = 0, float height = 0, bool mayWait = false,
+                                   PictureNeed need = PictureNeed::audience);
     // The id's surface now, for a caller that keeps showing its last picture after the id stops
     // sharing (or until another id has one); none as for texture().
     // The id counts as shown at its full size.
@@ -100,14 +105,17 @@ private:
         int width = 0;
         int height = 0;
         bool waits = false;  // the picture may wait (VeloranEngine::TextureLook)
+        PictureNeed need = PictureNeed::audience;
         bool operator==(const Look&) const = default;
-        // The larger of two looks; a full-size look wins, and so does one that does not wait.
+        // The larger of two looks; a full-size look wins, and so does one that does not wait, and
+        // the more urgent need.
         void widen(const Look& other);
     };
     using Looks = std::unordered_map<std::string, Look>;
     std::shared_ptr<SharedSurface> surfaceFor(const std::string& id);
     // Notes that the window whose frame is being built shows the id at the size (points).
-    void noteLook(const std::string& id, float width, float height, bool mayWait = false);
+    void noteLook(const std::string& id, float width, float height, bool mayWait = false,
+                  PictureNeed need = PictureNeed::audience);
     // Lets go of the surfaces no open window shows, keeping a still of each picture that was shown.
     void releaseUnshown(const Looks& shown);
     // Copies the surface's picture into a new still texture (a context current); none when it

@@ -126,7 +126,7 @@ void StripStills::refresh(const std::vector<ChainStrip>& strips, uint64_t revisi
         present.insert(strip.id());
         Still& still = stills_[strip.id()];
         if (!moved && still.filled) continue;
-        const auto picture = textures.texture(strip.id());
+        const auto picture = textures.texture(strip.id(), float(Side), float(Side), false, PictureNeed::inTurn);
         if (!picture || picture->width < 1 || picture->height < 1) {
             still.filled = false;
             ++missing_;

@@ -289,7 +289,6 @@ int EngineLoop::leakTestCyclesFromEnvironment() {
 
 void EngineLoop::tick() {
     if (!initialized.load(std::memory_order_acquire)) return;
-    const auto started = std::chrono::steady_clock::now();
 
     ++frameCount;
     const double now = ofGetElapsedTimef();
@@ -309,6 +308,8 @@ void EngineLoop::tick() {
         MidiSmoothingService::getInstance()->update();
     }
 
+    // The tick's own drawing work from its plan on: the turns' budget follows it.
+    const ofkit::OwnClock work;
     planNeededPasses();
     VideoSourceService::getInstance()->update();
     ShaderChainerService::getInstance()->processFrame();
@@ -326,9 +327,7 @@ void EngineLoop::tick() {
     AudioSourceService::getInstance()->update();
     // Last: the MIDI ports open on the first tick; later ticks look for port changes.
     MidiService::getInstance()->ensureSetup();
-    // The previews' budget follows the engine's own work.
-    BrowserPreviews::getInstance()->noteTickWork(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    NodeDemand::getInstance()->endTick(work.seconds());
 }
 
 void EngineLoop::planNeededPasses() {

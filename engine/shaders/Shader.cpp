@@ -341,6 +341,7 @@ void Shader::catchUpInputs() {
 
 bool Shader::drawPass(const std::shared_ptr<ofFbo>& given, bool whole) {
     catchUpInputs();
+    const ofkit::OwnClock clock;  // what the pass costs (the turns are planned by it)
     const std::shared_ptr<ofFbo> frame = fitOutput(given, whole);
     if (!drawableFrame(output)) return false;
     clearOutput();
@@ -361,6 +362,7 @@ bool Shader::drawPass(const std::shared_ptr<ofFbo>& given, bool whole) {
         shade(frame, output);
     }
     runOptionalShaders();
+    NodeDemand::getInstance()->notePass(*this, clock.seconds());
     ofkit::GlTurn::yield();  // the front end's frames go between the passes
     return true;
 }
@@ -433,8 +435,11 @@ void Shader::traverse(std::shared_ptr<ofFbo> given, bool paused, Shader* lender)
     // full size, from the input at hand, in the tick that finds it paused: whoever looks at the
     // paused picture whole later finds it sharp.
     paused = paused || !active.load(std::memory_order_relaxed);
-    // Nobody needs this picture (nor, then, any below it): it keeps its last one.
-    if (!paused && !NodeDemand::getInstance()->isNeeded(*this)) return;
+    // Nobody needs this picture this tick: it keeps its last one, and the walk goes on below it
+    // only to nodes drawn in turn, which read the picture it holds.
+    auto* demand = NodeDemand::getInstance();
+    const bool skipped = !paused && !demand->isNeeded(*this);
+    if (skipped && !demand->leadsToTurn(*this)) return;
     // Chains are trees, but a strand rendered from inside a node (an auxiliary strand) may lead
     // back into a chain that is being drawn: the walk never goes deeper than any real graph.
     static thread_local int depth = 0;
@@ -444,12 +449,13 @@ void Shader::traverse(std::shared_ptr<ofFbo> given, bool paused, Shader* lender)
         return;
     }
     const Deeper deeper(depth);
-    // The output may not be made yet: the pass makes it.
-    if (!drawableFrame(given)) return;
-    const bool drawn = !paused || outputReduced;
+    // The output may not be made yet: the pass makes it. A node not drawn hands on what it holds
+    // (a node drawn in turn below it draws only from a frame that serves).
+    if (!skipped && !drawableFrame(given)) return;
+    const bool drawn = !skipped && (!paused || outputReduced);
     // Seen only small and read only by the walk below: drawn whole into a lent frame, of which the
     // node keeps a reduced copy.
-    const int kept = drawn && !paused ? NodeDemand::getInstance()->keptDivisor(*this) : 1;
+    const int kept = drawn && !paused ? demand->keptDivisor(*this) : 1;
     const bool lent = kept > 1 && borrowOutput();
     if (drawn && !drawPass(given, paused || lent)) {
         returnLoan();
@@ -469,7 +475,7 @@ void Shader::traverse(std::shared_ptr<ofFbo> given, bool paused, Shader* lender)
         children[i]->traverse(output, paused, lent && last ? this : nullptr);
     }
     returnLoan();
-    if (!paused && feedbackDestination && feedbackDestination->isAssigned() && feedbackDestination->recording)
+    if (drawn && !paused && feedbackDestination && feedbackDestination->isAssigned() && feedbackDestination->recording)
         feedbackDestination->pushFrame(output);
     if (drawn) ++frameCounter;
 }

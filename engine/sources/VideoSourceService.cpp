@@ -102,8 +102,10 @@ void VideoSourceService::update() {
         // paused picture whole later finds it sharp.
         const bool paused = !source->active.load(std::memory_order_relaxed);
         if (paused ? !source->drawnReduced() : !NodeDemand::getInstance()->isNeeded(*source)) continue;
+        const ofkit::OwnClock clock;
         source->update();
         source->applyOptionalShaders();
+        NodeDemand::getInstance()->notePass(*source, clock.seconds());
         if (!paused && source->feedbackSource && source->outputFbo)
             source->feedbackSource->pushFrame(source->outputFbo);
         ++source->frameCounter;
