@@ -93,6 +93,7 @@ std::string BrowserPreviews::create(int type, bool isSource) {
     }
     SharedTextureRegistry::getInstance()->registerId(id);
     previews[id] = std::move(entry);
+    ++changes_;
     return id;
 }
 
@@ -114,6 +115,7 @@ void BrowserPreviews::destroy(const std::string& id) {
     if (it == previews.end()) return;
     release(it->second);
     previews.erase(it);
+    ++changes_;
 }
 
 void BrowserPreviews::destroyAll() {
@@ -123,6 +125,7 @@ void BrowserPreviews::destroyAll() {
         release(entry);
     }
     previews.clear();
+    ++changes_;
     if (plasma) {
         Entry fallback;
         fallback.source = std::move(plasma);
@@ -260,12 +263,17 @@ void BrowserPreviews::render() {
     std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) { return a->lastTurn < b->lastTurn; });
     const double allowed = budget();
     bool drewAny = false;
+    const uint64_t changes = changes_;
     for (Entry* entry : order) {
         if (entry->lastTurn != 0 && drewAny && clock.seconds() >= allowed) break;
-        if (engineStopping()) break;  // the frame is left undrawn
+        // The frame is left undrawn; or a job run between the previews made or let go of some (the
+        // entries at hand may be gone): the others wait for the next tick.
+        if (engineStopping() || engineWalkCut() || changes_ != changes) break;
         draw(*entry, input, inputTaken);
+        ofkit::finish();  // drawn before it counts (Shader::drawPass)
         drewAny = true;
         ofkit::GlTurn::yield();  // the front end's frames go between the previews
+        engineHandOver();        // and the jobs queued meanwhile
     }
     NodeDemand::getInstance()->noteTurnWork(clock.seconds());
 }

@@ -102,6 +102,7 @@ private:
     std::shared_ptr<ofFbo> scaledInput;  // the chosen source's picture at the previews' size
 
     uint64_t turn_ = 0;  // counts the previews drawn in turn
+    uint64_t changes_ = 0;  // counts the previews made and let go
     uint64_t drawn_ = 0;
     std::optional<double> fixedBudget_;
 

@@ -5,6 +5,7 @@
 #include <GLFW/glfw3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +88,18 @@ bool capture(Callable&& callable, std::string* error) {
     return false;
 }
 
+// Counts a task as running for its scope.
+class RunningTask {
+public:
+    explicit RunningTask(std::atomic<int>& count) : count_(count) { ++count_; }
+    ~RunningTask() { --count_; }
+    RunningTask(const RunningTask&) = delete;
+    RunningTask& operator=(const RunningTask&) = delete;
+
+private:
+    std::atomic<int>& count_;
+};
+
 // Raised into a waiting caller whose task was still queued when the engine stopped.
 std::exception_ptr engineStoppedError() {
     return std::make_exception_ptr(std::runtime_error("the engine stopped before the queued work ran"));
@@ -103,7 +116,8 @@ namespace {
 
 // The services below the runtime post their work through the model's queue, which is this loop's.
 [[maybe_unused]] const bool engineQueueProvided =
-    (provideEngineQueue([](EngineTask task) { EngineLoop::getInstance()->post(std::move(task)); }), true);
+    (provideEngineQueue([](EngineTask task) { EngineLoop::getInstance()->post(std::move(task)); }),
+     provideEngineHandOver([] { EngineLoop::getInstance()->handOver(); }), true);
 
 }  // namespace
 
@@ -289,6 +303,14 @@ int EngineLoop::leakTestCyclesFromEnvironment() {
 
 void EngineLoop::tick() {
     if (!initialized.load(std::memory_order_acquire)) return;
+    // The thread inside the tick, for the hand-overs between its passes.
+    struct Ticking {
+        std::atomic<std::thread::id>& thread;
+        std::thread::id before;
+        explicit Ticking(std::atomic<std::thread::id>& thread) : thread(thread), before(thread.exchange(std::this_thread::get_id())) {}
+        ~Ticking() { thread.store(before); }
+    } ticking(tickingThread_);
+    setEngineWalkCut(false);
 
     ++frameCount;
     const double now = ofGetElapsedTimef();
@@ -353,8 +375,9 @@ void EngineLoop::autosaveCheck(double now) {
 // The task queue
 
 void EngineLoop::post(Task task) {
+    const bool nextTick = ticking();
     std::lock_guard<std::mutex> lock(queueMutex);
-    taskQueue.push_back(QueuedTask{std::move(task), {}});
+    taskQueue.push_back(QueuedTask{std::move(task), {}, nextTick});
 }
 
 bool EngineLoop::postWaiting(QueuedTask task) {
@@ -366,15 +389,25 @@ bool EngineLoop::postWaiting(QueuedTask task) {
 
 void EngineLoop::runTask(const Task& task) {
     std::lock_guard<std::recursive_mutex> lock(stateMutex_);
+    const RunningTask running(runningTasks_);
     std::string error;
     if (!capture(task, &error)) ofLogError(Module, "A queued task failed: %s", error.c_str());
 }
 
-void EngineLoop::drainQueue() {
+void EngineLoop::drainQueue() { runQueued(false); }
+
+void EngineLoop::runQueued(bool othersOnly) {
     std::deque<QueuedTask> local;
     {
         std::lock_guard<std::mutex> lock(queueMutex);
-        local.swap(taskQueue);
+        if (!othersOnly) {
+            local.swap(taskQueue);
+        } else {
+            // The ticking thread's own tasks stay queued, in order, for the next tick.
+            std::deque<QueuedTask> kept;
+            for (auto& task : taskQueue) (task.nextTick ? kept : local).push_back(std::move(task));
+            taskQueue.swap(kept);
+        }
     }
     while (!local.empty()) {
         QueuedTask task = std::move(local.front());
@@ -382,6 +415,19 @@ void EngineLoop::drainQueue() {
         runTask(task.run);
         ofkit::GlTurn::yield();
     }
+}
+
+void EngineLoop::handOver() {
+    if (!ticking() || runningTasks_ > 0 || engineWalkCut()) return;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        if (std::none_of(taskQueue.begin(), taskQueue.end(), [](const QueuedTask& task) { return !task.nextTick; }))
+            return;
+    }
+    const uint64_t shape = graphShape();
+    runQueued(true);
+    // A job that reshaped the graph ends the walk: what is still to come is drawn next tick.
+    if (graphShape() != shape) setEngineWalkCut(true);
 }
 
 void EngineLoop::failWaitingTasks() {
@@ -405,6 +451,7 @@ bool EngineLoop::runSync(const std::function<void()>& work, std::string* error) 
     auto runHere = [&] {
         ofkit::GlTurn turn;  // the work draws in the caller's context
         std::lock_guard<std::recursive_mutex> lock(stateMutex_);
+        const RunningTask running(runningTasks_);
         return capture(work, error);
     };
     if (!isRunning() || isEngineThread()) return runHere();
