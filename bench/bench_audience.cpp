@@ -6,12 +6,13 @@
 // goals are set:
 //   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_audience
 //
-//   BM_OutputWithCards/nodes:N/cards:C  ten seconds of the running engine (after three to settle).
+//   BM_OutputWithCards/nodes:N/cards:C  ten seconds of the running engine (after three to settle;
+//                         longer until it has ticked five times).
 //                         C = 0: the cards panned away (only the output window looks); 1: every
 //                         card on screen. Counters: output_fps (new pictures a second of the
 //                         output window's node), card_gap_max_s and card_gap_p50_s (the longest
 //                         time a card waited for a new picture: the worst card, and the median
-//                         card), cards_stale (cards that got no new picture in the ten seconds),
+//                         card), cards_stale (cards that got no new picture in the measured time),
 //                         hz (engine ticks a second).
 //   BM_TilesUnderLoad/nodes:N  the same engine with every card on screen; the browser asks for
 //                         twelve live previews one after another as the sidebar does (each a queued
@@ -154,13 +155,17 @@ std::vector<std::shared_ptr<Connectable>> nodesOf(const std::vector<std::string>
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Runs the engine thread for the settling and measured times; the samples of the measured part.
+// Runs the engine thread for the settling and measured times (longer while it has ticked fewer
+// than five times, for ticks of seconds, two minutes at most); the samples of the measured part.
 std::vector<Samples::Sample> runEngine(const std::vector<std::shared_ptr<Connectable>>& nodes) {
     vlr_start_engine_thread();
     std::this_thread::sleep_for(Settle);
     Samples samples(nodes);
     samples.start();
+    const auto started = Clock::now();
     std::this_thread::sleep_for(Measured);
+    while (samples.taken().size() < 5 && Clock::now() - started < std::chrono::minutes(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     samples.stop();
     vlr_stop_engine_thread();
     EngineLoop::getInstance()->makeContextCurrent();

@@ -107,11 +107,14 @@ void TextureProvider::frameRendered() {
         shown_[window] = std::move(built->second);
         building_.erase(built);
     }
+    drawnSerials_[window] = std::move(buildingSerials_[window]);
+    buildingSerials_.erase(window);
     // A window closed or hidden shows nothing any more.
     std::unordered_set<const void*> open{window};
     for (const auto& other : ui::UiApp::shared().windows())
         if (other->visible()) open.insert(other->glContext());
     std::erase_if(shown_, [&](const auto& entry) { return !open.count(entry.first); });
+    std::erase_if(drawnSerials_, [&](const auto& entry) { return !open.count(entry.first); });
 
     Looks all;
     for (const auto& [owner, looks] : shown_)
@@ -146,7 +149,16 @@ std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shar
     const Texture texture{read->frame.texture, read->frame.width, read->frame.height, read->frame.generation,
                           read->frame.frameSerial};
     openReads_.push_back(std::move(read));
-    ui::requestFrame();  // a live picture: the engine draws a new one every tick
+    // A live picture: the next frame while it changes; while it rests, a look now and then.
+    const void* window = ui::currentGlContext();
+    const Serials& drawn = drawnSerials_[window];
+    const auto last = drawn.find(texture.generation);
+    const bool changed = last == drawn.end() || last->second != texture.frameSerial || texture.frameSerial < 0;
+    buildingSerials_[window][texture.generation] = texture.frameSerial;
+    if (changed)
+        ui::requestFrame();
+    else
+        ui::requestFrameAfter(RestingRetrySeconds);
     return texture;
 }
 

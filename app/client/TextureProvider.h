@@ -56,9 +56,10 @@ public:
 
     // The id's picture for the frame being built: its surface's newest, else the still of its
     // last picture, else none. A lookup that finds no surface forgets the id's entry; one whose
-    // size is below 1 keeps it. A picture found asks for the next frame (it is live); one missing
-    // (or only a still) asks for a frame MissingRetrySeconds later, so that it shows once the
-    // engine shares it.
+    // size is below 1 keeps it. A picture found asks for the next frame while it changes (a new
+    // picture since the window's last frame drew it), and for one RestingRetrySeconds later
+    // while it rests (a card waiting its turn, a paused node); one missing (or only a still) asks
+    // for a frame MissingRetrySeconds later, so that it shows once the engine shares it.
     // `width` and `height`: the size the picture is drawn at, in points (0: not known, taken as
     // the picture's full size). `mayWait`: shown on a view in motion (a canvas being panned), the
     // picture may wait: the engine keeps the node's last picture rather than drawing it for this
@@ -87,6 +88,7 @@ public:
     void frameRendered();
 
     static constexpr double MissingRetrySeconds = 0.1;
+    static constexpr double RestingRetrySeconds = 1.0 / 30;
     static constexpr int StillSide = 192;
     static constexpr double WholeLookSeconds = 1.0;
 
@@ -130,6 +132,10 @@ private:
     std::vector<std::unique_ptr<Read>> openReads_;
     // By window (its GL context): the looks of the frame being built and of its last frame.
     std::unordered_map<const void*, Looks> building_, shown_;
+    // By window: the frame serial of each surface's picture (by generation) its last frame drew,
+    // and those of the frame being built.
+    using Serials = std::unordered_map<uint64_t, int64_t>;
+    std::unordered_map<const void*, Serials> drawnSerials_, buildingSerials_;
     std::optional<Looks> told_;  // what the engine was told last
     // The ids snapshots asked for, shown at their full size until the time (UiClock) or until a
     // snapshot got the full picture.

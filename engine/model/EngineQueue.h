@@ -1,8 +1,8 @@
 #pragma once
 // Work for the engine thread, from any thread, for the services below the runtime (MIDI input, the
 // clip library's completions, library sources): postToEngine appends a task to the engine loop's
-// queue, which runs it on the engine thread at the start of a tick and never on the caller's
-// thread. The loop provides its queue here (provideEngineQueue) as soon as the program holds it;
+// queue, which runs it on the engine thread at the start of a tick, or at a hand-over between the
+// tick's passes when another thread queued it, and never on the caller's thread. The loop provides its queue here (provideEngineQueue) as soon as the program holds it;
 // tasks posted before then wait here and are handed over then.
 //
 // While the engine is being stopped, the steps of a tick that draw (the sources, the graph's

@@ -217,6 +217,45 @@ TEST_F(TextureProviderTest, AMissingPictureAsksForAFrameShortlyAfter) {
     EXPECT_TRUE(TextureProvider::shared().hasEntry(wanted)) << "the picture shows in the frame asked for";
 }
 
+// A live picture asks for the window's next frame while it changes; while it rests (a paused node,
+// a card waiting its turn) the window only looks again now and then, and a new picture is drawn in
+// the frame after the engine shares it.
+TEST_F(TextureProviderTest, ALivePictureAsksForFramesWhileItChangesAndLooksNowAndThenWhileItRests) {
+    const auto id = shared([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    window->draw = [&] { TextureDisplayView{id}.draw(144, 81); };
+    const auto serial = [&] {
+        VLRSharedFrame frame{};
+        auto surface = engine().getSharedTextureSurface(id);
+        if (!surface || !surface->beginRead(frame)) return int64_t(-1);
+        surface->endRead(frame);
+        return frame.frameSerial;
+    };
+    // Paused, the node draws no new picture: after the frame that drew the last one, the window
+    // waits the resting interval.
+    await([&](VeloranEngine& e) {
+        e.setConnectableFlag(id, false);
+        return true;
+    });
+    pumpFor(0.2);
+    window->makeCurrent();
+    const int64_t resting = serial();
+    for (int i = 0; i < 10 && window->needsFrame(ui::UiClock::now()); ++i) window->frame();
+    ASSERT_EQ(serial(), resting) << "a paused node drew";
+    EXPECT_GE(window->nextFrameDue(), ui::UiClock::now() + TextureProvider::RestingRetrySeconds / 2)
+        << "the window draws frame after frame for a picture at rest";
+    EXPECT_LE(window->nextFrameDue(), ui::UiClock::now() + TextureProvider::RestingRetrySeconds);
+
+    // Moving again: the frame that meets a new picture asks for the next one at once.
+    await([&](VeloranEngine& e) {
+        e.setConnectableFlag(id, true);
+        return true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return serial() > resting; }, 20));
+    window->makeCurrent();
+    window->frame();
+    EXPECT_LE(window->nextFrameDue(), ui::UiClock::now()) << "a new picture waits for the resting interval";
+}
+
 // What a window's frame shows is what the engine draws: a picture no window shows stands still
 // (its node's pass is skipped) and is drawn afresh once a frame shows it again.
 TEST_F(TextureProviderTest, TheEngineDrawsOnlyThePicturesTheWindowsShow) {
