@@ -6,14 +6,17 @@
 // goals are set:
 //   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_audience
 //
-//   BM_OutputWithCards/nodes:N/cards:C  ten seconds of the running engine (after three to settle;
-//                         longer until it has ticked five times).
-//                         C = 0: the cards panned away (only the output window looks); 1: every
-//                         card on screen. Counters: output_fps (new pictures a second of the
-//                         output window's node), card_gap_max_s and card_gap_p50_s (the longest
-//                         time a card waited for a new picture: the worst card, and the median
-//                         card), cards_stale (cards that got no new picture in the measured time),
-//                         hz (engine ticks a second).
+//   BM_OutputWithCards/nodes:N  the running engine with the cards panned away (only the output
+//                         window looks) and with every card on screen, in turn three times (each
+//                         measured for four seconds, two after the switch), so that the machine's
+//                         load weighs on both alike. Counters: fps_away and fps_cards (medians of
+//                         new pictures a second of the output window's node), kept (the median of
+//                         each round's cards / away).
+//   BM_CardRefresh/nodes:N  every card on screen for twenty seconds (after three to settle; longer
+//                         until the engine has ticked five times). Counters: card_gap_max_s and
+//                         card_gap_p50_s (the longest time a card waited for a new picture: the
+//                         worst card, and the median card), cards_stale (cards that got no new
+//                         picture meanwhile), output_fps.
 //   BM_TilesUnderLoad/nodes:N  the same engine with every card on screen; the browser asks for
 //                         twelve live previews one after another as the sidebar does (each a queued
 //                         call that waits for the engine), and the time until every one has drawn
@@ -67,7 +70,12 @@ constexpr size_t OutputNode = 3;
 // A card of the zoomed-out canvas (the card's picture at a fifth of its size), in pixels.
 constexpr int CardWidth = 52, CardHeight = 29;
 constexpr auto Settle = std::chrono::seconds(3);
-constexpr auto Measured = std::chrono::seconds(10);
+// The output's rate: cards away and on screen in turn, this many times, each measured for a segment
+// once the engine has had a while to follow the switch.
+constexpr int Rounds = 3;
+constexpr auto Switched = std::chrono::seconds(2), Segment = std::chrono::seconds(4);
+// Each card's longest wait for a new picture, watched this long with every card on screen.
+constexpr auto RefreshWindow = std::chrono::seconds(20);
 
 bool engineReady() {
     static const bool ready = vlr_initialize();
@@ -155,79 +163,122 @@ std::vector<std::shared_ptr<Connectable>> nodesOf(const std::vector<std::string>
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Runs the engine thread for the settling and measured times (longer while it has ticked fewer
-// than five times, for ticks of seconds, two minutes at most); the samples of the measured part.
-std::vector<Samples::Sample> runEngine(const std::vector<std::shared_ptr<Connectable>>& nodes) {
-    vlr_start_engine_thread();
-    std::this_thread::sleep_for(Settle);
+// Samples the running engine for at least the time and until it has ticked `ticks` times (ticks
+// of seconds), two minutes at most.
+std::vector<Samples::Sample> measure(const std::vector<std::shared_ptr<Connectable>>& nodes, Clock::duration time,
+                                     size_t ticks = 3) {
     Samples samples(nodes);
     samples.start();
     const auto started = Clock::now();
-    std::this_thread::sleep_for(Measured);
-    while (samples.taken().size() < 5 && Clock::now() - started < std::chrono::minutes(2))
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(time);
+    while (samples.taken().size() < ticks && Clock::now() - started < std::chrono::minutes(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     samples.stop();
-    vlr_stop_engine_thread();
-    EngineLoop::getInstance()->makeContextCurrent();
     return samples.taken();
 }
 
+void startEngine() { vlr_start_engine_thread(); }
+
+void stopEngine() {
+    vlr_stop_engine_thread();
+    EngineLoop::getInstance()->makeContextCurrent();
+}
+
+// New pictures a second of the node (by its place among the sampled nodes); 0 for too few samples.
+double picturesPerSecond(const std::vector<Samples::Sample>& samples, size_t node) {
+    if (samples.size() < 2) return 0;
+    int frames = 0;
+    for (size_t i = 1; i < samples.size(); ++i)
+        if (samples[i].counters[node] != samples[i - 1].counters[node]) ++frames;
+    return frames / seconds(samples.back().at - samples.front().at);
+}
+
 struct Figures {
-    double outputFps = 0, gapMax = 0, gapMedian = 0, stale = 0, hz = 0;
+    double away = 0, cards = 0, kept = 0;
 };
-std::map<std::pair<int, int>, Figures> figures;
+std::map<int, Figures> figures;
 
 void BM_OutputWithCards(benchmark::State& state) {
     if (!engineReady()) return state.SkipWithError("no OpenGL context: run under xvfb-run -a");
     const int count = int(state.range(0));
-    const bool cards = state.range(1) != 0;
     const auto ids = buildWorkspace(count);
     if (ids.size() != size_t(count)) return state.SkipWithError("the workspace could not be built");
     const auto nodes = nodesOf(ids);
-    show(ids, cards);
     Figures f;
     for (auto _ : state) {
-        const auto samples = runEngine(nodes);
-        if (samples.size() < 2) return state.SkipWithError("the engine thread did not tick");
-        const double span = seconds(samples.back().at - samples.front().at);
-        // Ticks that drew the output's node.
-        int outputFrames = 0;
-        for (size_t i = 1; i < samples.size(); ++i)
-            if (samples[i].counters[OutputNode] != samples[i - 1].counters[OutputNode]) ++outputFrames;
-        f.outputFps = outputFrames / span;
-        f.hz = double(samples.size() - 1) / span;
-        // Each card's longest wait for a new picture, the window's edges counted.
-        std::vector<double> gaps;
-        int stale = 0;
-        if (cards)
-            for (size_t n = 0; n < nodes.size(); ++n) {
-                Clock::time_point last = samples.front().at;
-                double longest = 0;
-                bool drawn = false;
-                for (size_t i = 1; i < samples.size(); ++i) {
-                    if (samples[i].counters[n] == samples[i - 1].counters[n]) continue;
-                    longest = std::max(longest, seconds(samples[i].at - last));
-                    last = samples[i].at;
-                    drawn = true;
-                }
-                longest = std::max(longest, seconds(samples.back().at - last));
-                gaps.push_back(longest);
-                if (!drawn) ++stale;
+        show(ids, false);
+        startEngine();
+        std::this_thread::sleep_for(Settle);
+        // Cards away and on screen in turn, so that the machine's load weighs on both alike.
+        std::vector<double> away, cards, kept;
+        for (int round = 0; round < Rounds; ++round) {
+            for (const bool on : {false, true}) {
+                show(ids, on);
+                std::this_thread::sleep_for(Switched);
+                const double fps = picturesPerSecond(measure(nodes, Segment), OutputNode);
+                (on ? cards : away).push_back(fps);
             }
-        f.gapMax = quantile(gaps, 1.0);
-        f.gapMedian = quantile(gaps, 0.5);
-        f.stale = stale;
-        state.SetIterationTime(span / std::max(1, outputFrames));
+            kept.push_back(away.back() > 0 ? cards.back() / away.back() : 0);
+        }
+        stopEngine();
+        f = {quantile(away, 0.5), quantile(cards, 0.5), quantile(kept, 0.5)};
+        state.SetIterationTime(1.0 / std::max(f.cards, 0.01));
     }
     hide(ids);
     vlr_clear_graph();
     EngineLoop::getInstance()->tick();
-    figures[{count, cards ? 1 : 0}] = f;
-    state.counters["output_fps"] = f.outputFps;
-    state.counters["card_gap_max_s"] = f.gapMax;
-    state.counters["card_gap_p50_s"] = f.gapMedian;
-    state.counters["cards_stale"] = f.stale;
-    state.counters["hz"] = f.hz;
+    figures[count] = f;
+    state.counters["fps_away"] = f.away;
+    state.counters["fps_cards"] = f.cards;
+    state.counters["kept"] = f.kept;
+}
+
+struct Refresh {
+    double gapMax = 0, gapMedian = 0, stale = 0, outputFps = 0;
+};
+std::map<int, Refresh> refreshes;
+
+void BM_CardRefresh(benchmark::State& state) {
+    if (!engineReady()) return state.SkipWithError("no OpenGL context: run under xvfb-run -a");
+    const int count = int(state.range(0));
+    const auto ids = buildWorkspace(count);
+    if (ids.size() != size_t(count)) return state.SkipWithError("the workspace could not be built");
+    const auto nodes = nodesOf(ids);
+    show(ids, true);
+    Refresh r;
+    for (auto _ : state) {
+        startEngine();
+        std::this_thread::sleep_for(Settle);
+        const auto samples = measure(nodes, RefreshWindow, 5);
+        stopEngine();
+        if (samples.size() < 2) return state.SkipWithError("the engine thread did not tick");
+        // Each card's longest wait for a new picture, the window's edges counted.
+        std::vector<double> gaps;
+        int stale = 0;
+        for (size_t n = 0; n < nodes.size(); ++n) {
+            Clock::time_point last = samples.front().at;
+            double longest = 0;
+            bool drawn = false;
+            for (size_t i = 1; i < samples.size(); ++i) {
+                if (samples[i].counters[n] == samples[i - 1].counters[n]) continue;
+                longest = std::max(longest, seconds(samples[i].at - last));
+                last = samples[i].at;
+                drawn = true;
+            }
+            gaps.push_back(std::max(longest, seconds(samples.back().at - last)));
+            if (!drawn) ++stale;
+        }
+        r = {quantile(gaps, 1.0), quantile(gaps, 0.5), double(stale), picturesPerSecond(samples, OutputNode)};
+        state.SetIterationTime(r.gapMax);
+    }
+    hide(ids);
+    vlr_clear_graph();
+    EngineLoop::getInstance()->tick();
+    refreshes[count] = r;
+    state.counters["card_gap_max_s"] = r.gapMax;
+    state.counters["card_gap_p50_s"] = r.gapMedian;
+    state.counters["cards_stale"] = r.stale;
+    state.counters["output_fps"] = r.outputFps;
 }
 
 std::map<int, double> tiles;
@@ -318,27 +369,24 @@ void BM_RecordingWithCards(benchmark::State& state) {
 
 void printTable() {
     if (!figures.empty()) {
-        std::printf("\n| nodes | output fps, cards away | cards on screen | kept | card's longest wait, worst / median (s) | "
-                    "cards without a new picture in 10 s |\n|---|---|---|---|---|---|\n");
-        for (const auto& [key, on] : figures) {
-            if (key.second != 1) continue;
-            auto away = figures.find({key.first, 0});
-            const double alone = away == figures.end() ? 0 : away->second.outputFps;
-            std::printf("| %d | %.1f | %.1f | %.0f%% | %.2f / %.2f | %.0f |\n", key.first, alone, on.outputFps,
-                        alone > 0 ? 100 * on.outputFps / alone : 0, on.gapMax, on.gapMedian, on.stale);
-        }
+        std::printf("\n| nodes | output fps, cards away | cards on screen | kept (median of pairs) |\n|---|---|---|---|\n");
+        for (const auto& [nodes, f] : figures)
+            std::printf("| %d | %.2f | %.2f | %.0f%% |\n", nodes, f.away, f.cards, 100 * f.kept);
+    }
+    if (!refreshes.empty()) {
+        std::printf("\n| nodes | card's longest wait, worst / median (s) | cards without a new picture in %d s | output fps |\n"
+                    "|---|---|---|---|\n",
+                    int(std::chrono::duration_cast<std::chrono::seconds>(RefreshWindow).count()));
+        for (const auto& [nodes, r] : refreshes)
+            std::printf("| %d | %.2f / %.2f | %.0f | %.2f |\n", nodes, r.gapMax, r.gapMedian, r.stale, r.outputFps);
     }
     for (const auto& [nodes, seconds] : tiles) std::printf("\nbrowser tiles under %d nodes: %.2f s\n", nodes, seconds);
     for (const auto& [key, fps] : movies)
-        std::printf("recording, %d nodes, cards %s: %.1f frames a second\n", key.first, key.second ? "on screen" : "away", fps);
+        std::printf("recording, %d nodes, cards %s: %.2f frames a second\n", key.first, key.second ? "on screen" : "away", fps);
 }
 
-BENCHMARK(BM_OutputWithCards)
-    ->ArgNames({"nodes", "cards"})
-    ->ArgsProduct({{10, 50, 200}, {0, 1}})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutputWithCards)->ArgName("nodes")->Arg(10)->Arg(50)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardRefresh)->ArgName("nodes")->Arg(10)->Arg(50)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_TilesUnderLoad)->ArgName("nodes")->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_RecordingWithCards)
     ->ArgNames({"nodes", "cards"})

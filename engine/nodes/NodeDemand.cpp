@@ -150,6 +150,8 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
     plannedReaders_.clear();
     turns_.clear();
     through_.clear();
+    shrinkable_.clear();
+    plannedAll_.clear();
     turnSpent_ = 0;
     turnsDrawn_ = turnsWaiting_ = 0;
     budget_.begin();
@@ -218,12 +220,12 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
         // a reduced copy of its picture in place of its frame (a node drawn in turn keeps its
         // frame: what reads it may draw in a later tick).
         auto look = looks_.find(node->id());
-        if (it->second != 1 || look == looks_.end() || readFull.count(node.get()) ||
-            !demand.everyTick.count(node.get()) || !lendsFrame(*node))
-            continue;
+        if (it->second != 1 || look == looks_.end() || readFull.count(node.get()) || !lendsFrame(*node)) continue;
         const int kept = reduction(outputWidth, outputHeight, look->second.width, look->second.height);
-        if (kept > 1) kept_.emplace(node.get(), Reduced{node, kept});
+        if (kept <= 1) continue;
+        (demand.everyTick.count(node.get()) ? kept_ : shrinkable_).emplace(node.get(), Reduced{node, kept});
     }
+    plannedAll_ = needed;
 
     std::unordered_set<const Connectable*> drawn = demand.everyTick;
     chooseTurns(nodes, demand, divisors, outputWidth, outputHeight, drawn);
@@ -442,6 +444,26 @@ void NodeDemand::notePass(const Connectable& node, double seconds) {
 double NodeDemand::turnSecondsLeft() const { return std::max(0.0, budget_.credit() - turnSpent_); }
 
 void NodeDemand::endTick(double workSeconds) { budget_.end(workSeconds, turnSpent_); }
+
+std::vector<std::pair<std::shared_ptr<Connectable>, int>> NodeDemand::framesToShrink() const {
+    std::vector<std::pair<std::shared_ptr<Connectable>, int>> shrink;
+    const auto tickOf = [&](const Connectable* node) {
+        auto it = drawn_.find(node);
+        return it == drawn_.end() || it->second.node.expired() ? uint64_t(0) : it->second.tick;
+    };
+    for (const auto& [pointer, entry] : shrinkable_) {
+        auto node = entry.node.lock();
+        const uint64_t drawnAt = node ? tickOf(pointer) : 0;
+        if (!drawnAt) continue;
+        bool read = true;
+        for (const auto& [slot, cables] : node->outputs)
+            for (const auto& cable : cables)
+                if (cable && cable->end && plannedAll_.count(cable->end.get()) && tickOf(cable->end.get()) < drawnAt)
+                    read = false;
+        if (read) shrink.emplace_back(std::move(node), entry.divisor);
+    }
+    return shrink;
+}
 
 bool NodeDemand::refreshesInTurn() const {
     const int64_t last = lastLeftOut_.load(std::memory_order_relaxed);

@@ -47,9 +47,12 @@
 // their own last turn (so a chain refreshes from the top down, a wave of turns), as every node reads
 // an input it does not draw; an input that cannot serve (never drawn, drawn smaller than planned, or
 // keeping only a reduced copy) is drawn in the same tick first, and the walk goes through the
-// nodes not drawn to reach those below them that are. A node drawn in turn keeps its frame whole
-// (it lends none: its readers may draw in a later tick). Kinds that carry state are drawn every
-// tick, as before, whatever their looks.
+// nodes not drawn to reach those below them that are. A node drawn whole in turn lends no frame
+// (its readers may draw in a later tick): it keeps its full-size frame until every reader needed
+// has drawn from that picture, and then, seen only small and read only on slot-0 cables as a
+// lender is, only the copy its cards show (framesToShrink), so a long chain in turn holds full-size
+// frames only where the wave of turns stands. Kinds that carry state are drawn every tick, as
+// before, whatever their looks.
 //
 // The turn budget (TurnBudget): a share of the engine's own work in a tick besides the turns, or
 // half of the time the frame period leaves idle when that is more, so that the audience's pictures
@@ -167,6 +170,9 @@ public:
     void endTick(double workSeconds);
     // True while pictures are refreshed in turn: a plan of the last second left some out.
     bool refreshesInTurn() const;
+    // After the tick's passes: the nodes drawn whole in turn whose every needed reader has drawn
+    // from their picture since, each with the power of two its cards' copy is scaled down by.
+    std::vector<std::pair<std::shared_ptr<Connectable>, int>> framesToShrink() const;
     // Of the last plan: the nodes drawn in turn, and those left for later ticks.
     size_t turnsDrawn() const { return turnsDrawn_; }
     size_t turnsWaiting() const { return turnsWaiting_; }
@@ -235,6 +241,10 @@ private:
     };
     std::unordered_map<const Connectable*, Drawn> drawn_;
     std::unordered_map<const Connectable*, std::weak_ptr<Connectable>> turns_, through_;
+    // The nodes in turn drawn whole that may keep only their cards' copy once read (the copy's
+    // divisor), and every node the plan needs.
+    std::unordered_map<const Connectable*, Reduced> shrinkable_;
+    std::unordered_set<const Connectable*> plannedAll_;
     uint64_t tick_ = 0;
     TurnBudget budget_;
     double turnSpent_ = 0;  // what this tick's turns took so far

@@ -340,6 +340,9 @@ void EngineLoop::tick() {
     // A frame left undrawn by a stop is neither shared nor recorded.
     if (engineStopping()) return;
     SharedTextureRegistry::getInstance()->publishAll();
+    // Nodes drawn whole in turn that every reader has drawn from keep only their cards' copies.
+    for (const auto& [node, divisor] : NodeDemand::getInstance()->framesToShrink())
+        if (auto shader = std::dynamic_pointer_cast<Shader>(node)) shader->keepOnlyReducedCopy(divisor);
     Recordings::getInstance()->feed();
 
     GlobalTimeParameters::getInstance()->advance();

@@ -405,6 +405,17 @@ void Shader::keepReducedCopy(int divisor) {
     glBlitFramebuffer(0, 0, fullWidth, fullHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
 }
 
+void Shader::keepOnlyReducedCopy(int divisor) {
+    if (divisor <= 1 || ownOutput || outputReduced || !drawableFrame(output)) return;
+    ownOutput = std::make_shared<ofFbo>();
+    keepReducedCopy(divisor);
+    if (ownOutput->isAllocated()) {
+        output = std::move(ownOutput);
+        outputReduced = true;
+    }
+    ownOutput.reset();
+}
+
 void Shader::returnLoan() {
     if (!ownOutput) return;
     output = std::move(ownOutput);

@@ -156,6 +156,14 @@ private:
     // node's own frame again, which holds the reduced copy.
     void returnLoan();
 
+public:
+    // A node drawn whole in turn whose readers have all drawn from its picture since: keeps only a
+    // copy of the picture scaled down by the divisor (as keepReducedCopy makes it) in place of its
+    // full-size frame, until its next pass. Nothing while it holds no full-size picture.
+    void keepOnlyReducedCopy(int divisor);
+
+private:
+
     bool outputReduced = false;  // the output was last sized below the output size
     std::shared_ptr<ofFbo> ownOutput;  // the node's own frame while `output` is a lent one
     lifecycle::Tracker tracker{"Shader"};

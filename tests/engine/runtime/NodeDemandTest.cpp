@@ -761,6 +761,49 @@ TEST_F(ReducedFrameTest, ANodeDrawnWholeButSeenOnlySmallKeepsOnlyAReducedCopy) {
 // A pause stops the passes of the node and of everything below it. A picture one of them drew
 // reduced is drawn once more, at full size, in the tick that finds it paused: shown whole later
 // (an output window), it is the full picture of the moment of pausing, and no pass runs after.
+// A chain of kinds drawn only at full size, on small cards in turn below a node in an output
+// window: each node draws whole in its turn and keeps its full-size frame only until the node
+// below has drawn from it, then only its cards' copy, so the chain holds full-size frames only
+// where the wave of turns stands; and the cards show the very pixels they show with every card
+// drawn every tick.
+TEST_F(ReducedFrameTest, AChainInTurnHoldsFullSizeFramesOnlyWhereItsTurnsStand) {
+    constexpr int Blurs = 6, Ticks = 3 * Blurs;
+    std::vector<std::string> blurs;
+    const auto run = [&](bool turns) {
+        build();  // source -> pattern -> hsb
+        blurs.clear();
+        std::string above = hsb;
+        for (int i = 0; i < Blurs; ++i) {
+            blurs.push_back(addShaderOfType(ShaderTypeDoubleBlur));
+            EXPECT_TRUE(connect(above, blurs.back()));
+            above = blurs.back();
+        }
+        std::vector<NodeDemand::Look> looks{{"preview:" + hsb, 0, 0}};
+        for (const auto& id : blurs) {
+            looks.push_back({id, Card, Card * 9 / 16 + 1, false, turns ? NodeDemand::Need::inTurn : NodeDemand::Need::audience});
+            vlr_register_shared_texture(id.c_str());
+        }
+        NodeDemand::getInstance()->setFixedTurns(1);
+        tick(looks, Ticks);
+        std::vector<std::vector<uint8_t>> shown;
+        for (const auto& id : blurs) {
+            shown.push_back(readShared(id));
+            vlr_unregister_shared_texture(id.c_str());
+        }
+        return shown;
+    };
+    const auto everyTick = run(false);
+    const auto inTurn = run(true);
+    int whole = 0;
+    for (const auto& id : blurs) whole += sizeOf(id) == std::make_pair(OutputWidth, OutputHeight) ? 1 : 0;
+    EXPECT_LE(whole, 2) << "full-size frames behind the turns";
+    for (int i = 0; i < Blurs; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(everyTick[i].empty());
+        EXPECT_TRUE(inTurn[i] == everyTick[i]) << "the card shows another picture";
+    }
+}
+
 TEST_F(ReducedFrameTest, ANodeStoppedByAPauseWhileDrawnReducedIsDrawnWholeOnceAndNoMore) {
     std::string generator;
     const auto buildWithGenerator = [&] {
