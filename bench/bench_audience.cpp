@@ -112,47 +112,56 @@ void show(const std::vector<std::string>& ids, bool cards) {
     NodeDemand::getInstance()->setLooks(looks);
 }
 
-void hide(const std::vector<std::string>& ids) {
+// The front end looks no more, and the graph goes.
+void finish(const std::vector<std::string>& ids) {
     NodeDemand::getInstance()->clearLooks();
     for (const auto& id : ids) vlr_unregister_shared_texture(id.c_str());
+    vlr_clear_graph();
+    EngineLoop::getInstance()->tick();
 }
 
 // Samples every node's frame counter at the start of each tick, on the engine thread: a task that
-// posts itself again runs once a tick.
+// posts itself again runs once a tick (its state outlives the sampler, for the task still queued).
 class Samples {
 public:
-    explicit Samples(std::vector<std::shared_ptr<Connectable>> nodes) : nodes_(std::move(nodes)) {}
-    void start() {
-        running_ = true;
-        post();
+    explicit Samples(std::vector<std::shared_ptr<Connectable>> nodes) : state_(std::make_shared<State>()) {
+        state_->nodes = std::move(nodes);
     }
-    void stop() { running_ = false; }
+    ~Samples() { stop(); }
+    void start() {
+        state_->running = true;
+        post(state_);
+    }
+    void stop() { state_->running = false; }
     struct Sample {
         Clock::time_point at;
         std::vector<uint64_t> counters;
     };
     std::vector<Sample> taken() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return samples_;
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->samples;
     }
 
 private:
-    void post() {
-        EngineLoop::getInstance()->post([this] {
-            if (!running_) return;
+    struct State {
+        std::vector<std::shared_ptr<Connectable>> nodes;
+        std::atomic<bool> running{false};
+        std::mutex mutex;
+        std::vector<Sample> samples;
+    };
+    static void post(std::shared_ptr<State> state) {
+        EngineLoop::getInstance()->post([state] {
+            if (!state->running) return;
             Sample sample{Clock::now(), {}};
-            for (const auto& node : nodes_) sample.counters.push_back(node->frameCounter);
+            for (const auto& node : state->nodes) sample.counters.push_back(node->frameCounter);
             {
-                std::lock_guard<std::mutex> lock(mutex_);
-                samples_.push_back(std::move(sample));
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->samples.push_back(std::move(sample));
             }
-            post();
+            post(state);
         });
     }
-    std::vector<std::shared_ptr<Connectable>> nodes_;
-    std::atomic<bool> running_{false};
-    std::mutex mutex_;
-    std::vector<Sample> samples_;
+    std::shared_ptr<State> state_;
 };
 
 std::vector<std::shared_ptr<Connectable>> nodesOf(const std::vector<std::string>& ids) {
@@ -224,9 +233,7 @@ void BM_OutputWithCards(benchmark::State& state) {
         f = {quantile(away, 0.5), quantile(cards, 0.5), quantile(kept, 0.5)};
         state.SetIterationTime(1.0 / std::max(f.cards, 0.01));
     }
-    hide(ids);
-    vlr_clear_graph();
-    EngineLoop::getInstance()->tick();
+    finish(ids);
     figures[count] = f;
     state.counters["fps_away"] = f.away;
     state.counters["fps_cards"] = f.cards;
@@ -271,9 +278,7 @@ void BM_CardRefresh(benchmark::State& state) {
         r = {quantile(gaps, 1.0), quantile(gaps, 0.5), double(stale), picturesPerSecond(samples, OutputNode)};
         state.SetIterationTime(r.gapMax);
     }
-    hide(ids);
-    vlr_clear_graph();
-    EngineLoop::getInstance()->tick();
+    finish(ids);
     refreshes[count] = r;
     state.counters["card_gap_max_s"] = r.gapMax;
     state.counters["card_gap_p50_s"] = r.gapMedian;
@@ -319,9 +324,7 @@ void BM_TilesUnderLoad(benchmark::State& state) {
         loop->makeContextCurrent();
         state.SetIterationTime(arrived);
     }
-    hide(ids);
-    vlr_clear_graph();
-    loop->tick();
+    finish(ids);
     tiles[count] = arrived;
     state.counters["tiles_s"] = arrived;
 }
@@ -360,9 +363,7 @@ void BM_RecordingWithCards(benchmark::State& state) {
         fps = double(std::max(0L, framesIn(path))) / recorded;
         state.SetIterationTime(recorded);
     }
-    hide(ids);
-    vlr_clear_graph();
-    EngineLoop::getInstance()->tick();
+    finish(ids);
     movies[{count, cards ? 1 : 0}] = fps;
     state.counters["movie_fps"] = fps;
 }
