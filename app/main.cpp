@@ -8,6 +8,8 @@
 // Quit (Ctrl+Q), SIGTERM and SIGINT all end the loop, during the start-up too; the shutdown hook
 // then runs once.
 //
+// SIGPIPE is ignored: a broken connection is an error of the write, not the end of the program.
+//
 // Quitting is bounded: from SIGTERM, SIGINT or the end of the loop, the program has a few seconds
 // to stop the engine and save; when an engine call does not return, it saves the preferences,
 // says so on standard error and exits non-zero instead of waiting for ever (QuitWatchdog).
@@ -158,6 +160,11 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write to a connection whose other end has gone fails with EPIPE instead of ending the
+    // program: the libraries that write to sockets (OpenSSL's alerts on a request given up, JACK's
+    // and D-Bus's clients) do not all guard their writes. Set first, before the program's threads
+    // start; the programs it starts get the default back (Desktop).
+    std::signal(SIGPIPE, SIG_IGN);
     // Pictures, textures and buffers of a quarter megabyte and more get pages of their own, given
     // back when they are freed. Left to itself, malloc raises that bound to the largest block
     // freed so far, and the start-up's many pictures then stay in the heaps as free holes.
@@ -292,7 +299,8 @@ int main(int argc, char** argv) {
         switch (veloran.engineStatus.kind) {
             case EngineStatus::Kind::ready: std::printf("Veloran: engine running\n"); break;
             case EngineStatus::Kind::error:
-                std::fprintf(stderr, "Veloran: %s (see the log above)\n", veloran.engineStatus.message.c_str());
+                std::fprintf(stderr, "Veloran: %s%s%s\n", veloran.engineStatus.message.c_str(),
+                             veloran.engineStatus.reason.empty() ? "" : ": ", veloran.engineStatus.reason.c_str());
                 break;
             default: return;
         }

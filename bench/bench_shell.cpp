@@ -37,7 +37,7 @@ namespace {
 
 // The editor as a user sees it with a node selected, the audio panel open and a toast.
 void showBusyEditor(VeloranApp& app) {
-    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     NodeEditorViewModel& model = *app.viewModel;
     model.showWelcomeScreen.set(false);  // the editor itself, not the welcome screen over it
     model.selectedNodeIds.set({"node"});

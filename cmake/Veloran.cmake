@@ -78,10 +78,20 @@ function(veloran_test name dir)
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
 endfunction()
 
-# Places a "data" link beside the executable so ofToDataPath finds the run-time data.
+# Places a "data" link beside the executable so ofToDataPath finds the run-time data, and a link to
+# the shader trial's helper, which the engine starts from beside its executable. The links of one
+# folder are made by one target that its executables wait for: each executable making them after its
+# own link raced its neighbours in a parallel build ("File exists").
 function(veloran_link_data target)
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E create_symlink ${VELORAN_DATA_DIR} $<TARGET_FILE_DIR:${target}>/data
-    VERBATIM)
-  add_dependencies(${target} veloran_data)
+  string(REPLACE "${CMAKE_BINARY_DIR}" "" short "${CMAKE_CURRENT_BINARY_DIR}")
+  string(MAKE_C_IDENTIFIER "veloran_links${short}" links)
+  if(NOT TARGET ${links})
+    add_custom_target(${links}
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${VELORAN_DATA_DIR} ${CMAKE_CURRENT_BINARY_DIR}/data
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:veloran-shader-trial>
+        ${CMAKE_CURRENT_BINARY_DIR}/veloran-shader-trial
+      VERBATIM)
+    add_dependencies(${links} veloran_data veloran-shader-trial)
+  endif()
+  add_dependencies(${target} ${links})
 endfunction()

@@ -1,6 +1,7 @@
 #include "fuzz/FuzzLoaders.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <random>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -49,6 +51,8 @@
 #include "platform/media/MovieFile.h"
 #include "platform/net/HttpsClient.h"
 #include "platform/ui/Defaults.h"
+#include "tests/support/https/RawReplyServer.h"
+#include "tests/support/https/TestAuthority.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -694,6 +698,104 @@ void redirectSeeds(const fs::path& folder) {
         writeText(folder / ("location-" + std::to_string(i)), std::string(1, seeds[i].first) + seeds[i].second);
 }
 
+// ---------------------------------------------------------------------------------------------
+// A raw HTTPS reply as a server writes it on the connection (status line, headers, framing, body),
+// read by the HTTPS client: the first byte picks the request (the body kept or streamed, its bound,
+// the head accepted or not), the rest is what a local TLS server (the tests' raw reply server, its
+// authority trusted) writes once it has read the request, before it closes. A redirect status is
+// written as 300: a redirect would lead the client to whatever host the bytes name (the
+// redirect_urls target reads Location values). What comes back stays within the request's bound
+// and says why when it is no reply.
+
+struct ReplyServer {
+    std::mutex mutex;
+    std::string reply;
+    testnet::RawReplyServer server{[this](const std::string&, const testnet::RawReplyServer::Send& send) {
+        std::string bytes;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            bytes = reply;
+        }
+        send(bytes);
+    }};
+    const net::HttpsUrl url{"127.0.0.1", server.port(), "/api/media"};
+};
+
+ReplyServer& replyServer() {
+    static ReplyServer* server = [] {
+        testnet::trustTestAuthority();
+        // An input that stalls the client ends within seconds, not the fuzzer's time-out.
+        net::setTimeoutLimit(std::chrono::milliseconds(1000));
+        return new ReplyServer;
+    }();
+    return *server;
+}
+
+// "HTTP/1.x 30?" of a redirect status, anywhere (a 100 Continue is followed by another status
+// line), becomes "HTTP/1.x 300".
+void withoutRedirects(std::string& reply) {
+    for (size_t at = reply.find("HTTP/1."); at != std::string::npos; at = reply.find("HTTP/1.", at + 1)) {
+        if (at + 11 >= reply.size() || (reply[at + 7] != '0' && reply[at + 7] != '1') || reply[at + 8] != ' ' ||
+            reply[at + 9] != '3' || reply[at + 10] != '0')
+            continue;
+        if (std::string_view("12378").find(reply[at + 11]) != std::string_view::npos) reply[at + 11] = '0';
+    }
+}
+
+void loadHttpsReply(const uint8_t* data, size_t size) {
+    if (size == 0) return;
+    std::string reply = restOf(data, size);
+    withoutRedirects(reply);
+    ReplyServer& server = replyServer();
+    {
+        std::lock_guard<std::mutex> lock(server.mutex);
+        server.reply = std::move(reply);
+    }
+    const uint8_t choice = data[0];
+    net::Request request;
+    request.userAgent = "veloran-fuzz/1.0";
+    request.limits.maxBodyBytes = choice & 1 ? 1024 : 64u << 10;
+    uint64_t streamed = 0;
+    if (choice & 2)
+        request.onData = [&streamed](const char*, size_t length) {
+            streamed += length;
+            return true;
+        };
+    if (choice & 4) request.onHead = [](const net::Response& head) { return head.status < 400; };
+    const uint64_t bound = request.limits.maxBodyBytes;
+    const net::Response response = net::send(server.url, std::move(request));
+    if (response.body.size() + streamed > bound) {
+        std::fprintf(stderr, "fuzz: %zu bytes of body past the bound of %llu\n", response.body.size() + size_t(streamed),
+                     static_cast<unsigned long long>(bound));
+        std::abort();
+    }
+    if (!response.received && (response.errorCode == 0 || response.error.empty())) {
+        std::fprintf(stderr, "fuzz: no reply and no reason\n");
+        std::abort();
+    }
+}
+
+void httpsReplySeeds(const fs::path& folder) {
+    const std::string index = libraryIndexSeed();
+    const std::string length = "Content-Length: " + std::to_string(index.size()) + "\r\n";
+    const std::pair<const char*, std::string> seeds[] = {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + length + "\r\n" + index},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n" + index.substr(0, 16) +
+                        "\r\n5;ext=1\r\n" + index.substr(16, 5) + "\r\n0\r\n\r\n"},
+        {"until-close", "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + index},
+        {"range", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10-19/100\r\nContent-Length: 10\r\n\r\n0123456789"},
+        {"continue", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}"},
+        {"not-found", "HTTP/1.1 404 Not Found\r\nContent-Length: 21\r\n\r\n{\"error\":\"not found\"}"},
+        {"announced", "HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\nsmall"},
+        {"moved", "HTTP/1.1 301 Moved Permanently\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n"},
+        {"no-content", "HTTP/1.1 204 No Content\r\nX-A: 1\r\nX-A: 2\r\nx-b:\t spaced \r\n\r\n"},
+        {"gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 4\r\n\r\n\x1f\x8b\x08\x08"},
+        {"bare-lf", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok"},
+    };
+    char choice = 0;
+    for (const auto& [name, bytes] : seeds) writeText(folder / name, std::string(1, choice++) + bytes);
+}
+
 constexpr FuzzLoader Loaders[] = {
     {"config_document", true, &loadConfigDocument, &configSeeds},
     {"workspace", true, &loadWorkspace, &workspaceSeeds},
@@ -708,6 +810,7 @@ constexpr FuzzLoader Loaders[] = {
     {"pictures", false, &loadPicture, &pictureSeeds},
     {"movies", false, &loadMovie, &movieSeeds},
     {"redirect_urls", false, &loadRedirect, &redirectSeeds},
+    {"https_replies", false, &loadHttpsReply, &httpsReplySeeds},
 };
 
 // Swallows what the engine writes to the standard streams: at thousands of inputs a second its

@@ -11,9 +11,10 @@
 # left out of the default run to keep it short; the same tests run in the suite, checking their
 # results. With VELORAN_WITH_ASAN=1 the front end's test programs (tests/app/*, with the program's
 # end-to-end runs) also run under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer,
-# from a third build ($VELORAN_ASAN_BUILD_DIR, default build-asan; scripts/asan-env.sh holds the settings and
-# the suppressions of reports that lie wholly inside system libraries): any report fails the run.
-# Warnings in Veloran's own code fail the build.
+# from a third build ($VELORAN_ASAN_BUILD_DIR, default build-asan; scripts/asan-env.sh holds the settings):
+# any report fails the run but the leaks allocated inside the system libraries of
+# scripts/lsan-suppressions.txt, which scripts/lsan-reports.awk sets aside.
+# Warnings in Veloran's own code fail the build (scripts/build-options.sh).
 #
 # The audio tests need a sound server: a private PulseAudio with a null sink as the default output
 # and a remap of its monitor as the default microphone, on an anonymous socket of its own, so that
@@ -22,10 +23,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELORAN_BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
-# Line tables only (-g1) instead of full debug information: about a third less compile time for
-# the same optimised code, and failures still name files and lines.
-"$root/scripts/build.sh" -DVELORAN_TESTS=ON -DVELORAN_WERROR=ON \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+source "$root/scripts/build-options.sh"
+"$root/scripts/build.sh" "${veloran_build_options[@]}"
 export LIBGL_ALWAYS_SOFTWARE=1
 
 pulse_dir=$(mktemp -d)
@@ -67,8 +66,9 @@ if [[ "${VELORAN_WITH_TSAN:-0}" == 1 ]]; then
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
     cmake --build "$tsan_build" -j "$(nproc)" --target tsan_tests
     # Every process (the tests and the programs they start) writes its reports to a file of its own
-    # and runs on; afterwards the reports inside Mesa, FFmpeg or PulseAudio on both sides are set
-    # aside (scripts/tsan-suppressions.txt) and any other ends the run with a failure.
+    # and runs on; afterwards the reports inside Mesa, FFmpeg or PulseAudio on both sides, one of
+    # them a thread of the library's own, are set aside (scripts/tsan-suppressions.txt) and any
+    # other ends the run with a failure.
     reports="$pulse_dir/tsan"
     mkdir -p "$reports"
     tsan_status=0
@@ -89,7 +89,12 @@ if [[ "${VELORAN_WITH_ASAN:-0}" == 1 ]]; then
     asan_build=${VELORAN_ASAN_BUILD_DIR:-$root/build-asan}
     echo "The front end's tests under AddressSanitizer ($asan_build)"
     # -O1 with line tables only, as the ThreadSanitizer build. The test programs list their tests
-    # under the sanitizers as they are built, so the settings apply from the build on.
+    # under the sanitizers as they are built, so the settings apply from the build on. Every
+    # process writes its reports to a file of its own; afterwards the leaks allocated inside the
+    # libraries of scripts/lsan-suppressions.txt are set aside and any other report ends the run
+    # with a failure.
+    export VELORAN_SANITIZER_REPORTS="$pulse_dir/asan"
+    mkdir -p "$VELORAN_SANITIZER_REPORTS"
     source "$root/scripts/asan-env.sh"
     cmake -S "$root" -B "$asan_build" -G Ninja -DVELORAN_SANITIZE=ON -DVELORAN_BENCH=OFF -DVELORAN_WERROR=ON \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
@@ -97,7 +102,17 @@ if [[ "${VELORAN_WITH_ASAN:-0}" == 1 ]]; then
     cmake --build "$asan_build" -j "$(nproc)" --target test_app_client test_app_design test_app_shell \
         test_app_canvas test_app_inspector test_app_browsers test_app_stage test_app_audiopanel veloran \
         veloran_engine_hang
-    (cd "$asan_build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" -L '^test_app_')
+    asan_status=0
+    (cd "$asan_build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" -L '^test_app_') ||
+        asan_status=$?
+    shopt -s nullglob
+    found=("$VELORAN_SANITIZER_REPORTS"/report.*)
+    shopt -u nullglob
+    if ((${#found[@]})); then
+        awk -f "$root/scripts/lsan-reports.awk" "$root/scripts/lsan-suppressions.txt" "${found[@]}" || asan_status=1
+    fi
+    unset VELORAN_SANITIZER_REPORTS
+    ((asan_status == 0)) || exit "$asan_status"
 fi
 
 # The full suite runs last, so the run closes with CTest's summary.

@@ -7,12 +7,18 @@
 # thread, mutex, deadlock, signal, as TSan names them). A report of the kind is a library's own
 # when every side of it (each access of a race, each acquisition of a lock-order cycle, each stack
 # of a mutex misuse or signal, the start of a leaked thread) happens in such a library: the side's
-# first frame below the sanitizer's own contains one of the kind's texts (a module, a function).
-# Where the report was allocated, or who started its threads, does not count, with one exception:
-# a race on a heap block allocated by a library listed as "race_heap:<text>" is the library's own
-# too when each side is inside the listed libraries or is our code called back by that library (it
-# handed us its own memory, and hands such blocks between its threads in ways the sanitizer does
-# not see).
+# first frame below the sanitizer's own contains one of the kind's texts (a module, a function);
+# and, for a report of two sides or more, when one of its sides at least is the library on its own:
+# a stack without a frame of our code (a frame of the program's own module: a test program, the
+# program), as the library's threads have (its rasterizer, its decoders). The libraries hand their
+# work between their own threads in ways the sanitizer does not see; two of our threads inside a
+# library at once are ours to keep apart (a test drawing without the GL turn while the engine
+# allocates a frame buffer), so a report whose every side came from our code counts, wherever its
+# first frames are. Where the report was allocated, or who started its threads, does not count,
+# with one exception: a race on a heap block allocated by a library listed as "race_heap:<text>" is
+# the library's own too when each side is inside the listed libraries or is our code called back by
+# that library (it handed us its own memory, and hands such blocks between its threads in ways the
+# sanitizer does not see).
 
 function kindOf(title) {
     if (title ~ /^data race|^heap-use-after-free/) return "race"
@@ -29,6 +35,13 @@ function inLibrary(kind, frame,    i) {
     return 0
 }
 
+# A frame of our code: in the program's own module (no shared library's ".so"; the module may be
+# followed by its build id), with a place in the sources (the sanitizer's interceptors, linked into
+# the program, have none).
+function ourFrame(frame) {
+    return frame ~ /\([^ .()\/]+\+0x[0-9a-f]+\)( \(BuildId: [0-9a-f]+\))?$/ && frame !~ / <null> \(/
+}
+
 # One side begins: its first frame of ours or of a library decides where it happened.
 function beginSide() {
     ++sides
@@ -37,14 +50,19 @@ function beginSide() {
     heapSide = 0
     sideInside[sides] = 0
     calledBack[sides] = 0
+    sideOurs[sides] = 0
 }
 
-function endReport(    kind, i, handed) {
+function endReport(    kind, i, handed, alone) {
     kind = kindOf(title)
     handed = kind == "race" && heapOwned && sides > 0
     for (i = 1; handed && i <= sides; ++i)
         if (!sideInside[i] && !calledBack[i]) handed = 0
-    if ((sides > 0 && inside == sides) || handed) {
+    # Some side is the library on its own (a report of one side is judged by where it happened).
+    alone = sides < 2
+    for (i = 1; !alone && i <= sides; ++i)
+        if (!sideOurs[i]) alone = 1
+    if ((sides > 0 && inside == sides && alone) || handed) {
         ++suppressed[kind]
     } else {
         printf "%s", text
@@ -94,6 +112,7 @@ FNR == NR {
     }
     # The sanitizer's interceptors and run-time are linked into the program and have no lines.
     if ($0 ~ / <null> \([^ .()]+\+0x/) next
+    if (inSide && ourFrame($0)) sideOurs[sides] = 1
     if (seeking) {
         seeking = 0
         sideInside[sides] = inLibrary(kindOf(title), $0)

@@ -140,8 +140,8 @@ bool drawTitleBlock(const SharedStrandInfo& strand, const TileLayout& l, const C
     const Font titleFont = Font::system(12, FontWeight::semibold), authorFont = Font::system(10, FontWeight::regular);
     const float titleHeight = l.titleHeight;
     ImGui::SetCursorScreenPos(ImVec2(l.previewMin.x, l.titleTop));
-    const std::string title = browserui::fitted(strand.title, titleFont, l.inner);
-    const std::string author = hasAuthor(strand) ? browserui::fitted("by " + *strand.author, authorFont, l.inner) : "";
+    const std::string title = ds::fittedText(ds::font(titleFont), strand.title, l.inner);
+    const std::string author = hasAuthor(strand) ? ds::fittedText(ds::font(authorFont), "by " + *strand.author, l.inner) : "";
     const auto block = tileButton("community-title-" + strand.slug, strand.title, ui::Vec2{l.inner, l.blockHeight},
                                   [&](ui::Vec2 at) {
         ds::drawText(list, ds::font(titleFont), ImVec2(at.x, at.y), ds::u32(colors.textPrimary), title);

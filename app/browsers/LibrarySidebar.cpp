@@ -156,7 +156,10 @@ std::vector<CategoryGroup<LibraryFileInfo>> LibrarySidebarView::groups(const std
 }
 
 LibrarySidebarView::Content LibrarySidebarView::content(const EditorBrowsers& browsers) {
-    if (browsers.libraryFiles->empty()) return *browsers.libraryLoading ? Content::loading : Content::empty;
+    if (browsers.libraryFiles->empty())
+        return *browsers.libraryLoading      ? Content::loading
+               : !*browsers.libraryConfigured ? Content::notConfigured
+                                              : Content::empty;
     return Content::grid;
 }
 
@@ -234,7 +237,9 @@ void LibrarySidebarView::draw(ui::Rect area, ViewContext& context) {
     if (shown != Content::grid) {
         tiles_.endFrame();
         const Font caption = systemTextFont(SystemTextStyle::caption);
-        const std::string text = shown == Content::loading ? "Loading library..." : "No library items available";
+        const std::string text = shown == Content::loading         ? "Loading library..."
+                                 : shown == Content::notConfigured ? "No clip library is configured"
+                                                                   : "No library items available";
         const ImVec2 size = ds::textSize(ds::font(caption), text);
         float top = rest.y + rest.h / 2 - size.y / 2;
         if (shown == Content::loading) {
@@ -242,6 +247,14 @@ void LibrarySidebarView::draw(ui::Rect area, ViewContext& context) {
             top += 8;
         }
         browserui::label("library-status", ui::Vec2{rest.x + (rest.w - size.x) / 2, top}, text, caption, colors.textSecondary);
+        if (shown == Content::notConfigured) {
+            // How to get one, below.
+            const Font small = systemTextFont(SystemTextStyle::caption2);
+            const std::string how = "Set VELORAN_LIBRARY_URL to its https address";
+            const ImVec2 howSize = ds::textSize(ds::font(small), how);
+            browserui::label("library-status-hint", ui::Vec2{rest.x + (rest.w - howSize.x) / 2, top + size.y + 6}, how,
+                             small, colors.textTertiary);
+        }
         return;
     }
     const bool grouped = selectedCategory == AllCategory;

@@ -57,7 +57,7 @@ public:
     static bool hasActiveDownloads(const std::vector<LibraryFileInfo>& files);
     std::vector<LibraryFileInfo> flatList(const std::vector<LibraryFileInfo>& files) const;
     std::vector<CategoryGroup<LibraryFileInfo>> groups(const std::vector<LibraryFileInfo>& files) const;
-    enum class Content { loading, empty, grid };
+    enum class Content { loading, empty, notConfigured, grid };
     static Content content(const EditorBrowsers& browsers);
 
     void toggleSearch();

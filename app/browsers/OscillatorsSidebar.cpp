@@ -295,7 +295,7 @@ void OscillatorsSidebarView::draw(ui::Rect area, ViewContext& context) {
                               {"waveform.path", 32, colors.textTertiary, "No active Oscillators",
                                systemTextFont(SystemTextStyle::caption), colors.textTertiary,
                                {"Enable an oscillator on any parameter", "to see it here"},
-                               systemTextFont(SystemTextStyle::caption2), colors.textTertiary.withOpacity(0.6)});
+                               systemTextFont(SystemTextStyle::caption2), colors.textSecondary});
         return;
     }
     ImGui::SetCursorScreenPos(ImVec2(area.x, area.y));

@@ -194,7 +194,7 @@ void drawError(float inner, const std::string& error, const Color& red) {
     const ImVec2 gs = ds::textSize(symbol, glyph);
     ds::drawText(ImGui::GetWindowDrawList(), symbol, at, ds::u32(red), glyph);
     const Font font = Font::system(12, FontWeight::regular);
-    const std::string message = browserui::fitted(error, font, inner - gs.x - 6);
+    const std::string message = ds::fittedText(ds::font(font), error, inner - gs.x - 6);
     const ui::Vec2 ms = browserui::label("share-error", ui::Vec2{at.x + gs.x + 6, at.y}, message, font, red);
     ImGui::Dummy(ImVec2(inner, std::max(gs.y, ms.y)));
 }
@@ -219,7 +219,7 @@ bool drawLinkRow(float inner, const std::string& url, const ThemeManager& theme)
     const std::string copy = "Copy Link";
     const float copyWidth = ds::textSize(ds::font(theme.typography().captionFont()), copy).x + 2 * float(theme.spacing().md);
     const Font linkFont = Font::system(11, FontWeight::regular);
-    const std::string shownLink = browserui::fitted(url, linkFont, inner - copyWidth - 8, true);
+    const std::string shownLink = ds::fittedText(ds::font(linkFont), url, inner - copyWidth - 8, ds::TextCut::middle);
     const float rowHeight = float(theme.sizing().buttonHeightSm);
     const ImVec2 ls = ds::textSize(ds::font(linkFont), shownLink);
     browserui::label("share-link", ui::Vec2{row.x, row.y + (rowHeight - ls.y) / 2}, shownLink, linkFont,

@@ -52,7 +52,7 @@ SidebarBrowserView::~SidebarBrowserView() = default;
 void SidebarBrowserView::toggleSearch() {
     searchVisible = !searchVisible;
     if (searchVisible)
-        focusSearch_ = true;
+        focusSearch_.request();
     else
         searchText.clear();
 }
@@ -249,7 +249,7 @@ void SidebarBrowserView::drawToolbar(ui::Rect& area, ViewContext& context, Tab t
     if (searchVisible) {
         if (browserui::searchRow(context.theme, "sidebar-search", ui::Vec2{area.x + 10, area.y}, area.w - 20,
                                  searchText, tab == Tab::shaders ? "Search effects..." : "Search sources...",
-                                 std::exchange(focusSearch_, false)))
+                                 &focusSearch_))
             clearSearch();
         area.y += browserui::searchRowHeight();
         area.h -= browserui::searchRowHeight();

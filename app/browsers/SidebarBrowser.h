@@ -18,6 +18,7 @@
 #include "app/client/EditorBrowsers.h"
 #include "app/client/View.h"
 #include "app/widgets/OnScreen.h"
+#include "platform/ui/FieldFocus.h"
 
 namespace ui {
 class UserDefaults;
@@ -103,7 +104,7 @@ private:
     };
     Cache cache_;
     std::optional<Tab> lastTab_;
-    bool focusSearch_ = false;
+    ui::FieldFocus focusSearch_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
     OnScreen<int64_t, SidebarTileView> tiles_;
     SectionFolds folds_;

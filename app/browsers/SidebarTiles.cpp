@@ -95,6 +95,7 @@ std::string SidebarTileView::dragPayload() const {
 
 SidebarTileView::Picture SidebarTileView::picture(BrowserPreviewManager& manager, bool livePreview) const {
     if (livePreview && hold_.id()) return Picture::live;
+    // A live tile whose preview is on its way shows the kind's still meanwhile.
     if (manager.hasSnapshot(type_, isSource_)) return Picture::still;
     return Picture::symbol;
 }
@@ -132,9 +133,10 @@ void SidebarTileView::draw(const ViewContext& context, ui::Rect rect, const Inpu
     const auto paint = [&](ImVec2 min, ImVec2 max) {
         ImDrawList* list = ImGui::GetWindowDrawList();
         ui::draw::fillRoundedRect(list, min, max, PictureRadius, ds::u32(colors.backgroundTertiary));
-        // Until a picture comes, the tile shows its kind's symbol on its own colour.
+        // The live picture, else the kind's still (the last picture of its preview, until the new
+        // preview's comes), else its symbol on its own colour.
         if (shown == Picture::live && drawLivePicture(list, textures, *hold_.id(), min, max, PictureRadius)) return;
-        if (shown == Picture::still)
+        if (shown != Picture::symbol)
             if (StillTexture* still = manager.snapshot(type_, isSource_); still && drawStillPicture(list, *still, min, max, PictureRadius))
                 return;
         ImFont* font = ds::symbols(ds::pointSize(ds::font(systemTextFont(SystemTextStyle::caption))));

@@ -46,7 +46,7 @@ void StrandsSidebarView::clearSearch() {
 void StrandsSidebarView::beginRename(const StrandInfo& strand) {
     renameText = strand.name;
     renameStrandId = strand.id;
-    focusRename_ = true;
+    focusRename_.request();
 }
 
 void StrandsSidebarView::confirmRename(EditorBrowsers& browsers) {
@@ -175,7 +175,7 @@ void StrandsSidebarView::drawAlerts(ViewContext& context) {
     alert(RenameAlert, renameStrandId.has_value(), "Enter a new name for this strand.", [&] {
         ImGui::TextUnformatted("Name");
         ImGui::SetNextItemWidth(248);
-        if (std::exchange(focusRename_, false)) ImGui::SetKeyboardFocusHere();
+        focusRename_.apply();
         const ImVec2 fieldAt = ImGui::GetCursorScreenPos();
         ImGui::InputText("##rename", &renameText, ImGuiInputTextFlags_AutoSelectAll);
         ui::ControlTable::shared().record("strands-rename-field", ui::Rect{fieldAt.x, fieldAt.y, 248, 20}, renameText, true);

@@ -14,6 +14,7 @@
 #include "app/client/Mirrors.h"
 #include "app/client/View.h"
 #include "app/widgets/OnScreen.h"
+#include "platform/ui/FieldFocus.h"
 
 class EditorBrowsers;
 
@@ -47,7 +48,7 @@ private:
     void drawAlerts(ViewContext& context);
 
     bool appeared_ = false;
-    bool focusRename_ = false;
+    ui::FieldFocus focusRename_;
     OnScreen<std::string, StrandTileView> tiles_;
     std::unique_ptr<CommunityStrandListView> community_;
 };

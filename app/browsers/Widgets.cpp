@@ -114,14 +114,14 @@ int menuButton(const ThemeManager& theme, const std::string& id, ui::Vec2 at, co
 float searchFieldHeight() { return ds::pointSize(ds::font(Font::system(13, FontWeight::regular))) * 1.25f + 6; }
 
 bool searchField(const ThemeManager& theme, const std::string& id, ui::Vec2 at, float width, std::string& text,
-                 const std::string& prompt, bool focus) {
+                 const std::string& prompt, ui::FieldFocus* focus) {
     const ColorTokens& colors = theme.colors();
     ImGui::SetCursorScreenPos(ImVec2(at.x, at.y));
     bool changed = false;
     {
         const ds::TextFieldStyle style(colors, ds::font(Font::system(13, FontWeight::regular)));
         ImGui::SetNextItemWidth(std::max(10.f, width));
-        if (focus) ImGui::SetKeyboardFocusHere();
+        if (focus) focus->apply();
         changed = ImGui::InputTextWithHint(("##" + id).c_str(), prompt.c_str(), &text);
     }
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
@@ -135,29 +135,6 @@ ui::Vec2 label(const std::string& id, ui::Vec2 at, const std::string& text, cons
     ds::drawText(ImGui::GetWindowDrawList(), f, ImVec2(at.x, at.y), ds::u32(ink), text);
     if (!id.empty()) ui::ControlTable::shared().record(id, ui::Rect{at.x, at.y, size.x, size.y}, text, true);
     return ui::Vec2{size.x, size.y};
-}
-
-std::string fitted(const std::string& text, const Font& font, float width, bool middle) {
-    ImFont* f = ds::font(font);
-    if (ds::textSize(f, text).x <= width) return text;
-    const std::string dots = "\xE2\x80\xA6";
-    // Whole UTF-8 characters only.
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < text.size(); ++i)
-        if ((uint8_t(text[i]) & 0xC0) != 0x80) starts.push_back(i);
-    starts.push_back(text.size());
-    const size_t count = starts.size() - 1;
-    for (size_t keep = count; keep-- > 0;) {
-        std::string candidate;
-        if (middle) {
-            const size_t head = (keep + 1) / 2, tail = keep / 2;
-            candidate = text.substr(0, starts[head]) + dots + text.substr(starts[count - tail]);
-        } else {
-            candidate = text.substr(0, starts[keep]) + dots;
-        }
-        if (ds::textSize(f, candidate).x <= width) return candidate;
-    }
-    return dots;
 }
 
 void spinner(ui::Vec2 centre, float radius, const Color& ink, double now) {
@@ -192,7 +169,7 @@ float pickerHeight(const ThemeManager& theme, bool labelled) {
 float searchRowHeight() { return searchFieldHeight() + 6; }
 
 bool searchRow(const ThemeManager& theme, const std::string& id, ui::Vec2 at, float width, std::string& text,
-               const std::string& prompt, bool focus) {
+               const std::string& prompt, ui::FieldFocus* focus) {
     constexpr float Icon = 12;
     const ui::Vec2 clear = symbolButtonSize("xmark.circle.fill", Icon);
     const float fieldWidth = width - 4 - clear.x;

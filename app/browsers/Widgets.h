@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/design/Tokens.h"
+#include "platform/ui/FieldFocus.h"
 #include "platform/ui/Geometry.h"
 
 class ThemeManager;
@@ -42,15 +43,13 @@ int menuButton(const ThemeManager& theme, const std::string& id, ui::Vec2 at, co
                const std::vector<std::string>& items, const std::string& current);
 
 // A single-line text field with a rounded border and a prompt, `width` points wide, at `at`;
-// returns whether the text changed. With `focus` it takes the keyboard now.
+// returns whether the text changed. With `focus` it takes the keyboard once that was requested.
 bool searchField(const ThemeManager& theme, const std::string& id, ui::Vec2 at, float width, std::string& text,
-                 const std::string& prompt, bool focus = false);
+                 const std::string& prompt, ui::FieldFocus* focus = nullptr);
 float searchFieldHeight();
 
 // A text at `at`, recorded under the id (none: not recorded); returns its size.
 ui::Vec2 label(const std::string& id, ui::Vec2 at, const std::string& text, const Font& font, const Color& ink);
-// The text cut with "…" to fit the width: at its end, or in its middle.
-std::string fitted(const std::string& text, const Font& font, float width, bool middle = false);
 
 // An indeterminate spinner turning with the UI clock.
 void spinner(ui::Vec2 centre, float radius, const Color& ink, double now);
@@ -66,7 +65,7 @@ float pickerHeight(const ThemeManager& theme, bool labelled);
 // ("xmark.circle.fill") beside it, recorded as "<id>" and "<id>-clear"; returns whether the clear
 // button was pressed. searchRowHeight() is the room the row takes, its bottom gap included.
 bool searchRow(const ThemeManager& theme, const std::string& id, ui::Vec2 at, float width, std::string& text,
-               const std::string& prompt, bool focus = false);
+               const std::string& prompt, ui::FieldFocus* focus = nullptr);
 float searchRowHeight();
 
 // A section's header across the grid: a chevron (right while folded, down while open) and the

@@ -165,7 +165,7 @@ void performMenuItem(ViewContext& context, const MenuItem& menuItem, std::weak_p
             EditorPanels* panels = &context.panels;
             return canvas->saveStrandOfNode(id, base, [panels, base](EditorCanvas::StrandSaved saved) {
                 if (saved.path)
-                    ui::revealInFileManager(*saved.path);
+                    panels->revealInFileManager(*saved.path);
                 else
                     panels->showToast("Could not save the strand of \"" + base + "\"");
             });

@@ -222,8 +222,6 @@ void CanvasView::takeInput(ui::Rect area, ViewContext& context) {
 namespace {
 
 constexpr float MenuInset = 10;
-// The widest a title is drawn; a longer one (a node's name may be of any length) ends in "…".
-constexpr float MenuTitleWidth = 320;
 
 void drawItems(const std::vector<MenuItem>& items, ViewContext& context, const std::weak_ptr<bool>& alive) {
     ImFont* font = ImGui::GetFont();
@@ -231,7 +229,7 @@ void drawItems(const std::vector<MenuItem>& items, ViewContext& context, const s
     std::vector<std::string> titles;
     float width = 0;
     for (const MenuItem& item : items) {
-        titles.push_back(ds::fittedText(font, item.title, MenuTitleWidth));
+        titles.push_back(ds::fittedText(font, item.title, ds::MenuTitleWidth));
         width = std::max(width, font->CalcTextSizeA(size, FLT_MAX, 0.f, titles.back().c_str()).x + 2 * MenuInset +
                                     (item.submenu.empty() ? 0 : size));
     }
@@ -352,14 +350,16 @@ void CanvasView::drawSwapPopover(ViewContext& context) {
 void CanvasView::draw(ui::Rect area, ViewContext& context) {
     EditorGraph& graph = context.graph;
     EditorCanvas& canvas = context.canvas;
+    // How much of the canvas shows, for drops; new cards asked to be shown are brought into it.
+    canvas.viewSize.set(EditorPoint{area.w, area.h});
+    canvas.bringRevealsIntoView();
     // The cards stand where the view was before this frame's input moved it: the pins were laid
     // out there.
     const double scale = *canvas.canvasScale;
     const EditorPoint offset = *canvas.canvasOffset;
 
-    // Where every pin is, before any input reads it; how much of the canvas shows, for drops.
+    // Where every pin is, before any input reads it.
     canvas.pinPositions.set(pinPositions(*graph.nodes, offset, scale));
-    canvas.viewSize.set(EditorPoint{area.w, area.h});
     takeInput(area, context);
 
     // Back to front, inside the canvas: the background and its grid, the cables, the cards, the
@@ -538,14 +538,22 @@ void CanvasView::drawDropTarget(const Paint& paint, ui::Rect area, ViewContext& 
 }
 
 void CanvasView::drawTourHints(const Paint& paint, ui::Rect area, EditorPoint offset, double scale, ViewContext& context) {
-    // Beside their cards, inside the canvas.
+    // Beside their cards, inside the canvas, clear of the other cards and their pins (what a hint
+    // asks the user to reach: an input to drop on, a cable's start).
     if (!context.tour) return;
+    const auto onScreen = [&](const NodeModel& node, double reach) {
+        const Box card = nodeRect(node, offset, scale);
+        const ImVec2 cardMin = paint.at({card.x, card.y});
+        return ui::Rect{cardMin.x - float(reach), cardMin.y, float(card.w + 2 * reach), float(card.h)};
+    };
+    const double pinReach = (editor::CardReach - editor::CardWidth / 2) * scale + 8;
     for (const NodeModel& node : *context.graph.nodes)
         if (const auto tip = context.tour->nodeTooltip(node)) {
-            const Box card = nodeRect(node, offset, scale);
-            const ImVec2 cardMin = paint.at({card.x, card.y});
-            const ui::Rect drawn = HelpNodeTooltipView(node.id, tip->title, tip->bodyText, tip->side,
-                                                       ui::Rect{cardMin.x, cardMin.y, float(card.w), float(card.h)}, area);
+            std::vector<ui::Rect> others;
+            for (const NodeModel& other : *context.graph.nodes)
+                if (other.id != node.id) others.push_back(onScreen(other, pinReach));
+            const ui::Rect drawn =
+                HelpNodeTooltipView(node.id, tip->title, tip->bodyText, tip->side, onScreen(node, 0), area, others);
             record("node-help-" + node.id, ImVec2(drawn.x, drawn.y), ImVec2(drawn.maxX(), drawn.maxY()), tip->title);
         }
 }

@@ -146,15 +146,17 @@ void drawFooter(const Paint& paint, ViewContext& context, const NodeModel& node,
     const float rowCentre = rowY + nameHeight / 2;
     list->AddCircleFilled(ImVec2(min.x + pad + dot / 2, rowCentre), dot / 2, ink(statusDotColor(context, node)),
                           ui::draw::circleSegments(dot / 2, 16));
-    const ImVec2 nameSize = nameFont.measure(node.name);
-    const ImVec2 nameAt(min.x + pad + dot + spacing, rowCentre - nameSize.y / 2);
+    const float nameX = min.x + pad + dot + spacing;
+    const std::string name = ds::fittedText(nameFont.font, node.name, max.x - pad - nameX, ds::TextCut::end, nameFont.size);
+    const ImVec2 nameSize = nameFont.measure(name);
+    const ImVec2 nameAt(nameX, rowCentre - nameSize.y / 2);
     const ImVec4 clip(nameAt.x, fmin.y, max.x - pad, max.y);
     // The shade beneath the name, a point lower: none for a name of a few pixels (a zoomed-out canvas), whose
     // letters it would only smear.
-    if (nameFont.size >= 4.f)
-        nameFont.draw(list, ImVec2(nameAt.x, nameAt.y + 1), ink(Color::black(), 0.8), node.name, &clip);
+    if (nameFont.size >= 4.f) nameFont.draw(list, ImVec2(nameAt.x, nameAt.y + 1), ink(Color::black(), 0.8), name, &clip);
     // White over the footer's black shade, whatever the theme's text colours.
-    nameFont.draw(list, nameAt, ink(Color::white()), node.name, &clip);
+    nameFont.draw(list, nameAt, ink(Color::white()), name, &clip);
+    record("node-name-" + node.id, nameAt, nameAt + nameSize, name);
     footer.end(mix(Unselected.opacity, Selected.opacity), 1.f, fmin);
 
     // The button row fades in and out with the selection.
@@ -174,7 +176,7 @@ void drawFooter(const Paint& paint, ViewContext& context, const NodeModel& node,
         DSPlainHitAreaButton(
             button.controlId, ui::Vec2{size.x, size.y},
             [&](ui::Vec2 at) { iconFont.draw(list, ImVec2(at.x, at.y), ink(color), glyph); },
-            [&] { performCardButton(context, node, button.button); });
+            [&] { performCardButton(context, node, button.button); }, button.symbol);
         if (button.help) ui::draw::tooltip(*button.help);
         if (button.button == CardButton::swap && enabled) look.swapButton = ui::Rect{x, rowTop, size.x + 8, size.y + 8};
         x += size.x + 8 + float(6 * s);

@@ -6,6 +6,7 @@
 #include "app/client/Mirrors.h"
 #include "app/client/TextureProvider.h"
 #include "platform/ui/MainQueue.h"
+#include "platform/ui/Window.h"
 
 BrowserPreviewManager& BrowserPreviewManager::shared() {
     static auto* manager = new BrowserPreviewManager();  // lives as long as the process
@@ -101,12 +102,18 @@ void BrowserPreviewManager::acquire(int64_t type, bool isSource) {
     if (!entry.id && !entry.requested) make(key, type, isSource);
 }
 
-void BrowserPreviewManager::dropHold(int64_t key) {
+void BrowserPreviewManager::keepLastPicture(int64_t key, const std::string& id) {
+    if (!snapshotSource_ && !ui::currentGlContext()) return;
+    if (auto image = takeSnapshot(id)) store(key, std::move(*image));
+}
+
+void BrowserPreviewManager::dropHold(int64_t key, bool keepPicture) {
     auto it = entries_.find(key);
     if (it == entries_.end()) return;
     Entry& entry = it->second;
     if (--entry.holders > 0) return;
     if (entry.id) {
+        if (keepPicture) keepLastPicture(key, *entry.id);
         if (EditorBrowsers* model = browsers()) model->destroyPreview(*entry.id);
         entries_.erase(it);
     } else if (!entry.requested) {
@@ -122,6 +129,8 @@ void BrowserPreviewManager::release(int64_t type, bool isSource) {
 
 void BrowserPreviewManager::destroyAllPreviews() {
     if (!sync()) return;
+    for (const auto& [key, entry] : entries_)
+        if (entry.id && entry.holders > 0 && !snapshotHolds_.count(key)) keepLastPicture(key, *entry.id);
     browsers()->destroyAllPreviews();
     sync();
 }
@@ -173,15 +182,16 @@ void BrowserPreviewManager::scheduleSnapshotAttempt(int64_t key, std::string id,
         if (!image && retries >= 1) return scheduleSnapshotAttempt(key, id, retries - 1);
         if (image) store(key, std::move(*image));
         snapshotHolds_.erase(hold);
-        dropHold(key);
+        dropHold(key, false);
     });
 }
 
 void BrowserPreviewManager::refreshPreviews(const std::optional<std::string>& sourceId) {
     if (!sync()) return;
     browsers()->setPreviewSourceId(sourceId);
-    snapshots_.clear();
+    // The pictures of the previews going are of the source before: none is kept.
     destroyAllPreviews();
+    snapshots_.clear();
     isPreloading_ = false;
     preloadSnapshots();
 }

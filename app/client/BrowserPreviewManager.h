@@ -56,7 +56,8 @@ public:
     // (the last destroys it). A hold of an earlier generation is void: don't give it back.
     void acquire(int64_t shaderTypeRaw, bool isSource);
     void release(int64_t shaderTypeRaw, bool isSource);
-    // Destroys every browser preview in the engine (the model counts it) and forgets them.
+    // Destroys every browser preview in the engine (the model counts it) and forgets them, their
+    // pictures kept as the kinds' stills.
     void destroyAllPreviews();
 
     // The kind's still, or null; drawn as a texture.
@@ -92,7 +93,12 @@ private:
     bool sync();
     EditorBrowsers* browsers() const;
     void make(int64_t key, int64_t type, bool isSource);
-    void dropHold(int64_t key);
+    // Gives back one hold; the last destroys the preview, keeping its picture as the kind's still
+    // (unless `keepPicture` is off) so that a tile showing the kind again has it until its new
+    // preview's picture comes.
+    void dropHold(int64_t key, bool keepPicture = true);
+    // Stores the preview's picture now as the kind's still (with a window's context current).
+    void keepLastPicture(int64_t key, const std::string& id);
     void scheduleSnapshotAttempt(int64_t key, std::string id, int retries);
     void store(int64_t key, TextureProvider::Image image);
     void preloadSnapshots();

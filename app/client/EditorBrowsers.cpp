@@ -154,6 +154,7 @@ void EditorBrowsers::renameStrand(const std::string& strandId, const std::string
 }
 
 void EditorBrowsers::refreshLibrary() {
+    libraryConfigured.set(model().engine.isLibraryConfigured());
     libraryLoading.set(true);
     model().engine.refreshLibrary();
 }

@@ -87,6 +87,8 @@ public:
     Published<std::vector<StrandInfo>> templateStrandsList;
     Published<std::vector<LibraryFileInfo>> libraryFiles;
     Published<bool> libraryLoading{false};
+    // False when no clip library is configured: the tab says so rather than showing none.
+    Published<bool> libraryConfigured{true};
     Published<EditorTimer> downloadPollTimer;
     Published<EditorTimer> nodeDownloadPollTimer;
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 #include "app/client/EditorAlgorithms.h"
 #include "app/client/NodeEditorViewModel.h"
@@ -28,10 +29,23 @@ EditorPoint EditorCanvas::viewToCanvas(EditorPoint view) const {
     return {(view.x - canvasOffset->x) / scale, (view.y - canvasOffset->y) / scale};
 }
 
-void EditorCanvas::zoomToFit(double viewWidth, double viewHeight) {
-    const auto view = editor::zoomToFit(*model().nodes, viewWidth, viewHeight);
+void EditorCanvas::zoomToFit(double viewWidth, double viewHeight, const std::vector<std::string>& only) {
+    std::vector<NodeModel> shown;
+    for (const NodeModel& node : *model().nodes)
+        if (std::find(only.begin(), only.end(), node.id) != only.end()) shown.push_back(node);
+    const auto view = editor::zoomToFit(shown.empty() ? *model().nodes : shown, viewWidth, viewHeight);
     canvasScale.set(view.scale);
     canvasOffset.set(view.offset);
+}
+
+void EditorCanvas::requestZoomToFit(std::vector<std::string> only) {
+    fitRequest_ = std::move(only);
+    needsInitialZoomToFit.set(true);
+}
+
+std::vector<std::string> EditorCanvas::takeFitRequest() {
+    needsInitialZoomToFit.set(false);
+    return std::exchange(fitRequest_, {});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -193,6 +207,13 @@ void EditorCanvas::addLibrarySource(const std::string& libraryFileId, EditorPoin
                    });
 }
 
+void EditorCanvas::requestReveal(EditorPoint position) { reveals_.push_back(position); }
+
+void EditorCanvas::bringRevealsIntoView() {
+    if (!canvasLayoutRests || !viewSize.get()) return;
+    for (const EditorPoint& position : std::exchange(reveals_, {})) bringIntoView(position);
+}
+
 void EditorCanvas::bringIntoView(EditorPoint position) {
     if (!viewSize.get()) return;
     canvasOffset.set(editor::offsetShowing(editor::cardBox(position), *canvasOffset, *canvasScale, viewSize.get()->x,
@@ -220,7 +241,7 @@ EditorCanvas::AddCompletion EditorCanvas::droppedAt(EditorPoint position, AddCom
     return [self = model().weak(), position, done = std::move(done)](Id id) {
         if (auto model = self.lock()) {
             if (id) {
-                model->bringIntoView(position);
+                model->requestReveal(position);
                 // Taken until the read that brings the new node into the model has been applied.
                 model->syncFromEngine([position](NodeEditorViewModel& m) { m.forgetPlannedDrop(position); });
             } else {
@@ -292,18 +313,11 @@ void EditorCanvas::handleDrop(const std::string& payload, const std::optional<st
 }
 
 void EditorCanvas::insertShaderIntoConnection(int64_t shaderType, const ConnectionModel& cable, EditorPoint position) {
-    const NodeModel* start = model().findNode(cable.startNodeId);
-    const int64_t type = start && start->isSource() ? VLR_CONNECTION_SOURCE : VLR_CONNECTION_SHADER;
     plannedAnchor_ = position;
     model().run<Id>(
+        // One engine step: no frame is drawn with the cable gone and the new one not made yet.
         [=](VeloranEngine& e) {
-            Id id = e.addShader(shaderType);
-            if (!id) return id;
-            e.setConnectablePosition(*id, float(position.x), float(position.y));
-            e.removeConnection(cable.id);
-            e.makeConnection(cable.startNodeId, *id, type, cable.outputSlot, 0);
-            e.makeConnection(*id, cable.endNodeId, VLR_CONNECTION_SHADER, 0, cable.inputSlot);
-            return id;
+            return e.insertShaderIntoConnection(shaderType, cable.id, float(position.x), float(position.y));
         },
         [=](NodeEditorViewModel& model, Id id) {
             if (!id) {
@@ -317,6 +331,8 @@ void EditorCanvas::insertShaderIntoConnection(int64_t shaderType, const Connecti
 }
 
 void EditorCanvas::loadStrand(const std::string& strandId, EditorPoint position, bool keepStoredPositions) {
+    // Where they were stored may be anywhere: the view is fitted to them once the model has them.
+    // Placed at a point, they land in view where they were dropped.
     model().run<std::vector<std::string>>(
         [=](VeloranEngine& e) {
             auto ids = e.loadStrand(strandId);
@@ -338,7 +354,10 @@ void EditorCanvas::loadStrand(const std::string& strandId, EditorPoint position,
                 e.setConnectablePosition(id, float(p.x + position.x - minX), float(p.y + position.y - minY));
             return ids;
         },
-        [](NodeEditorViewModel& model, std::vector<std::string>) { model.syncFromEngine(); });
+        [keepStoredPositions](NodeEditorViewModel& model, std::vector<std::string> ids) {
+            if (!keepStoredPositions || ids.empty()) return model.syncFromEngine();
+            model.syncFromEngine([ids = std::move(ids)](NodeEditorViewModel& m) { m.requestZoomToFit(ids); });
+        });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/client/EditorPart.h"
@@ -42,7 +43,13 @@ public:
     Published<std::optional<EditorPoint>> viewSize;
 
     EditorPoint viewToCanvas(EditorPoint view) const;
-    void zoomToFit(double viewWidth, double viewHeight);
+    // Scale and offset that show the named nodes (every node when none is named, or none of them
+    // is in the graph) whole in a view of that size.
+    void zoomToFit(double viewWidth, double viewHeight, const std::vector<std::string>& only = {});
+    // Asks the canvas for a fit of those nodes (none: every node) once it has a size to fit into
+    // (needsInitialZoomToFit); the canvas takes the request with takeFitRequest.
+    void requestZoomToFit(std::vector<std::string> only = {});
+    std::vector<std::string> takeFitRequest();
 
     // ---- Moving: here only, or the selection as one drag (begin, move by, commit to the engine)
     void moveNodeLocally(const std::string& id, double x, double y);
@@ -103,20 +110,30 @@ public:
 
     // Pans the canvas as little as it can so that a card at the position (canvas units) is in view.
     void bringIntoView(EditorPoint position);
+    // The same once the canvas's layout rests (a panel moving in, such as the inspector a new
+    // selection opens, narrows it): the canvas brings them into view as it draws while
+    // `canvasLayoutRests` (the editor's frame says so each frame).
+    void requestReveal(EditorPoint position);
+    void bringRevealsIntoView();
+    bool canvasLayoutRests = true;
+
+    // Where a new node for the canvas point goes: a free place in view near it, clear of the
+    // drops still in flight (see editor::freeCardPosition).
+    EditorPoint dropPosition(EditorPoint wanted);
+    // The completion of an add at such a position: the position counts as taken until the model
+    // holds the new node; the new card is brought into view, then `done` runs.
+    AddCompletion droppedAt(EditorPoint position, AddCompletion done = {});
 
 private:
     EditorPoint automaticPosition();
-    // Where a node dropped at the canvas point goes: a free place in view near it, clear of the
-    // drops still in flight (see editor::freeCardPosition).
-    EditorPoint dropPosition(EditorPoint wanted);
-    // The completion of a drop's add at the position: the position counts as taken until the
-    // model holds the new node; the new card is brought into view, then `done` runs.
-    AddCompletion droppedAt(EditorPoint position, AddCompletion done = {});
     void forgetPlannedDrop(EditorPoint position);
     void placeAndFinish(std::function<std::optional<std::string>(VeloranEngine&)> create, EditorPoint position,
                         bool automatic, AddCompletion done);
     // The newest planned automatic position, ahead of the adds still in flight.
     std::optional<EditorPoint> plannedAnchor_;
+    // The nodes the fit asked for shows (empty: every node).
+    std::vector<std::string> fitRequest_;
+    std::vector<EditorPoint> reveals_;
     // Dropped nodes not in the model yet (their add or the read after it in flight): the next
     // drop keeps clear of them.
     std::vector<EditorPoint> plannedDrops_;

@@ -248,12 +248,23 @@ void EditorCommunity::openSharedStrand(const std::string& slug) {
 }
 
 void EditorCommunity::sharedStrandArrived(bool ok, const std::string& jsonOrError) {
+    // A link handed over from the desktop that brings nothing is said in the window, not only in
+    // the log: the user clicked it elsewhere and is looking here.
     if (!ok) {
         std::cout << "Failed to load shared strand: " << jsonOrError << std::endl;
+        model().showToast("Could not open the shared strand: " + jsonOrError, SharedStrandToastSeconds);
         return;
     }
     model().run<std::vector<std::string>>([jsonOrError](VeloranEngine& e) { return e.loadStrandFromJson(jsonOrError); },
                                   [](NodeEditorViewModel& model, std::vector<std::string> ids) {
-                                      if (!ids.empty()) model.syncFromEngine();
+                                      // Its nodes keep their stored places: the view is fitted to them.
+                                      if (!ids.empty())
+                                          model.syncFromEngine([ids = std::move(ids)](NodeEditorViewModel& m) {
+                                              m.requestZoomToFit(ids);
+                                          });
+                                      else
+                                          model.showToast("Could not open the shared strand: it holds no node Veloran "
+                                                          "can load",
+                                                          SharedStrandToastSeconds);
                                   });
 }

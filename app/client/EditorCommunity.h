@@ -70,8 +70,10 @@ public:
     using PreviewBytes = std::function<void(std::optional<std::string>)>;
     void fetchPreviewImage(const std::string& url, PreviewBytes done);
     void openSharedStrand(const std::string& slug);
-    // The fetched strand's document (ok), or the error's description.
+    // The fetched strand's document (ok), or the error's description; a strand that cannot be
+    // opened (no reply, no service, nothing loadable) is said in a toast.
     void sharedStrandArrived(bool ok, const std::string& jsonOrError);
+    static constexpr double SharedStrandToastSeconds = 5.0;
 
 private:
     // The newest feed request and the votes in flight per slug.

@@ -198,7 +198,8 @@ void EditorEdits::compileShaderSource(const std::string& nodeId, const std::stri
     readOnWorker<ShaderCompile>(
         [nodeId, text](VeloranEngine& e) {
             const auto result = e.setShaderFragmentSource(nodeId, text);
-            return ShaderCompile{result.ok, result.errorLog, result.errorLine, e.shaderHasCustomSource(nodeId)};
+            return ShaderCompile{result.ok, result.errorLog, result.errorLine, e.shaderHasCustomSource(nodeId),
+                                 result.refused};
         },
         std::move(done));
 }

@@ -102,10 +102,12 @@ public:
         std::optional<std::string> errorLog;
         int64_t errorLine = 0;  // 0: no line known
         bool hasCustomSource = false;  // read after the compile
+        bool refused = false;  // compiled, but too slow in its trial (errorLog says why)
     };
     void readShaderSource(const std::string& nodeId, std::function<void(ShaderSourceRead)> done);
-    // Compiles the text and, when it compiles, makes it the node's program; a failed text leaves
-    // the node on the program it ran. A job that did not run gives a failure without a log.
+    // Compiles the text, tries it (a few seconds at most, while the engine runs on) and, when both
+    // succeed, makes it the node's program; a failed or refused text leaves the node on the program
+    // it ran. A job that did not run gives a failure without a log.
     void compileShaderSource(const std::string& nodeId, const std::string& text,
                              std::function<void(ShaderCompile)> done);
     // Drops the edit: the node runs its file's program again; `done` gets the text read after.

@@ -113,10 +113,8 @@ void EditorGraph::deleteSelected() {
     for (const auto& id : doomed) (m.handOffPreviewWindow(id, doomed) ? deferred : now).push_back(id);
     m.run(
         [now](VeloranEngine& e) {
-            for (const auto& id : now) {
-                e.unregisterSharedTexture(id);
-                e.removeConnectable(id);
-            }
+            for (const auto& id : now) e.unregisterSharedTexture(id);
+            e.removeConnectables(now);  // one engine call: one write of the configuration
         },
         [now, deferred](NodeEditorViewModel& model) {
             model.stopSharing(now);
@@ -256,17 +254,19 @@ void EditorGraph::blendSelected() {
 void EditorGraph::blendNodes(const std::string& firstId, const std::string& secondId) {
     const NodeModel* a = findNode(firstId);
     const NodeModel* b = findNode(secondId);
+    // Right of both, between them, and brought into view as a dropped node is.
     std::optional<EditorPoint> at;
     if (a && b)
-        at = EditorPoint{std::max(a->position.x, b->position.x) + BlendOffset,
-                         (a->position.y + b->position.y) * 0.5};
+        at = EditorPoint{std::max(a->position.x, b->position.x) + BlendOffset, (a->position.y + b->position.y) * 0.5};
+    auto placed = at ? model().droppedAt(*at) : EditorCanvas::AddCompletion{};
     model().run<Id>(
         [=](VeloranEngine& e) {
             Id id = e.createBlendBetween(firstId, secondId);
             if (id && at) e.setConnectablePosition(*id, float(at->x), float(at->y));
             return id;
         },
-        [](NodeEditorViewModel& model, Id id) {
+        [placed](NodeEditorViewModel& model, Id id) {
+            if (placed) return placed(id);  // syncs when made
             if (id) model.syncFromEngine();
         });
 }

@@ -82,7 +82,7 @@ void EditorPanels::loadWorkspace(const std::string& path, EditorDone done) {
             model.selectedNodeIds.set({});
             model.inspectorParameters.set({});
             // The fit is over the new graph's nodes: it waits for the read that brings them.
-            model.syncFromEngine([](NodeEditorViewModel& m) { m.needsInitialZoomToFit.set(true); });
+            model.syncFromEngine([](NodeEditorViewModel& m) { m.requestZoomToFit(); });
             RecentWorkspacesService::shared().addRecentWorkspace(path);
             // Saving would write the file without them: the first save keeps it beside.
             if (const int64_t skipped = report.entriesNotLoaded; skipped > 0)
@@ -97,24 +97,33 @@ void EditorPanels::saveWorkspace(EditorDone done) {
         if (done) done(false);
         return;
     }
-    const std::string path = **currentWorkspacePath, name = **currentWorkspaceName;
-    model().run<bool>([path, name](VeloranEngine& e) { return e.saveWorkspaceToPath(path, name); },
-                      [done](NodeEditorViewModel&, bool ok) {
-                          if (done) done(ok);
-                      });
+    writeWorkspace(**currentWorkspacePath, **currentWorkspaceName, false, std::move(done));
 }
 
 void EditorPanels::saveWorkspaceAs(const std::string& path, EditorDone done) {
-    const std::string name = workspaceName(path);
-    model().run<bool>([path, name](VeloranEngine& e) { return e.saveWorkspaceToPath(path, name); },
-                      [path, name, done](NodeEditorViewModel& model, bool ok) {
-                          if (ok) {
-                              model.currentWorkspacePath.set(path);
-                              model.currentWorkspaceName.set(name);
-                              RecentWorkspacesService::shared().addRecentWorkspace(path);
-                          }
-                          if (done) done(ok);
-                      });
+    writeWorkspace(path, workspaceName(path), true, std::move(done));
+}
+
+void EditorPanels::writeWorkspace(const std::string& path, const std::string& name, bool becomesCurrent,
+                                  EditorDone done) {
+    using Outcome = std::pair<bool, std::string>;  // saved, or why not
+    model().run<Outcome>(
+        [path, name](VeloranEngine& e) {
+            Outcome outcome;
+            outcome.first = e.saveWorkspaceToPath(path, name, &outcome.second);
+            return outcome;
+        },
+        [path, name, becomesCurrent, done](NodeEditorViewModel& model, Outcome outcome) {
+            const auto& [saved, why] = outcome;
+            if (!saved) {
+                model.showToast(fileFailureMessage("Could not save", path) + (why.empty() ? "" : ": " + why));
+            } else if (becomesCurrent) {
+                model.currentWorkspacePath.set(path);
+                model.currentWorkspaceName.set(name);
+                RecentWorkspacesService::shared().addRecentWorkspace(path);
+            }
+            if (done) done(saved);
+        });
 }
 
 void EditorPanels::takeScreenshot() {
@@ -137,13 +146,7 @@ std::function<void(const ScreenshotResult&)> EditorPanels::screenshotFeedback() 
         if (auto* saved = std::get_if<ScreenshotResult::Saved>(&r.value)) {
             const std::filesystem::path file = saved->path;
             ToastAction reveal{"Reveal", [self, path = saved->path] {
-                                   auto editor = self.lock();
-                                   if (!editor) return;
-                                   if (editor->revealFile) return editor->revealFile(path);
-                                   ui::revealInFileManager(path, [self, path](const std::string& reason) {
-                                       if (auto shown = self.lock())
-                                           shown->showToast(fileFailureMessage("Could not show", path) + ": " + reason);
-                                   });
+                                   if (auto editor = self.lock()) editor->revealInFileManager(path);
                                }};
             vm->showToast("Screenshot saved to " + file.parent_path().filename().string() + " as " +
                               file.filename().string(),
@@ -156,6 +159,13 @@ std::function<void(const ScreenshotResult&)> EditorPanels::screenshotFeedback() 
             vm->showToast("No screenshot: the node shows no picture yet");
         }
     };
+}
+
+void EditorPanels::revealInFileManager(const std::string& path) {
+    if (revealFile) return revealFile(path);
+    ui::revealInFileManager(path, [self = model().weak(), path](const std::string& reason) {
+        if (auto shown = self.lock()) shown->showToast(fileFailureMessage("Could not show", path) + ": " + reason);
+    });
 }
 
 std::string EditorPanels::fileFailureMessage(const std::string& what, const std::string& path) {

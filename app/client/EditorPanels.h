@@ -34,9 +34,11 @@ public:
     Published<std::optional<std::string>> currentWorkspaceName;
     void newWorkspace(EditorDone done = {});
     // On failure the current workspace, the recent list and the graph's shares stay as they were,
-    // the graph is read again and a toast says so ("Could not open ...", with the reason when the
-    // file is too large to open). A load that skipped entries of the file says how many in a toast.
+    // the graph is read again and a toast says so with the reason ("Could not open "x.json": it is
+    // not valid JSON"). A load that skipped entries of the file says how many in a toast.
     void loadWorkspace(const std::string& path, EditorDone done = {});
+    // A save that fails leaves the current workspace as it was and says so in a toast with the
+    // reason ("Could not save "x.json": Read-only file system").
     void saveWorkspace(EditorDone done = {});
     void saveWorkspaceAs(const std::string& path, EditorDone done = {});
     bool hasCurrentWorkspace() const { return currentWorkspacePath->has_value(); }
@@ -49,6 +51,11 @@ public:
     // Shows a file in the file manager (the desktop's when empty, a failure told in a toast; tests
     // put their own).
     std::function<void(const std::string& path)> revealFile;
+    // The toast of a write of the engine's configuration that failed, before its reason.
+    static constexpr const char* ChangesNotSavedPrefix = "Changes not saved: ";
+    // Shows the file through revealFile, or in the desktop's file manager: when neither a file
+    // manager nor the opener can show it, a toast says "Could not show "<name>": <reason>".
+    void revealInFileManager(const std::string& path);
     // "<what> "<file name>"", the toast of a workspace file that could not be opened or saved.
     static std::string fileFailureMessage(const std::string& what, const std::string& path);
 
@@ -75,6 +82,8 @@ public:
 
 private:
     friend class NodeEditorViewModel;
+    // Saves the graph to the file; a file saved as becomes the current workspace.
+    void writeWorkspace(const std::string& path, const std::string& name, bool becomesCurrent, EditorDone done);
     Published<bool> welcomeScreenEnabled_{true};
     std::map<std::string, Published<bool>> placeShown_;
     std::map<std::string, Published<double>> placeLengths_;

@@ -226,10 +226,8 @@ void EditorStage::scheduleDeferredRemoval(const std::vector<std::string>& ids) {
                    list.end());
         model->run(
             [ids](VeloranEngine& e) {
-                for (const auto& id : ids) {
-                    e.unregisterSharedTexture(id);
-                    e.removeConnectable(id);
-                }
+                for (const auto& id : ids) e.unregisterSharedTexture(id);
+                e.removeConnectables(ids);
             },
             [ids](NodeEditorViewModel& m) {
                 m.stopSharing(ids);

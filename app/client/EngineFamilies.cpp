@@ -214,6 +214,7 @@ void VeloranEngine::setMidiSmoothingDurationMs(float ms) {
 // Clip library
 
 void VeloranEngine::refreshLibrary() { vlr_refresh_library(); }
+bool VeloranEngine::isLibraryConfigured() { return vlr_is_library_configured(); }
 std::vector<LibraryFileInfo> VeloranEngine::getLibraryFiles() {
     return listOf<LibraryFileInfo>(vlr_get_library_files, vlr_free_library_file_infos);
 }

@@ -93,6 +93,9 @@ template void NodeEditorViewModel::run<bool>(std::function<bool(VeloranEngine&)>
 template void NodeEditorViewModel::run<std::optional<std::string>>(
     std::function<std::optional<std::string>(VeloranEngine&)>,
     std::function<void(NodeEditorViewModel&, std::optional<std::string>)>, bool);
+template void NodeEditorViewModel::run<std::pair<bool, std::string>>(
+    std::function<std::pair<bool, std::string>(VeloranEngine&)>,
+    std::function<void(NodeEditorViewModel&, std::pair<bool, std::string>)>, bool);
 template void NodeEditorViewModel::run<std::vector<std::string>>(
     std::function<std::vector<std::string>(VeloranEngine&)>,
     std::function<void(NodeEditorViewModel&, std::vector<std::string>)>, bool);
@@ -154,10 +157,13 @@ void NodeEditorViewModel::setup() {
     engine.registerWebServiceNoticeCallback([self](std::string message) {
         if (auto model = self.lock(); model && !model->cleanedUp_) model->showToast(message);
     });
+    engine.registerConfigurationNotSavedCallback([self](std::string reason) {
+        if (auto model = self.lock(); model && !model->cleanedUp_) model->showToast(ChangesNotSavedPrefix + reason);
+    });
     currentWorkspacePath.set(engine.getCurrentWorkspacePath());
     currentWorkspaceName.set(engine.getCurrentWorkspaceName());
     syncFromEngine([](NodeEditorViewModel& model) {
-        if (!model.nodes->empty()) model.needsInitialZoomToFit.set(true);
+        if (!model.nodes->empty()) model.requestZoomToFit();
     });
     templateStrandsList.set(engine.getTemplateStrands());
     isAudioActive.set(engine.getAudioEnabled());

@@ -122,17 +122,52 @@ void TextureProvider::frameRendered() {
             auto [it, fresh] = all.try_emplace(id, look);
             if (!fresh) it->second.widen(look);
         }
-    const double now = ui::UiClock::now();
-    std::erase_if(wholeWanted_, [now](const auto& wanted) { return wanted.second < now; });
-    for (const auto& [id, until] : wholeWanted_) all[id] = Look{};  // at its full size, not waiting
+    for (const auto& [id, asked] : asked_) {
+        if (answered(asked)) continue;
+        auto [it, fresh] = all.try_emplace(id, asked.look);
+        if (!fresh) it->second.widen(asked.look);
+    }
     releaseUnshown(all);
     deleteDoomedStills();
-    if (told_ && *told_ == all) return;
-    std::vector<VeloranEngine::TextureLook> list;
-    list.reserve(all.size());
-    for (const auto& [id, look] : all) list.push_back({id, look.width, look.height, look.waits, look.need});
-    engine_.setShownTextures(list);
-    told_ = std::move(all);
+    if (!told_ || *told_ != all) {
+        std::vector<VeloranEngine::TextureLook> list;
+        list.reserve(all.size());
+        for (const auto& [id, look] : all) list.push_back({id, look.width, look.height, look.waits, look.need});
+        engine_.setShownTextures(list);
+        told_ = std::move(all);
+    }
+    // Counted from after the telling: a tick that ends meanwhile counts for nothing.
+    const uint64_t toldAt = engine_.getSharedTexturePublishCount();
+    for (auto& [id, asked] : asked_)
+        if (!asked.toldAt) asked.toldAt = toldAt;
+}
+
+bool TextureProvider::answered(const Asked& asked) const {
+    return asked.toldAt && engine_.getSharedTexturePublishCount() >= *asked.toldAt + AskTicks;
+}
+
+void TextureProvider::ask(const std::string& id, float width, float height, PictureNeed need) {
+    const float scale = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale.x : 1.f;
+    const auto pixels = [scale](float points) { return points > 0 ? std::max(1, int(std::ceil(points * scale))) : 0; };
+    Look look{pixels(width), pixels(height), false, need};
+    if (look.width == 0 || look.height == 0) look = Look{0, 0, false, need};
+    auto [it, fresh] = asked_.try_emplace(id, Asked{look, std::nullopt});
+    if (fresh) return;
+    Asked& asked = it->second;
+    if (answered(asked)) {
+        asked = Asked{look, std::nullopt};
+        return;
+    }
+    // A look widened counts from when the engine is told of it.
+    const Look before = asked.look;
+    asked.look.widen(look);
+    if (!(asked.look == before)) asked.toldAt.reset();
+}
+
+TextureProvider::Ask TextureProvider::askState(const std::string& id) const {
+    const auto it = asked_.find(id);
+    if (it == asked_.end()) return Ask::none;
+    return answered(it->second) ? Ask::answered : Ask::waiting;
 }
 
 std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shared_ptr<SharedSurface>& surface) {
@@ -162,8 +197,12 @@ std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shar
     return texture;
 }
 
+bool TextureProvider::snapshotMayCome(const std::string& id) const {
+    return engine_.isRunning() && askState(id) == Ask::waiting;
+}
+
 std::optional<TextureProvider::Image> TextureProvider::snapshot(const std::string& id) {
-    wholeWanted_[id] = ui::UiClock::now() + WholeLookSeconds;
+    ask(id);
     // A picture drawn reduced is never handed out: the reader waits for the full one.
     auto surface = engine_.getWholeSharedTextureSurface(id);
     if (!surface) return std::nullopt;
@@ -189,7 +228,7 @@ std::optional<TextureProvider::Image> TextureProvider::snapshot(const std::strin
         glDeleteFramebuffers(1, &fbo);
     }
     surface->endRead(frame);
-    if (image) wholeWanted_.erase(id);
+    if (image) asked_.erase(id);
     return image;
 }
 
@@ -270,11 +309,13 @@ void TextureProvider::deleteDoomedStills() {
 
 void TextureProvider::evict(const std::string& id) {
     cache_.erase(id);
+    asked_.erase(id);
     dropStill(id);
 }
 
 void TextureProvider::clear() {
     cache_.clear();
+    asked_.clear();
     for (const auto& [id, still] : stills_) doomedStills_.push_back(still.name);
     stills_.clear();
 }

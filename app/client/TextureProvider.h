@@ -73,11 +73,24 @@ public:
     std::shared_ptr<SharedSurface> surface(const std::string& id);
     // The newest picture of a surface the caller keeps, for the frame being built.
     std::optional<Texture> texture(const std::shared_ptr<SharedSurface>& surface);
+    // Asks for a picture of the id drawn from now on, at that size (points; 0 x 0: its full size),
+    // for a view that shows stills of it: the id counts as shown so (besides what the windows show)
+    // until the engine has shared the pictures of AskTicks ticks since it was told of the look,
+    // however long its ticks take (a large graph's may take seconds). An ask while one waits
+    // widens that one (counted anew when that made it larger). `need` as for texture() (a stage
+    // strip's still is refreshed in turn; a snapshot is the audience's).
+    void ask(const std::string& id, float width = 0, float height = 0, PictureNeed need = PictureNeed::audience);
+    // Where the id's last ask stands: none made (or forgotten), waiting for the engine, or answered:
+    // the id's picture now (texture(), snapshot()) is one drawn for it, or none came.
+    enum class Ask { none, waiting, answered };
+    Ask askState(const std::string& id) const;
     // A copy of the id's current picture, always at its full size: none while the engine draws it
-    // reduced (seen only on small cards). Asking makes the id count as shown at its full size for
-    // WholeLookSeconds, so the engine draws it whole from its next tick and a snapshot taken again
-    // then gets the full picture.
+    // reduced (seen only on small cards). A snapshot asks for the full picture, so that one taken
+    // again once the engine has drawn for it gets it; one that finds it forgets the ask.
     std::optional<Image> snapshot(const std::string& id);
+    // Whether a snapshot of the id that found no picture may still find one: while the ask it made
+    // waits (false while the engine does not run).
+    bool snapshotMayCome(const std::string& id) const;
     // Forgets the id's surface and its still (the node is gone).
     void evict(const std::string& id);
     void clear();
@@ -90,7 +103,9 @@ public:
     static constexpr double MissingRetrySeconds = 0.1;
     static constexpr double RestingRetrySeconds = 1.0 / 30;
     static constexpr int StillSide = 192;
-    static constexpr double WholeLookSeconds = 1.0;
+    // The tick in progress when an ask's look was told may have planned its passes without it; the
+    // next one plans with it and shares what it drew for it.
+    static constexpr uint64_t AskTicks = 2;
 
     bool hasEntry(const std::string& id) const { return cache_.count(id) != 0; }
     size_t entryCount() const { return cache_.size(); }
@@ -137,9 +152,14 @@ private:
     using Serials = std::unordered_map<uint64_t, int64_t>;
     std::unordered_map<const void*, Serials> drawnSerials_, buildingSerials_;
     std::optional<Looks> told_;  // what the engine was told last
-    // The ids snapshots asked for, shown at their full size until the time (UiClock) or until a
-    // snapshot got the full picture.
-    std::unordered_map<std::string, double> wholeWanted_;
+    // The asks (see ask()), by id: the look, and the engine's publish count when it was told of it
+    // (none before). An answered ask stays, without its look, until it is asked again or forgotten.
+    struct Asked {
+        Look look;
+        std::optional<uint64_t> toldAt;
+    };
+    std::unordered_map<std::string, Asked> asked_;
+    bool answered(const Asked& asked) const;
     // The last pictures of surfaces let go, by id, and the textures of those let go in turn.
     std::unordered_map<std::string, Texture> stills_;
     std::vector<unsigned int> doomedStills_;

@@ -13,6 +13,14 @@ namespace {
 
 constexpr const char* Module = "VeloranEngine";
 
+// The ids as the bridge's list calls take them (valid while `ids` is).
+std::vector<const char*> idTexts(const std::vector<std::string>& ids) {
+    std::vector<const char*> texts;
+    texts.reserve(ids.size());
+    for (const auto& id : ids) texts.push_back(id.c_str());
+    return texts;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -61,6 +69,8 @@ VeloranEngine::Startup VeloranEngine::startup() {
     return startup;
 }
 
+std::string VeloranEngine::startupError() { return takeText(vlr_get_startup_error()).value_or(""); }
+
 void VeloranEngine::cancelInitialize() { vlr_cancel_initialize(); }
 
 void VeloranEngine::start() {
@@ -94,6 +104,8 @@ bool VeloranEngine::saveConfiguration() {
     return vlr_save_configuration();
 }
 
+bool VeloranEngine::flushConfiguration() { return vlr_flush_configuration(); }
+
 // ---------------------------------------------------------------------------------------------
 // Events
 
@@ -119,13 +131,21 @@ void VeloranEngine::libraryUpdatedTrampoline() {
     });
 }
 
-void VeloranEngine::webServiceNoticeTrampoline(char* message) {
-    Text copy = optionalText(message);
-    vlr_free_string(message);
+void VeloranEngine::postText(char* text, TextHandler VeloranEngine::*handler) {
+    Text copy = optionalText(text);
+    vlr_free_string(text);
     if (!copy) return;
-    postToMain([message = std::move(*copy)] {
-        if (auto& handler = shared().webServiceNoticeHandler_) handler(message);
+    postToMain([handler, message = std::move(*copy)] {
+        if (auto& registered = shared().*handler) registered(message);
     });
+}
+
+void VeloranEngine::webServiceNoticeTrampoline(char* message) {
+    postText(message, &VeloranEngine::webServiceNoticeHandler_);
+}
+
+void VeloranEngine::configurationNotSavedTrampoline(char* reason) {
+    postText(reason, &VeloranEngine::configurationNotSavedHandler_);
 }
 
 void VeloranEngine::midiLearnedTrampoline(const char* paramId, const char* descriptor) {
@@ -170,6 +190,11 @@ void VeloranEngine::registerLibraryUpdatedCallback(Handler handler) {
 void VeloranEngine::registerWebServiceNoticeCallback(std::function<void(std::string)> handler) {
     webServiceNoticeHandler_ = std::move(handler);
     vlr_register_web_service_notice_callback(&webServiceNoticeTrampoline);
+}
+
+void VeloranEngine::registerConfigurationNotSavedCallback(std::function<void(std::string)> handler) {
+    configurationNotSavedHandler_ = std::move(handler);
+    vlr_register_configuration_not_saved_callback(&configurationNotSavedTrampoline);
 }
 
 void VeloranEngine::registerMidiLearnedCallback(std::function<void(std::string, std::string)> handler) {
@@ -278,6 +303,13 @@ VeloranEngine::Text VeloranEngine::createBlendBetween(const std::string& firstId
                         [&] { return takeText(vlr_create_blend_between(firstId.c_str(), secondId.c_str())); });
 }
 
+VeloranEngine::Text VeloranEngine::insertShaderIntoConnection(int64_t shaderType, const std::string& connectionId,
+                                                              float x, float y) {
+    return queued<Text>("insertShaderIntoConnection", [&] {
+        return takeText(vlr_insert_shader_into_connection(narrow(shaderType), connectionId.c_str(), x, y));
+    });
+}
+
 VeloranEngine::Text VeloranEngine::replaceShader(const std::string& id, int64_t shaderType) {
     return queued<Text>("replaceShader", [&] { return takeText(vlr_replace_shader(id.c_str(), narrow(shaderType))); });
 }
@@ -303,15 +335,20 @@ void VeloranEngine::removeConnectable(const std::string& id) {
     queued<void>("removeConnectable", [&] { vlr_remove_connectable(id.c_str()); });
 }
 
+void VeloranEngine::removeConnectables(const std::vector<std::string>& ids) {
+    queued<void>("removeConnectables", [&] {
+        auto texts = idTexts(ids);
+        vlr_remove_connectables(texts.data(), narrow(static_cast<int64_t>(texts.size())));
+    });
+}
+
 void VeloranEngine::setConnectablePosition(const std::string& id, float x, float y) {
     queued<void>("setConnectablePosition", [&] { vlr_set_connectable_position(id.c_str(), x, y); });
 }
 
 void VeloranEngine::copyConnectables(const std::vector<std::string>& ids) {
     queued<void>("copyConnectables", [&] {
-        std::vector<const char*> texts;
-        texts.reserve(ids.size());
-        for (const auto& id : ids) texts.push_back(id.c_str());
+        auto texts = idTexts(ids);
         vlr_copy_connectables(texts.data(), narrow(static_cast<int64_t>(texts.size())));
     });
 }
@@ -489,7 +526,7 @@ VeloranEngine::ShaderCompileResult VeloranEngine::setShaderFragmentSource(const 
                                                                           const std::string& source) {
     return queued<ShaderCompileResult>("setShaderFragmentSource", [&] {
         VLRShaderCompileResult record = vlr_set_shader_fragment_source(id.c_str(), source.c_str());
-        ShaderCompileResult result{record.ok, optionalText(record.errorLog), record.errorLine};
+        ShaderCompileResult result{record.ok, optionalText(record.errorLog), record.errorLine, record.refused};
         vlr_free_compile_result(record);
         return result;
     });
@@ -559,6 +596,7 @@ int64_t VeloranEngine::getSharedTextureWidth(const std::string& id) { return vlr
 int64_t VeloranEngine::getSharedTextureHeight(const std::string& id) {
     return vlr_get_shared_texture_height(id.c_str());
 }
+uint64_t VeloranEngine::getSharedTexturePublishCount() { return vlr_get_shared_texture_publish_count(); }
 
 // ---------------------------------------------------------------------------------------------
 // Workspaces and output settings
@@ -574,8 +612,14 @@ bool VeloranEngine::loadWorkspace(const std::string& path, WorkspaceLoadReport* 
     });
 }
 
-bool VeloranEngine::saveWorkspaceToPath(const std::string& path, const std::string& name) {
-    return queued<bool>("saveWorkspaceToPath", [&] { return vlr_save_workspace_to_path(path.c_str(), name.c_str()); });
+bool VeloranEngine::saveWorkspaceToPath(const std::string& path, const std::string& name, std::string* reason) {
+    return queued<bool>("saveWorkspaceToPath", [&] {
+        char* why = nullptr;
+        const bool saved = vlr_save_workspace_to_path_reporting(path.c_str(), name.c_str(), &why);
+        Text text = takeText(why);
+        if (reason) *reason = text.value_or("");
+        return saved;
+    });
 }
 
 VeloranEngine::Text VeloranEngine::getCurrentWorkspacePath() { return takeText(vlr_get_current_workspace_path()); }

@@ -85,6 +85,7 @@ public:
         bool ok = false;
         Text errorLog;
         int64_t errorLine = 0;
+        bool refused = false;  // compiled, but too slow in its trial (errorLog says why)
     };
     struct OptionalShaderInfo {
         std::string name;
@@ -115,7 +116,7 @@ public:
     struct WorkspaceLoadReport {
         bool loaded = false;
         int64_t entriesNotLoaded = 0;  // entries of the file the load skipped
-        Text refusal;                  // why a file too large was not opened
+        Text refusal;                  // why the file was not opened
     };
     using FeedCompletion = std::function<void(std::vector<SharedStrandInfo>, int64_t totalPages)>;
     using VoteCompletion =
@@ -146,6 +147,8 @@ public:
     // Where the start-up begun with beginInitialize stands (direct; takes no lock). Once it reads
     // ready the engine is initialised.
     Startup startup();
+    // What made the last start-up fail, in the engine's words for the user; empty while none did.
+    std::string startupError();
     // Stops a start-up that runs after the preview picture in progress and waits for its
     // thread; the engine stays uninitialised. Nothing when none runs.
     void cancelInitialize();
@@ -158,6 +161,10 @@ public:
     // engine thread. False while the engine runs, before it was initialised, or when the write
     // fails.
     bool saveConfiguration();
+    // Waits until every write of the engine's configuration asked for so far has been made or has
+    // failed (the writes run on a thread of the engine's own); true when the last was written.
+    // Direct, any thread.
+    bool flushConfiguration();
     bool isInitialized() const { return isInitialized_; }
     bool isRunning() const { return isRunning_; }
 
@@ -170,6 +177,9 @@ public:
     void registerMidiLearnedCallback(std::function<void(std::string paramId, std::string descriptor)> handler);
     // A reply of the web services given up for its size or time, in words for people.
     void registerWebServiceNoticeCallback(std::function<void(std::string message)> handler);
+    // A write of the configuration that failed, with the reason in words for people ("No space left
+    // on device"); the file keeps what it held and the next change is written again.
+    void registerConfigurationNotSavedCallback(std::function<void(std::string reason)> handler);
     // A further listener of graph changes beside the registered handler, for as long as the token
     // is kept.
     [[nodiscard]] std::shared_ptr<void> observeGraphChanged(Handler listener);
@@ -204,12 +214,16 @@ public:
     Text addIconVideoSource(const std::string& iconName);
     Text addLibraryVideoSource(const std::string& libraryFileId);
     Text createBlendBetween(const std::string& firstId, const std::string& secondId);
+    // A new effect spliced into the cable in one engine step (see vlr_insert_shader_into_connection).
+    Text insertShaderIntoConnection(int64_t shaderType, const std::string& connectionId, float x, float y);
     Text replaceShader(const std::string& id, int64_t shaderType);
     Text replaceVideoSource(const std::string& id, int64_t shaderSourceType);
     Text makeConnection(const std::string& startId, const std::string& endId, int64_t connectionType,
                         int64_t outputSlot, int64_t inputSlot);
     void removeConnection(const std::string& connectionId);
     void removeConnectable(const std::string& id);
+    // The nodes removed in one call: one write of the configuration, one graph change.
+    void removeConnectables(const std::vector<std::string>& ids);
     void setConnectablePosition(const std::string& id, float x, float y);
     void copyConnectables(const std::vector<std::string>& ids);
     std::vector<std::string> pasteConnectables();
@@ -318,6 +332,8 @@ public:
     std::shared_ptr<SharedSurface> getWholeSharedTextureSurface(const std::string& id);
     int64_t getSharedTextureWidth(const std::string& id);
     int64_t getSharedTextureHeight(const std::string& id);
+    // Ticks that have shared their pictures so far (see vlr_get_shared_texture_publish_count).
+    uint64_t getSharedTexturePublishCount();
 
     // Background work (an edit asked for later passes them); the preview's cached texture goes first (all of them with all previews).
     void destroyPreview(const std::string& id, Handler done) {
@@ -369,7 +385,8 @@ public:
 
     // ---- Workspaces and output settings (queued unless marked)
     bool loadWorkspace(const std::string& path, WorkspaceLoadReport* report = nullptr);
-    bool saveWorkspaceToPath(const std::string& path, const std::string& name);
+    // `reason` (when given) gets why the file was not written.
+    bool saveWorkspaceToPath(const std::string& path, const std::string& name, std::string* reason = nullptr);
     Text getCurrentWorkspacePath();  // direct
     Text getCurrentWorkspaceName();  // direct
     void setResolution(int64_t presetIndex);
@@ -393,6 +410,7 @@ public:
     // ---- Clip library (direct; the refresh returns at once and the library-updated event follows)
     void refreshLibrary();
     std::vector<LibraryFileInfo> getLibraryFiles();
+    bool isLibraryConfigured();
 
     // ---- Strands (queued unless marked)
     std::optional<std::filesystem::path> getStrandsDirectory();  // direct; made when missing
@@ -484,7 +502,11 @@ private:
     static void resolutionChangedTrampoline();
     static void strandsUpdatedTrampoline();
     static void libraryUpdatedTrampoline();
+    using TextHandler = std::function<void(std::string)>;
+    // Takes the bridge's string and hands it to the handler on the main thread.
+    static void postText(char* text, TextHandler VeloranEngine::*handler);
     static void webServiceNoticeTrampoline(char* message);
+    static void configurationNotSavedTrampoline(char* reason);
     static void midiLearnedTrampoline(const char* paramId, const char* descriptor);
     void deliverGraphChanged();
 
@@ -509,7 +531,8 @@ private:
     Handler resolutionChangedHandler_;
     Handler libraryUpdateHandler_;
     std::function<void(std::string, std::string)> midiLearnedHandler_;
-    std::function<void(std::string)> webServiceNoticeHandler_;
+    TextHandler webServiceNoticeHandler_;
+    TextHandler configurationNotSavedHandler_;
     std::vector<std::weak_ptr<Handler>> graphListeners_;
 
     RequestLine<TextResult> shares_;

@@ -114,7 +114,7 @@ bool DSButton(const std::string& title, DSButtonVariant variant, DSButtonSize si
 }
 
 bool DSPlainHitAreaButton(const std::string& id, ui::Vec2 labelSize, const std::function<void(ui::Vec2)>& label,
-                          const std::function<void()>& action) {
+                          const std::function<void()>& action, const std::string& shown) {
     constexpr float Pad = 4.f;
     const bool enabled = DSEnvironment::isEnabled();
     ImGui::PushID(id.c_str());
@@ -126,7 +126,7 @@ bool DSPlainHitAreaButton(const std::string& id, ui::Vec2 labelSize, const std::
     ui::draw::Group group(list);
     if (label) label(ui::Vec2{min.x + Pad, min.y + Pad});
     group.end(held ? 0.6f : 1.f, 1.f, min);
-    ds::recordControl(min, max, std::string(), enabled);
+    ds::recordControl(min, max, shown, enabled);
     ImGui::PopID();
     ImGui::SetCursorScreenPos(min);
     ImGui::Dummy(ImVec2(max.x - min.x, max.y - min.y));

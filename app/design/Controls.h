@@ -23,9 +23,10 @@ bool DSButton(const std::string& title, DSButtonVariant variant, DSButtonSize si
               const std::function<void()>& action = {});
 
 // A bare button: the label drawn by `label` at the given origin, padded 4 points on every side;
-// the whole padded rectangle takes clicks; drawn at 60% opacity while pressed.
+// the whole padded rectangle takes clicks; drawn at 60% opacity while pressed. `shown` is what the
+// control table records it showing (a symbol's name for an icon).
 bool DSPlainHitAreaButton(const std::string& id, ui::Vec2 labelSize, const std::function<void(ui::Vec2 origin)>& label,
-                          const std::function<void()>& action = {});
+                          const std::function<void()>& action = {}, const std::string& shown = {});
 
 // ---- Text and card ---------------------------------------------------------------------------
 

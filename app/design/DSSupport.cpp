@@ -2,8 +2,7 @@
 
 #include <imgui_internal.h>
 
-#include <set>
-#include <vector>
+#include <cfloat>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Fonts.h"
@@ -31,24 +30,50 @@ void drawText(ImDrawList* list, ImFont* font, ImVec2 at, ImU32 color, const std:
     list->AddText(font, pointSize(font), snapped, color, text.c_str(), text.c_str() + text.size());
 }
 
-std::string fittedText(ImFont* font, const std::string& text, float width, bool keepEnd) {
-    if (textSize(font, text).x <= width) return text;
-    static const std::string ellipsis = "\u2026";
-    if (textSize(font, ellipsis).x > width) return {};
-    // Character boundaries, then the most characters that fit beside the ellipsis.
-    std::vector<size_t> cuts;
-    for (size_t i = 0; i <= text.size(); ++i)
-        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
-    const auto shown = [&](size_t kept) {
-        return keepEnd ? ellipsis + text.substr(cuts[cuts.size() - 1 - kept]) : text.substr(0, cuts[kept]) + ellipsis;
+std::string fittedText(ImFont* font, const std::string& text, float width, TextCut cut, float size) {
+    if (!font || text.empty()) return text;
+    const float points = size > 0 ? size : pointSize(font);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    // Where the run from `from` grows wider than `room` (`end` when it all fits): the measure stops
+    // there, on a character boundary.
+    const auto fitsUpTo = [&](const char* from, float room) {
+        const char* stop = end;
+        font->CalcTextSizeA(points, room + 1e-3f, 0.f, from, end, &stop);
+        return stop;
     };
-    size_t lo = 0, hi = cuts.size() - 1;  // lo characters fit
-    while (lo < hi) {
-        const size_t mid = (lo + hi + 1) / 2;
-        if (textSize(font, shown(mid)).x <= width) lo = mid;
-        else hi = mid - 1;
+    const auto widthOf = [&](const char* from, const char* to) {
+        return font->CalcTextSizeA(points, FLT_MAX, 0.f, from, to).x;
+    };
+    if (fitsUpTo(begin, width) == end) return text;
+    static const std::string ellipsis = "\u2026";
+    const float room = width - widthOf(ellipsis.data(), ellipsis.data() + ellipsis.size());
+    if (room < 0) return {};
+    const auto boundaryFrom = [&](const char* p) {
+        while (p < end && (static_cast<unsigned char>(*p) & 0xC0) == 0x80) ++p;
+        return p;
+    };
+    // The first character boundary at or after `from` whose rest of the text fits the room: found by
+    // halving, each try measuring no more than the room holds.
+    const auto tailFrom = [&](const char* from, float tailRoom) {
+        const char *lo = from, *hi = end;  // the rest from lo does not fit, from hi it does
+        if (fitsUpTo(lo, tailRoom) == end) return lo;
+        for (;;) {
+            const char* mid = boundaryFrom(lo + (hi - lo) / 2);
+            if (mid == lo) mid = boundaryFrom(lo + 1);
+            if (mid >= hi) return hi;
+            (fitsUpTo(mid, tailRoom) == end ? hi : lo) = mid;
+        }
+    };
+    switch (cut) {
+    case TextCut::end: return std::string(begin, fitsUpTo(begin, room)) + ellipsis;
+    case TextCut::start: return ellipsis + std::string(tailFrom(begin, room), end);
+    case TextCut::middle: {
+        const char* head = fitsUpTo(begin, room / 2);
+        return std::string(begin, head) + ellipsis + std::string(tailFrom(head, room - widthOf(begin, head)), end);
     }
-    return shown(lo);
+    }
+    return text;
 }
 
 bool cameOnScreen(ImGuiID id) {

@@ -29,10 +29,17 @@ float pointSize(const ImFont* font);
 // Size of the text in the font, in points.
 ImVec2 textSize(ImFont* font, const std::string& text);
 void drawText(ImDrawList* list, ImFont* font, ImVec2 at, ImU32 color, const std::string& text);
-// The text as it fits into `width` points in the font: whole when it fits, else cut at a
-// character boundary with "…" at its end (or, with `keepEnd`, at its start, so the end of a path
-// stays visible). Empty when not even "…" fits.
-std::string fittedText(ImFont* font, const std::string& text, float width, bool keepEnd = false);
+// Where fittedText cuts a text that does not fit: at its end, at its start (so the end of a path
+// stays visible) or in its middle (so both ends of a link do).
+enum class TextCut { end, start, middle };
+// The text as it fits into `width` points in the font at `size` points (0: the font's own size):
+// whole when it fits, else cut at character boundaries with "…" in place of what was cut. Empty
+// when not even "…" fits. It measures only what can show, so a name of any length (a document's
+// may be 100 KB) costs what a short one does. Every view that draws a text of unknown length in a
+// bounded place fits it so.
+std::string fittedText(ImFont* font, const std::string& text, float width, TextCut cut = TextCut::end, float size = 0);
+// The widest a menu's title is drawn (the canvas's menu, File > Open Recent); a longer one is fitted.
+inline constexpr float MenuTitleWidth = 320;
 
 // Per-control view state, kept across frames by the control's ImGui id in the current context.
 template <class State>

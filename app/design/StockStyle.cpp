@@ -24,7 +24,9 @@ constexpr Paint Paints[] = {
     {ImGuiCol_WindowBg, &ColorTokens::background},
     {ImGuiCol_ChildBg, nullptr},
     {ImGuiCol_PopupBg, &ColorTokens::surface},
-    {ImGuiCol_Border, &ColorTokens::border},
+    // The outline of frames (fields, check boxes, slider tracks, combo boxes, buttons) and of popups:
+    // the tertiary text's colour stands out from every background at 3:1, the fills do not.
+    {ImGuiCol_Border, &ColorTokens::textTertiary},
     {ImGuiCol_BorderShadow, nullptr},
     {ImGuiCol_FrameBg, &ColorTokens::backgroundTertiary},
     {ImGuiCol_FrameBgHovered, &ColorTokens::surfaceHover},

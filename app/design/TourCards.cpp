@@ -205,7 +205,11 @@ ui::Rect drawNodeTooltip(const std::string& nodeId, const HelpStepCard& card, co
 
 }  // namespace
 
-HelpTooltipPlace placeHelpTooltip(HelpTooltipSide side, ui::Vec2 size, ui::Rect node, ui::Rect bounds) {
+namespace {
+bool overlaps(ui::Rect a, ui::Rect b) { return a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY(); }
+
+// On its side (or the opposite one), centred, moved inside the bounds.
+HelpTooltipPlace placeBeside(HelpTooltipSide side, ui::Vec2 size, ui::Rect node, ui::Rect bounds) {
     const float needed = across(side) ? size.x : size.y;
     const HelpTooltipSide other = opposite(side);
     if (roomOn(side, node, bounds) < needed &&
@@ -227,15 +231,46 @@ HelpTooltipPlace placeHelpTooltip(HelpTooltipSide side, ui::Vec2 size, ui::Rect 
     at.y = inside(at.y, size.y, bounds.y, bounds.maxY());
     return {side, at};
 }
+}  // namespace
+
+HelpTooltipPlace placeHelpTooltip(HelpTooltipSide side, ui::Vec2 size, ui::Rect node, ui::Rect bounds,
+                                  const std::vector<ui::Rect>& keepClear) {
+    const HelpTooltipPlace first = placeBeside(side, size, node, bounds);
+    const auto clear = [&](ui::Vec2 at) {
+        const ui::Rect r{at.x, at.y, size.x, size.y};
+        if (r.x < bounds.x || r.y < bounds.y || r.maxX() > bounds.maxX() || r.maxY() > bounds.maxY() || overlaps(r, node))
+            return false;
+        return std::none_of(keepClear.begin(), keepClear.end(), [&](const ui::Rect& k) { return overlaps(r, k); });
+    };
+    if (keepClear.empty() || clear(first.at)) return first;
+    // On each side in turn, centred on the node and then slid along its edge while the arrow (in
+    // the middle of the tooltip's edge) still meets it.
+    for (const HelpTooltipSide on : {side, HelpTooltipSide::below, HelpTooltipSide::above, opposite(side)}) {
+        for (const float along : {0.5f, 0.25f, 0.75f, 0.f, 1.f}) {
+            ui::Vec2 at;
+            switch (on) {
+            case HelpTooltipSide::leading: at = {node.x - TooltipGap - size.x, node.y + node.h * along - size.y / 2}; break;
+            case HelpTooltipSide::trailing: at = {node.maxX() + TooltipGap, node.y + node.h * along - size.y / 2}; break;
+            case HelpTooltipSide::below: at = {node.x + node.w * along - size.x / 2, node.maxY() + TooltipGap}; break;
+            case HelpTooltipSide::above: at = {node.x + node.w * along - size.x / 2, node.y - TooltipGap - size.y}; break;
+            }
+            if (clear(at)) return {on, at};
+        }
+    }
+    return first;
+}
+
 
 ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
-                             HelpTooltipSide side, ui::Rect node, ui::Rect bounds) {
+                             HelpTooltipSide side, ui::Rect node, ui::Rect bounds, const std::vector<ui::Rect>& keepClear) {
     const HelpStepCard card{title, bodyText, std::nullopt, std::nullopt, {}};
     const ui::Vec2 cardSize = measureHelpStepCard(card);
-    const ui::Vec2 size = tooltipSize(side, cardSize, helpArrowSize(TooltipArrows[int(side)]));
-    // (Opposite sides take the same size.)
-    const HelpTooltipPlace place = placeHelpTooltip(side, size, node, bounds);
-    return drawNodeTooltip(nodeId, card, place, size);
+    const auto sizeOn = [&](HelpTooltipSide on) { return tooltipSize(on, cardSize, helpArrowSize(TooltipArrows[int(on)])); };
+    // (Opposite sides take the same size; a place on another side takes that side's.)
+    const HelpTooltipPlace place = placeHelpTooltip(side, sizeOn(side), node, bounds, keepClear);
+    if (across(place.side) == across(side)) return drawNodeTooltip(nodeId, card, place, sizeOn(side));
+    const HelpTooltipPlace turned = placeHelpTooltip(place.side, sizeOn(place.side), node, bounds, keepClear);
+    return drawNodeTooltip(nodeId, card, turned, sizeOn(turned.side));
 }
 
 ui::Vec2 HelpCompletionView(const HelpCompletionCard& card) {

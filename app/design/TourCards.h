@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/client/TourSteps.h"
 #include "platform/ui/Geometry.h"
@@ -41,16 +42,21 @@ ui::Vec2 measureHelpStepCard(const HelpStepCard& card);
 // down); 8 points from the node, centred on it, inside `bounds` (see placeHelpTooltip). It takes no
 // input. Returns the rectangle drawn.
 ui::Rect HelpNodeTooltipView(const std::string& nodeId, const std::string& title, const std::optional<std::string>& bodyText,
-                             HelpTooltipSide side, ui::Rect node, ui::Rect bounds);
+                             HelpTooltipSide side, ui::Rect node, ui::Rect bounds,
+                             const std::vector<ui::Rect>& keepClear = {});
 // Where a tooltip of that size stands: on its side of the node, or on the opposite side when only
 // that has room for it, or the roomier of the two when neither has; centred on the node along its
 // edge, then moved inside the bounds (covering the node only where the bounds leave no other
-// place). `at` is its top-left corner.
+// place). `at` is its top-left corner. Where that place covers one of `keepClear` (the other
+// cards with their pins: what the hint asks the user to reach), the first place clear of them all
+// and of the node, inside the bounds, pointing at the node: on its side, slid along the node's
+// edge, then below, above and on the opposite side; the first place when there is none.
 struct HelpTooltipPlace {
     HelpTooltipSide side;
     ui::Vec2 at;
 };
-HelpTooltipPlace placeHelpTooltip(HelpTooltipSide side, ui::Vec2 size, ui::Rect node, ui::Rect bounds);
+HelpTooltipPlace placeHelpTooltip(HelpTooltipSide side, ui::Vec2 size, ui::Rect node, ui::Rect bounds,
+                                  const std::vector<ui::Rect>& keepClear = {});
 
 // The completion card's texts and what its "Let me in!" does.
 struct HelpCompletionCard {

@@ -144,10 +144,12 @@ void FeedbackAuxStrandView::draw(InspectorContext& c) {
     const float cy = origin.y + 2 + rowHeight * 0.5f;
     std::optional<std::string> picked, removed;
     for (const NodeModel& node : chain) {
-        const ChipPart name{"aux-chip-" + node.id, {}, node.name, nameFont, ds::u32(colors.textPrimary),
-                            ds::textSize(nameFont, node.name)};
         const ChipPart cross{"aux-remove-" + node.id, "xmark", {}, crossFont, ds::u32(colors.textTertiary),
                              ds::textSize(crossFont, ui::symbolText("xmark"))};
+        // No chip wider than the row.
+        const std::string shown = ds::fittedText(nameFont, node.name, std::max(0.f, width - 20 - cross.size.x));
+        const ChipPart name{"aux-chip-" + node.id, {}, shown, nameFont, ds::u32(colors.textPrimary),
+                            ds::textSize(nameFont, shown)};
         // The labels 8 in from the capsule's ends and 4 from its top and bottom, 4 apart; each
         // button's own padding of 4 lies over the capsule's.
         const float labelHeight = std::max(name.size.y, cross.size.y);

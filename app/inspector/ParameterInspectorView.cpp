@@ -270,11 +270,12 @@ void ParameterInspectorView::drawHeader(const NodeModel& node, ui::Rect area, In
         if (symbolButton("inspector-reset-all", "arrow.counterclockwise", colors.textSecondary, false, HeaderIcons,
                          std::string("Reset all parameters")))
             resetAll(c.graph, c.edits, node.id);
-        const ui::Vec2 name = textSize(node.name, headline);
+        const std::string shown = ds::fittedText(ds::font(headline), node.name, std::max(0.f, line.room() - 8));
+        const ui::Vec2 name = textSize(shown, headline);
         line.leading({std::min(name.x, std::max(0.f, line.room() - 8)), name.y}, 8);
         const ImVec2 at = ImGui::GetCursorScreenPos();
         ImGui::PushClipRect(at, ImVec2(at.x + line.room(), at.y + name.y), true);
-        text("inspector-node-name", node.name, headline, colors.textPrimary);
+        text("inspector-node-name", shown, headline, colors.textPrimary);
         ImGui::PopClipRect();
     }
     y = ImGui::GetCursorScreenPos().y + 12;
@@ -336,11 +337,12 @@ void ParameterInspectorView::drawMultiSelection(ui::Rect area, InspectorContext&
             const std::string kind = kindText(node);
             line.trailing(textSize(kind, small));
             text(std::string(), kind, small, colors.textTertiary);
-            const ui::Vec2 name = textSize(node.name, caption);
+            const std::string shown = ds::fittedText(ds::font(caption), node.name, std::max(0.f, line.room() - 16));
+            const ui::Vec2 name = textSize(shown, caption);
             line.leading({std::min(name.x, std::max(0.f, line.room() - 16)), name.y}, 8);
             const ImVec2 at = ImGui::GetCursorScreenPos();
             ImGui::PushClipRect(at, ImVec2(at.x + std::max(0.f, line.room() + name.x), at.y + name.y), true);
-            text(std::string(), node.name, caption, colors.textPrimary);
+            text(std::string(), shown, caption, colors.textPrimary);
             ImGui::PopClipRect();
         }
         ui::setNextControlId("inspector-selected-node-" + node.id);

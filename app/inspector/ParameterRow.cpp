@@ -89,7 +89,7 @@ void ParameterControlView::beginEdit(const std::string& initialText) {
     if (kind_ != ParameterControlKind::slider) return;
     editText = initialText;
     isEditingValue = true;
-    focusField_ = true;
+    focusField_.request();
     caret_ = Caret::end;
 }
 
@@ -207,7 +207,7 @@ void ParameterControlView::drawValueView(const ParameterInfo& p, InspectorContex
         if (ds::hitArea("##value", at, max, true, &hovered, &held)) {
             editText = shown;
             isEditingValue = true;
-            focusField_ = true;
+            focusField_.request();
             caret_ = Caret::selectAll;
         }
         ds::drawText(list, font, ImVec2(at.x + 4, at.y + 1), ds::u32(colors.textSecondary), shown);
@@ -229,10 +229,7 @@ void ParameterControlView::drawValueView(const ParameterInfo& p, InspectorContex
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
     ImGui::SetNextItemWidth(textWidth);
-    if (focusField_) {
-        ImGui::SetKeyboardFocusHere();
-        focusField_ = false;
-    }
+    focusField_.apply();
     // The caret is placed once the field has the focus (the frame after it was asked for).
     const auto placeCaret = [](ImGuiInputTextCallbackData* data) {
         Caret& caret = *static_cast<Caret*>(data->UserData);

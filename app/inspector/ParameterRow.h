@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/client/Mirrors.h"
+#include "platform/ui/FieldFocus.h"
 #include "app/client/ParameterEditing.h"
 #include "app/inspector/InspectorKit.h"
 #include "app/inspector/InspectorRules.h"
@@ -75,7 +76,7 @@ private:
     // Where the inline field's caret goes once it has the focus: after a character typed from the
     // keys, or over the whole text when it was opened with a click.
     enum class Caret { none, end, selectAll };
-    bool focusField_ = false;
+    ui::FieldFocus focusField_;
     Caret caret_ = Caret::none;
     std::string textBuffer_;
     float height_ = 0;

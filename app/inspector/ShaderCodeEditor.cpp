@@ -34,6 +34,7 @@ std::optional<std::string> ShaderCodeEditorState::statusSymbol() const {
 
 std::string ShaderCodeEditorState::errorTitle() const {
     if (!compileResult || compileResult->ok) return std::string();
+    if (compileResult->refused) return "Not applied \u2014 too slow to draw";
     if (compileResult->errorLine >= 1) return "Compile error \u2014 line " + std::to_string(compileResult->errorLine);
     return "Compile error";
 }
@@ -87,12 +88,12 @@ void ShaderCodeEditorState::applied(const std::string& sent, const Compile& resu
 
 bool ShaderCodeEditorState::beginRevert() {
     if (!canRevert()) return false;
-    isApplying = true;
+    isApplying = reverting_ = true;
     return true;
 }
 
 void ShaderCodeEditorState::reverted(const SourceRead& read) {
-    isApplying = false;
+    isApplying = reverting_ = false;
     compileResult.reset();
     appliedResult_.reset();
     failedText_.reset();
@@ -137,7 +138,7 @@ void ShaderCodeEditorView::setField(const std::string& text) {
     // A field that has the keys keeps its own copy: it lets go and takes them again (in the
     // sheet's next frame, in its window).
     reloadField_ = true;
-    focusField_ = true;
+    focusField_.request();
 }
 
 void ShaderCodeEditorView::start(const std::string& id, EditorEdits& edits) {
@@ -147,7 +148,7 @@ void ShaderCodeEditorView::start(const std::string& id, EditorEdits& edits) {
     shaderId_ = id;
     state_ = ShaderCodeEditorState();
     field_.clear();
-    focusField_ = true;
+    focusField_.request();
     std::weak_ptr<ShaderCodeEditorView*> weak = self_;
     edits.readShaderSource(id, [weak](EditorEdits::ShaderSourceRead read) {
         auto self = weak.lock();
@@ -303,10 +304,7 @@ void ShaderCodeEditorView::drawSheet(ui::Rect sheet, ViewContext& context) {
             if (ImGui::GetActiveID() == ImGui::GetID("##shader-code")) ImGui::ClearActiveID();
             reloadField_ = false;
         }
-        if (focusField_ && state_.editable()) {
-            ImGui::SetKeyboardFocusHere();
-            focusField_ = false;
-        }
+        if (state_.editable()) focusField_.apply();
         const int flags = state_.editable() ? ImGuiInputTextFlags_AllowTabInput
                                             : ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_AllowTabInput;
         const bool changed = inputMultiline("##shader-code", field_, ui::Vec2{sheet.w, editorHeight}, flags);
@@ -351,7 +349,12 @@ void ShaderCodeEditorView::drawHeader(float width, ViewContext& context) {
         if (button("shader-code-revert", "Revert", state_.canRevert() && state_.editable(),
                    "Drop the session override and reload the shader from disk"))
             revert(edits);
-        if (const auto symbol = state_.statusSymbol()) {
+        if (state_.checking()) {
+            const Font font = systemTextFont(SystemTextStyle::callout);
+            const std::string checking = "Checking\u2026";
+            line.trailing(textSize(checking, font), 10);
+            text("shader-code-checking", checking, font, colors.textSecondary);
+        } else if (const auto symbol = state_.statusSymbol()) {
             const bool ok = *symbol == Okay;
             ImFont* font = ds::symbols(systemTextFont(SystemTextStyle::body).size);
             const std::string glyph = ui::symbolText(*symbol);
@@ -360,7 +363,8 @@ void ShaderCodeEditorView::drawHeader(float width, ViewContext& context) {
             const ImVec2 at = ImGui::GetCursorScreenPos();
             ds::drawText(list, font, at, ds::u32(ok ? colors.success : colors.warning), glyph);
             ImGui::Dummy(size);
-            if (ImGui::IsItemHovered()) ui::draw::tooltip(ok ? "Compiled OK" : "Compile error");
+            if (ImGui::IsItemHovered())
+                ui::draw::tooltip(ok ? "Compiled OK" : state_.refused() ? "Not applied: too slow to draw" : "Compile error");
             ui::setNextControlId("shader-code-status");
             ds::recordControl(at, ImVec2(at.x + size.x, at.y + size.y), *symbol, true);
         }
@@ -446,7 +450,7 @@ void ShaderCodeEditorView::drawDiscardPrompt(ui::Rect sheet, ViewContext& contex
     const ColorTokens& colors = context.theme.colors();
     const Font titleFont = systemTextFont(SystemTextStyle::headline);
     const Font bodyFont = systemTextFont(SystemTextStyle::callout);
-    const std::string title = "The edited code does not compile.";
+    const std::string title = state_.refused() ? "The edited code is too slow to draw." : "The edited code does not compile.";
     const std::string body = "Discard it and keep the program the node runs?";
     const float buttonHeight = float(context.theme.sizing().buttonHeightSm);
     const float w = std::min(sheet.w - 24, std::max(textSize(title, titleFont).x, textSize(body, bodyFont).x) + 32);
@@ -473,7 +477,7 @@ void ShaderCodeEditorView::drawDiscardPrompt(ui::Rect sheet, ViewContext& contex
                 ui::setNextControlId("shader-code-keep-editing");
                 if (DSButton("Keep Editing", DSButtonVariant::primary, DSButtonSize::sm, std::nullopt, true)) {
                     state_.keepEditing();
-                    focusField_ = true;
+                    focusField_.request();
                     close = true;
                 }
             }
@@ -488,7 +492,7 @@ void ShaderCodeEditorView::drawDiscardPrompt(ui::Rect sheet, ViewContext& contex
         // Escape keeps editing (the sheet's keys do not reach it while this asks).
         if (keyPressed(ImGuiKey_Escape, true)) {
             state_.keepEditing();
-            focusField_ = true;
+            focusField_.request();
             close = true;
         }
         if (close) ImGui::CloseCurrentPopup();

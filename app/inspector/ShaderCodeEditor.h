@@ -2,8 +2,10 @@
 // The shader code editor: a modal sheet over the editor, shown while the model names a target
 // node (the inspector's "Edit Shader Code…" and the canvas's menu name it), in which the user edits
 // the node's GLSL fragment program while it runs. Half a second after the last keystroke the text
-// is compiled and, when it compiles, becomes the node's program for this session ("MODIFIED"); a
-// failed compile shows its line and log and leaves the node on what it ran. "Apply" and Ctrl+Return
+// is compiled and tried ("Checking…" meanwhile) and, when it compiles and its trial drew it in
+// time, becomes the node's program for this session ("MODIFIED"); a failed compile shows its line
+// and log, a program too slow to draw says why it was not applied, and both leave the node on what
+// it ran. "Apply" and Ctrl+Return
 // compile at once, "Revert" drops the edit and loads the file's program again, "Close" and Escape
 // close the sheet: a text not compiled yet is compiled first, and a text that failed asks before
 // it is dropped ("Discard", "Keep Editing"). Nothing is compiled once the sheet has closed.
@@ -15,6 +17,7 @@
 
 #include "app/client/EditorEdits.h"
 #include "app/client/View.h"
+#include "platform/ui/FieldFocus.h"
 
 namespace ui {
 class Timer;
@@ -40,14 +43,18 @@ public:
     bool dismissed = false;     // the sheet goes
 
     bool unapplied() const { return source != lastAppliedSource; }
+    // A compile (with its trial) is on its way.
+    bool checking() const { return isApplying && !reverting_; }
     bool canApply() const { return loaded && unapplied() && !isApplying; }
     bool canRevert() const { return hasOverride && !isApplying; }
     bool editable() const { return loaded && !closing && !askingDiscard; }
     // The header's symbol: none before any compile since the last load or revert.
     std::optional<std::string> statusSymbol() const;
-    // "Compile error — line 12", or "Compile error" when no line is known; empty unless the last
-    // compile failed.
+    // "Compile error — line 12", or "Compile error" when no line is known, or "Not applied — too
+    // slow to draw" for a program refused after its trial; empty unless the last compile failed.
     std::string errorTitle() const;
+    // The last compile's failure was a refusal after its trial.
+    bool refused() const { return compileResult && !compileResult->ok && compileResult->refused; }
     bool showsErrorLog() const;
 
     void load(const SourceRead& read);
@@ -70,6 +77,7 @@ public:
 
 private:
     std::optional<std::string> failedText_;
+    bool reverting_ = false;
     std::optional<Compile> appliedResult_;  // the compile of lastAppliedSource; none after a load or a revert
 };
 
@@ -115,7 +123,8 @@ private:
     std::string shaderName_;
     ShaderCodeEditorState state_;
     std::string field_;
-    bool focusField_ = false, reloadField_ = false;
+    ui::FieldFocus focusField_;
+    bool reloadField_ = false;
     std::shared_ptr<ui::Timer> debounce_;
     int compiles_ = 0;
     // Completions and the timer reach the view only while it lives.

@@ -114,7 +114,7 @@ void drawStartupScreen(const ColorTokens& colors, const EngineStartup& startup) 
     progressBar(below, float(startup.previewsDone) / float(startup.previewsTotal), colors, progress);
 }
 
-void drawErrorScreen(const ColorTokens& colors, const std::string& message) {
+void drawErrorScreen(const ColorTokens& colors, const EngineStatus& status) {
     ImFont* symbol = ds::symbols(34);
     const std::string glyph = ui::symbolText("exclamationmark.triangle");
     const float symbolHeight = ds::textSize(symbol, glyph).y;
@@ -124,8 +124,17 @@ void drawErrorScreen(const ColorTokens& colors, const std::string& message) {
              const ImVec2 size = ds::textSize(symbol, glyph);
              ds::drawText(ImGui::GetWindowDrawList(), symbol, ImVec2(top.x - size.x / 2, top.y), SystemRed, glyph);
          }},
-        {{ds::font(Font::system(22, FontWeight::regular)), "Engine Error", ds::u32(colors.textPrimary), "engine-error-title"},
-         {ds::font(Font::system(13, FontWeight::regular)), message, ds::u32(colors.textSecondary), "engine-error-message"}});
+        [&] {
+            std::vector<Line> lines{
+                {ds::font(Font::system(22, FontWeight::regular)), "Engine Error", ds::u32(colors.textPrimary),
+                 "engine-error-title"},
+                {ds::font(Font::system(13, FontWeight::regular)), status.message, ds::u32(colors.textSecondary),
+                 "engine-error-message"}};
+            if (!status.reason.empty())
+                lines.push_back({ds::font(Font::system(13, FontWeight::regular)), status.reason,
+                                 ds::u32(colors.textSecondary), "engine-error-reason"});
+            return lines;
+        }());
 }
 
 EngineStartup engineStartupOf(const VeloranEngine::Startup& startup) {
@@ -150,6 +159,7 @@ VeloranApp::VeloranApp()
       initializeEngine([] { return VeloranEngine::shared().initialize(); }),
       beginInitializeEngine([] { return VeloranEngine::shared().beginInitialize(); }),
       readEngineStartup([] { return engineStartupOf(VeloranEngine::shared().startup()); }),
+      readEngineStartupError([] { return VeloranEngine::shared().startupError(); }),
       editor_(std::make_unique<MainEditorView>(viewModel, themeManager, *helpGuide)),
       welcome_(std::make_unique<WelcomeView>()),
       stockLook_(ds::followThemeInStockControls(themeManager)) {
@@ -177,12 +187,16 @@ bool VeloranApp::clearOnDisconnect() const {
     return ui::UserDefaults::standard().boolForKey(ClearOnDisconnectKey, true);
 }
 
+void VeloranApp::failEngineStart() {
+    engineStatus = {EngineStatus::Kind::error, EngineFailureMessage, readEngineStartupError()};
+}
+
 void VeloranApp::startEngine() {
     if (engineStatus.kind != EngineStatus::Kind::ready) {
-        engineStatus = {EngineStatus::Kind::initializing, {}};
+        engineStatus = {EngineStatus::Kind::initializing, {}, {}};
         if (presentNow) presentNow();
         if (!initializeEngine()) {
-            engineStatus = {EngineStatus::Kind::error, EngineFailureMessage};
+            failEngineStart();
             return;
         }
     }
@@ -191,10 +205,10 @@ void VeloranApp::startEngine() {
 
 void VeloranApp::beginEngineStart() {
     if (engineStatus.kind == EngineStatus::Kind::ready) return finishEngineStart();
-    engineStatus = {EngineStatus::Kind::initializing, {}};
+    engineStatus = {EngineStatus::Kind::initializing, {}, {}};
     startup_ = {};
     if (!beginInitializeEngine()) {
-        engineStatus = {EngineStatus::Kind::error, EngineFailureMessage};
+        failEngineStart();
         waitingSlugs_.clear();
         return;
     }
@@ -210,7 +224,7 @@ void VeloranApp::followEngineStart() {
     if (startup_.state == EngineStartup::State::ready)
         finishEngineStart();
     else
-        engineStatus = {EngineStatus::Kind::error, EngineFailureMessage};
+        failEngineStart();
     waitingSlugs_.clear();
 }
 
@@ -218,7 +232,7 @@ void VeloranApp::finishEngineStart() {
     VeloranEngine& engine = VeloranEngine::shared();
     engine.start();
     viewModel->setClearOnDisconnect(clearOnDisconnect());
-    engineStatus = {EngineStatus::Kind::ready, {}};
+    engineStatus = {EngineStatus::Kind::ready, {}, {}};
     viewModel->setup();
     helpGuide->setViewModel(viewModel);
     for (const std::string& slug : std::exchange(waitingSlugs_, {})) viewModel->openSharedStrand(slug);
@@ -230,7 +244,7 @@ void VeloranApp::drawRoot() {
     switch (engineStatus.kind) {
         case EngineStatus::Kind::idle:
         case EngineStatus::Kind::initializing: drawStartupScreen(colors, startup_); break;
-        case EngineStatus::Kind::error: drawErrorScreen(colors, engineStatus.message); break;
+        case EngineStatus::Kind::error: drawErrorScreen(colors, engineStatus); break;
         case EngineStatus::Kind::ready: {
             editor_->draw();
             const ImVec2 origin = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
@@ -255,22 +269,31 @@ bool VeloranApp::screenSettled() const {
     return true;
 }
 
-std::string VeloranApp::refusedLinkMessage(const std::string& link) {
-    // The link as given, shortened (it comes from outside and may be of any length), on one line.
-    constexpr size_t Longest = 60;
+namespace {
+
+// A text from outside (of any length) where no view fits it to a width: on one line, its control
+// characters shown as "?", and at most `longest` bytes, cut at a character with "…".
+std::string shortLine(const std::string& text, size_t longest) {
     std::string shown;
-    for (unsigned char c : link) shown += c < 0x20 || c == 0x7f ? '?' : char(c);
-    if (shown.size() > Longest) {
-        size_t cut = Longest;
+    for (unsigned char c : text.substr(0, longest + 1)) shown += c < 0x20 || c == 0x7f ? '?' : char(c);
+    if (shown.size() > longest) {
+        size_t cut = longest;
         while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
         shown = shown.substr(0, cut) + "\u2026";
     }
-    return "Link not opened: " + shown + " (Veloran opens veloran://strands/<name> links)";
+    return shown;
+}
+
+}  // namespace
+
+std::string VeloranApp::refusedLinkMessage(const std::string& link) {
+    return "Link not opened: " + shortLine(link, 60) + " (Veloran opens veloran://strands/<name> links)";
 }
 
 std::string VeloranApp::windowTitle() const {
+    // The desktop lays the title out: a workspace's name is kept to what a title bar shows.
     const auto& name = *viewModel->currentWorkspaceName;
-    return name && !name->empty() ? *name : "Veloran";
+    return name && !name->empty() ? shortLine(*name, 120) : "Veloran";
 }
 
 bool VeloranApp::handleIncomingURL(const std::string& link) {

@@ -26,6 +26,7 @@ struct EngineStatus {
     enum class Kind { error, idle, initializing, ready };
     Kind kind = Kind::idle;
     std::string message;  // the error's text
+    std::string reason;   // what failed and where, as the engine says it (empty when it says nothing)
     bool operator==(const EngineStatus&) const = default;
 };
 
@@ -82,6 +83,8 @@ public:
     // The engine's start-up without waiting, and where it stands; the engine client's by default.
     std::function<bool()> beginInitializeEngine;
     std::function<EngineStartup()> readEngineStartup;
+    // What made the engine's start-up fail (the engine client's startupError by default).
+    std::function<std::string()> readEngineStartupError;
     // The editor frame drawn while the engine is ready.
     MainEditorView& editor() { return *editor_; }
 
@@ -122,6 +125,8 @@ public:
     bool handleWillTerminate();
 
 private:
+    // The error screen, with what the engine says made its start-up fail.
+    void failEngineStart();
     // The steps once the engine is initialised: its thread, "clearOnDisconnect", status ready,
     // the view model and the guided tour.
     void finishEngineStart();

@@ -398,6 +398,8 @@ bool MainEditorView::easing() const {
 
 void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
     NodeEditorViewModel& model = *viewModel_;
+    // New cards are brought into the canvas as it will be once the panels rest.
+    model.canvasLayoutRests = !easing();
     drawPlace(EditorPlace::canvas, column, context);
     // The column's size, and the first zoom-to-fit once there is a size to fit into.
     const ui::Vec2 size{column.w, column.h};
@@ -405,9 +407,9 @@ void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
     const bool hasSize = !(size.x == 0 && size.y == 0);
     // The fit waits for the panels to come to rest: it is for the column's size once they have.
     if (*model.needsInitialZoomToFit && (hasSize || !canvasSeen_) && !easing()) {
-        model.needsInitialZoomToFit.set(false);
-        model.zoomToFit(size.x, size.y);
+        model.zoomToFit(size.x, size.y, model.takeFitRequest());
     }
+
     canvasSeen_ = true;
 
     // The action bar in the bottom-trailing corner, 16 points in.

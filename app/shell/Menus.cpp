@@ -35,9 +35,17 @@ void recordFocus(const char* title) {
     ui::ControlTable::shared().record("menu-focus", ui::Rect{min.x, min.y, max.x - min.x, max.y - min.y}, title);
 }
 
-// A menu item that also records itself.
-bool item(const char* title, const char* shortcut = nullptr, bool selected = false, bool enabled = true) {
-    const bool chosen = ImGui::MenuItem(title, shortcut, selected, enabled);
+// The key hint of a menu's entry, from the table of shortcuts; none when it has no key.
+std::string hintOf(const char* title) {
+    for (const AppMenus::Shortcut& s : AppMenus::shortcuts())
+        if (std::string_view(s.title) == title) return s.hint();
+    return {};
+}
+
+// A menu item that also records itself; its key hint comes from the table of shortcuts.
+bool item(const char* title, bool selected = false, bool enabled = true) {
+    const std::string hint = hintOf(title);
+    const bool chosen = ImGui::MenuItem(title, hint.empty() ? nullptr : hint.c_str(), selected, enabled);
     recordEntry(title, enabled, selected);
     recordFocus(title);
     return chosen;
@@ -81,18 +89,12 @@ std::string AppMenus::suggestedSaveName(std::time_t now) {
     return std::string("Workspace-") + date + ".json";
 }
 
-void AppMenus::toastFailure(const std::string& what, const std::string& path) {
-    app_.viewModel->showToast(EditorPanels::fileFailureMessage(what, path), ToastSeconds);
-}
-
 void AppMenus::newWorkspace() { app_.viewModel->newWorkspace(); }
 
 void AppMenus::openWorkspace(const std::string& path) { app_.viewModel->loadWorkspace(path); }
 
 void AppMenus::saveWorkspaceAs(const std::string& path) {
-    app_.viewModel->saveWorkspaceAs(path, [this, path](bool ok) {
-        if (!ok) toastFailure("Could not save", path);
-    });
+    app_.viewModel->saveWorkspaceAs(path);  // a failure says why in a toast
 }
 
 namespace {
@@ -131,10 +133,7 @@ void AppMenus::saveCommand() {
         presentSavePanel();
         return;
     }
-    const std::string path = **model.currentWorkspacePath;
-    model.saveWorkspace([this, path](bool ok) {
-        if (!ok) toastFailure("Could not save", path);
-    });
+    model.saveWorkspace();  // a failure says why in a toast
 }
 
 void AppMenus::setStretchPreviewWindows(bool stretch) {
@@ -196,33 +195,33 @@ float AppMenus::drawMenuBar() {
         }
     };
     menu("Veloran", [&] {
-        if (item("Settings...", "Ctrl+,") && onSettings) onSettings();
+        if (item("Settings...")) showSettings();
         ImGui::Separator();
-        if (item("Quit", "Ctrl+Q") && onQuit) onQuit();
+        if (item("Quit")) quit();
     });
     menu("File", [&] {
-        if (item("New", "Ctrl+N")) newWorkspace();
-        if (item("Open...", "Ctrl+O")) presentOpenPanel();
+        if (item("New")) newWorkspace();
+        if (item("Open...")) presentOpenPanel();
         menu("Open Recent", [&] {
             app_.recents->drawMenuItems([this](const std::string& path) { openWorkspace(path); });
         });
         ImGui::Separator();
-        if (item("Save", "Ctrl+S")) saveCommand();
-        if (item("Save As...", "Shift+Ctrl+S")) presentSavePanel();
+        if (item("Save")) saveCommand();
+        if (item("Save As...")) presentSavePanel();
     });
     menu("Edit", [&] {
-        if (item("Undo", "Ctrl+Z", false, ready && model.canUndo())) undo();
-        if (item("Redo", "Shift+Ctrl+Z", false, ready && model.canRedo())) redo();
+        if (item("Undo", false, ready && model.canUndo())) undo();
+        if (item("Redo", false, ready && model.canRedo())) redo();
     });
     menu("View", [&] {
-        if (item("Toggle Full Screen", "F11") && onToggleFullScreen) onToggleFullScreen();
+        if (item("Toggle Full Screen")) toggleFullScreen();
         ImGui::Separator();
-        if (item("Stretch Preview Windows", nullptr, app_.stretchPreviewWindows))
+        if (item("Stretch Preview Windows", app_.stretchPreviewWindows))
             setStretchPreviewWindows(!app_.stretchPreviewWindows);
         const bool hints = app_.showNodeHints();
-        if (item("Show Node Hints", nullptr, hints)) setShowNodeHints(!hints);
+        if (item("Show Node Hints", hints)) setShowNodeHints(!hints);
         const bool clear = app_.clearOnDisconnect();
-        if (item("Clear on Disconnect", nullptr, clear)) setClearOnDisconnect(!clear);
+        if (item("Clear on Disconnect", clear)) setClearOnDisconnect(!clear);
     });
     menu("Help", [&] {
         if (item("Veloran Tutorial")) startTutorial();
@@ -251,20 +250,60 @@ void AppMenus::drawPanels() {
     if (panel_->isOpen()) panel_->draw();
 }
 
+const std::vector<AppMenus::Shortcut>& AppMenus::shortcuts() {
+    using namespace ui::modifier;
+    static const std::vector<Shortcut> table = {
+        {"Veloran", "Settings...", ui::key::Comma, Control, true, &AppMenus::showSettings},
+        {"Veloran", "Quit", ui::key::Q, Control, true, &AppMenus::quit},
+        {"File", "New", ui::key::N, Control, false, &AppMenus::newWorkspace},
+        {"File", "Open...", ui::key::O, Control, false, &AppMenus::presentOpenPanel},
+        {"File", "Save", ui::key::S, Control, false, &AppMenus::saveCommand},
+        {"File", "Save As...", ui::key::S, Alt | Control, false, &AppMenus::presentSavePanel},
+        {"Edit", "Undo", ui::key::Z, Control, false, &AppMenus::undo},
+        {"Edit", "Redo", ui::key::Z, Shift | Control, false, &AppMenus::redo},
+        {"View", "Toggle Full Screen", ui::key::F11, 0, false, &AppMenus::toggleFullScreen},
+    };
+    return table;
+}
+
+std::string AppMenus::Shortcut::hint() const {
+    std::string text;
+    if (modifiers & ui::modifier::Alt) text += "Alt+";
+    if (modifiers & ui::modifier::Shift) text += "Shift+";
+    if (modifiers & ui::modifier::Control) text += "Ctrl+";
+    if (key >= ui::key::A && key <= ui::key::A + 25) return text + char(key);
+    if (key == ui::key::Comma) return text + ",";
+    constexpr int F1 = ui::key::F10 - 9;
+    if (key >= F1 && key < F1 + 25) return text + "F" + std::to_string(key - F1 + 1);
+    return text + "?";
+}
+
+void AppMenus::showSettings() {
+    if (onSettings) onSettings();
+}
+
+void AppMenus::quit() {
+    if (onQuit) onQuit();
+}
+
+void AppMenus::toggleFullScreen() {
+    if (onToggleFullScreen) onToggleFullScreen();
+}
+
 bool AppMenus::handleKey(int key, int mods, const ui::KeyContext& context) {
-    const bool ctrl = mods & ui::modifier::Control, shift = mods & ui::modifier::Shift, alt = mods & ui::modifier::Alt;
-    const bool plain = !ctrl && !shift && !alt;
-    const bool command = ctrl && !alt;
+    const int held = mods & (ui::modifier::Shift | ui::modifier::Control | ui::modifier::Alt);
+    const bool plain = held == 0;
+    auto run = [&](bool everyWindow) {
+        for (const Shortcut& s : shortcuts())
+            if (s.everyWindow == everyWindow && s.key == key && s.modifiers == held) {
+                (this->*s.run)();
+                return true;
+            }
+        return false;
+    };
     // The application's keys, in every window.
-    if (command && !shift && key == ui::key::Q) {
-        if (onQuit) onQuit();
-        return true;
-    }
-    if (command && !shift && key == ui::key::Comma) {
-        if (onSettings) onSettings();
-        return true;
-    }
-    if (command && !shift && key == ui::key::W) {
+    if (run(true)) return true;
+    if (held == ui::modifier::Control && key == ui::key::W) {
         if (onCloseWindow) onCloseWindow(context.window);
         return true;
     }
@@ -281,29 +320,9 @@ bool AppMenus::handleKey(int key, int mods, const ui::KeyContext& context) {
         }
         return false;
     }
-    if (plain && key == ui::key::F11) {
-        if (onToggleFullScreen) onToggleFullScreen();
-        return true;
-    }
     if (plain && key == ui::key::F10) {
         openMenuBarForKeys();
         return true;
     }
-    if (!command) return false;
-    struct Shortcut {
-        int key;
-        bool shift;
-        void (AppMenus::*run)();
-    };
-    static constexpr Shortcut Shortcuts[] = {
-        {ui::key::N, false, &AppMenus::newWorkspace}, {ui::key::O, false, &AppMenus::presentOpenPanel},
-        {ui::key::S, false, &AppMenus::saveCommand},  {ui::key::S, true, &AppMenus::presentSavePanel},
-        {ui::key::Z, false, &AppMenus::undo},         {ui::key::Z, true, &AppMenus::redo},
-    };
-    for (const Shortcut& s : Shortcuts)
-        if (s.key == key && s.shift == shift) {
-            (this->*s.run)();
-            return true;
-        }
-    return false;
+    return run(false);
 }

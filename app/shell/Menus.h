@@ -1,14 +1,17 @@
 #pragma once
 // The main window's menu bar (File, View, Edit, Help, with "Settings..." and "Quit") and the
-// commands behind it. Ctrl stands for Command and Alt for Option in the shortcuts; Ctrl-Cmd-F
-// (full screen) is F11. F10 opens the menu bar for the keyboard: arrows move in it, Enter
-// chooses, Escape closes a menu (as it closes one opened with the mouse). The open and save
-// panels are the front end's file dialog drawn in the main window. A failed open or save, and a
-// link the desktop could not open, are shown as toasts.
+// commands behind it. The entries' keys are one table (shortcuts()): the bar draws their hints
+// from it, handleKey runs them from it, and the README's table of keys is checked against it.
+// Full screen is F11; Save As is Alt+Ctrl+S, since Shift+Ctrl+S switches stage mode. F10 opens
+// the menu bar for the keyboard: arrows move in it, Enter chooses, Escape closes a menu (as it
+// closes one opened with the mouse). The open and save panels are the front end's file dialog
+// drawn in the main window. A failed open or save, and a link the desktop could not open, are
+// shown as toasts.
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class VeloranApp;
 namespace ui {
@@ -18,6 +21,21 @@ struct KeyContext;
 
 class AppMenus {
 public:
+    // A menu entry's key: the menu and the entry's title as the bar shows them, the key code and
+    // modifier bits (platform/ui/Keys.h), whether it works from every window (else from the main
+    // window while no dialog or menu is open), and the command it runs.
+    struct Shortcut {
+        const char* menu;
+        const char* title;
+        int key;
+        int modifiers;
+        bool everyWindow;
+        void (AppMenus::*run)();
+        // As the menu shows it: "Ctrl+S", "Shift+Ctrl+Z", "Alt+Ctrl+S", "F11".
+        std::string hint() const;
+    };
+    static const std::vector<Shortcut>& shortcuts();
+
     static constexpr double ToastSeconds = 3.0;
     static constexpr const char* WebSite = "https://veloran.app";
     static constexpr const char* FeedbackMail = "mailto:feedback@veloran.app?subject=Veloran%20Feedback";
@@ -53,6 +71,9 @@ public:
     void setClearOnDisconnect(bool clear);
     void undo();
     void redo();
+    void showSettings();
+    void quit();
+    void toggleFullScreen();
     void showWelcomeScreen();
     // "Veloran Tutorial": the tour starts again from its first step.
     void startTutorial();
@@ -67,7 +88,6 @@ public:
     std::function<void(const std::string& link)> openLink;
 
 private:
-    void toastFailure(const std::string& what, const std::string& path);
     VeloranApp& app_;
     std::unique_ptr<ui::FileDialog> panel_;
     bool menuBarKeysRequested_ = false;

@@ -135,10 +135,12 @@ void ShellRecentWorkspacesService::drawMenuItems(const std::function<void(const 
         const MenuItem& item = items[i];
         if (item.separatorBefore) ImGui::Separator();
         ImGui::PushID(int(i));
-        const bool chosen = ImGui::MenuItem(item.title.c_str(), nullptr, false, item.enabled);
+        // A workspace's name is its file's: of any length.
+        const std::string title = ds::fittedText(ImGui::GetFont(), item.title, ds::MenuTitleWidth);
+        const bool chosen = ImGui::MenuItem(title.c_str(), nullptr, false, item.enabled);
         ImGui::PopID();
         ui::setNextControlId(item.entry ? "openRecent." + std::to_string(i) : std::string("openRecent.clear"));
-        ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), item.title, item.enabled);
+        ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), title, item.enabled);
         if (chosen) picked = item;
     }
     // Acted on after drawing: opening or clearing changes the list drawn above.

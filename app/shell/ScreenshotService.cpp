@@ -116,9 +116,18 @@ std::optional<fs::path> desktopFolder() {
 
 // ---------------------------------------------------------------------------------------------
 
-ShellScreenshotService::ShellScreenshotService(Snapshot snapshot, FolderPanel panel, Clock clock, Clipboard clipboard)
-    : snapshot_(std::move(snapshot)), panel_(std::move(panel)), clock_(std::move(clock)), clipboard_(std::move(clipboard)) {
-    if (!snapshot_) snapshot_ = [](const std::string& id) { return TextureProvider::shared().snapshot(id); };
+ShellScreenshotService::ShellScreenshotService(Snapshot snapshot, FolderPanel panel, Clock clock, Clipboard clipboard,
+                                               MayCome mayCome)
+    : snapshot_(std::move(snapshot)),
+      mayCome_(std::move(mayCome)),
+      panel_(std::move(panel)),
+      clock_(std::move(clock)),
+      clipboard_(std::move(clipboard)) {
+    if (!snapshot_) {
+        snapshot_ = [](const std::string& id) { return TextureProvider::shared().snapshot(id); };
+        if (!mayCome_) mayCome_ = [](const std::string& id) { return TextureProvider::shared().snapshotMayCome(id); };
+    }
+    if (!mayCome_) mayCome_ = [](const std::string&) { return false; };
     if (!panel_)
         panel_ = [this](const ui::FileDialogOptions& options, FolderAnswer answer) {
             dialog_.present(options, [answer = std::move(answer)](std::optional<fs::path> chosen) { answer(chosen); });
@@ -268,25 +277,27 @@ void ShellScreenshotService::pickThenWrite(std::shared_ptr<ScreenshotImage> imag
 
 void ShellScreenshotService::captureScreenshot(const std::string& connectableId, ScreenshotMode mode,
                                                Completion done) {
-    // About half a second of frames: the engine shares a picture looked at again within a tick.
-    constexpr int NoPictureRetries = 15;
-    capture(connectableId, mode, std::move(done), NoPictureRetries);
+    capture(connectableId, mode, std::move(done), Look::first);
 }
 
 void ShellScreenshotService::capture(const std::string& connectableId, ScreenshotMode mode, Completion done,
-                                     int retries) {
+                                     Look look) {
     auto finish = [&done](ScreenshotResult result) {
         if (done) done(result);
     };
+    // Asked before this look asks again: the first look asks for the picture, and the last is the
+    // one after the engine has drawn for it.
+    const bool again = look == Look::first || (look == Look::again && mayCome_(connectableId));
     auto image = snapshot_(connectableId);
-    if ((!image || image->width <= 0 || image->height <= 0) && retries > 0) {
-        ui::MainQueue::shared().postAfter(1.0 / 30, alive_, [this, connectableId, mode, done = std::move(done), retries] {
-            capture(connectableId, mode, done, retries - 1);
+    const bool none = !image || image->width <= 0 || image->height <= 0;
+    if (none && again) {
+        ui::MainQueue::shared().postAfter(1.0 / 30, alive_, [this, connectableId, mode, done = std::move(done)] {
+            capture(connectableId, mode, done, Look::again);
         });
         ui::requestFrame();  // the look is told to the engine at the end of a frame
         return;
     }
-    if (!image || image->width <= 0 || image->height <= 0) return finish({ScreenshotResult::NoTexture{}});
+    if (none) return finish({ScreenshotResult::NoTexture{}});
     switch (mode) {
     case ScreenshotMode::clipboard: {
         std::string error;
@@ -308,7 +319,7 @@ void ShellScreenshotService::capture(const std::string& connectableId, Screensho
 
 ScreenshotResult ShellScreenshotService::captureScreenshot(const std::string& connectableId, ScreenshotMode mode) {
     auto result = std::make_shared<std::optional<ScreenshotResult>>();
-    capture(connectableId, mode, [result](const ScreenshotResult& r) { *result = r; }, 0);
+    capture(connectableId, mode, [result](const ScreenshotResult& r) { *result = r; }, Look::once);
     return result->value_or(ScreenshotResult{ScreenshotResult::Cancelled{}});
 }
 

@@ -49,6 +49,9 @@ std::optional<std::filesystem::path> desktopFolder();
 class ShellScreenshotService : public ScreenshotService {
 public:
     using Snapshot = std::function<std::optional<ScreenshotImage>(const std::string& id)>;
+    // Whether a snapshot of the id that found no picture may still find one (the engine has not yet
+    // drawn for the look the snapshot asked for).
+    using MayCome = std::function<bool(const std::string& id)>;
     using FolderAnswer = std::function<void(std::optional<std::filesystem::path>)>;
     // Shows the folder panel with these options; calls the answer once (now or later).
     using FolderPanel = std::function<void(const ui::FileDialogOptions&, FolderAnswer)>;
@@ -58,15 +61,17 @@ public:
     using Clipboard = std::function<bool(const ScreenshotImage&, std::string* error)>;
 
     // Defaults: TextureProvider's snapshots, the service's own file dialog (drawn by whoever
-    // calls panel().draw()), the system clock, platform/ui's image clipboard.
+    // calls panel().draw()), the system clock, platform/ui's image clipboard; a given snapshot
+    // without `mayCome` is looked at only once.
     explicit ShellScreenshotService(Snapshot snapshot = {}, FolderPanel panel = {}, Clock clock = {},
-                                    Clipboard clipboard = {});
+                                    Clipboard clipboard = {}, MayCome mayCome = {});
 
     // Creates the service and installs it as ScreenshotService::shared().
     static std::shared_ptr<ShellScreenshotService> installShared();
 
     // The capture; `done` gets the outcome at once, or once the folder panel is answered; a node
-    // without a shared picture (its card out of view) is looked at again for about half a second.
+    // without a whole picture shared (its card out of view, or seen only small) is looked at again
+    // a frame apart until the engine has drawn for the look (a few ticks, however long they take).
     void captureScreenshot(const std::string& connectableId, ScreenshotMode mode, Completion done) override;
     // The outcome when it is known before returning (the node is looked at once); a capture still
     // waiting for the folder panel returns `cancelled` here and hands its real outcome to no one.
@@ -100,12 +105,15 @@ private:
     void storeFolder(const std::filesystem::path& folder);
     ScreenshotResult writeScreenshot(const std::filesystem::path& folder, const ScreenshotImage& image);
     void pickThenWrite(std::shared_ptr<ScreenshotImage> image, Completion done);
-    // The capture, looking again `retries` times a frame apart while the node has no picture: a
-    // node whose card went out of view has its picture shared again once the look is seen.
-    void capture(const std::string& connectableId, ScreenshotMode mode, Completion done, int retries);
+    // The capture: looking `once`, or (from the `first` look on) again a frame apart while the node
+    // has no picture and one may still come: a node whose card went out of view, or seen only
+    // small, has its whole picture shared once the engine has drawn for the look.
+    enum class Look { once, first, again };
+    void capture(const std::string& connectableId, ScreenshotMode mode, Completion done, Look look);
     void triggerFlash();
 
     Snapshot snapshot_;
+    MayCome mayCome_;
     FolderPanel panel_;
     Clock clock_;
     Clipboard clipboard_;

@@ -268,7 +268,7 @@ void SettingsView::drawScreenshots() {
         const float buttonWidth = ImGui::CalcTextSize(button).x + ImGui::GetStyle().FramePadding.x * 2;
         const float room = ImGui::GetContentRegionAvail().x - buttonWidth - 6;
         std::string shown = screenshotFolderPath ? *screenshotFolderPath : NoFolderText;
-        if (screenshotFolderPath) shown = ds::fittedText(ImGui::GetFont(), shown, room, true);
+        if (screenshotFolderPath) shown = ds::fittedText(ImGui::GetFont(), shown, room, ds::TextCut::start);
         if (!screenshotFolderPath) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         ImGui::TextUnformatted(shown.c_str());
         if (!screenshotFolderPath) ImGui::PopStyleColor();
@@ -295,5 +295,5 @@ void SettingsView::drawScreenshots() {
         }
         recordLast("settings-screenshot-format", shown);
     }
-    secondaryText("settings-screenshot-note", "In a preview window: S to save, \u21e7S to choose folder, C to copy.");
+    secondaryText("settings-screenshot-note", "In a preview window: S to save, Shift+S to choose folder, C to copy.");
 }

@@ -1,5 +1,7 @@
 #include "app/shell/Toolbar.h"
 
+#include <algorithm>
+
 #include <imgui.h>
 
 #include "app/client/EditorBrowsers.h"
@@ -109,11 +111,13 @@ void ToolbarView::draw(ui::Rect strip, ViewContext& context) {
         if (item == Item::redo) separator();
     }
     if (const auto& name = *context.panels.currentWorkspaceName) {
+        // At the trailing end, in the room the buttons leave.
         ImFont* font = ds::font(Font::system(12, FontWeight::medium));
-        const ImVec2 size = ds::textSize(font, *name);
+        const std::string shown = ds::fittedText(font, *name, std::max(0.f, strip.x + strip.w - 16 - x));
+        const ImVec2 size = ds::textSize(font, shown);
         const ImVec2 at(strip.x + strip.w - 16 - size.x, centreY - size.y / 2);
-        ds::drawText(list, font, at, ds::u32(colors.textSecondary), *name);
+        ds::drawText(list, font, at, ds::u32(colors.textSecondary), shown);
         ui::setNextControlId("workspace-name");
-        ds::recordControl(at, ImVec2(at.x + size.x, at.y + size.y), *name, true);
+        ds::recordControl(at, ImVec2(at.x + size.x, at.y + size.y), shown, true);
     }
 }

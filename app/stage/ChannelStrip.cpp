@@ -12,6 +12,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/GlTurn.h"
 #include "platform/ui/Draw.h"
+#include "platform/ui/FrameRequests.h"
+#include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -97,6 +99,34 @@ StripStills::~StripStills() {
     if (drawFbo_) glDeleteFramebuffers(1, &drawFbo_);
 }
 
+bool StripStills::take(const std::string& id, Still& still, TextureProvider& textures) {
+    const auto picture = textures.texture(id, float(Side) * still.aspect, float(Side), false, PictureNeed::inTurn);
+    if (!picture || picture->width < 1 || picture->height < 1) return false;
+    if (!still.texture) {
+        glGenTextures(1, &still.texture);
+        glBindTexture(GL_TEXTURE_2D, still.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Side, Side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    // The middle square of the picture (filling the still, keeping the proportions).
+    const int w = picture->width, h = picture->height, side = std::min(w, h);
+    const int x0 = (w - side) / 2, y0 = (h - side) / 2;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture->name, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, still.texture, 0);
+    glBlitFramebuffer(x0, y0, x0 + side, y0 + side, 0, 0, Side, Side, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    still.filled = true;
+    still.aspect = float(w) / float(h);
+    ++taken_;
+    return true;
+}
+
 std::optional<unsigned int> StripStills::still(const std::string& nodeId) const {
     auto it = stills_.find(nodeId);
     if (it == stills_.end() || !it->second.filled) return std::nullopt;
@@ -104,11 +134,14 @@ std::optional<unsigned int> StripStills::still(const std::string& nodeId) const 
 }
 
 void StripStills::refresh(const std::vector<ChainStrip>& strips, uint64_t revision, TextureProvider& textures) {
-    // A new revision takes every still again; the same one only those whose picture was missing.
-    const bool moved = revision_ != revision;
-    if (!moved && missing_ == 0) return;
+    // Asked again with each new revision and at least every AskSeconds: the strips' rebuilds wait
+    // for reads of every node's parameters, which a busy engine slows.
+    const double now = ui::UiClock::now();
+    const bool moved = revision_ != revision || !askedAt_ || now - *askedAt_ >= AskSeconds;
+    if (!moved && pending_ == 0) return;
     revision_ = revision;
-    missing_ = 0;
+    if (moved) askedAt_ = now;
+    pending_ = 0;
     const void* context = ui::currentGlContext();
     if (!context) return;
     if (context_ != context) {
@@ -123,39 +156,25 @@ void StripStills::refresh(const std::vector<ChainStrip>& strips, uint64_t revisi
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
     for (const ChainStrip& strip : strips) {
-        present.insert(strip.id());
-        Still& still = stills_[strip.id()];
-        if (!moved && still.filled) continue;
-        const auto picture = textures.texture(strip.id(), float(Side), float(Side), false, PictureNeed::inTurn);
-        if (!picture || picture->width < 1 || picture->height < 1) {
-            still.filled = false;
-            ++missing_;
-            continue;
+        const std::string& id = strip.id();
+        present.insert(id);
+        Still& still = stills_[id];
+        // Drawn tall enough for the still's square.
+        if (moved) {
+            textures.ask(id, float(Side) * still.aspect, float(Side), PictureNeed::inTurn);
+            still.pending = true;
         }
-        if (!still.texture) {
-            glGenTextures(1, &still.texture);
-            glBindTexture(GL_TEXTURE_2D, still.texture);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Side, Side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        }
-        // The middle square of the picture (filling the still, keeping the proportions).
-        const int w = picture->width, h = picture->height, side = std::min(w, h);
-        const int x0 = (w - side) / 2, y0 = (h - side) / 2;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture->name, 0);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, still.texture, 0);
-        glBlitFramebuffer(x0, y0, x0 + side, y0 + side, 0, 0, Side, Side, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-        still.filled = true;
-        ++taken_;
+        if (!still.pending) continue;
+        const bool waiting = textures.askState(id) == TextureProvider::Ask::waiting;
+        if (!(waiting && still.filled)) take(id, still, textures);
+        still.pending = waiting || !still.filled;
+        pending_ += still.pending;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
+    // A window with nothing else to draw looks again for the pictures asked for, and asks anew.
+    if (!strips.empty())
+        ui::requestFrameAfter(pending_ ? TextureProvider::MissingRetrySeconds : AskSeconds - (now - *askedAt_));
     for (auto it = stills_.begin(); it != stills_.end();) {
         if (present.count(it->first)) {
             ++it;

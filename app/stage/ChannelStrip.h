@@ -56,9 +56,13 @@ bool stageButton(const ThemeManager& theme, const std::string& id, const char* t
                  const Color& activeColor, const std::string& help);
 
 // The strips' stills: one small texture per node, copied from the node's shared picture on the GPU
-// (cropped to a square, keeping the aspect ratio) whenever refresh() is given a new revision of
-// the strips, and for a node whose picture was missing, at each refresh until it has one. Main
-// thread, with the drawing window's context current.
+// (cropped to a square, keeping the aspect ratio). Each new revision of the strips (they are
+// rebuilt twice a second), and every AskSeconds at least, asks the engine for a new picture of
+// every strip's node (nodes are drawn only while shown), and each still is taken again once the
+// engine has drawn for the ask,
+// however long its ticks take; the last still shows meanwhile. A strip without a still takes what
+// there is at once, and at each refresh until it has one. Main thread, with the drawing window's
+// context current.
 class StripStills {
 public:
     StripStills();
@@ -66,8 +70,10 @@ public:
     StripStills(const StripStills&) = delete;
     StripStills& operator=(const StripStills&) = delete;
     static constexpr int Side = 128;
-    // Takes new stills for the strips when the revision moved (and drops those of strips gone),
-    // and those still missing otherwise.
+    // How often the stills are asked for at least (the strips' rebuilds come as often).
+    static constexpr double AskSeconds = 0.5;
+    // Asks for new pictures of the strips' nodes when the revision moved (and drops the stills of
+    // strips gone), and takes the stills whose pictures came or are still missing.
     void refresh(const std::vector<ChainStrip>& strips, uint64_t revision, TextureProvider& textures);
     // The still's GL texture; none while the node had no picture at the last refresh.
     std::optional<unsigned int> still(const std::string& nodeId) const;
@@ -78,11 +84,16 @@ private:
     struct Still {
         unsigned int texture = 0;
         bool filled = false;
+        bool pending = false;     // to be taken again: asked for, or missing
+        float aspect = 16.f / 9;  // of the picture last taken
     };
+    // Copies the id's picture into the still; false when it has none.
+    bool take(const std::string& id, Still& still, TextureProvider& textures);
     std::unordered_map<std::string, Still> stills_;
     std::optional<uint64_t> revision_;
+    std::optional<double> askedAt_;  // UiClock
     unsigned int readFbo_ = 0, drawFbo_ = 0;
     const void* context_ = nullptr;  // the GL context the frame buffers belong to
     uint64_t taken_ = 0;
-    size_t missing_ = 0;  // strips of the last refresh without a still
+    size_t pending_ = 0;  // strips of the last refresh whose still is to be taken again
 };

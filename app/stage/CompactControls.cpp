@@ -71,7 +71,7 @@ void starAndOscillator(TrailingRow& row, const ParameterInfo& p, ViewContext& co
 
 void nameText(const ThemeManager& theme, ImDrawList* list, const TrailingRow& row, const ParameterInfo& p) {
     ImFont* font = nameFont();
-    const std::string shown = stage::fitted(font, p.name, std::max(0.f, row.right - row.left));
+    const std::string shown = ds::fittedText(font, p.name, std::max(0.f, row.right - row.left));
     const float y = row.top + (row.height - lineHeight(font)) / 2;
     stage::text(list, font, ImVec2(row.left, y), theme.colors().textPrimary, shown, "param-name-" + p.id);
 }

@@ -342,7 +342,7 @@ float StageModeView::drawStrip(ui::Vec2 at, float width, const ChainStrip& strip
     const ImVec2 nameSize = ds::textSize(headline, "Ag"), kindSize = ds::textSize(caption2, "Ag");
     const float titleTop = y + (Thumbnail - nameSize.y - 2 - kindSize.y) / 2;
     stage::text(list, headline, ImVec2(titleX, titleTop), colors.textPrimary,
-                stage::fitted(headline, strip.node.name, titleWidth), "strip-name-" + id);
+                ds::fittedText(headline, strip.node.name, titleWidth), "strip-name-" + id);
     stage::text(list, caption2, ImVec2(titleX, titleTop + nameSize.y + 2), colors.textSecondary,
                 ChannelStripView::kindText(strip.node), "strip-kind-" + id);
     y += Thumbnail + StripSpacing;
@@ -388,7 +388,7 @@ float StageModeView::drawStrip(ui::Vec2 at, float width, const ChainStrip& strip
     if (ImGui::BeginDragDropSource(ImGuiDragDropFlags_None)) {
         const std::string payload = StripDropDelegate::payload(id);
         ImGui::SetDragDropPayload(PayloadType, payload.data(), payload.size());
-        ImGui::TextUnformatted(strip.node.name.c_str());
+        ImGui::TextUnformatted(ds::fittedText(ImGui::GetFont(), strip.node.name, ds::MenuTitleWidth).c_str());
         ImGui::EndDragDropSource();
     }
     ui::setNextControlId("strip-" + id);

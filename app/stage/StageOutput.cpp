@@ -250,7 +250,7 @@ void StageOutputView::draw(ui::Rect area, ViewContext& context) {
         stage::symbol(list, "rectangle.on.rectangle", 10, ImVec2(lx + 8, centre - icon.y / 2), colors.textSecondary);
         const ImVec2 close = stage::symbolSize("xmark.circle.fill", 10);
         const float closeX = rmax.x - 8 - close.x - 8;
-        const std::string shown = stage::fitted(rowFont, name, closeX - (lx + 8 + icon.x + 6) - 6);
+        const std::string shown = ds::fittedText(rowFont, name, closeX - (lx + 8 + icon.x + 6) - 6);
         stage::text(list, rowFont, ImVec2(lx + 8 + icon.x + 6, centre - ds::textSize(rowFont, shown).y / 2),
                     colors.textPrimary, shown, "window-name-" + id);
         ImGui::SetCursorScreenPos(ImVec2(closeX, centre - close.y / 2 - 4));

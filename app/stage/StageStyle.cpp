@@ -42,18 +42,6 @@ ImVec2 text(ImDrawList* list, ImFont* font, ImVec2 at, const Color& color, const
     return size;
 }
 
-std::string fitted(ImFont* font, const std::string& text, float width) {
-    if (ds::textSize(font, text).x <= width) return text;
-    std::string cut = text;
-    while (!cut.empty()) {
-        // Drop whole UTF-8 characters.
-        do cut.pop_back();
-        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80);
-        if (ds::textSize(font, cut + "\u2026").x <= width) return cut + "\u2026";
-    }
-    return {};
-}
-
 ImVec2 symbol(ImDrawList* list, const char* name, float size, ImVec2 at, const Color& color) {
     ImFont* font = ds::symbols(size);
     const std::string glyph = ui::symbolText(name);

@@ -22,8 +22,6 @@ ImFont* imFont(TextStyle style, FontWeight weight = FontWeight::regular, bool mo
 // given. Returns its size.
 ImVec2 text(ImDrawList* list, ImFont* font, ImVec2 at, const Color& color, const std::string& text,
             const std::string& id = {});
-// The text cut with "…" to fit the width (one line).
-std::string fitted(ImFont* font, const std::string& text, float width);
 // A symbol glyph at a size; returns its size.
 ImVec2 symbol(ImDrawList* list, const char* name, float size, ImVec2 at, const Color& color);
 ImVec2 symbolSize(const char* name, float size);

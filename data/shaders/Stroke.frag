@@ -3,7 +3,8 @@
 // Outlines a picture of text. The text's coverage is its alpha; `weight` pixels around it are
 // painted in `strokeColor`, under the text. minThresh..maxThresh sharpen the coverage when they
 // span a range, edgeSoftness blends in the neighbouring coverage for a softer edge, and fineness
-// is the number of directions the outline is searched in (at most 32).
+// is the number of directions the outline is searched in (at most 32). The colour is straight (not
+// weighed by the alpha); where nothing is covered the picture is transparent black.
 uniform sampler2D tex;
 uniform vec4 backgroundColor;
 uniform vec4 strokeColor;
@@ -49,5 +50,6 @@ void main() {
     float alpha = coverage + outline * (1.0 - coverage);
     vec3 color = alpha > 0.0001 ? (textColor * coverage + strokeColor.rgb * outline * (1.0 - coverage)) / alpha
                                 : backgroundColor.rgb;
-    outputColor = vec4(color, alpha);
+    // Nothing covered is transparent black: a picture shown opaque shows no colour there.
+    outputColor = alpha > 0.0001 ? vec4(color, alpha) : vec4(0.0);
 }

@@ -1,5 +1,7 @@
 // Cabling of the graph and the "shaders" and "connections" sections of the configuration.
 #include <exception>
+#include <map>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +44,7 @@ std::shared_ptr<Connection> ShaderChainerService::makeConnection(std::shared_ptr
     if (end->connectableType() == ConnectableType_Shader) {
         auto shader = std::static_pointer_cast<Shader>(end);
         if (shader->feedbackDestination) shader->feedbackDestination->settings = start->sourceSettings();
+        shader->inputConnected();
     }
     auto* parameters = ParameterService::getInstance();
     const std::string startId = start->id();
@@ -177,17 +180,23 @@ void ShaderChainerService::loadConnections(const nlohmann::json& section) {
         int inputSlot;
         int outputSlot;
     };
+    // One whose nodes were found.
+    struct Found {
+        PendingConnection entry;
+        std::shared_ptr<Connectable> start, end;
+    };
     const auto renamed = std::move(renamedNodeIds);
     renamedNodeIds.clear();
     auto currentId = [&](const std::string& id) {
         auto it = renamed.find(id);
         return it == renamed.end() ? id : it->second;
     };
-    auto tryMake = [&](const PendingConnection& p) {
+    std::vector<Found> found;
+    auto tryFind = [&](const PendingConnection& p) {
         auto end = shaderForId(p.endId);
         auto start = findStart(p.type, p.startId);
         if (!start || !end) return false;
-        makeConnection(start, end, p.type, p.outputSlot, p.inputSlot, false);
+        found.push_back({p, std::move(start), std::move(end)});
         return true;
     };
 
@@ -197,26 +206,50 @@ void ShaderChainerService::loadConnections(const nlohmann::json& section) {
             PendingConnection p{entry.at("type").get<int>(), currentId(entry.at("start").get<std::string>()),
                                 currentId(entry.at("end").get<std::string>()), entry.at("inputSlot").get<int>(),
                                 entry.at("outputSlot").get<int>()};
-            if (!tryMake(p)) retry.push_back(std::move(p));
+            if (!tryFind(p)) retry.push_back(std::move(p));
         } catch (const std::exception& e) {
             logFormatted("Skipping malformed connection entry %s: %s", key.c_str(), e.what());
         }
     });
-    if (retry.empty()) return;
-
-    logFormatted("Retrying %zu failed connections...", retry.size());
-    std::vector<PendingConnection> failed;
-    for (const auto& p : retry)
-        if (!tryMake(p)) failed.push_back(p);
-    if (failed.empty()) {
-        logFormatted("All connections loaded successfully after retry");
-        return;
+    if (!retry.empty()) {
+        logFormatted("Retrying %zu failed connections...", retry.size());
+        std::vector<PendingConnection> failed;
+        for (const auto& p : retry)
+            if (!tryFind(p)) failed.push_back(p);
+        if (failed.empty()) {
+            logFormatted("All connections loaded successfully after retry");
+        } else {
+            logFormatted("WARNING: %zu connections failed to load:", failed.size());
+            for (const auto& p : failed) {
+                const bool startExists = findStart(p.type, p.startId) != nullptr;
+                const bool endExists = shaderForId(p.endId) != nullptr;
+                logFormatted("  - %s -> %s (start: %s, end: %s)", p.startId.c_str(), p.endId.c_str(),
+                             startExists ? "exists" : "MISSING", endExists ? "exists" : "MISSING");
+            }
+        }
     }
-    logFormatted("WARNING: %zu connections failed to load:", failed.size());
-    for (const auto& p : failed) {
-        const bool startExists = findStart(p.type, p.startId) != nullptr;
-        const bool endExists = shaderForId(p.endId) != nullptr;
-        logFormatted("  - %s -> %s (start: %s, end: %s)", p.startId.c_str(), p.endId.c_str(),
-                     startExists ? "exists" : "MISSING", endExists ? "exists" : "MISSING");
+
+    // A cable goes only into a pin its end node has once the document's cables are in (slots 0 to
+    // its inputCount - 1): one into another slot would be kept, drawn nowhere, and saved again. It
+    // is skipped, and the load counts it among the entries it could not load.
+    std::map<Connectable*, std::set<int>> pins;
+    for (const Found& f : found)
+        pins.try_emplace(f.end.get(), f.end->connectedSlots()).first->second.insert(f.entry.inputSlot);
+    for (auto& [node, slots] : pins) {
+        const std::set<int> own = node->connectedSlots();
+        for (bool dropped = true; dropped;) {
+            // A kind whose pins follow its cables shows fewer once some are dropped: again until none is.
+            const int count = node->inputCountWith(slots);
+            dropped = std::erase_if(slots, [&](int slot) { return (slot < 0 || slot >= count) && !own.count(slot); }) > 0;
+        }
+    }
+    for (const Found& f : found) {
+        const PendingConnection& p = f.entry;
+        if (!pins[f.end.get()].count(p.inputSlot)) {
+            logFormatted("Skipping the connection %s -> %s: %s has no input slot %d", p.startId.c_str(), p.endId.c_str(),
+                         p.endId.c_str(), p.inputSlot);
+            continue;
+        }
+        makeConnection(f.start, f.end, p.type, p.outputSlot, p.inputSlot, false);
     }
 }

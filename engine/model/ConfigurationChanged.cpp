@@ -1,6 +1,9 @@
 #include "engine/model/ConfigurationChanged.h"
 
 #include <atomic>
+#include <exception>
+
+#include "platform/kit/ofLog.h"
 
 namespace {
 
@@ -29,7 +32,13 @@ bool deferConfigurationSave() {
 ConfigurationSaveHold::ConfigurationSaveHold() { ++saveHolds; }
 
 ConfigurationSaveHold::~ConfigurationSaveHold() {
-    if (--saveHolds == 0 && saveDue.exchange(false)) saveConfigurationNow();
+    if (--saveHolds != 0 || !saveDue.exchange(false)) return;
+    // A destructor lets nothing escape: a save that fails says so and the work goes on.
+    try {
+        saveConfigurationNow();
+    } catch (const std::exception& error) {
+        ofLogError("Configuration") << "The configuration was not saved: " << error.what();
+    }
 }
 
 void provideConfigurationSave(void (*save)()) { configurationSave.store(save); }

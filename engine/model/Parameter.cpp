@@ -31,14 +31,22 @@ float channelMember(const nlohmann::json& j, const char* key, float current) {
 
 }  // namespace
 
+namespace {
+thread_local uint64_t unreadNumbers = 0;
+}  // namespace
+
 std::optional<float> finiteFloat(const nlohmann::json& j) {
     if (j.is_null()) return std::nullopt;
     if (j.is_boolean()) return j.get<bool>() ? 1.0f : 0.0f;  // as get<float>() reads it
     const double v = j.get<double>();
-    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) {
+        ++unreadNumbers;
         return std::nullopt;
+    }
     return static_cast<float>(v);
 }
+
+uint64_t unreadNumbersSoFar() { return unreadNumbers; }
 
 void readFinite(const nlohmann::json& j, std::atomic<float>& target) {
     if (auto v = finiteFloat(j)) target = *v;

@@ -14,6 +14,7 @@
 // setOptions). The other strings and pointers are engine-thread state.
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,9 @@ enum class ParameterType : int {
 // value and one bad number never costs its node. Other types raise the JSON library's type error,
 // as get<float>() does.
 std::optional<float> finiteFloat(const nlohmann::json& j);
+// How many numbers finiteFloat has refused on the calling thread so far (null is no number): a
+// load counts those it read among the entries it could not load.
+uint64_t unreadNumbersSoFar();
 // Stores the document's number in the target when finiteFloat gives one.
 void readFinite(const nlohmann::json& j, std::atomic<float>& target);
 // A float as documents carry it: never a NaN or an infinity (the fallback stands in for those).

@@ -31,6 +31,12 @@ std::shared_ptr<Connectable> Connectable::findUpstreamOfType(int type) {
     return findUpstreamOfType(type, visited);
 }
 
+std::set<int> Connectable::connectedSlots() const {
+    std::set<int> slots;
+    for (const auto& [slot, connection] : inputs) slots.insert(slot);
+    return slots;
+}
+
 bool Connectable::hasOutputConnections(int slot) const {
     auto it = outputs.find(slot);
     return it != outputs.end() && !it->second.empty();

@@ -38,6 +38,13 @@ public:
     virtual std::shared_ptr<Settings> settings() = 0;
     virtual std::shared_ptr<ofFbo> inputFrame() = 0;
     virtual int inputCount() = 0;
+    // The input pins (slots 0 to the count - 1) the node shows with cables in these slots: its
+    // inputCount() for the kinds whose pins do not follow their cables. A load asks it for a
+    // document's cables before it plugs any in.
+    virtual int inputCountWith(const std::set<int>& slots) {
+        (void)slots;
+        return inputCount();
+    }
     virtual void drawSettings() = 0;
     virtual void drawOptionalSettings() = 0;
     virtual std::shared_ptr<VideoSourceSettings> sourceSettings() = 0;
@@ -59,6 +66,8 @@ public:
     bool hasUpstreamOfType(int type);
     std::shared_ptr<Connectable> findUpstreamOfType(int type);
 
+    // The input slots that hold a cable.
+    std::set<int> connectedSlots() const;
     // True when the output slot has at least one cable.
     bool hasOutputConnections(int slot) const;
     // The end node of the first cable of an output slot; empty when the slot has none.

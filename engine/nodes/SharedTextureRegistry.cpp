@@ -123,6 +123,11 @@ bool SharedTextureRegistry::copy(Entry& entry, unsigned int framebuffer, int wid
 
 void SharedTextureRegistry::publishAll() {
     std::lock_guard<std::mutex> lock(mutex);
+    // Counted once the pass has ended, whatever it had to copy.
+    struct Counted {
+        std::atomic<uint64_t>& count;
+        ~Counted() { count.fetch_add(1, std::memory_order_release); }
+    } counted{publishes};
     surface::reclaimReleasedSurfaces();
     if (entries.empty()) return;
     ofkit::flush();  // the kit's pending drawing reaches the frames before they are copied

@@ -17,6 +17,7 @@
 // (making surfaces, blits, deleting released surfaces) runs in publishAll and publishFramebuffer,
 // on the engine thread. Unregistering removes the entry at once on any thread; the surface's GL
 // objects are deleted by the engine thread once the last holder released it.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -53,6 +54,10 @@ public:
     // The per-tick copy of every shared node whose frame serial moved, then one flush, after which
     // the new pictures become visible to readers. Also deletes the GL objects of released surfaces.
     void publishAll();
+    // How many publishAll passes have ended: a reader that told a look before the count was n
+    // finds the pictures drawn for it once the count has passed n + 1 (the tick in progress may
+    // have planned its passes before the look came).
+    uint64_t publishCount() const { return publishes.load(std::memory_order_acquire); }
     // Copies the frame buffer (of the current context) of the given size into the id's entry, on
     // every call; the following publishAll flushes and shows it. Nothing for an unknown id.
     void publishFramebuffer(const std::string& id, unsigned int framebuffer, int width, int height);
@@ -85,6 +90,7 @@ private:
     unsigned int drawFramebuffer();
 
     std::mutex mutex;
+    std::atomic<uint64_t> publishes{0};
     std::unordered_map<std::string, Entry> entries;
     unsigned int drawFbo = 0;              // the frame buffer the copies draw through
     GLFWwindow* drawFboContext = nullptr;  // the context it belongs to

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,7 @@
 #include "engine/model/Identifiers.h"
 #include "engine/persistence/AppFolders.h"
 #include "engine/persistence/WebServiceSettings.h"
+#include "platform/files/JsonInput.h"
 #include "platform/net/HttpsClient.h"
 
 using json = nlohmann::json;
@@ -539,7 +541,8 @@ void LibraryService::fetchSharedStrand(const std::string& slug, StrandCompletion
 // Readers of the replies
 
 std::optional<LibraryService::Index> LibraryService::readIndex(const std::string& body) {
-    const json document = json::parse(body, nullptr, false);
+    json document;
+    parseJsonInput(body, document, "the clip library's index");
     if (!document.is_array()) return std::nullopt;
     Index parsed;
     size_t index = 0;
@@ -579,7 +582,10 @@ LibraryService::ReplyHead LibraryService::readDownloadHead(int status, const std
 LibraryService::StrandReply LibraryService::readSharedStrandReply(const std::string& body) {
     StrandReply reply;
     try {
-        json document = json::parse(body);
+        json document;
+        std::string error;
+        if (parseJsonInput(body, document, "a shared strand reply", &error) != JsonInputStatus::ok)
+            throw std::runtime_error(error);
         if (document.is_object()) {
             if (auto it = document.find("strand"); it != document.end()) reply.strand = it->get<std::string>();
             if (auto it = document.find("title"); it != document.end()) reply.title = it->get<std::string>();

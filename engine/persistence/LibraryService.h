@@ -119,7 +119,8 @@ public:
     // calls start jobs again.
     ThreadGroup& jobs() { return jobs_; }
 
-    // The readers of what the servers answer, as the requests above read them.
+    // The readers of what the servers answer, as the requests above read them. A body nested
+    // deeper than MaxJsonDepth is no JSON to them (parseJsonInput, which logs it).
     using Index = std::map<std::string, std::shared_ptr<LibraryFile>>;
     // The well-formed entries of an index reply by id (each other entry reported and skipped);
     // none when the body is not a JSON array.

@@ -7,6 +7,7 @@
 
 #include "engine/model/Identifiers.h"
 #include "engine/persistence/WebServiceSettings.h"
+#include "platform/files/JsonInput.h"
 #include "platform/net/HttpsClient.h"
 
 using json = nlohmann::json;
@@ -57,6 +58,15 @@ int numberMember(const json& object, const char* key, int fallback) {
     const double value = it->get<double>();
     if (!(value > -2147483649.0 && value < 2147483648.0)) throw std::runtime_error(std::string("\"") + key + "\" is out of range");
     return static_cast<int>(value);
+}
+
+// The reply's document, parsed with the bound on its nesting; thrown with the parser's reason when
+// it is none.
+json replyDocument(const std::string& body, const char* origin) {
+    json document;
+    std::string error;
+    if (parseJsonInput(body, document, origin, &error) != JsonInputStatus::ok) throw std::runtime_error(error);
+    return document;
 }
 
 SharedStrandRecord recordFrom(const json& element) {
@@ -153,7 +163,8 @@ void fetchSharedStrand(const std::string& slug, const TextCompletion& completion
 }
 
 std::string readShareReply(const std::string& body) {
-    const json document = json::parse(body, nullptr, false);
+    json document;
+    parseJsonInput(body, document, "a share reply");
     if (!document.is_object()) return "";
     auto slug = document.find("slug");
     auto url = document.find("url");
@@ -165,7 +176,7 @@ std::string readShareReply(const std::string& body) {
 std::optional<StrandFeedPage> readFeedPage(const std::string& body) {
     StrandFeedPage result;
     try {
-        const json document = json::parse(body);
+        const json document = replyDocument(body, "a community feed page");
         if (!document.is_object()) throw std::runtime_error("the reply is not an object");
         result.totalPages = 1;
         if (auto pagination = document.find("pagination"); pagination != document.end() && pagination->is_object())
@@ -187,7 +198,7 @@ std::optional<StrandFeedPage> readFeedPage(const std::string& body) {
 
 std::optional<VoteReply> readVoteReply(const std::string& body) {
     try {
-        const json document = json::parse(body);
+        const json document = replyDocument(body, "a vote reply");
         if (!document.is_object()) throw std::runtime_error("the reply is not an object");
         VoteReply reply;
         reply.userVote = textMember(document, "user_vote");
@@ -202,7 +213,8 @@ std::optional<VoteReply> readVoteReply(const std::string& body) {
 }
 
 std::optional<std::string> readSharedStrandReply(const std::string& body) {
-    const json document = json::parse(body, nullptr, false);
+    json document;
+    parseJsonInput(body, document, "a shared strand reply");
     if (!document.is_object()) return std::nullopt;
     auto strand = document.find("strand");
     if (strand == document.end()) return "";

@@ -40,7 +40,8 @@ void fetchSharedStrand(const std::string& slug, const TextCompletion& completion
 std::string feedTarget(int page, int limit, const std::string& voterId);
 
 // The readers of the service's replies (the bodies of its successful answers), as the requests
-// above read them.
+// above read them. A body nested deeper than MaxJsonDepth is no JSON to them (parseJsonInput,
+// which logs it).
 // A share reply: its "slug", else its "url"; empty when it has neither text.
 std::string readShareReply(const std::string& body);
 // A feed page; none when the reply is not one (logged).

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/model/Constants.h"
+#include "engine/model/Identifiers.h"
 #include "platform/net/HttpsClient.h"
 
 namespace {
@@ -29,6 +30,7 @@ void setWebServiceNoticeHandler(std::function<void(const std::string&)> handler)
 
 void noticeRefusedReply(const std::string& what, const net::Response& response) {
     if (!response.refused()) return;
+    logFormatted("%s: %s", what.c_str(), response.error.c_str());
     std::function<void(const std::string&)> handler;
     {
         std::lock_guard<std::mutex> lock(noticeMutex);

@@ -48,7 +48,7 @@ inline constexpr net::Limits Download{.connect = seconds(15), .read = seconds(12
 // downloads) tell of a reply given up for its size or time through this handler (the bridge's),
 // as "<what>: <reason>", on the request's thread.
 void setWebServiceNoticeHandler(std::function<void(const std::string&)> handler);
-// Tells the handler when the response was refused (net::Response::refused).
+// Tells the handler, and the log, when the response was refused (net::Response::refused).
 void noticeRefusedReply(const std::string& what, const net::Response& response);
 // The message of a request that got no reply, for requests that report one: why a refused reply
 // was given up ("The reply is larger than 16 MB"), else `otherwise`.

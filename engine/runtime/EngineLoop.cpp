@@ -126,6 +126,18 @@ std::shared_ptr<ofAppBaseWindow> EngineLoop::engineWindow() const { return windo
 // ---------------------------------------------------------------------------------------------
 // Start-up
 
+std::string EngineLoop::startupError() const {
+    std::lock_guard<std::mutex> lock(startupErrorMutex_);
+    return startupError_;
+}
+
+bool EngineLoop::failStartup(const std::string& reason) {
+    ofLogError(Module, "%s", reason.c_str());
+    std::lock_guard<std::mutex> lock(startupErrorMutex_);
+    startupError_ = reason;
+    return false;
+}
+
 bool EngineLoop::bootstrap() {
     {
         std::lock_guard<std::mutex> lifecycle(lifecycleMutex);
@@ -133,6 +145,10 @@ bool EngineLoop::bootstrap() {
     }
     if (initialized.load()) return true;
     ofkit::GlTurn turn;
+    {
+        std::lock_guard<std::mutex> lock(startupErrorMutex_);
+        startupError_.clear();
+    }
     const bool ready = prepareContext() && prepareEngine();
     startupState_ = ready ? StartupState::ready : StartupState::failed;
     return ready;
@@ -143,6 +159,10 @@ bool EngineLoop::beginBootstrap() {
     if (initialized.load()) return true;
     if (startupState() == StartupState::running) return true;
     if (startupThread.joinable()) startupThread.join();  // a start-up that failed: try again
+    {
+        std::lock_guard<std::mutex> lock(startupErrorMutex_);
+        startupError_.clear();
+    }
     // The engine's window shares with the main window, whose context the caller may hold.
     releaseContext();
     if (!prepareContext()) {
@@ -160,9 +180,9 @@ bool EngineLoop::beginBootstrap() {
                 makeContextCurrent();
                 ready = prepareEngine();
             } catch (const std::exception& e) {
-                ofLogError(Module, "Engine start-up failed: %s", e.what());
+                failStartup(std::string("Engine start-up failed: ") + e.what());
             } catch (...) {
-                ofLogError(Module, "Engine start-up failed with an unknown exception");
+                failStartup("Engine start-up failed with an unknown exception");
             }
             releaseContext();  // the engine thread takes it next
             startupState_ = ready                                  ? StartupState::ready
@@ -170,7 +190,7 @@ bool EngineLoop::beginBootstrap() {
                                                                    : StartupState::failed;
         });
     } catch (const std::system_error& e) {
-        ofLogError(Module, "thread constructor failed: %s", e.what());
+        failStartup(std::string("Could not start the engine's start-up thread: ") + e.what());
         startupState_ = StartupState::failed;
         return false;
     }
@@ -212,10 +232,9 @@ bool EngineLoop::prepareContext() {
         settings.resizable = true;
         settings.monitor = 0;
         auto window = ofCreateWindow(settings);
-        if (!window) {
-            ofLogError(Module, "Failed to create OpenGL context");
-            return false;
-        }
+        if (!window)
+            return failStartup(
+                "Failed to create OpenGL context: OpenGL 3.2 is needed (a GPU driver or Mesa's software renderer)");
         windowSlot() = window;
         if (auto glfw = std::dynamic_pointer_cast<ofAppGLFWWindow>(window)) {
             glfwHideWindow(glfw->getGLFWWindow());
@@ -233,16 +252,20 @@ bool EngineLoop::prepareEngine() {
     // keeps one program a kind instead of one a node.
     ofShader::sharePrograms(ofShader::ProgramSharing::whileHeld);
 
+    // Every program, font, picture and text of the engine lies in the data folder beside the
+    // program: without it nothing could be drawn, so the start-up ends here and says where it looked.
+    const std::string dataRoot = ofGetDataPathRoot();
+    if (std::error_code ignored; !std::filesystem::is_directory(dataRoot + "shaders", ignored))
+        return failStartup("The data folder " + dataRoot +
+                           " is missing or incomplete: it belongs beside the program (a build or an install puts it there)");
+
     if (!servicesReady) {
         if (!prepareServices()) return false;
         servicesReady = true;
     }
 
     std::string error;
-    if (!loadStringsTable(&error)) {
-        ofLogError(Module, "Could not load the strings table: %s", error.c_str());
-        return false;
-    }
+    if (!loadStringsTable(&error)) return failStartup("Could not load the strings table: " + error);
 
     initialized = true;
 

@@ -46,6 +46,11 @@ public:
     enum class StartupState { idle = 0, running = 1, ready = 2, failed = 3, cancelled = 4 };
     bool beginBootstrap();
     StartupState startupState() const { return startupState_.load(std::memory_order_acquire); }
+    // What made the last start-up fail, in words a user can act on ("The data folder ... is
+    // missing"); empty while none failed. Any thread.
+    std::string startupError() const;
+    // Logs the failure and keeps it for startupError(); false, for `return failStartup(...)`.
+    bool failStartup(const std::string& reason);
     // Asks a running start-up to stop (no more preview is rendered; the engine stays
     // uninitialised, state cancelled) and waits for its thread, at most the preview in progress.
     // Nothing when none runs.
@@ -152,6 +157,8 @@ private:
     std::recursive_mutex stateMutex_;
     bool servicesReady = false;
     std::atomic<StartupState> startupState_{StartupState::idle};
+    mutable std::mutex startupErrorMutex_;
+    std::string startupError_;  // guarded by startupErrorMutex_
     std::thread startupThread;  // started and joined on the main thread, under lifecycleMutex
 };
 

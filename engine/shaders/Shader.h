@@ -20,6 +20,9 @@
 class FeedbackSource;
 class ShaderSettings;
 class ofFbo;
+namespace ofkit {
+struct ProgramTrialRequest;
+}
 
 class Shader : public Connectable {
 public:
@@ -55,8 +58,9 @@ public:
     virtual bool drawsWithoutProgram() { return false; }
     virtual bool alwaysShade() { return false; }
     // Called after a cable into one of the node's inputs was removed (also while the node itself
-    // is removed with its cables).
+    // is removed with its cables), and after one was made.
     virtual void inputDisconnected() {}
+    virtual void inputConnected() {}
     virtual int type() { return 0; }
     virtual void drawPreview(float scale);
     virtual void drawPreviewSized(float width, float height);
@@ -104,9 +108,20 @@ public:
     // was drawn reduced.
     void traverseFrame(const std::shared_ptr<ofFbo>& frame);
 
-    // Live source editing.
+    // Live source editing. setFragmentSource compiles the text and, when it compiles, makes it the
+    // node's program at once (a rebuild compiles the edited source again). An edit from the user is
+    // compiled apart first (compileEdited) and tried before installEdited makes it the node's:
+    // false with the compiler's log and line in compileErrorLog and compileErrorLine.
     std::string fragmentSource();
     bool setFragmentSource(const std::string& fragment);
+    bool compileEdited(const std::string& fragment);
+    // What a trial of the program compileEdited kept draws with: its stages, the output size and
+    // the values the node's running program holds now.
+    void editedTrialRequest(ofkit::ProgramTrialRequest& request);
+    // Makes the program compiled for this text the node's (compiling it again when compileEdited
+    // kept another one since).
+    bool installEdited(const std::string& fragment);
+    void dropEdited();
     void revertSource();
     // "shaders/" + shaderFileName(): the stem that setup loads.
     std::string shaderPath() { return "shaders/" + shaderFileName(); }
@@ -163,7 +178,8 @@ public:
     void keepOnlyReducedCopy(int divisor);
 
 private:
-
+    std::unique_ptr<ofShader> edited_;  // compiled by compileEdited, not installed yet
+    std::string editedSource_;
     bool outputReduced = false;  // the output was last sized below the output size
     std::shared_ptr<ofFbo> ownOutput;  // the node's own frame while `output` is a lent one
     lifecycle::Tracker tracker{"Shader"};

@@ -1,14 +1,16 @@
 // Live editing of a node's fragment source: compile the user's text into a separate program,
-// install it only when it compiles and links, and report the compiler's messages and the line of
-// the first error.
+// install it only when it compiles and links (and, for the user's edits, once its trial drew it),
+// and report the compiler's messages and the line of the first error.
 #include <map>
 #include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
 
+#include "engine/persistence/LayoutStateService.h"
 #include "engine/shaders/Shader.h"
 #include "platform/files/Files.h"
+#include "platform/kit/ProgramTrial.h"
 #include "platform/kit/ofLog.h"
 #include "platform/kit/ofUtils.h"
 
@@ -89,6 +91,12 @@ std::string readDataFile(const std::string& path) {
     return platformfiles::readRegularFile(ofToDataPath(path), text) ? text : "";
 }
 
+// The node's vertex stage: its ".vert" file, else the engine's.
+std::string vertexSource(Shader& shader) {
+    std::string vertex = readDataFile(shader.shaderPath() + ".vert");
+    return vertex.empty() ? EngineVertexSource : vertex;
+}
+
 int errorLineIn(const std::string& log) {
     static const std::regex pattern(R"((?:0:|ERROR:\s*\d+:)\s*(\d+))", std::regex::ECMAScript);
     std::smatch match;
@@ -107,37 +115,59 @@ std::string Shader::fragmentSource() {
     return readDataFile(shaderPath() + ".frag");
 }
 
-bool Shader::setFragmentSource(const std::string& fragment) {
+bool Shader::setFragmentSource(const std::string& fragment) { return compileEdited(fragment) && installEdited(fragment); }
+
+bool Shader::compileEdited(const std::string& fragment) {
     compileErrorLog.clear();
     compileErrorLine = 0;
+    dropEdited();
     if (drawsWithoutProgram()) {
         compileErrorLog = "This node draws without a program.";
         return false;
     }
-    std::string vertex = readDataFile(shaderPath() + ".vert");
-    if (vertex.empty()) vertex = EngineVertexSource;
-
-    ofShader program;
+    auto program = std::make_unique<ofShader>();
     bool ok = false;
     std::string log;
     {
         ScopedShaderLogCapture capture;
-        ok = program.setupShaderFromSource(GL_VERTEX_SHADER, vertex, "") &&
-             program.setupShaderFromSource(GL_FRAGMENT_SHADER, fragment, "");
+        ok = program->setupShaderFromSource(GL_VERTEX_SHADER, vertexSource(*this), "") &&
+             program->setupShaderFromSource(GL_FRAGMENT_SHADER, fragment, "");
         if (ok) {
-            program.bindDefaults();
-            ok = program.linkProgram();
+            program->bindDefaults();
+            ok = program->linkProgram();
         }
         log = capture.text();
     }
     if (ok) {
-        shader = std::move(program);
-        customFragmentSource = fragment;
+        edited_ = std::move(program);
+        editedSource_ = fragment;
         return true;
     }
     compileErrorLog = log.empty() ? "Shader compile failed (no detail)." : log;
     compileErrorLine = errorLineIn(log);
     return false;
+}
+
+void Shader::editedTrialRequest(ofkit::ProgramTrialRequest& request) {
+    request.vertex = vertexSource(*this);
+    request.fragment = editedSource_;
+    const auto [width, height] = LayoutStateService::getInstance()->outputSize();
+    request.width = std::max(1, int(width));
+    request.height = std::max(1, int(height));
+    request.uniforms = ofkit::programUniforms(shader.getProgram());
+}
+
+bool Shader::installEdited(const std::string& fragment) {
+    if ((!edited_ || editedSource_ != fragment) && !compileEdited(fragment)) return false;
+    shader = std::move(*edited_);
+    dropEdited();
+    customFragmentSource = fragment;
+    return true;
+}
+
+void Shader::dropEdited() {
+    edited_.reset();
+    editedSource_.clear();
 }
 
 void Shader::revertSource() {

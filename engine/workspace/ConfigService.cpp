@@ -29,6 +29,7 @@
 #include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/ShaderCatalogue.h"
 #include "engine/sources/VideoSource.h"
+#include "platform/files/CoalescedWriter.h"
 #include "platform/files/Files.h"
 #include "platform/kit/ofLog.h"
 
@@ -96,21 +97,6 @@ void reportSectionError(const std::string& displayName, const std::exception& er
     std::cerr << "Error loading " << displayName << " config: " << error.what() << std::endl;
 }
 
-// "<path><tag><local time>", with "-<n>" added while that name is taken: where a configuration
-// file is kept for the user.
-std::string stampedSibling(const std::string& path, const char* tag) {
-    char stamp[32] = "";
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = path + tag + stamp;
-    std::string sibling = base;
-    std::error_code ec;
-    for (int attempt = 1; attempt < 100 && std::filesystem::exists(std::filesystem::symlink_status(sibling, ec)); ++attempt)
-        sibling = base + "-" + std::to_string(attempt);
-    return sibling;
-}
-
 // Clears the loading flag on every way out of a load.
 struct LoadingScope {
     std::atomic<bool>& flag;
@@ -145,7 +131,10 @@ namespace {
 
 }  // namespace
 
-ConfigService::ConfigService() : sections(defaultConfigSections()), lastSavedConfig_(std::make_unique<json>(0)) {
+ConfigService::ConfigService()
+    : sections(defaultConfigSections()),
+      lastSavedConfig_(std::make_unique<json>(0)),
+      writer_(std::make_unique<platformfiles::CoalescedWriter>(SaveCoalesceSeconds)) {
     configurationChangedSubscription_ = configurationChanged().subscribe([this] { saveConfig(); });
 }
 
@@ -195,31 +184,75 @@ json ConfigService::currentConfig() {
 }
 
 void ConfigService::saveConfig() {
+    // A load writes nothing: what it asks for is not even noted for a hold to save at its end.
+    if (loading_) return;
     if (deferConfigurationSave()) return;
-    saveConfigToPath(defaultConfigPath());
+    if (!maySave(defaultConfigPath(), nullptr)) return;
+    submitSave(currentConfig());
 }
 
-bool ConfigService::saveConfigToPath(const std::string& path) {
-    if (loading_) return false;
+bool ConfigService::maySave(const std::string& path, std::string* reason) {
+    if (loading_) {
+        if (reason) *reason = "a document is being opened";
+        return false;
+    }
     if (cutShort_) {
         ofLogWarning("ConfigService") << "Not saved to " << path
                                       << ": quitting cut the open of a document short, the graph holds only part of it";
+        if (reason) *reason = "the graph holds only part of the document being opened";
         return false;
     }
+    return true;
+}
+
+uint64_t ConfigService::submitSave(json document) {
+    auto held = std::make_shared<json>(std::move(document));
+    return writer_->submit([this, held]() -> std::optional<std::string> {
+        std::string reason;
+        if (writeDocument(defaultConfigPath(), std::move(*held), &reason)) return std::nullopt;
+        std::function<void(const std::string&)> handler;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            handler = saveFailureHandler_;
+        }
+        if (handler) handler(reason);
+        return reason;
+    });
+}
+
+bool ConfigService::saveConfigToPath(const std::string& path, std::string* reason) {
+    if (!maySave(path, reason)) return false;
     json document = currentConfig();
-    std::string error;
-    if (!keepPreviousFileBeforeSaving(path)) {  // says why itself
+    if (path != defaultConfigPath()) return writeDocument(path, std::move(document), reason);
+    // In turn with the autosaves still waiting, so none of theirs, older, replaces it.
+    const auto failure = writer_->flush(submitSave(std::move(document)));
+    if (failure && reason) *reason = *failure;
+    return !failure;
+}
+
+bool ConfigService::writeDocument(const std::string& path, json document, std::string* reason) {
+    if (!keepPreviousFileBeforeSaving(path, reason)) {  // says why itself
         ofLogError("ConfigService") << "Failed to save config to: " << path;
         return false;
     }
-    if (!platformfiles::writeFileAtomically(path, configText(document), &error)) {
+    std::string error;
+    int errorNumber = 0;
+    if (!platformfiles::writeFileAtomically(path, configText(document), &error, &errorNumber)) {
         ofLogError("ConfigService") << "Failed to save config to: " << path;
         ofLogError("ConfigService") << error;
+        if (reason) *reason = errorNumber ? std::strerror(errorNumber) : error;
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     *lastSavedConfig_ = std::move(document);
     return true;
+}
+
+bool ConfigService::flushSaves() { return !writer_->flush(); }
+
+void ConfigService::setSaveFailureHandler(std::function<void(const std::string& reason)> handler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    saveFailureHandler_ = std::move(handler);
 }
 
 json ConfigService::lastSavedConfig() const {
@@ -228,7 +261,9 @@ json ConfigService::lastSavedConfig() const {
 }
 
 void ConfigService::loadConfig() {
-    BookmarkService::getInstance()->startAccessingPath(defaultConfigPath());
+    // A first start has no file to reach yet (nor a bookmark of it): nothing to report.
+    if (std::error_code ignored; std::filesystem::exists(defaultConfigPath(), ignored))
+        BookmarkService::getInstance()->startAccessingPath(defaultConfigPath());
     // Saves cut short by a crash leave their hidden temporary files beside the files they replace.
     for (const std::string& folder : {containerPath(), strandsFolderPath(), platformfiles::preferencesFolderPath()})
         for (const std::string& removed : platformfiles::removeStaleTemporaryFiles(folder))
@@ -236,9 +271,10 @@ void ConfigService::loadConfig() {
 
     const std::string path = defaultConfigPath();
     json document;
-    const ConfigFileState state = readConfigFile(path, document);
+    std::string reason;
+    const ConfigFileState state = readConfigFile(path, document, &reason);
     if (state == ConfigFileState::unreadable) {
-        setAsideUnreadableConfig(path);
+        setAsideUnreadableConfig(path, reason);
     } else if (state == ConfigFileState::missing) {
         // A first start: the lines above about the missing file are expected, and this says so.
         ofLogNotice("ConfigService") << "No configuration yet (a first start): the defaults apply, and the first "
@@ -255,20 +291,25 @@ void ConfigService::loadConfig() {
     }
 }
 
-void ConfigService::setAsideUnreadableConfig(const std::string& path) {
+void ConfigService::setAsideUnreadableConfig(const std::string& path, const std::string& reason) {
     // The file is kept for the user: the next autosave would replace it with the defaults.
-    const std::string aside = stampedSibling(path, ".unreadable-");
+    const std::string aside = platformfiles::stampedSibling(path, ".unreadable-");
+    const std::string why = reason.empty() ? "" : " (" + reason + ")";
     std::string error;
     if (!platformfiles::renameNoReplace(path, aside, &error)) {
-        ofLogError("ConfigService") << "Could not read " << path << " and could not move it aside to " << aside
+        ofLogError("ConfigService") << "Could not read " << path << why << " and could not move it aside to " << aside
                                     << ": " << error;
         return;
     }
-    ofLogError("ConfigService") << "Could not read " << path << "; moved it to " << aside
+    ofLogError("ConfigService") << "Could not read " << path << why << "; moved it to " << aside
                                 << " and started with the default configuration";
 }
 
-bool ConfigService::keepPreviousFileBeforeSaving(const std::string& path) {
+std::string ConfigService::tooLargeReason() {
+    return "it is larger than the " + std::to_string(MaxWorkspaceBytes >> 20) + " MB a workspace may be";
+}
+
+bool ConfigService::keepPreviousFileBeforeSaving(const std::string& path, std::string* reason) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!keepBeforeSaving_.count(path)) return true;
@@ -283,16 +324,19 @@ bool ConfigService::keepPreviousFileBeforeSaving(const std::string& path) {
     if (!platformfiles::readRegularFile(path, text, &readError)) {
         if (readError == ENOENT) return done();  // gone: nothing left to keep
         ofLogError("ConfigService") << "Could not keep a copy of " << path << ": " << std::strerror(readError);
+        if (reason) *reason = std::string("the file's copy could not be kept: ") + std::strerror(readError);
         return false;
     }
     // Written whole under a temporary name first, so the kept file is never a part of one.
-    const std::string kept = stampedSibling(path, ".before-");
+    const std::string kept = platformfiles::stampedSibling(path, ".before-");
     std::string error = "could not create a temporary file";
     const auto temporary = platformfiles::createTemporaryFileFor(path);
-    if (!temporary || !platformfiles::writeFileAtomically(*temporary, text, &error) ||
+    int errorNumber = temporary ? 0 : errno;
+    if (!temporary || !platformfiles::writeFileAtomically(*temporary, text, &error, &errorNumber) ||
         !platformfiles::renameNoReplace(*temporary, kept, &error)) {
         if (temporary) std::remove(temporary->c_str());
         ofLogError("ConfigService") << "Could not keep a copy of " << path << " as " << kept << ": " << error;
+        if (reason) *reason = "the file's copy could not be kept: " + (errorNumber ? std::strerror(errorNumber) : error);
         return false;
     }
     ofLogWarning("ConfigService") << "Kept " << path << " as " << kept
@@ -317,7 +361,8 @@ ConfigService::DroppedParts ConfigService::droppedPartsOf(const json& document) 
     auto entries = [&](const json& section) {
         return section.is_structured() ? int(std::count_if(section.begin(), section.end(), holdsSomething)) : 1;
     };
-    DroppedParts dropped;
+    // Numbers the load could not read count as entries left out: the next save writes other values.
+    DroppedParts dropped = unreadNumbers_;
     if (!document.is_object()) return dropped;
     for (const auto& [key, value] : document.items()) {
         if (key == ConfigTypeJsonKey || !holdsSomething(value)) continue;
@@ -390,10 +435,12 @@ ConfigService::ConfigFileState ConfigService::loadConfigFromPath(const std::stri
     return readConfigFile(path, document);
 }
 
-ConfigService::ConfigFileState ConfigService::readConfigFile(const std::string& path, json& document) {
+ConfigService::ConfigFileState ConfigService::readConfigFile(const std::string& path, json& document,
+                                                             std::string* reason) {
     std::string text;
     int openError = 0;
-    if (platformfiles::readRegularFile(path, text, &openError)) {
+    // The budget of a workspace opened from the File menu: the configuration holds the same graph.
+    if (platformfiles::readRegularFile(path, text, &openError, MaxWorkspaceBytes)) {
         if (text.empty()) return ConfigFileState::empty;  // nothing to load
         if (parseJsonInput(text, document, path) != JsonInputStatus::ok) return ConfigFileState::unreadable;
         // Something that no service can load ("null", sections that are all texts) is not a
@@ -402,9 +449,9 @@ ConfigService::ConfigFileState ConfigService::readConfigFile(const std::string& 
             return ConfigFileState::unreadable;
         return loadConfigDocument(document) ? ConfigFileState::loaded : ConfigFileState::unreadable;
     }
-    if (openError != ENOENT) return ConfigFileState::unreadable;  // a folder, a FIFO, a file we may not read
-    loadConfigDocument(document);
-    return ConfigFileState::missing;
+    if (openError == EFBIG && reason) *reason = tooLargeReason();
+    if (openError != ENOENT) return ConfigFileState::unreadable;  // a folder, a FIFO, too large, a file we may not read
+    return ConfigFileState::missing;  // a first start: nothing to load, nothing wrong
 }
 
 bool ConfigService::loadConfigDocument(const json& document) {
@@ -415,14 +462,23 @@ bool ConfigService::loadConfigDocument(const json& document) {
     }
     cutShort_ = false;
 
+    unreadNumbers_ = {};
     for (const std::string* key : LoadOrder) {
         const ConfigSection* row = section(*key);
         auto it = document.find(*key);
         if (!row || !row->load || it == document.end() || !it->is_object()) continue;
+        const uint64_t numbersBefore = unreadNumbersSoFar();
         try {
             row->load(*it);
         } catch (const std::exception& error) {
             reportSectionError(row->displayName, error);
+        }
+        // A number no float holds (a card placed at 1e300) leaves the value it would replace.
+        if (const uint64_t unread = unreadNumbersSoFar() - numbersBefore; unread > 0) {
+            ofLogWarning("ConfigService") << unread << " numbers of the \"" << *key
+                                          << "\" section lie beyond what a float holds: the values they would set stay";
+            if (unreadNumbers_.first.empty()) unreadNumbers_.first = "\"" + *key + "\"";
+            unreadNumbers_.entries += int(std::min<uint64_t>(unread, uint64_t(1) << 30));
         }
     }
     // The node loads stop building once the engine is stopping: whatever of the document was

@@ -19,6 +19,9 @@
 #include "platform/observable/observable.h"
 
 struct Strand;
+namespace platformfiles {
+class CoalescedWriter;
+}
 
 // The workspace file last saved or opened; replaced whole, never changed in place.
 struct Workspace {
@@ -66,23 +69,37 @@ public:
 
     // The whole document from the live services (also the form of a workspace file).
     nlohmann::json currentConfig();
-    // Writes currentConfig() to config.json. Also runs whenever the model announces a
-    // configuration change (configurationChanged()), from the moment the service exists.
+    // Asks for config.json to hold the live services: builds currentConfig() now, on the calling
+    // thread (the engine thread, or any while no engine thread runs), and hands it to the
+    // configuration's writer, which writes it on its own thread a moment later (SaveCoalesceSeconds);
+    // the saves that come meanwhile replace it, so a burst of them is written once. Nothing while a
+    // load runs. Also runs whenever the model announces a configuration change
+    // (configurationChanged()), from the moment the service exists.
     void saveConfig();
+    static constexpr double SaveCoalesceSeconds = 0.25;
     // While a hold lives, saveConfig only notes that a save is due; when the last hold ends, one
     // save writes what all of them asked for (ConfigurationChanged.h).
     using SaveHold = ConfigurationSaveHold;
-    // Writes currentConfig() to the path through a temporary file renamed over it; a failure is
-    // logged and leaves the old file and lastSavedConfig() as they were. Does nothing (false)
-    // while a load runs, nor after a load that quitting cut short.
-    bool saveConfigToPath(const std::string& path);
+    // Writes currentConfig() to the path through a temporary file renamed over it and waits for the
+    // write (config.json's in turn with the saves waiting before it); a failure is logged, leaves
+    // the old file and lastSavedConfig() as they were, and puts the reason, for people, in `reason`
+    // ("No space left on device"). Does nothing (false) while a load runs, nor after a load that
+    // quitting cut short.
+    bool saveConfigToPath(const std::string& path, std::string* reason = nullptr);
+    // Waits until every save of config.json asked for so far has been written or has failed; true
+    // when the last one was written. Any thread.
+    bool flushSaves();
+    // Called on the writer's thread, with the reason, each time a write of config.json fails (the
+    // next save tries again). Any thread; null for none.
+    void setSaveFailureHandler(std::function<void(const std::string& reason)> handler);
     // What reading a configuration file found.
     enum class ConfigFileState { loaded, missing, empty, unreadable };
 
     // The start-up load of config.json. It first removes the temporary files of saves that were
-    // cut short; a config.json that cannot be read as a configuration document, or that holds
-    // nothing a service can load, is moved aside to "config.json.unreadable-<time>" (both paths
-    // are logged), so the defaults it starts with do not replace it. When the load had to skip
+    // cut short; a config.json that cannot be read as a configuration document (one larger than a
+    // workspace may be among them, left unread), or that holds nothing a service can load, is moved
+    // aside to "config.json.unreadable-<time>" (both paths and the reason are logged), so the
+    // defaults it starts with do not replace it. When the load had to skip
     // something the file holds (a section or an entry of the wrong type, a member no service
     // reads), the first save to config.json afterwards first keeps the file as it was, once, as
     // "config.json.before-<time>".
@@ -101,6 +118,9 @@ public:
     // output size would take more than MaxWorkspaceFrameBytes (two frames a node, and the 30 of a
     // feedback ring for each Feedback node), is refused before anything of it is loaded.
     static constexpr uint64_t MaxWorkspaceBytes = uint64_t(16) << 20;
+    // Why a file of more than MaxWorkspaceBytes is not read: "it is larger than the 16 MB a
+    // workspace may be".
+    static std::string tooLargeReason();
     static constexpr size_t MaxWorkspaceNodes = 200;
     static constexpr uint64_t MaxWorkspaceFrameBytes = uint64_t(2) << 30;
     // Why the document is not loaded as a workspace (its size in nodes or memory), as a sentence;
@@ -147,8 +167,9 @@ private:
     ConfigService();
     ~ConfigService();
     const ConfigSection* section(const std::string& key) const;
-    void setAsideUnreadableConfig(const std::string& path);
-    ConfigFileState readConfigFile(const std::string& path, nlohmann::json& document);
+    void setAsideUnreadableConfig(const std::string& path, const std::string& reason);
+    // `reason` (when given) gets why the file is unreadable when this reading says so itself.
+    ConfigFileState readConfigFile(const std::string& path, nlohmann::json& document, std::string* reason = nullptr);
     // What saving the live services now would leave out of the loaded document: the number of
     // its entries (of sections written with fewer entries, or not written at all) and the first
     // such section (its quoted key; empty when there is none).
@@ -157,17 +178,28 @@ private:
         std::string first;
     };
     DroppedParts droppedPartsOf(const nlohmann::json& document) const;
+    // The numbers the last load could not read (as entries) and the first section that held one;
+    // written by loadConfigDocument, read after it on the same thread.
+    DroppedParts unreadNumbers_;
     // Before the first save to `path` after a load that skipped something: keeps the file there.
-    bool keepPreviousFileBeforeSaving(const std::string& path);
+    bool keepPreviousFileBeforeSaving(const std::string& path, std::string* reason);
+    // Whether a save may build the document now (no load runs, none was cut short).
+    bool maySave(const std::string& path, std::string* reason);
+    // Hands the document for config.json to the writer; the number flush takes.
+    uint64_t submitSave(nlohmann::json document);
+    // Serialises and writes the document (the writer's thread, or the caller's for other files).
+    bool writeDocument(const std::string& path, nlohmann::json document, std::string* reason);
     std::vector<std::string> loadStrandDocument(nlohmann::json& document, bool acceptArrays, bool fetched = false);
 
     std::atomic<bool> loading_{false};
     // A load that quitting cut short left part of a document in the graph: nothing is saved until a
     // load runs whole, so neither config.json nor the workspace's file takes the part for the whole.
     std::atomic<bool> cutShort_{false};
-    mutable std::mutex mutex_;  // guards the three fields below
+    mutable std::mutex mutex_;  // guards the four fields below
     std::shared_ptr<const Workspace> currentWorkspace_;
     std::unique_ptr<nlohmann::json> lastSavedConfig_;
     std::set<std::string> keepBeforeSaving_;  // the files to keep before their next save
+    std::function<void(const std::string&)> saveFailureHandler_;
+    std::unique_ptr<platformfiles::CoalescedWriter> writer_;  // config.json's writes
     observable::unique_subscription configurationChangedSubscription_;
 };

@@ -6,9 +6,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <stdio.h>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +109,27 @@ std::string folderOf(const std::string& path) {
     return folder.empty() ? "." : folder;
 }
 
+// The folders whose writes the tests make fail, and with which error.
+std::mutex faultMutex;
+std::map<std::string, int>& injectedFaults() {
+    static auto* faults = new std::map<std::string, int>();  // lives until the process ends
+    return *faults;
+}
+
+std::string folderKey(const std::string& folder) {
+    std::string key = fs::path(folder).lexically_normal().string();
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return key;
+}
+
+int injectedFault(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(faultMutex);
+    const auto& faults = injectedFaults();
+    if (faults.empty()) return 0;
+    const auto found = faults.find(folderKey(folder));
+    return found == faults.end() ? 0 : found->second;
+}
+
 void syncFolder(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -114,10 +138,16 @@ void syncFolder(const std::string& folder) {
 }
 
 // Writes through a temporary file in the same folder renamed over `path`.
-bool replaceFile(const std::string& path, std::string_view data, std::string* error) {
+bool replaceFile(const std::string& path, std::string_view data, std::string* error, int* errorNumber) {
+    int lastError = 0;
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
+        if (errorNumber) *errorNumber = lastError;
         return false;
+    };
+    auto failWith = [&](const char* step, int err) {
+        lastError = err;
+        return fail(describe(step, err));
     };
     std::string folder = folderOf(path);
     std::string name = fs::path(path).filename().string();
@@ -125,29 +155,30 @@ bool replaceFile(const std::string& path, std::string_view data, std::string* er
 
     std::string pattern = temporaryPattern(folder, name);
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return fail(describe("create temporary file", errno));
+    if (fd < 0) return failWith("create temporary file", errno);
     const std::string temp = pattern;
     auto abandon = [&](const char* step, int err) {
         ::close(fd);
         ::unlink(temp.c_str());
-        return fail(describe(step, err));
+        return failWith(step, err);
     };
 
     struct stat existing{};
     mode_t mode = (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) ? (existing.st_mode & 07777)
                                                                                       : 0644;
     if (::fchmod(fd, mode) != 0) return abandon("set permissions", errno);
+    if (const int fault = injectedFault(folder)) return abandon("write", fault);
     if (!writeAll(fd, data)) return abandon("write", errno);
     if (::fsync(fd) != 0) return abandon("flush", errno);
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        return fail(describe("close", err));
+        return failWith("close", err);
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        return fail(describe("rename", err));
+        return failWith("rename", err);
     }
     syncFolder(folder);
     // Saves of this file cut short by a crash left their temporary files here, in any folder.
@@ -171,7 +202,8 @@ std::string preferencesFolderPath() { return xdgFolder("XDG_CONFIG_HOME", "/.con
 
 std::string cacheFolderPath() { return xdgFolder("XDG_CACHE_HOME", "/.cache"); }
 
-bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error) {
+bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error, int* errorNumber) {
+    if (errorNumber) *errorNumber = 0;
     if (path.empty()) {
         if (error) *error = "empty path";
         return false;
@@ -181,7 +213,16 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
     struct stat link{};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
         if (auto resolved = canonicalPath(path)) target = *resolved;
-    return replaceFile(target, data, error);
+    return replaceFile(target, data, error, errorNumber);
+}
+
+void failWritesInFolderForTesting(const std::string& folder, int errorNumber) {
+    std::lock_guard<std::mutex> lock(faultMutex);
+    const std::string key = folderKey(folder);
+    if (errorNumber == 0)
+        injectedFaults().erase(key);
+    else
+        injectedFaults()[key] = errorNumber;
 }
 
 bool readRegularFile(const std::string& path, std::string& text, int* errorNumber, uint64_t maxBytes) {
@@ -243,6 +284,19 @@ std::optional<std::string> createTemporaryFileFor(const std::string& path) {
     if (fd < 0) return std::nullopt;
     ::close(fd);
     return pattern;
+}
+
+std::string stampedSibling(const std::string& path, const std::string& tag) {
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + tag + stamp;
+    std::string sibling = base;
+    std::error_code ec;
+    for (int attempt = 1; attempt < 100 && std::filesystem::exists(std::filesystem::symlink_status(sibling, ec)); ++attempt)
+        sibling = base + "-" + std::to_string(attempt);
+    return sibling;
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to, std::string* error) {

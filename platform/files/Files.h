@@ -22,7 +22,13 @@ std::string cacheFolderPath();
 // An existing file keeps its permission bits; a new one gets 0644. On failure the old file is
 // untouched, the temporary file is removed and `error` (when given) names the failing step. After
 // a save, stale temporary files of earlier saves of that file are removed (removeStaleTemporaryFilesOf).
-bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
+// `errorNumber` (when given) gets the failing step's system error number (0 when there is none).
+bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr,
+                         int* errorNumber = nullptr);
+// Tests: from now on the atomic writes of files in `folder` (the folder itself, not below it) fail at
+// their write step with the error number, as on a full (ENOSPC) or read-only (EROFS) disk, until
+// it is called again for that folder with 0. Any thread.
+void failWritesInFolderForTesting(const std::string& folder, int errorNumber);
 
 // Reads the whole file into `text` when `path` names a regular file (through links). Anything
 // else is refused without blocking: a folder with EISDIR, a FIFO, socket or device with EINVAL,
@@ -48,6 +54,10 @@ std::optional<std::string> createTemporaryFileFor(const std::string& path);
 // Renames `from` to `to` unless something exists at `to` (then fails with "File exists"), in one
 // step where the file system allows it.
 bool renameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+// "<path><tag><local time as yyyyMMdd-HHmmss>", with "-<n>" added while that name is taken: the
+// name a file set aside for the user gets (config.json.unreadable-20261219-120501).
+std::string stampedSibling(const std::string& path, const std::string& tag);
 
 // Creates an empty file with an unpredictable name "<prefix>XXXXXX<suffix>" in `folder` (mode
 // 0600) and returns its path; nothing on failure.

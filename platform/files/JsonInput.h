@@ -1,7 +1,7 @@
 #pragma once
 // The one way the program reads JSON that comes from outside it: configuration and workspace files,
-// strand files and strand documents fetched from the community service, the bookmarks store, the
-// front end's stored defaults.
+// strand files and strand documents fetched from the community service, the clip library's and the
+// community service's replies, the bookmarks store, the front end's stored defaults.
 // Arrays and objects nested deeper than MaxJsonDepth are refused while the text is parsed, so no
 // later step (copying, comparing, writing out, the loaders themselves) recurses deeply on them.
 #include <iosfwd>

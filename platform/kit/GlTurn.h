@@ -17,7 +17,10 @@
 // engine rather than a slice of them. The engine still draws while the frame is rasterized. A thread never waits
 // for a lock in its turn that another thread may hold while it waits for the turn: the engine
 // hands the turn over in the middle of a long queued task, under its state lock, so the other
-// threads wait for that lock with the turn given up (EngineStateLock of the bridge).
+// threads wait for that lock with the turn given up (EngineStateLock of the bridge). Nor does it
+// wait for the GPU in its turn: fences and read-backs are waited for with the turn handed over
+// (platform/kit/GlTurnWait.h), so a draw that keeps the rasterizer busy keeps no other thread
+// from the turn.
 #include <chrono>
 
 namespace ofkit {

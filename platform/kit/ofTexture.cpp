@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/kit/GlTurnWait.h"
 #include "platform/kit/ofGLRenderer.h"
 #include "platform/kit/ofLog.h"
 
@@ -259,8 +260,9 @@ bool ofTexture::readToPixels(ofPixels& pixels) const {
     pixels.allocate(size_t(getWidth()), size_t(getHeight()), OF_PIXELS_RGBA);
     if (!pixels.isAllocated()) return false;
     // Every draw queued before the read is finished first: Mesa's software rasteriser can otherwise
-    // hand back a texture as it was before its last pass, when that pass is still queued.
-    glFinish();
+    // hand back a texture as it was before its last pass, when that pass is still queued. The wait
+    // hands the driver's turn over.
+    ofkit::finishOutsideTurn();
     glBindTexture(GL_TEXTURE_2D, getId());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.getData());

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/kit/GlTurnWait.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGLRenderer.h"
 #include "platform/kit/ofLog.h"
@@ -278,8 +279,9 @@ bool AVFRecorderWrapper::addFrame(const ofFbo& frame) {
 bool AVFRecorderWrapper::takeReadBack(bool wait) {
     if (!readBacks_ || readBacks_->pending.empty()) return false;
     ReadBacks::Pending read = readBacks_->pending.front();
-    const GLenum state = glClientWaitSync(read.fence, wait ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
-                                          wait ? kReadBackPatienceNs : 0);
+    // The fence was flushed as it was placed; a wait hands the driver's turn over.
+    const GLenum state =
+        wait ? ofkit::waitOutsideTurn(read.fence, kReadBackPatienceNs) : glClientWaitSync(read.fence, 0, 0);
     if (state == GL_TIMEOUT_EXPIRED && !wait) return false;
     readBacks_->pending.pop_front();
     glDeleteSync(read.fence);

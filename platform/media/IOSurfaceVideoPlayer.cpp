@@ -12,6 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofLog.h"
 #include "platform/kit/ofPictureBounds.h"
 #include "platform/media/FrameUploader.h"
@@ -59,6 +60,8 @@ public:
             return frame;
         }
         const AVPixelFormat format = direct ? static_cast<AVPixelFormat>(decoded->format) : AV_PIX_FMT_RGBA;
+        // Scaling touches no OpenGL either (MovieInput).
+        const ofkit::GlTurn::Released released;
         scaler_ = sws_getCachedContext(scaler_, decoded->width, decoded->height,
                                        static_cast<AVPixelFormat>(decoded->format), size.width, size.height, format,
                                        SWS_BILINEAR, nullptr, nullptr, nullptr);

@@ -1,5 +1,6 @@
 #include "platform/media/MovieFile.h"
 
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofPictureBounds.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ int MovieInput::interrupted(void* opaque) {
 }
 
 bool MovieInput::open(const std::string& path, std::string& error, std::string& detail) {
+    const ofkit::GlTurn::Released released;
     close();
     if (path.empty()) {
         error = "invalid path";
@@ -176,6 +178,7 @@ void MovieInput::seek(double time) {
 }
 
 int MovieInput::decode(AVFrame* frame) {
+    const ofkit::GlTurn::Released released;
     if (!format_) return AVERROR_EOF;
     for (;;) {
         const int received = avcodec_receive_frame(decoder_, frame);

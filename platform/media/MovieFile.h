@@ -33,7 +33,10 @@ void quietFfmpegLogs();
 // FFmpeg's text for an error code.
 std::string errorText(int code);
 
-// One open movie file with the decoder of its first video stream.
+// One open movie file with the decoder of its first video stream. Opening (which decodes a frame
+// to learn the streams) and decoding touch no OpenGL and take long for a big movie (a second and
+// more for a frame of 8192 x 8192): a thread that holds the driver's turn (platform/kit/GlTurn.h)
+// gives it up meanwhile, so the windows draw.
 class MovieInput {
 public:
     MovieInput() = default;

@@ -100,6 +100,8 @@ void JackMidiClient::disconnect() {
     if (port && !lost()) jack_port_disconnect(client, port);
 }
 
+bool JackMidiClient::connected() const { return port && !lost() && jack_port_connected(port) > 0; }
+
 std::string JackMidiClient::portName() const { return port ? jack_port_name(port) : std::string(); }
 
 }  // namespace ofxMidi

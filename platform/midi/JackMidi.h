@@ -43,6 +43,8 @@ public:
     std::string portName() const;
     // True once the server has dropped this client.
     bool lost() const { return lost_.load(); }
+    // True while this client's port has a connection in the server's graph.
+    bool connected() const;
 
 private:
     static int onProcess(jack_nframes_t frames, void* self);

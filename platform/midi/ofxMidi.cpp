@@ -325,10 +325,16 @@ std::unique_ptr<Connection> makeConnection(ofxMidi::Api api, const std::string& 
     }
 }
 
+// Logs the ports there are to connect to, by their numbers in the list; this program's own ports
+// (its inputs' and outputs', the probes') are none of them.
 void listPorts(Connection& connection, const char* what) {
     const auto names = connection.portNames();
-    ofLogNotice(Module) << names.size() << " " << what << " ports available";
-    for (size_t i = 0; i < names.size(); ++i) ofLogNotice(Module) << i << ": " << names[i];
+    const auto others = size_t(std::count_if(names.begin(), names.end(), [](const std::string& name) {
+        return !ofxMidi::isOwnPort(name);
+    }));
+    ofLogNotice(Module) << others << " " << what << " ports available";
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!ofxMidi::isOwnPort(names[i])) ofLogNotice(Module) << i << ": " << names[i];
 }
 
 // The index of the name in the current list; -1, logged, when it is not there.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -10,7 +12,14 @@
 #include <thread>
 #include <tuple>
 
+#include <netdb.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 namespace net {
 
@@ -177,6 +186,170 @@ private:
     std::thread thread_;
 };
 
+// Bounds one exchange's reply as the HTTP library reads it: its head (status lines and headers)
+// at most kMaxHeadBytes and each of its lines at most kMaxHeadLineBytes, and what follows the head
+// (the body and its framing: chunk sizes, trailers) at most twice the body's bound and
+// kMaxHeadBytes more. The library keeps a head and reads a line, a chunk's size line among them,
+// into memory with no bound of its own, and matches a status line with a regular expression
+// whose stack grows with the line.
+class ReplyBounds {
+public:
+    explicit ReplyBounds(uint64_t maxBodyBytes)
+        : bodyWireBytes_(maxBodyBytes > (UINT64_MAX - kMaxHeadBytes) / 2 ? UINT64_MAX
+                                                                          : 2 * maxBodyBytes + kMaxHeadBytes),
+          maxBodyBytes_(maxBodyBytes) {}
+
+    // The head has been read: the body's bound counts from here.
+    void headRead() { inBody_ = true; }
+    // Takes bytes the library read; false once they pass a bound, and from then on.
+    bool take(const char* data, size_t length) {
+        if (over_ != Over::none) return false;
+        if (inBody_) {
+            bodyBytes_ += length;
+            if (bodyBytes_ > bodyWireBytes_) over_ = Over::body;
+            return over_ == Over::none;
+        }
+        headBytes_ += length;
+        for (size_t i = 0; i < length; ++i) lineBytes_ = data[i] == '\n' ? 0 : lineBytes_ + 1;
+        if (headBytes_ > kMaxHeadBytes) over_ = Over::head;
+        else if (lineBytes_ > kMaxHeadLineBytes) over_ = Over::line;
+        return over_ == Over::none;
+    }
+    // kErrorTooLarge once a bound was passed; 0 before.
+    int code() const { return over_ == Over::none ? 0 : kErrorTooLarge; }
+    std::string error() const {
+        switch (over_) {
+            case Over::head: return "the reply's headers are larger than " + byteCountText(kMaxHeadBytes);
+            case Over::line: return "a line of the reply's headers is longer than " + byteCountText(kMaxHeadLineBytes);
+            default: return "the reply is larger than " + byteCountText(maxBodyBytes_);
+        }
+    }
+
+private:
+    enum class Over { none, head, line, body };
+    const uint64_t bodyWireBytes_;
+    const uint64_t maxBodyBytes_;
+    bool inBody_ = false;
+    uint64_t headBytes_ = 0, lineBytes_ = 0, bodyBytes_ = 0;
+    Over over_ = Over::none;
+};
+
+// Waits for the socket to be ready for `events` within the time; true when it is.
+bool socketReady(int socket, short events, time_t seconds, time_t microseconds) {
+    pollfd ready{socket, events, 0};
+    const long long milliseconds = static_cast<long long>(seconds) * 1000 + microseconds / 1000;
+    for (;;) {
+        const int result = ::poll(&ready, 1, static_cast<int>(std::min<long long>(milliseconds, INT_MAX)));
+        if (result >= 0 || errno != EINTR) return result > 0;
+    }
+}
+
+// The TLS connection as the HTTP library reads and writes it, each read waited for within the
+// read time-out (the library's own stream does the same), and the reply's bytes taken by its
+// bounds: a read past them fails.
+class BoundedStream : public httplib::Stream {
+public:
+    BoundedStream(int socket, SSL* ssl, const timeval& read, const timeval& write, ReplyBounds& bounds)
+        : socket_(socket), ssl_(ssl), read_(read), write_(write), bounds_(bounds) {
+        // A read that meets a record without data (a session ticket) returns, so that the next
+        // one is waited for within the read time-out, not on the blocking socket.
+        SSL_clear_mode(ssl_, SSL_MODE_AUTO_RETRY);
+    }
+
+    bool is_readable() const override {
+        return SSL_pending(ssl_) > 0 || socketReady(socket_, POLLIN, read_.tv_sec, read_.tv_usec);
+    }
+    bool is_writable() const override { return socketReady(socket_, POLLOUT, write_.tv_sec, write_.tv_usec); }
+
+    ssize_t read(char* data, size_t size) override {
+        if (bounds_.code()) return -1;
+        const int length = static_cast<int>(std::min<size_t>(size, INT_MAX));
+        for (;;) {
+            if (!is_readable()) return -1;
+            const int n = SSL_read(ssl_, data, length);
+            if (n > 0) return bounds_.take(data, size_t(n)) ? n : -1;
+            if (SSL_get_error(ssl_, n) != SSL_ERROR_WANT_READ) return n;
+        }
+    }
+    ssize_t write(const char* data, size_t size) override {
+        const int length = static_cast<int>(std::min<size_t>(size, INT_MAX));
+        for (;;) {
+            if (!is_writable()) return -1;
+            const int n = SSL_write(ssl_, data, length);
+            if (n > 0 || SSL_get_error(ssl_, n) != SSL_ERROR_WANT_WRITE) return n;
+        }
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(&getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { address(&getsockname, ip, port); }
+    socket_t socket() const override { return socket_; }
+
+private:
+    void address(int (*get)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
+        sockaddr_storage storage{};
+        socklen_t length = sizeof storage;
+        char text[INET6_ADDRSTRLEN] = "";
+        port = 0;
+        if (get(socket_, reinterpret_cast<sockaddr*>(&storage), &length) == 0 &&
+            getnameinfo(reinterpret_cast<sockaddr*>(&storage), length, text, sizeof text, nullptr, 0,
+                        NI_NUMERICHOST) == 0) {
+            port = ntohs(storage.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                                                       : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+        }
+        ip = text;
+    }
+
+    const int socket_;
+    SSL* const ssl_;
+    const timeval read_, write_;
+    ReplyBounds& bounds_;
+};
+
+// The HTTP library's TLS client, its exchanges read through a BoundedStream.
+class BoundedClient : public httplib::SSLClient {
+public:
+    BoundedClient(const HttpsUrl& url, ReplyBounds& bounds) : SSLClient(url.host, url.port), bounds_(bounds) {}
+
+private:
+    bool process_socket(const Socket& socket, std::function<bool(httplib::Stream&)> callback) override {
+        BoundedStream stream(socket.sock, socket.ssl, timeval{read_timeout_sec_, read_timeout_usec_},
+                             timeval{write_timeout_sec_, write_timeout_usec_}, bounds_);
+        return callback(stream);
+    }
+
+    ReplyBounds& bounds_;
+};
+
+// OpenSSL writes to its socket with plain write(2) (an alert after a read the watchdog broke, the
+// closing notice), so MSG_NOSIGNAL is not ours to give, and a write to a connection already shut
+// raises SIGPIPE, which ends a process that does not ignore it. While this lives the thread blocks
+// SIGPIPE, and a SIGPIPE its writes raised meanwhile is taken back before the mask is restored.
+class BrokenPipesHeld {
+public:
+    BrokenPipesHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~BrokenPipesHeld() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec none{};
+            sigtimedwait(&pipe_, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    BrokenPipesHeld(const BrokenPipesHeld&) = delete;
+    BrokenPipesHeld& operator=(const BrokenPipesHeld&) = delete;
+
+private:
+    sigset_t pipe_{}, previous_{};
+    bool wasPending_ = false;
+};
+
 // A multipart/form-data body of the parts, and its content type.
 std::pair<std::string, std::string> formBody(const std::vector<FormPart>& parts) {
     static constexpr char letters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -327,8 +500,10 @@ Response send(const HttpsUrl& url, Request request) {
         response.error = std::move(error);
         return response;
     };
+    BrokenPipesHeld quiet;
     for (int redirects = 0;; ++redirects) {
-        httplib::SSLClient client(current.host, current.port);
+        ReplyBounds bounds(limits.maxBodyBytes);
+        BoundedClient client(current, bounds);
         client.enable_server_certificate_verification(true);
         client.set_follow_location(false);
         client.set_keep_alive(false);
@@ -355,6 +530,7 @@ Response send(const HttpsUrl& url, Request request) {
         uint64_t bodyBytes = 0;
         response.body.clear();
         exchange.response_handler = [&](const httplib::Response& head) {
+            bounds.headRead();
             response.status = head.status;
             copyHeaders(head.headers, response);
             // A redirect's body is not read: the next request follows at once.
@@ -394,6 +570,7 @@ Response send(const HttpsUrl& url, Request request) {
         }
         if (watchdog.code()) return failed(watchdog.code(), watchdog.error());
         if (tooLarge) return failed(kErrorTooLarge, "the reply is larger than " + byteCountText(limits.maxBodyBytes));
+        if (bounds.code()) return failed(bounds.code(), bounds.error());
         if (!redirected) {
             if (!answered) return failed(static_cast<int>(error), httplib::to_string(error));
             response.received = true;

@@ -3,7 +3,8 @@
 // certificate chain and host name verified against the system's trusted roots (OpenSSL's default
 // paths, which honour SSL_CERT_FILE and SSL_CERT_DIR), redirects followed only to https URLs and
 // at most kMaxRedirects times, never retried. Every request is bounded in time and in the size of
-// its reply (Limits). Also the checks that keep outside text out of request targets and file
+// its reply, head and framing included (Limits). A connection broken under a write raises no
+// SIGPIPE: the write fails. Also the checks that keep outside text out of request targets and file
 // names.
 #include <chrono>
 #include <cstdint>
@@ -53,9 +54,16 @@ struct Limits {
     // start (zero window: no pace).
     std::chrono::milliseconds paceWindow{0};
     uint64_t paceBytes = 0;
-    // The final reply's body, kept or streamed: a longer one, or one announcing more, fails.
+    // The final reply's body, kept or streamed: a longer one, or one announcing more, fails. So
+    // does a reply whose head (status line and headers) passes kMaxHeadBytes or has a line longer
+    // than kMaxHeadLineBytes, or whose bytes after the head (the body with its framing) pass twice
+    // this and kMaxHeadBytes more.
     uint64_t maxBodyBytes = 1u << 20;
 };
+
+// The most a reply's head, and one line of it, may take, whatever the request.
+inline constexpr uint64_t kMaxHeadBytes = 64u << 10;
+inline constexpr uint64_t kMaxHeadLineBytes = 8u << 10;
 
 // Caps every request's connect and read times at `limit` and its total time at twice that, so
 // that a read time-out still comes first (tests use short ones; the pace keeps its window);
@@ -114,7 +122,7 @@ struct Response {
 inline constexpr int kErrorInsecureRedirect = 1001;
 inline constexpr int kErrorTooManyRedirects = 1002;
 inline constexpr int kErrorBadRedirect = 1003;
-inline constexpr int kErrorTooLarge = 1004;   // the body passed (or announced more than) maxBodyBytes
+inline constexpr int kErrorTooLarge = 1004;   // the body, head or framing passed its bound (Limits)
 inline constexpr int kErrorTimedOut = 1005;   // the request outlasted its total time
 inline constexpr int kErrorTooSlow = 1006;    // a window of the pace brought too few bytes
 

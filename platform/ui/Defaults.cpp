@@ -117,12 +117,7 @@ void UserDefaults::load() {
         problem = status == JsonInputStatus::tooDeep ? "holds " + why : "is not a JSON object";
     }
     // Keep the unreadable file for the user to look at; start from empty defaults.
-    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    fs::path aside = file_.string() + ".unreadable-" + std::to_string(stamp);
-    for (int n = 1; fs::exists(fs::symlink_status(aside, error)); ++n)
-        aside = file_.string() + ".unreadable-" + std::to_string(stamp) + "-" + std::to_string(n);
+    const fs::path aside = platformfiles::stampedSibling(file_.string(), ".unreadable-");
     fs::rename(file_, aside, error);
     if (error) {
         ofLogError(Module) << "UserDefaults: " << file_.string() << " " << problem
@@ -268,6 +263,11 @@ bool UserDefaults::remove(const std::string& key) {
     if (!store_->values.contains(key)) return true;
     change([&] { store_->values.erase(key); });
     return true;
+}
+
+void UserDefaults::removeAll() {
+    if (store_->values.empty()) return;
+    change([&] { store_->values = json::object(); });
 }
 
 }  // namespace ui

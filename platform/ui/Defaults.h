@@ -45,6 +45,8 @@ public:
     // False, with nothing stored, when the text is not JSON.
     bool setJson(const std::string& key, const std::string& jsonText);
     bool remove(const std::string& key);
+    // Forgets every value, as a first start finds them (the tests of one program begin so).
+    void removeAll();
 
     // Waits until every change stored so far has been written (or its write failed); returns
     // whether the file holds them. Any thread.

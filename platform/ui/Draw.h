@@ -19,8 +19,10 @@ struct Stop {
 // A colour's opacity multiplied by `opacity` (0..1).
 ImU32 withOpacity(ImU32 color, float opacity);
 
-// A picture (a node's frame, a preview): the texture drawn opaque whatever alpha its pixels
-// carry, so nothing beneath shows through it; the tint's opacity and the rounded edge still apply.
+// A picture (a node's frame, a preview): the texture drawn opaque, its pixels over black by their
+// alpha (a text or a mask shows over a dark ground, never a sheet of the colour its transparent
+// pixels carry), so nothing beneath shows through it; the tint's opacity and the rounded edge
+// still apply.
 void picture(ImDrawList* list, ImTextureID texture, ImVec2 min, ImVec2 max, float radius = 0,
              ImU32 tint = IM_COL32_WHITE, ImVec2 uv0 = ImVec2(0, 0), ImVec2 uv1 = ImVec2(1, 1));
 // A radius bigger than half the shorter side makes a capsule.

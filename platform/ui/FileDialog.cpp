@@ -189,7 +189,7 @@ void FileDialog::createFolder() {
 void FileDialog::drawFolderNaming() {
     ImGui::TextUnformatted("New folder:");
     ImGui::SameLine();
-    if (std::exchange(focusName_, false)) ImGui::SetKeyboardFocusHere();
+    focusName_.apply();
     ImGui::SetNextItemWidth(std::max(80.f, ImGui::GetContentRegionAvail().x * 0.5f));
     const bool entered = ImGui::InputText("##folderName", &*naming_,
                                           ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
@@ -308,7 +308,7 @@ void FileDialog::draw() {
                 for (int n = 2; fs::exists(fs::symlink_status(directory_ / name, error)); ++n)
                     name = "untitled folder " + std::to_string(n);
                 naming_ = name;
-                focusName_ = true;
+                focusName_.request();
                 problem_.clear();
             }
             ImGui::SameLine();

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/FieldFocus.h"
+
 namespace ui {
 
 enum class FileDialogMode { open, save, folder };
@@ -76,7 +78,7 @@ private:
     std::optional<std::filesystem::path> replacing_;
     // The name being typed for a new folder, while "New Folder" asks for one.
     std::optional<std::string> naming_;
-    bool focusName_ = false;
+    FieldFocus focusName_;
     bool namingEnded_ = false;
 };
 

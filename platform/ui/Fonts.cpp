@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/files/CoalescedWriter.h"
 #include "platform/files/Files.h"
 #include "platform/kit/ofLog.h"
 #include "platform/ui/Symbols.h"
@@ -100,6 +101,8 @@ FontAtlas::FontAtlas() : atlas_(new ImFontAtlas()) {
     rebuildIfNeeded();
 }
 
+FontAtlas::~FontAtlas() = default;
+
 ImFont* FontAtlas::baked(const FontSpec& spec) const {
     FontSpec key = spec;
     key.size = bakedSize(spec.size);
@@ -123,16 +126,15 @@ void FontAtlas::request(const FontSpec& spec) { ask(spec, true); }
 void FontAtlas::ask(const FontSpec& spec, bool used) {
     FontSpec key = spec;
     key.size = bakedSize(spec.size);
+    auto mark = [&](bool& wasUsed) {
+        usedGrew_ = usedGrew_ || (used && !wasUsed);
+        wasUsed = wasUsed || used;
+    };
     for (Entry& entry : entries_)
-        if (entry.spec == key) {
-            entry.used = entry.used || used;
-            return;
-        }
+        if (entry.spec == key) return mark(entry.used);
     for (Pending& waiting : pending_)
-        if (waiting.spec == key) {
-            waiting.used = waiting.used || used;
-            return;
-        }
+        if (waiting.spec == key) return mark(waiting.used);
+    usedGrew_ = usedGrew_ || used;
     pending_.push_back(Pending{key, used});
 }
 
@@ -141,6 +143,7 @@ ImFont* FontAtlas::font(const FontSpec& spec) {
     key.size = bakedSize(spec.size);
     for (Entry& entry : entries_)
         if (entry.spec == key) {
+            usedGrew_ = usedGrew_ || !entry.used;
             entry.used = true;
             return entry.font;
         }
@@ -160,6 +163,15 @@ ImFont* FontAtlas::font(const FontSpec& spec) {
 }
 
 bool FontAtlas::rebuildIfNeeded() {
+    if (usedGrew_ && !rememberPath_.empty()) {
+        // Every font known now, so what was listed and is not asked for yet stays listed.
+        usedGrew_ = false;
+        std::vector<FontSpec> known;
+        for (const Entry& entry : entries_) known.push_back(entry.spec);
+        for (const Pending& waiting : pending_) known.push_back(waiting.spec);
+        if (known.size() > MaxRemembered) known.resize(MaxRemembered);
+        writeRemembered(rememberedText(known));
+    }
     const bool rescale = scale_ != bakedScale_;
     if (pending_.empty() && built_ && !rescale) return false;
     if (atlas_->Locked) return false;  // inside a frame: wait for the next gap
@@ -234,6 +246,7 @@ ImFont* FontAtlas::addFontFile(const char* path, float pixels, const ImFontConfi
 
 void FontAtlas::remember(const std::string& path) {
     rememberPath_ = path;
+    usedGrew_ = false;  // what the run asked for so far is written with the next font it asks for
     std::string text;
     if (!platformfiles::readRegularFile(path, text, nullptr, 64 * 1024)) return;
     rememberedText_ = text;
@@ -245,14 +258,22 @@ void FontAtlas::saveRemembered() {
     std::vector<FontSpec> used;
     for (const Entry& entry : entries_)
         if (entry.used && used.size() < MaxRemembered) used.push_back(entry.spec);
-    const std::string text = rememberedText(used);
+    writeRemembered(rememberedText(used));
+    if (rememberWriter_) rememberWriter_->flush();
+}
+
+void FontAtlas::writeRemembered(const std::string& text) {
     if (text == rememberedText_) return;
     rememberedText_ = text;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(rememberPath_).parent_path(), ignored);
-    std::string error;
-    if (!platformfiles::writeFileAtomically(rememberPath_, text, &error))
-        ofLogWarning(Module) << "could not write " << rememberPath_ << ": " << error;
+    if (!rememberWriter_) rememberWriter_ = std::make_unique<platformfiles::CoalescedWriter>(RememberSeconds);
+    rememberWriter_->submit([path = rememberPath_, text]() -> std::optional<std::string> {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+        std::string error;
+        if (platformfiles::writeFileAtomically(path, text, &error)) return std::nullopt;
+        ofLogWarning(Module) << "could not write " << path << ": " << error;
+        return error;
+    });
 }
 
 std::string FontAtlas::rememberedText(const std::vector<FontSpec>& specs) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@
 struct ImFont;
 struct ImFontAtlas;
 struct ImFontConfig;
+
+namespace platformfiles {
+class CoalescedWriter;
+}
 
 namespace ui {
 
@@ -60,11 +65,15 @@ public:
 
     // Asks for the fonts listed in the file at `path` (those a run used; lines of "<family>
     // <weight> <size>"; a file that is missing, not a regular file or not such a list asks for
-    // nothing), and makes it the file saveRemembered writes.
+    // nothing), and makes it the file the atlas keeps its fonts in.
     void remember(const std::string& path);
+    // While the run goes on, each time a view first asks for a font, the file is written again a
+    // moment later (RememberSeconds; from rebuildIfNeeded, on a thread of its own) with every font
+    // this run has used or was listed, so a run that ends without quitting still leaves them.
+    static constexpr double RememberSeconds = 1.0;
     // Writes the fonts this run has used (at most MaxRemembered) to that file, when they differ
-    // from what it holds; a listed font no view asked for in this run is left out. At the end
-    // of a run.
+    // from what it holds, and waits for the write; a listed font no view asked for in this run is
+    // left out. At the end of a run.
     void saveRemembered();
     static constexpr size_t MaxRemembered = 96;
     // The list written for these fonts, and the fonts read back from such a list (what is not a
@@ -92,6 +101,7 @@ public:
 
 private:
     FontAtlas();
+    ~FontAtlas();
     // A font, and whether a view asked for it in this run (not only the remembered list).
     struct Entry {
         FontSpec spec;
@@ -103,6 +113,8 @@ private:
         bool used = true;
     };
     void ask(const FontSpec& spec, bool used);
+    // Hands the list to the file's writer when it differs from what the file holds.
+    void writeRemembered(const std::string& text);
     // Adds one font of a file, read once for every size and merge that uses it; null when the
     // file cannot be read.
     ImFont* addFontFile(const char* path, float pixels, const ImFontConfig& config, const unsigned short* ranges);
@@ -114,6 +126,8 @@ private:
     std::vector<Pending> pending_;
     std::string rememberPath_;
     std::string rememberedText_;  // as last read or written
+    bool usedGrew_ = false;       // a font was asked for the first time since the list was written
+    std::unique_ptr<platformfiles::CoalescedWriter> rememberWriter_;
     uint64_t generation_ = 0;
     bool built_ = false;
     float scale_ = 1.f;        // asked for

@@ -42,14 +42,36 @@ int InputQueue::modifiersAfter(int key, bool down, int mods, bool otherSideDown)
     return mods;
 }
 
-void InputQueue::key(int key, bool down, int mods) { events_.push_back({Event::Kind::key, key, down, mods}); }
-void InputQueue::character(unsigned int c) { events_.push_back({Event::Kind::character, int(c), false, 0}); }
+void InputQueue::key(int key, bool down, int mods, bool decided) {
+    dropCharacters_ = false;
+    Event e{Event::Kind::key, key, down, mods};
+    e.decided = decided;
+    events_.push_back(e);
+}
+void InputQueue::character(unsigned int c) {
+    if (!dropCharacters_) events_.push_back({Event::Kind::character, int(c), false, 0});
+}
 void InputQueue::button(int button, bool down, int mods, float x, float y) {
+    dropCharacters_ = false;
     events_.push_back({Event::Kind::button, button, down, mods, x, y});
 }
-void InputQueue::focus(bool focused, int mods) { events_.push_back({Event::Kind::focus, 0, focused, mods}); }
+void InputQueue::focus(bool focused, int mods) {
+    dropCharacters_ = false;
+    events_.push_back({Event::Kind::focus, 0, focused, mods});
+}
 
-InputQueue::Fed InputQueue::feed(ImGuiIO& io) {
+bool InputQueue::decidesLater() const {
+    for (const Event& e : events_)
+        if (e.kind == Event::Kind::button || !e.decided) return true;
+    return false;
+}
+
+void InputQueue::dropTaken() {
+    events_.pop_front();
+    while (!events_.empty() && events_.front().kind == Event::Kind::character) events_.pop_front();
+}
+
+InputQueue::Fed InputQueue::feed(ImGuiIO& io, bool holdKeys) {
     Fed fed;
     std::bitset<512> keysChanged;
     unsigned buttonsChanged = 0;
@@ -67,6 +89,7 @@ InputQueue::Fed InputQueue::feed(ImGuiIO& io) {
             events_.pop_front();
             return fed;
         case Event::Kind::key: {
+            if (holdKeys || !e.decided) return fed;
             bool& state = io.KeysDown[e.code];
             if (state != e.down) {
                 const bool typing = mayType(e.code, e.mods);
@@ -79,7 +102,7 @@ InputQueue::Fed InputQueue::feed(ImGuiIO& io) {
             break;
         }
         case Event::Kind::character:
-            if (untypingKeyChanged || buttonsChanged != 0) return fed;
+            if (holdKeys || untypingKeyChanged || buttonsChanged != 0) return fed;
             io.AddInputCharacter(unsigned(e.code));
             typed = true;
             break;

@@ -31,11 +31,20 @@ public:
 
     // GLFW keys (0..511), characters, buttons (0..4) with the pointer there in points, and focus
     // changes with the modifiers held then.
-    void key(int key, bool down, int mods);
+    // `decided` false: a key press whose shortcuts are looked at once the events before it have
+    // been given to frames (decide()).
+    void key(int key, bool down, int mods, bool decided = true);
     void character(unsigned int c);
+    // A key press that a shortcut took as it came: the characters it types, reported after it,
+    // are dropped.
+    void dropCharactersOfTakenKey() { dropCharacters_ = true; }
     void button(int button, bool down, int mods, float x, float y);
     void focus(bool focused, int mods);
     bool empty() const { return events_.empty(); }
+    // A key pressed now waits for its shortcuts to be decided (key(..., false)): a button's event
+    // not given to a frame yet (a click that may give a text field the focus), or a key waiting
+    // so, comes before it.
+    bool decidesLater() const;
 
     // Gives the events of one frame to the current context's io (before ImGui::NewFrame). True
     // with the point of the last button event given, which the frame takes as the pointer's.
@@ -44,7 +53,23 @@ public:
         float x = 0, y = 0;
         bool held = false;  // a button's release: a frame has shown the pointer there held
     };
-    Fed feed(ImGuiIO& io);
+    // With `holdKeys` (a text field's focus is pending) no key or character is given yet. A key
+    // press not decided is never given: it waits for decide().
+    Fed feed(ImGuiIO& io, bool holdKeys = false);
+    // Gives each undecided key press at the head of the queue to `take` (key, modifiers) until
+    // one is not taken, which is given to the frames as any key is; a key taken leaves the queue
+    // with the characters it typed.
+    template <typename Take>
+    void decide(Take&& take) {
+        while (!events_.empty() && events_.front().kind == Event::Kind::key && !events_.front().decided) {
+            Event& e = events_.front();
+            if (!take(e.code, e.mods)) {
+                e.decided = true;
+                return;
+            }
+            dropTaken();
+        }
+    }
 
 private:
     struct Event {
@@ -54,8 +79,12 @@ private:
         int mods = 0;
         float x = 0, y = 0;
         bool held = false;  // a button's release: a frame has shown the pointer there held
+        bool decided = true;
     };
+    // Drops the key at the head and the characters behind it.
+    void dropTaken();
     std::deque<Event> events_;
+    bool dropCharacters_ = false;
 };
 
 }  // namespace ui

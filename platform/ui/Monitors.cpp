@@ -100,16 +100,35 @@ std::optional<Monitor> UiWindow::monitor() const {
     return monitorAt(at.centerX(), at.centerY());
 }
 
+std::pair<int, int> ratioOf(double aspect) {
+    if (!(aspect > 0) || !std::isfinite(aspect)) return {0, 0};
+    // The convergents of the continued fraction, until one is close enough or too large.
+    constexpr double Largest = 1 << 16;
+    double rest = aspect;
+    double p0 = 1, q0 = 0, p1 = std::floor(rest), q1 = 1;
+    while (std::fabs(p1 / q1 - aspect) > aspect * 1e-6) {
+        const double fraction = rest - std::floor(rest);
+        if (fraction < 1e-12) break;
+        rest = 1 / fraction;
+        const double whole = std::floor(rest);
+        const double p2 = whole * p1 + p0, q2 = whole * q1 + q0;
+        if (p2 > Largest || q2 > Largest) break;
+        p0 = p1, q0 = q1, p1 = p2, q1 = q2;
+    }
+    if (p1 < 1) return {0, 0};
+    return {int(p1), int(q1)};
+}
+
 void UiWindow::keepAspect(double aspect) {
     if (!(aspect > 0) || !std::isfinite(aspect)) {
         glfwSetWindowAspectRatio(glfw(), GLFW_DONT_CARE, GLFW_DONT_CARE);
         return;
     }
-    // The ratio in whole numbers, reduced.
-    int numerator = int(std::lround(aspect * 1000)), denominator = 1000;
-    const int divisor = std::gcd(numerator, denominator);
-    if (divisor > 1) numerator /= divisor, denominator /= divisor;
-    if (numerator > 0) glfwSetWindowAspectRatio(glfw(), numerator, denominator);
+    // The ratio in the least whole numbers that give it to a millionth, as the frame's size gives
+    // it (16:9 for 1280 x 720, 71:40 for 426 x 240): a window manager holds the content to it, and
+    // one rounded to a thousandth (889:500) made 640 x 360 into 640 x 359.
+    const auto [numerator, denominator] = ratioOf(aspect);
+    if (numerator > 0 && denominator > 0) glfwSetWindowAspectRatio(glfw(), numerator, denominator);
 }
 
 void UiWindow::resizeToAspect(double aspect) {

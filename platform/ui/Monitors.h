@@ -6,6 +6,7 @@
 // window frames (on X11: pixels, the desktop's origin at the top left of its bounding box).
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -35,5 +36,10 @@ std::vector<Monitor> monitors();
 std::optional<Monitor> primaryMonitor();
 // The monitor whose area holds the point; none when no monitor's does.
 std::optional<Monitor> monitorAt(int x, int y);
+
+// A window's proportions (width / height) in the least whole numbers that give them to a
+// millionth, as a frame's size does (16:9 for 1280 x 720, 71:40 for 426 x 240), for the window
+// manager's aspect hint; 0:0 for a ratio that is not a finite positive number.
+std::pair<int, int> ratioOf(double aspect);
 
 }  // namespace ui

@@ -33,9 +33,10 @@ void main() {
     gl_Position = projection * vec4(position, 0.0, 1.0);
 })";
 
-// A vertex whose first texture coordinate is shifted by Renderer::OpaqueShift draws its texture as
-// if the texture's alpha were 1 (a picture whose pixels carry any alpha); the vertex colour's alpha
-// still applies (opacity, soft edges). Pictures so need no state change of their own between them.
+// A vertex whose first texture coordinate is shifted by Renderer::OpaqueShift draws its texture
+// opaque, over black (a picture's colours are straight, its transparent pixels transparent black):
+// what lies beneath never shows through it; the vertex colour's alpha still applies (opacity, soft
+// edges). Pictures so need no state change of their own between them.
 const char* FragmentSource = R"(#version 150
 uniform sampler2D atlas;
 in vec2 fragUv;
@@ -44,7 +45,7 @@ out vec4 outputColor;
 void main() {
     bool opaque = fragUv.x > 1.5;
     vec4 texel = texture(atlas, opaque ? fragUv - vec2(2.0, 0.0) : fragUv);
-    if (opaque) texel.a = 1.0;
+    if (opaque) texel = vec4(texel.rgb * texel.a, 1.0);
     outputColor = fragColor * texel;
 })";
 
@@ -203,6 +204,15 @@ void Renderer::syncFontTexture() {
     // The texture holds the pixels now; the next bake makes new ones.
     if (!fonts.atlas()->Locked) fonts.atlas()->ClearTexData();
     uploadedGeneration = fonts.generation();
+}
+
+void Renderer::releaseShared() {
+    if (fontTexture) glDeleteTextures(1, &fontTexture);
+    if (dotsProgram) glDeleteProgram(dotsProgram);
+    fontTexture = dotsProgram = 0;
+    dotsProjection = dotsRadius = -1;
+    uploadedGeneration = 0;
+    FontAtlas::shared().atlas()->SetTexID(ImTextureID{});
 }
 
 Renderer::Renderer() : layers_(std::make_unique<Layers>()) {

@@ -27,9 +27,13 @@ public:
 
     // Uploads the atlas if it changed since the last upload and sets its texture on the atlas.
     static void syncFontTexture();
+    // Deletes what the windows' contexts share (the atlas's texture, the dots' program), with a
+    // context of their share group current: the last window takes them along, and the windows of
+    // a share group made after it make their own (the names would name nothing, or another's).
+    static void releaseShared();
 
-    // Added to the first texture coordinate of a vertex whose texture is drawn as if its alpha were
-    // 1 (ui::draw::picture).
+    // Added to the first texture coordinate of a vertex whose texture is drawn opaque, over black
+    // (ui::draw::picture).
     static constexpr float OpaqueShift = 2.f;
     // From the first, a dot grid is drawn (ui::draw::dotGrid; the command's data is the dots'
     // radius in points times 1024); from the second everything else again.

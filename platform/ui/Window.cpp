@@ -4,6 +4,7 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/kit/ofLog.h"
 #include "platform/ui/Context.h"
+#include "platform/ui/FieldFocus.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/FrameRequests.h"
@@ -122,7 +124,16 @@ struct WindowCallbacks {
         if (action == GLFW_REPEAT) return;  // Dear ImGui repeats a held key itself
         const bool down = action == GLFW_PRESS;
         const int held = InputQueue::modifiersAfter(key, down, mods, glfwGetKey(w, otherSide(key)) == GLFW_PRESS);
-        if (down && UiApp::shared().dispatchKey(key, held, window->id())) return;
+        // A key behind input that no frame has taken yet (a click that may give a field the
+        // focus) goes to the monitors once the frames have taken what came before it.
+        if (down && window->input_.decidesLater()) {
+            window->input_.key(key, down, held, false);
+            return;
+        }
+        if (down && UiApp::shared().dispatchKey(key, held, window->id())) {
+            window->input_.dropCharactersOfTakenKey();
+            return;
+        }
         window->input_.key(key, down, held);
     }
     static void character(GLFWwindow* w, unsigned int c) {
@@ -251,6 +262,7 @@ UiWindow::~UiWindow() {
     glfwMakeContextCurrent(w);
     if (rendered_) glDeleteSync(std::exchange(rendered_, nullptr));
     renderer_.reset();
+    if (living().empty()) Renderer::releaseShared();
     glfwMakeContextCurrent(previous == w ? nullptr : previous);
     glfwSetWindowUserPointer(w, nullptr);
     if (ofGetShareRootWindow() == kit_) ofSetShareRootWindow(nullptr);
@@ -305,6 +317,33 @@ void UiWindow::requestFrames(int count) { framesLeft_ = std::max(framesLeft_, co
 void UiWindow::requestFrameAt(double time) { frameDueAt_ = std::min(frameDueAt_, time); }
 UiWindow* UiWindow::drawing() { return drawingWindow; }
 
+void UiWindow::holdKeysForField(int frames) {
+    keysHeldUntil_ = framesDrawn_ + frames;
+    requestFrames(SettleFrames);
+}
+
+void UiWindow::decideKeys() {
+    const std::string window = id_;
+    input_.decide([&](int key, int mods) { return UiApp::shared().dispatchKey(key, mods, window); });
+}
+
+// The window that asks: the one drawing now, else the one whose key the monitors are handling.
+void FieldFocus::request() {
+    requested_ = true;
+    UiWindow* window = drawingWindow;
+    std::shared_ptr<UiWindow> keyed;
+    if (!window && (keyed = UiApp::shared().window(UiApp::shared().keyWindow()))) window = keyed.get();
+    // The field comes in the next frame or the one after.
+    if (window) window->holdKeysForField(3);
+}
+
+void FieldFocus::apply() {
+    if (!std::exchange(requested_, false)) return;
+    ImGui::SetKeyboardFocusHere();
+    // Dear ImGui gives the focus in the next frame; the keys go to the frame after it.
+    if (drawingWindow) drawingWindow->holdKeysForField(1);
+}
+
 void requestFrame() {
     if (UiWindow* window = UiWindow::drawing()) return window->requestFrameAt(UiClock::now());
     for (const auto& window : UiApp::shared().windows()) window->requestFrames(SettleFrames);
@@ -346,6 +385,10 @@ std::vector<std::function<void()>>& renderedHooks() {
 void UiWindow::addRenderedHook(std::function<void()> hook) { renderedHooks().push_back(std::move(hook)); }
 
 void UiWindow::frame() {
+    // Keys that waited behind input the frames before have taken go to the monitors first, as
+    // they would have as they came. One may close this window: it draws no more then.
+    decideKeys();
+    if (closeRequested_) return;
     // A frame before still in flight: this one is built while the rasterizer still draws it, and
     // it is shown (once drawn, waited for outside the driver's turn) before this one is drawn.
     // When the control table is due to be copied, the frame before is shown first: the copy is of
@@ -372,7 +415,8 @@ void UiWindow::frame() {
     io.DisplaySize = ImVec2(m.pointsX, m.pointsY);
     io.DisplayFramebufferScale = ImVec2(m.framebufferScale, m.framebufferScale);
     // This frame's share of the input; a click is seen where it was made.
-    const InputQueue::Fed fed = input_.feed(io);
+    const InputQueue::Fed fed = input_.feed(io, fieldFocusPending());
+    ++framesDrawn_;
     double mx = 0, my = 0;
     glfwGetCursorPos(w, &mx, &my);
     const bool hovered = glfwGetWindowAttrib(w, GLFW_HOVERED) != 0;
@@ -403,8 +447,8 @@ void UiWindow::frame() {
     drawingWindow = nullptr;
     ControlTable::shared().endFrame();
 
-    // Input still queued has frames to come.
-    if (!input_.empty()) requestFrames(SettleFrames);
+    // Input still queued, or a field's focus on its way, has frames to come.
+    if (!input_.empty() || fieldFocusPending()) requestFrames(SettleFrames);
     if (buildFirst) {
         turn.reset();
         drawn(true);
@@ -657,7 +701,11 @@ KeyContext keyContextOf(const std::string& windowId) {
     if (!window || !window->imgui()) return context;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(window->imgui());
-    context.textInputFocused = ImGui::GetIO().WantTextInput;
+    // Dear ImGui's flag follows its text fields a frame late: a field that took the focus in the
+    // last frame has the keys too, and so has one whose focus is on its way.
+    const ImGuiContext& g = *window->imgui();
+    context.textInputFocused = ImGui::GetIO().WantTextInput || (g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID) ||
+                               window->fieldFocusPending();
     context.modalOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
     ImGui::SetCurrentContext(previous);
     return context;

@@ -102,6 +102,11 @@ public:
     void requestFrameAt(double time);
     // The window whose frame is being built (null between frames).
     static UiWindow* drawing();
+    // A text field of the window takes the keyboard focus within `frames` frames from the last
+    // one drawn (FieldFocus.h): meanwhile the window counts as typing into a field and holds its
+    // keys and characters for it.
+    void holdKeysForField(int frames);
+    bool fieldFocusPending() const { return framesDrawn_ < keysHeldUntil_; }
     // Runs after every window's draw data has been rendered, with that window's context current
     // (ends the reads of shared pictures begun while the frame was built).
     static void addRenderedHook(std::function<void()> hook);
@@ -136,7 +141,7 @@ public:
     // The monitor its centre stands on; none when it stands on none.
     std::optional<Monitor> monitor() const;
     // The user resizes it only at these proportions (width / height); 0 or a ratio that is not a
-    // finite positive number lets them free. The ratio is kept to a thousandth.
+    // finite positive number lets them free. The ratio is kept as ratioOf gives it (Monitors.h).
     void keepAspect(double aspect);
     // Its height follows the proportions, its width and top edge staying; nothing while it is
     // full screen.
@@ -194,6 +199,11 @@ private:
     void monitorGone(const void* monitor);
     GLsync rendered_ = nullptr;  // signals once the rasterizer has drawn the frame not shown yet
     int framesLeft_ = 0;    // frames asked for by input and outside changes
+    // Frames built so far, and the frame up to which a text field's focus is pending.
+    long framesDrawn_ = 0, keysHeldUntil_ = 0;
+    // Keys that came behind input not given to a frame yet go to the key monitors once the frames
+    // before have taken that input (at the start of a frame).
+    void decideKeys();
     double frameDueAt_ = 0; // a frame asked for at this time (a large number when none)
 };
 

@@ -305,6 +305,31 @@ static void testBlend(const char* sourceId, const char* shaderId) {
     CHECK(shaderCount() == shadersBefore);
 }
 
+/* An effect spliced into a cable in one step takes the cable over: the start into its input 0,
+   its output 0 into the cable's input; an unknown cable changes nothing. */
+static void testSplice(const char* sourceId, const char* shaderId) {
+    char* cable = vlr_make_connection(sourceId, shaderId, 1, 0, 1);
+    int shadersBefore = shaderCount(), connectionsBefore = connectionCount();
+    char* spliced;
+    VLRConnectableInfo info;
+    CHECK(cable != NULL);
+    spliced = cable ? vlr_insert_shader_into_connection(ShaderTypeFeedback, cable, 40, 50) : NULL;
+    CHECK(spliced != NULL);
+    if (spliced) {
+        CHECK(findShader(spliced, &info) && info.shaderTypeRaw == ShaderTypeFeedback && near(info.posX, 40) && near(info.posY, 50));
+        CHECK(hasConnection(sourceId, spliced, 1, 0, 0));
+        CHECK(hasConnection(spliced, shaderId, 0, 0, 1));
+        CHECK(!hasConnection(sourceId, shaderId, 1, 0, 1));
+        CHECK(shaderCount() == shadersBefore + 1 && connectionCount() == connectionsBefore + 1);
+        vlr_remove_connectable(spliced);
+    }
+    CHECK(vlr_insert_shader_into_connection(ShaderTypeFeedback, "no-such-cable", 0, 0) == NULL);
+    CHECK(vlr_insert_shader_into_connection(ShaderTypeFeedback, NULL, 0, 0) == NULL);
+    CHECK(shaderCount() == shadersBefore);
+    vlr_free_string(spliced);
+    vlr_free_string(cable);
+}
+
 static void testEditing(void) {
     char *feedback, *fractal, *generator, *text, *cable, *replaced, *same1;
     VLRConnectableInfo info;
@@ -320,6 +345,7 @@ static void testEditing(void) {
     CHECK(near(info.posX, 0.0f) && near(info.posY, 0.0f));
 
     testBlend(generator, feedback);
+    testSplice(generator, feedback);
 
     /* cables, their removal and its undo */
     cable = vlr_make_connection(generator, feedback, 1, 0, 0);
@@ -740,6 +766,16 @@ static void testShaderSource(void) {
         "in vec2 coord;\n"
         "out vec4 outputColor;\n"
         "void main() { outputColor = vec4(coord, 0.5, 1.0); }\n";
+    /* compiles, but loops without end: refused after its trial */
+    static const char* endless =
+        "#version 150\n"
+        "in vec2 coord;\n"
+        "out vec4 outputColor;\n"
+        "void main() {\n"
+        "  float x = coord.x;\n"
+        "  while (true) { x = fract(x * 1.7 + 0.1); if (x > 2.0) break; }\n"
+        "  outputColor = vec4(x);\n"
+        "}\n";
     VLRShaderCompileResult result;
     char *shader, *generator, *original, *fileText, *text, *path;
 
@@ -764,11 +800,18 @@ static void testShaderSource(void) {
     CHECK(same(text, working));
     vlr_free_string(text);
 
-    /* a failed compile after a working one keeps the working source */
+    /* a failed compile after a working one keeps the working source, and so does a refusal */
     result = vlr_set_shader_fragment_source(shader, broken);
-    CHECK(!result.ok);
+    CHECK(!result.ok && !result.refused);
     vlr_free_compile_result(result);
     CHECK(vlr_shader_has_custom_source(shader));
+    result = vlr_set_shader_fragment_source(shader, endless);
+    CHECK(!result.ok && result.refused && result.errorLog != NULL && result.errorLine == 0);
+    if (result.errorLog) printf("refused: %s\n", result.errorLog);
+    vlr_free_compile_result(result);
+    text = vlr_get_shader_fragment_source(shader);
+    CHECK(same(text, working));
+    vlr_free_string(text);
 
     vlr_revert_shader_source(shader);
     CHECK(!vlr_shader_has_custom_source(shader));

@@ -1,28 +1,41 @@
 // A test hook linked only into veloran_engine_hang, the test build of the program: with
 // VLR_TEST_SLOW_ENGINE=<file>, once the engine runs and that file exists, and once the background
-// work queued before then (the browsers' previews) has run, every engine tick takes 0.4 s more, as
-// when the engine is busy with other work: its pictures come well after the front end asked for
-// them. It says so on standard error. The product has no such hook.
+// work queued before then (the browsers' previews) has run, every engine tick takes 0.4 s more (or
+// the milliseconds the file holds, a whole number), as when the engine is busy with other work (a
+// large graph on two cores): its pictures come well after the front end asked for them. It says so
+// on standard error. The product has no such hook.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "app/client/VeloranEngine.h"
 #include "engine/runtime/EngineLoop.h"
+#include "platform/kit/GlTurn.h"
 #include "tests/hooks/TriggerFile.h"
 
 namespace {
 
-constexpr std::chrono::milliseconds Pause{400};
 std::atomic<bool> asked{false};
+// Read from the trigger file when it is found.
+std::atomic<long> pauseMs{400};
 
 // A task of each tick: the engine thread is away for the pause, as when it renders, without the
-// engine-state lock the task runs under (so direct calls wait no longer than with a busy engine).
+// engine-state lock the task runs under (so direct calls wait no longer than with a busy engine)
+// and without the driver's turn (which a busy engine hands over between its passes: the windows
+// draw meanwhile). The tick plans its passes after the pause: a look told during the pause is
+// drawn for at its end, and the pause's start is said, so a test can act in a tick that has not
+// planned yet.
 void slowTick() {
+    std::fprintf(stderr, "test hook: a slow tick pauses\n");
     auto& state = EngineLoop::getInstance()->stateMutex();
     state.unlock();
-    std::this_thread::sleep_for(Pause);
+    {
+        const ofkit::GlTurn::Released away;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs.load()));
+    }
     state.lock();
     EngineLoop::getInstance()->post(slowTick);  // runs in the next tick
 }
@@ -32,9 +45,12 @@ void slowOnceRunning() {
     VeloranEngine& engine = VeloranEngine::shared();
     if (asked || !engine.isRunning()) return;
     asked = true;
+    std::ifstream trigger(std::getenv("VLR_TEST_SLOW_ENGINE"));
+    if (long ms = 0; trigger >> ms && ms > 0) pauseMs = ms;
     engine.submitBackground([](VeloranEngine&) { return true; },
                             [](bool) {
-                                std::fprintf(stderr, "test hook: every engine tick is slow from now on\n");
+                                std::fprintf(stderr, "test hook: every engine tick is slow from now on (%ld ms more)\n",
+                                             pauseMs.load());
                                 EngineLoop::getInstance()->post(slowTick);
                             });
 }

@@ -17,6 +17,8 @@
 #include <memory>
 #include <thread>
 
+#include "platform/kit/ofGLRenderer.h"
+
 extern char** environ;
 
 namespace veloran::test {
@@ -58,8 +60,20 @@ pid_t spawn(const std::vector<std::string>& args, const Environment& extra, cons
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    // The child starts with SIGPIPE as a desktop gives it to a program, whatever the test process
+    // does with it (the HTTP library's test servers make it ignore SIGPIPE), and nothing blocked.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int started = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return started == 0 ? pid : -1;
 }
@@ -151,7 +165,9 @@ PrivateDisplay::PrivateDisplay(std::vector<std::string> server) {
 
 void useOwnDisplay() {
     static std::unique_ptr<PrivateDisplay> display;
-    if (display) return;
+    // GLFW keeps the display it first connected to: once an earlier test of the process opened a
+    // window, this one's windows open there too, and what it sends must go there.
+    if (display || ofkit::glfwReady()) return;
     display = std::make_unique<PrivateDisplay>();
     if (!display->name().empty()) setenv("DISPLAY", display->name().c_str(), 1);
 }

@@ -103,8 +103,9 @@ private:
 Environment freshSession(const std::filesystem::path& root, const PrivateDisplay& display);
 
 // Opens this process's windows on an X server of its own (called before its first window, it sets
-// DISPLAY; later calls do nothing): for a test whose pictures depend on where the pointer is, or
-// that moves the pointer or types keys, which on a shared server would reach other tests' windows.
+// DISPLAY; later calls, and calls once a window of the process has opened, do nothing): for a test
+// whose pictures depend on where the pointer is, or that moves the pointer or types keys, which on
+// a shared server would reach other tests' windows.
 void useOwnDisplay();
 Environment freshSession(const std::filesystem::path& root, const std::string& display);
 

@@ -197,6 +197,18 @@ bool ProgramDriver::waitForText(const std::string& id, const std::string& text, 
         seconds);
 }
 
+std::string ProgramDriver::textOnceShown(const std::string& id, double seconds) {
+    std::string text;
+    waitUntil(
+        [&] {
+            const auto c = control(id);
+            text = c ? c->text : "";
+            return !text.empty();
+        },
+        seconds);
+    return text;
+}
+
 bool ProgramDriver::waitForGone(const std::string& id, double seconds) {
     return waitUntil([&] { return !shows(id); }, seconds);
 }
@@ -350,6 +362,30 @@ bool ProgramDriver::keyStrokes(const std::vector<std::string>& strokes, const st
         commands.insert(commands.end(), {stroke[0] == '+' ? "keydown" : "keyup", "--delay", "50", stroke.substr(1)});
     }
     return xdotool(w, commands);
+}
+
+bool ProgramDriver::clickThen(const std::string& id, const std::vector<std::string>& then) {
+    const auto c = waitForStill([&] { return control(id); });
+    if (!c) return false;
+    const unsigned long w = x11Window(c->window);
+    const std::string window = std::to_string(w);
+    // A point beside the target first: xdotool's --sync waits for the pointer to move, which it
+    // never does when it stands on the target already (a control clicked again).
+    const ui::Vec2 at = c->rect.center();
+    std::vector<std::string> commands = {"windowraise", window, "windowfocus", "--sync", window,
+                                         "mousemove", "--window", window, number(at.x + 2), number(at.y),
+                                         "mousemove", "--window", window, "--sync", number(at.x), number(at.y),
+                                         "sleep", "0.05", "click", "1"};
+    commands.insert(commands.end(), then.begin(), then.end());
+    return xdotool(w, commands);
+}
+
+bool ProgramDriver::clickThenKeys(const std::string& id, const std::string& keys) {
+    return clickThen(id, {"key", "--delay", "30", keys});
+}
+
+bool ProgramDriver::clickThenType(const std::string& id, const std::string& text) {
+    return clickThen(id, {"type", "--delay", "30", text});
 }
 
 bool ProgramDriver::replaceText(const std::string& fieldId, const std::string& text, const std::string& window) {

@@ -94,6 +94,8 @@ public:
     // control (with exactly that text); none or false after `seconds`.
     std::optional<ui::ControlRecord> waitFor(const std::string& id, double seconds = 30);
     bool waitForText(const std::string& id, const std::string& text, double seconds = 30);
+    // The text the control shows once it shows (a toast's message); empty when it did not show.
+    std::string textOnceShown(const std::string& id, double seconds = 30);
     // Waits for such a table without the control.
     bool waitForGone(const std::string& id, double seconds = 30);
     // Waits for the control to rest: two tables in a row show it in the same place, and its
@@ -129,6 +131,12 @@ public:
     // Presses ("+name") and releases ("-name") keys one at a time in the order given, in xdotool's
     // names: {"+ctrl", "+c", "-ctrl", "-c"} releases Ctrl before C.
     bool keyStrokes(const std::vector<std::string>& strokes, const std::string& window = "main");
+    // Clicks the middle of the control as click() does and presses the keys (xdotool's names) or
+    // types the text at once after it, in the same go: the program may see the click and the keys
+    // in one frame, or the keys before the frames that follow the click have given a field the
+    // focus, as with a user who clicks a field and types straight away.
+    bool clickThenKeys(const std::string& id, const std::string& keys);
+    bool clickThenType(const std::string& id, const std::string& text);
     // Replaces the text of the focused field, whose control shows its text, as a user does:
     // Ctrl+A, then the text a few characters at a time, each line ended with Return, each piece
     // waited for in the field before the next. Again when the field does not show the text (a
@@ -148,6 +156,8 @@ private:
     struct Stamp;
     // Runs xdotool against the window; the time it ended counts as the last action.
     bool xdotool(unsigned long window, std::vector<std::string> commands);
+    // Clicks the control, then runs the commands (in its window's keyboard focus) in the same go.
+    bool clickThen(const std::string& id, const std::vector<std::string>& then);
     // The control `find` reads from the table once two tables in a row show it in one place.
     std::optional<ui::ControlRecord> waitForStill(const std::function<std::optional<ui::ControlRecord>()>& find,
                                                   double seconds = 30);

@@ -174,6 +174,26 @@ char* vlr_create_blend_between(const char* firstId, const char* secondId) {
     });
 }
 
+char* vlr_insert_shader_into_connection(int shaderType, const char* connectionId, float x, float y) {
+    if (!connectionId) return nullptr;
+    return editGraph([&]() -> char* {
+        std::shared_ptr<Connection> cable;
+        for (const auto& connection : ShaderChainerService::getInstance()->allConnections())
+            if (connection && connection->id == connectionId) cable = connection;
+        if (!cable || !cable->start || !cable->end) return nullptr;
+        auto& history = CommandService::getInstance();
+        auto effect = history.addShader(shaderType);
+        if (!effect) return nullptr;
+        moveNode(effect, x, y, false);
+        const auto start = cable->start, end = cable->end;
+        const int type = cable->type, outputSlot = cable->outputSlot, inputSlot = cable->inputSlot;
+        history.removeConnection(cable);
+        history.makeConnection(start, effect, type, outputSlot, 0, true);
+        history.makeConnection(effect, end, ConnectionType_Shader, 0, inputSlot, true);
+        return idOf(effect);
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Replacing and removing nodes
 
@@ -215,12 +235,22 @@ void vlr_remove_video_source(const char* sourceId) {
 
 void vlr_remove_connectable(const char* id) {
     if (!id) return;
+    vlr_remove_connectables(&id, 1);
+}
+
+void vlr_remove_connectables(const char** ids, int count) {
+    std::vector<std::string> doomed;
+    for (int i = 0; ids && i < count; ++i)
+        if (ids[i]) doomed.emplace_back(ids[i]);
+    if (doomed.empty()) return;
     editGraph([&] {
-        SharedTextureRegistry::getInstance()->unregisterId(id);
-        if (auto source = VideoSourceService::getInstance()->videoSourceForId(id))
-            CommandService::getInstance().removeVideoSource(source);
-        else if (auto shader = ShaderChainerService::getInstance()->shaderForId(id))
-            CommandService::getInstance().removeShader(shader);
+        for (const std::string& id : doomed) {
+            SharedTextureRegistry::getInstance()->unregisterId(id);
+            if (auto source = VideoSourceService::getInstance()->videoSourceForId(id))
+                CommandService::getInstance().removeVideoSource(source);
+            else if (auto shader = ShaderChainerService::getInstance()->shaderForId(id))
+                CommandService::getInstance().removeShader(shader);
+        }
     });
 }
 

@@ -14,10 +14,12 @@
 #include "engine/persistence/FontService.h"
 #include "engine/persistence/IconLibrary.h"
 #include "engine/persistence/LibraryService.h"
+#include "engine/persistence/WebServiceSettings.h"
 #include "engine/runtime/bridge/BridgeNodes.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/sources/DisplayText.h"
 #include "engine/sources/FileSource.h"
+#include "platform/net/HttpsClient.h"
 #include "engine/sources/IconSource.h"
 #include "engine/sources/LibrarySource.h"
 #include "engine/sources/TextSource.h"
@@ -83,6 +85,10 @@ void vlr_refresh_library(void) {
             });
         },
         [] { logFormatted("Could not start the library refresh"); });
+}
+
+bool vlr_is_library_configured(void) {
+    return net::parseHttpsUrl(WebServiceSettings::getInstance()->libraryBaseUrl()).has_value();
 }
 
 void vlr_register_library_updated_callback(VLRLibraryUpdatedCallback callback) { libraryUpdatedCallback = callback; }

@@ -34,9 +34,9 @@ bool startEngine(bool (EngineLoop::*step)()) {
     try {
         return (EngineLoop::getInstance()->*step)();
     } catch (const std::exception& e) {
-        ofLogError("Bridge", "Engine start-up failed: %s", e.what());
+        EngineLoop::getInstance()->failStartup(std::string("Engine start-up failed: ") + e.what());
     } catch (...) {
-        ofLogError("Bridge", "Engine start-up failed with an unknown exception");
+        EngineLoop::getInstance()->failStartup("Engine start-up failed with an unknown exception");
     }
     return false;
 }
@@ -64,6 +64,11 @@ VLRStartupProgress vlr_get_startup_progress(void) {
     return progress;
 }
 
+char* vlr_get_startup_error(void) {
+    const std::string error = EngineLoop::getInstance()->startupError();
+    return error.empty() ? nullptr : bridge::copyString(error);
+}
+
 void vlr_cancel_initialize(void) { EngineLoop::getInstance()->cancelBootstrap(); }
 
 void vlr_start_engine_thread(void) { EngineLoop::getInstance()->start(); }
@@ -85,6 +90,14 @@ bool vlr_save_configuration(void) {
     EngineLoop* loop = EngineLoop::getInstance();
     if (!loop->isInitialized() || loop->isRunning()) return false;
     return ConfigService::getInstance()->saveConfigToPath(ConfigService::defaultConfigPath());
+}
+
+bool vlr_flush_configuration(void) { return ConfigService::getInstance()->flushSaves(); }
+
+void vlr_register_configuration_not_saved_callback(VLRConfigurationNotSavedCallback callback) {
+    if (!callback) return ConfigService::getInstance()->setSaveFailureHandler(nullptr);
+    ConfigService::getInstance()->setSaveFailureHandler(
+        [callback](const std::string& reason) { callback(bridge::copyString(reason)); });
 }
 
 float vlr_get_engine_fps(void) { return EngineLoop::getInstance()->getFps(); }

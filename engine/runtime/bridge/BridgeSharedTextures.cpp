@@ -39,6 +39,8 @@ int vlr_get_shared_texture_width(const char* id) { return id ? SharedTextureRegi
 
 int vlr_get_shared_texture_height(const char* id) { return id ? SharedTextureRegistry::getInstance()->heightFor(id) : 0; }
 
+uint64_t vlr_get_shared_texture_publish_count(void) { return SharedTextureRegistry::getInstance()->publishCount(); }
+
 void vlr_set_shown_textures(const VLRTextureLook* looks, int count) {
     if (!looks) {
         NodeDemand::getInstance()->clearLooks();

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/model/ConfigurationChanged.h"
 #include "engine/runtime/EngineLoop.h"
 #include "platform/kit/GlTurn.h"
 #include "platform/kit/ThreadGroup.h"
@@ -24,13 +25,18 @@ void reportFailedCall(const std::string& error);
 
 // Runs the work on the engine thread and waits for it, or runs it at once when the caller is the
 // engine thread or no engine thread runs. Returns the work's result, or `failure` when the work
-// threw or the engine stopped before it ran (the failure is logged).
+// threw or the engine stopped before it ran (the failure is logged). The saves of the
+// configuration that the work asks for make one, at its end (ConfigurationSaveHold).
 template <class Work, class Result = std::invoke_result_t<Work&>>
     requires(!std::is_void_v<Result>)
 Result runOnEngineThread(Work&& work, Result failure) {
     std::optional<Result> result;
     std::string error;
-    if (EngineLoop::getInstance()->runSync([&] { result.emplace(work()); }, &error) && result)
+    auto held = [&] {
+        ConfigurationSaveHold hold;
+        result.emplace(work());
+    };
+    if (EngineLoop::getInstance()->runSync(held, &error) && result)
         return std::move(*result);
     reportFailedCall(error);
     return failure;
@@ -41,7 +47,11 @@ template <class Work>
     requires(std::is_void_v<std::invoke_result_t<Work&>>)
 bool runOnEngineThread(Work&& work) {
     std::string error;
-    if (EngineLoop::getInstance()->runSync([&] { work(); }, &error)) return true;
+    auto held = [&] {
+        ConfigurationSaveHold hold;
+        work();
+    };
+    if (EngineLoop::getInstance()->runSync(held, &error)) return true;
     reportFailedCall(error);
     return false;
 }

@@ -2,6 +2,7 @@
 // change callbacks (graph changed, resolution changed).
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -123,23 +124,23 @@ bool vlr_load_workspace_reporting(const char* path, int* entriesNotLoaded, char*
     std::string text;
     int readError = 0;
     if (!platformfiles::readRegularFile(filePath, text, &readError, ConfigService::MaxWorkspaceBytes)) {
-        if (readError == EFBIG)
-            return refuse("it is larger than the " + std::to_string(ConfigService::MaxWorkspaceBytes >> 20) +
-                          " MB a workspace may be");
-        ofLogError(Module) << "vlr_load_workspace: failed to open " << filePath;
-        return false;
+        if (readError == EFBIG) return refuse(ConfigService::tooLargeReason());
+        if (readError == EISDIR) return refuse("it is a folder");
+        if (readError == EINVAL) return refuse("it is not a regular file");
+        return refuse(std::strerror(readError));
     }
     json document;
-    if (parseJsonInput(text, document, filePath) != JsonInputStatus::ok) {
-        ofLogError(Module) << "vlr_load_workspace: failed to parse JSON";
-        return false;
+    std::string parseError;
+    switch (parseJsonInput(text, document, filePath, &parseError)) {
+        case JsonInputStatus::ok: break;
+        case JsonInputStatus::tooDeep: return refuse("it holds " + parseError);
+        case JsonInputStatus::invalid:
+            ofLogError(Module) << "vlr_load_workspace: " << parseError;
+            return refuse("it is not valid JSON");
     }
     text = std::string();
     if (document.is_object()) document.erase(WorkspaceJsonKey);
-    if (!config->hasLoadableSection(document)) {
-        ofLogError(Module) << "vlr_load_workspace: nothing to load in " << filePath;
-        return false;
-    }
+    if (!config->hasLoadableSection(document)) return refuse("it holds no workspace");
     if (const auto why = config->workspaceRefusal(document)) return refuse(*why);
     const int skipped = bridge::runOnEngineThread(
         [&] {
@@ -156,15 +157,21 @@ bool vlr_load_workspace_reporting(const char* path, int* entriesNotLoaded, char*
 }
 
 bool vlr_save_workspace_to_path(const char* path, const char* name) {
+    return vlr_save_workspace_to_path_reporting(path, name, nullptr);
+}
+
+bool vlr_save_workspace_to_path_reporting(const char* path, const char* name, char** reason) {
+    if (reason) *reason = nullptr;
     if (!path || !name) return false;
     const std::string filePath = path;
     const std::string workspaceName = name;
-    return bridge::runOnEngineThread(
+    std::string why = "the engine stopped";
+    const bool saved = bridge::runOnEngineThread(
         [&] {
             auto* config = ConfigService::getInstance();
             // Written without a "workspace" member: the file is the workspace itself.
             auto previous = config->takeCurrentWorkspace();
-            if (!config->saveConfigToPath(filePath)) {
+            if (!config->saveConfigToPath(filePath, &why)) {
                 config->setCurrentWorkspace(std::move(previous));
                 return false;
             }
@@ -172,6 +179,8 @@ bool vlr_save_workspace_to_path(const char* path, const char* name) {
             return true;
         },
         false);
+    if (!saved && reason) *reason = bridge::copyString(why);
+    return saved;
 }
 
 void vlr_clear_graph(void) {

@@ -9,6 +9,9 @@
  *     for a frame. Each section says which of its calls are queued.
  *   - No call throws or aborts: failures give the call's empty result (NULL, 0, false, or a zeroed
  *     record) and a line in the log.
+ *   - A queued call writes the configuration (config.json) once at most, however many of its
+ *     steps change what it holds: its work builds the document once, at its end, and the writing
+ *     follows on the configuration's own thread (see vlr_flush_configuration).
  *   - Ids and other keys are NUL-terminated UTF-8 strings owned by the caller; the bridge copies
  *     what it keeps. A NULL id gives the call's empty result without doing anything.
  *
@@ -41,7 +44,7 @@ extern "C" {
 /* Installs the engine's terminate handler and starts the engine: the hidden OpenGL window (its
  * context stays current on the calling thread), the services, the application folders, the
  * stored configuration and the strings table. Returns whether the engine is initialised; a
- * failure is described in the log. Call on the main thread. */
+ * failure is described in the log and by vlr_get_startup_error. Call on the main thread. */
 bool vlr_initialize(void);
 /* The same start-up without waiting for it. On the calling thread the caller's OpenGL context is
  * released (the engine's window shares with the main window) and the hidden window made; the
@@ -67,6 +70,10 @@ typedef struct VLRStartupProgress {
 
 /* How far the start-up has come. Direct, any thread; takes no lock. */
 VLRStartupProgress vlr_get_startup_progress(void);
+/* What made the last start-up fail, in words for the user (what failed and where: the data folder
+ * it looked in, the OpenGL version it needs, the file it could not read); NULL while none failed.
+ * Release with vlr_free_string. Direct, any thread. */
+char* vlr_get_startup_error(void);
 /* Stops a running start-up after the preview picture in progress and waits for its thread: the
  * engine stays uninitialised (state cancelled) and writes nothing. Nothing when none runs. Call
  * on the main thread. */
@@ -89,6 +96,15 @@ void vlr_stop_engine_thread(void);
  * edits made since the last autosave are kept. Only while the engine is initialised and its
  * thread does not run (after vlr_stop_engine_thread); false then, or when the write fails. */
 bool vlr_save_configuration(void);
+/* Direct, any thread: waits until every write of config.json asked for so far has been made or
+ * has failed; true when the last one was written. */
+bool vlr_flush_configuration(void);
+/* Called, on the configuration's writing thread, each time config.json could not be written (a
+ * full or read-only disk), with the reason for people ("No space left on device") as a new string
+ * for vlr_free_string. The file keeps what it held; the next change writes it again. */
+typedef void (*VLRConfigurationNotSavedCallback)(char* reason);
+/* Direct: the one callback (NULL: none). */
+void vlr_register_configuration_not_saved_callback(VLRConfigurationNotSavedCallback callback);
 /* The engine's measured frame rate (0 before the first second of ticks). Direct. */
 float vlr_get_engine_fps(void);
 
@@ -144,6 +160,10 @@ VLRSharedSurface* vlr_get_shared_texture_whole_surface(const char* id);
 /* The size of the id's current surface; 0 while it has none. */
 int vlr_get_shared_texture_width(const char* id);
 int vlr_get_shared_texture_height(const char* id);
+/* How many ticks have shared their pictures so far: the count grows by one as each tick's new
+ * pictures become visible to readers. A look told (vlr_set_shown_textures) while the count was n
+ * has its pictures drawn for it once the count has passed n + 1. */
+uint64_t vlr_get_shared_texture_publish_count(void);
 
 /* How much a look's picture is needed, most urgent first: the audience's (output windows, the
  * stage output, screenshots and snapshots) and what the performer edits (the inspector's pictures,
@@ -452,6 +472,12 @@ char* vlr_add_icon_video_source(const char* name);
  * output 0 of the second into its input 1 (three steps of the history). NULL when a node is
  * unknown or no blend was made. graph-changed. */
 char* vlr_create_blend_between(const char* firstId, const char* secondId);
+/* Splices a new effect of the type, placed at (x, y), into the cable: the cable goes and the
+ * effect takes it over (the cable's start into the effect's input 0, the effect's output 0 into
+ * the cable's input), all in one engine step, so that no frame is drawn between (four steps of
+ * the history). The new effect's id; NULL, with the graph unchanged, when the cable is unknown
+ * or no effect was made. graph-changed. */
+char* vlr_insert_shader_into_connection(int shaderType, const char* connectionId, float x, float y);
 /* A new node of the type (new id, default settings, at (0, 0)) takes over every cable of the
  * old one, which is removed; not recorded in the history. NULL, and the old node untouched,
  * for an unknown id or a type without a node. graph-changed. */
@@ -464,6 +490,9 @@ char* vlr_replace_video_source(const char* sourceId, int shaderSourceType);
 void vlr_remove_shader(const char* shaderId);
 void vlr_remove_video_source(const char* sourceId);
 void vlr_remove_connectable(const char* id);
+/* vlr_remove_connectable for each id in one queued call (one step of the history a node, one
+ * write of the configuration); NULL ids are skipped. graph-changed once. */
+void vlr_remove_connectables(const char** ids, int count);
 
 /* Cables the output slot of the start node into the input slot of the end node, breaking the
  * cable that occupied that input; connectionType 1 from a source, 0 from a shader. Returns the
@@ -720,14 +749,18 @@ typedef struct VLRShaderCompileResult {
     bool ok;
     char* errorLog;
     int32_t errorLine; /* the line of the first error; 0 when none is known */
+    bool refused;      /* compiled, but too slow in its trial: errorLog says why */
 } VLRShaderCompileResult;
 
 /* Direct: the edited source the node runs, else the text of its fragment file; NULL for an
  * unknown id or when there is no text. */
 char* vlr_get_shader_fragment_source(const char* id);
-/* Queued: compiles and links the source; on success the node runs it, on failure the node keeps
- * its program and edited source. An unknown id gives "Shader not found"; a NULL argument an
- * all-zero record. */
+/* Queued: compiles and links the source, and draws it in a trial in a process of its own, on the
+ * calling thread while the engine ticks on (at most a few seconds); when both succeed the node runs
+ * it, else the node keeps its program and edited source. A program whose trial did not finish in
+ * time, or whose frame would take too long, is refused (refused, and the reason in errorLog); one
+ * whose trial could not run (no helper) is applied untried, with a warning in the log. An unknown
+ * id gives "Shader not found"; a NULL argument an all-zero record. */
 VLRShaderCompileResult vlr_set_shader_fragment_source(const char* id, const char* source);
 void vlr_free_compile_result(VLRShaderCompileResult result);
 /* Queued: drops the edited source and loads the node's files again. */
@@ -757,11 +790,15 @@ bool vlr_load_workspace(const char* path);
 /* vlr_load_workspace, with what the user is told: `entriesNotLoaded` (when not NULL) gets the
  * number of the file's entries the load skipped (0 when none; the first save over the file then
  * keeps it beside as "<file>.before-<time>"); `refusal` (when not NULL) gets NULL, or for a file
- * refused for its size a new string saying why. */
+ * that was not opened a new string saying why, for people ("it is not valid JSON", "it holds
+ * arrays or objects nested deeper than 512 levels", "Permission denied"). */
 bool vlr_load_workspace_reporting(const char* path, int* entriesNotLoaded, char** refusal);
 /* Queued: writes the whole configuration to the path and makes {name, path} the current
  * workspace. False, with the current workspace unchanged, when the file cannot be written. */
 bool vlr_save_workspace_to_path(const char* path, const char* name);
+/* vlr_save_workspace_to_path; on failure `reason` (when not NULL) gets a new string saying why, for
+ * people ("Read-only file system", "No space left on device"), else NULL. */
+bool vlr_save_workspace_to_path_reporting(const char* path, const char* name, char** reason);
 /* Queued: empties the graph through the history (one step; its undo brings back every node and
  * cable) and forgets the current workspace; then calls the graph-changed callback. */
 void vlr_clear_graph(void);
@@ -996,6 +1033,9 @@ typedef struct VLRIconSourceState {
 /* Starts a worker that refreshes the index and then calls the library-updated callback (on that
  * worker), whatever the outcome, unless the engine stops first; returns at once. */
 void vlr_refresh_library(void);
+/* Whether a clip library is configured (VELORAN_LIBRARY_URL or "libraryUrl", an https URL): without
+ * one the library tab says so instead of showing an empty library. */
+bool vlr_is_library_configured(void);
 void vlr_register_library_updated_callback(VLRLibraryUpdatedCallback callback);
 /* The clips of the index in ascending id order. */
 VLRLibraryFileInfo* vlr_get_library_files(int* outCount);

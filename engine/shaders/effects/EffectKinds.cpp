@@ -222,13 +222,13 @@ std::span<const ShaderKind> effectKinds() {
      .parameters = {P("Amount", 0.1, 0, 1).osc(), P("Direction", bool_, 0, 0, 1)},
      .program = {"Scratchy", nullptr, global, nullptr, 1,
                  "tex; amount=f:Amount; direction=b:Direction; time; dimensions"}},
-    // The text source's outline program: the outline is drawn where the picture's alpha ends.
+    // The text source's outline program: the outline is drawn where the picture's alpha ends. Its
+    // weight is in pixels of the frame it draws: full size only.
     {.id = 102, .name = "Outline", .className = "Outline", .ownName = "Outline",
      .listings = {{ShaderCategory_Basic, 11}},
      .parameters = {P("Weight", 10, 0, 100).osc(), P("Color", color, 0, 0, 1), P("Fineness", 64, 1, 300).osc()},
      .program = {"Stroke", nullptr, global, nullptr, 1,
-                 "tex; weight=f:Weight; fineness=f:Fineness; strokeColor=c4o:Color; time; dimensions", "Weight; Fineness; Color"},
-     .reducible = true},
+                 "tex; weight=f:Weight; fineness=f:Fineness; strokeColor=c4o:Color; time; dimensions", "Weight; Fineness; Color"}},
 
     // ---- Glitches, swirl, pixel play, one-bit dither and old TV ----
     {.id = 100, .name = "Glitch Audio", .className = "GlitchAudio", .ownName = "GlitchAudio",

@@ -180,9 +180,9 @@ void BlendShader::drawSettings() {
 
 // ---- Multi-input kinds ---------------------------------------------------------------------------
 
-int multiInputCount(const Connectable& node) {
-    if (node.inputs.empty()) return 2;
-    return std::clamp(node.inputs.rbegin()->first + 2, 2, 10);
+int multiInputCount(const std::set<int>& slots) {
+    if (slots.empty()) return 2;
+    return std::clamp(*slots.rbegin() + 2, 2, 10);
 }
 
 namespace {

@@ -22,10 +22,15 @@ public:
     explicit BlendShader(ShaderSettings* settings);
     int type() override { return 80; }
     // One free pin after the connected ones.
-    int inputCount() override { return static_cast<int>(inputs.size()) + 1; }
+    int inputCount() override { return inputCountWith(connectedSlots()); }
+    int inputCountWith(const std::set<int>& slots) override { return static_cast<int>(slots.size()) + 1; }
     std::string shaderFileName() override { return "Blend"; }
     void setup() override;
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
+    // The strengths shown follow the cables as they are made and removed, not only as it draws:
+    // a node not drawn for a while (or a cable spliced) keeps its rows.
+    void inputConnected() override { updateStrengthVisibility(); }
+    void inputDisconnected() override { updateStrengthVisibility(); }
     // Drops the previews; the next shade allocates them again.
     void clear() override;
     void drawSettings() override;
@@ -47,15 +52,17 @@ private:
     int layerPasses(std::shared_ptr<ofFbo> source, std::shared_ptr<ofFbo> target, int mode, bool needTextureId);
 };
 
-// The pin count of the multi-input kinds: one free pin after the highest connected slot, 2..10.
-int multiInputCount(const Connectable& node);
+// The pin count of the multi-input kinds with cables in these slots: one free pin after the
+// highest, 2..10.
+int multiInputCount(const std::set<int>& slots);
 
 // Multi-Mix (74): every connected input weighed by its slot's "Mix n".
 class MultiMixShader : public Shader {
 public:
     explicit MultiMixShader(ShaderSettings* settings);
     int type() override { return 74; }
-    int inputCount() override { return multiInputCount(*this); }
+    int inputCount() override { return multiInputCount(connectedSlots()); }
+    int inputCountWith(const std::set<int>& slots) override { return multiInputCount(slots); }
     std::string shaderFileName() override { return "MultiMix"; }
     void setup() override;
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
@@ -75,7 +82,8 @@ class PieSplitShader : public Shader {
 public:
     explicit PieSplitShader(ShaderSettings* settings);
     int type() override { return 78; }
-    int inputCount() override { return multiInputCount(*this); }
+    int inputCount() override { return multiInputCount(connectedSlots()); }
+    int inputCountWith(const std::set<int>& slots) override { return multiInputCount(slots); }
     std::string shaderFileName() override { return "PieSplit"; }
     void setup() override;
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
@@ -97,7 +105,8 @@ public:
     ~SwitcherShader() override;
     int type() override { return 76; }
     bool carriesState() override { return true; }
-    int inputCount() override { return multiInputCount(*this); }
+    int inputCount() override { return multiInputCount(connectedSlots()); }
+    int inputCountWith(const std::set<int>& slots) override { return multiInputCount(slots); }
     std::string shaderFileName() override { return "Mix"; }
     bool alwaysShade() override { return true; }
     void setup() override;

@@ -20,7 +20,8 @@ public:
     int type() override { return 162; }
     bool carriesState() override { return true; }
     // One free pin after the connected ones.
-    int inputCount() override { return static_cast<int>(inputs.size()) + 1; }
+    int inputCount() override { return inputCountWith(connectedSlots()); }
+    int inputCountWith(const std::set<int>& slots) override { return static_cast<int>(slots.size()) + 1; }
     bool drawsWithoutProgram() override { return true; }
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
     // Blackens the page at once; the next shade restarts the interval.

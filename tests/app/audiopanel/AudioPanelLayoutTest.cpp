@@ -231,7 +231,7 @@ TEST(AudioPanelLayoutTest, InTheEditorThePanelComesWithItsPlaceAndGoesWithItsTim
     {
         ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
         VeloranApp app;
-        app.engineStatus = {EngineStatus::Kind::ready, {}};
+        app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
         app.viewModel->showWelcomeScreen.set(false);
         DSThemeScope theme(app.themeManager);
         harness.draw = [&] { app.drawRoot(); };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/client/NodeEditorViewModel.h"
+#include "app/browsers/SidebarTiles.h"
 #include "app/client/BrowserPreviewManager.h"
 #include "tests/app/browsers/BrowsersTestSupport.h"
 
@@ -34,6 +35,18 @@ protected:
             h.idle();
             return enginePreviews() == kinds;
         }, 20);
+    }
+    // Frames until the engine has drawn the kind's preview and shares its picture: a still taken
+    // from then on has one. The engine's ticks take what they take (under a sanitizer several
+    // times as long), so the bound is a generous one and the wait ends at the picture.
+    bool previewDrawn(int type) {
+        return h.until([&] {
+            const auto id = manager.previewId(type, false);
+            if (!id) return false;
+            const uint64_t drawn = bridge::runOnEngineThread(
+                [&] { return BrowserPreviews::getInstance()->drawnCount(*id); }, uint64_t(0));
+            return drawn > 0 && VeloranEngine::shared().getWholeSharedTextureSurface(*id) != nullptr;
+        }, 60);
     }
     BrowsersHarness h;
     BrowserPreviewManager& manager = BrowserPreviewManager::shared();
@@ -106,6 +119,33 @@ TEST_F(PreviewManagerTest, HoldsAreCountedGivenBackAndVoidAfterEveryPreviewWent)
     EXPECT_TRUE(enginePreviewsAre({{Hsb, false}, {Kaleidoscope, false}}));
 }
 
+// A preview let go by its last tile (a tab switch, the sidebar put away) or destroyed with every
+// other (the swap popover closing) leaves its last picture as the kind's still: a tile showing the
+// kind again shows it until its new preview's picture comes, never the kind's symbol.
+TEST_F(PreviewManagerTest, APreviewLetGoOrDestroyedLeavesItsLastPictureAsTheKindsStill) {
+    manager.setSnapshotSource([](const std::string& id) { return TextureProvider::shared().snapshot(id); });
+    const auto pictured = [&](const PreviewHold& hold) {
+        return h.until([&] { return hold.id() && TextureProvider::shared().snapshot(*hold.id()).has_value(); });
+    };
+    {
+        PreviewHold tile;
+        tile.want(manager, Hsb, false, true);
+        ASSERT_TRUE(pictured(tile));
+        EXPECT_FALSE(manager.hasSnapshot(Hsb, false));
+    }
+    EXPECT_TRUE(enginePreviewsAre({}));
+    EXPECT_TRUE(manager.hasSnapshot(Hsb, false)) << "the last picture went with the preview";
+    SidebarTileView again("HSB", Hsb, false);
+    EXPECT_EQ(again.picture(manager, true), SidebarTileView::Picture::still) << "a tile shown again";
+
+    PreviewHold shown;
+    shown.want(manager, Kaleidoscope, false, true);
+    ASSERT_TRUE(pictured(shown));
+    manager.destroyAllPreviews();
+    EXPECT_TRUE(manager.hasSnapshot(Kaleidoscope, false)) << "the last picture went with every preview";
+    EXPECT_FALSE(shown.id());
+}
+
 TEST_F(PreviewManagerTest, StillsAreTriedSixTimesAtMostAndPreloadedTwoKindsAtATime) {
     struct Attempts {
         int count = 0;
@@ -121,8 +161,7 @@ TEST_F(PreviewManagerTest, StillsAreTriedSixTimesAtMostAndPreloadedTwoKindsAtATi
     attempts->succeedAt = 3;
     manager.requestSnapshot(Hsb, false);
     manager.requestSnapshot(Hsb, false);  // a second request while one is under way does nothing
-    ASSERT_TRUE(h.until([&] { return manager.previewId(Hsb, false).has_value(); }));
-    h.until([&] { return false; }, 0.4);  // the engine renders the preview for a while
+    ASSERT_TRUE(previewDrawn(Hsb));
     h.advance(0.2);
     EXPECT_EQ(attempts->count, 1);
     h.advance(0.5);  // two more attempts, each a frame after it came due
@@ -151,7 +190,7 @@ TEST_F(PreviewManagerTest, StillsAreTriedSixTimesAtMostAndPreloadedTwoKindsAtATi
     PreviewHold tile;
     tile.want(manager, Kaleidoscope, false, true);
     ASSERT_TRUE(h.until([&] { return tile.id().has_value(); }));
-    h.until([&] { return false; }, 0.3);
+    ASSERT_TRUE(previewDrawn(Kaleidoscope));
     h.advance(0.4);
     EXPECT_TRUE(manager.hasSnapshot(Kaleidoscope, false));
     EXPECT_TRUE(enginePreviewsAre({{Kaleidoscope, false}}));

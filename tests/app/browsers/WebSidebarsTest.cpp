@@ -163,6 +163,23 @@ TEST_F(WebSidebarsTest, TheLibraryLoadsGroupsDownloadsAndSaysWhenItIsEmpty) {
     h.harness().frames(1);
     EXPECT_EQ(control("library-status")->text, "No library items available");
     EXPECT_FALSE(control("library-category-menu")) << "no category but All: no menu";
+
+    // Without a library configured it says that, and how to give it one, not that it is empty.
+    {
+        ScopedVariable none{"VELORAN_LIBRARY_URL", ""};
+        h.vm().refreshLibrary();
+        ASSERT_TRUE(h.until([&] { return !*h.vm().libraryLoading; }));
+        h.harness().frames(1);
+        ASSERT_TRUE(control("library-status"));
+        EXPECT_EQ(control("library-status")->text, "No clip library is configured");
+        ASSERT_TRUE(control("library-status-hint"));
+        EXPECT_NE(control("library-status-hint")->text.find("VELORAN_LIBRARY_URL"), std::string::npos);
+    }
+    ScopedVariable restored{"VELORAN_LIBRARY_URL", server.baseUrl()};
+    h.vm().refreshLibrary();
+    ASSERT_TRUE(h.until([&] { return !*h.vm().libraryLoading; }));
+    h.harness().frames(1);
+    EXPECT_EQ(control("library-status")->text, "No library items available");
 }
 
 // A feed of 45 strands over three pages, with tied sort keys, and preview addresses good and bad.

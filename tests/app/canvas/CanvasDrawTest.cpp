@@ -244,7 +244,8 @@ TEST(CanvasDrawTest, TheOverlayTheDropOutlineTheTourHintAndTheGrid) {
     EXPECT_FALSE(h.drewColor(ink(colors.accent, 0.6)));
 
     // The tour's hint for the source while it is to be connected: 8 points right of the card,
-    // centred on it.
+    // centred on it (the effect moved well out of its way: a hint keeps clear of other cards).
+    vm.moveNodeLocally(fx, 2000, 250);
     HelpGuideViewModel guide;
     guide.setViewModel(canvas.editor.vm);
     vm.helpEnabled.set(true);
@@ -298,4 +299,60 @@ TEST(CanvasDrawTest, ZoomingFromAFifthToThreeTimesBakesNoFont) {
     for (int i = 0; i < 120; ++i) canvas.harness().scroll(2);
     EXPECT_DOUBLE_EQ(*vm.canvasScale, 3.0);
     EXPECT_EQ(ui::FontAtlas::shared().generation(), baked);
+}
+
+// Over the tour's steps on the canvas, each hint stays clear of what it asks the user to reach:
+// "Let's connect..." of the Effect's input, "Complete the connection" of the Source the cable
+// starts from, "Create a Blend" of the card beside it (on its own side, inside the canvas).
+TEST(CanvasDrawTest, EachTourHintKeepsClearOfTheCardsItPointsTheUserTo) {
+    CanvasHarness canvas;
+    ASSERT_NO_FATAL_FAILURE(canvas.start());
+    NodeEditorViewModel& vm = canvas.vm();
+    // Near enough for a hint beside one card to reach the next.
+    const std::string src = canvas.addSource(Plasma, {250, 250});
+    const std::string fx = canvas.addEffect(Kaleidoscope, {600, 250});
+    HelpGuideViewModel guide;
+    guide.setViewModel(canvas.editor.vm);
+    vm.helpEnabled.set(true);
+    canvas.tour = &guide;
+    const auto overlaps = [](ui::Rect a, ui::Rect b) {
+        return a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY();
+    };
+    // The hint on `on`, clear of the cards (and pins) of `clearOf`.
+    const auto expectClear = [&](const std::string& on, const std::vector<std::string>& clearOf, const char* what) {
+        canvas.harness().frames(3);
+        const auto hint = control("node-help-" + on);
+        ASSERT_TRUE(hint) << what;
+        for (const auto& id : clearOf) {
+            const auto card = control("node-" + vm.findNode(id)->name);
+            ASSERT_TRUE(card) << what;
+            EXPECT_FALSE(overlaps(hint->rect, card->rect)) << what << ": covers " << id << "'s card";
+            for (const char* pin : {"-in-0", "-out-0"}) {
+                if (const auto p = control("pin-" + id + pin)) {
+                    EXPECT_FALSE(overlaps(hint->rect, p->rect)) << what << ": covers pin " << id << pin;
+                }
+            }
+        }
+        const auto own = control("node-" + vm.findNode(on)->name);
+        ASSERT_TRUE(own);
+        EXPECT_FALSE(overlaps(hint->rect, own->rect)) << what << ": covers its own card";
+    };
+    expectClear(src, {fx}, "Let's connect");
+    DragConnectionState drag;
+    drag.fromNodeId = src;
+    drag.fromIsOutput = true;
+    drag.fromPosition = drag.currentPosition = {385, 250};
+    vm.dragConnection.set(drag);
+    expectClear(fx, {src}, "Complete the connection");
+    vm.dragConnection.set(std::nullopt);
+    canvas.connect(src, fx);
+    const std::string second = canvas.addSource(Plasma, {950, 250});
+    ASSERT_EQ(guide.currentStep(), HelpStep::blendViaOutputs);
+    const auto candidates = guide.blendCandidateIds();
+    ASSERT_FALSE(candidates.empty());
+    std::vector<std::string> others;
+    for (const auto& id : {src, fx, second})
+        if (id != candidates[0]) others.push_back(id);
+    expectClear(candidates[0], others, "Create a Blend");
+    canvas.tour = nullptr;
 }

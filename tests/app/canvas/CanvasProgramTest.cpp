@@ -111,22 +111,27 @@ std::vector<ui::ControlRecord> cards(const ProgramDriver& program) {
     return cardsInSight(program, named);
 }
 
+// The program's stored graph, and the editor itself: no welcome screen, no tour; the sidebar's
+// cards show stills, which leave the engine to the graph. The configuration's path.
+fs::path storeGraph(ProgramDriver& program, const nlohmann::json& graph) {
+    const fs::path config = program.dataHome() / "veloran/config.json";
+    fs::create_directories(config.parent_path());
+    std::ofstream(config) << graph.dump(2);
+    fs::create_directories(program.configHome() / "veloran");
+    std::ofstream(program.configHome() / "veloran/defaults.json")
+        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true, "sidebarLivePreview": false})";
+    return config;
+}
+
 }  // namespace
 
 TEST(CanvasProgramTest, CardsAreMovedAndCabledByTheMouseAndTheGraphIsKeptOnQuit) {
     if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
     ProgramDriver program;
-    const fs::path config = program.dataHome() / "veloran/config.json";
-    fs::create_directories(config.parent_path());
-    const nlohmann::json saved = {
-        {"sources", {{"gen-1", {{"videoSourceType", 4}, {"shaderSourceType", 12}, {"id", "gen-1"}, {"x", -250}, {"y", 0}}}}},
-        {"shaders", {{"eff-1", {{"shaderType", 9}, {"shaderId", "eff-1"}, {"x", 250}, {"y", 0}}}}}};
-    std::ofstream(config) << saved.dump(2);
-    // The editor itself: no welcome screen, no tour; the sidebar's cards show stills, which leave
-    // the engine to the graph.
-    fs::create_directories(program.configHome() / "veloran");
-    std::ofstream(program.configHome() / "veloran/defaults.json")
-        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true, "sidebarLivePreview": false})";
+    const fs::path config = storeGraph(
+        program,
+        {{"sources", {{"gen-1", {{"videoSourceType", 4}, {"shaderSourceType", 12}, {"id", "gen-1"}, {"x", -250}, {"y", 0}}}}},
+         {"shaders", {{"eff-1", {{"shaderType", 9}, {"shaderId", "eff-1"}, {"x", 250}, {"y", 0}}}}}});
 
     ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
     ASSERT_TRUE(program.waitFor("node-Kaleidoscope", 90)) << program.log();
@@ -287,4 +292,76 @@ TEST(CanvasProgramTest, AnOpenedWorkspaceShowsItsPicturesWithoutThePointerMoving
     EXPECT_TRUE(cardsCome(program));
     ASSERT_TRUE(program.capture(screensFolder() / "canvas-opened-workspace.png"));
     EXPECT_EQ(program.terminate(), 0) << program.log();
+}
+
+// A template opened from the welcome screen comes up whole in the canvas: on a first launch (the
+// view at its origin, a card of Granite Swirl standing across the canvas's leading edge), and
+// after the view was panned away from where the templates' cards stand.
+TEST(CanvasProgramTest, ATemplateOpenedFromTheWelcomeScreenComesUpInSight) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    ProgramDriver program;
+    fs::create_directories(program.configHome() / "veloran");
+    std::ofstream(program.configHome() / "veloran/defaults.json")
+        << R"({"veloran_welcome_enabled": true, "veloran_help_autostarted": true, "sidebarLivePreview": false})";
+    ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(program.waitFor("welcome.template.Granite Swirl", 90)) << program.log();
+    ASSERT_TRUE(program.click("welcome.template.Granite Swirl")) << program.log();
+    ASSERT_TRUE(program.waitForGone("welcome-scrim", 20)) << program.log();
+    ASSERT_TRUE(program.waitUntil([&] { return cards(program).size() == 2; }, 30)) << program.log();
+    EXPECT_TRUE(cardsCome(program)) << "Granite Swirl on a first launch";
+    ASSERT_TRUE(program.capture(screensFolder() / "canvas-template-first-launch.png"));
+
+    // A graph cleared and the view panned far from where the templates' cards stand, then the
+    // welcome screen again and another template.
+    ASSERT_TRUE(program.click("action-bar-clear"));
+    ASSERT_TRUE(program.waitUntil([&] { return cards(program).empty(); }, 20)) << program.log();
+    const auto canvas = program.waitForStill("canvas");
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(program.pan("main", ui::Vec2{canvas->rect.x + 40, canvas->rect.maxY() - 80},
+                            ui::Vec2{canvas->rect.maxX() - 40, canvas->rect.y + 40}, 1));
+    ASSERT_TRUE(program.click("menu-Help"));
+    ASSERT_TRUE(program.clickText("Show Welcome Screen"));
+    ASSERT_TRUE(program.click("welcome.template.Aurora Rings")) << program.log();
+    ASSERT_TRUE(program.waitForGone("welcome-scrim", 20)) << program.log();
+    EXPECT_TRUE(program.waitUntil([&] { return cards(program).size() == 2; }, 30)) << "Aurora Rings is not in view";
+    EXPECT_TRUE(cardsCome(program)) << "Aurora Rings after a pan";
+    ASSERT_TRUE(program.capture(screensFolder() / "canvas-template-after-pan.png"));
+    EXPECT_EQ(program.terminate(), 0) << program.log();
+}
+
+// Two outputs joined ("Blend?") make a Blend beside them, which comes up in sight beside the
+// inspector, as a dropped node does, on no other card.
+TEST(CanvasProgramTest, ABlendMadeByJoiningTwoOutputsComesUpInSight) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    ProgramDriver program;
+    const fs::path config = storeGraph(
+        program, {{"sources",
+                   {{"gen-1", {{"videoSourceType", 4}, {"shaderSourceType", 12}, {"id", "gen-1"}, {"x", -250}, {"y", 0}}},
+                    {"gen-2", {{"videoSourceType", 4}, {"shaderSourceType", 39}, {"id", "gen-2"}, {"x", 250}, {"y", 0}}}}}});
+    ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(program.waitFor("pin-gen-2-out-0", 90)) << program.log();
+    ASSERT_TRUE(program.settle());
+    ASSERT_TRUE(cardsCome(program)) << "at launch";
+    std::set<std::string> before;
+    for (const auto& c : cards(program)) before.insert(c.id);
+    std::set<std::string> added;
+    const auto blended = [&] {
+        added.clear();
+        for (const auto& c : cards(program))
+            if (!before.count(c.id)) added.insert(c.id);
+        return !added.empty();
+    };
+    // On a loaded machine the release can come before a frame saw the pointer over the pin.
+    for (int attempt = 0; attempt < 2 && !program.waitUntil(blended, attempt == 0 ? 0 : 20); ++attempt) {
+        const auto from = program.waitForStill("pin-gen-1-out-0"), to = program.waitForStill("pin-gen-2-out-0");
+        ASSERT_TRUE(from && to);
+        ASSERT_TRUE(slowDrag(program, from->rect.center(), to->rect.center()));
+    }
+    // The new card may stand out of sight, so it is found in the saved graph too.
+    EXPECT_TRUE(program.waitUntil(blended, 20)) << "no Blend card in sight\n" << program.log();
+    EXPECT_TRUE(cardsCome(program, added)) << "the Blend's card";
+    ASSERT_TRUE(program.capture(screensFolder() / "canvas-blend-of-two-outputs.png"));
+    EXPECT_EQ(program.terminate(), 0) << program.log();
+    const auto onDisk = nlohmann::json::parse(std::ifstream(config), nullptr, false);
+    EXPECT_EQ(onDisk.value("shaders", nlohmann::json::object()).size(), 1u) << onDisk.dump(2);
 }

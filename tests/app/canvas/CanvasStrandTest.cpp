@@ -212,3 +212,39 @@ TEST(CanvasStrandTest, AStrandsFolderThatIsAFileLeavesNothingShowsAToastAndRevea
     }
     setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
 }
+
+// A strand saved where neither a file manager (none on the session bus) nor the opener (its
+// xdg-open finds no application) can show it: a toast says why, as the screenshot's Reveal does.
+TEST(CanvasStrandTest, AStrandThatNothingCanShowSaysSoInAToast) {
+    if (!portaltest::waitUntil([] { return std::system("command -v dbus-daemon >/dev/null") == 0; }, 1))
+        GTEST_SKIP() << "dbus-daemon is missing: run scripts/install-deps.sh";
+    const portaltest::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    const fs::path bin = fs::path(std::getenv("VELORAN_TEST_ROOT")) / "no-opener";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 3\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const char* previous = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string address = previous ? previous : "";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+
+    CanvasHarness canvas;
+    ASSERT_NO_FATAL_FAILURE(canvas.start());
+    NodeEditorViewModel& vm = canvas.vm();
+    const std::string gen = canvas.addSource(Plasma, {0, 0});
+    ViewContext context = ViewContext::of(vm, canvas.theme);
+    auto alive = std::make_shared<bool>(true);
+    canvas::performMenuItem(context, canvas::MenuItem{"", canvas::MenuAction::saveStrand, gen, {}}, alive);
+    canvas.settle();
+    const fs::path file = strandsFolder(canvas.engine()) / "Plasma.json";
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_TRUE(portaltest::waitUntil([&] {
+        canvas.frame();
+        return vm.toastMessage->has_value();
+    }, 20));
+    EXPECT_EQ(vm.toastMessage->value_or(""), "Could not show \"Plasma.json\": no application is set up to open it");
+    setenv("PATH", path.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+}

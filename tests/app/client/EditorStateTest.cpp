@@ -300,6 +300,17 @@ TEST(EditorQueries, TheCanvasMapsViewPointsAndFitsTheGraph) {
     const uint64_t revision = vm->canvasScale.revision();
     vm->zoomToFit(800, 600);
     EXPECT_EQ(vm->canvasScale.revision(), revision) << "the same fit stores silently";
+    // A fit asked for some nodes (a strand just loaded) shows them, not the rest of the graph.
+    NodeModel far = node("B");
+    far.position = {5000, 4000};
+    vm->nodes.set({a, far});
+    vm->requestZoomToFit({"B", "gone"});
+    EXPECT_TRUE(vm->needsInitialZoomToFit.get());
+    vm->zoomToFit(800, 600, vm->takeFitRequest());
+    EXPECT_FALSE(vm->needsInitialZoomToFit.get());
+    EXPECT_EQ(vm->canvasScale.get(), 1.5);
+    EXPECT_EQ(*vm->canvasOffset, (CanvasPoint{400 - 5000 * 1.5, 300 - 4000 * 1.5}));
+    EXPECT_TRUE(vm->takeFitRequest().empty()) << "the request is taken once";
     vm->nodes.set({});
     vm->zoomToFit(800, 600);
     EXPECT_EQ(vm->canvasScale.get(), 1.0);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +19,7 @@
 #include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TextureProvider.h"
+#include "platform/files/Files.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/MainQueue.h"
@@ -803,6 +806,50 @@ TEST_F(NodeEditorTest, AWorkspaceRoundTripsAndBadFilesChangeNothing) {
     EXPECT_EQ(result, false);
     EXPECT_EQ(*vm->currentWorkspacePath, good);
     EXPECT_EQ(RecentWorkspacesService::shared().recentWorkspaces().size(), 1u);
+}
+
+// Every file that could not be opened or written says why in its toast: a workspace nested too
+// deep, not JSON or missing, one written to a full or read-only disk, and the engine's own
+// configuration when its autosave cannot be written (the next change is written once it can).
+TEST_F(NodeEditorTest, FilesThatCouldNotBeOpenedOrSavedSayWhyInTheirToasts) {
+    const fs::path folder = fs::temp_directory_path() / "toasted-workspaces";
+    fs::create_directories(folder);
+    add(ShaderTypeFeedback);
+    const auto toastAfter = [&](const std::function<void()>& gesture) {
+        vm->toastMessage.set(std::nullopt);
+        gesture();
+        idle();
+        EXPECT_TRUE(pumpUntil([&] { return vm->toastMessage->has_value(); }, 10));
+        return vm->toastMessage->value_or("");
+    };
+    std::ofstream(folder / "deep.json") << std::string(600, '[') << std::string(600, ']');
+    std::ofstream(folder / "notjson.json") << "this is no workspace";
+    const struct {
+        const char* file;
+        std::string toast;
+    } opens[] = {
+        {"deep.json", "Could not open \"deep.json\": it holds arrays or objects nested deeper than 512 levels"},
+        {"notjson.json", "Could not open \"notjson.json\": it is not valid JSON"},
+        {"missing.json", "Could not open \"missing.json\": No such file or directory"},
+    };
+    for (const auto& open : opens)
+        EXPECT_EQ(toastAfter([&] { vm->loadWorkspace((folder / open.file).string()); }), open.toast);
+    for (int fault : {EROFS, ENOSPC}) {
+        platformfiles::failWritesInFolderForTesting(folder.string(), fault);
+        EXPECT_EQ(toastAfter([&] { vm->saveWorkspaceAs((folder / "x.json").string()); }),
+                  "Could not save \"x.json\": " + std::string(std::strerror(fault)));
+        EXPECT_FALSE(vm->hasCurrentWorkspace());
+    }
+    platformfiles::failWritesInFolderForTesting(folder.string(), 0);
+
+    const fs::path data = platformfiles::containerDataPath();
+    platformfiles::failWritesInFolderForTesting(data.string(), ENOSPC);
+    EXPECT_EQ(toastAfter([&] { add(ShaderTypeFeedback); }), "Changes not saved: No space left on device");
+    platformfiles::failWritesInFolderForTesting(data.string(), 0);
+    const std::string kept = add(ShaderTypeFeedback);
+    EXPECT_TRUE(engine().flushConfiguration());
+    std::ifstream in(data / "config.json");
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}).find(kept), std::string::npos);
 }
 
 TEST_F(NodeEditorTest, TheScreenshotTakesTheSelectionElseTheLastShader) {

@@ -6,6 +6,7 @@
 
 #include <stb_image_write.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "app/client/TextureProvider.h"
 #include "app/shell/ScreenshotService.h"
 #include "engine/runtime/EngineLoop.h"
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
@@ -361,6 +363,30 @@ TEST_F(TextureProviderTest, ASnapshotOfANodeSeenOnlySmallIsTheFullPicture) {
         EXPECT_TRUE(copied->rgba == full->rgba) << "the capture differs from the full picture";
 
         // Once the capture has its picture, the card alone has the node drawn reduced again.
+        ASSERT_TRUE(framesUntil([&] { return engine().getSharedTextureWidth(*hsb) < fullWidth / 2; }));
+
+        // A capture asked for while the engine is in a long tick (a large graph's, which hands the
+        // driver's turn over as it goes) that planned its passes before the look: it waits for the
+        // tick after, however long, and takes the full picture.
+        std::atomic<bool> busy{false};
+        EngineLoop::getInstance()->post([&busy] {
+            busy = true;
+            auto& state = EngineLoop::getInstance()->stateMutex();
+            state.unlock();
+            {
+                const ofkit::GlTurn::Released away;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            }
+            state.lock();
+        });
+        ASSERT_TRUE(framesUntil([&] { return busy.load(); }));
+        copied.reset();
+        result.reset();
+        service.captureScreenshot(*hsb, ScreenshotMode::clipboard, [&](const ScreenshotResult& r) { result = r; });
+        ASSERT_TRUE(framesUntil([&] { return result.has_value(); }));
+        ASSERT_TRUE(std::holds_alternative<ScreenshotResult::Copied>(result->value)) << "no picture after a long tick";
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(copied->width, fullWidth);
         ASSERT_TRUE(framesUntil([&] { return engine().getSharedTextureWidth(*hsb) < fullWidth / 2; }));
 
         // Paused while drawn reduced, it keeps a full picture for whoever reads it.

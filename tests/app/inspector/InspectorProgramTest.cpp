@@ -27,19 +27,22 @@ std::optional<ui::ControlRecord> startingWith(const ProgramDriver& program, cons
     return std::nullopt;
 }
 
+// A saved configuration of one Feedback node with Main Alpha at 1 (and Feedback Mix at 0.6).
+nlohmann::json savedFeedback(bool withMix) {
+    nlohmann::json param = {{"Main Alpha", {{"name", "Main Alpha"}, {"paramId", "main-alpha"}, {"value", 1.0}}}};
+    if (withMix) param["Feedback Mix"] = {{"name", "Feedback Mix"}, {"paramId", "feedback-mix"}, {"value", 0.6}};
+    return {{"shaders",
+             {{"feedback-node",
+               {{"shaderType", 7}, {"shaderId", "feedback-node"}, {"x", 40}, {"y", 40}, {"param", param},
+                {"osc", nlohmann::json::object()}}}}}};
+}
+
 }  // namespace
 
 TEST(InspectorProgramTest, EditsMadeInTheInspectorAreInTheConfigurationAfterSigterm) {
     if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
     ProgramDriver program;
-    const nlohmann::json saved = {
-        {"shaders",
-         {{"feedback-node",
-           {{"shaderType", 7}, {"shaderId", "feedback-node"}, {"x", 40}, {"y", 40},
-            {"param", {{"Main Alpha", {{"name", "Main Alpha"}, {"paramId", "main-alpha"}, {"value", 1.0}}},
-                       {"Feedback Mix", {{"name", "Feedback Mix"}, {"paramId", "feedback-mix"}, {"value", 0.6}}}}},
-            {"osc", nlohmann::json::object()}}}}}};
-    ASSERT_TRUE(inspectortest::startOver(program, saved));
+    ASSERT_TRUE(inspectortest::startOver(program, savedFeedback(true)));
     // Ctrl+A selects the node: the inspector shows it.
     ASSERT_TRUE(program.key("ctrl+a"));
     ASSERT_TRUE(program.waitForText("inspector-node-name", "Feedback", 20)) << program.log();
@@ -92,4 +95,41 @@ TEST(InspectorProgramTest, EditsMadeInTheInspectorAreInTheConfigurationAfterSigt
     EXPECT_NEAR(node.value("/param/Y/value"_json_pointer, 0.0), expectedY, 0.02) << node.dump(2);
     EXPECT_TRUE(node.value("/osc"_json_pointer, nlohmann::json()).contains("Feedback Mix")) << node.dump(2);
     inspectortest::refreshContactSheet();
+}
+
+// Keys typed at once after a click on a parameter's value belong to the field the click opens,
+// however soon they come: the field takes the keyboard focus a frame or two after the click, and
+// the editor's shortcuts leave the keys meanwhile (Backspace deleted the node, Space paused it,
+// "0.42" set 2.00).
+TEST(InspectorProgramTest, KeysTypedAtOnceAfterAClickOnAValueGoToItsField) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    ProgramDriver program;
+    ASSERT_TRUE(inspectortest::startOver(program, savedFeedback(false)));
+    ASSERT_TRUE(program.key("ctrl+a"));
+    ASSERT_TRUE(program.waitForText("inspector-node-name", "Feedback", 20)) << program.log();
+    ASSERT_TRUE(program.waitForStill("param-value-main-alpha"));
+
+    const std::string value = "param-value-main-alpha", field = "param-value-field-main-alpha";
+    const auto fieldText = [&] { return program.shows(field) ? program.control(field)->text : std::string("no field"); };
+    // Typed into the field, which the click opened with its text selected.
+    ASSERT_TRUE(program.clickThenType(value, "0.42"));
+    EXPECT_TRUE(program.waitForText(field, "0.42")) << fieldText();
+    ASSERT_TRUE(program.key("Return"));
+    EXPECT_TRUE(program.waitForText(value, "0.42")) << program.control(value)->text;
+    // Keys the editor's shortcuts would take (pause, delete) edit the field's text instead.
+    struct Case {
+        const char* keys;   // xdotool's key names
+        const char* shown;  // the field's text then
+    };
+    for (const Case& c : {Case{"space", " "}, Case{"BackSpace", ""}}) {
+        SCOPED_TRACE(c.keys);
+        ASSERT_TRUE(program.clickThenKeys(value, c.keys));
+        EXPECT_TRUE(program.waitForText(field, c.shown)) << fieldText();
+        ASSERT_TRUE(program.settle());
+        ASSERT_TRUE(program.shows("inspector-node-name")) << "the node was deleted";
+        EXPECT_TRUE(program.waitForText("node-play-feedback-node", "pause.fill")) << "the node was paused";
+        ASSERT_TRUE(program.key("Escape"));
+        EXPECT_TRUE(program.waitForText(value, "0.42")) << fieldText();
+    }
+    EXPECT_EQ(program.terminate(), 0) << program.log();
 }

@@ -310,7 +310,7 @@ TEST(ModulationPanelsTest, ThePadAboveTheListFollowsAnOscillatorWithoutSendingIt
 TEST(ModulationPanelsTest, OneRefreshTimerRunsWhileTheInspectorIsOnScreen) {
     ui::UiClock::useManual(0.0);
     VeloranApp app;  // the editor without an engine: the view's life is the place's
-    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     app.viewModel->showWelcomeScreen.set(false);
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     DSThemeScope theme(app.themeManager);

@@ -2,7 +2,8 @@
 // "Edit Shader Code…": one compile half a second after typing stops, a broken program's line and
 // log, the success mark with "MODIFIED" (and "MOD" in the inspector), Ctrl+Return, revert, and
 // closing: a text not compiled yet is compiled first, a failed one asks (Keep Editing, Discard),
-// and nothing is compiled once the sheet has gone.
+// and nothing is compiled once the sheet has gone; a program too slow to draw is checked, then
+// refused with the reason, and the node keeps its program.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,6 +22,11 @@ const std::string Constant =
     "#version 150\nin vec2 coord;\nout vec4 outputColor;\nvoid main() {\n    outputColor = vec4(0.2, 0.6, 0.9, 1.0);\n}\n";
 const std::string BrokenOnLine5 =
     "#version 150\nin vec2 coord;\nout vec4 outputColor;\nvoid main() {\n    outputColor = vec4(0.2, 0.6, 0.9 1.0);\n}\n";
+// A loop without end: Mesa's software renderer ends a program's loops after 65535 turns in all, about
+// a minute a frame at 1280 x 720 on two cores.
+const std::string WhileTrue =
+    "#version 150\nin vec2 coord;\nout vec4 outputColor;\nvoid main() {\n    float x = coord.x;\n"
+    "    while (true) { x = fract(x * 1.7 + 0.1); if (x > 2.0) break; }\n    outputColor = vec4(x);\n}\n";
 
 struct Sheet {
     Inspector& inspector;
@@ -58,6 +64,26 @@ struct Sheet {
         harness().setModifiers(false);
         inspector.idle();
         harness().frames(2);
+    }
+    // Keeps the gateway's worker busy from holdWorker() to release() or its end, a failed check's
+    // return included: the jobs queued meanwhile wait.
+    class WorkerHold {
+    public:
+        WorkerHold() = default;
+        WorkerHold(const WorkerHold&) = delete;
+        WorkerHold& operator=(const WorkerHold&) = delete;
+        ~WorkerHold() { release(); }
+        void release() { *held_ = false; }
+        std::shared_ptr<std::atomic<bool>> held_ = std::make_shared<std::atomic<bool>>(true);
+    };
+    std::unique_ptr<WorkerHold> holdWorker() {
+        auto hold = std::make_unique<WorkerHold>();
+        inspector.gateway().submit(
+            [held = hold->held_](VeloranEngine&) {
+                while (*held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            [] {});
+        return hold;
     }
     bool engineHasEdit(const std::string& node) {
         return inspector.engine().await([&](VeloranEngine& e) { return e.shaderHasCustomSource(node); });
@@ -133,12 +159,7 @@ TEST(ShaderCodeEditorTest, CompilesOnceAfterTypingStopsAndShowsItsErrors) {
 
     // A text whose wait ends while an older one still compiles is compiled once that one is done
     // (the engine is held busy so the first compile is still out).
-    std::atomic<bool> hold{true};
-    inspector.gateway().submit(
-        [&hold](VeloranEngine&) {
-            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        },
-        [] {});
+    auto hold = sheet.holdWorker();
     sheet.typeOver(BrokenOnLine5);
     ui::UiClock::advance(0.5);
     inspector.harness().frames(2);
@@ -147,7 +168,7 @@ TEST(ShaderCodeEditorTest, CompilesOnceAfterTypingStopsAndShowsItsErrors) {
     ui::UiClock::advance(0.5);
     inspector.harness().frames(2);
     EXPECT_EQ(sheet.view().compilesSent(), 4) << "turned away while the other compiles";
-    hold = false;
+    hold->release();
     inspector.idle();
     inspector.harness().frames(2);
     EXPECT_EQ(sheet.view().compilesSent(), 5);
@@ -166,17 +187,12 @@ TEST(ShaderCodeEditorTest, CompilesOnceAfterTypingStopsAndShowsItsErrors) {
     EXPECT_EQ(control("shader-code-status")->text, "exclamationmark.triangle.fill");
     sheet.typeOver(running);
     sheet.wait(1.0);
-    hold = true;
-    inspector.gateway().submit(
-        [&hold](VeloranEngine&) {
-            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        },
-        [] {});
+    hold = sheet.holdWorker();
     sheet.typeOver(BrokenOnLine5 + "// broken again\n");
     ui::UiClock::advance(0.5);
     inspector.harness().frames(2);
     sheet.typeOver(running);
-    hold = false;
+    hold->release();
     sheet.wait(1.0);
     EXPECT_EQ(sheet.view().compilesSent(), 7);
     EXPECT_EQ(control("shader-code-status")->text, "checkmark.circle.fill");
@@ -248,4 +264,56 @@ TEST(ShaderCodeEditorTest, ClosingCompilesWhatWasTypedAndAsksBeforeDroppingAFail
     EXPECT_EQ(sheet.view().compilesSent(), beforeDiscard);
     EXPECT_EQ(sheet.engineSource(feedback), Constant);
     EXPECT_TRUE(sheet.engineHasEdit(feedback));
+}
+
+TEST(ShaderCodeEditorTest, AProgramTooSlowToDrawIsCheckedThenRefusedAndTheNodeKeepsItsProgram) {
+    Inspector inspector;
+    ASSERT_NO_FATAL_FAILURE(inspector.start());
+    Sheet sheet{inspector};
+    const std::string feedback = inspector.show(ShaderTypeFeedback);
+    const std::string file = sheet.engineSource(feedback);
+    ASSERT_NO_FATAL_FAILURE(sheet.open());
+
+    // While the compile and its trial are on their way (the worker is held before them, so the
+    // frames in between are seen): "Checking…", nothing to apply.
+    auto hold = sheet.holdWorker();
+    sheet.typeOver(WhileTrue);
+    ui::UiClock::advance(0.5);
+    inspector.harness().frames(2);
+    EXPECT_EQ(sheet.view().compilesSent(), 1);
+    const auto checking = control("shader-code-checking");
+    EXPECT_TRUE(checking && checking->text == "Checking\u2026");
+    EXPECT_FALSE(control("shader-code-status"));
+    EXPECT_FALSE(control("shader-code-apply")->enabled);
+    hold->release();
+    inspector.idle();
+    inspector.harness().frames(2);
+
+    // Refused, saying why; the node runs its file's program.
+    EXPECT_FALSE(control("shader-code-checking"));
+    ASSERT_TRUE(control("shader-code-error-title"));
+    EXPECT_EQ(control("shader-code-error-title")->text, "Not applied \u2014 too slow to draw");
+    // Told from its small draws, or ended at the bound on a machine too loaded to draw them in time.
+    ASSERT_TRUE(control("shader-code-error-log"));
+    const std::string why = control("shader-code-error-log")->text;
+    EXPECT_TRUE(why.find("seconds of processor time to draw each") != std::string::npos ||
+                why.find("did not finish drawing a small test frame within") != std::string::npos)
+        << why;
+    EXPECT_NE(why.find("so the node keeps the program it runs"), std::string::npos) << why;
+    EXPECT_EQ(control("shader-code-status")->text, "exclamationmark.triangle.fill");
+    EXPECT_FALSE(control("shader-code-modified"));
+    EXPECT_FALSE(sheet.engineHasEdit(feedback));
+    EXPECT_EQ(sheet.engineSource(feedback), file);
+
+    // Escape asks before the refused text is dropped, and says what is wrong with it.
+    inspector.harness().pressKey(ImGuiKey_Escape);
+    inspector.idle();
+    inspector.harness().frames(2);
+    ASSERT_TRUE(control("shader-code-discard-title"));
+    EXPECT_EQ(control("shader-code-discard-title")->text, "The edited code is too slow to draw.");
+    ASSERT_TRUE(inspector.click("shader-code-discard"));
+    inspector.idle();
+    inspector.harness().frames(2);
+    EXPECT_FALSE(control("shader-code-sheet"));
+    EXPECT_FALSE(sheet.engineHasEdit(feedback));
 }

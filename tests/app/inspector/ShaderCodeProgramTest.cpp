@@ -27,6 +27,11 @@ const std::string BrokenOnLine5 =
     "#version 150\nin vec2 coord;\nout vec4 outputColor;\nvoid main() {\noutputColor = vec4(0.2, 0.6, 0.9 1.0);\n}\n";
 const std::string Constant =
     "#version 150\nin vec2 coord;\nout vec4 outputColor;\nvoid main() {\noutputColor = vec4(0.2, 0.6, 0.9, 1.0);\n}\n";
+// A loop without end: Mesa's software renderer ends a program's loops after 65535 turns in all, about
+// a minute a frame at 1280 x 720 on two cores.
+const std::string Endless =
+    "#version 150\nin vec2 coord;\nout vec4 outputColor;\nvoid main() {\nfloat x = coord.x;\n"
+    "while (true) { x = fract(x * 1.7 + 0.1); if (x > 2.0) break; }\noutputColor = vec4(x, 0.0, 0.0, 1.0);\n}\n";
 
 // Clicks the control until what it opens shows (a loaded machine may draw the frame that takes the
 // click late); false after three tries.
@@ -38,31 +43,34 @@ bool clickUntilShown(ProgramDriver& program, const std::string& id, const std::s
     return false;
 }
 
-}  // namespace
+// A saved Feedback node fed by the IsoFract generator.
+const nlohmann::json FedFeedbackNode = {
+    {"shaders",
+     {{"feedback-node",
+       {{"shaderType", 7}, {"shaderId", "feedback-node"}, {"x", 360}, {"y", 40},
+        {"param", {{"Feedback Mix", {{"name", "Feedback Mix"}, {"paramId", "feedback-mix"}, {"value", 0.6}}}}},
+        {"osc", nlohmann::json::object()}}}}},
+    {"sources",
+     {{"generator", {{"videoSourceType", 4}, {"shaderSourceType", 39}, {"id", "generator"}, {"x", 40}, {"y", 40}}}}},
+    {"connections",
+     {{"cable",
+       {{"id", "cable"}, {"start", "generator"}, {"end", "feedback-node"}, {"type", 1}, {"inputSlot", 0},
+        {"outputSlot", 0}}}}}};
 
-TEST(ShaderCodeProgramTest, ABrokenProgramShowsItsLineAndTheFixedOneRunsInThePicture) {
-    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
-    ProgramDriver program;
-    const nlohmann::json saved = {
-        {"shaders",
-         {{"feedback-node",
-           {{"shaderType", 7}, {"shaderId", "feedback-node"}, {"x", 360}, {"y", 40},
-            {"param", {{"Feedback Mix", {{"name", "Feedback Mix"}, {"paramId", "feedback-mix"}, {"value", 0.6}}}}},
-            {"osc", nlohmann::json::object()}}}}},
-        {"sources",
-         {{"generator", {{"videoSourceType", 4}, {"shaderSourceType", 39}, {"id", "generator"}, {"x", 40}, {"y", 40}}}}},
-        {"connections",
-         {{"cable",
-           {{"id", "cable"}, {"start", "generator"}, {"end", "feedback-node"}, {"type", 1}, {"inputSlot", 0},
-            {"outputSlot", 0}}}}}};
-    ASSERT_TRUE(inspectortest::startOver(program, saved));
+// Starts the program over FedFeedbackNode and opens the code editor's sheet on the Feedback node,
+// its field holding the node's program and the keys.
+::testing::AssertionResult openSheet(ProgramDriver& program) {
+    if (auto started = inspectortest::startOver(program, FedFeedbackNode); !started) return started;
+    const auto failed = [&](const char* step) {
+        return ::testing::AssertionFailure() << "the sheet did not open: " << step << "\n" << program.log();
+    };
     // Ctrl+A selects both nodes: the list; a click on the Feedback node's row shows it alone.
-    ASSERT_TRUE(program.key("ctrl+a"));
-    ASSERT_TRUE(program.waitFor("inspector-selected-node-feedback-node", 20)) << program.log();
-    ASSERT_TRUE(clickUntilShown(program, "inspector-selected-node-feedback-node", "inspector-edit-shader-code"))
-        << program.log();
-    ASSERT_TRUE(program.waitForText("inspector-node-name", "Feedback", 20)) << program.log();
-    ASSERT_TRUE(clickUntilShown(program, "inspector-edit-shader-code", "shader-code-sheet")) << program.log();
+    if (!program.key("ctrl+a") || !program.waitFor("inspector-selected-node-feedback-node", 60))
+        return failed("no list of the selected nodes");
+    if (!clickUntilShown(program, "inspector-selected-node-feedback-node", "inspector-edit-shader-code") ||
+        !program.waitForText("inspector-node-name", "Feedback", 60))
+        return failed("the Feedback node's inspector did not show");
+    if (!clickUntilShown(program, "inspector-edit-shader-code", "shader-code-sheet")) return failed("no sheet");
     const auto fieldHasKeys = [&] {
         const auto field = program.control("shader-code-editor");
         return field && field->enabled && field->selected && !field->text.empty();
@@ -70,7 +78,17 @@ TEST(ShaderCodeProgramTest, ABrokenProgramShowsItsLineAndTheFixedOneRunsInThePic
     // A click sent again while a slow machine was still opening the sheet lands on the sheet and
     // takes the keys from the field: a user clicks into it then.
     if (!program.waitUntil(fieldHasKeys, 20)) program.click("shader-code-editor");
-    ASSERT_TRUE(program.waitUntil(fieldHasKeys)) << "the sheet's field has the node's program and the keys";
+    if (!program.waitUntil(fieldHasKeys))
+        return ::testing::AssertionFailure() << "the sheet's field has no program or not the keys";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(ShaderCodeProgramTest, ABrokenProgramShowsItsLineAndTheFixedOneRunsInThePicture) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    ProgramDriver program;
+    ASSERT_TRUE(openSheet(program));
 
     // Broken on line 5, typed over the node's program (selected first, in a frame of its own).
     ASSERT_TRUE(program.replaceText("shader-code-editor", BrokenOnLine5))
@@ -119,4 +137,72 @@ TEST(ShaderCodeProgramTest, ABrokenProgramShowsItsLineAndTheFixedOneRunsInThePic
     EXPECT_TRUE(coloured) << "the preview shows " << seen;
     EXPECT_EQ(program.quit(), 0) << program.log();
     inspectortest::refreshContactSheet();
+}
+
+// An endless program typed into the editor is tried apart from the program before it would run: the
+// editor says it is being checked, then that it is refused, while the window keeps drawing and the
+// node keeps its program, and the program quits at once.
+TEST(ShaderCodeProgramTest, AnEndlessProgramIsRefusedWhileTheWindowDrawsAndTheNodeKeepsItsProgram) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    ProgramDriver program;
+    ASSERT_TRUE(openSheet(program));
+    const auto preview = program.waitFor("inspector-preview");
+    ASSERT_TRUE(preview);
+    const auto frames = [&] {
+        for (const auto& window : program.windows())
+            if (window.id == "main") return window.frames;
+        return uint64_t(0);
+    };
+
+    ASSERT_TRUE(program.replaceText("shader-code-editor", Endless)) << program.log();
+    const uint64_t typed = frames();
+    // Refused within the trial's bound (15 seconds) and a few more; a window stuck behind the
+    // program draws no more frames and writes no more tables.
+    ASSERT_TRUE(program.waitUntil(
+        [&] {
+            const auto title = program.control("shader-code-error-title");
+            return title && title->text.rfind("Not applied", 0) == 0;
+        },
+        25 * SanitizerSlowdown))
+        << program.log();
+    EXPECT_TRUE(program.waitForText("shader-code-status", "exclamationmark.triangle.fill", 5));
+    EXPECT_FALSE(program.shows("shader-code-modified"));
+    // The window goes on drawing the node's live picture.
+    const uint64_t refused = frames();
+    EXPECT_GT(refused, typed);
+    EXPECT_TRUE(program.waitUntil([&] { return frames() > refused + 5; }, 10)) << program.log();
+
+    // The node still runs its own program: the inspector's picture moves.
+    const fs::path first = screensFolder() / "inspector-code-editor-refused.png", second = program.folder() / "later.png";
+    ASSERT_TRUE(program.capture(first, "main"));
+    const auto pixelsAt = [&](const fs::path& png) {
+        std::vector<uint8_t> pixels;
+        const auto image = decodeStrandThumbnail(png.string());
+        if (!image) return pixels;
+        for (float fx : {0.2f, 0.4f, 0.6f, 0.8f})
+            for (float fy : {0.2f, 0.4f, 0.6f, 0.8f}) {
+                const int x = int(preview->rect.x + fx * preview->rect.w), y = int(preview->rect.y + fy * preview->rect.h);
+                if (x < 0 || y < 0 || x >= image->width || y >= image->height) continue;
+                const uint8_t* p = &image->rgba[(size_t(y) * image->width + x) * 4];
+                pixels.insert(pixels.end(), p, p + 3);
+            }
+        return pixels;
+    };
+    const auto early = pixelsAt(first);
+    ASSERT_FALSE(early.empty());
+    bool moved = false;
+    for (int attempt = 0; attempt < 10 && !moved; ++attempt) {
+        program.settle();
+        ASSERT_TRUE(program.capture(second, "main"));
+        moved = pixelsAt(second) != early;
+    }
+    EXPECT_TRUE(moved) << "the inspector's picture stood still";
+
+    // Escape asks about the refused text; "Discard" keeps the node's program.
+    ASSERT_TRUE(program.key("Escape"));
+    ASSERT_TRUE(program.waitFor("shader-code-discard", 10)) << program.log();
+    ASSERT_TRUE(program.click("shader-code-discard"));
+    ASSERT_TRUE(program.waitForGone("shader-code-sheet", 10)) << program.log();
+    EXPECT_FALSE(program.shows("inspector-shader-modified"));
+    EXPECT_EQ(program.quit(10), 0) << program.log();
 }

@@ -71,13 +71,17 @@ TEST(AppEntryTest, ShowsTheStartUpScreenWhileStartingAndTheErrorScreenWhenTheEng
                        harness.showsText("Initializing Engine...");
     };
     app.initializeEngine = [] { return false; };
+    // The screen says what failed and where, as the engine put it.
+    const std::string reason = "The data folder /opt/veloran/data/ is missing or incomplete";
+    app.readEngineStartupError = [&] { return reason; };
     app.startEngine();
     EXPECT_TRUE(startupShown);
-    EXPECT_EQ(app.engineStatus, (EngineStatus{EngineStatus::Kind::error, "Failed to initialize engine"}));
+    EXPECT_EQ(app.engineStatus, (EngineStatus{EngineStatus::Kind::error, "Failed to initialize engine", reason}));
     EXPECT_FALSE(VeloranEngine::shared().isRunning());
     harness.frame();
     EXPECT_TRUE(harness.showsText("Engine Error"));
     EXPECT_TRUE(harness.showsText("Failed to initialize engine"));
+    EXPECT_TRUE(harness.showsText(reason)) << harness.renderedText();
     EXPECT_FALSE(harness.showsText("Initializing Engine..."));
     EXPECT_EQ(app.windowTitle(), "Veloran");
 
@@ -130,9 +134,10 @@ TEST(AppEntryTest, TheStartUpScreenFollowsAStartUpThatRunsBesideTheLoop) {
     }
 
     reading.state = EngineStartup::State::failed;
+    app.readEngineStartupError = [] { return std::string(); };
     turn();
     turn();
-    EXPECT_EQ(app.engineStatus, (EngineStatus{EngineStatus::Kind::error, "Failed to initialize engine"}));
+    EXPECT_EQ(app.engineStatus, (EngineStatus{EngineStatus::Kind::error, "Failed to initialize engine", ""}));
     EXPECT_TRUE(harness.showsText("Engine Error"));
     EXPECT_FALSE(shown("startup-progress"));
     EXPECT_TRUE(app.handleWillTerminate());
@@ -202,7 +207,7 @@ TEST(AppEntryTest, DividersStopAtTheirLimitsAndEachDragStartsFromTheClampedLengt
     VeloranApp app;
     app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     DSThemeScope theme(app.themeManager);
-    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     NodeEditorViewModel& model = *app.viewModel;
     model.showAudioPanel.set(true);
     harness.draw = [&] { app.drawRoot(); };
@@ -262,7 +267,7 @@ TEST(AppEntryTest, InASmallWindowThePanelsGiveWayToTheCanvas) {
     VeloranApp app;
     app.viewModel->showWelcomeScreen.set(false);
     DSThemeScope theme(app.themeManager);
-    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     NodeEditorViewModel& model = *app.viewModel;
     model.showAudioPanel.set(true);
     model.selectedNodeIds.set({"some-node"});
@@ -361,6 +366,63 @@ TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
     ui::UiClock::useSteady();
 }
 
+// A name from a document or a file may be of any length: each place that shows one fits it to its
+// room with "…" (the card's title, the inspector's, the stage's strip, the toolbar's workspace name
+// and the window's title).
+TEST(AppEntryTest, ANameOfAnyLengthIsFittedWhereverItIsShown) {
+    ui::UiClock::useManual();
+    ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
+    VeloranApp app;
+    app.viewModel->showWelcomeScreen.set(false);
+    DSThemeScope theme(app.themeManager);
+    HarnessEngine engine(harness);
+    app.startEngine();
+    harness.draw = [&] { app.drawRoot(); };
+    NodeEditorViewModel& model = *app.viewModel;
+    std::optional<std::string> node;
+    model.addShader(ShaderTypeFeedback, {0, 0}, false, [&](std::optional<std::string> id) { node = id; });
+    ASSERT_TRUE(engine.framesUntil([&] { return node && model.isIdle(); }, 20));
+    const std::string huge(100000, 'N');
+    const auto rename = [&] {
+        model.nodes.modify([&](std::vector<NodeModel>& nodes) {
+            for (NodeModel& n : nodes)
+                if (n.id == *node) n.name = huge;
+        });
+    };
+    rename();
+    model.currentWorkspaceName.set(huge);
+    model.selectNode(*node);
+    engine.framesUntil([&] { return shown("inspector-node-name") && model.isIdle(); }, 20);
+    rename();
+    harness.frames(2);
+    const auto fitted = [&](const std::string& id, float left, float right) {
+        SCOPED_TRACE(id);
+        const ui::ControlRecord shownName = control(id);
+        ASSERT_GT(shownName.text.size(), 3u);
+        EXPECT_EQ(shownName.text.rfind("NN", 0), 0u);
+        EXPECT_TRUE(shownName.text.ends_with("\u2026"));
+        EXPECT_GE(shownName.rect.x, left - 0.5f);
+        EXPECT_LE(shownName.rect.maxX(), right + 0.5f);
+    };
+    const ui::ControlRecord card = control("node-" + huge);
+    fitted("node-name-" + *node, card.rect.x, card.rect.maxX());
+    fitted("inspector-node-name", control("inspector").rect.x, control("inspector").rect.maxX());
+    fitted("workspace-name", 0, 1280);
+    EXPECT_LT(app.windowTitle().size(), 200u);
+    EXPECT_TRUE(app.windowTitle().ends_with("\u2026"));
+
+    model.enterStageMode();
+    engine.framesUntil([&] {
+        ui::UiClock::advance(0.1);  // the stage fades in
+        return shown("strip-name-" + *node) && model.isIdle();
+    }, 20);
+    rename();
+    harness.frames(2);
+    fitted("strip-name-" + *node, 0, control("strip-" + *node).rect.maxX());
+    harness.draw = nullptr;
+    ui::UiClock::useSteady();
+}
+
 TEST(AppEntryTest, TheInlineBrowserStaysInsideTheCanvasColumn) {
     struct Case {
         ui::Vec2 position;
@@ -412,7 +474,7 @@ TEST(AppEntryTest, TheToastShowsTheMessageAtTheBottomAndGoesWhenItIsCleared) {
     VeloranApp app;
     app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     DSThemeScope theme(app.themeManager);
-    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     harness.draw = [&] { app.drawRoot(); };
     NodeEditorViewModel& model = *app.viewModel;
     harness.frames(3);

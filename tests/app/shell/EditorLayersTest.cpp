@@ -64,7 +64,7 @@ bool inside(const ui::Rect& inner, const ui::Rect& outer) {
 // The editor frame without the engine: the frame's own state is the view model's.
 struct FrameWithoutEngine {
     FrameWithoutEngine() : harness((ui::UiClock::useManual(0.0), ImGuiHarness::FrontEnd{}), ImVec2(1280, 800)) {
-        app.engineStatus = {EngineStatus::Kind::ready, {}};
+        app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
         app.helpGuide->setViewModel(app.viewModel);
         harness.draw = [this] { app.drawRoot(); };
     }
@@ -643,7 +643,7 @@ TEST(EditorLayersTest, ScreenshotsOfTheActionBarFoldedAndOfEveryTourStepWithACar
     ShownFrame frame(app);
     ASSERT_TRUE(frame.window);
     NodeEditorViewModel& model = *app.viewModel;
-    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     app.helpGuide->setViewModel(app.viewModel);
     model.showWelcomeScreen.set(false);
     model.currentWorkspaceName.set("Evening Set");

@@ -27,7 +27,7 @@ TEST(EditorScreensTest, WritesTheEditorsScreens) {
     app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     AppMenus menus(app);
     DSThemeScope theme(app.themeManager);
-    app.engineStatus = {EngineStatus::Kind::ready, {}};
+    app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     window->draw = [&] {
         const float menu = menus.drawMenuBar();
         ImGui::SetCursorScreenPos(ImVec2(0, menu));

@@ -10,8 +10,10 @@
 // check: ten opens each of a 50- and a 200-node workspace (minutes on two cores).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -119,3 +121,42 @@ TEST(LargeWorkspaceProgramTest, OpeningLargeWorkspacesOnTwoCoresNeverCrashes) {
 }
 
 
+// The action bar's "Capture screenshot" on a 200-node workspace (its ticks take seconds on two
+// cores) saves the picture each time. Only with VELORAN_WITH_LARGE_WORKSPACES=1: the suite checks
+// the same with a slowed engine (ShellProgramTest).
+TEST(LargeWorkspaceProgramTest, TheActionBarsScreenshotOfA200NodeWorkspaceIsSaved) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    if (const auto missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    const char* full = std::getenv("VELORAN_WITH_LARGE_WORKSPACES");
+    if (!full || std::string(full) != "1") GTEST_SKIP() << "VELORAN_WITH_LARGE_WORKSPACES=1 runs it";
+    const fs::path root = testRoot(), home = root / "home", shots = root / "shots";
+    fs::create_directories(home / "config/veloran");
+    fs::create_directories(shots);
+    std::ofstream(home / "config/veloran/defaults.json")
+        << nlohmann::json{{"veloran_welcome_enabled", false},
+                          {"veloran_help_autostarted", true},
+                          {"veloran.screenshotFolderBookmark", fs::canonical(shots).string()}}
+               .dump();
+    ASSERT_TRUE(large_workspace::write(home / "show200.json", 200));
+    ProgramDriver program({.folder = root / "program", .home = home, .environment = {{"LP_NUM_THREADS", "2"}}});
+    ASSERT_TRUE(program.start()) << program.log();
+    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
+    ASSERT_TRUE(program.click("menu-File"));
+    ASSERT_TRUE(program.click("menu-Open..."));
+    ASSERT_TRUE(program.click("fileDialog.entry.show200.json"));
+    ASSERT_TRUE(program.click("fileDialog.confirm"));
+    ASSERT_TRUE(program.waitUntil([&] { return nodeCards(program) >= RowLength; }, 120)) << program.log();
+    program.waitUntil([] { return false; }, WatchSeconds);
+    for (int shot = 1; shot <= 3; ++shot) {
+        SCOPED_TRACE("capture " + std::to_string(shot));
+        ASSERT_TRUE(program.waitForGone("toast-message", 30));
+        ASSERT_TRUE(program.click("action-bar-screenshot"));
+        const auto clicked = std::chrono::steady_clock::now();
+        // The first draws the whole chain at full size again: a long tick.
+        const std::string told = program.textOnceShown("toast-message", 240);
+        EXPECT_EQ(told.rfind("Screenshot saved to shots as veloran_", 0), 0u) << told;
+        std::cout << "[ capture " << shot << " ] told after "
+                  << std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count() << " s\n";
+    }
+    EXPECT_EQ(program.quit(60), 0) << program.log();
+}

@@ -105,20 +105,20 @@ TEST(MenusTest, SaveAsThenSaveRoundTripsAndATruncatedWorkspaceIsRefusedAndKept) 
     const std::string brokenBefore = readFile(truncated);
     menus.openWorkspace(truncated.string());
     ASSERT_TRUE(engine.framesUntil([&] { return model.toastMessage->has_value(); }, 20));
-    EXPECT_EQ(**model.toastMessage, "Could not open \"Broken.json\"");
+    EXPECT_EQ(**model.toastMessage, "Could not open \"Broken.json\": it is not valid JSON");
     EXPECT_EQ(*model.currentWorkspacePath, file.string());
     menus.saveCommand();
     engine.framesFor(0.5);
     EXPECT_EQ(readFile(truncated), brokenBefore);
     harness.frame();
-    EXPECT_TRUE(harness.showsText("Could not open \"Broken.json\""));
+    EXPECT_TRUE(harness.showsText("Could not open \"Broken.json\": it is not valid JSON"));
 
-    // A save that cannot be written is reported with the file's name.
+    // A save that cannot be written is reported with the file's name and the reason.
     model.toastMessage.set(std::nullopt);
     const fs::path unwritable = testRoot() / "no-such-folder" / "Gone.json";
     menus.saveWorkspaceAs(unwritable.string());
     ASSERT_TRUE(engine.framesUntil([&] { return model.toastMessage->has_value(); }, 20));
-    EXPECT_EQ(**model.toastMessage, "Could not save \"Gone.json\"");
+    EXPECT_EQ(**model.toastMessage, "Could not save \"Gone.json\": No such file or directory");
     EXPECT_EQ(*model.currentWorkspacePath, file.string());
     // The toast goes by itself.
     EXPECT_TRUE(engine.framesUntil([&] { return !model.toastMessage->has_value(); }, AppMenus::ToastSeconds + 2));
@@ -386,6 +386,18 @@ TEST(MenusTest, ApplicationKeysWorkFromEveryWindowAndTheMainWindowsKeysOnlyThere
         EXPECT_EQ(menus.handleKey(c.key, c.mods, c.context), c.effect != nullptr) << c.what;
         EXPECT_EQ(ran, c.effect ? std::vector<std::string>{c.effect} : std::vector<std::string>{}) << c.what;
     }
+}
+
+// Save As has a key that reaches it: Alt+Ctrl+S opens the save panel, while Shift+Ctrl+S is left to
+// the editor, whose stage mode it switches.
+TEST(MenusTest, SaveAsOpensFromItsKeyAndLeavesShiftCtrlSToStageMode) {
+    VeloranApp app;
+    AppMenus menus(app);
+    const ui::KeyContext main{"main"};
+    EXPECT_FALSE(menus.handleKey(GLFW_KEY_S, GLFW_MOD_CONTROL | GLFW_MOD_SHIFT, main));
+    EXPECT_FALSE(menus.panel().isOpen());
+    EXPECT_TRUE(menus.handleKey(GLFW_KEY_S, GLFW_MOD_CONTROL | GLFW_MOD_ALT, main));
+    EXPECT_TRUE(menus.panel().isOpen());
 }
 
 TEST(MenusTest, F10OpensTheMenuBarArrowsMoveInItAndEscapeClosesAMenu) {

@@ -294,6 +294,15 @@ TEST_F(RecentWorkspacesTest, OpenRecentInTheHarness) {
     EXPECT_EQ(loaded.size(), 1u) << "not opened";
     EXPECT_EQ(paths(service), (std::vector<std::string>{kept, (root / "missing.json").string(), vanished}));
 
+    // A name as long as a file's may be is fitted: the menu stays narrow.
+    service.addRecentWorkspace(file(std::string(250, 'N') + ".json"));
+    reopen = true;
+    harness.frames(3);
+    ASSERT_TRUE(menuControl("openRecent.0"));
+    EXPECT_EQ(menuControl("openRecent.0")->text.rfind("NNN", 0), 0u);
+    EXPECT_TRUE(menuControl("openRecent.0")->text.ends_with("\u2026"));
+    EXPECT_LE(menuControl("openRecent.0")->rect.w, 400.f);
+
     reopen = true;
     harness.frames(3);
     click("openRecent.clear");

@@ -441,30 +441,42 @@ TEST_F(ScreenshotServiceTest, TheFlashFadesOncePerCaptureAndRestarts) {
     EXPECT_EQ(overlay.update(), 0.0);
 }
 
-TEST_F(ScreenshotServiceTest, ANodeWithoutAPictureYetIsLookedAtAgainForHalfASecondThenSaidToHaveNone) {
-    // A card out of view has its picture shared again once the look reaches the engine: the
-    // capture looks again a frame apart, and says "no texture" only when none comes.
+TEST_F(ScreenshotServiceTest, ANodeWithoutAPictureYetIsLookedAtAgainUntilTheEngineHasDrawnForTheLook) {
+    // A card out of view, or one seen only small, has its whole picture shared once the engine has
+    // drawn for the capture's look, which takes a few ticks however long they are (seconds on a
+    // large graph): the capture looks again a frame apart while the picture may still come, once
+    // more after that, and says "no texture" only when none came.
     ui::UserDefaults::standard().setString(ShellScreenshotService::FolderKey, root.string());
-    for (const int missingLooks : {3, 1000}) {
-        SCOPED_TRACE(missingLooks);
-        int looks = 0;
+    struct Case {
+        int missingLooks;  // looks that find no picture (-1: none ever)
+        int mayComeAsks;   // asks of "may it still come" answered yes (-1: all; 0: no answer given)
+        const char* outcome;
+        int looks;
+    };
+    for (const Case c : {Case{3, -1, "saved", 4}, Case{200, -1, "saved", 201}, Case{-1, 20, "noTexture", 22},
+                         Case{-1, 0, "noTexture", 2}}) {
+        SCOPED_TRACE(std::to_string(c.missingLooks) + " " + std::to_string(c.mayComeAsks));
+        int looks = 0, asks = 0;
+        ShellScreenshotService::MayCome mayCome;
+        if (c.mayComeAsks != 0)
+            mayCome = [&asks, c](const std::string&) { return ++asks <= c.mayComeAsks || c.mayComeAsks < 0; };
         auto service = std::make_shared<ShellScreenshotService>(
-            [&looks, missingLooks](const std::string&) -> std::optional<ScreenshotImage> {
-                if (++looks <= missingLooks) return std::nullopt;
+            [&looks, c](const std::string&) -> std::optional<ScreenshotImage> {
+                if (++looks <= c.missingLooks || c.missingLooks < 0) return std::nullopt;
                 return quadrantImage(64, 48);
             },
             [](const ui::FileDialogOptions&, ShellScreenshotService::FolderAnswer reply) { reply(std::nullopt); },
-            [] { return fixedTime(); });
+            [] { return fixedTime(); }, ShellScreenshotService::Clipboard{}, mayCome);
         std::optional<ScreenshotResult> result;
         service->captureScreenshot("n1", ScreenshotMode::quickSave, [&](const ScreenshotResult& r) { result = r; });
         EXPECT_FALSE(result) << "said before looking again";
-        for (int frame = 0; frame < 100 && !result; ++frame) {
+        for (int frame = 0; frame < 1000 && !result; ++frame) {
             ui::UiClock::advance(1.0 / 60);
             ui::MainQueue::shared().runDue();
         }
         ASSERT_TRUE(result);
-        EXPECT_EQ(kindOf(*result), missingLooks == 3 ? "saved" : "noTexture");
-        EXPECT_EQ(looks, missingLooks == 3 ? 4 : 16);
+        EXPECT_EQ(kindOf(*result), c.outcome);
+        EXPECT_EQ(looks, c.looks);
     }
     // Asked for an outcome at once, it looks once.
     EXPECT_EQ(kindOf(makeService()->captureScreenshot("nothing", ScreenshotMode::quickSave)), "noTexture");

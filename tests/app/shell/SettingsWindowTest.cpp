@@ -257,7 +257,7 @@ TEST(SettingsWindowTest, TheScreenshotsSectionShowsAndChangesTheServicesFolderAn
     EXPECT_TRUE(harness.showsText("Screenshots"));
     EXPECT_EQ(control("settings-screenshot-folder").text, "Not set \u2014 chosen on first capture");
     EXPECT_EQ(control("settings-screenshot-format").text, "PNG");
-    EXPECT_TRUE(harness.showsText("In a preview window: S to save, \u21e7S to choose folder, C to copy."))
+    EXPECT_TRUE(harness.showsText("In a preview window: S to save, Shift+S to choose folder, C to copy."))
         << harness.renderedText();
 
     // "Change…": the folder panel opens on the desktop in this window; a dismissed panel changes nothing.

@@ -100,6 +100,18 @@ double shapeContrast(const std::vector<unsigned char>& rgba, int width, ImVec2 i
     return contrast(at(inside), at(beside));
 }
 
+// The contrast of a frame's outline (a field, a check box, a slider's track, a combo box, a
+// button) with its ground: the strongest pixel of its left edge, half-way down, against the pixel 4
+// points left of it.
+double edgeContrast(const std::vector<unsigned char>& rgba, int width, const ui::Rect& r) {
+    const int y = int(r.y + r.h / 2);
+    const ImVec2 beside(r.x - 4, float(y));
+    double best = 1;
+    for (int x = int(r.x); x <= int(r.x) + 1; ++x)
+        for (int dy = -2; dy <= 2; ++dy) best = std::max(best, shapeContrast(rgba, width, ImVec2(float(x), float(y + dy)), beside));
+    return best;
+}
+
 // One row of the contrast table: where it was measured and what it must reach.
 struct ContrastRow {
     std::string look, part, what;
@@ -217,11 +229,15 @@ TEST(StockLookTest, SettingsMenuTooltipAndFileDialogAreReadableUnderEveryPresetA
         EXPECT_TRUE(ui::ControlTable::shared().find(id, &record)) << id;
         return record;
     };
-    // What is measured in each scene: the region's text role and its rectangle.
+    // What is measured in each scene: the region's text role and its rectangle (a text: 4.5:1), or
+    // a frame's outline (3:1).
     struct Measured {
         std::string what;
         ui::Rect rect;
+        bool frame = false;
     };
+    // A check box's label: its item less the box.
+    const auto label = [](const ui::Rect& item) { return ui::Rect{item.x + item.h + 2, item.y, item.w - item.h - 2, item.h}; };
     std::vector<ContrastRow> table;
     std::vector<fs::path> pictures;
     for (const Look& look : Looks) {
@@ -247,7 +263,17 @@ TEST(StockLookTest, SettingsMenuTooltipAndFileDialogAreReadableUnderEveryPresetA
                 measured = {{"settings title (primary)", control("settings-section-Display").rect},
                             {"settings caption (secondary)", control("settings-smoothing-note").rect},
                             {"settings value (secondary)", control("settings-fade-value").rect},
-                            {"settings folder (secondary)", control("settings-screenshot-folder").rect}};
+                            {"settings folder (secondary)", control("settings-screenshot-folder").rect},
+                            {"settings check box's label (primary)", label(control("settings-smoothing").rect)},
+                            {"settings combo box's choice (primary)", control("settings-screenshot-format").rect},
+                            {"settings picker's choice (primary)", control("settings-resolution").rect},
+                            {"settings button's title (primary)", control("settings-screenshot-change").rect},
+                            {"settings empty list (secondary)", control("settings-no-devices").rect},
+                            {"settings check box, unchecked", control("settings-smoothing").rect, true},
+                            {"settings check box, checked", control("settings-show-node-hints").rect, true},
+                            {"settings slider's track", control("settings-fade").rect, true},
+                            {"settings combo box", control("settings-theme").rect, true},
+                            {"settings button", control("settings-screenshot-change").rect, true}};
                 break;
             case Scene::menu: {
                 const ui::Rect quit = control("menu-Quit").rect, chosen = control("menu-Settings...").rect;
@@ -275,9 +301,10 @@ TEST(StockLookTest, SettingsMenuTooltipAndFileDialogAreReadableUnderEveryPresetA
             ASSERT_EQ(w, W);
             ASSERT_EQ(h, H);
             for (const Measured& m : measured) {
-                const double ratio = textContrast(pixels, w, h, m.rect);
-                table.push_back({look.name, "stock", m.what, ratio});
-                EXPECT_GE(ratio, 4.5) << look.name << ": " << m.what;
+                const double least = m.frame ? 3 : 4.5;
+                const double ratio = m.frame ? edgeContrast(pixels, w, m.rect) : textContrast(pixels, w, h, m.rect);
+                table.push_back({look.name, "stock", m.what, ratio, least});
+                EXPECT_GE(ratio, least) << look.name << ": " << m.what;
             }
             const int ox = (s % 2) * W, oy = (s / 2) * H;
             for (int y = 0; y < H; ++y)
@@ -302,6 +329,12 @@ namespace {
 std::optional<ui::ControlRecord> withPrefix(const std::string& prefix) {
     for (const auto& c : ui::ControlTable::shared().controls())
         if (c.id.rfind(prefix, 0) == 0) return c;
+    return std::nullopt;
+}
+
+std::optional<ui::ControlRecord> withId(const std::string& id) {
+    ui::ControlRecord record;
+    if (ui::ControlTable::shared().find(id, &record)) return record;
     return std::nullopt;
 }
 
@@ -364,7 +397,7 @@ Measure shape(const std::string& part, const std::string& what, const std::optio
 }  // namespace
 
 // The editor over a real engine in a real window, under each preset and appearance: the texts and
-// controls of the inspector, the sidebar, the canvas, the tour's card and the stage, measured from
+// controls of the inspector, the sidebar (and its empty states), the canvas, the tour's card and the stage, measured from
 // the pixels (rows of the "editor" part of stock-look-contrast.txt: every text 4.5:1, every shape
 // 3:1); node pictures drawn opaque; the light appearance's pictures on editor-look-contact-sheet.png.
 TEST(StockLookTest, TheEditorsViewsAreReadableUnderEveryPresetAndAppearance) {
@@ -489,6 +522,17 @@ TEST(StockLookTest, TheEditorsViewsAreReadableUnderEveryPresetAndAppearance) {
             EXPECT_TRUE(window->screenshot(pictures.back().string()));
         }
 
+        // The sidebar's empty states: no oscillator runs, no strand is saved.
+        for (const auto& [tab, id] : {std::pair{EditorBrowsers::SidebarTab::oscillators, std::string("sidebar-osc-empty")},
+                                      std::pair{EditorBrowsers::SidebarTab::strands, std::string("strands-empty")}}) {
+            model.sidebarActiveTab.set(tab);
+            runUntil([&, id = id] { return withId(id + "-hint") && !app.editor().easing(); });
+            ASSERT_NO_FATAL_FAILURE(measure(look.name, {text("sidebar", id + " title", withId(id)),
+                                                        text("sidebar", id + " hint", withId(id + "-hint")),
+                                                        symbol("sidebar", id + " symbol", withId(id + "-symbol"))}));
+        }
+        model.sidebarActiveTab.set(EditorBrowsers::SidebarTab::shaders);
+
         // The stage: the strips and the output.
         model.enterStageMode();
         runUntil([&] { return withPrefix("strip-name-" + *effect) && !app.editor().easing(); });
@@ -515,39 +559,47 @@ TEST(StockLookTest, TheEditorsViewsAreReadableUnderEveryPresetAndAppearance) {
     ui::MainQueue::shared().runDue();
 }
 
-// A picture whose pixels carry no opacity is drawn as its colours, never blended with what lies
-// beneath it (a node's frame may carry any alpha).
-TEST(StockLookTest, PicturesAreDrawnOpaque) {
+// A picture is drawn opaque over black, never blended with what lies beneath it: a pixel that
+// carries no opacity shows black whatever colour it carries (a text source's surroundings, a
+// mask's cut-out), one half opaque half its colour, an opaque one its colour.
+TEST(StockLookTest, PicturesAreDrawnOpaqueOverBlack) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
-    auto window = ui::UiWindow::create({"main", "Veloran", 64, 32, true, false, true, 1.f});
+    auto window = ui::UiWindow::create({"main", "Veloran", 96, 32, true, false, true, 1.f});
     ASSERT_TRUE(window);
     window->clearColor[0] = window->clearColor[1] = window->clearColor[2] = 1.f;
     window->makeCurrent();
-    const unsigned char red[16] = {200, 30, 30, 0, 200, 30, 30, 0, 200, 30, 30, 0, 200, 30, 30, 0};
+    // Three columns of one red at the alphas 0, 128 and 255.
+    const unsigned char alphas[3] = {0, 128, 255};
+    unsigned char red[3 * 4];
+    for (int i = 0; i < 3; ++i) red[i * 4] = 200, red[i * 4 + 1] = 30, red[i * 4 + 2] = 30, red[i * 4 + 3] = alphas[i];
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
     window->draw = [&] {
         const ImVec2 at = ImGui::GetWindowPos();
         ui::draw::picture(ImGui::GetWindowDrawList(), reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), at,
-                          ImVec2(at.x + 32, at.y + 32), 4);
+                          ImVec2(at.x + 96, at.y + 16));
         // Drawn after it, a plain image blends as before.
         ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)),
-                                             ImVec2(at.x + 32, at.y), ImVec2(at.x + 64, at.y + 32));
+                                             ImVec2(at.x, at.y + 16), ImVec2(at.x + 96, at.y + 32));
     };
     for (int i = 0; i < 3; ++i) window->frame();
     int w = 0, h = 0;
     const auto pixels = window->readPixels(&w, &h);
-    ASSERT_EQ(w, 64);
-    const unsigned char* middle = &pixels[(size_t(16) * w + 16) * 4];
-    EXPECT_EQ(int(middle[0]), 200);
-    EXPECT_EQ(int(middle[1]), 30);
-    EXPECT_EQ(int(middle[2]), 30);
-    const unsigned char* plain = &pixels[(size_t(16) * w + 48) * 4];
-    EXPECT_EQ(int(plain[1]), 255) << "the white beneath shows through a plain image";
+    ASSERT_EQ(w, 96);
+    const auto at = [&](int x, int y) { return &pixels[(size_t(y) * w + x) * 4]; };
+    for (int i = 0; i < 3; ++i) {
+        const unsigned char* p = at(16 + 32 * i, 8);
+        SCOPED_TRACE(int(alphas[i]));
+        EXPECT_NEAR(int(p[0]), 200 * alphas[i] / 255, 2);
+        EXPECT_NEAR(int(p[1]), 30 * alphas[i] / 255, 2);
+        EXPECT_NEAR(int(p[2]), 30 * alphas[i] / 255, 2);
+    }
+    EXPECT_EQ(int(at(16, 24)[1]), 255) << "the white beneath shows through a plain image";
     window->draw = nullptr;
     glDeleteTextures(1, &texture);
 }

@@ -224,4 +224,53 @@ TEST(TourCardsTest, ANodeTooltipStaysInsideTheBoundsBesideItsNode) {
     }
 }
 
+// A hint never covers what it asks the user to reach: "Let's connect..." on a Source beside the
+// Effect whose input takes the cable, "Complete the connection" on that Effect over the cable's
+// start, "Create a Blend" on a card by the canvas's edge beside the next card (on its own side, not
+// flipped onto the next card). Each stays clear of the other cards (pins included) and of its own,
+// inside the bounds, its arrow meeting its node.
+TEST(TourCardsTest, ANodeTooltipKeepsClearOfTheCardsItAsksTheUserToReach) {
+    using Side = HelpTooltipSide;
+    const ui::Rect bounds{0, 0, 1000, 700};
+    const ui::Vec2 across{360, 150}, along{320, 190};
+    const auto pins = [](ui::Rect card) { return ui::Rect{card.x - 12, card.y, card.w + 24, card.h}; };
+    const ui::Rect source{200, 280, 260, 146}, effect{560, 280, 260, 146}, byTheEdge{700, 280, 260, 146},
+        next{360, 280, 260, 146};
+    const struct {
+        const char* what;
+        Side side;
+        ui::Rect node;
+        std::vector<ui::Rect> others;
+    } cases[] = {
+        {"Let's connect", Side::trailing, source, {pins(effect)}},
+        {"Complete the connection", Side::leading, effect, {pins(source)}},
+        {"Create a Blend", Side::trailing, byTheEdge, {pins(next)}},
+    };
+    const auto overlaps = [](ui::Rect a, ui::Rect b) {
+        return a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY();
+    };
+    for (const auto& c : cases) {
+        const HelpTooltipPlace first = placeHelpTooltip(c.side, across, c.node, bounds);
+        EXPECT_TRUE(overlaps({first.at.x, first.at.y, across.x, across.y}, c.others[0]) ||
+                    int(first.side) != int(c.side))
+            << c.what << ": the case does not show the fault";
+        HelpTooltipPlace place = placeHelpTooltip(c.side, across, c.node, bounds, c.others);
+        const bool turned = (place.side == Side::below || place.side == Side::above);
+        const ui::Vec2 size = turned ? along : across;
+        if (turned) place = placeHelpTooltip(place.side, size, c.node, bounds, c.others);
+        const ui::Rect r{place.at.x, place.at.y, size.x, size.y};
+        for (const ui::Rect& other : c.others) EXPECT_FALSE(overlaps(r, other)) << c.what;
+        EXPECT_FALSE(overlaps(r, c.node)) << c.what;
+        EXPECT_TRUE(r.x >= bounds.x && r.y >= bounds.y && r.maxX() <= bounds.maxX() && r.maxY() <= bounds.maxY()) << c.what;
+        if (place.side == Side::leading || place.side == Side::trailing)
+            EXPECT_TRUE(r.center().y >= c.node.y && r.center().y <= c.node.maxY()) << c.what;
+        else
+            EXPECT_TRUE(r.center().x >= c.node.x && r.center().x <= c.node.maxX()) << c.what;
+    }
+    // Where nothing else is near, the hint stands on its side as before.
+    const HelpTooltipPlace alone = placeHelpTooltip(Side::trailing, across, source, bounds, {pins({0, 600, 100, 60})});
+    EXPECT_EQ(int(alone.side), int(Side::trailing));
+    EXPECT_NEAR(alone.at.x, source.maxX() + 8, 0.01);
+}
+
 }  // namespace

@@ -177,7 +177,7 @@ TEST(WelcomeScreenTest, OpenWorkspaceTellsAFileItCannotOpenAndStaysAndLeavesOnce
         engine.framesFor(0.2);
     };
     ASSERT_NO_FATAL_FAILURE(open("Broken.json"));
-    EXPECT_EQ(vm->toastMessage->value_or(""), "Could not open \"Broken.json\"");
+    EXPECT_EQ(vm->toastMessage->value_or(""), "Could not open \"Broken.json\": it is not valid JSON");
     EXPECT_TRUE(*vm->showWelcomeScreen) << "the screen stays for another try";
     ASSERT_NO_FATAL_FAILURE(open("Good.json"));
     EXPECT_FALSE(*vm->showWelcomeScreen);

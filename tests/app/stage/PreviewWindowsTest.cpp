@@ -9,8 +9,12 @@
 #include <GLFW/glfw3.h>
 #include <stb_image_write.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,8 +25,10 @@
 #include "app/stage/FPSOverlay.h"
 #include "app/stage/PreviewWindows.h"
 #include "engine/runtime/EngineLoop.h"
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Defaults.h"
+#include "platform/ui/GlTurn.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 #include "tests/app/stage/StageSupport.h"
@@ -403,20 +409,105 @@ TEST_F(PreviewWindowsTest, AStillMissingWhenTheStripsChangedIsTakenOnceThePictur
     ChainStrip strip;
     strip.node.id = *id;
     StripStills stills;
-    window->makeCurrent();
-    stills.refresh({strip}, 1, TextureProvider::shared());
+    // The stills are taken with GL, as a window's frame takes them: in the driver's turn (the
+    // engine draws meanwhile).
+    const auto refresh = [&] {
+        ui::GlTurn turn;
+        window->makeCurrent();
+        stills.refresh({strip}, 1, TextureProvider::shared());
+    };
+    refresh();
     EXPECT_FALSE(stills.still(*id));
     HarnessEngine::engine().registerSharedTexture(*id);
     ASSERT_TRUE(stage->editor.engine.framesUntil(
         [&] { return HarnessEngine::engine().getSharedTextureSurface(*id) != nullptr; }, 20));
-    window->makeCurrent();
-    stills.refresh({strip}, 1, TextureProvider::shared());
+    refresh();
     EXPECT_TRUE(stills.still(*id)) << "the still waited for the next change of the strips";
     EXPECT_EQ(stills.taken(), 1u);
-    stills.refresh({strip}, 1, TextureProvider::shared());
+    refresh();
     EXPECT_EQ(stills.taken(), 1u) << "a still taken is kept until the strips change";
     TextureProvider::shared().endReads();
     HarnessEngine::engine().unregisterSharedTexture(*id);
+}
+
+// As the strips are rebuilt (twice a second), each still is taken again once the engine has drawn
+// the node for it, however long the engine's ticks: HSB over a red picture, seen only in its strip,
+// turns its hue while every tick takes a second; the still follows.
+TEST_F(PreviewWindowsTest, AStillIsTakenAgainOnceTheEngineHasDrawnForItThroughLongTicks) {
+    auto window = ui::UiWindow::create({"stills", "Stills", 64, 64, false});
+    ASSERT_TRUE(window);
+    const auto image = addPicture(writePicture("still-red.png", 426, 240, Rgb{230, 40, 40}));
+    const auto hsb = stage->add(false, 1, {300, 0});
+    stage->connect(image, hsb);
+    ChainStrip strip;
+    strip.node.id = hsb;
+    StripStills stills;
+    uint64_t revision = 1;
+    // A frame of a window showing the strip: the stills refreshed, then what it showed told.
+    const auto frame = [&] {
+        window->makeCurrent();
+        stills.refresh({strip}, revision, TextureProvider::shared());
+        TextureProvider::shared().endReads();
+        TextureProvider::shared().frameRendered();
+    };
+    // The still's middle pixel, read in the window's context.
+    const auto stillColour = [&]() -> std::optional<Rgb> {
+        const auto texture = stills.still(hsb);
+        if (!texture) return std::nullopt;
+        window->makeCurrent();
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texture, 0);
+        uint8_t p[4] = {};
+        glReadPixels(StripStills::Side / 2, StripStills::Side / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo);
+        return Rgb{p[0], p[1], p[2]};
+    };
+    // Frames as a window draws them, the strips rebuilt every half second, for up to `seconds`.
+    const auto framesUntil = [&](const std::function<bool()>& done, double seconds) {
+        const auto start = std::chrono::steady_clock::now();
+        for (auto now = start; now - start < std::chrono::duration<double>(seconds); now = std::chrono::steady_clock::now()) {
+            revision = 1 + uint64_t(std::chrono::duration<double>(now - start).count() / 0.5);
+            // Two frames back to back: a look made for one frame only is gone before any tick
+            // plans with it, as it mostly is when the engine's ticks are long.
+            frame();
+            frame();
+            turns(1);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    const auto red = [&] {
+        const auto c = stillColour();
+        return c && c->r > 150 && c->g < 100 && c->b < 100;
+    };
+    ASSERT_TRUE(framesUntil(red, 20));
+
+    // Every tick of the engine a second long (it hands the driver's turn over as a busy one does).
+    std::atomic<bool> slow{true};
+    std::function<void()> longTick = [&] {
+        if (!slow) return;
+        auto& state = EngineLoop::getInstance()->stateMutex();
+        state.unlock();
+        {
+            const ofkit::GlTurn::Released away;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        state.lock();
+        EngineLoop::getInstance()->post(longTick);
+    };
+    EngineLoop::getInstance()->post(longTick);
+    std::optional<std::string> hue;
+    for (const auto& p : stage->editor.engine.await([&](VeloranEngine& e) { return e.getParameters(hsb); }))
+        if (p.name == "Hue") hue = p.id;
+    ASSERT_TRUE(hue);
+    HarnessEngine::engine().setParameterValue(*hue, 0.5f);
+    EXPECT_TRUE(framesUntil([&] { return !red(); }, 8)) << "the still kept the picture of before the change";
+    slow = false;
+    stage->editor.engine.framesFor(1.2);
 }
 
 TEST_F(PreviewWindowsTest, TheFrameRateBadgeAndTheStagesScreens) {

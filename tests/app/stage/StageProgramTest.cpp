@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #include "app/client/VeloranEngine.h"
@@ -101,8 +102,16 @@ bool writeSession(const fs::path& config) {
 
 // Starts the program on the saved session, with neither the welcome screen nor the tour in the
 // way, until its editor shows.
-void startOnTheSession(ProgramDriver& program) {
-    ASSERT_TRUE(writeSession(program.dataHome() / "veloran/config.json"));
+void startOnTheSession(ProgramDriver& program, std::optional<int> resolution = std::nullopt) {
+    const fs::path config = program.dataHome() / "veloran/config.json";
+    ASSERT_TRUE(writeSession(config));
+    if (resolution) {
+        // The output size preset (3: 720p) in place of the harness's.
+        auto document = nlohmann::json::parse(veloran::test::readFile(config), nullptr, false);
+        ASSERT_TRUE(document.is_object() && document.contains("layout"));
+        document["layout"]["resolution"] = *resolution;
+        std::ofstream(config) << document.dump(2);
+    }
     fs::create_directories(program.configHome() / "veloran");
     std::ofstream(program.configHome() / "veloran/defaults.json")
         << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true})";
@@ -243,9 +252,9 @@ TEST(StageProgramTest, StageStripsPopOutFullScreenOnTheSecondMonitorAndAMovieSur
     veloran::test::writeContactSheet(sheet, screens / "stage-monitors-contact-sheet.png");
 }
 
-// Under a window manager: an output window full screen on DUMMY1 stays shown when the editor
-// takes the focus (GLFW would minimise a full-screen window that loses it), and the editor's own
-// full screen leaves it there.
+// Under a window manager: an output window opens at its node's proportions, full screen on DUMMY1
+// it stays shown when the editor takes the focus (GLFW would minimise a full-screen window that
+// loses it), and the editor's own full screen leaves it there.
 TEST(StageProgramTest, AFullScreenOutputStaysShownWhenTheEditorTakesTheFocus) {
     if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
     for (const char* tool : {"Xorg", "xrandr", "openbox", "xprop"})
@@ -257,12 +266,27 @@ TEST(StageProgramTest, AFullScreenOutputStaysShownWhenTheEditorTakesTheFocus) {
     ASSERT_TRUE(manager.ready()) << veloran::test::readFile(veloran::test::testRoot() / "openbox.log");
 
     ProgramDriver program({.display = monitors.name()});
-    ASSERT_NO_FATAL_FAILURE(startOnTheSession(program));
+    ASSERT_NO_FATAL_FAILURE(startOnTheSession(program, 3));
     ASSERT_TRUE(program.click("stage-mode-toggle")) << program.log();
     ASSERT_TRUE(program.click("pop-out-button")) << program.log();
     ASSERT_TRUE(program.waitUntil([&] { return program.x11Window("preview-1") != 0; })) << program.log();
     const unsigned long preview = program.x11Window("preview-1"), main = program.x11Window("main");
     ASSERT_TRUE(program.waitFor("preview-picture"));
+    // Framed by the window manager, its content keeps the node's proportions: 640 x 360 for 16:9
+    // (a ratio kept to a thousandth, 889:500, made it 640 x 359).
+    ASSERT_TRUE(program.settle());
+    const auto windowed = [&] {
+        const Geometry g = geometryOf(monitors.name(), preview);
+        return g.w == 640 && g.h == 360;
+    };
+    EXPECT_TRUE(program.waitUntil(windowed, 10)) << "geometry " << geometryOf(monitors.name(), preview).w << "x"
+                                                 << geometryOf(monitors.name(), preview).h;
+    EXPECT_FALSE(veloran::test::until([&] { return !windowed(); }, 1)) << "geometry " << geometryOf(monitors.name(), preview).w
+                                                                       << "x" << geometryOf(monitors.name(), preview).h;
+    // Resized to 800 x 450 (the window manager holds it to the proportions): still exactly 16:9.
+    veloran::test::commandOutput("DISPLAY=" + monitors.name() + " xdotool windowsize " + std::to_string(preview) + " 800 450");
+    EXPECT_TRUE(program.waitUntil([&] { return geometryOf(monitors.name(), preview) .w == 800 && geometryOf(monitors.name(), preview).h == 450; }, 10))
+        << "geometry " << geometryOf(monitors.name(), preview).w << "x" << geometryOf(monitors.name(), preview).h;
     ASSERT_TRUE(program.clickAt("preview-1", ui::Vec2{320, 100}, 3));
     ASSERT_TRUE(program.click("preview-monitor-DUMMY1")) << program.log();
     const auto fullScreen = [&] {

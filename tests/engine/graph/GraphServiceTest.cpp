@@ -245,12 +245,12 @@ TEST_F(GraphSectionsTest, MalformedEntriesAreSkippedAndTheRestLoads) {
         {{"type", 0}, {"start", a->id()}, {"end", b->id()}, {"inputSlot", 0}},  // no "outputSlot"
         "not an entry",
         {{"type", "0"}, {"start", a->id()}, {"end", b->id()}, {"inputSlot", 0}, {"outputSlot", 0}},
-        {{"type", 0}, {"start", a->id()}, {"end", b->id()}, {"inputSlot", 1}, {"outputSlot", 0}},
+        {{"type", 0}, {"start", a->id()}, {"end", b->id()}, {"inputSlot", 0}, {"outputSlot", 0}},
     });
     StdoutCapture out;
     EXPECT_NO_THROW(chainer().loadConnections(connections));
     EXPECT_EQ(chainer().connections.size(), 1u);
-    EXPECT_TRUE(b->inputs.count(1));
+    EXPECT_TRUE(b->inputs.count(0));
 
     nlohmann::json shaders = {
         {"k1", {{"shaderType", "seven"}}},
@@ -639,3 +639,36 @@ TEST_F(GraphSectionsTest, ConfigurationDocumentCarriesTheGraphSections) {
     ASSERT_TRUE(loaded && loaded->inputs.count(0));
     EXPECT_EQ(loaded->inputs[0]->start->id(), a->id());
 }
+
+namespace graphtest {
+namespace {
+
+// A Blend's input strengths follow its cables as they are made and removed, drawn or not: an
+// effect spliced into its second input (the cable removed, drawn once so, then the new one made)
+// keeps "Input 2 Strength" without waiting for the Blend to be drawn again.
+TEST_F(GraphSectionsTest, ABlendsStrengthRowsFollowItsCablesWithoutADraw) {
+    auto blend = chainer().addShaderByType(VLR_SHADER_TYPE_BLEND);
+    ASSERT_TRUE(blend);
+    const auto hidden = [&](const std::string& name) {
+        auto p = blend->shaderSettings->findParameter(name);
+        return p ? p->hiddenFromNode.load() : true;
+    };
+    const auto first = addSource(), second = addSource({0, 0, 255, 255});
+    connect(first, blend, 0);
+    auto cable = connect(second, blend, 1);
+    EXPECT_FALSE(hidden("Main Input Strength"));
+    EXPECT_FALSE(hidden("Input 2 Strength")) << "a cable made";
+    chainer().processFrame();
+    EXPECT_FALSE(hidden("Input 2 Strength"));
+    // The splice: the cable goes, a pass runs meanwhile, the effect's cable comes.
+    auto effect = chainer().addShaderByType(ShaderTypeFeedback);
+    chainer().removeConnection(cable->id);
+    EXPECT_TRUE(hidden("Input 2 Strength")) << "a cable removed";
+    chainer().processFrame();
+    connect(second, effect, 0);
+    connect(effect, blend, 1);
+    EXPECT_FALSE(hidden("Input 2 Strength")) << "the spliced effect's cable made";
+}
+
+}  // namespace
+}  // namespace graphtest

@@ -59,6 +59,15 @@ JackSender::JackSender(const std::string& portName) {
 
 JackSender::~JackSender() = default;
 
+bool JackSender::waitForConnection(double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!client_->connected()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 void JackSender::send(const std::vector<unsigned char>& bytes) {
     std::lock_guard<std::mutex> guard(pendingMutex_);
     pending_.push_back(bytes);

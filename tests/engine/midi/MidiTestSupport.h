@@ -36,6 +36,9 @@ public:
     JackSender& operator=(const JackSender&) = delete;
     // The port's name as the engine's inputs list it.
     const std::string& fullName() const { return fullName_; }
+    // Waits until an input (the engine's) is connected to the port: what is sent before goes to
+    // nobody. False after `seconds`.
+    bool waitForConnection(double seconds);
     void send(const std::vector<unsigned char>& bytes);
 
 private:

@@ -111,13 +111,16 @@ TEST_F(ConfigServiceTest, SavesAskedForDuringAHoldAreWrittenOnceWhenTheLastHoldE
             config->saveConfig();
         }
         config->saveConfig();
+        EXPECT_TRUE(config->flushSaves());
         EXPECT_FALSE(fs::exists(file));
         EXPECT_TRUE(calls.written.empty());
     }
+    EXPECT_TRUE(config->flushSaves());
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(calls.written, AllSectionKeys) << "written once";
     fs::remove(file);
     { ConfigService::SaveHold unused; }
+    EXPECT_TRUE(config->flushSaves());
     EXPECT_FALSE(fs::exists(file));
 }
 
@@ -145,8 +148,10 @@ TEST_F(ConfigServiceTest, ChangesAnnouncedByTheModelAreSavedToConfigJson) {
          [&](const json& saved) { return saved == config->lastSavedConfig(); }},
     };
     for (const Change& change : changes) {
+        ASSERT_TRUE(config->flushSaves());
         fs::remove(file);
         change.make();
+        ASSERT_TRUE(config->flushSaves());
         ASSERT_TRUE(fs::exists(file)) << change.what;
         EXPECT_TRUE(change.isSaved(json::parse(readFile(file)))) << change.what;
     }
@@ -219,7 +224,7 @@ TEST_F(ConfigServiceTest, DocumentsThatAreNotObjectsLoadNothing) {
         std::string printed;
     };
     const Case cases[] = {
-        {"missing file", std::nullopt, "Failed to parse JSON file.\n"},
+        {"missing file", std::nullopt, ""},  // a first start: nothing is wrong
         {"empty file", "", ""},
         {"not JSON", "{\"layout\": {", ""},
         {"an array", "[{\"layout\": {}}]", "Failed to parse JSON file.\n"},
@@ -282,6 +287,27 @@ TEST_F(ConfigServiceTest, UnreadableConfigurationIsMovedAsideAndTheDefaultsStay)
         EXPECT_FALSE(fifo.rescued());
         auto aside = asideFiles();
         ASSERT_EQ(aside.size(), 1u);
+        fs::remove(aside[0]);
+    }
+
+    // A configuration larger than a workspace may be is neither read nor loaded (as File > Open
+    // refuses it), and is kept aside with the reason.
+    {
+        const std::string large = R"({"layout": {}, "notes": ")" + std::string(ConfigService::MaxWorkspaceBytes, 'x') + "\"}";
+        writeFile(path, large);
+        channel->lines.clear();
+        testing::internal::CaptureStdout();
+        config->loadConfig();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(calls.loaded.empty());
+        auto aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::file_size(aside[0]), large.size());
+        bool logged = false;
+        for (const auto& line : channel->lines)
+            logged |= line.find(aside[0].string()) != std::string::npos &&
+                      line.find("(it is larger than the 16 MB a workspace may be)") != std::string::npos;
+        EXPECT_TRUE(logged);
         fs::remove(aside[0]);
     }
 

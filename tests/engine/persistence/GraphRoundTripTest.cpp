@@ -3,6 +3,7 @@
 // the start-up load cannot use whole is kept for the user.
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/nodes/Connection.h"
@@ -204,12 +205,15 @@ TEST_F(ConfigKeptTest, SkippedEntriesKeepThePreviousFileOnceBeforeTheFirstSave) 
     ASSERT_TRUE(good.is_object());
     chainer->clear();
 
+    json far = good;
+    far["x"] = 1e300;  // no float holds it: the card would stand at (0, 0)
     struct Case {
         const char* name;
         json document;
     };
     const Case cases[] = {
         {"an entry of the wrong type beside a good one", {{"shaders", {{"good", good}, {"bad", "text"}}}}},
+        {"a card placed beyond the float range", {{"shaders", {{"good", far}}}}},
         {"a section of the wrong type beside a good one", {{"shaders", {{"good", good}}}, {"midi", "x"}}},
         {"a member no service reads", {{"shaders", {{"good", good}}}, {"fromANewerVersion", {{"a", 1}}}}},
         {"a workspace without a path", {{"shaders", {{"good", good}}}, {"workspace", {{"name", "Show"}}}}},
@@ -231,6 +235,54 @@ TEST_F(ConfigKeptTest, SkippedEntriesKeepThePreviousFileOnceBeforeTheFirstSave) 
         EXPECT_EQ(kept("config.json.before-").size(), 1u) << c.name;
         chainer->clear();
         config->clearWorkspace();
+        clearKeptFiles();
+    }
+}
+
+// Cables into slots their end node has no pin for (slots 0 to its input count - 1, with the
+// document's cables in) are not made: kept, they would be drawn nowhere and saved again.
+TEST_F(ConfigKeptTest, CablesIntoSlotsANodeHasNoPinForAreSkippedAndTheFileKept) {
+    auto generator = chainer->addShaderByType(ShaderTypeIsoFract);
+    ASSERT_TRUE(generator);
+    const fs::path written = folder / "written.json";
+    ASSERT_TRUE(config->saveConfigToPath(written.string()));
+    const json source = json::parse(readFile(written))["shaders"][generator->shaderId];
+    chainer->clear();
+
+    struct Case {
+        const char* name;
+        int endType;
+        std::vector<int> slots;
+        std::set<int> made;
+    };
+    const Case cases[] = {
+        {"one input", ShaderTypeFeedback, {0, 1, -1, 1000000}, {0}},
+        {"one free pin after the connected ones", ShaderTypeBlend, {0, 1, 2, 1000000}, {0, 1, 2}},
+        {"a slot beyond the free pin", ShaderTypeBlend, {0, 3}, {0}},
+        {"up to ten pins", 74, {0, 9, 10}, {0, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json end = {{"shaderType", c.endType}, {"shaderId", "end"}, {"x", 300.0}, {"y", 0.0}};
+        json document = {{"shaders", {{"end", end}}}, {"connections", json::object()}};
+        for (const int slot : c.slots) {
+            const std::string id = "source-" + std::to_string(slot);
+            json start = source;
+            start["shaderId"] = id;
+            document["shaders"][id] = start;
+            document["connections"]["cable-" + std::to_string(slot)] = {
+                {"type", ConnectionType_Shader}, {"start", id}, {"end", "end"}, {"inputSlot", slot}, {"outputSlot", 0}};
+        }
+        const std::string text = document.dump(2);
+        startAndSave(text);
+        std::set<int> made;
+        for (const auto& [id, connection] : chainer->connections) made.insert(connection->inputSlot);
+        EXPECT_EQ(made, c.made);
+        EXPECT_EQ(json::parse(readFile(path))["connections"].size(), c.made.size());
+        const auto before = kept("config.json.before-");
+        ASSERT_EQ(before.size(), 1u) << "the skipped cables are told";
+        EXPECT_EQ(readFile(before[0]), text);
+        chainer->clear();
         clearKeptFiles();
     }
 }

@@ -1,13 +1,17 @@
 // Outside JSON nested deeper than the engine's bound is refused while it is parsed, with a log line
 // naming the document, by every loader of such documents: the start-up configuration, strand files
-// and strand texts, local and fetched. (Copying or writing out such a value would recurse once per
-// level and overflow the stack.)
+// and strand texts, local and fetched, and the web services' replies. (Copying or writing out such
+// a value would recurse once per level and overflow the stack; parsing it whole takes memory in
+// proportion.)
 #include <gmock/gmock.h>
 
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/persistence/LibraryService.h"
+#include "engine/persistence/StrandCommunityClient.h"
 #include "platform/files/JsonInput.h"
 #include "engine/sources/VideoSourceService.h"
 #include "tests/engine/persistence/PersistenceTestSupport.h"
+#include "tests/support/PeakMemory.h"
 
 using namespace persistence_test;
 using ::testing::Contains;
@@ -97,6 +101,41 @@ TEST_F(DeepDocumentTest, StrandsLocalAndFetchedWithADeepSourceEntryLoadNothing) 
     EXPECT_THAT(channel->lines, Contains(refusal("a fetched strand document")));
     EXPECT_THAT(printed, HasSubstr("Could not load chainer file for " + path.string()));
     EXPECT_THAT(printed, HasSubstr("Could not parse strand JSON: arrays or objects nested deeper than 512 levels"));
+}
+
+// Each reader of the clip library's and the community service's replies refuses a reply nested
+// deeper than the bound, with the log line naming it, and parses no more of it than the bound: the
+// process's memory stays as it was (a library index of 16 MB of "[" and a feed page of 2 MB once
+// took the program past a gigabyte).
+TEST_F(DeepDocumentTest, EveryWebReplyReaderRefusesADeepReplyInBoundedMemory) {
+    const std::string deep = nestedArrays(4 << 20);
+    struct Reader {
+        const char* origin;
+        std::string body;
+        std::function<bool(const std::string&)> refuses;
+    };
+    using namespace StrandCommunityClient;
+    const std::vector<Reader> readers = {
+        {"the clip library's index", deep, [](const std::string& b) { return !LibraryService::readIndex(b); }},
+        {"a shared strand reply", R"({"title": "T", "strand": )" + deep + "}",
+         [](const std::string& b) { return !LibraryService::readSharedStrandReply(b).ok; }},
+        {"a community feed page", R"({"strands": )" + deep + "}", [](const std::string& b) { return !readFeedPage(b); }},
+        {"a vote reply", R"({"upvotes": )" + deep + "}", [](const std::string& b) { return !readVoteReply(b); }},
+        {"a share reply", R"({"slug": )" + deep + "}", [](const std::string& b) { return readShareReply(b).empty(); }},
+        {"a shared strand reply", R"({"strand": )" + deep + "}",
+         [](const std::string& b) { return !readSharedStrandReply(b); }},
+    };
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.origin);
+        channel->lines.clear();
+        ASSERT_TRUE(veloran::test::resetPeakResident());
+        const long before = veloran::test::peakResidentKb();
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(reader.refuses(reader.body));
+        testing::internal::GetCapturedStdout();
+        EXPECT_LT(veloran::test::peakResidentKb() - before, 16 * 1024) << "kB";
+        EXPECT_THAT(channel->lines, Contains(refusal(reader.origin)));
+    }
 }
 
 }  // namespace

@@ -287,13 +287,18 @@ TEST_F(StrandServiceTest, DeleteRemovesFilesInsideTheStrandsFolderOnly) {
 
 TEST_F(StrandServiceTest, SaveObserverWritesTheConfigurationOnlyAfterSetUp) {
     fs::path file = ConfigService::defaultConfigPath();
+    auto* config = ConfigService::getInstance();
+    ASSERT_TRUE(config->flushSaves());
     fs::remove(file);
     registered("s10-before");
+    ASSERT_TRUE(config->flushSaves());
     EXPECT_FALSE(fs::exists(file));
     strands->setup();
     EXPECT_TRUE(strands->isLoaded());
+    ASSERT_TRUE(config->flushSaves());
     fs::remove(file);
     registered("s10-after");
+    ASSERT_TRUE(config->flushSaves());
     ASSERT_TRUE(fs::exists(file));
     EXPECT_TRUE(json::parse(readFile(file))["strands"].is_object());
 }

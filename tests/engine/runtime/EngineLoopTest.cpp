@@ -428,27 +428,33 @@ TEST_F(EngineLoopTest, TheAutosaveChecksAtMostEveryFiftySecondsAndWritesOnlyACha
     auto* layout = LayoutStateService::getInstance();
     loop().lastAutosaveCheckTime = 0.0;
     config->saveConfig();
+    config->flushSaves();  // written on the configuration's own thread
     const auto saved = config->lastSavedConfig();
     layout->helpEnabled = !layout->helpEnabled;  // changes the document without saving it
     ASSERT_NE(config->currentConfig(), saved);
 
     loop().autosaveCheck(49.9);  // not 50 s since the last check
+    config->flushSaves();
     EXPECT_EQ(config->lastSavedConfig(), saved);
     loop().autosaveCheck(50.0);
+    config->flushSaves();
     EXPECT_EQ(config->lastSavedConfig(), config->currentConfig());
     EXPECT_EQ(loop().lastAutosaveCheckTime, 50.0);
 
     layout->helpEnabled = !layout->helpEnabled;
     const auto before = config->lastSavedConfig();
     loop().autosaveCheck(99.0);
+    config->flushSaves();
     EXPECT_EQ(config->lastSavedConfig(), before);
     loop().autosaveCheck(100.0);
+    config->flushSaves();
     EXPECT_EQ(config->lastSavedConfig(), config->currentConfig());
 
     // Nothing before 10 s of kit time, whatever the last check.
     loop().lastAutosaveCheckTime = -100.0;
     layout->helpEnabled = !layout->helpEnabled;
     loop().autosaveCheck(9.0);
+    config->flushSaves();
     EXPECT_NE(config->lastSavedConfig(), config->currentConfig());
     layout->helpEnabled = !layout->helpEnabled;
     loop().lastAutosaveCheckTime = 0.0;

@@ -758,9 +758,6 @@ TEST_F(ReducedFrameTest, ANodeDrawnWholeButSeenOnlySmallKeepsOnlyAReducedCopy) {
     }
 }
 
-// A pause stops the passes of the node and of everything below it. A picture one of them drew
-// reduced is drawn once more, at full size, in the tick that finds it paused: shown whole later
-// (an output window), it is the full picture of the moment of pausing, and no pass runs after.
 // A chain of kinds drawn only at full size, on small cards in turn below a node in an output
 // window: each node draws whole in its turn and keeps its full-size frame only until the node
 // below has drawn from it, then only its cards' copy, so the chain holds full-size frames only
@@ -804,6 +801,9 @@ TEST_F(ReducedFrameTest, AChainInTurnHoldsFullSizeFramesOnlyWhereItsTurnsStand) 
     }
 }
 
+// A pause stops the passes of the node and of everything below it. A picture one of them drew
+// reduced is drawn once more, at full size, in the tick that finds it paused: shown whole later
+// (an output window), it is the full picture of the moment of pausing, and no pass runs after.
 TEST_F(ReducedFrameTest, ANodeStoppedByAPauseWhileDrawnReducedIsDrawnWholeOnceAndNoMore) {
     std::string generator;
     const auto buildWithGenerator = [&] {

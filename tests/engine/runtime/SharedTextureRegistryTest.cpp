@@ -56,13 +56,15 @@ TEST_F(SharedTextureRegistryTest, CopiesANodesFrameOnlyWhenItsSerialMoved) {
     EXPECT_EQ(sharedCount(id, &serial), 1);
     EXPECT_EQ(serial, 1);
 
-    // A picture drawn without a new serial is not copied.
+    // A picture drawn without a new serial is not copied; the pass counts all the same.
     auto node = source(id);
     node->outputFbo->begin();
     ofClear(255, 0, 0, 255);
     node->outputFbo->end();
+    const uint64_t passes = vlr_get_shared_texture_publish_count();
     SharedTextureRegistry::getInstance()->publishAll();
     EXPECT_EQ(sharedCount(id), 1);
+    EXPECT_EQ(vlr_get_shared_texture_publish_count(), passes + 1);
 
     VLRSharedSurface* before = vlr_get_shared_texture_surface(id.c_str());
     ASSERT_NE(before, nullptr);

@@ -86,4 +86,31 @@ TEST(StringsTableDeathTest, ABrokenStringsFileFailsTheStartUpWithoutEndingThePro
         ::testing::ExitedWithCode(0), "Could not load the strings table: .*strings.json.*parse error");
 }
 
+// A start-up that fails says why in words for the user, through the bridge: a data folder that is
+// missing names where it was looked for, a broken strings file names the file; mended, the same
+// process starts and the reason is gone.
+TEST(StringsTableDeathTest, AFailedStartUpNamesWhatFailedAndWhere) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto reason = [] {
+                char* error = vlr_get_startup_error();
+                std::string text = error ? error : "";
+                vlr_free_string(error);
+                return text;
+            };
+            const std::string previous = ofGetDataPathRoot();
+            const fs::path missing = fs::path(std::getenv("VELORAN_TEST_ROOT")) / "no-data-here";
+            ofSetDataPathRoot(missing.string() + "/");
+            const bool failed = !vlr_initialize();
+            const std::string said = reason();
+            ofSetDataPathRoot(previous);
+            const bool started = vlr_initialize();
+            const bool named = said.find("The data folder " + missing.string() + "/ is missing") == 0;
+            std::fprintf(stderr, "reason: %s\n", said.c_str());
+            std::exit(failed && named && started && reason().empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "reason: The data folder .*no-data-here/ is missing");
+}
+
 }  // namespace

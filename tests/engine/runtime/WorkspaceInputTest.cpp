@@ -84,10 +84,17 @@ TEST_F(WorkspaceInputTest, AFifoOrAFolderNamedLikeAWorkspaceIsRefusedAtOnceWhile
     persistence_test::Fifo fifo(folder / "workspace.json");
     fs::create_directories(folder / "folder.json");
     vlr_start_engine_thread();
-    for (const fs::path& path : {fifo.path(), folder / "folder.json"}) {
+    const std::pair<fs::path, std::string> refused[] = {{fifo.path(), "it is not a regular file"},
+                                                        {folder / "folder.json", "it is a folder"}};
+    for (const auto& [path, why] : refused) {
         logLines->lines.clear();
-        EXPECT_FALSE(vlr_load_workspace(path.c_str())) << path;
-        EXPECT_THAT(logLines->lines, ::testing::Contains("Bridge|vlr_load_workspace: failed to open " + path.string()));
+        char* refusal = nullptr;
+        EXPECT_FALSE(vlr_load_workspace_reporting(path.c_str(), nullptr, &refusal)) << path;
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_EQ(std::string(refusal), why);
+        vlr_free_string(refusal);
+        EXPECT_THAT(logLines->lines,
+                    ::testing::Contains("Bridge|vlr_load_workspace: " + path.string() + " not opened: " + why));
     }
     // No reader waited on the FIFO, and the engine takes the next call.
     EXPECT_FALSE(fifo.rescued());

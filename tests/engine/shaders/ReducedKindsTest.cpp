@@ -1,6 +1,7 @@
 // Which kinds draw the same picture at any frame size: every kind drawn at the output size and at
-// a quarter and an eighth of it, at one time, with its default parameters and the same input (a
-// test picture for effects and mixers, a generator source's own black frame), as a node shown only
+// a quarter and an eighth of it, at one time, with its default parameters and again with its
+// switches on, and the same input (a test picture with transparent parts and hard edges for effects
+// and mixers, a generator source's own black frame), as a node shown only
 // on a small card draws it: the input scaled to the reduced frame, a mixer's second input at full
 // size. Each reduced pixel is compared with the full picture read at its centre. Kinds that carry
 // state from frame to frame or read the sound are left out (they never draw reduced). Every kind
@@ -11,6 +12,7 @@
 #include <iomanip>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string_view>
 
@@ -33,30 +35,46 @@ constexpr float Time = 3.7f;
 constexpr int Divisors[] = {4, 8};
 
 // The measure of a reduced picture against the full one: the largest difference of any channel
-// (colours premultiplied by alpha) per pixel, its mean and its 95th percentile.
+// (colours premultiplied by alpha) per pixel, its mean and its 95th percentile, and the share of
+// spikes: pixels that miss by far where the full picture is even around the place read, in a clump
+// (another such pixel beside and one above or below). A feature measured in the frame's pixels (a
+// star field's cells of three pixels, a stroke's weight) is as many pixels wide in the reduced
+// frame, so it spikes in clumps where the full picture has none; detail of the picture's own finer
+// than a reduced pixel misses in single pixels or thin lines, and an edge of the full picture
+// between the pixels read is no spike.
 struct Difference {
     double mean = 0;
     int high = 0;
+    double spikes = 0;
 };
 
 // What a kind may differ by and still draw "the same picture": fine detail of its own that falls
 // between the full pixels around a reduced pixel's centre (Isofractal's filigree is the most).
 // Features of a pixel or a few (lines, dots, grains, offsets in pixels) miss by far more.
+// Sparse features of a few pixels (a star field's cells) pass the mean and the percentile: they
+// are counted by the spikes, a miss of more than a quarter of the range where the four full pixels
+// around the place read differ by a sixteenth at most, in clumps.
 constexpr double MeanTolerance = 8.0;
 constexpr int HighTolerance = 32;
+constexpr double SpikeDifference = 64, EvenSpread = 16;
+constexpr double SpikeTolerance = 0.001;
 
 std::string measures(const Difference& d) {
     std::ostringstream text;
-    text << "mean " << std::fixed << std::setprecision(1) << d.mean << ", p95 " << d.high;
+    text << "mean " << std::fixed << std::setprecision(1) << d.mean << ", p95 " << d.high << ", spikes "
+         << std::setprecision(2) << d.spikes * 100 << "%";
     return text.str();
 }
 
-bool passes(const Difference& d) { return d.mean <= MeanTolerance && d.high <= HighTolerance; }
+bool passes(const Difference& d) {
+    return d.mean <= MeanTolerance && d.high <= HighTolerance && d.spikes <= SpikeTolerance;
+}
 
 // Smooth colour over the frame with broad bands and edges on whole blocks of eight pixels, so the
 // input drawn small is the input scaled down: red grows to the right, green downwards, white bands
-// 24 pixels wide every 96 pixels, and a transparent band. `turned` swaps the gradients (the
-// second input of a mixer).
+// 24 pixels wide every 96 pixels, a transparent band, and a transparent window round an opaque
+// square (edges of the picture's alpha with room around them, as a text or an icon has). `turned`
+// swaps the gradients (the second input of a mixer), which is opaque all over.
 ofPixels smoothPicture(int width, int height, bool turned) {
     ofPixels pixels;
     pixels.allocate(static_cast<size_t>(width), static_cast<size_t>(height), 4);
@@ -66,7 +84,9 @@ ofPixels smoothPicture(int width, int height, bool turned) {
             const auto down = static_cast<unsigned char>(y * 255 / (height - 1));
             ofColor c = turned ? ofColor(down, 60, across, 255) : ofColor(across, down, 90, 255);
             if (x % 96 < 24 || y % 96 < 24) c = ofColor(255, 255, 255, 255);
-            if (!turned && y >= 144 && y < 160) c = ofColor(0, 0, 0, 0);
+            const bool window = x >= 232 && x < 360 && y >= 24 && y < 128;
+            const bool square = x >= 280 && x < 312 && y >= 56 && y < 96;
+            if (!turned && ((y >= 144 && y < 160) || (window && !square))) c = ofColor(0, 0, 0, 0);
             pixels.setColor(static_cast<size_t>(x), static_cast<size_t>(y), c);
         }
     return pixels;
@@ -93,13 +113,23 @@ bool readsSound(const ShaderKind& kind) {
            (kind.source.category && std::string_view(kind.source.category) == "Audio Reactive");
 }
 
+// The kind's switches (its listed bool parameters).
+std::vector<std::string> switchesOf(const ShaderKind& kind) {
+    std::vector<std::string> names;
+    for (const KindParameter& p : kind.parameters)
+        if (p.type == ParameterType::bool_ && p.listed) names.push_back(p.name);
+    return names;
+}
+
 // One way a kind is used: as an effect or mixer node over the test picture, or as a generator
-// source over its own frame.
+// source over its own frame; at its defaults or with every switch on.
 struct Use {
     const ShaderKind* kind;
     bool generator;
+    bool switchesOn = false;
     std::string label() const {
-        return std::string(kind->name) + " (" + std::to_string(kind->id) + ")" + (generator ? " source" : "");
+        return std::string(kind->name) + " (" + std::to_string(kind->id) + ")" + (generator ? " source" : "") +
+               (switchesOn ? " switched on" : "");
     }
 };
 
@@ -138,8 +168,11 @@ protected:
         std::vector<Use> all;
         for (const ShaderKind* kind : shaderKinds()) {
             if (!kind->isMade() || kind->id == ShaderTypeNone) continue;
-            all.push_back({kind, false});
-            if (kind->source.type >= 0) all.push_back({kind, true});
+            for (const bool switchesOn : {false, true}) {
+                if (switchesOn && switchesOf(*kind).empty()) continue;
+                all.push_back({kind, false, switchesOn});
+                if (kind->source.type >= 0) all.push_back({kind, true, switchesOn});
+            }
         }
         return all;
     }
@@ -186,6 +219,7 @@ protected:
             return std::array<double, 4>{c.r * c.a / 255.0, c.g * c.a / 255.0, c.b * c.a / 255.0, double(c.a)};
         };
         std::vector<int> differences;
+        std::vector<char> spiking(size_t(w) * size_t(h), 0);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 // The centre in the full picture's pixel coordinates, between the four pixels around it.
@@ -196,19 +230,30 @@ protected:
                 const auto p00 = premultiplied(full, x0, y0), p10 = premultiplied(full, x1, y0);
                 const auto p01 = premultiplied(full, x0, y1), p11 = premultiplied(full, x1, y1);
                 const auto got = premultiplied(reduced, x, y);
-                double largest = 0;
+                double largest = 0, spread = 0;
                 for (size_t i = 0; i < 4; ++i) {
+                    const auto [low, high] = std::minmax({p00[i], p10[i], p01[i], p11[i]});
+                    spread = std::max(spread, high - low);
                     const double expected =
                         (p00[i] * (1 - ax) + p10[i] * ax) * (1 - ay) + (p01[i] * (1 - ax) + p11[i] * ax) * ay;
                     largest = std::max(largest, std::abs(expected - got[i]));
                 }
                 differences.push_back(static_cast<int>(std::lround(largest)));
+                spiking[size_t(y) * size_t(w) + size_t(x)] = largest > SpikeDifference && spread <= EvenSpread;
             }
         Difference d;
         for (int v : differences) d.mean += v;
         d.mean /= static_cast<double>(differences.size());
         std::sort(differences.begin(), differences.end());
         d.high = differences[differences.size() * 95 / 100];
+        const auto spikeAt = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < w && y < h && spiking[size_t(y) * size_t(w) + size_t(x)];
+        };
+        int spikes = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                spikes += spikeAt(x, y) && (spikeAt(x - 1, y) || spikeAt(x + 1, y)) && (spikeAt(x, y - 1) || spikeAt(x, y + 1));
+        d.spikes = double(spikes) / double(differences.size());
         return d;
     }
 
@@ -217,6 +262,8 @@ protected:
     std::optional<Outcome> measure(const Use& use) {
         auto node = makeEffect(use.kind->id);
         if (!node || node->carriesState() || readsSound(*use.kind)) return std::nullopt;
+        if (use.switchesOn)
+            for (const std::string& name : switchesOf(*use.kind)) parameterOf(*node, name)->setBoolValue(true);
         Outcome outcome{use, {}, true, {}};
         if (node->inputCount() > 1) connectSecond(second, node);
         const ofPixels full = draw(*node, use, FullWidth, FullHeight);
@@ -228,6 +275,7 @@ protected:
             outcome.pass = outcome.pass && passes(d);
             outcome.worst.mean = std::max(outcome.worst.mean, d.mean);
             outcome.worst.high = std::max(outcome.worst.high, d.high);
+            outcome.worst.spikes = std::max(outcome.worst.spikes, d.spikes);
         }
         return outcome;
     }
@@ -242,13 +290,19 @@ TEST_F(ReducedKindsTest, EveryKindMarkedReducibleDrawsItsFullPictureScaledDown) 
         if (auto outcome = measure(use)) outcomes.push_back(std::move(*outcome));
     ASSERT_GT(outcomes.size(), 50u);
 
+    // A kind that differs in one use (its switches on) is drawn at full size only.
+    std::set<int> differing;
+    for (const Outcome& o : outcomes)
+        if (!o.pass) differing.insert(o.use.kind->id);
     std::ostringstream failing, candidates;
     for (const Outcome& o : outcomes) {
         if (o.use.kind->reducible)
             EXPECT_TRUE(o.pass) << o.use.label() << " is marked reducible but its reduced picture differs: "
                                 << measures(o.worst);
-        else if (o.pass)
+        else if (o.pass && !differing.count(o.use.kind->id))
             candidates << "  " << o.use.label() << ": " << measures(o.worst) << "\n";
+        else if (o.pass)
+            continue;
         else
             failing << "  " << o.use.label() << ": " << measures(o.worst) << "\n";
     }

@@ -121,10 +121,12 @@ TEST_F(SourceServiceTest, RemovingReleasesTheSourceAndSavesTheConfiguration) {
     // The services behind the configuration's sections start on its first write, and some say so
     // (the audio service's tap counter): that write comes first.
     ConfigService::getInstance()->saveConfig();
+    ASSERT_TRUE(ConfigService::getInstance()->flushSaves());
     std::filesystem::remove(configPath);
     testing::internal::CaptureStdout();
     sources().removeVideoSource("unknown");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(ConfigService::getInstance()->flushSaves());
     EXPECT_TRUE(std::filesystem::exists(configPath));
 
     auto& history = CommandService::getInstance();

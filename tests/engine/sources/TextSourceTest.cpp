@@ -99,6 +99,40 @@ TEST_F(TextSourceTest, TextIsDrawnInsideItsBox) {
     EXPECT_GE(ink[3] - ink[1], static_cast<int>(box.height * 0.7f));
 }
 
+// Around the text the picture is transparent black, whatever the text's colour and with or
+// without its stroke (the window shows a picture opaque: transparent pixels that kept the text's
+// colour showed a sheet of it), and the text keeps its own colour where it covers the frame
+// (mixers weigh the colour by the alpha).
+TEST_F(TextSourceTest, AroundTheTextThePictureIsTransparentBlack) {
+    for (const bool stroke : {false, true}) {
+        SCOPED_TRACE(stroke ? "with its stroke" : "plain");
+        auto source = addText(stroke ? "text-clear-stroke" : "text-clear", "Hi!");
+        source->displayText->color->setColor({1.0f, 0.8f, 0.2f, 1.0f});
+        source->displayText->stroke->setBoolValue(stroke);
+        source->update();
+        const ofPixels pixels = pixelsOf(source);
+        int clear = 0, coloured = 0, covered = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                const auto c = rgba(pixels, x, y);
+                if (c[3] == 0) {
+                    ++clear;
+                    coloured += c[0] != 0 || c[1] != 0 || c[2] != 0;
+                } else if (c[3] >= 64 && !stroke) {
+                    // Its colour straight (not weighed by the alpha), whatever it covers.
+                    ++covered;
+                    EXPECT_GE(c[0], 253) << x << "," << y;
+                    EXPECT_NEAR(c[1], 204, 3) << x << "," << y;
+                }
+            }
+        EXPECT_GT(clear, Width * Height / 2);
+        EXPECT_EQ(coloured, 0) << "of " << clear << " transparent pixels";
+        if (!stroke) {
+            EXPECT_GT(covered, 20) << "the text is drawn";
+        }
+    }
+}
+
 TEST_F(TextSourceTest, CroppingSizesTheFrameToTheText) {
     auto source = addText("text-crop", "Crop");
     DisplayText& d = *source->displayText;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "platform/files/Files.h"
@@ -86,6 +88,44 @@ TEST(FilesTest, AtomicWriteReplacesTheFileKeepsItsModeAndLeavesNoTemporaryFile) 
     EXPECT_FALSE(writeFileAtomically((folder / "missing" / "x.json").string(), "x", &error));
     EXPECT_NE(error.find("create temporary file"), std::string::npos) << error;
     EXPECT_FALSE(writeFileAtomically(folder.string() + "/", "x", &error));
+}
+
+// A full or read-only disk (the tests' injected fault, and a real full file system where this
+// process may mount one): the write fails with the system's reason and the old file stays whole.
+TEST(FilesTest, AWriteThatFailsForAFullOrReadOnlyDiskKeepsTheOldFileWhole) {
+    fs::path folder = freshFolder("full-disk");
+    fs::path file = folder / "config.json";
+    ASSERT_TRUE(writeFileAtomically(file.string(), "the good one"));
+    for (int fault : {ENOSPC, EROFS}) {
+        failWritesInFolderForTesting(folder.string() + "/", fault);
+        std::string error;
+        int errorNumber = 0;
+        EXPECT_FALSE(writeFileAtomically(file.string(), std::string(4096, 'x'), &error, &errorNumber));
+        EXPECT_EQ(errorNumber, fault);
+        EXPECT_EQ(error, std::string("write: ") + std::strerror(fault));
+        EXPECT_EQ(readFile(file), "the good one");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);  // no temporary left
+    }
+    // Only that folder's files fail, and only until the fault is taken back.
+    EXPECT_TRUE(writeFileAtomically((folder.parent_path() / "elsewhere.json").string(), "x"));
+    failWritesInFolderForTesting(folder.string(), 0);
+    int errorNumber = -1;
+    EXPECT_TRUE(writeFileAtomically(file.string(), "next", nullptr, &errorNumber));
+    EXPECT_EQ(errorNumber, 0);
+    EXPECT_EQ(readFile(file), "next");
+    fs::remove(folder.parent_path() / "elsewhere.json");
+
+    // A real full disk: a small memory file system filled up.
+    const fs::path disk = freshFolder("tiny-disk");
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a file system here";
+    const fs::path full = disk / "config.json";
+    EXPECT_TRUE(writeFileAtomically(full.string(), "the good one"));
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically(full.string(), std::string(1 << 20, 'x'), &error));
+    EXPECT_EQ(error, std::string("write: ") + std::strerror(ENOSPC));
+    EXPECT_EQ(readFile(full), "the good one");
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk), fs::directory_iterator()), 1);
+    ::umount(disk.c_str());
 }
 
 TEST(FilesTest, ASaveRemovesTheStaleTemporaryFilesOfItsOwnEarlierSavesAndNothingElse) {

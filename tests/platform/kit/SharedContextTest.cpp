@@ -1,6 +1,7 @@
 // A second window made to share with the test window: its context, current on another thread,
 // reads and draws a texture made in the first; and both contexts drawing at once on their threads,
-// taking the driver's turn as the engine and a window do; a window's turn goes ahead of the others.
+// taking the driver's turn as the engine and a window do; a window's turn goes ahead of the others;
+// a read-back hands the turn over while it waits for the GPU.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -195,6 +196,39 @@ TEST_F(SharedContextTest, AWindowsTurnGoesAheadOfTheThreadsWaiting) {
     engine.join();
     window.join();
     EXPECT_EQ(order, (std::vector<std::string>{"window", "engine", "holder"}));
+}
+
+// A read-back waits for the GPU with the turn handed over: another thread waiting for the turn has
+// it while the holder waits, not only once the holder lets go (a draw that keeps the rasterizer
+// for seconds would keep every window from its frames).
+TEST_F(SharedContextTest, AReadBackWaitsForTheGpuWithTheTurnHandedOver) {
+    ofFbo picture;
+    picture.allocate(64, 64, GL_RGBA);
+    std::atomic<bool> asked{false}, got{false};
+    std::thread waiter;
+    bool gotWhileHeld = false;
+    ofPixels pixels;
+    {
+        ofkit::GlTurn held;
+        waiter = std::thread([&] {
+            asked = true;
+            ofkit::GlTurn turn;
+            got = true;
+        });
+        while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Reads until the other thread has had the turn, for three seconds at most.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!got && std::chrono::steady_clock::now() < deadline) {
+            picture.begin();
+            ofClear(255, 0, 0, 255);
+            picture.end();
+            EXPECT_TRUE(picture.readToPixels(pixels));
+        }
+        gotWhileHeld = got;
+    }
+    waiter.join();
+    EXPECT_TRUE(gotWhileHeld) << "the other thread had the turn only after the holder let it go";
+    EXPECT_EQ(pixels.getColor(10, 10), ofColor(255, 0, 0));
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include <sys/stat.h>
 
+#include "platform/kit/GlTurn.h"
 #include "platform/kit/ofFbo.h"
 #include "platform/media/IOSurfaceVideoPlayer.h"
 #include "platform/media/MediaClock.h"
@@ -224,6 +227,36 @@ TEST_F(PlayerTest, FramesLargerThanTheEngineKeepsAreScaledDownAndLargerMoviesRef
     std::ofstream(text) << "this is no movie\n";
     for (const std::string& path : {empty, text, folder + "/missing.mp4"}) EXPECT_FALSE(probeMovie(path)) << path;
     EXPECT_TRUE(probeMovie(movie));
+}
+
+// The engine opens and extracts movies in the driver's turn; reading and decoding a frame of
+// 8192 x 8192 takes a second and more, during which a window waiting for the turn (to draw its
+// frame) gets it.
+TEST_F(PlayerTest, ABigMovieIsReadWithTheDriversTurnGivenUp) {
+    const std::string big = movietest::bigMovie();
+    ASSERT_TRUE(std::filesystem::exists(big));
+    const std::pair<const char*, std::function<bool()>> readers[] = {
+        {"load", [&] { return IOSurfaceVideoPlayer().load(big); }},
+        {"extractFrames", [&] { return extractFrames(big, 1).ok; }},
+    };
+    for (const auto& [name, read] : readers) {
+        SCOPED_TRACE(name);
+        std::atomic<bool> waiting{false}, reading{true}, drewWhileReading{false};
+        std::thread window;
+        {
+            ofkit::GlTurn engine;
+            window = std::thread([&] {
+                waiting = true;
+                ofkit::GlTurn turn{ofkit::GlTurn::First{}};
+                drewWhileReading = reading.load();
+            });
+            while (!waiting) std::this_thread::yield();
+            EXPECT_TRUE(read());
+            reading = false;
+        }
+        window.join();
+        EXPECT_TRUE(drewWhileReading) << "the window waited for the whole read";
+    }
 }
 
 TEST_F(PlayerTest, ATruncatedMovieStreamsWhatDecodes) {

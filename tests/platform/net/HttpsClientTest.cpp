@@ -1,8 +1,12 @@
 // The HTTPS client against a real local server whose certificate a test authority signed.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "platform/net/HttpsClient.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/https/HttpsTestServer.h"
+#include "tests/support/https/RawReplyServer.h"
 
 namespace {
 
@@ -210,6 +214,76 @@ TEST_F(HttpsClientTest, ATricklingReplyEndsAtItsDeadlineOrPace) {
         EXPECT_EQ(response.errorCode, c.code) << c.error;
         EXPECT_EQ(response.error, c.error);
         EXPECT_TRUE(response.refused()) << c.error;
+    }
+}
+
+// Replies no HTTP server sends, from a server that writes its own bytes: a head that never ends
+// fails once it passes 64 KB, one whose line never ends (a header, a status line) or is long (the
+// HTTP library matches a status line with a regular expression whose stack grows with the line)
+// once that line passes 8 KB, and framing that never ends (an endless chunk size line, endless tiny
+// chunks) once the reply passes its bound: each with a clear error, having read a bounded part of
+// what the server sent and with the process's memory bounded. A large head, a long header and a
+// body in small chunks within the bounds are read.
+TEST_F(HttpsClientTest, EveryReplyHeadAndFramingEndsAtItsBound) {
+    struct Case {
+        const char* what;
+        std::string start;
+        std::string repeated;  // sent again and again after the start, for as long as the client reads
+        const char* error;     // null: the reply is read, a body of `body` bytes
+        size_t body = 0;
+    };
+    std::string largeHead = "HTTP/1.1 200 OK\r\n";
+    while (largeHead.size() < (40u << 10)) largeHead += "X-Filler-" + std::to_string(largeHead.size()) + ": 0123456789\r\n";
+    std::string smallChunks = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 60; ++i) smallChunks += "400\r\n" + std::string(1024, 'c') + "\r\n";
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string ok = "Content-Length: 2\r\n\r\nok";
+    const char* const headTooLarge = "the reply's headers are larger than 64 KB";
+    const char* const lineTooLong = "a line of the reply's headers is longer than 8 KB";
+    const char* const tooLarge = "the reply is larger than 64 KB";
+    const Case cases[] = {
+        {"endless headers", "HTTP/1.1 200 OK\r\n", "X-Filler: 0123456789abcdef\r\n", headTooLarge},
+        {"an endless header line", "HTTP/1.1 200 OK\r\nX-Filler: ", "0123456789abcdef", lineTooLong},
+        {"an endless status line", "HTTP/1.1 200 ", "OK", lineTooLong},
+        {"a status line of 30 KB", "HTTP/1.1 200 " + std::string(30u << 10, 'K') + "\r\n" + ok, "", lineTooLong},
+        {"an endless chunk size line", chunked + "1;", "x", tooLarge},
+        {"endless tiny chunks", chunked, "1\r\nx\r\n", tooLarge},
+        {"a head of 40 KB", largeHead + ok, "", nullptr, 2},
+        {"a header of 8000 bytes", "HTTP/1.1 200 OK\r\nX-Long: " + std::string(8000, 'L') + "\r\n" + ok, "", nullptr, 2},
+        {"60 KB in chunks of 1 KB", smallChunks + "0\r\n\r\n", "", nullptr, 60u << 10},
+    };
+    std::atomic<const Case*> current{nullptr};
+    testnet::RawReplyServer server([&](const std::string&, const testnet::RawReplyServer::Send& send) {
+        const Case& c = *current.load();
+        if (!send(c.start) || c.repeated.empty()) return;
+        std::string block;
+        while (block.size() < (16u << 10)) block += c.repeated;
+        while (send(block)) {
+        }
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        current = &c;
+        const uint64_t sentBefore = server.bytesSent();
+        ASSERT_TRUE(veloran::test::resetPeakResident());
+        const long peakBefore = veloran::test::peakResidentKb();
+        net::Request request;
+        request.limits.maxBodyBytes = 64u << 10;
+        const auto response = net::send(*net::parseHttpsUrl(server.baseUrl()), std::move(request));
+        const long grown = veloran::test::peakResidentKb() - peakBefore;
+        if (!c.error) {
+            ASSERT_TRUE(response.received) << response.error;
+            EXPECT_EQ(response.status, 200);
+            EXPECT_EQ(response.body.size(), c.body);
+            continue;
+        }
+        EXPECT_FALSE(response.received);
+        EXPECT_EQ(response.errorCode, net::kErrorTooLarge);
+        EXPECT_EQ(response.error, c.error);
+        EXPECT_TRUE(response.refused());
+        // What the kernel's buffers hold besides, at most some megabytes, is never read.
+        EXPECT_LT(server.bytesSent() - sentBefore, uint64_t(32) << 20);
+        EXPECT_LT(grown, 16 * 1024) << "kB";
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +61,23 @@ TEST(UserDefaultsTest, ValuesSurviveAReloadWithOddKeysAndTexts) {
     EXPECT_FALSE(reloaded.has("broken"));
 }
 
+// Every value forgotten at once, on disk too: each test of a program begins so.
+TEST(UserDefaultsTest, RemoveAllLeavesWhatAFirstStartFinds) {
+    const fs::path file = freshFolder("remove-all") / "defaults.json";
+    {
+        UserDefaults defaults(file);
+        ASSERT_TRUE(defaults.setBool("veloran_help_autostarted", true));
+        ASSERT_TRUE(defaults.setString("veloran.screenshotFormat", "jpeg"));
+        defaults.removeAll();
+        EXPECT_FALSE(defaults.has("veloran_help_autostarted"));
+        EXPECT_EQ(defaults.stringForKey("veloran.screenshotFormat", "png"), "png");
+        ASSERT_TRUE(defaults.flush());
+    }
+    UserDefaults reloaded(file);
+    EXPECT_FALSE(reloaded.has("veloran_help_autostarted"));
+    EXPECT_FALSE(reloaded.has("veloran.screenshotFormat"));
+}
+
 TEST(UserDefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
     struct Case {
         const char* name;
@@ -81,6 +99,10 @@ TEST(UserDefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
         const std::string before = wasLink ? std::string() : readAll(file);
         UserDefaults defaults(file);
         ASSERT_FALSE(defaults.setAside().empty()) << c.name;
+        // Stamped with the local time as every file set aside is (config.json's too).
+        EXPECT_TRUE(std::regex_match(defaults.setAside().filename().string(),
+                                     std::regex(R"(defaults\.json\.unreadable-\d{8}-\d{6}(-\d+)?)")))
+            << defaults.setAside();
         EXPECT_TRUE(defaults.boolForKey("showNodeHints", true)) << c.name;
         if (!wasLink) {
             EXPECT_EQ(readAll(defaults.setAside()), before) << c.name;

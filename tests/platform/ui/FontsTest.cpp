@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/Fonts.h"
@@ -117,6 +119,16 @@ TEST(FontsTest, TheFrameThatFollowsARebuildDrawsItsFills) {
     window->draw = nullptr;
 }
 
+// The fonts the list at `path` holds.
+std::vector<FontSpec> rememberedIn(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return FontAtlas::rememberedFonts(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+bool has(const std::vector<FontSpec>& specs, const FontSpec& spec) {
+    return std::find(specs.begin(), specs.end(), spec) != specs.end();
+}
+
 // A run remembers the fonts it used; the next asks for them at once, so they are baked in one go
 // before a view draws with them. What no view of the run asked for is not written again, and a
 // list that is not one asks for nothing.
@@ -135,13 +147,7 @@ TEST(FontsTest, TheFontsOfTheLastRunAreAskedForAtOnceAndOnlyTheUsedOnesAreRememb
     ASSERT_NE(atlas.baked(light), nullptr);
     ASSERT_NE(atlas.baked(rounded), nullptr);
     atlas.saveRemembered();
-    const auto read = [&] {
-        std::ifstream in(path);
-        return FontAtlas::rememberedFonts(std::string(std::istreambuf_iterator<char>(in), {}));
-    };
-    const auto has = [](const std::vector<FontSpec>& specs, const FontSpec& spec) {
-        return std::find(specs.begin(), specs.end(), spec) != specs.end();
-    };
+    const auto read = [&] { return rememberedIn(path); };
     EXPECT_FALSE(has(read(), light)) << "asked for by no view yet";
     EXPECT_TRUE(has(read(), FontSpec{})) << "the default font is used";
 
@@ -152,5 +158,29 @@ TEST(FontsTest, TheFontsOfTheLastRunAreAskedForAtOnceAndOnlyTheUsedOnesAreRememb
     EXPECT_TRUE(has(read(), light));
     EXPECT_TRUE(has(read(), fresh));
     EXPECT_FALSE(has(read(), rounded));
+    std::filesystem::remove(path);
+}
+
+// A run that ends without quitting (a crash, a kill) still leaves the fonts it used: the list is
+// written again soon after a view first asks for a font, keeping what it listed.
+TEST(FontsTest, AFontFirstAskedForWhileTheRunGoesOnIsListedBeforeTheRunEnds) {
+    const FontSpec listed{FontFamily::serif, FontWeight::bold, 37}, fresh{FontFamily::serif, FontWeight::heavy, 41};
+    const auto path = std::filesystem::temp_directory_path() / ("fonts-run-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(path) << FontAtlas::rememberedText({listed});
+    FontAtlas& atlas = FontAtlas::shared();
+    atlas.remember(path.string());
+    atlas.rebuildIfNeeded();
+    const auto read = [&] { return rememberedIn(path); };
+    atlas.font(fresh);  // as a view draws: baked between frames
+    atlas.rebuildIfNeeded();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!has(read(), fresh) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(has(read(), fresh)) << "written while the run goes on";
+    EXPECT_TRUE(has(read(), listed)) << "listed, and may still be asked for in this run";
+    EXPECT_TRUE(has(read(), FontSpec{}));
+    atlas.saveRemembered();  // the run's end: only what it used
+    EXPECT_FALSE(has(read(), listed));
+    EXPECT_TRUE(has(read(), fresh));
     std::filesystem::remove(path);
 }

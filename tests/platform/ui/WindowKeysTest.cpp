@@ -21,6 +21,7 @@
 
 #include "platform/ui/Context.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/FieldFocus.h"
 #include "platform/ui/Tween.h"
 #include "platform/ui/Window.h"
 #include "tests/support/Processes.h"
@@ -156,6 +157,76 @@ TEST(WindowKeysTest, KeysTypedFasterThanFramesComeAreAllSeenInOrder) {
         ASSERT_TRUE(keys.send(c.keys));
         keys.settle();
         EXPECT_EQ(text, c.typed) << c.keys;
+    }
+}
+
+// A click that opens a text field and asks for its focus (FieldFocus), then keys at once: the
+// field takes the focus a frame or two later, and the keys typed meanwhile are its own, never
+// the window's shortcuts (a key monitor that takes Backspace, Space, digits and the period, as
+// the editor's do), whether the keys arrive with the click or in the frames after it.
+TEST(WindowKeysTest, KeysTypedAtOnceAfterAClickThatOpensAFieldAreTheFields) {
+    KeysWindow keys;
+    std::string skip;
+    if (!keys.open(skip)) GTEST_SKIP() << skip;
+    std::string text;
+    int field = 0;  // a field of its own for each case
+    bool open = false;
+    ui::FieldFocus focus;
+    keys.window->draw = [&] {
+        if (!open) {
+            if (ImGui::IsMouseClicked(0)) {
+                open = true;
+                focus.request();
+            }
+            return;
+        }
+        focus.apply();
+        ImGui::PushID(field);
+        ImGui::InputText("##field", &text);
+        ImGui::PopID();
+    };
+    // The window's focus state is the app's to tell.
+    ui::UiApp::shared().add(keys.window);
+    const std::shared_ptr<void> added(nullptr, [&](void*) { ui::UiApp::shared().remove(keys.window); });
+    std::vector<int> taken;
+    const auto monitor = ui::UiApp::shared().addKeyMonitor([&](int key, int) {
+        const bool shortcut = key == GLFW_KEY_BACKSPACE || key == GLFW_KEY_SPACE || key == GLFW_KEY_PERIOD ||
+                              (key >= GLFW_KEY_0 && key <= GLFW_KEY_9);
+        const bool takes = shortcut && !ui::keyContextOf(keys.window->id()).textInputFocused;
+        if (takes) taken.push_back(key);
+        return takes;
+    });
+    const struct {
+        const char* start;
+        const char* keys;
+        const char* typed;
+    } cases[] = {
+        {"12", "key --delay 30 BackSpace", ""},  // the field takes the focus with its text selected
+        {"", "key --delay 30 space", " "},
+        {"", "type --delay 30 0.42", "0.42"},
+        {"12", "key --delay 60 ctrl+a 4 0", "40"},
+    };
+    for (const bool withTheClick : {true, false}) {
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.keys) + (withTheClick ? " with the click" : " a frame after it");
+            text = c.start;
+            ++field;
+            open = false;
+            taken.clear();
+            if (withTheClick) {
+                // The click and the keys all wait for the next frame.
+                ASSERT_TRUE(keys.send(keys.click() + " " + c.keys));
+            } else {
+                // The click seen by a frame first, the keys before the field has the focus.
+                ASSERT_TRUE(keys.send(keys.click()));
+                keys.frame();
+                keys.frame();
+                ASSERT_TRUE(keys.send(c.keys));
+            }
+            keys.settle();
+            EXPECT_TRUE(taken.empty()) << what << ": a shortcut took " << taken.size() << " keys";
+            EXPECT_EQ(text, c.typed) << what;
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// A real HTTPS server on 127.0.0.1 for tests. Its certificate is signed by a test certificate
-// authority made at run time (nothing is committed); trustTestAuthority() makes that authority the
-// trusted root through SSL_CERT_FILE. An untrusted server presents a certificate of another
-// authority made the same way. Handlers answer exact paths; every request is recorded.
+// A real HTTPS server on 127.0.0.1 for tests. Its certificate is signed by the test certificate
+// authority (TestAuthority.h), which trustTestAuthority() makes the trusted root through
+// SSL_CERT_FILE; an untrusted server presents one of the untrusted authority. Handlers answer exact
+// paths; every request is recorded.
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,11 +11,9 @@
 #include <thread>
 #include <vector>
 
-namespace testnet {
+#include "tests/support/https/TestAuthority.h"
 
-// Writes the test authority's certificate into the temporary folder (once per process) and
-// points SSL_CERT_FILE at it; returns the file's path.
-std::string trustTestAuthority();
+namespace testnet {
 
 struct FormField {
     std::string content;
