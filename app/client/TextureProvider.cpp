@@ -122,8 +122,12 @@ void TextureProvider::frameRendered() {
             auto [it, fresh] = all.try_emplace(id, look);
             if (!fresh) it->second.widen(look);
         }
-    for (const auto& [id, asked] : asked_) {
-        if (answered(asked)) continue;
+    const double now = ui::UiClock::now();
+    for (auto& [id, asked] : asked_) {
+        if (answered(asked)) {
+            if (!asked.answeredAt) asked.answeredAt = now;
+            if (now - *asked.answeredAt >= AskKeepSeconds) continue;
+        }
         auto [it, fresh] = all.try_emplace(id, asked.look);
         if (!fresh) it->second.widen(asked.look);
     }
@@ -151,11 +155,11 @@ void TextureProvider::ask(const std::string& id, float width, float height, Pict
     const auto pixels = [scale](float points) { return points > 0 ? std::max(1, int(std::ceil(points * scale))) : 0; };
     Look look{pixels(width), pixels(height), false, need};
     if (look.width == 0 || look.height == 0) look = Look{0, 0, false, need};
-    auto [it, fresh] = asked_.try_emplace(id, Asked{look, std::nullopt});
+    auto [it, fresh] = asked_.try_emplace(id, Asked{look, std::nullopt, std::nullopt});
     if (fresh) return;
     Asked& asked = it->second;
     if (answered(asked)) {
-        asked = Asked{look, std::nullopt};
+        asked = Asked{look, std::nullopt, std::nullopt};
         return;
     }
     // A look widened counts from when the engine is told of it.

@@ -106,6 +106,10 @@ public:
     // The tick in progress when an ask's look was told may have planned its passes without it; the
     // next one plans with it and shares what it drew for it.
     static constexpr uint64_t AskTicks = 2;
+    // An answered ask keeps its look this long, so that the asker's look after the answer (a
+    // snapshot tried again a frame later) still finds the picture drawn for it, not one the engine
+    // drew smaller again meanwhile.
+    static constexpr double AskKeepSeconds = 1.0;
 
     bool hasEntry(const std::string& id) const { return cache_.count(id) != 0; }
     size_t entryCount() const { return cache_.size(); }
@@ -153,10 +157,12 @@ private:
     std::unordered_map<const void*, Serials> drawnSerials_, buildingSerials_;
     std::optional<Looks> told_;  // what the engine was told last
     // The asks (see ask()), by id: the look, and the engine's publish count when it was told of it
-    // (none before). An answered ask stays, without its look, until it is asked again or forgotten.
+    // (none before), and when a frame first found it answered. An answered ask keeps its look for
+    // AskKeepSeconds, then stays without it until it is asked again or forgotten.
     struct Asked {
         Look look;
         std::optional<uint64_t> toldAt;
+        std::optional<double> answeredAt;
     };
     std::unordered_map<std::string, Asked> asked_;
     bool answered(const Asked& asked) const;
