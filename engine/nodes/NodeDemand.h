@@ -86,7 +86,9 @@ class Connectable;
 // saved up). Plain arithmetic, no clock: the engine loop hands it the measured seconds.
 class TurnBudget {
 public:
-    static constexpr double TurnShare = 0.2;
+    // The audience keeps 1 / 1.15 (87%) of its rate in the arithmetic, and over 80% with what a
+    // tick with cards costs besides their passes (5-10% in bench_audience).
+    static constexpr double TurnShare = 0.15;
     static constexpr double IdleShare = 0.5;
     static constexpr double FramePeriod = 1.0 / 60.0;
     // A tick's work counts at most this much (a tick that compiled a workspace's programs).
