@@ -354,7 +354,7 @@ void BM_RecordingWithCards(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(8));
         static std::atomic<int> finished{0};
         finished = 0;
-        vlr_stop_recording(recording.c_str(), [](const char*, bool, const char*) { ++finished; });
+        vlr_stop_recording(recording.c_str(), [](const char*, bool, const char*, unsigned long) { ++finished; });
         const double recorded = seconds(Clock::now() - started);
         const auto limit = Clock::now() + std::chrono::seconds(60);
         while (finished == 0 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -160,9 +160,9 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
     std::erase_if(drawn_, [](const auto& entry) { return entry.second.node.expired(); });
     for (const auto& node : nodes)
         if (node) drawn_.try_emplace(node.get(), Drawn{node});
-    if (!skipping()) return;
+    if (!skipping()) return idle_.clear();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!looksGiven_) return;  // nobody said what is shown: everything is drawn
+    if (!looksGiven_) return idle_.clear();  // nobody said what is shown: everything is drawn
     plannedSerial_ = looksSerial_;
     plannedNodes_.assign(nodes.begin(), nodes.end());
     plannedReaders_ = readers;
@@ -172,6 +172,18 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
     const auto& needed = demand.all;
     const auto& readFull = demand.readFull;
     std::vector<Connectable*> work;
+
+    const auto now = std::chrono::steady_clock::now();
+    // Idle: not needed at all, not even in turn, and not shown (a card on a canvas being panned
+    // still shows its picture). A node needed or shown again, or let go (a new node may have taken
+    // its address), starts afresh.
+    std::erase_if(idle_, [&](const auto& entry) {
+        auto node = entry.second.node.lock();
+        return !node || needed.count(entry.first) || looks_.count(node->id());
+    });
+    for (const auto& node : nodes)
+        if (node && !needed.count(node.get()) && !looks_.count(node->id()))
+            idle_.try_emplace(node.get(), Idle{node, now});
 
     // The size each needed node draws at, as the power of two the output size is divided by: the
     // largest its own looks and its needed readers ask for. A node read whole (the engine's reads,
@@ -368,6 +380,32 @@ void NodeDemand::chooseTurns(const std::vector<std::shared_ptr<Connectable>>& no
     for (const Waiting& node : order) (drawn.count(node.node.get()) ? turnsDrawn_ : turnsWaiting_)++;
     if (turnsWaiting_ > 0)
         lastLeftOut_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+std::vector<std::shared_ptr<Connectable>> NodeDemand::idleNodes(std::chrono::steady_clock::duration after) {
+    std::vector<std::shared_ptr<Connectable>> idle;
+    const auto now = std::chrono::steady_clock::now();
+    // Whether the node and everything it reads play (a node below a paused one keeps its picture).
+    const auto playing = [](Connectable& node) {
+        std::unordered_set<const Connectable*> seen;
+        std::vector<Connectable*> work{&node};
+        while (!work.empty()) {
+            Connectable* at = work.back();
+            work.pop_back();
+            if (!seen.insert(at).second) continue;
+            if (!at->active.load(std::memory_order_relaxed)) return false;
+            for (const auto& [slot, cable] : at->inputs)
+                if (cable && cable->start) work.push_back(cable->start.get());
+        }
+        return true;
+    };
+    for (auto& [pointer, entry] : idle_) {
+        if (entry.told || now - entry.since < after) continue;
+        entry.told = true;
+        auto node = entry.node.lock();
+        if (node && playing(*node)) idle.push_back(std::move(node));
+    }
+    return idle;
 }
 
 bool NodeDemand::lendsFrame(Connectable& node) {
