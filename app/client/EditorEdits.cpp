@@ -243,3 +243,5 @@ void EditorEdits::setClearOnDisconnect(bool clear, EditorDone done) {
 }
 
 double EditorEdits::engineFps() const { return double(model().engine.getEngineFps()); }
+
+bool EditorEdits::picturesRefreshedInTurn() const { return model().engine.picturesRefreshedInTurn(); }

@@ -133,6 +133,8 @@ public:
 
     // The engine's measured frame rate (direct).
     double engineFps() const;
+    // Whether the engine refreshes the pictures shown in turn, cards among them (direct).
+    bool picturesRefreshedInTurn() const;
 
 private:
     // A read on the worker: `done` gets what it read, or the empty result when the job did not run.

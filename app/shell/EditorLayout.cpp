@@ -25,6 +25,7 @@
 #include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Draw.h"
+#include "platform/ui/FrameRequests.h"
 
 namespace {
 
@@ -177,6 +178,10 @@ MainEditorView::MainEditorView(std::shared_ptr<NodeEditorViewModel> viewModel, T
     engineFps = [model = std::weak_ptr<NodeEditorViewModel>(viewModel_)] {
         auto shown = model.lock();
         return shown ? shown->engineFps() : 0.0;
+    };
+    cardsInTurn = [model = std::weak_ptr<NodeEditorViewModel>(viewModel_)] {
+        auto shown = model.lock();
+        return shown && shown->picturesRefreshedInTurn();
     };
 }
 
@@ -409,6 +414,18 @@ void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
 
     // The action bar in the bottom-trailing corner, 16 points in.
     parts_->actionBar.draw(column, context);
+    // A quiet mark in the bottom-leading corner while the engine refreshes the cards in turn (the
+    // audience's pictures go first on a busy machine).
+    if (cardsInTurn && cardsInTurn()) {
+        ImFont* font = ds::font(Font::system(11, FontWeight::regular));
+        const ImVec2 size = ds::textSize(font, CardsInTurnText);
+        const ImVec2 at(column.x + 16, column.y + column.h - 16 - size.y);
+        ds::drawText(ImGui::GetWindowDrawList(), font, at, ds::u32(context.theme.colors().textSecondary), CardsInTurnText);
+        ui::setNextControlId("canvas-cards-in-turn");
+        ds::recordControl(at, ImVec2(at.x + size.x, at.y + size.y), CardsInTurnText, false);
+        // The mark goes once the cards are all drawn again: look again in a while.
+        ui::requestFrameAfter(0.5);
+    }
     // The floating places, 500 x 420 about their stored position.
     const EditorPoint p = *model.browserPosition;
     const ui::Vec2 centre = editorlayout::inlineBrowserCentre(ui::Vec2{float(p.x), float(p.y)}, column.w, column.h);

@@ -60,9 +60,11 @@ float fullScreenControlsOpacity(double idle) {
 ui::Rect OutputSurfaceView::draw(TextureProvider& textures, const std::string& connectableId, ui::Rect rect,
                                  double opacity) {
     if (auto surface = textures.surface(connectableId)) held_ = std::move(surface);
+    frameSerial_ = -1;
     if (!held_) return {};
     const auto texture = textures.texture(held_);
     if (!texture || texture->width < 1 || texture->height < 1) return {};
+    frameSerial_ = texture->frameSerial;
     const ui::Rect picture = StagePreviewWindows::fit(rect, double(texture->width) / double(texture->height));
     const int alpha = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
     ui::draw::picture(ImGui::GetWindowDrawList(), reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)),
@@ -71,7 +73,10 @@ ui::Rect OutputSurfaceView::draw(TextureProvider& textures, const std::string& c
     return picture;
 }
 
-void OutputSurfaceView::reset() { held_.reset(); }
+void OutputSurfaceView::reset() {
+    held_.reset();
+    frameSerial_ = -1;
+}
 
 // ---------------------------------------------------------------------------------------------
 // One window and what fills it
@@ -93,6 +98,8 @@ private:
     OutputSurfaceView current_, outgoing_;
     std::optional<std::string> outgoingShown_;
     FPSCounter fpsCounter_;
+    PictureRate outputRate_;  // of the current picture's node
+    std::optional<std::string> rateOf_;
     std::unique_ptr<ScreenshotFlashOverlay> flash_;
     double pointerMovedAt_ = -1e9;
     ImVec2 lastPointer_{-1, -1};
@@ -112,8 +119,13 @@ void StagePreviewWindows::Content::draw() {
     // The pictures: the current one, and over it the outgoing one while it fades out.
     const ui::Rect frame = *s.stretchToFill ? area : StagePreviewWindows::fit(area, *s.aspect);
     std::string pictures;
+    if (rateOf_ != *s.currentConnectableId) {
+        outputRate_ = {};  // another node: its own count
+        rateOf_ = *s.currentConnectableId;
+    }
     if (const auto& id = *s.currentConnectableId) {
         const ui::Rect shown = current_.draw(manager_.textures_, *id, frame);
+        outputRate_.note(current_.frameSerial());
         pictures = *id;
         ui::setNextControlId("preview-picture");
         ds::recordControl(ImVec2(shown.x, shown.y), ImVec2(shown.x + shown.w, shown.y + shown.h), *id, true);
@@ -130,10 +142,10 @@ void StagePreviewWindows::Content::draw() {
         ui::setNextControlId("preview-outgoing");
         ds::recordControl(ImVec2(shown.x, shown.y), ImVec2(shown.x + shown.w, shown.y + shown.h), *id + " " + text, true);
     }
-    // The frame-rate badge while Shift is held in any of the program's windows.
+    // The frame-rate badge while Shift is held in any of the program's windows; the engine's rate
+    // it shows is the output's own, the new pictures a second of the node it shows.
     if (shiftHeldAnywhere()) {
-        const FPSOverlayView badge{FPSOverlayView::whole(manager_.model_.expired() ? 0 : manager_.model_.lock()->engineFps()),
-                                   FPSOverlayView::whole(fpsCounter_.tick())};
+        const FPSOverlayView badge{FPSOverlayView::whole(outputRate_.currentFPS()), FPSOverlayView::whole(fpsCounter_.tick())};
         badge.draw(manager_.theme_, ui::Vec2{8, 8}, "preview-fps");
     }
     if (!flash_) flash_ = std::make_unique<ScreenshotFlashOverlay>(ScreenshotService::shared().flashTick());

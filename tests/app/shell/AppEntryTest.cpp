@@ -451,6 +451,24 @@ TEST(AppEntryTest, TheFrameRateChangesAtMostOnceASecond) {
     EXPECT_NEAR(counter.tick(104.0), 2.0 / 3.0, 1e-9);
 }
 
+// An output window's rate is its node's: the new pictures a second from their frame serials,
+// however often the window drew; another node's lower serials start the count afresh.
+TEST(AppEntryTest, APicturesRateCountsItsNodesNewPicturesNotTheWindowsFrames) {
+    PictureRate rate;
+    EXPECT_EQ(rate.note(100, 10.0), 0.0);
+    for (int i = 1; i < 30; ++i) EXPECT_EQ(rate.note(100 + i / 3, 10.0 + i / 30.0), 0.0);  // one in three frames new
+    EXPECT_NEAR(rate.note(110, 11.0), 10.0, 1e-9);
+    EXPECT_NEAR(rate.note(112, 11.5), 10.0, 1e-9);  // unchanged within the next second
+    // The window drew twice in two seconds while the node drew 60 pictures.
+    EXPECT_NEAR(rate.note(170, 13.0), 30.0, 1e-9);
+    // A paused node: no new picture in the next second.
+    EXPECT_NEAR(rate.note(170, 14.0), 0.0, 1e-9);
+    // Another node, at a lower serial: counted afresh from it.
+    EXPECT_NEAR(rate.note(5, 14.5), 0.0, 1e-9);
+    EXPECT_NEAR(rate.note(25, 15.5), 20.0, 1e-9);
+    EXPECT_EQ(rate.note(-1, 16.0), 0.0) << "no picture";
+}
+
 TEST(AppEntryTest, TheToastShowsTheMessageAtTheBottomAndGoesWhenItIsCleared) {
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     VeloranApp app;

@@ -430,6 +430,38 @@ TEST(EditorLayersTest, TheActionBarAndTheTourCardsStandOverTheCanvasColumn) {
     EXPECT_FALSE(shown("action-bar-undo"));
 }
 
+// While the engine refreshes the cards in turn (a big graph on a busy machine), a quiet line in
+// the column's bottom-leading corner says so, clear of the action bar, and goes once the engine
+// draws every card again.
+TEST(EditorLayersTest, AQuietMarkSaysWhileTheCardsAreRefreshedInTurn) {
+    FrameWithoutEngine frame;
+    NodeEditorViewModel& model = *frame.app.viewModel;
+    model.showWelcomeScreen.set(false);
+    model.helpEnabled.set(false);
+    bool inTurn = false;
+    frame.app.editor().cardsInTurn = [&] { return inTurn; };
+    frame.settle();
+    const auto canvas = shown("canvas");
+    ASSERT_TRUE(canvas);
+    EXPECT_FALSE(shown("canvas-cards-in-turn"));
+
+    inTurn = true;
+    frame.settle();
+    const auto mark = shown("canvas-cards-in-turn");
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->text, MainEditorView::CardsInTurnText);
+    EXPECT_TRUE(inside(mark->rect, canvas->rect));
+    EXPECT_NEAR(mark->rect.x, canvas->rect.x + 16, 0.5);
+    EXPECT_NEAR(mark->rect.maxY(), canvas->rect.maxY() - 16, 0.5);
+    const auto bar = shown("action-bar-zoom-fit");
+    ASSERT_TRUE(bar);
+    EXPECT_LT(mark->rect.maxX(), bar->rect.x) << "under the action bar";
+
+    inTurn = false;
+    frame.settle();
+    EXPECT_FALSE(shown("canvas-cards-in-turn"));
+}
+
 TEST(EditorLayersTest, TheToursCompletionIsKeptAcrossARelaunch) {
     ui::UserDefaults::standard().remove(HelpGuideViewModel::CompletedKey);
     {
@@ -570,7 +602,8 @@ void refreshLayersSheet() {
     const fs::path folder = veloran::test::screensFolder();
     std::vector<fs::path> pictures;
     for (const char* name : {"welcome-at-launch.png", "welcome.png", "editor-action-bar-collapsed.png",
-                             "action-bar-expanded.png", "action-bar-collapsed.png"})
+                             "editor-cards-in-turn.png", "editor-cards-in-turn-light.png", "action-bar-expanded.png",
+                             "action-bar-collapsed.png"})
         if (fs::exists(folder / name)) pictures.push_back(folder / name);
     for (const fs::path& step : shelltest::tourStepScreens(folder)) pictures.push_back(step);
     veloran::test::writeContactSheet(pictures, folder / "shell-layers-contact-sheet.png");
@@ -619,6 +652,13 @@ TEST(EditorLayersTest, ScreenshotsOfTheActionBarFoldedAndOfEveryTourStepWithACar
     model.actionBarExpanded.set(false);
     frame.shoot("editor-action-bar-collapsed.png");
     model.actionBarExpanded.set(true);
+    app.editor().cardsInTurn = [] { return true; };
+    frame.shoot("editor-cards-in-turn.png");
+    const ColorScheme scheme = app.themeManager.colorScheme();
+    app.themeManager.setColorScheme(ColorScheme::light);
+    frame.shoot("editor-cards-in-turn-light.png");
+    app.themeManager.setColorScheme(scheme);
+    app.editor().cardsInTurn = nullptr;
 
     model.helpEnabled.set(true);
     for (const HelpStep step : allHelpSteps) {
