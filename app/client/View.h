@@ -48,7 +48,7 @@ struct ViewContext {
     EditorPanels& panels;
     EditorEdits& edits;
     EditorAudio& audio;
-    // The guided tour (TourState.h); null where there is none.
+    // The guided tour (HelpGuideViewModel.h); null where there is none.
     HelpGuideViewModel* tour = nullptr;
     ThemeManager& theme;
     // Node pictures and stills (TextureProvider.h).

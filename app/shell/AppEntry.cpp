@@ -17,7 +17,7 @@
 #include "app/shell/RecentWorkspaces.h"
 #include "app/shell/ScreenshotService.h"
 #include "app/shell/SharedStrandLinks.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/shell/WelcomeScreen.h"
 #include "app/stage/PreviewWindows.h"
 #include "platform/ui/Controls.h"

@@ -12,7 +12,7 @@
 #include "app/browsers/SidebarBrowser.h"
 #include "app/canvas/CanvasView.h"
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/client/View.h"
 #include "app/design/DSSupport.h"
 #include "app/inspector/ParameterInspectorView.h"

@@ -10,7 +10,7 @@
 #include "app/client/NodeEditorViewModel.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/RecentWorkspaces.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Desktop.h"

@@ -6,7 +6,7 @@
 #include "app/design/Controls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/TourCards.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/shell/EditorLayout.h"
 #include "engine/persistence/LibraryService.h"
 #include "platform/net/HttpsClient.h"

@@ -12,7 +12,7 @@
 #include "app/canvas/CanvasView.h"
 #include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
 #include "platform/ui/Controls.h"

@@ -13,7 +13,7 @@
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TextureProvider.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/client/View.h"
 #include "app/design/Environment.h"

@@ -24,7 +24,7 @@
 #include "app/shell/Menus.h"
 #include "app/shell/Shortcuts.h"
 #include "app/shell/TourOverlay.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "engine/runtime/BrowserPreviews.h"
 #include "engine/runtime/bridge/BridgeSupport.h"
 #include "platform/kit/ofAppGLFWWindow.h"

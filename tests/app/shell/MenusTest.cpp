@@ -24,7 +24,7 @@
 #include "engine/runtime/EngineLoop.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "app/shell/RecentWorkspaces.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/FileDialog.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "tests/support/Screens.h"
 
 namespace shelltest {

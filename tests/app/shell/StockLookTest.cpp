@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
 #include "app/design/StockStyle.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/TourOverlay.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Defaults.h"
 #include "tests/app/shell/ShellTestSupport.h"

@@ -3,7 +3,7 @@
 // shrinks; reset; completion kept across a relaunch.
 #include <gtest/gtest.h>
 
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "platform/ui/Defaults.h"
 
 namespace {

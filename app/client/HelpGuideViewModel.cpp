@@ -1,4 +1,4 @@
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 
 #include <algorithm>
 #include <cctype>
