@@ -20,7 +20,7 @@
 #include "app/design/DSSupport.h"
 #include "app/design/DragPayload.h"
 #include "app/design/TourCards.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FileDialog.h"

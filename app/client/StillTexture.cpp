@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/ui/GlTurn.h"
+#include "platform/ui/UiGlTurn.h"
 
 namespace {
 

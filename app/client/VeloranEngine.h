@@ -346,9 +346,10 @@ public:
     TextResult startRecording(const std::string& nodeId, const std::string& path, const std::string& codec, float fps);
     bool setRecordingNode(const std::string& recordingId, const std::string& nodeId);
     bool isRecording(const std::string& recordingId);  // direct
-    // Finishes the movie; `done` runs once, on the main thread, with whether the file is complete
-    // and why not. Also when the worker no longer runs: the engine then finishes the file itself.
-    using RecordingFinished = std::function<void(bool ok, std::string error)>;
+    // Finishes the movie; `done` runs once, on the main thread, with whether the file is complete,
+    // why not, and the frames the recording left out. Also when the worker no longer runs: the
+    // engine then finishes the file itself.
+    using RecordingFinished = std::function<void(bool ok, std::string error, uint64_t droppedFrames)>;
     void stopRecording(const std::string& recordingId, RecordingFinished done);
 
 
@@ -512,7 +513,7 @@ private:
     static void feedTrampoline(int ok, VLRSharedStrandInfo* records, int count, int totalPages);
     static void voteTrampoline(int ok, int upvotes, int downvotes, int score, char* userVote);
     static void fetchTrampoline(int ok, char* text);
-    static void recordingFinishedTrampoline(const char* recordingId, bool ok, const char* error);
+    static void recordingFinishedTrampoline(const char* recordingId, bool ok, const char* error, uint64_t dropped);
     // Sends one community request to the bridge (EngineFamilies.cpp).
     void sendShare(const std::string& nodeId, const std::string& title, const std::string& description,
                    const std::string& author, const std::optional<std::vector<uint8_t>>& previewPng);

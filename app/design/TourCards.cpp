@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"

@@ -7,7 +7,7 @@
 #include "app/widgets/Pictures.h"
 #include "app/client/EditorEdits.h"
 #include "app/design/DSSupport.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
 

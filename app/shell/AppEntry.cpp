@@ -20,7 +20,7 @@
 #include "app/client/HelpGuideViewModel.h"
 #include "app/shell/WelcomeScreen.h"
 #include "app/stage/PreviewWindows.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/TourCards.h"
 #include "app/client/HelpGuideViewModel.h"

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/ui/Context.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/Renderer.h"
 

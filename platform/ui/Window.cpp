@@ -21,7 +21,7 @@
 #include "platform/kit/ofLog.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/FieldFocus.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/Keys.h"

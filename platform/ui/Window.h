@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/InputQueue.h"
 #include "platform/ui/Monitors.h"

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "tests/support/Processes.h"
 
 namespace veloran::test {

@@ -932,9 +932,11 @@ void vlr_set_preview_source_id(const char* sourceId);
  * ======================================================================================== */
 
 /* Called once per stopped recording, on a thread of the recorder (or on the caller's at once):
- * whether the movie is complete, and why not (NULL on success). The strings live only during the
- * call. */
-typedef void (*VLRRecordingFinishedCallback)(const char* recordingId, bool success, const char* error);
+ * whether the movie is complete, why not (NULL on success), and how many frames the recording
+ * left out because its writer was behind or a frame could not be read back. The strings live only
+ * during the call. */
+typedef void (*VLRRecordingFinishedCallback)(const char* recordingId, bool success, const char* error,
+                                             uint64_t droppedFrames);
 
 /* Queued: starts recording the node into the movie file at the path with the codec ("h264",
  * "hevc", "prores", "prores422", "prores4444"; others fall back to "h264") at `fps` frames per

@@ -1,4 +1,4 @@
-#include "app/browsers/Widgets.h"
+#include "app/browsers/BrowserControls.h"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -8,7 +8,7 @@
 
 #include "app/design/DSSupport.h"
 #include "app/design/Layout.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/Symbols.h"
