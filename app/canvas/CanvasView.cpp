@@ -495,6 +495,9 @@ void CanvasView::drawCards(const Paint& paint, ui::Rect area, EditorPoint offset
         // While the canvas is panned, the cards move with their last pictures: a large graph's
         // passes then leave the rasterizer to the moving canvas.
         cardState.pictureMayWait = st.gestures.isPanning();
+        // Where the grid, the pins and cables and the pan's layer stand in this frame.
+        cardState.offset = offset;
+        cardState.scale = scale;
         drawNodeCard(paint, context, node, cardState, look);
         ImGui::PopID();
     }

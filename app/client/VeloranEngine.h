@@ -47,6 +47,8 @@ public:
     int height() const;
     // Equal generations are the same surface.
     uint64_t generation() const;
+    // The serial of the picture a read would begin with now (-1 before the first).
+    int64_t frontSerial() const;
     // Starts drawing from the newest picture; false when there is none to draw.
     bool beginRead(VLRSharedFrame& frame);
     void endRead(const VLRSharedFrame& frame);
@@ -324,6 +326,9 @@ public:
     };
     void setShownTextures(const std::vector<TextureLook>& looks);
     std::shared_ptr<SharedSurface> getSharedTextureSurface(const std::string& id);
+    // Runs on the main thread after the engine shared new pictures: at most once a tick, never
+    // queued twice, and asking no frame by itself (direct; empty: none).
+    void setPicturesSharedHandler(Handler handler);
     // As getSharedTextureSurface, but none while the engine draws the picture reduced.
     std::shared_ptr<SharedSurface> getWholeSharedTextureSurface(const std::string& id);
     int64_t getSharedTextureWidth(const std::string& id);
@@ -497,6 +502,7 @@ private:
     // main queue and returns.
     static void graphChangedTrampoline();
     static void resolutionChangedTrampoline();
+    static void picturesSharedTrampoline();
     static void strandsUpdatedTrampoline();
     static void libraryUpdatedTrampoline();
     using TextHandler = std::function<void(std::string)>;
@@ -526,6 +532,7 @@ private:
     Handler strandsUpdatedHandler_;
     Handler graphChangedHandler_;
     Handler resolutionChangedHandler_;
+    Handler picturesSharedHandler_;
     Handler libraryUpdateHandler_;
     std::function<void(std::string, std::string)> midiLearnedHandler_;
     TextHandler webServiceNoticeHandler_;

@@ -239,6 +239,8 @@ void WelcomeView::draw(ui::Rect area, ViewContext& context) {
     // Over the editor's floating layers (the tour's cards are windows of their own); menus and
     // dialogs stay over it.
     if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    // What lies beneath is not looked at: its animations stand still.
+    ui::coverBelow();
     drawBackdrop(area, panel, context);
     ImGui::PushClipRect(v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), true);
     const float rowTop = panel.y + drawTitle(panel, context);

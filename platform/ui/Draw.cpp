@@ -150,6 +150,8 @@ void beginLayer(ImDrawList* list, ImVec2 min, ImVec2 max, Layer layer) {
 
 void endLayer(ImDrawList* list) { Renderer::endLayer(list); }
 
+void freshInLayer(ImDrawList* list, ImVec4 rect) { Renderer::freshInLayer(list, rect); }
+
 int circleSegments(float radius, int segments) { return radius < 2.f ? 0 : segments; }
 
 void fillCircle(ImDrawList* list, ImVec2 center, float radius, ImU32 color) {

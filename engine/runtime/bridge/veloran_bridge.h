@@ -188,6 +188,14 @@ int vlr_shared_surface_width(const VLRSharedSurface* surface);
 int vlr_shared_surface_height(const VLRSharedSurface* surface);
 /* Process-wide number of the surface: equal generations are the same surface. */
 uint64_t vlr_shared_surface_generation(const VLRSharedSurface* surface);
+/* The frame serial of the picture a reader would draw now (-1 before the first; -1 for NULL): a
+ * new picture moves it. Any thread, no context needed. */
+int64_t vlr_shared_surface_front_serial(const VLRSharedSurface* surface);
+/* Direct: the one callback called on the engine thread each time a tick made new shared pictures
+ * readable (a surface's first picture included), NULL for none. It must return at once: it hands
+ * the news on (posts to its own thread). */
+typedef void (*VLRPicturesSharedCallback)(void);
+void vlr_register_pictures_shared_callback(VLRPicturesSharedCallback callback);
 /* Begins drawing from the newest picture (a context of the engine's share group must be current);
  * false for a NULL surface or record. */
 bool vlr_shared_surface_begin_read(VLRSharedSurface* surface, VLRSharedFrame* frame);
