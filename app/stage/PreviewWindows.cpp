@@ -320,7 +320,7 @@ void StagePreviewWindows::openPreviewWindow(const std::string& id, const std::st
         return;
     }
     auto model = model_.lock();
-    const auto size = model ? model->pictureSize(id) : std::pair<int64_t, int64_t>{0, 0};
+    const auto size = model ? model->stage.pictureSize(id) : std::pair<int64_t, int64_t>{0, 0};
     const double aspect = aspectOf(size.first, size.second, DefaultAspect);
     const int height = contentHeight(aspect);
     ui::WindowOptions options{"preview-" + std::to_string(++counter_), title(name), Width, height};
@@ -388,9 +388,9 @@ void StagePreviewWindows::closePreviewWindow(const std::string& id) {
         entry->state->recordingId.set(std::nullopt);
         if (auto model = model_.lock()) {
             std::weak_ptr<NodeEditorViewModel> weak = model;
-            model->stopRecording(rid, [weak](bool ok, std::string error, uint64_t dropped) {
+            model->stage.stopRecording(rid, [weak](bool ok, std::string error, uint64_t dropped) {
                 if (const auto message = recordingEndMessage(ok, error, dropped))
-                    if (auto vm = weak.lock()) vm->showToast(*message);
+                    if (auto vm = weak.lock()) vm->panels.showToast(*message);
             });
         }
     }
@@ -400,7 +400,7 @@ void StagePreviewWindows::closePreviewWindow(const std::string& id) {
 void StagePreviewWindows::setStretchToFill(bool stretch) {
     stretchToFill_ = stretch;
     auto model = model_.lock();
-    const auto output = model ? model->outputResolution() : std::pair<float, float>{0, 0};
+    const auto output = model ? model->stage.outputResolution() : std::pair<float, float>{0, 0};
     const double aspect = output.first > 0 && output.second > 0 ? double(output.first) / output.second : DefaultAspect;
     for (auto& [id, entry] : entries_) {
         if (stretch)
@@ -415,7 +415,7 @@ void StagePreviewWindows::setStretchToFill(bool stretch) {
 void StagePreviewWindows::updateAspectRatio() {
     auto model = model_.lock();
     if (!model) return;
-    const auto output = model->outputResolution();
+    const auto output = model->stage.outputResolution();
     if (!(output.first > 0) || !(output.second > 0)) return;
     const double aspect = double(output.first) / double(output.second);
     for (auto& [id, entry] : entries_) {
@@ -435,7 +435,7 @@ bool StagePreviewWindows::rekey(const std::string& from, const std::string& to) 
 
 void StagePreviewWindows::followRecording(Entry& entry, const std::string& newId) {
     if (const auto& recording = *entry.state->recordingId)
-        if (auto model = model_.lock()) model->setRecordingNode(*recording, newId);
+        if (auto model = model_.lock()) model->stage.setRecordingNode(*recording, newId);
 }
 
 bool StagePreviewWindows::advanceWindow(const std::string& from, const std::string& to, const std::string& toName,
@@ -444,7 +444,7 @@ bool StagePreviewWindows::advanceWindow(const std::string& from, const std::stri
     rekey(from, to);
     Entry& entry = *entryOf(to);
     auto model = model_.lock();
-    const auto size = model ? model->pictureSize(to) : std::pair<int64_t, int64_t>{0, 0};
+    const auto size = model ? model->stage.pictureSize(to) : std::pair<int64_t, int64_t>{0, 0};
     const double aspect = aspectOf(size.first, size.second, DefaultAspect);
     entry.window->setTitle(title(toName));
     if (!stretchToFill_) setAspectHint(entry, aspect, false);
@@ -471,7 +471,7 @@ bool StagePreviewWindows::handOffWindow(const std::string& deletedId, const std:
     double aspect = *s.aspect;
     if (upstreamId) {
         auto model = model_.lock();
-        const auto size = model ? model->pictureSize(*upstreamId) : std::pair<int64_t, int64_t>{0, 0};
+        const auto size = model ? model->stage.pictureSize(*upstreamId) : std::pair<int64_t, int64_t>{0, 0};
         aspect = aspectOf(size.first, size.second, *s.aspect);
         entry.window->setTitle(title(upstreamName.value_or("Preview")));
         if (!stretchToFill_) setAspectHint(entry, aspect, false);
@@ -521,7 +521,7 @@ bool StagePreviewWindows::handleKey(int key, int mods, const std::string& window
     if (context.modalOpen || context.textInputFocused) return false;
     if (key == ui::key::Escape) {
         closePreviewWindow(*id);
-        if (auto model = model_.lock()) model->refreshOpenPreviewWindowIds();
+        if (auto model = model_.lock()) model->stage.refreshOpenPreviewWindowIds();
         return true;
     }
     using namespace ui::modifier;
@@ -537,7 +537,7 @@ bool StagePreviewWindows::handleKey(int key, int mods, const std::string& window
     if (!mode) return false;
     auto model = model_.lock();
     ScreenshotService::shared().captureScreenshot(*id, *mode,
-                                                  model ? model->screenshotFeedback() : ScreenshotService::Completion{});
+                                                  model ? model->panels.screenshotFeedback() : ScreenshotService::Completion{});
     return true;
 }
 
@@ -633,23 +633,23 @@ void StagePreviewWindows::startRecording(const std::string& id, const std::strin
     entry->state->recordingStarting = true;
     std::weak_ptr<PreviewWindowState> weakState = entry->state;
     std::weak_ptr<NodeEditorViewModel> weakModel = model;
-    model->startRecording(id, path, [weakState, weakModel, path](std::optional<std::string> recording, std::string error) {
+    model->stage.startRecording(id, path, [weakState, weakModel, path](std::optional<std::string> recording, std::string error) {
         auto vm = weakModel.lock();
         auto state = weakState.lock();
         if (state) state->recordingStarting = false;
         if (!recording) {
-            if (vm) vm->showToast("Recording failed: " + error);
+            if (vm) vm->panels.showToast("Recording failed: " + error);
             return;
         }
         if (state && !state->recordingId->has_value()) {
             state->recordingId.set(recording);
             state->recordingPath = path;
             // A window moved along the graph meanwhile records its new node.
-            if (vm && *state->currentConnectableId) vm->setRecordingNode(*recording, **state->currentConnectableId);
+            if (vm && *state->currentConnectableId) vm->stage.setRecordingNode(*recording, **state->currentConnectableId);
             return;
         }
         // The window closed before the recording began: the movie ends here.
-        if (vm) vm->stopRecording(*recording, [](bool, std::string, uint64_t) {});
+        if (vm) vm->stage.stopRecording(*recording, [](bool, std::string, uint64_t) {});
     });
 }
 
@@ -662,9 +662,9 @@ void StagePreviewWindows::stopRecording(const std::string& id) {
     std::weak_ptr<NodeEditorViewModel> weak = model;
     std::weak_ptr<StagePreviewWindows> self = weak_from_this();
     const std::string path = entry->state->recordingPath;
-    model->stopRecording(recording, [weak, self, path](bool ok, std::string error, uint64_t dropped) {
+    model->stage.stopRecording(recording, [weak, self, path](bool ok, std::string error, uint64_t dropped) {
         if (const auto message = recordingEndMessage(ok, error, dropped))
-            if (auto vm = weak.lock()) vm->showToast(*message);
+            if (auto vm = weak.lock()) vm->panels.showToast(*message);
         if (!ok) return;
         if (auto manager = self.lock(); manager && manager->revealFolder && !path.empty())
             manager->revealFolder(fs::path(path).parent_path().string());
