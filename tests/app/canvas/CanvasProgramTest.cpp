@@ -379,10 +379,18 @@ TEST(CanvasProgramTest, AHeldPanShowsTheCanvasAsItIsAtRest) {
     ASSERT_TRUE(program.pan("main", ui::Vec2{b.x + 3, b.y + 3}, c, 1, 0.02, true));
     const fs::path held = screensFolder() / "canvas-pan-held.png", rest = screensFolder() / "canvas-pan-rest.png";
     veloran::test::until([] { return false; }, 1.0);  // frames go on while it is held
+    // The quiet line that says cards are refreshed in turn comes and goes with the engine's load, not
+    // with the pan: its place is left out of the comparison.
+    std::vector<ui::Rect> quietMark;
+    const auto noteQuietMark = [&] {
+        if (const auto mark = program.control("canvas-cards-in-turn")) quietMark.push_back(mark->rect);
+    };
     ASSERT_TRUE(program.capture(held));
+    noteQuietMark();
     ASSERT_TRUE(program.release("main"));
     ASSERT_TRUE(program.settle());
     ASSERT_TRUE(restPicture(rest));
+    noteQuietMark();
     const Picture h = readPicture(held), r = readPicture(rest);
     ASSERT_FALSE(h.rgb.empty());
     ASSERT_EQ(h.width, r.width);
@@ -393,6 +401,10 @@ TEST(CanvasProgramTest, AHeldPanShowsTheCanvasAsItIsAtRest) {
     const ui::Rect area = canvas->rect;
     for (int y = int(area.y); y < int(area.maxY()) && y < h.height; ++y)
         for (int x = int(area.x); x < int(area.maxX()) && x < h.width; ++x) {
+            if (std::any_of(quietMark.begin(), quietMark.end(), [&](const ui::Rect& m) {
+                    return m.contains(ui::Vec2{float(x), float(y)});
+                }))
+                continue;
             const size_t at = (size_t(y) * size_t(h.width) + size_t(x)) * 3;
             if (std::abs(h.rgb[at] - r.rgb[at]) > 2 || std::abs(h.rgb[at + 1] - r.rgb[at + 1]) > 2 ||
                 std::abs(h.rgb[at + 2] - r.rgb[at + 2]) > 2) {
