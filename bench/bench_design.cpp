@@ -5,7 +5,7 @@
 #include <imgui.h>
 #include <imgui_freetype.h>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "bench/BenchMain.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/Fonts.h"

@@ -20,6 +20,14 @@
 //                             (Plasma, a kind that may draw reduced), each shared: mode 1 with every
 //                             card shown (each drawn at full size, as every kind not marked
 //                             reducible is), 3 with every card shown small (each drawn reduced)
+//   BM_PassKinds              the passes of a few kinds at 1280 x 720, each kind a chain of a source
+//                             and ten nodes of it (the other chains paused), ticked in turn, one
+//                             tick of each a round, ended with glFinish: Transform as it is (nothing
+//                             cropped), Transform at scale 0.8, Transform with a crop (Min X 0.05),
+//                             HSB (a plain effect pass), HSB bypassed (a copy of the input) and
+//                             Isofractal (an opaque program). Counters: each kind's median tick over
+//                             ten, in ms per pass (transform_ms, scaled_ms, cropped_ms, hsb_ms,
+//                             copy_ms, isofractal_ms), and transform_vs_hsb (transform_ms / hsb_ms).
 //   BM_TickCadence/N          the engine thread running for ten seconds over a chain of N nodes at
 //                             640 x 360 (0: an empty graph); a task re-posted every tick stamps the
 //                             tick's start. Counters: hz (ticks a second), jitter_p50_ms,
@@ -295,6 +303,74 @@ void BM_TickVsBare(benchmark::State& state) {
     state.counters["node_ms"] = result.nodeMs;
 }
 
+// The kinds BM_PassKinds ticks, in its order.
+struct PassKind {
+    const char* counter;
+    int type;
+    bool cropped, bypassed;
+    float scale;  // Transform's
+};
+constexpr PassKind PassKinds[] = {{"transform_ms", 6, false, false, 1.0f},
+                                  {"scaled_ms", 6, false, false, 0.8f},
+                                  {"cropped_ms", 6, true, false, 1.0f},
+                                  {"hsb_ms", ShaderTypeHSB, false, false, 1.0f},
+                                  {"copy_ms", ShaderTypeHSB, false, true, 1.0f},
+                                  {"isofractal_ms", ShaderTypeIsoFract, false, false, 1.0f}};
+constexpr int PassChain = 10;
+
+void BM_PassKinds(benchmark::State& state) {
+    if (!engineReady()) {
+        state.SkipWithError("no OpenGL context: run under xvfb-run -a");
+        return;
+    }
+    resetGraph();
+    LayoutStateService::getInstance()->setCustomResolution(1280.0f, 720.0f);
+    auto* chainer = ShaderChainerService::getInstance();
+    std::vector<std::shared_ptr<Shader>> heads;
+    for (const PassKind& kind : PassKinds) {
+        auto solid = std::make_shared<SolidSource>(generateUUID());
+        VideoSourceService::getInstance()->addVideoSource(solid, solid->id(), nlohmann::json(0));
+        std::shared_ptr<Connectable> previous = solid;
+        for (int i = 0; i < PassChain; ++i) {
+            auto shader = chainer->makeShader(kind.type, generateUUID(), nlohmann::json(0));
+            chainer->addShader(shader);
+            chainer->makeConnection(previous, shader, previous == solid ? 1 : 0, 0, 0, false);
+            if (kind.cropped) shader->shaderSettings->findParameter("Min X")->setValue(0.05f);
+            if (kind.type == 6) shader->shaderSettings->findParameter("Scale")->setValue(kind.scale);
+            shader->bypassed = kind.bypassed;
+            if (i == 0) heads.push_back(shader);
+            previous = shader;
+        }
+    }
+    auto* loop = EngineLoop::getInstance();
+    // Ticks the kind's chain alone (a paused node draws nothing, nor does any node below it).
+    auto tickKind = [&](size_t k) {
+        for (size_t other = 0; other < heads.size(); ++other) heads[other]->active = other == k;
+        const auto start = std::chrono::steady_clock::now();
+        loop->tick();
+        glFinish();
+        return seconds(std::chrono::steady_clock::now() - start) * 1e3 / PassChain;
+    };
+    for (int warm = 0; warm < 3; ++warm)
+        for (size_t k = 0; k < heads.size(); ++k) tickKind(k);
+    std::vector<std::vector<double>> times(heads.size());
+    size_t first = 0;
+    for (auto _ : state) {
+        double round = 0;
+        for (size_t i = 0; i < heads.size(); ++i) {
+            const size_t k = (first + i) % heads.size();
+            times[k].push_back(tickKind(k));
+            round += times[k].back();
+        }
+        first = (first + 1) % heads.size();  // each kind's turn moves through the round
+        state.SetIterationTime(round * PassChain / 1e3);
+    }
+    for (size_t k = 0; k < heads.size(); ++k) state.counters[PassKinds[k].counter] = quantile(times[k], 0.5);
+    state.counters["transform_vs_hsb"] = quantile(times[0], 0.5) / std::max(quantile(times[3], 0.5), 1e-9);
+    resetGraph();
+    loop->tick();
+}
+
 void printTable() {
     if (results.empty()) return;
     std::printf("\n| size | N | engine ms | bare ms | ratio median | ratio p90 | overhead ms per node |\n");
@@ -531,6 +607,7 @@ void pairArguments(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_TickVsBare)->Apply(pairArguments)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineTickShared)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassKinds)->UseManualTime()->MinTime(5.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishSharedFrames)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickCadence)->Arg(0)->Arg(1)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_TickShown)

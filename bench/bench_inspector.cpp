@@ -23,7 +23,7 @@
 #include "app/inspector/IconSourceControls.h"
 #include "app/inspector/ParameterInspectorView.h"
 #include "app/inspector/ShaderCodeEditor.h"
-#include "app/inspector/ParameterRow.h"
+#include "app/inspector/ParameterControlView.h"
 #include "bench/BenchGateway.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/Fonts.h"

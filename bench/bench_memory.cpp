@@ -12,12 +12,14 @@
 //   BM_EngineOptionalEffects/nodes:N a child as above (shown:0) that switches every node's optional
 //                                    effects on, ticks, switches them off again and ticks; rss_mb
 //                                    with them on, rss_off_mb after.
-//   BM_ProgramMemory/nodes:N         the veloran program (build/app/veloran) started on a stored
+//   BM_ProgramMemory/nodes:N/shown:S the veloran program (build/app/veloran) started on a stored
 //                                    graph of N nodes (saved by a child as above), the welcome
 //                                    screen off: rss_mb once its canvas shows the cards and its
 //                                    memory has settled (grown by less than 1 % over 30 s, read
 //                                    every 5 s, for 3 minutes at most: a large graph's nodes make
-//                                    their frames as the engine first draws them).
+//                                    their frames as the engine first draws them); with shown:0
+//                                    the canvas is first panned (dragged with the right button, by
+//                                    xdotool) until no card is in view.
 // After the runs a table gives each figure per node: (rss(N) - rss(1)) / (N - 1).
 #include <benchmark/benchmark.h>
 
@@ -208,8 +210,30 @@ int nodeCards(const fs::path& dump) {
     return cards;
 }
 
-// The program on the stored graph: its RSS in kB once settled after its canvas showed the cards.
-long programResident(int nodes) {
+// The program's main window (its first window xdotool finds), or "" when none is found.
+std::string windowOf(pid_t program) {
+    FILE* pipe = ::popen(("xdotool search --onlyvisible --pid " + std::to_string(program) + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return "";
+    char line[64] = {0};
+    const bool found = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    std::string id = found ? line : "";
+    while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+    return id;
+}
+
+// Drags the canvas of the window with the right button, from the middle to the left edge, as a
+// user pans it.
+void panCanvas(const std::string& window) {
+    const std::string command = "xdotool mousemove --window " + window + " 700 400 mousedown 3 sleep 0.2 "
+                                "mousemove --window " + window + " 400 400 sleep 0.2 mousemove --window " + window +
+                                " 5 400 sleep 0.2 mouseup 3 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "xdotool could not pan the canvas\n");
+}
+
+// The program on the stored graph: its RSS in kB once settled after its canvas showed the cards
+// (and, unless `shown`, after it was panned until none is in view).
+long programResident(int nodes, bool shown) {
     const fs::path home = std::getenv("HOME");
     const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "veloran";
     fs::create_directories(config);
@@ -222,14 +246,23 @@ long programResident(int nodes) {
     const pid_t child = spawnQuiet(program, {}, -1, {{"VLR_UI_DUMP", dump.string()}}, &start);
     if (child <= 0) return -1;
     const int wanted = std::min(nodes, RowLength);
-    bool shown = false;
-    for (int i = 0; i < 2400 && !shown; ++i) {
+    bool ready = false;
+    for (int i = 0; i < 2400 && !ready; ++i) {
         if (waitpid(child, nullptr, WNOHANG) == child) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        shown = nodeCards(dump) >= wanted;
+        ready = nodeCards(dump) >= wanted;
+    }
+    if (ready && !shown) {
+        const std::string window = windowOf(child);
+        ready = false;
+        for (int drag = 0; drag < 10 && !ready && !window.empty(); ++drag) {
+            panCanvas(window);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            ready = nodeCards(dump) == 0;
+        }
     }
     long rss = -1;
-    if (shown) {
+    if (ready) {
         constexpr int Every = 5, Over = 30 / Every, Most = 180 / Every;
         std::vector<long> readings;
         for (int i = 0; i < Most; ++i) {
@@ -248,22 +281,20 @@ long programResident(int nodes) {
 void BM_ProgramMemory(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) return state.SkipWithError("no display: run under xvfb-run -a");
     const int nodes = int(state.range(0));
+    const bool shown = state.range(1) != 0;
     long rss = 0;
     for (auto _ : state) {
         ChildRun saved;
         if (!runEngineChild(nodes, Mode::save, &saved)) return state.SkipWithError("the graph could not be saved");
-        rss = programResident(nodes);
-        if (rss < 0) return state.SkipWithError("the program did not show the graph");
+        rss = programResident(nodes, shown);
+        if (rss < 0) return state.SkipWithError(shown ? "the program did not show the graph" : "the canvas could not be panned");
     }
     state.counters["rss_mb"] = double(rss) / 1024.0;
-    figures()["program"][nodes] = double(rss) / 1024.0;
+    figures()[shown ? "program" : "program, cards off screen"][nodes] = double(rss) / 1024.0;
 }
 BENCHMARK(BM_ProgramMemory)
-    ->ArgName("nodes")
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(50)
-    ->Arg(200)
+    ->ArgNames({"nodes", "shown"})
+    ->ArgsProduct({{1, 10, 50, 200}, {1, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

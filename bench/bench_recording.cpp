@@ -14,6 +14,13 @@
 //                             (recording / not, at the median and the 90th percentile), idle_hz and
 //                             rec_hz (ticks a second), recorded (frames the movies hold, from the
 //                             recorder's count) and dropped (frames the writer had no room for).
+//   BM_RecordingKeepsTicks    one Plasma source at 1280 x 720 recorded for ten seconds at 60 frames a
+//                             second while the engine ticks at its pace. Counters: ticks, frames
+//                             (in the movie, by ffprobe), kept_percent (frames / ticks), dropped (the
+//                             recorder's count, as the bridge reports it at the end). With
+//                             VELORAN_BENCH_KEEP naming a folder, the last movie and its middle
+//                             frame are kept there (bench-recording-10s.mov and
+//                             bench-recording-frame.png), to look at.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
@@ -22,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -76,10 +84,10 @@ double quantile(std::vector<double> values, double q) {
 }
 
 // Ticks at the engine's pace for one phase; the length of every tick in ms.
-std::vector<double> tickPhase() {
+std::vector<double> tickPhase(Clock::duration length = PhaseLength) {
     auto* loop = EngineLoop::getInstance();
     std::vector<double> ticks;
-    const auto end = Clock::now() + PhaseLength;
+    const auto end = Clock::now() + length;
     auto next = Clock::now();
     while (Clock::now() < end) {
         std::this_thread::sleep_until(next);
@@ -95,12 +103,14 @@ std::vector<double> tickPhase() {
 
 std::atomic<int> finishedCount{0};
 std::atomic<bool> finishedOk{false};
+std::atomic<uint64_t> finishedDropped{0};
 
 // Stops the recording and ticks on, as the engine does, until its file is finished.
 bool stopRecording(const std::string& id) {
     finishedCount = 0;
-    vlr_stop_recording(id.c_str(), [](const char*, bool ok, const char*) {
+    vlr_stop_recording(id.c_str(), [](const char*, bool ok, const char*, uint64_t dropped) {
         finishedOk = ok;
+        finishedDropped = dropped;
         ++finishedCount;
     });
     const auto limit = Clock::now() + std::chrono::seconds(60);
@@ -186,7 +196,58 @@ void BM_TickWhileRecording(benchmark::State& state) {
     state.counters["dropped"] = result.dropped;
 }
 
+// The movie's frame at `seconds`, as a PNG beside it.
+void keepFrame(const std::string& movie, double seconds, const std::string& png) {
+    const std::string command = "ffmpeg -v error -y -ss " + std::to_string(seconds) + " -i \"" + movie +
+                                "\" -frames:v 1 \"" + png + "\"";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "no frame taken from %s\n", movie.c_str());
+}
+
+struct Kept {
+    double ticks, frames, dropped;
+};
+std::vector<Kept> kept;
+
+void BM_RecordingKeepsTicks(benchmark::State& state) {
+    if (!engineReady()) return state.SkipWithError("no OpenGL context: run under xvfb-run -a");
+    const std::string node = buildGraph(1);
+    if (node.empty()) return state.SkipWithError("the graph could not be built");
+    auto* loop = EngineLoop::getInstance();
+    for (int i = 0; i < 10; ++i) loop->tick();
+    glFinish();
+    const auto folder = std::filesystem::temp_directory_path();
+    const std::string path = (folder / "bench-recording-10s.mov").string();
+    for (auto _ : state) {
+        char* error = nullptr;
+        const std::string id = taken(vlr_start_recording(node.c_str(), path.c_str(), "h264", 60, &error));
+        if (id.empty()) return state.SkipWithError(("no recording: " + taken(error)).c_str());
+        const std::vector<double> ticks = tickPhase(std::chrono::seconds(10));
+        if (!stopRecording(id)) return state.SkipWithError("the movie was not finished");
+        const Kept run{double(ticks.size()), double(framesIn(path)), double(finishedDropped.load())};
+        kept.push_back(run);
+        state.SetIterationTime(quantile(ticks, 0.5) / 1e3);
+        state.counters["ticks"] = run.ticks;
+        state.counters["frames"] = run.frames;
+        state.counters["kept_percent"] = 100.0 * run.frames / std::max(1.0, run.ticks);
+        state.counters["dropped"] = run.dropped;
+    }
+    if (const char* keep = std::getenv("VELORAN_BENCH_KEEP")) {
+        std::error_code ignored;
+        std::filesystem::copy_file(path, std::filesystem::path(keep) / "bench-recording-10s.mov",
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+        keepFrame(path, 5.0, (std::filesystem::path(keep) / "bench-recording-frame.png").string());
+    }
+    vlr_clear_graph();
+    loop->tick();
+}
+
 void printTable() {
+    if (!kept.empty()) {
+        std::printf("\n| 10 s recording, 1 node | ticks | frames in the movie | kept | dropped (recorder) |\n|---|---|---|---|---|\n");
+        for (const Kept& run : kept)
+            std::printf("| | %.0f | %.0f | %.1f%% | %.0f |\n", run.ticks, run.frames, 100.0 * run.frames / std::max(1.0, run.ticks),
+                        run.dropped);
+    }
     if (results.empty()) return;
     std::printf("\n| nodes | tick ms not recording | recording | ratio median | ratio p90 | Hz not recording | "
                 "recording | frames recorded | not in the movie |\n");
@@ -197,6 +258,7 @@ void printTable() {
 }
 
 BENCHMARK(BM_TickWhileRecording)->Arg(1)->Arg(5)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordingKeepsTicks)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The application shell: one frame of the main window at 1280 x 800 showing the editor's frame
 // (menu bar, toolbar, sidebar, canvas, inspector and audio panel places, a toast), built
-// headless, and drawn in a real window (under Xvfb on the software renderer) when there is a
-// display; and the CPU the real program takes while nothing moves, on the welcome screen and in
+// headless, and drawn whole in a real window (under Xvfb on the software renderer) when there is
+// a display (counter: the process's CPU time a frame, the rasterizer's threads included); and the CPU the real program takes while nothing moves, on the welcome screen and in
 // the empty editor of a later launch with the sidebar's previews still (BM_IdleProgram/0 and /1,
 // percent of one core over ten seconds, after it settled), in that editor with the sidebar's
 // live previews on, as they are by default (/2: pictures move there), and on the welcome screen
@@ -12,6 +12,7 @@
 #include <imgui.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +82,15 @@ static void BM_MainWindowFrameHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_MainWindowFrameHeadless)->Unit(benchmark::kMicrosecond);
 
+namespace {
+// This process's CPU time (all threads, user and system), in seconds.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+}  // namespace
+
 static void BM_MainWindowFrameDrawn(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no display: run under xvfb-run");
@@ -97,7 +107,15 @@ static void BM_MainWindowFrameDrawn(benchmark::State& state) {
     showBusyEditor(app);
     window->draw = [&] { drawMain(app, menus); };
     for (int i = 0; i < 3; ++i) window->frame();
-    for (auto _ : state) window->frame();
+    // Each frame drawn whole (the same draw data again would be drawn nowhere); the process's CPU
+    // time a frame counts the rasterizer's threads too.
+    const double before = processCpuSeconds();
+    for (auto _ : state) {
+        window->forgetFrame();
+        window->frame();
+    }
+    window->present(true);
+    state.counters["cpu_ms_a_frame"] = 1000.0 * (processCpuSeconds() - before) / double(state.iterations());
 }
 BENCHMARK(BM_MainWindowFrameDrawn)->Unit(benchmark::kMillisecond);
 

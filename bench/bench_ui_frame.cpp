@@ -16,6 +16,20 @@
 //                         rest before it nor the canvas drawn afresh after it is in the figure).
 //                         Counter: fps. The pan's steps come every hundredth of a second (on a
 //                         busy machine xdotool gives them less often).
+//
+//   BM_WindowCost/<row>   what the program costs while a user looks at a screen where little
+//                         moves: the process's CPU (all threads, percent of one core) and the
+//                         main thread's, and each window's frames a second, over ten seconds
+//                         after the screen settled (the control table written once a second). The
+//                         rows: 0 a new user's first launch (the welcome screen, the tour not
+//                         taken behind it); 1 the welcome screen, the tour taken; 2 the empty
+//                         editor with the sidebar's live previews; 3 the empty editor, the sidebar
+//                         hidden; 4 the tour's first card with the sidebar it points at hidden;
+//                         5 a 10-node animating graph on the canvas; 6 stage mode with four strips
+//                         and an output window; 7 a card's inline effect browser open (rows 5-7
+//                         with the sidebar hidden, so that each measures what it names); then
+//                         the engine's frames a second from the editor's frame-rate badge.
+//                         VLR_BENCH_PROGRAM runs another build's program (alternated runs).
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
@@ -24,12 +38,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "tests/support/ControlDump.h"
 #include "tests/support/LargeWorkspace.h"
@@ -139,6 +158,164 @@ void BM_PanCanvas(benchmark::State& state) {
     program.quit(60);
 }
 BENCHMARK(BM_PanCanvas)->ArgName("nodes")->Arg(50)->Arg(200)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The CPU seconds (user and system) of the process, or of one of its threads; -1 once it is gone.
+double cpuSeconds(pid_t pid, pid_t thread = 0) {
+    const std::string path = thread ? "/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/stat"
+                                    : "/proc/" + std::to_string(pid) + "/stat";
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // utime and stime: the 12th and 13th fields after the name.
+    double ticks = 0;
+    for (int i = 0; i < 13 && fields >> field; ++i)
+        if (i >= 11) ticks += std::stod(field);
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// Each window's frames as the table last counted them, and when that table was written.
+struct WindowFrames {
+    std::map<std::string, uint64_t> frames;
+    double seconds = 0;
+};
+
+std::optional<WindowFrames> windowFrames(const fs::path& dump) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        struct stat before {}, after {};
+        if (stat(dump.c_str(), &before) != 0) return std::nullopt;
+        WindowFrames counted;
+        for (const auto& window : dumpedWindows(dump)) counted.frames[window.id] = window.frames;
+        if (stat(dump.c_str(), &after) != 0) return std::nullopt;
+        if (before.st_ino == after.st_ino && !counted.frames.empty()) {
+            counted.seconds = double(after.st_mtim.tv_sec) + double(after.st_mtim.tv_nsec) / 1e9;
+            return counted;
+        }
+    }
+    return std::nullopt;
+}
+
+struct CostRow {
+    const char* name;
+    const char* defaults;  // defaults.json; null: none, a new user's
+    int nodes;             // a workspace of so many nodes opened first (0: none)
+    const char* shown;     // the control that shows once the screen is up
+    // What the user does once it is up; false when it did not reach the program.
+    std::function<bool(ProgramDriver&)> act;
+};
+
+bool hideSidebar(ProgramDriver& program) { return program.click("sidebar-toggle") && program.settle(); }
+
+const CostRow CostRows[] = {
+    {"welcome, first launch", nullptr, 0, "welcome-scrim", {}},
+    {"welcome, tour taken", R"({"veloran_help_autostarted": true, "veloran_help_completed": true})", 0, "welcome-scrim", {}},
+    {"editor, live previews",
+     R"({"veloran_help_autostarted": true, "veloran_help_completed": true, "veloran_welcome_enabled": false})", 0,
+     "canvas", {}},
+    {"editor, sidebar hidden",
+     R"({"veloran_help_autostarted": true, "veloran_help_completed": true, "veloran_welcome_enabled": false})", 0,
+     "canvas", hideSidebar},
+    {"tour card, sidebar hidden", R"({"veloran_welcome_enabled": false})", 0, "canvas", hideSidebar},
+    {"10-node graph",
+     R"({"veloran_help_autostarted": true, "veloran_help_completed": true, "veloran_welcome_enabled": false})", 10,
+     "canvas", hideSidebar},
+    {"stage, 4 strips, output window",
+     R"({"veloran_help_autostarted": true, "veloran_help_completed": true, "veloran_welcome_enabled": false})", 4,
+     "canvas",
+     [](ProgramDriver& program) {
+         if (!hideSidebar(program) || !program.click("stage-mode-toggle") || !program.waitFor("pop-out-button") ||
+             !program.click("pop-out-button"))
+             return false;
+         return program.waitUntil([&] {
+             for (const auto& w : program.windows())
+                 if (w.id == "preview-1") return true;
+             return false;
+         });
+     }},
+    {"inline effect browser",
+     R"({"veloran_help_autostarted": true, "veloran_help_completed": true, "veloran_welcome_enabled": false})", 2,
+     "canvas",
+     [](ProgramDriver& program) {
+         if (!hideSidebar(program)) return false;
+         // The effect's card (the right one), selected: its buttons show.
+         std::optional<ui::ControlRecord> effect;
+         for (const auto& control : program.controls())
+             if (control.id == "node-" + control.text && (!effect || control.rect.x > effect->rect.x)) effect = control;
+         if (!effect || !program.click(effect->id)) return false;
+         std::string swap;
+         program.waitUntil([&] {
+             for (const auto& control : program.controls())
+                 if (control.id.rfind("node-swap-", 0) == 0) swap = control.id;
+             return !swap.empty();
+         });
+         return !swap.empty() && program.click(swap) &&
+                program.waitUntil([&] {
+                    for (const auto& control : program.controls())
+                        if (control.id.rfind("node-swap-popover-", 0) == 0) return true;
+                    return false;
+                });
+     }},
+};
+
+void BM_WindowCost(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) return state.SkipWithError("no display: run under xvfb-run -a");
+    if (const auto missing = ProgramDriver::missingTools(); !missing.empty()) return state.SkipWithError(missing.c_str());
+    const CostRow& row = CostRows[state.range(0)];
+    state.SetLabel(row.name);
+    const fs::path root = fs::temp_directory_path() / ("window-cost-" + std::to_string(state.range(0))), home = root / "home";
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    fs::create_directories(home / "config/veloran");
+    if (row.defaults) std::ofstream(home / "config/veloran/defaults.json") << row.defaults;
+    const std::string name = "graph" + std::to_string(row.nodes) + ".json";
+    if (row.nodes && !large_workspace::write(home / name, row.nodes))
+        return state.SkipWithError("the workspace could not be made");
+    const char* other = std::getenv("VLR_BENCH_PROGRAM");
+    ProgramDriver program({.program = other && *other ? fs::path(other) : fs::path(),
+                           .folder = root / "program",
+                           .home = home,
+                           .environment = {{"LP_NUM_THREADS", "2"}},
+                           .dumpInterval = 1.0});
+    if (!program.start() || !program.waitFor(row.shown, 120)) return state.SkipWithError("the program did not start");
+    if (row.nodes && (!program.click("menu-File") || !program.click("menu-Open...") ||
+                      !program.click("fileDialog.entry." + name) || !program.click("fileDialog.confirm") ||
+                      !program.waitUntil([&] { return nodeCards(program) >= std::min(row.nodes, 2); }, 120)))
+        return state.SkipWithError("the workspace did not open");
+    if (row.act && !row.act(program)) return state.SkipWithError("the user's steps did not reach the program");
+    // The work of a start (previews made and read, the workspace's first ticks) ends first.
+    std::this_thread::sleep_for(std::chrono::seconds(15));
+    for (auto _ : state) {
+        const auto first = windowFrames(program.dumpFile());
+        const double cpu0 = cpuSeconds(program.pid()), main0 = cpuSeconds(program.pid(), program.pid());
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const double cpu1 = cpuSeconds(program.pid()), main1 = cpuSeconds(program.pid(), program.pid());
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the table written after the ten seconds
+        const auto last = windowFrames(program.dumpFile());
+        state.SetIterationTime(wall);
+        if (cpu0 < 0 || cpu1 < 0 || !first || !last || last->seconds <= first->seconds)
+            return state.SkipWithError("the program went away");
+        state.counters["cpu_percent"] = 100.0 * (cpu1 - cpu0) / wall;
+        state.counters["main_thread_percent"] = 100.0 * (main1 - main0) / wall;
+        for (const auto& [window, frames] : last->frames)
+            if (first->frames.count(window))
+                state.counters["fps_" + window] =
+                    double(frames - first->frames.at(window)) / (last->seconds - first->seconds);
+    }
+    // The engine's own rate, from the editor's frame-rate badge (shown while Shift is held; stage
+    // mode shows none).
+    if (program.keyStrokes({"+shift"}) && program.waitFor("fps-overlay", 5)) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        if (const auto badge = program.control("fps-overlay"); badge && badge->text.rfind("Engine ", 0) == 0)
+            state.counters["engine_fps"] = std::atof(badge->text.c_str() + 7);
+    }
+    program.keyStrokes({"-shift"});
+    program.quit(60);
+}
+BENCHMARK(BM_WindowCost)->DenseRange(0, int(std::size(CostRows)) - 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -22,6 +22,13 @@ target_include_directories(veloran_freeimage INTERFACE ${FREEIMAGE_INCLUDE_DIR})
 
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# Dear ImGui on its own (veloran_imgui): the front end's windows (platform/ui) and the engine's
+# in-engine interface kit (engine/tilebrowser) both draw with it, and the engine needs no window to
+# do so. Debian's static archive rasterises fonts with FreeType, which its pkg-config file does not
+# name: an imported archive of its own says so, and every link line puts FreeType after it.
+add_library(veloran_imgui STATIC IMPORTED)
+set_target_properties(veloran_imgui PROPERTIES IMPORTED_LOCATION ${pkgcfg_lib_IMGUI_imgui}
+  INTERFACE_INCLUDE_DIRECTORIES "${IMGUI_INCLUDE_DIRS}" INTERFACE_LINK_LIBRARIES "PkgConfig::STB;Freetype::Freetype")
 find_package(X11 REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # libavdevice (cameras) is not linked: the kit opens it when the first camera is set up, so that

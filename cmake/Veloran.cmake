@@ -57,11 +57,21 @@ endfunction()
 # a picture's key names the files it read, whose paths differ from program to program).
 set(VELORAN_TEST_PREVIEWS ${CMAKE_BINARY_DIR}/test-previews)
 
-# veloran_test(<name> <dir> LIBS ... [PROPERTIES ...]): one GoogleTest executable of every *.cpp
-# under <dir>; PROPERTIES are added to each of its tests.
-function(veloran_test name dir)
-  cmake_parse_arguments(T "" "" "LIBS;PROPERTIES" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+# veloran_test(<name> [DIRS <dir>...] [FILES <file>...] [EXCLUDE <file>...] [LABELS <label>...]
+#              LIBS ... [PROPERTIES ...]): one GoogleTest executable of every *.cpp and *.c under the
+# <dir>s but the EXCLUDEd files, and of the FILES; PROPERTIES are added to each of its tests. Each test
+# is labelled with its program and the LABELS, so a run picks programs (ctest -L test_app_) and the
+# folders a program gathers (ctest -L test_engine_nodes).
+function(veloran_test name)
+  cmake_parse_arguments(T "" "" "DIRS;FILES;EXCLUDE;LABELS;LIBS;PROPERTIES" ${ARGN})
+  set(srcs ${T_FILES})
+  foreach(dir ${T_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    list(APPEND srcs ${found})
+  endforeach()
+  if(T_EXCLUDE)
+    list(REMOVE_ITEM srcs ${T_EXCLUDE})
+  endif()
   if(NOT srcs)
     return()
   endif()
@@ -72,10 +82,33 @@ function(veloran_test name dir)
   target_link_libraries(${name} PRIVATE ${T_LIBS} veloran_test_support GTest::gtest GTest::gmock stdc++)
   target_precompile_headers(${name} REUSE_FROM veloran_test_support)
   veloran_link_data(${name})
-  # Each test is labelled with its program, so a run picks programs (ctest -L test_app_).
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS ${name} ENVIRONMENT VELORAN_TEST_PREVIEWS=${VELORAN_TEST_PREVIEWS}/${name} ${T_PROPERTIES}
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
+  # The discovered tests' properties take one value each: the labels, the program's, the LABELS and
+  # any the PROPERTIES give, are set by a file CTest reads after the program's discovered tests
+  # (which name them in ${name}_TESTS).
+  if(T_LABELS)
+    set(labels ${name} ${T_LABELS})
+    list(LENGTH T_PROPERTIES count)
+    if(count GREATER 1)
+      math(EXPR last "${count} - 2")
+      foreach(i RANGE 0 ${last} 2)
+        list(GET T_PROPERTIES ${i} key)
+        if(key STREQUAL "LABELS")
+          math(EXPR next "${i} + 1")
+          list(GET T_PROPERTIES ${next} value)
+          list(APPEND labels ${value})
+        endif()
+      endforeach()
+    endif()
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${file}
+      "if(DEFINED ${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+  endif()
 endfunction()
 
 # Places a "data" link beside the executable so ofToDataPath finds the run-time data, and a link to

@@ -5,7 +5,7 @@
 
 #include "app/audiopanel/Placement.h"
 #include "app/client/EditorAudio.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "platform/ui/Symbols.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "app/audiopanel/AudioPanelLayout.h"
 #include "app/audiopanel/Placement.h"
 #include "app/client/EditorAudio.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 

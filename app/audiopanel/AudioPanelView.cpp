@@ -4,7 +4,7 @@
 #include "app/audiopanel/Placement.h"
 #include "app/audiopanel/TempoViews.h"
 #include "app/client/EditorAudio.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/SystemColors.h"
 #include "platform/ui/MainQueue.h"
 

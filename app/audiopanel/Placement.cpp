@@ -1,6 +1,6 @@
 #include "app/audiopanel/Placement.h"
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 
 namespace audiopanel {
 

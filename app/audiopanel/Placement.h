@@ -11,7 +11,7 @@
 
 #include "app/design/DSSupport.h"
 #include "app/design/Layout.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Geometry.h"
 
 namespace audiopanel {

@@ -9,9 +9,9 @@
 #include "app/audiopanel/GraphDrawing.h"
 #include "app/audiopanel/GraphViews.h"
 #include "app/client/EditorAudio.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 

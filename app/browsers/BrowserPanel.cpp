@@ -7,14 +7,14 @@
 #include "app/widgets/Catalogue.h"
 #include "app/widgets/PreviewGrid.h"
 #include "app/widgets/Search.h"
-#include "app/browsers/Widgets.h"
+#include "app/browsers/BrowserControls.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/EditorCanvas.h"
 #include "app/client/EditorGraph.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/TextStyles.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "app/browsers/PictureCache.h"
-#include "app/browsers/Widgets.h"
+#include "app/browsers/BrowserControls.h"
 #include "app/client/EditorCommunity.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/SystemColors.h"
 #include "app/widgets/TileButton.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 

@@ -7,7 +7,7 @@
 #include "app/browsers/PictureCache.h"
 #include "app/widgets/Search.h"
 #include "app/widgets/TileGrid.h"
-#include "app/browsers/Widgets.h"
+#include "app/browsers/BrowserControls.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/EditorCanvas.h"
 #include "app/client/EditorGraph.h"
@@ -16,7 +16,7 @@
 #include "app/widgets/PreviewTile.h"
 #include "app/design/TextStyles.h"
 #include "app/widgets/TileButton.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 

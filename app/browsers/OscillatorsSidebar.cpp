@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/browsers/Widgets.h"
+#include "app/browsers/BrowserControls.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/EditorEdits.h"
 #include "app/client/EditorGraph.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/TextStyles.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Symbols.h"

@@ -5,15 +5,15 @@
 
 #include <algorithm>
 
-#include "app/browsers/Widgets.h"
+#include "app/browsers/BrowserControls.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/EditorCommunity.h"
 #include "app/client/EditorGraph.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/SystemColors.h"
 #include "app/widgets/PreviewTile.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"

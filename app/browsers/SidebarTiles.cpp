@@ -9,7 +9,7 @@
 #include "app/widgets/PreviewTile.h"
 #include "app/design/TextStyles.h"
 #include "app/widgets/TileButton.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/client/EditorCanvas.h"
 #include "app/client/View.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/widgets/TileButton.h"
 #include "platform/ui/MainQueue.h"

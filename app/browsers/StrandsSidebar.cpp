@@ -7,13 +7,13 @@
 
 #include "app/widgets/Search.h"
 #include "app/widgets/TileGrid.h"
-#include "app/browsers/Widgets.h"
+#include "app/browsers/BrowserControls.h"
 #include "app/client/EditorBrowsers.h"
 #include "app/client/EditorCanvas.h"
 #include "app/client/EditorCommunity.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 

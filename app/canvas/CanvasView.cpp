@@ -20,7 +20,7 @@
 #include "app/design/DSSupport.h"
 #include "app/design/DragPayload.h"
 #include "app/design/TourCards.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FileDialog.h"
@@ -495,6 +495,9 @@ void CanvasView::drawCards(const Paint& paint, ui::Rect area, EditorPoint offset
         // While the canvas is panned, the cards move with their last pictures: a large graph's
         // passes then leave the rasterizer to the moving canvas.
         cardState.pictureMayWait = st.gestures.isPanning();
+        // Where the grid, the pins and cables and the pan's layer stand in this frame.
+        cardState.offset = offset;
+        cardState.scale = scale;
         drawNodeCard(paint, context, node, cardState, look);
         ImGui::PopID();
     }

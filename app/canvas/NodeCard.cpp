@@ -8,9 +8,9 @@
 #include "app/client/EditorGraph.h"
 #include "app/client/EditorPanels.h"
 #include "app/client/TextureProvider.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 
@@ -37,6 +37,8 @@ void record(const std::string& id, ImVec2 min, ImVec2 max, const std::string& te
 NodeCardState nodeCardState(const ViewContext& context, const NodeModel& node, bool showNodeHints) {
     const auto& connections = *context.graph.connections;
     NodeCardState state;
+    state.offset = *context.canvas.canvasOffset;
+    state.scale = *context.canvas.canvasScale;
     state.inputs = inputSlots(node, connections);
     state.outputs = outputSlots(node, connections);
     state.isSelected = context.graph.selectedNodeIds->count(node.id) > 0;
@@ -283,8 +285,8 @@ void drawNodeCard(const Paint& paint, ViewContext& context, const NodeModel& nod
                   CardLook& look) {
     const ColorTokens& colors = *paint.colors;
     ImDrawList* list = paint.list;
-    const double s = *context.canvas.canvasScale;
-    const Box rect = nodeRect(node, *context.canvas.canvasOffset, s);
+    const double s = state.scale;
+    const Box rect = nodeRect(node, state.offset, s);
     const ImVec2 min = paint.at({rect.x, rect.y}), max = paint.at({rect.maxX(), rect.maxY()});
     const float radius = float(CornerRadius * s);
 
@@ -313,6 +315,12 @@ void drawNodeCard(const Paint& paint, ViewContext& context, const NodeModel& nod
     if (texture)
         ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max, radius,
                           ink(Color::white(), opacity));
+    // A picture come in or replaced while the canvas moves as a picture of itself: drawn afresh.
+    std::optional<std::pair<unsigned, int64_t>> picture;
+    if (texture) picture.emplace(texture->name, texture->serial);
+    if (look.seen && picture != look.picture)
+        ui::draw::freshInLayer(list, ImVec4(min.x - 1, min.y - 1, max.x + 1, max.y + 1));
+    look.picture = picture;
     // Selected while the card shows the node's picture.
     record("node-picture-" + node.id, min, max, "", texture.has_value());
     if (state.hint != CardHint::none) drawHint(paint, node, state.hint, min, max, radius, s);

@@ -26,6 +26,10 @@ struct NodeCardState {
     CardHint hint = CardHint::none;
     // The canvas is being panned: the picture may wait (the engine keeps the node's last one).
     bool pictureMayWait = false;
+    // The canvas's offset and scale the frame draws at: those before its input moved the view, as
+    // everything else on the canvas is drawn (a pan's layer moves its picture by that offset).
+    EditorPoint offset;
+    double scale = 1;
 };
 // `showNodeHints`: the "showNodeHints" preference.
 NodeCardState nodeCardState(const ViewContext& context, const NodeModel& node, bool showNodeHints);
@@ -60,6 +64,8 @@ struct CardLook {
     bool seen = false;
     // Where the swap button was drawn this frame (window points); none while it is not shown.
     std::optional<ui::Rect> swapButton;
+    // The picture the card drew last (texture, frame serial); none while it showed none.
+    std::optional<std::pair<unsigned, int64_t>> picture;
 };
 
 // Draws the card of the node (its rectangle from the canvas's pan and zoom).

@@ -262,7 +262,8 @@ void EditorStage::setRecordingNode(const std::string& recordingId, const std::st
                       });
 }
 
-void EditorStage::stopRecording(const std::string& recordingId, std::function<void(bool ok, std::string error)> done) {
+void EditorStage::stopRecording(const std::string& recordingId,
+                                std::function<void(bool ok, std::string error, uint64_t droppedFrames)> done) {
     model().engine.stopRecording(recordingId, std::move(done));
 }
 

@@ -62,9 +62,10 @@ public:
     void startRecording(const std::string& nodeId, const std::string& path, RecordingStarted done);
     // Records another node from now on (a window that moved along the graph).
     void setRecordingNode(const std::string& recordingId, const std::string& nodeId, EditorDone done = {});
-    // Finishes the file; `done` runs once with whether the movie is complete and why not, even
-    // after the model is gone (the file is finished all the same).
-    void stopRecording(const std::string& recordingId, std::function<void(bool ok, std::string error)> done);
+    // Finishes the file; `done` runs once with whether the movie is complete, why not and the
+    // frames it left out, even after the model is gone (the file is finished all the same).
+    void stopRecording(const std::string& recordingId,
+                       std::function<void(bool ok, std::string error, uint64_t droppedFrames)> done);
     bool isRecording(const std::string& recordingId) const;  // direct
 
     // The engine's tempo now (direct), for the stage's tempo display.

@@ -303,14 +303,14 @@ void VeloranEngine::stopRecording(const std::string& recordingId, RecordingFinis
     worker_.submit(std::move(job));
 }
 
-void VeloranEngine::recordingFinishedTrampoline(const char* recordingId, bool ok, const char* error) {
-    postToMain([id = std::string(recordingId ? recordingId : ""), ok, why = std::string(error ? error : "")] {
+void VeloranEngine::recordingFinishedTrampoline(const char* recordingId, bool ok, const char* error, uint64_t dropped) {
+    postToMain([id = std::string(recordingId ? recordingId : ""), ok, why = std::string(error ? error : ""), dropped] {
         auto& stops = shared().recordingStops_;
         auto waiting = stops.find(id);
         if (waiting == stops.end() || waiting->second.empty()) return;
         RecordingFinished done = std::move(waiting->second.front());
         waiting->second.erase(waiting->second.begin());
         if (waiting->second.empty()) stops.erase(waiting);
-        if (done) done(ok, why);
+        if (done) done(ok, why, dropped);
     });
 }

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/ui/GlTurn.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/UiGlTurn.h"
 
 namespace {
 
@@ -21,12 +22,15 @@ void* uploadTexture(const TextureProvider::Image& image) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image.rgba.data());
+    // Its pixels stay as they are: a window draws them again only where they move.
+    ui::Renderer::noteTexture(name, ui::Renderer::newTextureVersion());
     return reinterpret_cast<void*>(static_cast<intptr_t>(name));
 }
 
 void releaseTexture(void* texture) {
     const GLuint name = GLuint(reinterpret_cast<intptr_t>(texture));
     ui::GlTurn turn;
+    ui::Renderer::forgetTexture(name);
     glDeleteTextures(1, &name);
 }
 

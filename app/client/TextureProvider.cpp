@@ -15,6 +15,7 @@
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 
 struct TextureProvider::Read {
@@ -29,6 +30,7 @@ TextureProvider& TextureProvider::shared() {
             p->endReads();
             p->frameRendered();
         });
+        VeloranEngine::shared().setPicturesSharedHandler([p] { p->picturesShared(); });
         return p;
     }();
     return *provider;
@@ -63,7 +65,10 @@ std::shared_ptr<SharedSurface> TextureProvider::surfaceFor(const std::string& id
 std::optional<TextureProvider::Texture> TextureProvider::texture(const std::string& id, float width, float height,
                                                                  bool mayWait) {
     noteLook(id, width, height, mayWait);
-    if (auto live = texture(surfaceFor(id))) {
+    auto surface = surfaceFor(id);
+    auto live = read(surface);
+    watch({id, live ? surface : nullptr, live ? live->generation : 0, live ? live->serial : -1});
+    if (live) {
         dropStill(id);
         return live;
     }
@@ -106,11 +111,14 @@ void TextureProvider::frameRendered() {
         shown_[window] = std::move(built->second);
         building_.erase(built);
     }
-    // A window closed or hidden shows nothing any more.
+    watches_[window] = std::move(watchesBuilt_[window]);
+    watchesBuilt_.erase(window);
+    // A window closed, hidden or minimised shows nothing any more.
     std::unordered_set<const void*> open{window};
     for (const auto& other : ui::UiApp::shared().windows())
-        if (other->visible()) open.insert(other->glContext());
+        if (other->showing()) open.insert(other->glContext());
     std::erase_if(shown_, [&](const auto& entry) { return !open.count(entry.first); });
+    std::erase_if(watches_, [&](const auto& entry) { return !open.count(entry.first); });
 
     Looks all;
     for (const auto& [owner, looks] : shown_)
@@ -118,8 +126,14 @@ void TextureProvider::frameRendered() {
             auto [it, fresh] = all.try_emplace(id, look);
             if (!fresh) it->second.widen(look);
         }
-    for (const auto& [id, asked] : asked_) {
-        if (answered(asked)) continue;
+    // An answered ask keeps its look until its asker has looked again (it may come long after the
+    // engine drew for it), or until its asker is taken as gone.
+    const double now = ui::UiClock::now();
+    for (auto& [id, asked] : asked_) {
+        if (answered(asked)) {
+            if (!asked.answeredAt) asked.answeredAt = now;
+            if (asked.seen || now - *asked.answeredAt >= AnsweredKeptSeconds) continue;
+        }
         auto [it, fresh] = all.try_emplace(id, asked.look);
         if (!fresh) it->second.widen(asked.look);
     }
@@ -147,11 +161,11 @@ void TextureProvider::ask(const std::string& id, float width, float height) {
     const auto pixels = [scale](float points) { return points > 0 ? std::max(1, int(std::ceil(points * scale))) : 0; };
     Look look{pixels(width), pixels(height), false};
     if (look.width == 0 || look.height == 0) look = Look{};
-    auto [it, fresh] = asked_.try_emplace(id, Asked{look, std::nullopt});
+    auto [it, fresh] = asked_.try_emplace(id, Asked{look});
     if (fresh) return;
     Asked& asked = it->second;
     if (answered(asked)) {
-        asked = Asked{look, std::nullopt};
+        asked = Asked{look};
         return;
     }
     // A look widened counts from when the engine is told of it.
@@ -163,24 +177,56 @@ void TextureProvider::ask(const std::string& id, float width, float height) {
 TextureProvider::Ask TextureProvider::askState(const std::string& id) const {
     const auto it = asked_.find(id);
     if (it == asked_.end()) return Ask::none;
-    return answered(it->second) ? Ask::answered : Ask::waiting;
+    if (!answered(it->second)) return Ask::waiting;
+    it->second.seen = true;
+    return Ask::answered;
+}
+
+std::optional<TextureProvider::Texture> TextureProvider::read(const std::shared_ptr<SharedSurface>& surface) {
+    if (!surface) return std::nullopt;
+    auto read = std::make_unique<Read>();
+    read->surface = surface;
+    if (!surface->beginRead(read->frame)) return std::nullopt;
+    const Texture texture{read->frame.texture, read->frame.width, read->frame.height, read->frame.generation,
+                          read->frame.frameSerial};
+    openReads_.push_back(std::move(read));
+    // The window's frame draws it again only where its picture is a new one.
+    ui::Renderer::noteFrameTexture(texture.name, (texture.generation << 32) ^ uint64_t(texture.serial + 1));
+    return texture;
 }
 
 std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shared_ptr<SharedSurface>& surface) {
-    // A picture wanted but not shared yet (a node just made or loaded): nothing else may wake an
-    // idle window when it comes, so look again shortly.
-    const auto missing = [] {
-        ui::requestFrameAfter(MissingRetrySeconds);
-        return std::nullopt;
-    };
-    if (!surface) return missing();
-    auto read = std::make_unique<Read>();
-    read->surface = surface;
-    if (!surface->beginRead(read->frame)) return missing();
-    const Texture texture{read->frame.texture, read->frame.width, read->frame.height, read->frame.generation};
-    openReads_.push_back(std::move(read));
-    ui::requestFrame();  // a live picture: the engine draws a new one every tick
-    return texture;
+    auto found = read(surface);
+    if (surface) watch({{}, surface, surface->generation(), found ? found->serial : -1});
+    return found;
+}
+
+void TextureProvider::watch(Watch watch) {
+    // Only a window's frame draws, and what lies under a cover waits for it to go.
+    const void* window = ui::currentGlContext();
+    if (!window || !ui::UiWindow::drawing() || ui::underCover()) return;
+    watchesBuilt_[window].push_back(std::move(watch));
+}
+
+bool TextureProvider::moved(const Watch& watch) {
+    std::shared_ptr<SharedSurface> now = watch.surface;
+    if (!watch.id.empty()) {
+        now = engine_.getSharedTextureSurface(watch.id);
+        if (!now) return watch.surface != nullptr;  // gone: its still shows
+    }
+    return now->generation() != watch.generation || now->frontSerial() != watch.serial;
+}
+
+void TextureProvider::picturesShared() {
+    for (const auto& [context, watches] : watches_) {
+        ui::UiWindow* window = ui::UiWindow::forContext(context);
+        if (!window || window->needsFrame(ui::UiClock::now())) continue;
+        for (const Watch& watch : watches)
+            if (moved(watch)) {
+                window->requestFrameAt(ui::UiClock::now());
+                break;
+            }
+    }
 }
 
 bool TextureProvider::snapshotMayCome(const std::string& id) const {
@@ -188,10 +234,15 @@ bool TextureProvider::snapshotMayCome(const std::string& id) const {
 }
 
 std::optional<TextureProvider::Image> TextureProvider::snapshot(const std::string& id) {
-    ask(id);
+    // Answered, the engine drew the full picture for this look, and it is there now or none comes.
+    const bool last = askState(id) == Ask::answered;
+    if (!last) ask(id);
     // A picture drawn reduced is never handed out: the reader waits for the full one.
     auto surface = engine_.getWholeSharedTextureSurface(id);
-    if (!surface) return std::nullopt;
+    if (!surface) {
+        if (last) asked_.erase(id);
+        return std::nullopt;
+    }
     ofkit::GlTurn turn;
     VLRSharedFrame frame{};
     if (!surface->beginRead(frame)) return std::nullopt;
@@ -266,6 +317,7 @@ std::optional<TextureProvider::Texture> TextureProvider::copyStill(SharedSurface
             // Row for row, so the still's first row is the picture's top one, as the surface's.
             glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
             still = Texture{name, width, height, 0};
+            ui::Renderer::noteTexture(name, ui::Renderer::newTextureVersion());
         } else {
             glDeleteTextures(1, &name);
         }
@@ -289,6 +341,7 @@ void TextureProvider::dropStill(const std::string& id) {
 void TextureProvider::deleteDoomedStills() {
     if (doomedStills_.empty()) return;
     ofkit::GlTurn turn;
+    for (unsigned int name : doomedStills_) ui::Renderer::forgetTexture(name);
     glDeleteTextures(GLsizei(doomedStills_.size()), doomedStills_.data());
     doomedStills_.clear();
 }

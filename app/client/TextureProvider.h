@@ -7,6 +7,12 @@
 // current (consumer's) context, at the picture's full size only. Main thread, with a context of
 // the engine's share group current.
 //
+// Frames: a picture drawn asks for none by itself. The window that drew it draws again when the
+// engine has shared a new one (its surface's generation or its picture's serial moved since the
+// frame drew it), at most once an engine tick, also when the picture was missing or only a still
+// then (an idle window wakes for a picture that comes late). A picture under a cover
+// (ui::underCover: a modal, the welcome screen) asks for no frames.
+//
 // What is shown: every picture looked up while a window builds its frame is one that window shows
 // (views look up only what they draw). Once a window's frame is rendered, its list replaces the
 // one of its last frame, and when the pictures shown by all open windows change, the engine is
@@ -38,6 +44,7 @@ public:
         int width = 0;
         int height = 0;
         uint64_t generation = 0;
+        int64_t serial = -1;  // the picture's frame serial (-1: a still)
     };
     struct Image {
         int width = 0;
@@ -53,9 +60,8 @@ public:
 
     // The id's picture for the frame being built: its surface's newest, else the still of its
     // last picture, else none. A lookup that finds no surface forgets the id's entry; one whose
-    // size is below 1 keeps it. A picture found asks for the next frame (it is live); one missing
-    // (or only a still) asks for a frame MissingRetrySeconds later, so that it shows once the
-    // engine shares it.
+    // size is below 1 keeps it. The window draws again once the engine shares a new picture for
+    // the id (see above).
     // `width` and `height`: the size the picture is drawn at, in points (0: not known, taken as
     // the picture's full size). `mayWait`: shown on a view in motion (a canvas being panned), the
     // picture may wait: the engine keeps the node's last picture rather than drawing it for this
@@ -70,8 +76,10 @@ public:
     // Asks for a picture of the id drawn from now on, at that size (points; 0 x 0: its full size),
     // for a view that shows stills of it: the id counts as shown so (besides what the windows show)
     // until the engine has shared the pictures of AskTicks ticks since it was told of the look,
-    // however long its ticks take (a large graph's may take seconds). An ask while one waits
-    // widens that one (counted anew when that made it larger).
+    // however long its ticks take (a large graph's may take seconds), and then until its asker has
+    // seen it answered (askState(), snapshot()), which may come long after on a loaded machine (or
+    // AnsweredKeptSeconds). An ask while one waits widens that one (counted anew when that made it
+    // larger).
     void ask(const std::string& id, float width = 0, float height = 0);
     // Where the id's last ask stands: none made (or forgotten), waiting for the engine, or answered:
     // the id's picture now (texture(), snapshot()) is one drawn for it, or none came.
@@ -79,7 +87,8 @@ public:
     Ask askState(const std::string& id) const;
     // A copy of the id's current picture, always at its full size: none while the engine draws it
     // reduced (seen only on small cards). A snapshot asks for the full picture, so that one taken
-    // again once the engine has drawn for it gets it; one that finds it forgets the ask.
+    // again once the engine has drawn for it gets it; one that finds it, or finds none once the
+    // ask is answered, forgets the ask.
     std::optional<Image> snapshot(const std::string& id);
     // Whether a snapshot of the id that found no picture may still find one: while the ask it made
     // waits (false while the engine does not run).
@@ -92,12 +101,17 @@ public:
     // After a window's frame was rendered (its context current): what it showed becomes its list,
     // and the engine hears of a change in what all open windows show.
     void frameRendered();
+    // The engine shared new pictures: each window that drew an older picture of one of them (or
+    // none where one is shared now) is asked for a frame. Main thread.
+    void picturesShared();
 
     static constexpr double MissingRetrySeconds = 0.1;
     static constexpr int StillSide = 192;
     // The tick in progress when an ask's look was told may have planned its passes without it; the
     // next one plans with it and shares what it drew for it.
     static constexpr uint64_t AskTicks = 2;
+    // An answered ask whose asker has not looked again by then is taken as given up.
+    static constexpr double AnsweredKeptSeconds = 2.0;
 
     bool hasEntry(const std::string& id) const { return cache_.count(id) != 0; }
     size_t entryCount() const { return cache_.size(); }
@@ -109,6 +123,8 @@ public:
 
 private:
     struct Read;
+    // Begins a read of the surface's newest picture for the frame being built.
+    std::optional<Texture> read(const std::shared_ptr<SharedSurface>& surface);
     // A picture shown: the largest size it is drawn at in a frame, in pixels (0: its full size).
     struct Look {
         int width = 0;
@@ -119,6 +135,17 @@ private:
         void widen(const Look& other);
     };
     using Looks = std::unordered_map<std::string, Look>;
+    // A picture a window's frame drew (or looked for): by id, or a surface the caller keeps; what
+    // it drew is the surface's generation and the picture's serial (0 and -1: none).
+    struct Watch {
+        std::string id;
+        std::shared_ptr<SharedSurface> surface;
+        uint64_t generation = 0;
+        int64_t serial = -1;
+    };
+    void watch(Watch watch);
+    // Whether the engine shares another picture than the one drawn.
+    bool moved(const Watch& watch);
     std::shared_ptr<SharedSurface> surfaceFor(const std::string& id);
     // Notes that the window whose frame is being built shows the id at the size (points).
     void noteLook(const std::string& id, float width, float height, bool mayWait = false);
@@ -136,12 +163,18 @@ private:
     std::vector<std::unique_ptr<Read>> openReads_;
     // By window (its GL context): the looks of the frame being built and of its last frame.
     std::unordered_map<const void*, Looks> building_, shown_;
+    // By window: the pictures of the frame being built and of its last frame.
+    std::unordered_map<const void*, std::vector<Watch>> watchesBuilt_, watches_;
     std::optional<Looks> told_;  // what the engine was told last
     // The asks (see ask()), by id: the look, and the engine's publish count when it was told of it
     // (none before). An answered ask stays, without its look, until it is asked again or forgotten.
+    // Once answered: when a frame first found it so (UiClock), and whether its asker has seen it
+    // answered (askState(); the look ends then).
     struct Asked {
         Look look;
-        std::optional<uint64_t> toldAt;
+        std::optional<uint64_t> toldAt = std::nullopt;
+        std::optional<double> answeredAt = std::nullopt;
+        mutable bool seen = false;
     };
     std::unordered_map<std::string, Asked> asked_;
     bool answered(const Asked& asked) const;

@@ -3,6 +3,8 @@
 // EngineFamilies.cpp.
 #include "app/client/VeloranEngine.h"
 
+#include <atomic>
+
 #include "platform/kit/GlTurn.h"
 #include "platform/kit/ofLog.h"
 #include "platform/ui/MainQueue.h"
@@ -30,6 +32,7 @@ SharedSurface::~SharedSurface() { vlr_release_shared_surface(surface_); }
 int SharedSurface::width() const { return vlr_shared_surface_width(surface_); }
 int SharedSurface::height() const { return vlr_shared_surface_height(surface_); }
 uint64_t SharedSurface::generation() const { return vlr_shared_surface_generation(surface_); }
+int64_t SharedSurface::frontSerial() const { return vlr_shared_surface_front_serial(surface_); }
 bool SharedSurface::beginRead(VLRSharedFrame& frame) { return vlr_shared_surface_begin_read(surface_, &frame); }
 void SharedSurface::endRead(const VLRSharedFrame& frame) { vlr_shared_surface_end_read(surface_, &frame); }
 
@@ -578,6 +581,24 @@ std::shared_ptr<SharedSurface> adoptSurface(VLRSharedSurface* surface) {
 
 std::shared_ptr<SharedSurface> VeloranEngine::getSharedTextureSurface(const std::string& id) {
     return adoptSurface(vlr_get_shared_texture_surface(id.c_str()));
+}
+
+namespace {
+// A look at the pictures shared is queued for the main thread and has not run yet.
+std::atomic<bool> picturesSharedQueued{false};
+}  // namespace
+
+void VeloranEngine::picturesSharedTrampoline() {
+    if (picturesSharedQueued.exchange(true)) return;
+    ui::MainQueue::shared().postQuiet([] {
+        picturesSharedQueued = false;
+        if (auto& handler = shared().picturesSharedHandler_) handler();
+    });
+}
+
+void VeloranEngine::setPicturesSharedHandler(Handler handler) {
+    picturesSharedHandler_ = std::move(handler);
+    vlr_register_pictures_shared_callback(picturesSharedHandler_ ? &picturesSharedTrampoline : nullptr);
 }
 
 std::shared_ptr<SharedSurface> VeloranEngine::getWholeSharedTextureSurface(const std::string& id) {

@@ -47,6 +47,8 @@ public:
     int height() const;
     // Equal generations are the same surface.
     uint64_t generation() const;
+    // The serial of the picture a read would begin with now (-1 before the first).
+    int64_t frontSerial() const;
     // Starts drawing from the newest picture; false when there is none to draw.
     bool beginRead(VLRSharedFrame& frame);
     void endRead(const VLRSharedFrame& frame);
@@ -324,6 +326,9 @@ public:
     };
     void setShownTextures(const std::vector<TextureLook>& looks);
     std::shared_ptr<SharedSurface> getSharedTextureSurface(const std::string& id);
+    // Runs on the main thread after the engine shared new pictures: at most once a tick, never
+    // queued twice, and asking no frame by itself (direct; empty: none).
+    void setPicturesSharedHandler(Handler handler);
     // As getSharedTextureSurface, but none while the engine draws the picture reduced.
     std::shared_ptr<SharedSurface> getWholeSharedTextureSurface(const std::string& id);
     int64_t getSharedTextureWidth(const std::string& id);
@@ -346,9 +351,10 @@ public:
     TextResult startRecording(const std::string& nodeId, const std::string& path, const std::string& codec, float fps);
     bool setRecordingNode(const std::string& recordingId, const std::string& nodeId);
     bool isRecording(const std::string& recordingId);  // direct
-    // Finishes the movie; `done` runs once, on the main thread, with whether the file is complete
-    // and why not. Also when the worker no longer runs: the engine then finishes the file itself.
-    using RecordingFinished = std::function<void(bool ok, std::string error)>;
+    // Finishes the movie; `done` runs once, on the main thread, with whether the file is complete,
+    // why not, and the frames the recording left out. Also when the worker no longer runs: the
+    // engine then finishes the file itself.
+    using RecordingFinished = std::function<void(bool ok, std::string error, uint64_t droppedFrames)>;
     void stopRecording(const std::string& recordingId, RecordingFinished done);
 
 
@@ -496,6 +502,7 @@ private:
     // main queue and returns.
     static void graphChangedTrampoline();
     static void resolutionChangedTrampoline();
+    static void picturesSharedTrampoline();
     static void strandsUpdatedTrampoline();
     static void libraryUpdatedTrampoline();
     using TextHandler = std::function<void(std::string)>;
@@ -512,7 +519,7 @@ private:
     static void feedTrampoline(int ok, VLRSharedStrandInfo* records, int count, int totalPages);
     static void voteTrampoline(int ok, int upvotes, int downvotes, int score, char* userVote);
     static void fetchTrampoline(int ok, char* text);
-    static void recordingFinishedTrampoline(const char* recordingId, bool ok, const char* error);
+    static void recordingFinishedTrampoline(const char* recordingId, bool ok, const char* error, uint64_t dropped);
     // Sends one community request to the bridge (EngineFamilies.cpp).
     void sendShare(const std::string& nodeId, const std::string& title, const std::string& description,
                    const std::string& author, const std::optional<std::vector<uint8_t>>& previewPng);
@@ -525,6 +532,7 @@ private:
     Handler strandsUpdatedHandler_;
     Handler graphChangedHandler_;
     Handler resolutionChangedHandler_;
+    Handler picturesSharedHandler_;
     Handler libraryUpdateHandler_;
     std::function<void(std::string, std::string)> midiLearnedHandler_;
     TextHandler webServiceNoticeHandler_;

@@ -1,7 +1,7 @@
 // DSButton, DSPlainHitAreaButton and DSIconButton.
 #include <algorithm>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"

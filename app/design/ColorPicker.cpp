@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Draw.h"
 

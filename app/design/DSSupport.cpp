@@ -4,7 +4,7 @@
 
 #include <cfloat>
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Fonts.h"
 
 namespace ds {

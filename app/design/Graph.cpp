@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"

@@ -1,7 +1,7 @@
 // DSPicker: the menu and segmented styles.
 #include <algorithm>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"

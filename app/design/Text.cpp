@@ -1,7 +1,7 @@
 // DSText and DSCard.
 #include <algorithm>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Draw.h"
 

@@ -1,7 +1,7 @@
 // DSToggle.
 #include <algorithm>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"

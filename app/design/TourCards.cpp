@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
@@ -75,13 +75,14 @@ ui::Vec2 helpArrowSize(HelpArrowDirection direction) {
     return {size.x, size.y};
 }
 
-ui::Vec2 HelpArrowView(HelpArrowDirection direction) {
+ui::Vec2 HelpArrowView(HelpArrowDirection direction, bool moving) {
     ImFont* font = ds::symbols(28.0);
     const std::string symbol = ui::symbolText(helpArrowSymbol(direction));
     const ImVec2 size = ds::textSize(font, symbol);
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const ui::Vec2 offset = helpArrowOffset(direction, helpArrowTime());
-    ui::requestFrameAfter(1.0 / 30.0);  // it bobs while it is shown, in steps of a thirtieth
+    const ui::Vec2 offset = moving ? helpArrowOffset(direction, helpArrowTime()) : ui::Vec2{};
+    // It bobs while it is shown and in view, in steps of a thirtieth.
+    if (moving) ui::requestAnimationFrame(1.0 / 30.0);
     ds::drawText(ImGui::GetWindowDrawList(), font, ImVec2(at.x + offset.x, at.y + offset.y),
                  ds::u32(DSEnvironment::theme().colors().accent), symbol);
     ImGui::Dummy(size);

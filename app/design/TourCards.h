@@ -21,8 +21,9 @@ double helpArrowTime();
 
 // The arrow's resting size.
 ui::Vec2 helpArrowSize(HelpArrowDirection direction);
-// Draws the arrow at the cursor, in a box of its resting size; returns that size.
-ui::Vec2 HelpArrowView(HelpArrowDirection direction);
+// Draws the arrow at the cursor, in a box of its resting size; returns that size. It bobs while
+// `moving`; at rest (what it points at is hidden) it stands still and asks for no frames.
+ui::Vec2 HelpArrowView(HelpArrowDirection direction, bool moving = true);
 
 struct HelpStepCard {
     std::string title;

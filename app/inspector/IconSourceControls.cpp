@@ -7,7 +7,7 @@
 #include "app/widgets/Pictures.h"
 #include "app/client/EditorEdits.h"
 #include "app/design/DSSupport.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
 
@@ -311,7 +311,7 @@ void IconSourceControlsView::drawGrid(const IconSourceState& state, InspectorCon
                     const float turn = float(std::fmod(c.now, 1.0)) * 6.2831853f;
                     list->PathArcTo(centre, 6, turn, turn + 4.4f, 16);
                     list->PathStroke(ds::u32(colors.textSecondary), 0, 1.5f);
-                    ui::requestFrame();  // it turns until the thumbnail is there
+                    ui::requestAnimationFrame();  // it turns until the thumbnail is there
                 }
                 if (selected) ui::draw::strokeRoundedRectInside(list, min, max, TileRadius, ds::u32(colors.accent), 2.f);
                 ui::setNextControlId(id);

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "app/client/ParameterEditing.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 
 namespace inspector {
 

@@ -7,10 +7,10 @@
 
 #include "app/client/EditorGraph.h"
 #include "app/client/ParameterEditing.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/inspector/InspectorRules.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/Notifications.h"
@@ -341,7 +341,7 @@ void MidiControlsView::draw(const ParameterInfo& p, InspectorContext& c) {
             const float start = float(std::fmod(c.now * 2 * std::numbers::pi, 2 * std::numbers::pi));
             list->PathArcTo(ImVec2(at.x + 6, at.y + 6), 5, start, start + 4.4f, 16);
             list->PathStroke(ds::u32(c.purple()), 0, 1.5f);
-            ui::requestFrame();  // it turns while learning
+            ui::requestAnimationFrame();  // it turns while learning
             ImGui::Dummy(ImVec2(12, 12));
             line.leading(textSize("Listening for MIDI...", caption), 8);
             text("midi-listening-" + id, "Listening for MIDI...", caption, c.purple());

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/client/EditorGraph.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 
 namespace inspector {
 

@@ -13,7 +13,7 @@
 
 #include "app/client/EditorEdits.h"
 #include "app/inspector/InspectorKit.h"
-#include "app/inspector/ParameterRow.h"
+#include "app/inspector/ParameterControlView.h"
 
 namespace inspector {
 

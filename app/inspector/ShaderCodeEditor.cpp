@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "app/client/EditorGraph.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/TextStyles.h"
 #include "app/inspector/InspectorKit.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Symbols.h"

@@ -8,7 +8,7 @@
 #include "app/client/EditorEdits.h"
 #include "app/client/EditorGraph.h"
 #include "app/design/DSSupport.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 
 namespace inspector {

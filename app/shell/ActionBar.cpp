@@ -5,7 +5,7 @@
 #include "app/client/EditorPanels.h"
 #include "app/design/Theme.h"
 #include "app/design/DSSupport.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 

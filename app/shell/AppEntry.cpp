@@ -20,7 +20,7 @@
 #include "app/client/TourState.h"
 #include "app/shell/WelcomeScreen.h"
 #include "app/stage/PreviewWindows.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
@@ -80,7 +80,7 @@ void spinner(ImVec2 centre, ImU32 color) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->PathArcTo(centre, SpinnerRadius, start, start + float(M_PI * 1.5), 24);
     list->PathStroke(color, 0, 2.5f);
-    ui::requestFrame();  // it turns while it is shown
+    ui::requestAnimationFrame();  // it turns while it is shown
 }
 
 // The screens draw over the window's own background: it is cleared to the theme's.

@@ -11,7 +11,7 @@
 #include "app/shell/AppEntry.h"
 #include "app/shell/RecentWorkspaces.h"
 #include "app/client/TourState.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/FileDialog.h"

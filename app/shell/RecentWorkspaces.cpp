@@ -8,7 +8,7 @@
 
 #include "app/design/DSSupport.h"
 #include "platform/kit/ofLog.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 
 namespace fs = std::filesystem;

@@ -6,13 +6,13 @@
 #include <cstdio>
 
 #include "app/client/EditorEdits.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/Theme.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/ScreenshotService.h"
 #include "platform/ui/Context.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Symbols.h"

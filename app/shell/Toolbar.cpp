@@ -8,9 +8,9 @@
 #include "app/client/EditorGraph.h"
 #include "app/client/EditorPanels.h"
 #include "app/client/EditorStage.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 

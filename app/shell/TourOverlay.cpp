@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/TourCards.h"
+#include "app/client/EditorBrowsers.h"
+#include "app/client/EditorGraph.h"
+#include "app/client/EditorStage.h"
 #include "app/client/TourState.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
@@ -139,7 +142,7 @@ ui::Vec2 inspectorCardCentre(ui::Rect frame, ui::Vec2 card, ui::Rect row) {
 }
 
 std::optional<ui::Rect> HelpOverlayView::drawStep(HelpGuideViewModel& guide, HelpStep step, ui::Rect frame,
-                                                  float opacity, bool live) {
+                                                  float opacity, bool live, const ViewContext& context) {
     const HelpOverlayContent content = helpOverlayContent(step);
     if (content == HelpOverlayContent::none) return std::nullopt;
     // Where the content's centre (or, for Common Actions, its bottom-right corner) stands.
@@ -174,13 +177,16 @@ std::optional<ui::Rect> HelpOverlayView::drawStep(HelpGuideViewModel& guide, Hel
     case HelpOverlayContent::inspectorCard: {
         // The arrow and the card side by side, centred on each other.
         const bool left = content == HelpOverlayContent::arrowCard;
+        // The arrow points at the sidebar, or at the inspector beyond the canvas's right edge.
+        const bool pointsAtSomething = !*context.stage.stageModeEnabled &&
+                                       (left ? *context.browsers.showSidebar : !context.graph.selectedNodeIds->empty());
         const HelpStepCard card = stepCard(step);
         const HelpArrowDirection direction = left ? HelpArrowDirection::left : HelpArrowDirection::right;
         const float arrowTop = (measureHelpStepCard(card).y - helpArrowSize(direction).y) / 2;
         const ImVec2 origin = ImGui::GetCursorPos();
         if (left) {
             ImGui::SetCursorPos(ImVec2(origin.x, origin.y + arrowTop));
-            HelpArrowView(direction);
+            HelpArrowView(direction, pointsAtSomething);
             ImGui::SameLine(0, 8);
             ImGui::SetCursorPosY(origin.y);
             HelpStepCardView(card);
@@ -188,7 +194,7 @@ std::optional<ui::Rect> HelpOverlayView::drawStep(HelpGuideViewModel& guide, Hel
             HelpStepCardView(card);
             ImGui::SameLine(0, 8);
             ImGui::SetCursorPosY(origin.y + arrowTop);
-            HelpArrowView(direction);
+            HelpArrowView(direction, pointsAtSomething);
         }
         break;
     }
@@ -225,9 +231,9 @@ void HelpOverlayView::draw(ui::Rect frame, ViewContext& context) {
         changedAt_ = ui::UiClock::now();
     }
     const double t = std::clamp((ui::UiClock::now() - changedAt_) / FadeSeconds, 0.0, 1.0);
-    if (t < 1.0) ui::requestFrame();  // the cards cross-fade
+    if (t < 1.0) ui::requestAnimationFrame();  // the cards cross-fade
     const float in = previous_ ? float(ui::curveProgress(ui::Curve::easeInOut, t)) : 1.f;
-    if (previous_ && in < 1.f) drawStep(guide, *previous_, frame, 1.f - in, false);
+    if (previous_ && in < 1.f) drawStep(guide, *previous_, frame, 1.f - in, false, context);
     if (in >= 1.f) previous_.reset();
-    lastCard_ = drawStep(guide, step, frame, in, true);
+    lastCard_ = drawStep(guide, step, frame, in, true, context);
 }

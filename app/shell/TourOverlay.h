@@ -35,8 +35,10 @@ public:
     ui::Vec2 targetCardSize() const { return targetCardSize_; }
 
 private:
-    // Draws one step's content at full size, faded to `opacity`; returns its rectangle.
-    std::optional<ui::Rect> drawStep(HelpGuideViewModel& guide, HelpStep step, ui::Rect frame, float opacity, bool live);
+    // Draws one step's content at full size, faded to `opacity`; returns its rectangle. Its arrow
+    // bobs while the place it points at is shown.
+    std::optional<ui::Rect> drawStep(HelpGuideViewModel& guide, HelpStep step, ui::Rect frame, float opacity, bool live,
+                                     const ViewContext& context);
 
     ui::Vec2 targetCardSize_;
     std::optional<HelpStep> shown_;

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/client/NodeEditorViewModel.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"
@@ -239,6 +239,8 @@ void WelcomeView::draw(ui::Rect area, ViewContext& context) {
     // Over the editor's floating layers (the tour's cards are windows of their own); menus and
     // dialogs stay over it.
     if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    // What lies beneath is not looked at: its animations stand still.
+    ui::coverBelow();
     drawBackdrop(area, panel, context);
     ImGui::PushClipRect(v({panel.x, panel.y}), v({panel.maxX(), panel.maxY()}), true);
     const float rowTop = panel.y + drawTitle(panel, context);

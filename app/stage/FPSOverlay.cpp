@@ -6,7 +6,7 @@
 
 #include "app/design/DSSupport.h"
 #include "app/stage/StageStyle.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 
 namespace {

@@ -10,14 +10,14 @@
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TextureProvider.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/Environment.h"
 #include "app/design/SystemColors.h"
 #include "app/stage/FPSOverlay.h"
 #include "app/stage/ScreenshotFlash.h"
 #include "app/stage/StageStyle.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FileDialog.h"
@@ -376,8 +376,9 @@ void StagePreviewWindows::closePreviewWindow(const std::string& id) {
         entry->state->recordingId.set(std::nullopt);
         if (auto model = model_.lock()) {
             std::weak_ptr<NodeEditorViewModel> weak = model;
-            model->stopRecording(rid, [weak](bool ok, std::string error) {
-                if (auto vm = weak.lock(); vm && !ok) vm->showToast("Recording not saved: " + error);
+            model->stopRecording(rid, [weak](bool ok, std::string error, uint64_t dropped) {
+                if (const auto message = recordingEndMessage(ok, error, dropped))
+                    if (auto vm = weak.lock()) vm->showToast(*message);
             });
         }
     }
@@ -570,6 +571,14 @@ std::string StagePreviewWindows::suggestedRecordingName() {
     return name;
 }
 
+std::optional<std::string> StagePreviewWindows::recordingEndMessage(bool ok, const std::string& error,
+                                                                   uint64_t droppedFrames) {
+    if (!ok) return "Recording not saved: " + error;
+    if (droppedFrames == 0) return std::nullopt;
+    return "Recording saved: " + std::to_string(droppedFrames) + (droppedFrames == 1 ? " frame" : " frames") +
+           " dropped";
+}
+
 void StagePreviewWindows::askForRecording(const std::shared_ptr<PreviewWindowState>& state, ui::FileDialog* windowDialog) {
     ui::FileDialogOptions options;
     options.mode = ui::FileDialogMode::save;
@@ -628,7 +637,7 @@ void StagePreviewWindows::startRecording(const std::string& id, const std::strin
             return;
         }
         // The window closed before the recording began: the movie ends here.
-        if (vm) vm->stopRecording(*recording, [](bool, std::string) {});
+        if (vm) vm->stopRecording(*recording, [](bool, std::string, uint64_t) {});
     });
 }
 
@@ -641,11 +650,10 @@ void StagePreviewWindows::stopRecording(const std::string& id) {
     std::weak_ptr<NodeEditorViewModel> weak = model;
     std::weak_ptr<StagePreviewWindows> self = weak_from_this();
     const std::string path = entry->state->recordingPath;
-    model->stopRecording(recording, [weak, self, path](bool ok, std::string error) {
-        if (!ok) {
-            if (auto vm = weak.lock()) vm->showToast("Recording not saved: " + error);
-            return;
-        }
+    model->stopRecording(recording, [weak, self, path](bool ok, std::string error, uint64_t dropped) {
+        if (const auto message = recordingEndMessage(ok, error, dropped))
+            if (auto vm = weak.lock()) vm->showToast(*message);
+        if (!ok) return;
         if (auto manager = self.lock(); manager && manager->revealFolder && !path.empty())
             manager->revealFolder(fs::path(path).parent_path().string());
     });

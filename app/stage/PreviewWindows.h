@@ -126,6 +126,9 @@ public:
     void stopRecording(const std::string& id);
     // "Recording_<date>-<time>-<milliseconds>.mov" for now.
     static std::string suggestedRecordingName();
+    // What the editor says when a recording ends: "Recording not saved: <why>" for a movie not
+    // finished, "Recording saved: <n> frames dropped" for one that left frames out, else nothing.
+    static std::optional<std::string> recordingEndMessage(bool ok, const std::string& error, uint64_t droppedFrames);
     // Shows a finished recording's folder (the desktop's file manager by default; tests replace it).
     std::function<void(const std::string& folder)> revealFolder;
 

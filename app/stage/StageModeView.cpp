@@ -11,11 +11,11 @@
 #include "app/client/EditorGraph.h"
 #include "app/client/EditorStage.h"
 #include "app/client/TextureProvider.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/SystemColors.h"
 #include "app/stage/StageStyle.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Notifications.h"
 

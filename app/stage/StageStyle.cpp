@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 

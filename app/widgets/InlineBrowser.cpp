@@ -12,7 +12,7 @@
 #include "app/design/DSSupport.h"
 #include "app/design/Environment.h"
 #include "app/design/Theme.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Symbols.h"
 

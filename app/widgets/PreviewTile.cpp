@@ -4,7 +4,7 @@
 
 #include "app/client/TextureProvider.h"
 #include "app/client/View.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/TextStyles.h"
 #include "app/widgets/TileButton.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/design/DragPayload.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 
 TileButtonResult tileButton(const std::string& id, const std::string& text, ui::Vec2 size,

@@ -9,11 +9,11 @@
 #include <random>
 
 #include "app/client/ParameterEditing.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/design/TextStyles.h"
 #include "app/design/Theme.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/Symbols.h"
@@ -84,7 +84,7 @@ void WaveformPreviewView::draw(const std::string& id, WaveShape shape, bool enab
     }
     // The picture moves on at most 30 times a second.
     const double phase = std::floor(now * 30.0) / 30.0;
-    ui::requestFrameAfter(phase + 1.0 / 30.0 - now);
+    ui::requestAnimationFrame(phase + 1.0 / 30.0 - now);
     const WaveformPicture picture =
         waveformPicture(shape, frequency, minOutput, maxOutput, paramMin, paramMax, phase, randOffset_, w, h);
     list->PushClipRect(min, max, true);

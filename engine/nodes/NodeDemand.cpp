@@ -131,9 +131,9 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
     withdrawn_.clear();
     plannedNodes_.clear();
     plannedReaders_.clear();
-    if (!skipping()) return;
+    if (!skipping()) return idle_.clear();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!looksGiven_) return;  // nobody said what is shown: everything is drawn
+    if (!looksGiven_) return idle_.clear();  // nobody said what is shown: everything is drawn
     plannedSerial_ = looksSerial_;
     plannedNodes_.assign(nodes.begin(), nodes.end());
     plannedReaders_ = readers;
@@ -143,6 +143,17 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
 
     for (const auto& node : nodes)
         if (node && !needed.count(node.get())) unneeded_.emplace(node.get(), node);
+    const auto now = std::chrono::steady_clock::now();
+    // Idle: left out and not shown at all (a card on a canvas being panned still shows its picture).
+    // A node needed or shown again, or let go (a new node may have taken its address), starts
+    // afresh.
+    std::erase_if(idle_, [&](const auto& entry) {
+        auto node = entry.second.node.lock();
+        return !node || !unneeded_.count(entry.first) || looks_.count(node->id());
+    });
+    for (const auto& node : nodes)
+        if (node && unneeded_.count(node.get()) && !looks_.count(node->id()))
+            idle_.try_emplace(node.get(), Idle{node, now});
 
     // The size each needed node draws at, as the power of two the output size is divided by: the
     // largest its own looks and its needed readers ask for. A node read whole (the engine's reads,
@@ -192,6 +203,32 @@ void NodeDemand::plan(const std::vector<std::shared_ptr<Connectable>>& nodes, co
         const int kept = reduction(outputWidth, outputHeight, look->second.width, look->second.height);
         if (kept > 1) kept_.emplace(node.get(), Reduced{node, kept});
     }
+}
+
+std::vector<std::shared_ptr<Connectable>> NodeDemand::idleNodes(std::chrono::steady_clock::duration after) {
+    std::vector<std::shared_ptr<Connectable>> idle;
+    const auto now = std::chrono::steady_clock::now();
+    // Whether the node and everything it reads play (a node below a paused one keeps its picture).
+    const auto playing = [](Connectable& node) {
+        std::unordered_set<const Connectable*> seen;
+        std::vector<Connectable*> work{&node};
+        while (!work.empty()) {
+            Connectable* at = work.back();
+            work.pop_back();
+            if (!seen.insert(at).second) continue;
+            if (!at->active.load(std::memory_order_relaxed)) return false;
+            for (const auto& [slot, cable] : at->inputs)
+                if (cable && cable->start) work.push_back(cable->start.get());
+        }
+        return true;
+    };
+    for (auto& [pointer, entry] : idle_) {
+        if (entry.told || now - entry.since < after) continue;
+        entry.told = true;
+        auto node = entry.node.lock();
+        if (node && playing(*node)) idle.push_back(std::move(node));
+    }
+    return idle;
 }
 
 bool NodeDemand::lendsFrame(Connectable& node) {

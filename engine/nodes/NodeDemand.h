@@ -40,6 +40,7 @@
 //
 // Threads: setLooks and setSkipping from any thread; plan and isNeeded on the engine thread only.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,12 @@ public:
     // The power of two the output size is divided by for a node shown at most at the look's size
     // (1: full size).
     static int reduction(int outputWidth, int outputHeight, int lookWidth, int lookHeight);
+    // After the tick's passes: the nodes every plan has left out for at least `after` (nothing
+    // shows them, not even on a view in motion, reads them or needs them), each playing and below no paused node, so that it is
+    // drawn again whenever it is next needed; each once until it is needed again. Their full-size
+    // frames may go: their cards, when they come back into view, show a reduced copy until that
+    // pass.
+    std::vector<std::shared_ptr<Connectable>> idleNodes(std::chrono::steady_clock::duration after);
 
     NodeDemand(const NodeDemand&) = delete;
     NodeDemand& operator=(const NodeDemand&) = delete;
@@ -128,6 +135,13 @@ private:
     // The nodes the last plan left out (engine thread). The weak reference tells a node that was
     // let go, whose address a new node may have taken, from the node planned for.
     std::unordered_map<const Connectable*, std::weak_ptr<Connectable>> unneeded_;
+    // Since when each node of unneeded_ has been left out by every plan (engine thread).
+    struct Idle {
+        std::weak_ptr<Connectable> node;
+        std::chrono::steady_clock::time_point since;
+        bool told = false;  // handed out by idleNodes
+    };
+    std::unordered_map<const Connectable*, Idle> idle_;
     // The needed nodes the last plan reduced, with the power of two their size is divided by.
     struct Reduced {
         std::weak_ptr<Connectable> node;

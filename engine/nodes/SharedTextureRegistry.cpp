@@ -121,15 +121,25 @@ bool SharedTextureRegistry::copy(Entry& entry, unsigned int framebuffer, int wid
     return true;
 }
 
+void SharedTextureRegistry::setPicturesShared(void (*callback)()) { picturesShared = callback; }
+
 void SharedTextureRegistry::publishAll() {
-    std::lock_guard<std::mutex> lock(mutex);
-    // Counted once the pass has ended, whatever it had to copy.
-    struct Counted {
-        std::atomic<uint64_t>& count;
-        ~Counted() { count.fetch_add(1, std::memory_order_release); }
-    } counted{publishes};
+    bool shared = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // Counted once the pass has ended, whatever it had to copy.
+        struct Counted {
+            std::atomic<uint64_t>& count;
+            ~Counted() { count.fetch_add(1, std::memory_order_release); }
+        } counted{publishes};
+        shared = publishLocked();
+    }
+    if (auto callback = picturesShared.load(); shared && callback) callback();
+}
+
+bool SharedTextureRegistry::publishLocked() {
     surface::reclaimReleasedSurfaces();
-    if (entries.empty()) return;
+    if (entries.empty()) return false;
     ofkit::flush();  // the kit's pending drawing reaches the frames before they are copied
     const auto shown = NodeDemand::getInstance()->shownSizes();
     const auto now = std::chrono::steady_clock::now();
@@ -174,11 +184,14 @@ void SharedTextureRegistry::publishAll() {
     }
     glFlush();
     // Only flushed fences may be waited on by other contexts: the new pictures show from here on.
+    bool shared = false;
     for (auto& [id, entry] : entries) {
         if (!entry.pendingCommit) continue;
         entry.surface->commit();
         entry.pendingCommit = false;
+        shared = true;
     }
+    return shared;
 }
 
 void SharedTextureRegistry::publishFramebuffer(const std::string& id, unsigned int framebuffer, int width,

@@ -61,6 +61,9 @@ public:
     // Copies the frame buffer (of the current context) of the given size into the id's entry, on
     // every call; the following publishAll flushes and shows it. Nothing for an unknown id.
     void publishFramebuffer(const std::string& id, unsigned int framebuffer, int width, int height);
+    // Called (on the engine thread, outside the registry's mutex) after a publishAll that made new
+    // pictures readable; null for none.
+    void setPicturesShared(void (*callback)());
 
     SharedTextureRegistry(const SharedTextureRegistry&) = delete;
     SharedTextureRegistry& operator=(const SharedTextureRegistry&) = delete;
@@ -79,6 +82,8 @@ private:
         std::chrono::steady_clock::time_point lastShown{};  // a node's: the last tick it was shown
     };
 
+    // publishAll's work, under the mutex; true when it made new pictures readable.
+    bool publishLocked();
     // Lets the entry's surface go; the next publish makes a new one.
     static void releaseSurface(Entry& entry);
 
@@ -92,6 +97,7 @@ private:
     std::mutex mutex;
     std::atomic<uint64_t> publishes{0};
     std::unordered_map<std::string, Entry> entries;
+    std::atomic<void (*)()> picturesShared{nullptr};
     unsigned int drawFbo = 0;              // the frame buffer the copies draw through
     GLFWwindow* drawFboContext = nullptr;  // the context it belongs to
 };

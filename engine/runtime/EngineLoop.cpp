@@ -3,6 +3,7 @@
 #include "platform/kit/ofGLRenderer.h"  // GLEW before GLFW's GL header
 
 #include <GLFW/glfw3.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -58,6 +59,10 @@ constexpr const char* Module = "EngineLoop";
 
 // Ticks start sixty times a second.
 constexpr std::chrono::nanoseconds FramePeriod{16'666'667};
+// A node left out of every plan this long (past the shared pictures' own release) keeps only a
+// copy of its picture at this fraction of the output size.
+constexpr std::chrono::seconds IdleFramesAfter{3};
+constexpr int IdleFrameDivisor = 8;
 
 std::shared_ptr<ofAppBaseWindow>& windowSlot() {
     static auto* window = new std::shared_ptr<ofAppBaseWindow>();  // lives until the process ends
@@ -341,6 +346,21 @@ void EngineLoop::tick() {
     if (engineStopping()) return;
     SharedTextureRegistry::getInstance()->publishAll();
     Recordings::getInstance()->feed();
+    // Nodes nobody has needed for a while (cards panned out of view) keep only a small copy of
+    // their picture, not a full-size frame each; the memory the frames held goes back to the system
+    // (the renderer's storage comes from the heap, which keeps freed pages).
+    bool shrank = false;
+    for (const auto& node : NodeDemand::getInstance()->idleNodes(IdleFramesAfter)) {
+        auto shader = std::dynamic_pointer_cast<Shader>(node);
+        if (!shader || shader->drawnReduced()) continue;
+        shader->keepOnlyReducedCopy(IdleFrameDivisor);
+        shrank = shrank || shader->drawnReduced();
+    }
+    if (shrank) {
+        ofkit::flush();
+        glFinish();  // the renderer lets go of the frames' storage once their drawing is done
+        malloc_trim(0);
+    }
 
     GlobalTimeParameters::getInstance()->advance();
 

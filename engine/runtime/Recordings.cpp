@@ -104,7 +104,7 @@ void Recordings::stop(const std::string& recordingId, Finished done) {
         }
     }
     if (!entry) {
-        if (done) done(false, "No such recording");
+        if (done) done(false, "No such recording", 0);
         return;
     }
     finish(std::move(entry), std::move(done));
@@ -122,9 +122,10 @@ void Recordings::finish(std::unique_ptr<Entry> entry, Finished done) {
     }
     const std::string path = entry->path;
     // The wrapper hands its recorder to the writer thread, which reports once the file is written.
-    entry->recorder->stop([this, finishing, path, done = std::move(done)](bool ok) {
+    entry->recorder->stop([this, finishing, path, done = std::move(done)](bool ok, uint64_t dropped) {
         if (!ok) ofLogError(Module) << "The recording " << path << " could not be finished";
-        if (done) done(ok, ok ? std::string() : "The movie could not be finished");
+        if (dropped > 0) ofLogWarning(Module) << "The recording " << path << " left out " << dropped << " frames";
+        if (done) done(ok, ok ? std::string() : "The movie could not be finished", dropped);
         std::lock_guard<std::mutex> lock(mutex_);
         finishing->reported = true;
         finished_.notify_all();

@@ -12,6 +12,7 @@
 // the caller's while no engine thread runs, with the engine's context current); isRecording and
 // finishAll may be called from any thread. The table of recordings is guarded by its own mutex.
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,10 +39,11 @@ public:
     Started start(const std::string& nodeId, const std::string& path, const std::string& codec, float fps);
     // Records another node from the next tick on; false for an unknown recording or node.
     bool setNode(const std::string& recordingId, const std::string& nodeId);
-    // Finishes the recording's file; `done` runs once, with whether the file is complete and the
-    // reason when not: on the writer thread once the file is written, or at once for an unknown
-    // recording (false).
-    using Finished = std::function<void(bool ok, const std::string& error)>;
+    // Finishes the recording's file; `done` runs once, with whether the file is complete, the
+    // reason when not and the frames the recording left out (its writer behind, or a read-back
+    // failed): on the writer thread once the file is written, or at once for an unknown recording
+    // (false).
+    using Finished = std::function<void(bool ok, const std::string& error, uint64_t droppedFrames)>;
     void stop(const std::string& recordingId, Finished done);
     bool isRecording(const std::string& recordingId);
     // Per tick, after the graph rendered: each recording's node picture to its file (read back

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 
 #include <imgui.h>
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 #include "engine/nodes/NodeDemand.h"
 #include "engine/nodes/ScratchFrames.h"
 #include "engine/persistence/LayoutStateService.h"
+#include "engine/shaders/ProgramFacts.h"
 #include "engine/shaders/ShaderCatalogue.h"
 #include "engine/shaders/ShaderKind.h"
 #include "engine/shaders/settings/ShaderSettings.h"
@@ -26,6 +28,7 @@
 #include "platform/kit/ofFbo.h"
 #include "platform/kit/ofGraphics.h"
 #include "platform/kit/ofLog.h"
+#include "platform/kit/ofUtils.h"
 #include "platform/surface/SharedSurface.h"
 
 int nodeColorIndex(const std::string& settingsName) {
@@ -112,6 +115,19 @@ void Shader::clearOutput() {
     // Pictures drawn later are tinted by the drawing colour: leave it white.
     ofSetColor(255, 255, 255, 255);
     ++frameCounter;
+}
+
+bool Shader::programWritesOnlyOpaque() {
+    if (!shader.isLoaded()) return false;  // the kit's own program draws the input as it is
+    if (!opaqueProgramKnown || opaqueProgramSource != customFragmentSource) {
+        opaqueProgramKnown = true;
+        opaqueProgramSource = customFragmentSource;
+        // A vertex stage of the kind's own may place the picture anywhere.
+        std::error_code error;
+        const bool ownVertex = std::filesystem::exists(ofToDataPath(shaderPath() + ".vert"), error);
+        opaqueProgram = !ownVertex && writesOnlyOpaque(fragmentSource());
+    }
+    return opaqueProgram;
 }
 
 void Shader::releaseFbos() {
@@ -215,15 +231,17 @@ void Shader::runOptionalShaders(const std::vector<std::shared_ptr<Shader>>& list
         if (!scratch)
             scratch = ScratchFrames::shared().take(static_cast<int>(frame->getWidth()), static_cast<int>(frame->getHeight()));
         if (!scratch) return;
-        scratch->begin();
-        ofClear(0, 0, 0, 0);
-        scratch->end();
+        if (optional->canvasCoverage(*frame, *scratch) == Coverage::partial) {
+            scratch->begin();
+            ofClear(0, 0, 0, 0);
+            scratch->end();
+        }
         optional->shade(frame, scratch);
-        // A copy, not a blend: blending over the cleared frame would square a translucent alpha.
+        // A copy, not a blend: blending over the frame would square a translucent alpha. It sets
+        // every pixel, so nothing is cleared first.
         ofPushStyle();
         ofDisableAlphaBlending();
         frame->begin();
-        ofClear(0, 0, 0, 0);
         scratch->draw(0, 0, frame->getWidth(), frame->getHeight());
         frame->end();
         ofPopStyle();
@@ -287,10 +305,10 @@ std::shared_ptr<ofFbo> Shader::fitOutput(const std::shared_ptr<ofFbo>& frame, bo
     // Passes draw their input at its own size: hand them the input scaled to the output.
     auto scaled = ScratchFrames::shared().take(width, height);
     if (!drawableFrame(scaled)) return frame;
+    // A copy over every pixel: nothing to clear first.
     ofPushStyle();
     ofDisableAlphaBlending();
     scaled->begin();
-    ofClear(0, 0, 0, 0);
     frame->draw(0, 0, static_cast<float>(width), static_cast<float>(height));
     scaled->end();
     ofPopStyle();
@@ -343,12 +361,23 @@ bool Shader::drawPass(const std::shared_ptr<ofFbo>& given, bool whole) {
     catchUpInputs();
     const std::shared_ptr<ofFbo> frame = fitOutput(given, whole);
     if (!drawableFrame(output)) return false;
-    clearOutput();
+    const bool bypass = bypassed.load(std::memory_order_relaxed);
+    const bool shades = !bypass && (!sourceInactive || alwaysShade());
+    // The output is cleared only where the pass may leave a pixel as it was or blend over it; a
+    // bypass copies its input over the whole output.
+    const bool sameSize = frame->getWidth() == output->getWidth() && frame->getHeight() == output->getHeight();
+    const bool covered = bypass ? sameSize : shades && canvasCoverage(*frame, *output) != Coverage::partial;
+    if (covered) {
+        ofSetColor(255, 255, 255, 255);
+        ++frameCounter;
+    } else {
+        clearOutput();
+    }
     if (shaderSettings) {
         auto* parameters = ParameterService::getInstance();
         for (const auto& parameter : shaderSettings->parameters) parameters->markParameterInUse(parameter);
     }
-    if (bypassed.load(std::memory_order_relaxed)) {
+    if (bypass) {
         // A bypassed node hands its input on as it is: copied, not blended over the cleared output
         // (blending would multiply a translucent picture's colour by its alpha and square the alpha).
         ofPushStyle();
@@ -357,7 +386,7 @@ bool Shader::drawPass(const std::shared_ptr<ofFbo>& given, bool whole) {
         frame->draw(0, 0);
         output->end();
         ofPopStyle();
-    } else if (!sourceInactive || alwaysShade()) {
+    } else if (shades) {
         shade(frame, output);
     }
     runOptionalShaders();
@@ -390,6 +419,17 @@ void Shader::keepReducedCopy(int divisor) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, output->getIdDrawBuffer());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ownOutput->getId());
     glBlitFramebuffer(0, 0, fullWidth, fullHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+}
+
+void Shader::keepOnlyReducedCopy(int divisor) {
+    if (divisor <= 1 || ownOutput || outputReduced || !drawableFrame(output)) return;
+    ownOutput = std::make_shared<ofFbo>();
+    keepReducedCopy(divisor);
+    if (ownOutput->isAllocated()) {
+        output = std::move(ownOutput);
+        outputReduced = true;
+    }
+    ownOutput.reset();
 }
 
 void Shader::returnLoan() {

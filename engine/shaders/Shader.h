@@ -57,6 +57,12 @@ public:
     // one) never draws, so there is no source to compile into them and none to wait for.
     virtual bool drawsWithoutProgram() { return false; }
     virtual bool alwaysShade() { return false; }
+    // How a pass of this node drawn from `frame` into `canvas` covers the canvas: `partial` when it
+    // may leave a pixel as it was or blend over it (the canvas is cleared to transparent black
+    // first), `whole` when it sets every pixel whatever the canvas held, `opaque` when it sets every
+    // pixel with alpha 1. Kinds that cannot tell answer partial.
+    enum class Coverage { partial, whole, opaque };
+    virtual Coverage canvasCoverage(const ofFbo& frame, const ofFbo& canvas) { return Coverage::partial; }
     // Called after a cable into one of the node's inputs was removed (also while the node itself
     // is removed with its cables), and after one was made.
     virtual void inputDisconnected() {}
@@ -72,6 +78,10 @@ public:
     void allocateFbos(int width, int height);
     // Clears the output to transparent black, leaves the drawing colour white and counts a frame.
     void clearOutput();
+    // Whether the node's program, as loaded now (from its files or the edited source), writes
+    // alpha 1 on every pixel it draws (ProgramFacts.h) through the kit's standard vertex stage;
+    // read from its source once for each source.
+    bool programWritesOnlyOpaque();
     void releaseFbos();
     // Lets go of the output (the next pass makes it at the new size), runs setup (reloading the
     // program from its files) and compiles an edited fragment source again, so the node keeps
@@ -171,6 +181,17 @@ private:
     // node's own frame again, which holds the reduced copy.
     void returnLoan();
 
+public:
+    // Keeps only a copy of the picture scaled down by the divisor (as keepReducedCopy makes it) in
+    // place of its full-size frame, until its next pass: for a node nobody has needed for a while
+    // (NodeDemand::idleNodes). Nothing while it holds no full-size picture.
+    void keepOnlyReducedCopy(int divisor);
+
+private:
+    // What programWritesOnlyOpaque found, and for which edited source ("" for the files).
+    bool opaqueProgram = false;
+    bool opaqueProgramKnown = false;
+    std::string opaqueProgramSource;
     std::unique_ptr<ofShader> edited_;  // compiled by compileEdited, not installed yet
     std::string editedSource_;
     bool outputReduced = false;  // the output was last sized below the output size

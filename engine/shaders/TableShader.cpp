@@ -593,6 +593,19 @@ float TableShader::advanceTime(float globalTime) {
     return 0;
 }
 
+Shader::Coverage TableShader::canvasCoverage(const ofFbo& frame, const ofFbo& canvas) {
+    using namespace TableFlag;
+    if (kind.flags & DrawsNothing) return Coverage::partial;
+    // Without a second input such a row draws the frame as it is, without the program.
+    const bool plain = (kind.flags & PlainWithoutSecondInput) && !secondInput();
+    // Each drawing of the program (the blank pass too) covers a rectangle of the frame's size.
+    const bool framesCanvas = frame.getWidth() == canvas.getWidth() && frame.getHeight() == canvas.getHeight();
+    if (!plain && framesCanvas && programWritesOnlyOpaque()) return Coverage::opaque;
+    const bool clearsItself = (kind.flags & (ClearOpaqueFirst | ClearTransparentFirst)) ||
+                              (!plain && (kind.flags & ClearOpaqueBeforeDraw));
+    return clearsItself ? Coverage::whole : Coverage::partial;
+}
+
 void TableShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) {
     if (!frame || !canvas) return;
     if (kind.flags & TableFlag::DrawsNothing) return;

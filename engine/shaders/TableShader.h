@@ -115,6 +115,9 @@ public:
     void setup() override;
     // Binds the canvas and the program, sets the row's uniforms in order and draws the input frame.
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
+    // Opaque when the program writes only alpha 1 over a frame of the canvas's size; whole when the
+    // row clears the canvas itself; else partial.
+    Coverage canvasCoverage(const ofFbo& frame, const ofFbo& canvas) override;
     void drawSettings() override;
 
     // The time the next pass would send for a clock read at `globalTime`; advances the private clock.

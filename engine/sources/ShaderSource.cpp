@@ -65,12 +65,17 @@ bool ShaderSource::drawGenerator() {
     const auto canvas = ScratchFrames::shared().take(static_cast<int>(outputFbo->getWidth()),
                                                      static_cast<int>(outputFbo->getHeight()));
     if (!canvas || canvas->getTexture().getId() == 0) return false;
-    canvas->begin();
-    ofClear(0, 0, 0, 0);
-    canvas->end();
+    // Each frame is cleared only where what is drawn over it may leave a pixel as it was or blend
+    // with it: the canvas unless the pass covers it, the output unless the canvas is opaque.
+    const Shader::Coverage coverage = shader ? shader->canvasCoverage(*outputFbo, *canvas) : Shader::Coverage::partial;
+    if (coverage == Shader::Coverage::partial) {
+        canvas->begin();
+        ofClear(0, 0, 0, 0);
+        canvas->end();
+    }
     if (shader) shader->shade(outputFbo, canvas);
     outputFbo->begin();
-    ofClear(0, 0, 0, 0);
+    if (coverage != Shader::Coverage::opaque) ofClear(0, 0, 0, 0);
     canvas->draw(0, 0, outputFbo->getWidth(), outputFbo->getHeight());
     outputFbo->end();
     return true;

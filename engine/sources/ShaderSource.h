@@ -24,9 +24,9 @@ public:
     // Re-runs setup when the output size changed; draws the generator (below) and marks its
     // parameters in use.
     void update() override;
-    // Renders the generator into a cleared canvas of the output's size with the source's previous
-    // output as its input and copies the canvas into the output; false when there was nothing to
-    // draw into.
+    // Renders the generator into a canvas of the output's size with the source's previous output as
+    // its input and blends the canvas over the output; each is cleared first unless the generator
+    // covers the canvas (opaquely, for the output). False when there was nothing to draw into.
     bool drawGenerator();
     // As its generator. (A generator reads its own last picture only as a faint feed, which fades
     // within a few frames, not as state.)

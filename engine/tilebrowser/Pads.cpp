@@ -9,7 +9,7 @@
 #include "engine/model/Oscillator.h"
 #include "engine/model/Parameter.h"
 #include "engine/tilebrowser/CommonViews.h"
-#include "engine/tilebrowser/Widgets.h"
+#include "engine/tilebrowser/XYPad.h"
 
 namespace CommonViews {
 

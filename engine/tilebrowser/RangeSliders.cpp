@@ -8,7 +8,7 @@
 #include "engine/model/Identifiers.h"
 #include "engine/model/Parameter.h"
 #include "engine/tilebrowser/CommonViews.h"
-#include "engine/tilebrowser/Widgets.h"
+#include "engine/tilebrowser/DualHandleSlider.h"
 
 namespace CommonViews {
 

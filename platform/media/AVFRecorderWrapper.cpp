@@ -191,26 +191,27 @@ bool AVFRecorderWrapper::start() {
     return true;
 }
 
-void AVFRecorderWrapper::stop(std::function<void(bool)> callback) {
+void AVFRecorderWrapper::stop(std::function<void(bool, uint64_t)> callback) {
     if (!recorder_) {
         ofLogWarning(kModule) << "Cannot stop, not initialized.";
-        if (callback) callback(false);
+        if (callback) callback(false, droppedFrames());
         return;
     }
     if (!recorder_->isRecording()) {
         ofLogWarning(kModule) << "Cannot stop, not recording.";
-        if (callback) callback(true);
+        if (callback) callback(true, droppedFrames());
         return;
     }
     ofLogNotice(kModule) << "Stopping recording...";
     collectFrames(true);  // every frame read back reaches the writer before the end
     // The recorder and the pool stay alive in the completion until the file is finished.
     droppedAtStop_ = recorder_->droppedFrames();
+    const uint64_t dropped = droppedAtStop_ + unread_;
     // The last picture lasts until now.
     const RecorderTime end{std::llround(framesSinceStart()), std::max(1, framesPerSecond)};
     std::shared_ptr<AVFRecorder> recorder = std::move(recorder_);
     std::shared_ptr<Pool> pool = std::move(pool_);
-    recorder->finishRecording(end, [recorder, pool, callback](std::optional<RecorderError> error) mutable {
+    recorder->finishRecording(end, [recorder, pool, callback, dropped](std::optional<RecorderError> error) mutable {
         if (error)
             ofLogError(kModule) << "Recording failed to finalize: "
                                 << (error->description.empty() ? "Unknown error" : error->description);
@@ -218,7 +219,7 @@ void AVFRecorderWrapper::stop(std::function<void(bool)> callback) {
             ofLogNotice(kModule) << "Recording finished successfully.";
         pool.reset();
         recorder.reset();
-        if (callback) callback(!error);
+        if (callback) callback(!error, dropped);
     });
 }
 

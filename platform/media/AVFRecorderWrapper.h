@@ -32,8 +32,9 @@ public:
     bool setup(const std::string& path, int width, int height, const std::string& codec, float fps);
     bool start();
     // Finishes the recording; the callback runs once, on the recorder's writer thread after the
-    // trailer is written (at once when there is nothing to stop), with true on success.
-    void stop(std::function<void(bool)> callback);
+    // trailer is written (at once when there is nothing to stop), with true on success and the
+    // frames dropped (droppedFrames as it stands at the stop, when no frame comes any more).
+    void stop(std::function<void(bool ok, uint64_t droppedFrames)> callback);
     bool isRecording() const;
     void releasePixelBufferPool();
     static RecorderCodec codecForString(const std::string& codec);

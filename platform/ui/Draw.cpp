@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/ui/Context.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/Renderer.h"
 
@@ -149,6 +149,8 @@ void beginLayer(ImDrawList* list, ImVec2 min, ImVec2 max, Layer layer) {
 }
 
 void endLayer(ImDrawList* list) { Renderer::endLayer(list); }
+
+void freshInLayer(ImDrawList* list, ImVec4 rect) { Renderer::freshInLayer(list, rect); }
 
 int circleSegments(float radius, int segments) { return radius < 2.f ? 0 : segments; }
 

@@ -77,6 +77,10 @@ struct Layer {
 };
 void beginLayer(ImDrawList* list, ImVec2 min, ImVec2 max, Layer layer);
 void endLayer(ImDrawList* list);
+// Inside a layer of the list (between beginLayer and endLayer): what the rectangle shows changed
+// since the last frame (a picture come in), so it is drawn afresh however the layer moves. Outside
+// one, nothing.
+void freshInLayer(ImDrawList* list, ImVec4 rect);
 
 // Everything drawn between begin and end is shown at the opacity and scaled about the point.
 class Group {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/ui/Context.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 
 namespace ui {
 

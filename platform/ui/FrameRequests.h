@@ -20,4 +20,15 @@ void requestFrameAfter(double seconds);
 // rest.
 void noteMoving();
 
+// An animation drawn in the window being drawn (an arrow that bobs, a spinner) asks for its next
+// frame `seconds` from now: none while what draws it lies under a cover, nor while its window is
+// hidden or minimised (such a window draws no frames). Elsewhere, as requestFrameAfter.
+void requestAnimationFrame(double seconds = 0);
+// What the current ImGui window draws covers everything the window shows beneath it (a screen
+// over the content): what lies beneath it moves no more. A modal popup covers what it dims.
+void coverBelow();
+// Whether the current ImGui window lay under a cover in the window's last frame (its animations
+// and live pictures ask for no frames). A frame that uncovers it is followed by another.
+bool underCover();
+
 }  // namespace ui

@@ -65,7 +65,16 @@ void MainQueue::post(Task task) {
     if (!task) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        now_.push_back(std::move(task));
+        now_.push_back({std::move(task), false});
+    }
+    wake();
+}
+
+void MainQueue::postQuiet(Task task) {
+    if (!task) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        now_.push_back({std::move(task), true});
     }
     wake();
 }
@@ -95,7 +104,7 @@ std::shared_ptr<Timer> MainQueue::schedule(double interval, bool repeats, std::f
 }
 
 int MainQueue::runDue() {
-    std::vector<Task> tasks;
+    std::vector<Now> tasks;
     std::vector<Delayed> due;
     const double now = UiClock::now();
     {
@@ -115,10 +124,10 @@ int MainQueue::runDue() {
     });
     int ran = 0;
     bool shows = false;  // some work that ran may change what the windows show
-    for (Task& task : tasks) {
-        task();
+    for (Now& task : tasks) {
+        task.task();
         ++ran;
-        shows = true;
+        shows |= !task.quiet;
     }
     for (Delayed& entry : due) {
         if (entry.task) {

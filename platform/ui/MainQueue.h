@@ -60,6 +60,9 @@ public:
 
     // Any thread.
     void post(Task task);
+    // A task whose running asks for no frame: a look that finds nothing to show most of the time
+    // asks for one itself when it does.
+    void postQuiet(Task task);
     void postAfter(double seconds, Task task);
     // Runs the task only if the owner still lives when its turn comes.
     template <class Owner>
@@ -100,7 +103,11 @@ private:
         std::shared_ptr<Timer> timer;
     };
     mutable std::mutex mutex_;
-    std::vector<Task> now_;
+    struct Now {
+        Task task;
+        bool quiet = false;
+    };
+    std::vector<Now> now_;
     std::vector<Delayed> delayed_;
     uint64_t nextOrder_ = 0;
     std::thread::id mainThread_{};

@@ -19,9 +19,10 @@
 #include "platform/kit/GlTurn.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/kit/ofLog.h"
+#include "platform/ui/BufferAge.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/FieldFocus.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/Keys.h"
@@ -172,6 +173,7 @@ struct WindowCallbacks {
         changed(w);
     }
     static void rescaled(GLFWwindow* w, float, float) { changed(w); }
+    static void iconified(GLFWwindow* w, int) { changed(w); }
     static void close(GLFWwindow* w) {
         UiWindow* window = owner(w);
         if (!window) return;
@@ -236,6 +238,7 @@ std::shared_ptr<UiWindow> UiWindow::create(const WindowOptions& options) {
     glfwSetFramebufferSizeCallback(w, WindowCallbacks::resized);
     glfwSetWindowRefreshCallback(w, WindowCallbacks::changed);
     glfwSetWindowContentScaleCallback(w, WindowCallbacks::rescaled);
+    glfwSetWindowIconifyCallback(w, WindowCallbacks::iconified);
     window->requestFrames(SettleFrames);
     glfwSwapInterval(0);  // the loop paces itself
     {
@@ -306,6 +309,13 @@ UiWindow::Metrics UiWindow::metrics() const {
     return m;
 }
 bool UiWindow::visible() const { return glfwGetWindowAttrib(glfw(), GLFW_VISIBLE) != 0; }
+bool UiWindow::showing() const { return visible() && glfwGetWindowAttrib(glfw(), GLFW_ICONIFIED) == 0; }
+
+UiWindow* UiWindow::forContext(const void* glContext) {
+    for (UiWindow* window : living())
+        if (window->glContext() == glContext) return window;
+    return nullptr;
+}
 void UiWindow::show() {
     glfwShowWindow(glfw());
     requestFrames(SettleFrames);
@@ -357,6 +367,48 @@ void requestFrameAfter(double seconds) {
     const double at = UiClock::now() + std::max(0.0, seconds);
     if (UiWindow* window = UiWindow::drawing()) return window->requestFrameAt(at);
     for (const auto& window : UiApp::shared().windows()) window->requestFrameAt(at);
+}
+
+void requestAnimationFrame(double seconds) {
+    if (UiWindow::drawing() && underCover()) return;
+    requestFrameAfter(seconds);
+}
+
+void coverBelow() {
+    UiWindow* window = UiWindow::drawing();
+    if (window && ImGui::GetCurrentContext() && ImGui::GetCurrentWindowRead())
+        window->covers_.push_back(ImGui::GetCurrentWindowRead()->RootWindow);
+}
+
+bool underCover() {
+    const UiWindow* window = UiWindow::drawing();
+    if (!window || !ImGui::GetCurrentContext() || !ImGui::GetCurrentWindowRead()) return false;
+    const void* root = ImGui::GetCurrentWindowRead()->RootWindow;
+    return std::find(window->covered_.begin(), window->covered_.end(), root) != window->covered_.end();
+}
+
+void UiWindow::findCovered() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (ImGuiWindow* modal = ImGui::GetTopMostPopupModal()) covers_.push_back(modal->RootWindow);
+    // The lowest cover in the display's order: every root window beneath it is covered.
+    int lowest = -1;
+    for (const void* cover : covers_) {
+        const int index = ImGui::FindWindowDisplayIndex(static_cast<ImGuiWindow*>(const_cast<void*>(cover)));
+        if (index >= 0) lowest = lowest < 0 ? index : std::min(lowest, index);
+    }
+    std::vector<const void*> covered;
+    for (int i = 0; i < lowest; ++i) {
+        ImGuiWindow* window = g.Windows[i];
+        if (window->RootWindow == window && window->Active) covered.push_back(window);
+    }
+    covers_.clear();
+    // What comes out from under a cover moves again from the next frame on.
+    for (const void* was : covered_)
+        if (std::find(covered.begin(), covered.end(), was) == covered.end()) {
+            requestFrames(1);
+            break;
+        }
+    covered_ = std::move(covered);
 }
 void UiWindow::hide() { glfwHideWindow(glfw()); }
 void UiWindow::setTitle(const std::string& title) { glfwSetWindowTitle(glfw(), title.c_str()); }
@@ -443,6 +495,7 @@ void UiWindow::frame() {
     if (draw) draw();
     ImGui::End();
     ImGui::Render();
+    findCovered();
     if (io.WantTextInput) requestFrameAfter(CaretFrameSeconds);
     drawingWindow = nullptr;
     ControlTable::shared().endFrame();
@@ -456,10 +509,11 @@ void UiWindow::frame() {
         glfwMakeContextCurrent(w);
         showBefore();
     }
-    glViewport(0, 0, fbWidth, fbHeight);
-    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    renderer_->render(ImGui::GetDrawData(), fbWidth, fbHeight);
+    // Resized since the frame was built: its frame buffer is a new one, whose pixels are not kept.
+    int nowWidth = 0, nowHeight = 0;
+    glfwGetFramebufferSize(w, &nowWidth, &nowHeight);
+    if (nowWidth != fbWidth || nowHeight != fbHeight) renderer_->forgetFrame();
+    renderer_->render(ImGui::GetDrawData(), fbWidth, fbHeight, clearColor, backBufferAge(w));
     for (const auto& hook : renderedHooks()) hook();
     // Shown once drawn: the rasterizer may have the engine's passes queued before this frame.
     rendered_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -513,13 +567,11 @@ std::vector<unsigned char> UiWindow::readPixels(int* width, int* height) {
     *height = fbHeight;
     if (fbWidth <= 0 || fbHeight <= 0) return {};
     // A frame not shown yet is still in the back buffer, as drawn: read once the rasterizer has
-    // drawn it. A shown one is gone from there: the last draw data is drawn again and read.
+    // drawn it. A shown one is gone from there: the last draw data is drawn again (the renderer's
+    // kept picture, unchanged) and read.
     if (!rendered_) {
         Context::Scope scope(*context_);
-        glViewport(0, 0, fbWidth, fbHeight);
-        glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-        renderer_->render(ImGui::GetDrawData(), fbWidth, fbHeight);
+        renderer_->render(ImGui::GetDrawData(), fbWidth, fbHeight, clearColor, backBufferAge(w));
     }
     std::vector<unsigned char> pixels(size_t(fbWidth) * size_t(fbHeight) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -535,6 +587,10 @@ std::vector<unsigned char> UiWindow::readPixels(int* width, int* height) {
 }
 
 int UiWindow::keptLayers() const { return renderer_ ? renderer_->keptLayers() : 0; }
+Renderer::Drawn UiWindow::lastDrawn() const { return renderer_ ? renderer_->lastDrawn() : Renderer::Drawn{}; }
+void UiWindow::forgetFrame() {
+    if (renderer_) renderer_->forgetFrame();
+}
 
 bool UiWindow::screenshot(const std::string& path) {
     int width = 0, height = 0;
@@ -615,7 +671,7 @@ void UiApp::turn() {
             remove(window);
             continue;
         }
-        if (window->visible()) {
+        if (window->showing()) {
             window->frame();
             window->present(true);
         }
@@ -642,7 +698,7 @@ void UiApp::run() {
         double due = NoFrame;
         bool showing = false;  // a frame rendered and not shown yet
         for (const auto& window : windows_) {
-            if (window->visible()) due = std::min(due, window->nextFrameDue());
+            if (window->showing()) due = std::min(due, window->nextFrameDue());
             showing = showing || window->rendering();
         }
         double wait = 0;
@@ -667,7 +723,7 @@ void UiApp::run() {
                 remove(window);
                 continue;
             }
-            if (window->visible() && window->needsFrame(now) && now - lastFrame >= Period - 1e-4) {
+            if (window->showing() && window->needsFrame(now) && now - lastFrame >= Period - 1e-4) {
                 window->frame();
                 drew = true;
             } else {

@@ -27,10 +27,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/InputQueue.h"
 #include "platform/ui/Monitors.h"
+#include "platform/ui/Renderer.h"
 
 struct GLFWwindow;
 struct ImGuiContext;
@@ -40,7 +41,6 @@ class ofAppBaseWindow;
 namespace ui {
 
 class Context;
-class Renderer;
 
 struct WindowOptions {
     std::string id;     // the window's name in the control table ("main")
@@ -102,6 +102,10 @@ public:
     void requestFrameAt(double time);
     // The window whose frame is being built (null between frames).
     static UiWindow* drawing();
+    // The window of that OpenGL context (glContext()), null when none is open.
+    static UiWindow* forContext(const void* glContext);
+    // Shown on the desktop: visible and not minimised. Only such a window draws frames.
+    bool showing() const;
     // A text field of the window takes the keyboard focus within `frames` frames from the last
     // one drawn (FieldFocus.h): meanwhile the window counts as typing into a field and holds its
     // keys and characters for it.
@@ -116,6 +120,10 @@ public:
     bool screenshot(const std::string& path);
     // The layers' pictures kept for the next frame (ui::draw::Layer).
     int keptLayers() const;
+    // What the last frame drew afresh: the whole window or only where it changed (Renderer.h).
+    Renderer::Drawn lastDrawn() const;
+    // The next frame (or reading of the last) is drawn whole.
+    void forgetFrame();
     bool visible() const;
     void show();
     void hide();
@@ -197,6 +205,13 @@ private:
     // Its monitor went away while it covered it: windowed again where it stood, or centred on
     // the primary monitor when that place is on no monitor any more.
     void monitorGone(const void* monitor);
+    // The ImGui windows under a cover in the last frame, and the covers of the frame being built
+    // (ImGuiWindow pointers, root windows).
+    std::vector<const void*> covered_, covers_;
+    friend void coverBelow();
+    friend bool underCover();
+    // After the frame's Render: which windows its covers lie over.
+    void findCovered();
     GLsync rendered_ = nullptr;  // signals once the rasterizer has drawn the frame not shown yet
     int framesLeft_ = 0;    // frames asked for by input and outside changes
     // Frames built so far, and the frame up to which a text field's focus is pending.

@@ -31,6 +31,8 @@ int main(void) {
     check(vlr_get_shared_texture_height(NULL) == 0, "height of a null id");
     check(!vlr_shared_surface_begin_read(NULL, &frame), "read of a null surface");
     check(vlr_shared_surface_generation(NULL) == 0, "generation of a null surface");
+    check(vlr_shared_surface_front_serial(NULL) == -1, "serial of a null surface");
+    vlr_register_pictures_shared_callback(NULL);
     check(vlr_get_engine_fps() == 0.0f, "frame rate before the start");
 
     document = vlr_run_leak_test(0);

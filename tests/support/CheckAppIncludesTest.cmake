@@ -19,7 +19,7 @@ function(write_clean_tree root)
     "#include \"app/canvas/CanvasView.h\"\n"
     "#include \"app/design/Theme.h\"\n"
     "#include \"app/widgets/PreviewTile.h\"\n"
-    "#include \"platform/ui/Controls.h\"\n"
+    "#include \"platform/ui/ControlTable.h\"\n"
     "#include <imgui.h>\n"
     "#include <nlohmann/json.hpp>\n"
     "// Never VeloranEngine::shared() here: edits go through the model.\n"

@@ -1,12 +1,12 @@
 #pragma once
-// Reading the control table a running program writes to $VLR_UI_DUMP (see platform/ui/Controls.h):
+// Reading the control table a running program writes to $VLR_UI_DUMP (see platform/ui/ControlTable.h):
 // each call reads the file as it is now. A file that is missing or not whole reads as empty.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 
 namespace veloran::test {
 

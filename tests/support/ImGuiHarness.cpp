@@ -4,7 +4,7 @@
 #include <imgui_internal.h>
 
 #include "platform/ui/Context.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/MainQueue.h"
 

@@ -322,7 +322,7 @@ bool ProgramDriver::drag(const std::string& fromId, ui::Vec2 to) {
     return from && dragAt(from->window, from->rect.center(), to);
 }
 
-bool ProgramDriver::pan(const std::string& window, ui::Vec2 from, ui::Vec2 to, int ways, double step) {
+bool ProgramDriver::pan(const std::string& window, ui::Vec2 from, ui::Vec2 to, int ways, double step, bool hold) {
     const unsigned long w = x11Window(window);
     const std::string id = std::to_string(w);
     if (!xdotool(w, {"windowraise", id, "mousemove", "--window", id, "--sync", number(from.x), number(from.y), "sleep",
@@ -341,7 +341,11 @@ bool ProgramDriver::pan(const std::string& window, ui::Vec2 from, ui::Vec2 to, i
         }
         moved = xdotool(w, commands);
     }
-    return xdotool(w, {"mouseup", "3"}) && moved;
+    return (hold || xdotool(w, {"mouseup", "3"})) && moved;
+}
+
+bool ProgramDriver::release(const std::string& window, int button) {
+    return xdotool(x11Window(window), {"mouseup", std::to_string(button)});
 }
 
 bool ProgramDriver::type(const std::string& text, const std::string& window) {

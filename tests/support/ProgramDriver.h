@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "tests/support/Processes.h"
 
 namespace veloran::test {
@@ -122,8 +122,10 @@ public:
     bool dragAt(const std::string& window, ui::Vec2 from, ui::Vec2 to);
     // Pans as a user does with the right button held: presses at `from`, moves to `to` and back
     // `ways` times (from there to here is one way) in fifty steps a way, one every `step` seconds,
-    // releases.
-    bool pan(const std::string& window, ui::Vec2 from, ui::Vec2 to, int ways, double step = 0.02);
+    // releases (or, `hold`, keeps the button held until release()).
+    bool pan(const std::string& window, ui::Vec2 from, ui::Vec2 to, int ways, double step = 0.02, bool hold = false);
+    // Lets go of a mouse button held in the window.
+    bool release(const std::string& window, int button = 3);
     // Types the text, or presses keys in xdotool's names ("ctrl+comma", "Escape", "ctrl+shift+s"),
     // in the window with the keyboard focus given to it first.
     bool type(const std::string& text, const std::string& window = "main");

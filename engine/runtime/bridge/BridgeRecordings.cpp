@@ -33,11 +33,11 @@ bool vlr_set_recording_node(const char* recordingId, const char* nodeId) {
 
 void vlr_stop_recording(const char* recordingId, VLRRecordingFinishedCallback callback) {
     const std::string recording = recordingId ? recordingId : "";
-    auto report = [recording, callback](bool ok, const std::string& error) {
-        if (callback) callback(recording.c_str(), ok, ok ? nullptr : error.c_str());
+    auto report = [recording, callback](bool ok, const std::string& error, uint64_t dropped) {
+        if (callback) callback(recording.c_str(), ok, ok ? nullptr : error.c_str(), dropped);
     };
     if (!bridge::runOnEngineThread([&] { Recordings::getInstance()->stop(recording, report); }))
-        report(false, "The engine stopped before the recording was stopped");
+        report(false, "The engine stopped before the recording was stopped", 0);
 }
 
 bool vlr_is_recording(const char* recordingId) {

@@ -71,6 +71,14 @@ uint64_t vlr_shared_surface_generation(const VLRSharedSurface* surface) {
     return surface ? unwrap(surface)->generation() : 0;
 }
 
+int64_t vlr_shared_surface_front_serial(const VLRSharedSurface* surface) {
+    return surface ? unwrap(surface)->frontSerial() : -1;
+}
+
+void vlr_register_pictures_shared_callback(VLRPicturesSharedCallback callback) {
+    SharedTextureRegistry::getInstance()->setPicturesShared(callback);
+}
+
 bool vlr_shared_surface_begin_read(VLRSharedSurface* surface, VLRSharedFrame* frame) {
     if (!surface || !frame) return false;
     surface::ReadFrame read;

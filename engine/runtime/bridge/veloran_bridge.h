@@ -188,6 +188,14 @@ int vlr_shared_surface_width(const VLRSharedSurface* surface);
 int vlr_shared_surface_height(const VLRSharedSurface* surface);
 /* Process-wide number of the surface: equal generations are the same surface. */
 uint64_t vlr_shared_surface_generation(const VLRSharedSurface* surface);
+/* The frame serial of the picture a reader would draw now (-1 before the first; -1 for NULL): a
+ * new picture moves it. Any thread, no context needed. */
+int64_t vlr_shared_surface_front_serial(const VLRSharedSurface* surface);
+/* Direct: the one callback called on the engine thread each time a tick made new shared pictures
+ * readable (a surface's first picture included), NULL for none. It must return at once: it hands
+ * the news on (posts to its own thread). */
+typedef void (*VLRPicturesSharedCallback)(void);
+void vlr_register_pictures_shared_callback(VLRPicturesSharedCallback callback);
 /* Begins drawing from the newest picture (a context of the engine's share group must be current);
  * false for a NULL surface or record. */
 bool vlr_shared_surface_begin_read(VLRSharedSurface* surface, VLRSharedFrame* frame);
@@ -932,9 +940,11 @@ void vlr_set_preview_source_id(const char* sourceId);
  * ======================================================================================== */
 
 /* Called once per stopped recording, on a thread of the recorder (or on the caller's at once):
- * whether the movie is complete, and why not (NULL on success). The strings live only during the
- * call. */
-typedef void (*VLRRecordingFinishedCallback)(const char* recordingId, bool success, const char* error);
+ * whether the movie is complete, why not (NULL on success), and how many frames the recording
+ * left out because its writer was behind or a frame could not be read back. The strings live only
+ * during the call. */
+typedef void (*VLRRecordingFinishedCallback)(const char* recordingId, bool success, const char* error,
+                                             uint64_t droppedFrames);
 
 /* Queued: starts recording the node into the movie file at the path with the codec ("h264",
  * "hevc", "prores", "prores422", "prores4444"; others fall back to "h264") at `fps` frames per

@@ -34,8 +34,12 @@ void TransformShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo>
     settings->transformParameters.apply(input, canvas);
 }
 
+Shader::Coverage TransformShader::canvasCoverage(const ofFbo&, const ofFbo& canvas) {
+    return settings && canvas.isAllocated() ? Coverage::whole : Coverage::partial;
+}
+
 void TransformShader::releaseResources() {
-    if (settings) settings->transformParameters.cropFbo.reset();
+    if (settings) settings->transformParameters.releaseResources();
     Shader::releaseResources();
 }
 

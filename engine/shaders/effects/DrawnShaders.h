@@ -17,6 +17,8 @@ class TransformSettings;
 class TransformShader : public Shader {
 public:
     explicit TransformShader(ShaderSettings* settings);
+    // Whole: the placement clears the canvas to its background first.
+    Coverage canvasCoverage(const ofFbo& frame, const ofFbo& canvas) override;
     int type() override { return 6; }
     int inputCount() override { return 1; }
     bool drawsWithoutProgram() override { return true; }

@@ -28,6 +28,11 @@ void IsoFractShader::shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> 
     output->end();
 }
 
+Shader::Coverage IsoFractShader::canvasCoverage(const ofFbo& frame, const ofFbo& canvas) {
+    const bool framesCanvas = frame.getWidth() == canvas.getWidth() && frame.getHeight() == canvas.getHeight();
+    return framesCanvas && programWritesOnlyOpaque() ? Coverage::opaque : Coverage::partial;
+}
+
 void IsoFractShader::drawSettings() {
     CommonViews::ParameterSlider(isoFractSettings->alpha, isoFractSettings->alphaOscillator);
     CommonViews::ParameterSlider(isoFractSettings->beta, isoFractSettings->betaOscillator);

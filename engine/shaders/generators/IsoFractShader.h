@@ -16,6 +16,8 @@ public:
     // Renders into the canvas; when the canvas is not the node's output, the picture is copied into
     // the output too (allocated at the input's size on first use).
     void shade(std::shared_ptr<ofFbo> frame, std::shared_ptr<ofFbo> canvas) override;
+    // Opaque when its program writes only alpha 1 over a frame of the canvas's size.
+    Coverage canvasCoverage(const ofFbo& frame, const ofFbo& canvas) override;
     void drawSettings() override;
 
     IsoFractSettings* isoFractSettings;

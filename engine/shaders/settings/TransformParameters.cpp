@@ -1,6 +1,8 @@
 #include "engine/shaders/settings/TransformParameters.h"
 
 #include "engine/model/Constants.h"
+#include "platform/kit/ofFbo.h"
+#include "platform/kit/ofShader.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "engine/model/Parameter.h"
 
 class ofFbo;
+class ofShader;
 class ofTexture;
 
 class TransformParameters {
@@ -51,10 +52,20 @@ public:
     std::shared_ptr<WaveformOscillator> scaleOscillator;
     // Draws the input into the canvas: cropped to "Min X".."Max X" by "Min Y".."Max Y", placed by
     // "Mode" (with "Scale", "X", "Y", "Center" and "Scale From Center"), mirrored, over the
-    // background colour or transparent black. Nothing when the canvas is not allocated.
+    // background colour or transparent black. Nothing when the canvas is not allocated. The crop
+    // goes through a buffer of the canvas's size (cropFbo); an input of the canvas's size that
+    // nothing crops is placed directly, with the same picture, unless the front end's crop pad
+    // shows that buffer.
     void apply(const ofTexture& input, const std::shared_ptr<ofFbo>& canvas);
+    // Gives back the crop buffer and the placement programs (made again when next needed).
+    void releaseResources();
 
-    // Made by the transform drawing on first use, sized to the cropped area, kept between frames.
+    // Made by the transform drawing when a crop needs it, of the canvas's size, kept between frames
+    // while the crop goes through it.
     std::shared_ptr<ofFbo> cropFbo;
+    // Place an uncropped input as its crop buffer would show it, texel for texel
+    // (shaders/TransformPlacement) or filtered (shaders/TransformPlacementFiltered).
+    std::unique_ptr<ofShader> placement;
+    std::unique_ptr<ofShader> filteredPlacement;
     std::string ownerId;
 };

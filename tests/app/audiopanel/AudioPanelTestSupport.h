@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/audiopanel/AudioPanelData.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "tests/support/Screens.h"
 
 namespace audiopaneltest {

@@ -21,7 +21,7 @@
 #include "engine/runtime/EngineLoop.h"
 #include "engine/runtime/bridge/BridgeSupport.h"
 #include "platform/kit/ofAppGLFWWindow.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/ImageClipboard.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"

@@ -294,6 +294,36 @@ TEST_F(CanvasGesturesTest, TheRightButtonPansFromItsPressAndAClickUnderFourPoint
     EXPECT_FALSE(canvas.view->menuShown());
 }
 
+// While the right button pans, every frame draws the cards where their pins (and the cables from
+// them) stand: at the view's place before the frame's input moved it, as the grid and the pan's
+// layer are; steps of any size, and frames of a held pan.
+TEST_F(CanvasGesturesTest, WhilePannedTheCardsStandWhereTheirPinsAndCablesDo) {
+    const Graph g = buildGraph(canvas);
+    vm().canvasOffset.set({0, 0});
+    canvas.frame();
+    const std::string name = vm().findNode(g.b)->name;
+    // The card's input pin from the card's corner.
+    const auto pinFromCard = [&] {
+        const auto card = control("node-" + name);
+        const ImVec2 pin = canvas.pin(g.b, 0, false);
+        return card ? ImVec2(pin.x - card->rect.x, pin.y - card->rect.y) : ImVec2(-1e6f, -1e6f);
+    };
+    const ImVec2 atRest = pinFromCard();
+    ImVec2 at = Empty;
+    h.moveMouse(at);
+    h.mouseDown(1);
+    for (const ImVec2 step : {ImVec2(7, 2), ImVec2(23, -9), ImVec2(2, 1), ImVec2(-41, 17), ImVec2(0, 0), ImVec2(0, 0)}) {
+        at = ImVec2(at.x + step.x, at.y + step.y);
+        h.moveMouse(at);
+        SCOPED_TRACE(testing::Message() << "at " << at.x << ", " << at.y);
+        EXPECT_NEAR(pinFromCard().x, atRest.x, 1e-3);
+        EXPECT_NEAR(pinFromCard().y, atRest.y, 1e-3);
+    }
+    h.mouseUp(1);
+    h.frame();
+    EXPECT_NEAR(pinFromCard().x, atRest.x, 1e-3);
+}
+
 TEST_F(CanvasGesturesTest, TheWheelZoomsAboutThePointerAndStopsAtItsLimits) {
     buildGraph(canvas);
     h.moveMouse(ImVec2(300, 200));

@@ -5,10 +5,12 @@
 // effect's live picture; zoom to fit beside the inspector keeps every card in sight, and so do
 // four effects dropped from the sidebar on the effect's card; after SIGTERM the saved
 // configuration holds the cables and the effect's new place. A workspace opened from File > Open
-// shows its cards' pictures without the pointer moving.
+// shows its cards' pictures without the pointer moving. A grid of image cards panned, released,
+// panned again and held shows while held what it shows at rest at the same place.
 #include <gtest/gtest.h>
 
 #include <stb/stb_image.h>
+#include <stb_image_write.h>
 
 #include <cmath>
 #include <filesystem>
@@ -46,6 +48,21 @@ double spread(const fs::path& png, const ui::Rect& r) {
     if (count == 0) return -1;
     const double mean = sum / count;
     return std::sqrt(std::max(0.0, squares / count - mean * mean));
+}
+
+// The window's pixels (RGB) in a PNG, with its size; empty when it cannot be read.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+};
+Picture readPicture(const fs::path& png) {
+    Picture picture;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &picture.width, &picture.height, &channels, 3);
+    if (!pixels) return {};
+    picture.rgb.assign(pixels, pixels + size_t(picture.width) * size_t(picture.height) * 3);
+    stbi_image_free(pixels);
+    return picture;
 }
 
 // Presses at `from`, moves to `to` in steps and releases there, each step held long enough for a
@@ -292,6 +309,105 @@ TEST(CanvasProgramTest, AnOpenedWorkspaceShowsItsPicturesWithoutThePointerMoving
     EXPECT_TRUE(cardsCome(program));
     ASSERT_TRUE(program.capture(screensFolder() / "canvas-opened-workspace.png"));
     EXPECT_EQ(program.terminate(), 0) << program.log();
+}
+
+// The canvas moves as a picture of itself while it is panned, only what comes into view and the
+// cards across its edges drawn afresh: held still after two pans, one released, its picture is
+// the canvas as it is at rest at that place, pixel for pixel (cards across an edge in the last
+// frame, cards over a card drawn again, rows of cards all in their places).
+TEST(CanvasProgramTest, AHeldPanShowsTheCanvasAsItIsAtRest) {
+    if (const std::string missing = ProgramDriver::missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    ProgramDriver program;
+    // 30 image cards in a grid of six by five, a picture of its own each, close enough that
+    // shadows and pins reach the neighbours.
+    constexpr int Columns = 6, Rows = 5;
+    nlohmann::json sources = nlohmann::json::object();
+    fs::create_directories(program.home());
+    for (int i = 0; i < Columns * Rows; ++i) {
+        constexpr int W = 96, H = 54;
+        std::vector<unsigned char> rgb(size_t(W) * H * 3);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                unsigned char* p = &rgb[(size_t(y) * W + size_t(x)) * 3];
+                p[0] = (unsigned char)(40 * (i % 6) + x), p[1] = (unsigned char)(50 * (i / 6) + y);
+                p[2] = (unsigned char)((x / 8 + y / 8) % 2 ? 220 : 30);
+            }
+        const fs::path png = program.home() / ("card-" + std::to_string(i) + ".png");
+        ASSERT_TRUE(stbi_write_png(png.c_str(), W, H, 3, rgb.data(), W * 3));
+        const std::string id = "img-" + std::to_string(i);
+        sources[id] = {{"videoSourceType", 2},   {"path", png.string()}, {"id", id}, {"mode", 1},  // fills the frame
+                       {"sourceName", "Card " + std::to_string(i)},
+                       {"x", 290 * (i % Columns)}, {"y", 230 * (i / Columns)}};
+    }
+    storeGraph(program, {{"sources", sources}});
+    ASSERT_TRUE(program.start()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(program.waitFor("canvas", 90)) << program.log();
+    ASSERT_TRUE(program.click("sidebar-toggle"));
+    const auto allShown = [&] {
+        int shown = 0;
+        for (const auto& c : program.controls())
+            if (c.id.rfind("node-picture-img-", 0) == 0 && c.selected) ++shown;
+        return shown;
+    };
+    // The grid fitted into the canvas, every picture shown; then zoomed in so that it reaches past
+    // the canvas's edges.
+    ASSERT_TRUE(program.waitUntil([&] { return allShown() == Columns * Rows; }, 60)) << program.log();
+    const auto canvas = program.waitForStill("canvas");
+    ASSERT_TRUE(canvas);
+    const ui::Vec2 middle = canvas->rect.center();
+    // The wheel zooms in (each turn a little aside: xdotool waits long for a move that moves nothing).
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(program.clickAt("main", ui::Vec2{middle.x + 3.f * float(i), middle.y}, 4));
+    ASSERT_TRUE(program.settle());
+    // At rest every card in view shows its picture.
+    const auto restPicture = [&](const fs::path& png) {
+        program.waitUntil(
+            [&] {
+                const auto controls = program.controls();
+                return allShown() == int(std::count_if(controls.begin(), controls.end(), [](const auto& c) {
+                           return c.id.rfind("node-picture-img-", 0) == 0;
+                       }));
+            },
+            20);
+        return program.capture(png);
+    };
+
+    // Pan up and left, release; pan again back down and right, cards coming into view across the
+    // left and top edges, and hold.
+    const ui::Vec2 a{middle.x + 120, middle.y + 70}, b{middle.x - 97, middle.y - 61}, c{middle.x + 81, middle.y + 45};
+    ASSERT_TRUE(program.pan("main", a, b, 1, 0.02));
+    ASSERT_TRUE(program.settle());
+    ASSERT_TRUE(program.pan("main", ui::Vec2{b.x + 3, b.y + 3}, c, 1, 0.02, true));
+    const fs::path held = screensFolder() / "canvas-pan-held.png", rest = screensFolder() / "canvas-pan-rest.png";
+    veloran::test::until([] { return false; }, 1.0);  // frames go on while it is held
+    ASSERT_TRUE(program.capture(held));
+    ASSERT_TRUE(program.release("main"));
+    ASSERT_TRUE(program.settle());
+    ASSERT_TRUE(restPicture(rest));
+    const Picture h = readPicture(held), r = readPicture(rest);
+    ASSERT_FALSE(h.rgb.empty());
+    ASSERT_EQ(h.width, r.width);
+    ASSERT_EQ(h.height, r.height);
+    int differing = 0;
+    ui::Rect where{1e9f, 1e9f, 0, 0};
+    std::vector<unsigned char> marked = r.rgb;  // the picture at rest, what differs in red
+    const ui::Rect area = canvas->rect;
+    for (int y = int(area.y); y < int(area.maxY()) && y < h.height; ++y)
+        for (int x = int(area.x); x < int(area.maxX()) && x < h.width; ++x) {
+            const size_t at = (size_t(y) * size_t(h.width) + size_t(x)) * 3;
+            if (std::abs(h.rgb[at] - r.rgb[at]) > 2 || std::abs(h.rgb[at + 1] - r.rgb[at + 1]) > 2 ||
+                std::abs(h.rgb[at + 2] - r.rgb[at + 2]) > 2) {
+                ++differing;
+                marked[at] = 255, marked[at + 1] = marked[at + 2] = 0;
+                where = {std::min(where.x, float(x)), std::min(where.y, float(y)), std::max(where.w, float(x)),
+                         std::max(where.h, float(y))};
+            }
+        }
+    EXPECT_EQ(differing, 0) << "canvas pixels of the held pan differ from the canvas at rest, within " << where.x << ","
+                            << where.y << " - " << where.w << "," << where.h << ": " << held << ", " << rest;
+    if (differing)
+        stbi_write_png((screensFolder() / "canvas-pan-difference.png").c_str(), r.width, r.height, 3, marked.data(),
+                       r.width * 3);
+    program.terminate();
 }
 
 // A template opened from the welcome screen comes up whole in the canvas: on a first launch (the

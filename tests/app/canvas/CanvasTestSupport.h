@@ -15,7 +15,7 @@
 #include "app/client/TourState.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "tests/support/EditorInHarness.h"
 

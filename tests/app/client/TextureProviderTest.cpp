@@ -6,9 +6,11 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "app/client/TextureProvider.h"
@@ -196,27 +198,123 @@ TEST_F(TextureProviderTest, TheViewDrawsGreyThenThePictureAndLetsClicksThrough) 
     EXPECT_EQ(clicks, 1) << "the click reached the button beneath";
 }
 
-// A picture wanted but not shared yet (a node just loaded, whose surface the engine makes once a
-// window shows it) asks for a frame shortly after: an idle window, with nothing else to wake it,
-// shows the picture soon after the engine shares it.
-TEST_F(TextureProviderTest, AMissingPictureAsksForAFrameShortlyAfter) {
+// A picture drawn asks for no frame by itself: the window draws again when the engine has shared
+// a newer one (each frame a newer picture, none while the node is paused), and a picture wanted
+// but not shared yet (a node just loaded, whose surface the engine makes once a window shows it)
+// wakes the idle window when it comes.
+TEST_F(TextureProviderTest, AWindowDrawsAgainOnlyForANewPictureAndWakesForOneThatComesLate) {
     std::string wanted = "no-such-node";
-    window->draw = [&] { TextureDisplayView{wanted}.draw(144, 81); };
+    int64_t drawn = -2;
+    window->draw = [&] {
+        const auto texture = TextureProvider::shared().texture(wanted, 144, 81);
+        drawn = texture ? texture->serial : -2;
+    };
     for (int i = 0; i < 10 && window->needsFrame(ui::UiClock::now()); ++i) window->frame();
-    EXPECT_LE(window->nextFrameDue(), ui::UiClock::now() + TextureProvider::MissingRetrySeconds)
-        << "the window sleeps while the picture is missing";
-    // A node the engine makes a surface for only once a window shows it.
+    EXPECT_GT(window->nextFrameDue(), ui::UiClock::now() + 10) << "the window wakes while the picture is missing";
     const auto id = await([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
     ASSERT_TRUE(id);
     engine().registerSharedTexture(*id);
     wanted = *id;
     window->frame();
     EXPECT_FALSE(TextureProvider::shared().hasEntry(wanted)) << "shared before anything showed it";
-    ASSERT_TRUE(pumpUntil([&] { return engine().getSharedTextureSurface(wanted) != nullptr; }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return window->needsFrame(ui::UiClock::now()); }, 20))
+        << "the idle window did not wake for the picture";
     window->makeCurrent();
-    while (ui::UiClock::now() < window->nextFrameDue()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     window->frame();
     EXPECT_TRUE(TextureProvider::shared().hasEntry(wanted)) << "the picture shows in the frame asked for";
+
+    // Live: a frame for each new picture, each newer than the last.
+    int frames = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+        const int64_t before = drawn;
+        if (!pumpUntil([&] { return window->needsFrame(ui::UiClock::now()); }, 1)) break;
+        window->makeCurrent();
+        window->frame();
+        EXPECT_GT(drawn, before) << "a frame without a new picture";
+        ++frames;
+    }
+    EXPECT_GE(frames, 5) << "the live picture stood still";
+
+    // Paused, the node shares no new picture: the window sleeps.
+    await([&](VeloranEngine& e) {
+        e.setConnectableFlag(wanted, false);
+        return true;
+    });
+    // The engine's last pictures of it come first (a slow machine's ticks take long).
+    const auto serial = [&] {
+        auto surface = engine().getSharedTextureSurface(wanted);
+        return surface ? surface->frontSerial() : int64_t(-1);
+    };
+    for (int64_t last = serial(), i = 0; i < 40; ++i) {
+        pumpFor(0.3);
+        if (const int64_t now = serial(); now == last) break;
+        else last = now;
+    }
+    window->makeCurrent();
+    for (int i = 0; i < 10 && window->needsFrame(ui::UiClock::now()); ++i) window->frame();
+    pumpFor(0.5);
+    EXPECT_FALSE(window->needsFrame(ui::UiClock::now())) << "a still picture keeps the window drawing";
+}
+
+// No picture goes stale: two windows (an editor with a card and a tile, an output window) woken
+// only by the engine's new pictures draw each picture anew at the engine's rate.
+TEST_F(TextureProviderTest, PicturesInTwoWindowsKeepMovingAtTheEnginesRate) {
+    const auto card = shared([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    const auto tile = shared([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
+    auto output = ui::UiWindow::create({"textures-output", "Output", 320, 180});
+    ASSERT_TRUE(output);
+    // Open windows, as the loop has them.
+    ui::UiApp::shared().add(window);
+    ui::UiApp::shared().add(output);
+    // The serials each window drew of each picture, in order.
+    std::map<std::string, std::vector<int64_t>> drawn;
+    const auto show = [&](const std::string& window, const std::string& id, float w, float h) {
+        if (auto texture = TextureProvider::shared().texture(id, w, h))
+            if (auto& serials = drawn[window + " " + id]; serials.empty() || serials.back() != texture->serial)
+                serials.push_back(texture->serial);
+    };
+    window->draw = [&] {
+        show("editor", card, 144, 81);
+        show("editor", tile, 96, 54);
+    };
+    output->draw = [&] { show("output", card, 320, 180); };
+    const auto serialOf = [&](const std::string& id) {
+        auto surface = engine().getSharedTextureSurface(id);
+        return surface ? surface->frontSerial() : int64_t(-1);
+    };
+    for (auto* w : {window.get(), output.get()}) {
+        w->makeCurrent();
+        w->frame();
+    }
+    pumpFor(0.3);
+    drawn.clear();
+    const int64_t cardFrom = serialOf(card), tileFrom = serialOf(tile);
+    // As the loop does: a frame of each window that asks for one.
+    std::map<std::string, int> frames;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end) {
+        pumpUntil([&] { return window->needsFrame(ui::UiClock::now()) || output->needsFrame(ui::UiClock::now()); }, 0.2);
+        for (auto* w : {window.get(), output.get()})
+            if (w->needsFrame(ui::UiClock::now())) {
+                w->makeCurrent();
+                w->frame();
+                ++frames[w->id()];
+            }
+    }
+    const int64_t cardMoved = serialOf(card) - cardFrom, tileMoved = serialOf(tile) - tileFrom;
+    ASSERT_GE(cardMoved, 5) << "the engine drew too few pictures to tell";
+    for (const auto& [picture, moved] : {std::pair{"editor " + card, cardMoved}, std::pair{"editor " + tile, tileMoved},
+                                         std::pair{"output " + card, cardMoved}}) {
+        SCOPED_TRACE(picture);
+        // Each new picture drawn at most once, and most of the engine's pictures shown.
+        EXPECT_TRUE(std::is_sorted(drawn[picture].begin(), drawn[picture].end()));
+        EXPECT_GE(int64_t(drawn[picture].size()), moved / 2) << "of " << moved << " pictures";
+    }
+    EXPECT_LE(frames["textures"], int(cardMoved + tileMoved) + 2) << "frames without a new picture";
+    ui::UiApp::shared().remove(window);
+    ui::UiApp::shared().remove(output);
+    output.reset();
 }
 
 // What a window's frame shows is what the engine draws: a picture no window shows stands still
@@ -348,6 +446,17 @@ TEST_F(TextureProviderTest, ASnapshotOfANodeSeenOnlySmallIsTheFullPicture) {
         ASSERT_TRUE(std::holds_alternative<ScreenshotResult::Copied>(result->value)) << "no picture after a long tick";
         ASSERT_TRUE(copied);
         EXPECT_EQ(copied->width, fullWidth);
+        ASSERT_TRUE(framesUntil([&] { return engine().getSharedTextureWidth(*hsb) < fullWidth / 2; }));
+
+        // A snapshot that looks again only long after the engine drew for it (the main thread held
+        // up on a loaded machine while the engine ticks on, the windows drawing): the full picture
+        // is still there for it.
+        ASSERT_FALSE(provider.snapshot(*hsb));
+        const uint64_t asked = engine().getSharedTexturePublishCount();
+        ASSERT_TRUE(framesUntil([&] { return engine().getSharedTexturePublishCount() >= asked + 8; }));
+        const auto late = provider.snapshot(*hsb);
+        ASSERT_TRUE(late) << "no picture for a snapshot that looked again late";
+        EXPECT_EQ(late->width, fullWidth);
         ASSERT_TRUE(framesUntil([&] { return engine().getSharedTextureWidth(*hsb) < fullWidth / 2; }));
 
         // Paused while drawn reduced, it keeps a full picture for whoever reads it.

@@ -2,7 +2,7 @@
 // Every design-system control in its states, laid out on one page (the design screenshots and the
 // gallery benchmark draw it). The primary button's rest fill covers (24..104, 24+..) — see
 // galleryAccentProbe().
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 
 struct GalleryState {
     float slider = 0.4f;

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "app/design/DSSupport.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Window.h"
 #include "tests/app/design/DesignGallery.h"
 #include "tests/app/design/DesignTestSupport.h"

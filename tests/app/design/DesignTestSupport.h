@@ -2,7 +2,7 @@
 // The front-end harness with a theme installed and the UI clock under the test's control.
 #include <gtest/gtest.h>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/MainQueue.h"
 #include "tests/support/ImGuiHarness.h"

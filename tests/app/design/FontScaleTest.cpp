@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "platform/kit/ofGLRenderer.h"  // GLEW before GLFW
 

@@ -2,10 +2,10 @@
 // node, the graph event that reaches the view, and a slider that sets one of its parameters.
 #include "tests/support/ImGuiHarnessEngine.h"
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/Layout.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 
 namespace {
 

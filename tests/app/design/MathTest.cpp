@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 
 TEST(SliderMathTest, PointerFractionGivesSteppedClampedValues) {
     struct Case {

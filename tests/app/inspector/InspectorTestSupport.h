@@ -20,7 +20,7 @@
 #include "app/inspector/IconSourceControls.h"
 #include "app/inspector/ParameterInspectorView.h"
 #include "app/inspector/ShaderCodeEditor.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/MainQueue.h"
 #include "tests/support/EditorInHarness.h"
 

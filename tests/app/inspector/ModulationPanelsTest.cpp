@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/inspector/OptionalEffects.h"
-#include "app/inspector/ParameterRow.h"
+#include "app/inspector/ParameterControlView.h"
 #include "app/inspector/PositionPads.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/EditorLayout.h"

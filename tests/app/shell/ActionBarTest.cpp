@@ -12,7 +12,7 @@
 #include "app/design/Environment.h"
 #include "app/shell/ActionBar.h"
 #include "platform/kit/ofAppGLFWWindow.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Window.h"
 #include "tests/support/EditorInHarness.h"
 #include "tests/support/Screens.h"

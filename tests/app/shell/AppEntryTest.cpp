@@ -13,7 +13,7 @@
 #include "app/shell/AppEntry.h"
 #include "app/shell/EditorLayout.h"
 #include "app/shell/Toolbar.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/MainQueue.h"
 #include "tests/support/ImGuiHarnessEngine.h"

@@ -28,7 +28,7 @@
 #include "engine/runtime/BrowserPreviews.h"
 #include "engine/runtime/bridge/BridgeSupport.h"
 #include "platform/kit/ofAppGLFWWindow.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/MainQueue.h"
 #include "tests/app/shell/ShellTestSupport.h"

@@ -12,7 +12,7 @@
 #include "app/design/Environment.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/Menus.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 #include "tests/support/Screens.h"

@@ -25,7 +25,7 @@
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "app/shell/RecentWorkspaces.h"
 #include "app/client/TourState.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MainQueue.h"

@@ -231,7 +231,7 @@ TEST_F(RecentWorkspacesTest, OpenRecentOffersAndOpensOnlyRegularFiles) {
 // ---------------------------------------------------------------------------------------------
 // The Open Recent menu drawn in the harness.
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "tests/support/ImGuiHarness.h"
 
 namespace {

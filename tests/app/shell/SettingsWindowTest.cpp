@@ -14,7 +14,7 @@
 #include "app/shell/ScreenshotService.h"
 #include "app/client/NodeEditorViewModel.h"
 #include "app/shell/SettingsWindow.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Symbols.h"
 #include "platform/ui/Window.h"

@@ -28,7 +28,7 @@
 #include "app/shell/Menus.h"
 #include "app/shell/ScreenshotService.h"
 #include "app/shell/SettingsWindow.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Draw.h"

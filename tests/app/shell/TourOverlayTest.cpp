@@ -6,7 +6,7 @@
 
 #include "app/shell/TourOverlay.h"
 #include "app/client/TourState.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/EditorInHarness.h"

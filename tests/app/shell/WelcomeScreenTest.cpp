@@ -9,7 +9,7 @@
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/shell/WelcomeScreen.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "tests/support/EditorInHarness.h"
 #include "tests/support/Screens.h"

@@ -9,7 +9,7 @@
 #include "app/client/EditorEdits.h"
 #include "app/client/ParameterEditing.h"
 #include "app/client/TextureProvider.h"
-#include "app/inspector/ParameterRow.h"
+#include "app/inspector/ParameterControlView.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Notifications.h"
 #include "tests/app/stage/StageSupport.h"

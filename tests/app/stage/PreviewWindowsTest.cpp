@@ -28,7 +28,7 @@
 #include "platform/kit/GlTurn.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "platform/ui/Defaults.h"
-#include "platform/ui/GlTurn.h"
+#include "platform/ui/UiGlTurn.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/Window.h"
 #include "tests/app/stage/StageSupport.h"
@@ -343,6 +343,15 @@ TEST_F(PreviewWindowsTest, ADeletedNodesWindowIsHandedOnAtAFadeOfZeroAndClosesWi
     EXPECT_TRUE(stage->vm().openPreviewWindowIds->empty());
     EXPECT_EQ(stage->vm().findNode(upstream), nullptr);
     ui::UiClock::useManual(0);
+}
+
+// What the editor says when a recording ends.
+TEST(PreviewWindowsRecordingTest, TheEndOfARecordingTellsTheFramesDropped) {
+    EXPECT_EQ(StagePreviewWindows::recordingEndMessage(true, "", 0), std::nullopt);
+    EXPECT_EQ(StagePreviewWindows::recordingEndMessage(true, "", 12), "Recording saved: 12 frames dropped");
+    EXPECT_EQ(StagePreviewWindows::recordingEndMessage(true, "", 1), "Recording saved: 1 frame dropped");
+    EXPECT_EQ(StagePreviewWindows::recordingEndMessage(false, "The movie could not be finished", 3),
+              "Recording not saved: The movie could not be finished");
 }
 
 TEST_F(PreviewWindowsTest, RecordingFromTheWindowAndClosingItMidRecording) {

@@ -10,7 +10,7 @@
 #include "app/client/View.h"
 #include "app/design/Environment.h"
 #include "app/stage/StageModeView.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "tests/support/EditorInHarness.h"
 
 namespace stagetest {

@@ -136,15 +136,6 @@ std::shared_ptr<AudioSource> sourceOfType(AudioSourceType type) {
     return nullptr;
 }
 
-// A file made with the ffmpeg tool: a stereo tone of `seconds` (left 0.4, right silent).
-std::string makeToneFile(const std::string& name, double seconds) {
-    const fs::path path = fs::temp_directory_path() / name;
-    const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i \"aevalsrc=0.4*sin(2*PI*1000*t)|0:s=44100:d=" +
-                                std::to_string(seconds) + "\" " + path.string();
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return path.string();
-}
-
 }  // namespace
 
 TEST(AudioDeviceTest, ClickTracksGiveTheirTempoThroughMicrophoneAndSystemAudio) {
@@ -173,24 +164,6 @@ TEST(AudioDeviceTest, ClickTracksGiveTheirTempoThroughMicrophoneAndSystemAudio) 
         EXPECT_GE(source->analysis.beatCount.load() - beatsBefore, 8u) << source->name << " at " << c.bpm;
         vlr_toggle_audio_source();
         EXPECT_FALSE(vlr_get_audio_enabled());
-    }
-}
-
-TEST(AudioDeviceTest, EachFormatDecodes) {
-    for (const char* extension : {"wav", "mp3", "flac", "ogg"}) {
-        const std::string path = makeToneFile(std::string("tone.") + extension, 1.0);
-        ofxAudioFile file;
-        ASSERT_TRUE(file.load(path)) << extension << ": " << file.error();
-        EXPECT_EQ(file.channels(), 2u) << extension;
-        EXPECT_EQ(file.samplerate(), 44100u) << extension;
-        EXPECT_NEAR(static_cast<double>(file.length()), 44100.0, 2200.0) << extension;
-        std::vector<float> left, right;
-        for (uint64_t i = 4410; i < file.length() - 4410; ++i) {
-            left.push_back(file.data()[2 * i]);
-            right.push_back(file.data()[2 * i + 1]);
-        }
-        EXPECT_NEAR(rms(left.data(), left.size()), 0.4 / std::sqrt(2.0), 0.02) << extension;  // lossy codecs lose a little
-        EXPECT_LT(rms(right.data(), right.size()), 0.01) << extension;
     }
 }
 

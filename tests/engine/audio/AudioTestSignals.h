@@ -3,7 +3,12 @@
 // stream would.
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/audio/AudioSource.h"
 
@@ -52,6 +57,15 @@ inline double rms(const float* samples, std::size_t n) {
     double sum = 0.0;
     for (std::size_t i = 0; i < n; ++i) sum += static_cast<double>(samples[i]) * samples[i];
     return n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
+}
+
+// A file made with the ffmpeg tool: a stereo tone of `seconds` (left 0.4, right silent).
+inline std::string makeToneFile(const std::string& name, double seconds) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i \"aevalsrc=0.4*sin(2*PI*1000*t)|0:s=44100:d=" +
+                                std::to_string(seconds) + "\" " + path.string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return path.string();
 }
 
 }  // namespace audiotest

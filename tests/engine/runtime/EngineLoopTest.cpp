@@ -189,23 +189,31 @@ TEST_F(EngineLoopTest, TheFrameRateIsMeasuredWhileTheThreadTicks) {
 // The engine thread keeps its rate of sixty ticks a second while it sleeps between ticks: ticks
 // counted over a second by a task that posts itself again, never more than the grid allows.
 TEST_F(EngineLoopTest, TheThreadTicksSixtyTimesASecond) {
-    std::atomic<int> ticks{0};
-    std::atomic<bool> counting{true};
-    std::function<void()> counter = [&] {
-        if (!counting) return;
-        ++ticks;
-        loop().post(counter);
+    // The count outlives no test: the task still queued when the thread stops (run by the next
+    // test's thread) finds it gone and posts nothing.
+    struct Count {
+        std::atomic<int> ticks{0};
+        std::atomic<bool> counting{true};
+        std::function<void()> counter;
     };
+    auto count = std::make_shared<Count>();
+    count->counter = [weak = std::weak_ptr<Count>(count)] {
+        auto held = weak.lock();
+        if (!held || !held->counting) return;
+        ++held->ticks;
+        EngineLoop::getInstance()->post(held->counter);
+    };
+    std::atomic<int>& ticks = count->ticks;
     vlr_start_engine_thread();
     ASSERT_TRUE(eventually([] { return vlr_get_engine_fps() > 0.f; }, 5s));  // past the first ticks
-    loop().post(counter);
+    loop().post(count->counter);
     ASSERT_TRUE(eventually([&] { return ticks.load() >= 1; }));
     const int first = ticks.load();
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(1s);
     const int counted = ticks.load() - first;
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    counting = false;
+    count->counting = false;
     vlr_stop_engine_thread();
     // A tick woken late may fall into the second beside the ticks of its grid: one more at most.
     EXPECT_LE(counted, int(elapsed * 60.0) + 2);

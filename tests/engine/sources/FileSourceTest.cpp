@@ -270,7 +270,7 @@ TEST_F(FileSourceTest, ContactSheetOfPositionsABoomerangRunAndEachCodec) {
             recorder.addFrame(frame);
         }
         std::promise<bool> done;
-        recorder.stop([&done](bool ok) { done.set_value(ok); });
+        recorder.stop([&done](bool ok, uint64_t) { done.set_value(ok); });
         ASSERT_TRUE(done.get_future().get()) << codecs[c];
         IOSurfaceVideoPlayer recorded;
         ASSERT_TRUE(recorded.load(path)) << codecs[c];

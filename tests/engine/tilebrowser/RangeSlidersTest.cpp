@@ -4,7 +4,7 @@
 
 #include "engine/model/Parameter.h"
 #include "engine/tilebrowser/CommonViews.h"
-#include "engine/tilebrowser/Widgets.h"
+#include "engine/tilebrowser/DualHandleSlider.h"
 #include "tests/support/ImGuiHarness.h"
 
 namespace {

@@ -98,13 +98,16 @@ protected:
     // The pictures a movie of `added` recorded frames holds: when the last frame was dropped, the
     // last one written is written again to last until the stop.
     int written(int added) const { return added + (added > 0 && !lastAdded ? 1 : 0); }
-    // Stops, runs `meanwhile` and waits for the completion; its result.
-    static bool stop(AVFRecorderWrapper& wrapper, const std::function<void()>& meanwhile = {}) {
+    // Stops, runs `meanwhile` and waits for the completion; its result (and the frames dropped it
+    // told, in `dropped`).
+    static bool stop(AVFRecorderWrapper& wrapper, const std::function<void()>& meanwhile = {},
+                     uint64_t* dropped = nullptr) {
         std::promise<bool> done;
         auto result = done.get_future();
         std::atomic<int> calls{0};
-        wrapper.stop([&](bool ok) {
+        wrapper.stop([&](bool ok, uint64_t count) {
             ++calls;
+            if (dropped) *dropped = count;
             done.set_value(ok);
         });
         if (meanwhile) meanwhile();
@@ -174,8 +177,10 @@ TEST_F(RecorderTest, AFullQueueDropsAndCountsWithoutWaiting) {
     // The first frames handed over fill the queue; the others are dropped and counted, those
     // still being read back when the stop hands them over too.
     EXPECT_EQ(wrapper.droppedFrames(), 20u - AVFRecorder::kQueueBound - wrapper.framesInFlight());
-    ASSERT_TRUE(stop(wrapper, [&] { recorder->holdWriter(false); }));
+    uint64_t told = 0;
+    ASSERT_TRUE(stop(wrapper, [&] { recorder->holdWriter(false); }, &told));
     EXPECT_EQ(wrapper.droppedFrames(), 20u - AVFRecorder::kQueueBound);
+    EXPECT_EQ(told, 20u - AVFRecorder::kQueueBound) << "the end of the recording tells the frames dropped";
     // The last picture written is written again to last until the stop.
     EXPECT_EQ(probe(path, "nb_read_frames"), std::to_string(AVFRecorder::kQueueBound + 1));
 }
@@ -286,11 +291,11 @@ TEST_F(RecorderTest, AFailedRecordingLeavesTheOldFile) {
 TEST_F(RecorderTest, StopsAndRefusals) {
     AVFRecorderWrapper wrapper;
     bool result = true;
-    wrapper.stop([&](bool ok) { result = ok; });
+    wrapper.stop([&](bool ok, uint64_t) { result = ok; });
     EXPECT_FALSE(result);  // never set up
     const std::string path = movietest::folder() + "/unused.mov";
     ASSERT_TRUE(wrapper.setup(path, 64, 36, "H264", 30.0f));  // falls back to H.264
-    wrapper.stop([&](bool ok) { result = ok; });
+    wrapper.stop([&](bool ok, uint64_t) { result = ok; });
     EXPECT_TRUE(result);  // set up, not started
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(AVFRecorderWrapper::codecForString("prores"), AVFRecorderWrapper::codecForString("prores422"));

@@ -10,7 +10,7 @@
 #include <optional>
 #include <set>
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/FileDialog.h"
 #include "tests/support/ImGuiHarness.h"
 

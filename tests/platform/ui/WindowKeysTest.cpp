@@ -20,7 +20,7 @@
 #include <GLFW/glfw3.h>
 
 #include "platform/ui/Context.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/FieldFocus.h"
 #include "platform/ui/Tween.h"
 #include "platform/ui/Window.h"

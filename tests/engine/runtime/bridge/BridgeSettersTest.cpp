@@ -23,9 +23,9 @@ namespace {
 
 constexpr int IsofractalType = 91;
 
-class BridgeValuesTest : public EngineTest {};
+class BridgeSettersTest : public EngineTest {};
 
-TEST_F(BridgeValuesTest, SettersAndMovesIgnoreValuesThatAreNotFinite) {
+TEST_F(BridgeSettersTest, SettersAndMovesIgnoreValuesThatAreNotFinite) {
     const std::string shaderId = addShaderOfType(IsofractalType);
     const std::string sourceId = addCountingSource();
     auto shader = ShaderChainerService::getInstance()->shaderForId(shaderId);
@@ -85,7 +85,7 @@ TEST_F(BridgeValuesTest, SettersAndMovesIgnoreValuesThatAreNotFinite) {
     parameter->removeDriver();
 }
 
-TEST_F(BridgeValuesTest, UndoingAClearRunsTheOscillatorsAndKeepsTheFavouritesOfEveryNode) {
+TEST_F(BridgeSettersTest, UndoingAClearRunsTheOscillatorsAndKeepsTheFavouritesOfEveryNode) {
     const std::string shaderId = addShaderOfType(IsofractalType);
     auto shader = ShaderChainerService::getInstance()->shaderForId(shaderId);
     ASSERT_TRUE(shader && shader->shaderSettings);

@@ -1,4 +1,4 @@
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -104,7 +104,7 @@ protected:
         static std::atomic<bool> success;
         static std::string reason;
         calls = 0;
-        vlr_stop_recording(id, [](const char*, bool ok, const char* why) {
+        vlr_stop_recording(id, [](const char*, bool ok, const char* why, uint64_t) {
             reason = why ? why : "";
             success = ok;
             ++calls;

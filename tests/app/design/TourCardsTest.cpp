@@ -9,7 +9,7 @@
 #include "app/design/TourCards.h"
 #include "app/shell/TourOverlay.h"
 #include "app/client/TourState.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Symbols.h"
 #include "tests/support/EditorInHarness.h"

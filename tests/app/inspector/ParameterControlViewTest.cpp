@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "app/inspector/ParameterRow.h"
+#include "app/inspector/ParameterControlView.h"
 #include "app/shell/Shortcuts.h"
 #include "platform/ui/Notifications.h"
 #include "tests/app/inspector/InspectorTestSupport.h"
@@ -32,7 +32,7 @@ ImVec2 at(const std::string& id, float fx, float fy = 0.5f) {
 
 }  // namespace
 
-TEST(ParameterRowTest, EveryKindOfRowEditedByInputReachesTheEngine) {
+TEST(ParameterControlViewTest, EveryKindOfRowEditedByInputReachesTheEngine) {
     Inspector inspector;
     ASSERT_NO_FATAL_FAILURE(inspector.start());
     auto& harness = inspector.harness();
@@ -140,7 +140,7 @@ TEST(ParameterRowTest, EveryKindOfRowEditedByInputReachesTheEngine) {
     EXPECT_NEAR(read(windows, inspector.parameterNamed("Y Position")).value, 0.75f, 0.02f);
 }
 
-TEST(ParameterRowTest, OnlyWholeNumbersAreCommittedAndClampedToTheRange) {
+TEST(ParameterControlViewTest, OnlyWholeNumbersAreCommittedAndClampedToTheRange) {
     Inspector inspector;
     ASSERT_NO_FATAL_FAILURE(inspector.start());
     auto& harness = inspector.harness();
@@ -166,7 +166,7 @@ TEST(ParameterRowTest, OnlyWholeNumbersAreCommittedAndClampedToTheRange) {
     EXPECT_FALSE(control("param-value-field-" + delay.id));
 }
 
-TEST(ParameterRowTest, ResetFavouriteSelectionAndTheShellsKeys) {
+TEST(ParameterControlViewTest, ResetFavouriteSelectionAndTheShellsKeys) {
     Inspector inspector;
     ASSERT_NO_FATAL_FAILURE(inspector.start());
     auto& harness = inspector.harness();
@@ -223,7 +223,7 @@ TEST(ParameterRowTest, ResetFavouriteSelectionAndTheShellsKeys) {
     EXPECT_FALSE(control("param-row-" + alpha.id)->selected);
 }
 
-TEST(ParameterRowTest, TheEnginesValuesAreShownAndNeverSentBack) {
+TEST(ParameterControlViewTest, TheEnginesValuesAreShownAndNeverSentBack) {
     Inspector inspector;
     ASSERT_NO_FATAL_FAILURE(inspector.start());
     const std::string feedback = inspector.show(ShaderTypeFeedback);

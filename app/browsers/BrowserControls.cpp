@@ -1,4 +1,4 @@
-#include "app/browsers/Widgets.h"
+#include "app/browsers/BrowserControls.h"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -8,7 +8,7 @@
 
 #include "app/design/DSSupport.h"
 #include "app/design/Layout.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/Symbols.h"
@@ -142,7 +142,7 @@ void spinner(ui::Vec2 centre, float radius, const Color& ink, double now) {
     const float start = float(std::fmod(now * 2 * Pi, 2 * Pi));
     list->PathArcTo(ImVec2(centre.x, centre.y), radius, start, start + 1.5f * Pi, 24);
     list->PathStroke(ds::u32(ink), 0, std::max(1.5f, radius / 4));
-    ui::requestFrame();  // it turns while it is shown
+    ui::requestAnimationFrame();  // it turns while it is shown
 }
 
 void progressRing(ui::Vec2 centre, float radius, float fraction, const Color& track, const Color& ink, float width) {

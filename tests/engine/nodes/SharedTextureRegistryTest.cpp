@@ -3,6 +3,7 @@
 // held, and the double buffer that never overwrites a picture being read.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "engine/graph/ShaderChainerService.h"
@@ -44,7 +45,14 @@ protected:
     std::vector<std::string> shared;
 };
 
+// How often the engine said it shared new pictures.
+std::atomic<int> picturesShared{0};
+void countPicturesShared() { ++picturesShared; }
+
 TEST_F(SharedTextureRegistryTest, CopiesANodesFrameOnlyWhenItsSerialMoved) {
+    // The front end hears of each tick that shared a new picture, and reads its serial.
+    picturesShared = 0;
+    vlr_register_pictures_shared_callback(&countPicturesShared);
     const std::string id = share(addCountingSource());
     EXPECT_EQ(vlr_get_shared_texture_surface(id.c_str()), nullptr);
     EXPECT_EQ(vlr_get_shared_texture_width(id.c_str()), 0);
@@ -57,6 +65,7 @@ TEST_F(SharedTextureRegistryTest, CopiesANodesFrameOnlyWhenItsSerialMoved) {
     EXPECT_EQ(serial, 1);
 
     // A picture drawn without a new serial is not copied; the pass counts all the same.
+    EXPECT_EQ(picturesShared, 1);
     auto node = source(id);
     node->outputFbo->begin();
     ofClear(255, 0, 0, 255);
@@ -64,18 +73,23 @@ TEST_F(SharedTextureRegistryTest, CopiesANodesFrameOnlyWhenItsSerialMoved) {
     const uint64_t passes = vlr_get_shared_texture_publish_count();
     SharedTextureRegistry::getInstance()->publishAll();
     EXPECT_EQ(sharedCount(id), 1);
+    EXPECT_EQ(picturesShared, 1);
     EXPECT_EQ(vlr_get_shared_texture_publish_count(), passes + 1);
 
     VLRSharedSurface* before = vlr_get_shared_texture_surface(id.c_str());
     ASSERT_NE(before, nullptr);
+    EXPECT_EQ(vlr_shared_surface_front_serial(before), 1);
     share(id);  // registering again keeps the entry and its surface
     loop().tick();
     EXPECT_EQ(sharedCount(id, &serial), 2);
     EXPECT_EQ(serial, 2);
+    EXPECT_EQ(picturesShared, 2);
+    EXPECT_EQ(vlr_shared_surface_front_serial(before), 2);
     VLRSharedSurface* after = vlr_get_shared_texture_surface(id.c_str());
     EXPECT_EQ(vlr_shared_surface_generation(after), vlr_shared_surface_generation(before));
     vlr_release_shared_surface(before);
     vlr_release_shared_surface(after);
+    vlr_register_pictures_shared_callback(nullptr);
 }
 
 // A source that clears its frame to one colour on every update.

@@ -55,7 +55,7 @@ void useTestDataRoot() {
         if (entry.path().filename() != "shaders") fs::create_symlink(fs::absolute(entry.path()), root / entry.path().filename());
     for (const auto& entry : fs::directory_iterator(original / "shaders"))
         fs::create_symlink(fs::canonical(entry.path()), root / "shaders" / entry.path().filename());
-    fs::create_symlink(VELORAN_SOURCE_DIR "/tests/engine/kinds/data/shaders/TestStripes.frag",
+    fs::create_symlink(VELORAN_SOURCE_DIR "/tests/engine/shaders/data/TestStripes.frag",
                        root / "shaders" / "TestStripes.frag");
     ofSetDataPathRoot(root.string() + "/");
 }

@@ -1,4 +1,4 @@
-#include "app/inspector/ParameterRow.h"
+#include "app/inspector/ParameterControlView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 #include "app/client/EditorEdits.h"
 #include "app/client/EditorGraph.h"
 #include "app/client/TourState.h"
-#include "app/design/Controls.h"
+#include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/ControlTable.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Notifications.h"
 #include "platform/ui/Symbols.h"

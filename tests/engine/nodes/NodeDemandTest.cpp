@@ -12,10 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/graph/ShaderChainerService.h"
@@ -469,6 +471,41 @@ TEST_F(ReducedFrameTest, ANodeShownLargeAfterSmallIsDrawnAtFullSizeInTheNextTick
     EXPECT_EQ(sizeOf(pattern), std::make_pair(OutputWidth, OutputHeight));
     EXPECT_TRUE(both.pattern == full.pattern) << "the pattern's first full-size picture is not the full picture";
     EXPECT_TRUE(both.hsb == full.hsb) << "the full picture changed";
+}
+
+// Nodes nobody has needed for a few seconds (cards panned out of view) keep only a small copy of
+// their picture in place of their full-size frames, and are drawn whole again once shown large; a
+// paused node, and one below it, keep the pictures they hold, and so do nodes on a canvas still
+// being panned (their cards show the pictures they have).
+TEST_F(ReducedFrameTest, NodesNobodyNeedsForAWhileKeepOnlyASmallCopyAndAreDrawnWholeWhenShownAgain) {
+    enum class Away { unseen, paused, onAMovingCanvas };
+    for (const Away away : {Away::unseen, Away::paused, Away::onAMovingCanvas}) {
+        SCOPED_TRACE(away == Away::unseen ? "unseen" : away == Away::paused ? "the pattern paused" : "panned");
+        build();
+        const Ticked full = tick({{pattern, 0, 0}, {hsb, 0, 0}});
+        ASSERT_EQ(sizeOf(hsb), std::make_pair(OutputWidth, OutputHeight));
+        if (away == Away::paused) nodeFor(pattern)->active = false;
+        std::vector<NodeDemand::Look> looks;
+        if (away == Away::onAMovingCanvas) looks = {{pattern, 0, 0, true}, {hsb, 0, 0, true}};
+        const Ticked before = tick(looks, 2);
+        EXPECT_EQ(sizeOf(hsb), std::make_pair(OutputWidth, OutputHeight)) << "let go at once";
+        std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+        const Ticked idle = tick(looks, 1);
+        if (away != Away::unseen) {
+            for (const std::string* id : {&pattern, &hsb}) EXPECT_EQ(sizeOf(*id), std::make_pair(OutputWidth, OutputHeight));
+            EXPECT_TRUE(idle.hsb == full.hsb) << "the picture changed";
+            EXPECT_EQ(idle.bytes, before.bytes);
+            continue;
+        }
+        for (const std::string* id : {&pattern, &hsb})
+            EXPECT_EQ(sizeOf(*id), std::make_pair(OutputWidth / 8, OutputHeight / 8)) << *id;
+        EXPECT_LE(idle.bytes, before.bytes - 2 * (static_cast<long long>(OutputWidth) * OutputHeight * 4 * 3 / 4));
+        const Ticked back = tick({{pattern, 0, 0}, {hsb, 0, 0}}, 1);
+        EXPECT_EQ(sizeOf(hsb), std::make_pair(OutputWidth, OutputHeight));
+        EXPECT_EQ(sizeOf(pattern), std::make_pair(OutputWidth, OutputHeight));
+        EXPECT_TRUE(back.hsb == full.hsb) << "not the full picture";
+        EXPECT_TRUE(back.pattern == full.pattern) << "not the full picture";
+    }
 }
 
 // A mixer shown large after its two input chains were seen only small mixes their full pictures
