@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     };
     // Files dropped on the window go to the canvas, at the pointer's last place over it.
     mainWindow->onDrop = [&](const std::vector<std::string>& files) {
-        if (veloran.engineStatus.kind == EngineStatus::Kind::ready) veloran.viewModel->dropFiles(files);
+        if (veloran.engineStatus.kind == EngineStatus::Kind::ready) veloran.viewModel->canvas.dropFiles(files);
     };
     mainWindow->onCloseRequest = [&] {
         app.quit();
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
     });
     // The menus' shortcuts, after the editor's handler had its turn.
     menus.onQuit = [&] { app.quit(); };
-    SettingsView settings(veloran.themeManager, *veloran.viewModel, veloran.screenshots);
+    SettingsView settings(veloran.themeManager, veloran.viewModel->edits, veloran.screenshots);
     menus.onSettings = [&] {
         if (auto open = app.window("settings")) {
             open->focus();

@@ -90,7 +90,7 @@ BENCHMARK(BM_FastPollAndPanelFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMi
 static void BM_FastPollThroughTheBridge(benchmark::State& state) {
     VeloranEngine::shared().selectAudioSource("system-audio-source");
     auto vm = NodeEditorViewModel::create();
-    AudioGraphData graphs(AudioReads::of(*vm));
+    AudioGraphData graphs(AudioReads::of(vm->audio));
     for (auto _ : state) graphs.update();
 }
 BENCHMARK(BM_FastPollThroughTheBridge)->Unit(benchmark::kMicrosecond);
@@ -98,7 +98,7 @@ BENCHMARK(BM_FastPollThroughTheBridge)->Unit(benchmark::kMicrosecond);
 static void BM_SlowPollThroughTheBridge(benchmark::State& state) {
     VeloranEngine::shared().selectAudioSource("system-audio-source");
     auto vm = NodeEditorViewModel::create();
-    AudioControlData controls(AudioReads::of(*vm));
+    AudioControlData controls(AudioReads::of(vm->audio));
     for (auto _ : state) controls.update();
 }
 BENCHMARK(BM_SlowPollThroughTheBridge)->Unit(benchmark::kMicrosecond);

@@ -139,7 +139,7 @@ void BM_SidebarFrame(benchmark::State& state) {
     constexpr float Width = 240, Height = 5200;
     ImGui::GetIO().DisplaySize = ImVec2(Width, Height);
     ui::UserDefaults::standard().setBool("sidebarLivePreview", state.range(0) != 0);
-    model->sidebarActiveTab.set(EditorBrowsers::SidebarTab::sources);
+    model->browsers.sidebarActiveTab.set(EditorBrowsers::SidebarTab::sources);
     auto sidebar = std::make_unique<SidebarBrowserView>(ui::UserDefaults::standard());
     double last = 0;
     auto frame = [&] {
@@ -164,7 +164,7 @@ void BM_SidebarFrame(benchmark::State& state) {
     for (auto _ : state) frame();
     state.counters["cards"] = double(sidebar->cardsOnScreen());
     sidebar.reset();
-    model->destroyAllPreviews();
+    model->browsers.destroyAllPreviews();
     for (int i = 0; i < 50; ++i) {
         ui::MainQueue::shared().runDue();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -33,8 +33,8 @@ void fillGraph(NodeEditorViewModel& model, int count) {
         if (!source) cables.push_back(ConnectionModel{"cable-" + std::to_string(i), "node-" + std::to_string(i - 1),
                                                       node.id, 0, 0, ConnectionInfo::ConnectionType::shader});
     }
-    model.nodes.set(std::move(nodes));
-    model.connections.set(std::move(cables));
+    model.graph.nodes.set(std::move(nodes));
+    model.graph.connections.set(std::move(cables));
 }
 
 }  // namespace
@@ -52,8 +52,8 @@ static void BM_CanvasFrame(benchmark::State& state) {
     DSThemeScope themed(theme);
     auto model = NodeEditorViewModel::create();
     fillGraph(*model, count);
-    model->canvasScale.set(scale);
-    model->selectedNodeIds.set({"node-1", "node-2"});
+    model->canvas.canvasScale.set(scale);
+    model->graph.selectedNodeIds.set({"node-1", "node-2"});
     CanvasView view;
     double last = 0;
     const auto frame = [&] {
@@ -71,7 +71,7 @@ static void BM_CanvasFrame(benchmark::State& state) {
     if (dragging) {
         // A cable out of the first node's output, its free end wandering over the canvas.
         ViewContext viewContext = ViewContext::of(*model, theme);
-        view.gestures().mouseDown(viewContext, model->pinPositions->at(PinKey{"node-0", 0, true}), {}, 1);
+        view.gestures().mouseDown(viewContext, model->canvas.pinPositions->at(PinKey{"node-0", 0, true}), {}, 1);
     }
     int step = 0;
     for (auto _ : state) {

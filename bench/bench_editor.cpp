@@ -91,8 +91,8 @@ void BM_StageRebuild(benchmark::State& state) {
     if (!engine) return state.SkipWithError("the engine did not start (no display?)");
     auto model = NodeEditorViewModel::create();
     model->applySnapshot(NodeEditorViewModel::readSnapshot(*engine, std::nullopt, false));
-    for (auto _ : state) model->rebuildChainStrips();
-    state.counters["strips"] = double(model->orderedChainStrips->size());
+    for (auto _ : state) model->stage.rebuildChainStrips();
+    state.counters["strips"] = double(model->stage.orderedChainStrips->size());
     model->cleanupOnQuit();
 }
 

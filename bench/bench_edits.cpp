@@ -111,7 +111,7 @@ Fixture& fixture() {
 
 void sync(NodeEditorViewModel& model) {
     bool synced = false;
-    model.syncFromEngine([&](NodeEditorViewModel&) { synced = true; });
+    model.graph.syncFromEngine([&] { synced = true; });
     pumpUntil([&] { return synced; });
 }
 
@@ -119,8 +119,8 @@ void sync(NodeEditorViewModel& model) {
 void prepare(Fixture& f, int nodes) {
     buildGraph(*f.engine, nodes);
     sync(*f.model);
-    f.model->selectAll();
-    f.model->copySelected();
+    f.model->graph.selectAll();
+    f.model->graph.copySelected();
     settle(*f.engine);
 }
 
@@ -129,8 +129,8 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 // Ctrl+V, until the editor has selected what it pasted and the configuration is written.
 double paste(Fixture& f, int nodes) {
     const auto start = Clock::now();
-    f.model->pasteNodes();
-    pumpUntil([&] { return f.model->selectedNodeIds->size() == size_t(nodes) && f.model->nodes->size() == size_t(2 * nodes); });
+    f.model->graph.pasteNodes();
+    pumpUntil([&] { return f.model->graph.selectedNodeIds->size() == size_t(nodes) && f.model->graph.nodes->size() == size_t(2 * nodes); });
     flushConfiguration();
     return secondsSince(start);
 }
@@ -155,7 +155,7 @@ void BM_Save(benchmark::State& state) {
         paste(f, nodes);
         bool saved = false, ok = false;
         const auto start = Clock::now();
-        f.model->saveWorkspaceAs(f.workspace.string(), [&](bool result) {
+        f.model->panels.saveWorkspaceAs(f.workspace.string(), [&](bool result) {
             ok = result;
             saved = true;
         });
@@ -171,8 +171,8 @@ void BM_Delete(benchmark::State& state) {
         prepare(f, nodes);
         paste(f, nodes);
         const auto start = Clock::now();
-        f.model->deleteSelected();
-        pumpUntil([&] { return f.model->nodes->size() == size_t(nodes) && f.model->selectedNodeIds->empty(); });
+        f.model->graph.deleteSelected();
+        pumpUntil([&] { return f.model->graph.nodes->size() == size_t(nodes) && f.model->graph.selectedNodeIds->empty(); });
         settle(*f.engine);
         flushConfiguration();
         state.SetIterationTime(secondsSince(start));
@@ -219,7 +219,7 @@ void BM_DeleteOnEngine(benchmark::State& state) {
     for (auto _ : state) {
         prepare(f, nodes);
         paste(f, nodes);
-        const std::set<std::string> pasted = *f.model->selectedNodeIds;
+        const std::set<std::string> pasted = *f.model->graph.selectedNodeIds;
         state.SetIterationTime(onEngine([&] {
             std::vector<const char*> ids;
             for (const std::string& id : pasted) ids.push_back(id.c_str());

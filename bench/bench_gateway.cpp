@@ -10,6 +10,13 @@
 //                                      effect) loaded; the same counter.
 //   BM_ConvertParameterRecords         1,000 parameter records made into front-end values (each
 //                                      with a name, a text, a driver and four option labels).
+//   BM_EditRoundTrip/nodes:N           a graph whose tick is long (a generator and a chain of N - 1
+//                                      Isofractal effects at 1280 x 720, every node drawn every
+//                                      tick): an edit of a parameter's driver (a queued call) and
+//                                      the parameters read back, through the gateway's worker, at
+//                                      random moments of the ticks. Time: the median round trip
+//                                      from the main thread; counters round_trip_max_ms and
+//                                      tick_s (the engine's tick while the edits came).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -148,6 +155,62 @@ void BM_StallDuringWorkspaceLoad(benchmark::State& state) {
         [path](const Timed& timed) { timed([&] { vlr_load_workspace(path.c_str()); }); });
 }
 BENCHMARK(BM_StallDuringWorkspaceLoad)->Apply(blockingAndAsync);
+
+void BM_EditRoundTrip(benchmark::State& state) {
+    VeloranEngine* engine = veloran::bench::gatewayEngine();
+    if (!engine) return state.SkipWithError("the engine did not start (no display?)");
+    clearGraph(*engine);
+    const int nodes = int(state.range(0));
+    std::string node, parameter;
+    int built = 0;  // 1: built, -1: failed
+    engine->submit(
+        [nodes, &node, &parameter](VeloranEngine& e) {
+            e.setResolution(3);  // 1280 x 720
+            auto previous = e.addShaderVideoSource(SourceTypeIsoFract);
+            for (int i = 1; i < nodes && previous; ++i) {
+                auto next = e.addShader(ShaderTypeIsoFract);
+                if (!next || !e.makeConnection(*previous, *next, i == 1 ? 1 : 0, 0, 0)) return false;
+                previous = next;
+            }
+            if (!previous) return false;
+            node = *previous;
+            const auto parameters = e.getParameters(node);
+            if (parameters.empty()) return false;
+            parameter = parameters.front().id;
+            return true;
+        },
+        [&](bool ok) { built = ok ? 1 : -1; });
+    pumpUntil([&] { return built != 0; });
+    if (built < 0 || node.empty()) return state.SkipWithError("the graph could not be built");
+    std::vector<double> trips;
+    const auto started = Clock::now();
+    const float fpsBefore = vlr_get_engine_fps();
+    uint64_t edits = 0;
+    for (auto _ : state) {
+        // A random moment of a tick.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 + (edits * 337) % 900));
+        const float shift = float(edits++ % 10) / 10.0f;
+        bool done = false;
+        const auto asked = Clock::now();
+        engine->submit(
+            [parameter, node, shift](VeloranEngine& e) {
+                e.setParameterDriverShift(parameter, shift);
+                return e.getParameters(node).size();
+            },
+            [&](size_t) { done = true; });
+        pumpUntil([&] { return done; });
+        trips.push_back(millisecondsSince(asked));
+        state.SetIterationTime(trips.back() / 1e3);
+    }
+    const double fps = std::max(0.01, double(std::min(fpsBefore, vlr_get_engine_fps())));
+    std::sort(trips.begin(), trips.end());
+    state.counters["round_trip_max_ms"] = trips.empty() ? 0 : trips.back();
+    state.counters["round_trip_p50_ms"] = trips.empty() ? 0 : trips[trips.size() / 2];
+    state.counters["tick_s"] = 1.0 / fps;
+    state.counters["seconds"] = std::chrono::duration<double>(Clock::now() - started).count();
+    clearGraph(*engine);
+}
+BENCHMARK(BM_EditRoundTrip)->ArgName("nodes")->Arg(60)->Iterations(12)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ConvertParameterRecords(benchmark::State& state) {
     static char name[] = "Feedback Alpha", text[] = "some words", driver[] = "Lows", id[] = "8f14e45f-ceea-467f";

@@ -80,10 +80,10 @@ struct Bench {
         model = NodeEditorViewModel::create();
         model->setup();
         pumpUntil([&] { return model->isIdle(); });
-        model->selectNode(*kept);
-        pumpUntil([&] { return model->isIdle() && !model->inspectorParameters->empty(); });
-        parameters = *model->inspectorParameters;
-        nodeName = model->findNode(*kept) ? model->findNode(*kept)->name : *kept;
+        model->graph.selectNode(*kept);
+        pumpUntil([&] { return model->isIdle() && !model->graph.inspectorParameters->empty(); });
+        parameters = *model->graph.inspectorParameters;
+        nodeName = model->graph.findNode(*kept) ? model->graph.findNode(*kept)->name : *kept;
         context = std::make_unique<ui::Context>();
         view = std::make_unique<ParameterInspectorView>();
         for (int i = 0; i < 3; ++i) frame();  // fonts baked
@@ -149,7 +149,7 @@ void BM_RefreshTickMainThread(benchmark::State& state) {
     b->frame();
     for (auto _ : state) {
         // What a tick's applied read does here: the list stored, every row re-reading its record.
-        b->model->inspectorParameters.set(b->parameters);
+        b->model->graph.inspectorParameters.set(b->parameters);
         ui::NotificationCenter::shared().post(ParameterRefreshName);
     }
 }
@@ -165,10 +165,10 @@ std::optional<std::string> addAndSelect(Bench& b, std::function<std::optional<st
                                    });
     pumpUntil([&] { return done; });
     if (!id) return id;
-    b.model->syncFromEngine();
+    b.model->graph.syncFromEngine();
     pumpUntil([&] { return b.model->isIdle(); });
-    b.model->selectNode(*id);
-    pumpUntil([&] { return b.model->isIdle() && b.model->inspectedNodeId() == id; });
+    b.model->graph.selectNode(*id);
+    pumpUntil([&] { return b.model->isIdle() && b.model->graph.inspectedNodeId() == id; });
     return id;
 }
 
@@ -180,7 +180,7 @@ void BM_IconPaneFrame(benchmark::State& state) {
     cache.setTextureMaker({[](const TextureProvider::Image&) -> void* { return reinterpret_cast<void*>(intptr_t(2)); },
                            [](void*) {}});
     const auto icon = addAndSelect(*b, [](VeloranEngine& e) { return e.addIconVideoSource("Icon"); });
-    const auto& iconState = *b->model->iconSourceState;
+    const auto& iconState = *b->model->graph.iconSourceState;
     if (!icon || !iconState) return state.SkipWithError("no icon source");
     inspector::IconSourceControlsView pane(*icon);
     const auto draw = [&](ViewContext& context) {
@@ -204,7 +204,7 @@ void BM_CodeEditorTyping(benchmark::State& state) {
     const auto reflector = addAndSelect(*b, [](VeloranEngine& e) { return e.addShader(VLR_SHADER_TYPE_REFLECTOR); });
     if (!reflector) return state.SkipWithError("no Reflector node");
     inspector::ShaderCodeEditorView sheet;
-    b->model->shaderCodeEditorTarget.set(ShaderCodeEditorTarget{*reflector, "Reflector"});
+    b->model->graph.shaderCodeEditorTarget.set(ShaderCodeEditorTarget{*reflector, "Reflector"});
     const ImVec2 size(1280, 800);
     const auto draw = [&](ViewContext& context) { sheet.draw(ui::Rect{0, 0, size.x, size.y}, context); };
     for (int i = 0; i < 200 && !sheet.state().loaded; ++i) {
@@ -221,7 +221,7 @@ void BM_CodeEditorTyping(benchmark::State& state) {
         b->frameOf(draw, size);
     }
     state.SetLabel(std::to_string(sheet.state().source.size()) + " characters");
-    b->model->shaderCodeEditorTarget.set(std::nullopt);
+    b->model->graph.shaderCodeEditorTarget.set(std::nullopt);
     b->frameOf(draw, size);
 }
 

@@ -23,6 +23,7 @@
 //                             bench-recording-frame.png), to look at.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchEngine.h"
 #include "bench/BenchMain.h"
 
 #include <algorithm>
@@ -44,6 +45,9 @@
 
 namespace {
 
+using veloran::bench::framesIn;
+using veloran::bench::quantile;
+using veloran::bench::taken;
 using Clock = std::chrono::steady_clock;
 constexpr auto FramePeriod = std::chrono::nanoseconds(16'666'667);
 constexpr auto PhaseLength = std::chrono::seconds(2);
@@ -51,13 +55,6 @@ constexpr auto PhaseLength = std::chrono::seconds(2);
 bool engineReady() {
     static const bool ready = vlr_initialize();
     return ready;
-}
-
-// Takes a string the bridge made; empty for none.
-std::string taken(char* text) {
-    std::string value = text ? text : "";
-    vlr_free_string(text);
-    return value;
 }
 
 // The Plasma generator's source type.
@@ -74,13 +71,6 @@ std::string buildGraph(int count) {
         deepest = next;
     }
     return deepest;
-}
-
-double quantile(std::vector<double> values, double q) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t rank = static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(rank, values.size() - 1)];
 }
 
 // Ticks at the engine's pace for one phase; the length of every tick in ms.
@@ -117,18 +107,6 @@ bool stopRecording(const std::string& id) {
     while (finishedCount == 0 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EngineLoop::getInstance()->tick();  // lets the finished recorder go
     return finishedCount == 1 && finishedOk;
-}
-
-// Frames a movie holds, counted by ffprobe.
-long framesIn(const std::string& path) {
-    std::string command = "ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets "
-                          "-of csv=p=0 \"" + path + "\"";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    long frames = -1;
-    if (std::fscanf(pipe, "%ld", &frames) != 1) frames = -1;
-    ::pclose(pipe);
-    return frames;
 }
 
 struct Result {

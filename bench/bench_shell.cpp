@@ -40,11 +40,11 @@ namespace {
 void showBusyEditor(VeloranApp& app) {
     app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     NodeEditorViewModel& model = *app.viewModel;
-    model.showWelcomeScreen.set(false);  // the editor itself, not the welcome screen over it
-    model.selectedNodeIds.set({"node"});
-    model.showAudioPanel.set(true);
-    model.toastMessage.set("Saved \"Set.json\"");
-    model.currentWorkspaceName.set("Set");
+    model.panels.showWelcomeScreen.set(false);  // the editor itself, not the welcome screen over it
+    model.graph.selectedNodeIds.set({"node"});
+    model.panels.showAudioPanel.set(true);
+    model.panels.toastMessage.set("Saved \"Set.json\"");
+    model.panels.currentWorkspaceName.set("Set");
 }
 
 void drawMain(VeloranApp& app, AppMenus& menus) {

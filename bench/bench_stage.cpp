@@ -68,9 +68,9 @@ std::shared_ptr<NodeEditorViewModel> stageOf(int count) {
         for (int p = 0; p < 6; ++p) strip.allParams.push_back(parameter(node.id, p));
         strips.push_back(strip);
     }
-    model->nodes.set(nodes);
-    model->orderedChainStrips.set(strips);
-    model->stageModeEnabled.set(true);
+    model->graph.nodes.set(nodes);
+    model->stage.orderedChainStrips.set(strips);
+    model->stage.stageModeEnabled.set(true);
     return model;
 }
 

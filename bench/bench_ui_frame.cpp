@@ -42,7 +42,6 @@
 #include <map>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -102,13 +101,8 @@ void BM_PanCanvas(benchmark::State& state) {
     if (const auto missing = ProgramDriver::missingTools(); !missing.empty()) return state.SkipWithError(missing.c_str());
     const int nodes = int(state.range(0));
     const fs::path root = fs::temp_directory_path() / ("ui-frame-" + std::to_string(nodes)), home = root / "home";
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-    fs::create_directories(home / "config/veloran");
-    std::ofstream(home / "config/veloran/defaults.json")
-        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true})";
-    const std::string name = "show" + std::to_string(nodes) + ".json";
-    if (!large_workspace::write(home / name, nodes)) return state.SkipWithError("the workspace could not be made");
+    const std::string name = large_workspace::freshHome(root, nodes);
+    if (name.empty()) return state.SkipWithError("the workspace could not be made");
 
     ProgramDriver program({.folder = root / "program",
                            .home = home,

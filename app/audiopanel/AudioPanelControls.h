@@ -11,7 +11,7 @@
 
 #include "app/audiopanel/AudioPanelData.h"
 #include "app/audiopanel/AudioPanelLayout.h"
-#include "app/client/EditorPart.h"
+#include "app/client/EditorCore.h"
 
 class EditorAudio;
 

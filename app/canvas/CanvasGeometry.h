@@ -15,7 +15,7 @@
 
 #include "app/client/EditorAlgorithms.h"
 #include "app/client/EditorModels.h"
-#include "app/client/EditorPart.h"
+#include "app/client/EditorCore.h"
 
 namespace canvas {
 

@@ -16,7 +16,7 @@
 #include "app/client/EditorBrowsers.h"
 #include "app/client/EditorCanvas.h"
 #include "app/client/EditorGraph.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/design/DSSupport.h"
 #include "app/design/DragPayload.h"
 #include "app/design/TourCards.h"

@@ -310,14 +310,16 @@ void drawNodeCard(const Paint& paint, ViewContext& context, const NodeModel& nod
     // The live picture (dimmed while the node is inactive) over the empty picture's grey.
     const double opacity = node.isActive ? 1.0 : 0.4;
     ui::draw::fillRoundedRect(list, min, max, radius, ink(Color{0.15, 0.15, 0.15, 1}, opacity));
-    // Shown at the card's size: the engine may draw a node seen only on small cards reduced.
-    const auto texture = context.textures.texture(node.id, max.x - min.x, max.y - min.y, state.pictureMayWait);
+    // Shown at the card's size: the engine may draw a node seen only on small cards reduced, and
+    // refreshes the cards in turn, the selected node's (the one being edited) every tick.
+    const auto texture = context.textures.texture(node.id, max.x - min.x, max.y - min.y, state.pictureMayWait,
+                                                  state.isSelected ? PictureNeed::editing : PictureNeed::inTurn);
     if (texture)
         ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max, radius,
                           ink(Color::white(), opacity));
     // A picture come in or replaced while the canvas moves as a picture of itself: drawn afresh.
     std::optional<std::pair<unsigned, int64_t>> picture;
-    if (texture) picture.emplace(texture->name, texture->serial);
+    if (texture) picture.emplace(texture->name, texture->frameSerial);
     if (look.seen && picture != look.picture)
         ui::draw::freshInLayer(list, ImVec4(min.x - 1, min.y - 1, max.x + 1, max.y + 1));
     look.picture = picture;

@@ -2,18 +2,21 @@
 // What the engine hears and how it listens: the analysis of the current audio source (loudness,
 // bands, beats and tempo), the sources and the sample tracks of a file source, and the edits of
 // listening, tempo, loudness and smoothing. Reads are direct; each edit is one job of the engine
-// client's worker with its completion (EditorEdits.h). Part of the editor model (EditorPart.h).
+// client's worker with its completion (EditorEdits.h). Part of the editor model (EditorCore.h).
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/client/EditorPart.h"
+#include "app/client/EditorCore.h"
 
 class VeloranEngine;
 
-class EditorAudio : public EditorPart<EditorAudio> {
+class EditorAudio {
 public:
+    // `listening` is the editor's flag of whether the engine listens (EditorPanels::isAudioActive).
+    EditorAudio(EditorCore& core, Published<bool>& listening) : core_(core), listening_(listening) {}
+
     // ---- Reads
     bool audioEnabled() const;
     ExtendedAudioAnalysisSnapshot analysis() const;
@@ -42,4 +45,8 @@ public:
     void nudgeBpm(float delta, EditorDone done = {});
     void tapBpm(EditorDone done = {});
     void setBpmEnabled(bool enabled, EditorDone done = {});
+
+private:
+    EditorCore& core_;
+    Published<bool>& listening_;
 };

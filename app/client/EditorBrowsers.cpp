@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "app/client/NodeEditorViewModel.h"
+#include "app/client/EditorGraph.h"
+#include "app/client/EditorPanels.h"
 #include "app/client/VeloranEngine.h"
 
 namespace {
@@ -49,14 +50,14 @@ const std::vector<AvailableShaderInfo>& EditorBrowsers::availableShaders(int64_t
 }
 
 void EditorBrowsers::updateCatalogues(std::function<void(VeloranEngine&)> step, EditorDone done) {
-    model().run<Catalogues>(
+    core_.run<Catalogues>(
         [step = std::move(step)](VeloranEngine& e) {
             if (step) step(e);
             return readCatalogues(e);
         },
-        [done = std::move(done)](NodeEditorViewModel& model, Catalogues read) {
+        [this, done = std::move(done)](Catalogues read) {
             const bool ran = read.read;
-            if (ran) model.catalogues.set(std::move(read));
+            if (ran) catalogues.set(std::move(read));
             if (done) done(ran);
         });
 }
@@ -64,12 +65,12 @@ void EditorBrowsers::updateCatalogues(std::function<void(VeloranEngine&)> step, 
 void EditorBrowsers::refreshCatalogues() { updateCatalogues({}, {}); }
 
 void EditorBrowsers::toggleFavoriteShaderType(int64_t shaderType, EditorDone done) {
-    ++model().editsSent_;
+    core_.countEdit();
     updateCatalogues([shaderType](VeloranEngine& e) { e.toggleFavoriteShaderType(shaderType); }, std::move(done));
 }
 
 void EditorBrowsers::toggleFavoriteSourceType(int64_t sourceKey, EditorDone done) {
-    ++model().editsSent_;
+    core_.countEdit();
     updateCatalogues([sourceKey](VeloranEngine& e) { e.toggleFavoriteSourceType(sourceKey); }, std::move(done));
 }
 
@@ -81,11 +82,11 @@ const std::vector<ActiveOscillatorInfo>& EditorBrowsers::activeOscillators() con
 void EditorBrowsers::refreshActiveOscillators() {
     if (oscillatorReadPending_) return;
     oscillatorReadPending_ = true;
-    model().run<std::optional<std::vector<ActiveOscillatorInfo>>>(
+    core_.run<std::optional<std::vector<ActiveOscillatorInfo>>>(
         [](VeloranEngine& e) { return std::optional(e.getActiveOscillators()); },
-        [](NodeEditorViewModel& model, std::optional<std::vector<ActiveOscillatorInfo>> read) {
-            model.oscillatorReadPending_ = false;
-            if (read) model.activeOscillatorList.set(std::move(read));
+        [this](std::optional<std::vector<ActiveOscillatorInfo>> read) {
+            oscillatorReadPending_ = false;
+            if (read) activeOscillatorList.set(std::move(read));
         });
 }
 
@@ -94,33 +95,33 @@ void EditorBrowsers::refreshActiveOscillators() {
 
 void EditorBrowsers::createPreview(int64_t type, bool isSource, PreviewMade done) {
     const uint64_t generation = previewGeneration.get();
-    model().run<std::optional<std::string>>(
+    core_.run<std::optional<std::string>>(
         [type, isSource](VeloranEngine& e) { return e.createPreview(type, isSource); },
-        [generation, done = std::move(done)](NodeEditorViewModel& model, std::optional<std::string> id) {
+        [this, generation, done = std::move(done)](std::optional<std::string> id) {
             // Destroyed with all the others since it was asked for: the id names nothing now.
-            if (model.previewGeneration.get() != generation) id.reset();
+            if (previewGeneration.get() != generation) id.reset();
             if (done) done(std::move(id));
         },
         true);
 }
 
 void EditorBrowsers::destroyPreview(const std::string& previewId) {
-    model().engine.destroyPreview(previewId, {});
+    core_.engine.destroyPreview(previewId, {});
 }
 
 void EditorBrowsers::destroyAllPreviews() {
     previewGeneration.set(previewGeneration.get() + 1);
-    model().engine.destroyAllPreviews({});
+    core_.engine.destroyAllPreviews({});
 }
 
 void EditorBrowsers::setPreviewSourceId(const std::optional<std::string>& sourceId) {
-    model().engine.setPreviewSourceId(sourceId);
+    core_.engine.setPreviewSourceId(sourceId);
 }
 
 std::weak_ptr<EditorBrowsers> EditorBrowsers::weakBrowsers() {
-    auto whole = model().weak().lock();
+    auto whole = core_.owner();
     if (!whole) return {};
-    return std::shared_ptr<EditorBrowsers>(whole, static_cast<EditorBrowsers*>(whole.get()));
+    return std::shared_ptr<EditorBrowsers>(whole, this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,49 +136,48 @@ void replace(Published<List>& published, List fresh) {
 }
 }  // namespace
 
-void EditorBrowsers::refreshStrands() { replace(strandsList, model().engine.getStrands()); }
+void EditorBrowsers::refreshStrands() { replace(strandsList, core_.engine.getStrands()); }
 
-void EditorBrowsers::refreshTemplateStrands() { replace(templateStrandsList, model().engine.getTemplateStrands()); }
+void EditorBrowsers::refreshTemplateStrands() { replace(templateStrandsList, core_.engine.getTemplateStrands()); }
 
 void EditorBrowsers::deleteStrand(const std::string& strandId) {
-    model().run([strandId](VeloranEngine& e) { e.deleteStrand(strandId); },
-                [](NodeEditorViewModel& model) { model.refreshStrands(); });
+    core_.run([strandId](VeloranEngine& e) { e.deleteStrand(strandId); }, [this] { refreshStrands(); });
 }
 
 void EditorBrowsers::renameStrand(const std::string& strandId, const std::string& newName) {
-    model().run<VeloranEngine::Text>(
+    core_.run<VeloranEngine::Text>(
         [strandId, newName](VeloranEngine& e) { return e.renameStrand(strandId, newName); },
-        [](NodeEditorViewModel& model, VeloranEngine::Text refused) {
-            if (refused) model.showToast("Could not rename the strand: " + *refused);
-            model.refreshStrands();
+        [this](VeloranEngine::Text refused) {
+            if (refused) panels_.showToast("Could not rename the strand: " + *refused);
+            refreshStrands();
         });
 }
 
 void EditorBrowsers::refreshLibrary() {
-    libraryConfigured.set(model().engine.isLibraryConfigured());
+    libraryConfigured.set(core_.engine.isLibraryConfigured());
     libraryLoading.set(true);
-    model().engine.refreshLibrary();
+    core_.engine.refreshLibrary();
 }
 
 void EditorBrowsers::reloadLibraryFiles() {
-    replace(libraryFiles, model().engine.getLibraryFiles());
+    replace(libraryFiles, core_.engine.getLibraryFiles());
     libraryLoading.set(false);
 }
 
 void EditorBrowsers::startDownloadPolling() {
     if (downloadPollTimer.get()) return;
-    downloadPollTimer.set(model().scheduleTimer(PollInterval, [](NodeEditorViewModel& m) { m.reloadLibraryFiles(); }));
+    downloadPollTimer.set(core_.scheduleTimer(PollInterval, [this] { reloadLibraryFiles(); }));
 }
 
-void EditorBrowsers::stopDownloadPolling() { NodeEditorViewModel::cancelTimer(downloadPollTimer); }
+void EditorBrowsers::stopDownloadPolling() { EditorCore::cancelTimer(downloadPollTimer); }
 
 void EditorBrowsers::updateDownloadWatch() {
-    const auto& nodes = *model().nodes;
+    const auto& nodes = *graph_.nodes;
     const bool downloading =
         std::any_of(nodes.begin(), nodes.end(), [](const NodeModel& n) { return n.downloadProgress.has_value(); });
     if (downloading && !nodeDownloadPollTimer.get())
         nodeDownloadPollTimer.set(
-            model().scheduleTimer(PollInterval, [](NodeEditorViewModel& m) { m.syncFromEngine(); }));
+            core_.scheduleTimer(PollInterval, [this] { core_.syncFromEngine(); }));
     else if (!downloading && nodeDownloadPollTimer.get())
-        NodeEditorViewModel::cancelTimer(nodeDownloadPollTimer);
+        EditorCore::cancelTimer(nodeDownloadPollTimer);
 }

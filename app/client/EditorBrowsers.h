@@ -2,7 +2,7 @@
 // The browsers' and the sidebar's side of the editor model: which browser shows and in which mode,
 // the sidebar's tab and width, the catalogues of effects and sources with their favourites, the
 // running oscillators, the browser previews, the saved and template strands, and the clip library
-// with its downloads. Part of the editor model (EditorPart.h).
+// with its downloads. Part of the editor model (EditorCore.h).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,13 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "app/client/EditorPart.h"
+#include "app/client/EditorCore.h"
 #include "app/client/Published.h"
 
 class VeloranEngine;
+class EditorGraph;
+class EditorPanels;
 
-class EditorBrowsers : public EditorPart<EditorBrowsers> {
+class EditorBrowsers {
 public:
+    // The graph's nodes tell whether a library clip is still downloading; a strand that cannot
+    // be renamed is told in the panels' toast.
+    EditorBrowsers(EditorCore& core, EditorGraph& graph, EditorPanels& panels)
+        : core_(core), graph_(graph), panels_(panels) {}
+
     enum class BrowserMode { add, swap };
     enum class SidebarTab { shaders, sources, oscillators, library, strands };
 
@@ -102,11 +109,15 @@ public:
     void startDownloadPolling();
     void stopDownloadPolling();
 
+    // Polls the graph while a library clip on it is still downloading (the sync asks after each
+    // read).
+    void updateDownloadWatch();
+
 private:
-    friend class NodeEditorViewModel;
     // Stores a job's read of the catalogues (nothing when the job did not run), then completes.
     void updateCatalogues(std::function<void(VeloranEngine&)> step, EditorDone done);
+    EditorCore& core_;
+    EditorGraph& graph_;
+    EditorPanels& panels_;
     bool oscillatorReadPending_ = false;
-    // Polls the graph while a library clip on it is still downloading.
-    void updateDownloadWatch();
 };

@@ -14,7 +14,10 @@
 #include <utility>
 
 #include "app/client/EditorAlgorithms.h"
-#include "app/client/NodeEditorViewModel.h"
+#include "app/client/EditorCommunity.h"
+#include "app/client/EditorGraph.h"
+#include "app/client/EditorPanels.h"
+#include "app/client/EditorStage.h"
 #include "app/client/VeloranEngine.h"
 
 namespace {
@@ -31,9 +34,9 @@ EditorPoint EditorCanvas::viewToCanvas(EditorPoint view) const {
 
 void EditorCanvas::zoomToFit(double viewWidth, double viewHeight, const std::vector<std::string>& only) {
     std::vector<NodeModel> shown;
-    for (const NodeModel& node : *model().nodes)
+    for (const NodeModel& node : *graph_.nodes)
         if (std::find(only.begin(), only.end(), node.id) != only.end()) shown.push_back(node);
-    const auto view = editor::zoomToFit(shown.empty() ? *model().nodes : shown, viewWidth, viewHeight);
+    const auto view = editor::zoomToFit(shown.empty() ? *graph_.nodes : shown, viewWidth, viewHeight);
     canvasScale.set(view.scale);
     canvasOffset.set(view.offset);
 }
@@ -52,50 +55,48 @@ std::vector<std::string> EditorCanvas::takeFitRequest() {
 // Moving
 
 void EditorCanvas::moveNodeLocally(const std::string& id, double x, double y) {
-    if (model().editNode(id, [&](NodeModel& node) { node.position = {x, y}; })) model().noteLocalEdit();
+    if (graph_.editNode(id, [&](NodeModel& node) { node.position = {x, y}; })) core_.noteLocalEdit();
 }
 
 void EditorCanvas::beginSelectionMove() {
     std::unordered_map<std::string, EditorPoint> starts;
-    for (const auto& id : *model().selectedNodeIds)
-        if (const NodeModel* node = model().findNode(id)) starts[id] = node->position;
+    for (const auto& id : *graph_.selectedNodeIds)
+        if (const NodeModel* node = graph_.findNode(id)) starts[id] = node->position;
     multiDragStartPositions.set(std::move(starts));
 }
 
 void EditorCanvas::dragSelection(double dx, double dy) {
-    NodeEditorViewModel& m = model();
     bool moved = false;
-    m.nodes.modify([&](std::vector<NodeModel>& list) {
+    graph_.nodes.modify([&](std::vector<NodeModel>& list) {
         for (auto& node : list) {
-            if (!m.selectedNodeIds->count(node.id)) continue;
+            if (!graph_.selectedNodeIds->count(node.id)) continue;
             auto start = multiDragStartPositions->find(node.id);
             if (start == multiDragStartPositions->end()) continue;
             node.position = {start->second.x + dx, start->second.y + dy};
             moved = true;
         }
     });
-    if (moved) m.noteLocalEdit();
+    if (moved) core_.noteLocalEdit();
 }
 
 void EditorCanvas::cancelSelectionMove() {
-    NodeEditorViewModel& m = model();
     bool moved = false;
-    m.nodes.modify([&](std::vector<NodeModel>& list) {
+    graph_.nodes.modify([&](std::vector<NodeModel>& list) {
         for (auto& node : list)
             if (auto start = multiDragStartPositions->find(node.id); start != multiDragStartPositions->end()) {
                 moved = moved || !(node.position == start->second);
                 node.position = start->second;
             }
     });
-    if (moved) m.noteLocalEdit();
+    if (moved) core_.noteLocalEdit();
     multiDragStartPositions.set({});
 }
 
 void EditorCanvas::commitSelectionMove() {
     std::vector<std::pair<std::string, EditorPoint>> positions;
-    for (const auto& node : *model().nodes)
-        if (model().selectedNodeIds->count(node.id)) positions.emplace_back(node.id, node.position);
-    model().run(
+    for (const auto& node : *graph_.nodes)
+        if (graph_.selectedNodeIds->count(node.id)) positions.emplace_back(node.id, node.position);
+    core_.run(
         [positions](VeloranEngine& e) {
             for (const auto& [id, p] : positions) e.setConnectablePosition(id, float(p.x), float(p.y));
         },
@@ -145,18 +146,18 @@ void EditorCanvas::placeAndFinish(std::function<Id(VeloranEngine&)> create, Edit
                                   AddCompletion done) {
     const EditorPoint at = automatic ? automaticPosition() : position;
     plannedAnchor_ = at;
-    model().run<Id>(
+    core_.run<Id>(
         [create = std::move(create), at](VeloranEngine& e) {
             Id id = create(e);
             if (id) e.setConnectablePosition(*id, float(at.x), float(at.y));
             return id;
         },
-        [at, done = std::move(done)](NodeEditorViewModel& model, Id id) {
+        [this, at, done = std::move(done)](Id id) {
             if (id) {
-                model.lastAddedNodePosition.set(at);
-                model.syncFromEngine();
-            } else if (model.plannedAnchor_ == at) {
-                model.plannedAnchor_ = model.lastAddedNodePosition.get();
+                lastAddedNodePosition.set(at);
+                core_.syncFromEngine();
+            } else if (plannedAnchor_ == at) {
+                plannedAnchor_ = lastAddedNodePosition.get();
             }
             if (done) done(id);
         });
@@ -228,7 +229,7 @@ EditorPoint EditorCanvas::dropPosition(EditorPoint wanted) {
         const EditorPoint a = viewToCanvas({Inset, Inset}), b = viewToCanvas({size->x - Inset, size->y - Inset});
         if (b.x > a.x && b.y > a.y) visible = editor::CanvasBox{a.x, a.y, b.x, b.y};
     }
-    return editor::freeCardPosition(*model().nodes, plannedDrops_, wanted, visible);
+    return editor::freeCardPosition(*graph_.nodes, plannedDrops_, wanted, visible);
 }
 
 void EditorCanvas::forgetPlannedDrop(EditorPoint position) {
@@ -238,29 +239,29 @@ void EditorCanvas::forgetPlannedDrop(EditorPoint position) {
 
 EditorCanvas::AddCompletion EditorCanvas::droppedAt(EditorPoint position, AddCompletion done) {
     plannedDrops_.push_back(position);
-    return [self = model().weak(), position, done = std::move(done)](Id id) {
-        if (auto model = self.lock()) {
-            if (id) {
-                model->requestReveal(position);
-                // Taken until the read that brings the new node into the model has been applied.
-                model->syncFromEngine([position](NodeEditorViewModel& m) { m.forgetPlannedDrop(position); });
-            } else {
-                model->forgetPlannedDrop(position);
-            }
+    auto placed = core_.whileAlive([this, position](Id id) {
+        if (id) {
+            requestReveal(position);
+            // Taken until the read that brings the new node into the model has been applied.
+            core_.syncFromEngine([this, position] { forgetPlannedDrop(position); });
+        } else {
+            forgetPlannedDrop(position);
         }
+    });
+    return [placed, done = std::move(done)](Id id) {
+        placed(id);
         if (done) done(id);
     };
 }
 
 void EditorCanvas::handleDrop(const std::string& payload, const std::optional<std::string>& targetNodeId,
                               const std::optional<std::string>& targetCableId, EditorPoint dropPoint) {
-    NodeEditorViewModel& m = model();
     const EditorPoint at = viewToCanvas(dropPoint);
     const auto drop = editor::parseDropPayload(payload);
     if (!drop) return;
     const std::string& value = drop->value;
     if (drop->kind == "strand") return loadStrand(value, at, false);
-    if (drop->kind == "shared_strand") return m.openSharedStrand(value);
+    if (drop->kind == "shared_strand") return community_.openSharedStrand(value);
     // A new node lands where it can be seen, clear of the other cards.
     if (drop->kind == "library") {
         const EditorPoint placed = dropPosition(at);
@@ -291,17 +292,16 @@ void EditorCanvas::handleDrop(const std::string& payload, const std::optional<st
     if (drop->kind != "shader") return;
 
     if (targetNodeId)
-        if (const NodeModel* target = m.findNode(*targetNodeId)) {
+        if (const NodeModel* target = graph_.findNode(*targetNodeId)) {
             const std::string targetId = target->id;
             const EditorPoint placed = dropPosition({target->position.x + DropOnNodeOffset, target->position.y});
-            addShader(type, placed, false, droppedAt(placed, [self = m.weak(), targetId](Id id) {
-                          auto model = self.lock();
-                          if (model && id) model->makeConnection(targetId, *id, 0, 0);
-                      }));
+            addShader(type, placed, false, droppedAt(placed, core_.whileAlive([this, targetId](Id id) {
+                          if (id) graph_.makeConnection(targetId, *id, 0, 0);
+                      })));
             return;
         }
     if (targetCableId) {
-        const auto& cables = *m.connections;
+        const auto& cables = *graph_.connections;
         auto cable = std::find_if(cables.begin(), cables.end(),
                                   [&](const ConnectionModel& c) { return c.id == *targetCableId; });
         if (cable != cables.end()) {
@@ -314,26 +314,26 @@ void EditorCanvas::handleDrop(const std::string& payload, const std::optional<st
 
 void EditorCanvas::insertShaderIntoConnection(int64_t shaderType, const ConnectionModel& cable, EditorPoint position) {
     plannedAnchor_ = position;
-    model().run<Id>(
+    core_.run<Id>(
         // One engine step: no frame is drawn with the cable gone and the new one not made yet.
         [=](VeloranEngine& e) {
             return e.insertShaderIntoConnection(shaderType, cable.id, float(position.x), float(position.y));
         },
-        [=](NodeEditorViewModel& model, Id id) {
+        [=, this](Id id) {
             if (!id) {
-                if (model.plannedAnchor_ == position) model.plannedAnchor_ = model.lastAddedNodePosition.get();
+                if (plannedAnchor_ == position) plannedAnchor_ = lastAddedNodePosition.get();
                 return;
             }
-            model.lastAddedNodePosition.set(position);
-            model.advancePreviewAfterConnect(cable.startNodeId, *id, cable.outputSlot);
-            model.syncFromEngine();
+            lastAddedNodePosition.set(position);
+            stage_.advancePreviewAfterConnect(cable.startNodeId, *id, cable.outputSlot);
+            core_.syncFromEngine();
         });
 }
 
 void EditorCanvas::loadStrand(const std::string& strandId, EditorPoint position, bool keepStoredPositions) {
     // Where they were stored may be anywhere: the view is fitted to them once the model has them.
     // Placed at a point, they land in view where they were dropped.
-    model().run<std::vector<std::string>>(
+    core_.run<std::vector<std::string>>(
         [=](VeloranEngine& e) {
             auto ids = e.loadStrand(strandId);
             if (keepStoredPositions || ids.empty()) return ids;
@@ -354,9 +354,9 @@ void EditorCanvas::loadStrand(const std::string& strandId, EditorPoint position,
                 e.setConnectablePosition(id, float(p.x + position.x - minX), float(p.y + position.y - minY));
             return ids;
         },
-        [keepStoredPositions](NodeEditorViewModel& model, std::vector<std::string> ids) {
-            if (!keepStoredPositions || ids.empty()) return model.syncFromEngine();
-            model.syncFromEngine([ids = std::move(ids)](NodeEditorViewModel& m) { m.requestZoomToFit(ids); });
+        [this, keepStoredPositions](std::vector<std::string> ids) {
+            if (!keepStoredPositions || ids.empty()) return core_.syncFromEngine();
+            core_.syncFromEngine([this, ids = std::move(ids)] { requestZoomToFit(ids); });
         });
 }
 
@@ -409,10 +409,9 @@ void EditorCanvas::handleFileDrop(const std::string& path, EditorPoint dropPoint
     // link or a bare name names no file here. Only a regular file: a pipe or a device with a
     // movie's name would hold its reader for ever. A file that holds nothing the source could
     // show is refused by the engine.
-    std::weak_ptr<NodeEditorViewModel> self = model().weak();
-    const AddCompletion told = [self, path](std::optional<std::string> id) {
-        if (auto model = self.lock(); model && !id) model->showToast(EditorPanels::fileFailureMessage("Could not read", path));
-    };
+    const AddCompletion told = core_.whileAlive([this, path](std::optional<std::string> id) {
+        if (!id) panels_.showToast(EditorPanels::fileFailureMessage("Could not read", path));
+    });
     std::error_code error;
     if (!std::filesystem::path(path).is_absolute() || !std::filesystem::is_regular_file(path, error)) {
         told(std::nullopt);
@@ -429,16 +428,16 @@ void EditorCanvas::handleFileDrop(const std::string& path, EditorPoint dropPoint
 // The canvas's menu
 
 void EditorCanvas::shaderFilePath(const std::string& nodeId, std::function<void(std::optional<std::string>)> done) {
-    model().run<Id>([nodeId](VeloranEngine& e) { return e.getShaderOriginalSource(nodeId); },
-                    [done = std::move(done)](NodeEditorViewModel&, Id path) {
-                        if (done) done(std::move(path));
-                    });
+    core_.run<Id>([nodeId](VeloranEngine& e) { return e.getShaderOriginalSource(nodeId); },
+                  [done = std::move(done)](Id path) {
+                      if (done) done(std::move(path));
+                  });
 }
 
 void EditorCanvas::saveStrandOfNode(const std::string& nodeId, const std::string& name,
                                     std::function<void(StrandSaved)> done) {
     auto saved = std::make_shared<StrandSaved>();
-    model().run(
+    core_.run(
         [nodeId, name, saved](VeloranEngine& e) {
             namespace fs = std::filesystem;
             const auto folder = e.getStrandsDirectory();
@@ -465,7 +464,7 @@ void EditorCanvas::saveStrandOfNode(const std::string& nodeId, const std::string
             else
                 fs::remove(*reserved, error);
         },
-        [saved, done = std::move(done)](NodeEditorViewModel&) {
+        [saved, done = std::move(done)] {
             if (done) done(*saved);
         });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The canvas's side of the editor model: pan and zoom, where each pin is, the cable being dragged,
 // what a drop would land on, moving the selection, and nodes added where the user points (drops,
-// the browsers' tiles, inserted into a cable, strands). Part of the editor model (EditorPart.h).
+// the browsers' tiles, inserted into a cable, strands). Part of the editor model (EditorCore.h).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,13 +11,24 @@
 #include <utility>
 #include <vector>
 
-#include "app/client/EditorPart.h"
+#include "app/client/EditorCore.h"
 #include "app/client/Published.h"
 
 class VeloranEngine;
+class EditorGraph;
+class EditorStage;
+class EditorCommunity;
+class EditorPanels;
 
-class EditorCanvas : public EditorPart<EditorCanvas> {
+class EditorCanvas {
 public:
+    // The graph holds the nodes it places; the stage's windows follow a node inserted into a cable;
+    // a dropped shared strand opens through the community; a file that cannot be read is told in
+    // the panels' toast.
+    EditorCanvas(EditorCore& core, EditorGraph& graph, EditorStage& stage, EditorCommunity& community,
+                 EditorPanels& panels)
+        : core_(core), graph_(graph), stage_(stage), community_(community), panels_(panels) {}
+
     Published<EditorPoint> canvasOffset;
     Published<double> canvasScale{1.0};
     Published<std::unordered_map<PinKey, EditorPoint>> pinPositions;
@@ -125,6 +136,12 @@ public:
     AddCompletion droppedAt(EditorPoint position, AddCompletion done = {});
 
 private:
+    EditorCore& core_;
+    EditorGraph& graph_;
+    EditorStage& stage_;
+    EditorCommunity& community_;
+    EditorPanels& panels_;
+
     EditorPoint automaticPosition();
     void forgetPlannedDrop(EditorPoint position);
     void placeAndFinish(std::function<std::optional<std::string>(VeloranEngine&)> create, EditorPoint position,

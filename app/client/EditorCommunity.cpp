@@ -8,7 +8,9 @@
 
 #include "app/client/BackgroundWork.h"
 #include "app/client/EditorServices.h"
-#include "app/client/NodeEditorViewModel.h"
+#include "app/client/EditorBrowsers.h"
+#include "app/client/EditorCanvas.h"
+#include "app/client/EditorPanels.h"
 #include "app/client/VeloranEngine.h"
 #include "platform/net/HttpsClient.h"
 #include "platform/ui/Defaults.h"
@@ -42,30 +44,28 @@ std::string EditorCommunity::voterId() {
 void EditorCommunity::loadCommunityPage(int64_t page) {
     communityLoading.set(true);
     const uint64_t request = ++feedRequest_;
-    std::weak_ptr<NodeEditorViewModel> self = model().weak();
-    model().engine.fetchStrandFeed(page, FeedPageSize, voterId(),
-                           [self, page, request](std::vector<SharedStrandInfo> entries, int64_t totalPages) {
-                               auto model = self.lock();
+    core_.engine.fetchStrandFeed(page, FeedPageSize, voterId(),
+                           core_.whileActive([this, page, request](std::vector<SharedStrandInfo> entries, int64_t totalPages) {
                                // Only the newest request's reply counts.
-                               if (!model || model->cleanedUp_ || request != model->feedRequest_) return;
-                               model->communityLoading.set(false);
+                               if (request != feedRequest_) return;
+                               communityLoading.set(false);
                                // A failed page reports no pages: the feed and its paging stay.
                                if (totalPages < 1) return;
                                // Entries compare by slug alone: the first page is stored whole,
                                // so that fresh counts show.
                                if (page == 1)
-                                   model->communityStrands.modify([&](auto& list) { list = std::move(entries); });
+                                   communityStrands.modify([&](auto& list) { list = std::move(entries); });
                                else
-                                   model->communityStrands.modify([&](auto& list) {
+                                   communityStrands.modify([&](auto& list) {
                                        // A strand shows once, however the pages shifted meanwhile.
                                        std::unordered_set<std::string> known;
                                        for (const auto& s : list) known.insert(s.slug);
                                        for (auto& s : entries)
                                            if (known.insert(s.slug).second) list.push_back(std::move(s));
                                    });
-                               model->communityPage.set(page);
-                               model->communityTotalPages.set(totalPages);
-                           });
+                               communityPage.set(page);
+                               communityTotalPages.set(totalPages);
+                           }));
 }
 
 void EditorCommunity::loadNextCommunityPage() {
@@ -73,7 +73,7 @@ void EditorCommunity::loadNextCommunityPage() {
     loadCommunityPage(communityPage.get() + 1);
 }
 
-std::optional<std::string> EditorCommunity::communityWebUrl() const { return model().engine.getCommunityWebUrl(); }
+std::optional<std::string> EditorCommunity::communityWebUrl() const { return core_.engine.getCommunityWebUrl(); }
 
 std::optional<std::string> EditorCommunity::strandLink(const std::string& webUrl, const std::string& slug) {
     if (!net::isValidSlug(slug)) return std::nullopt;
@@ -107,15 +107,13 @@ std::optional<std::string> fetchPicture(const std::string& address, const Thread
 bool EditorCommunity::isFetchablePreviewUrl(const std::string& url) { return net::parseHttpsUrl(url).has_value(); }
 
 void EditorCommunity::fetchPreviewImage(const std::string& url, PreviewBytes done) {
-    std::weak_ptr<NodeEditorViewModel> self = model().weak();
-    previewFetches().add([self, url, done = std::move(done)](const ThreadGroup::Stop& stop) {
+    previewFetches().add([active = core_.activeCheck(), url, done = std::move(done)](const ThreadGroup::Stop& stop) {
         auto bytes = fetchPicture(url, stop);
         stop.unlessRequested([&] {
-            ui::MainQueue::shared().post([self, done, bytes = std::move(bytes)]() mutable {
-                auto model = self.lock();
+            ui::MainQueue::shared().post([active, done, bytes = std::move(bytes)]() mutable {
                 if (!done) return;
                 // Answered in any case: without the model, as a failure.
-                done(model && !model->cleanedUp_ ? std::move(bytes) : std::nullopt);
+                done(active() ? std::move(bytes) : std::nullopt);
             });
         });
     });
@@ -186,20 +184,17 @@ void EditorCommunity::voteOnStrand(const std::string& slug, const std::string& v
                                                                                 before.downvotes, before.score,
                                                                                 before.userVote}).first;
     pending->second.latest = request;
-    std::weak_ptr<NodeEditorViewModel> self = model().weak();
-    model().engine.voteStrand(slug, voterId(), after.userVote.value_or("none"),
-                      [self, slug, request](bool ok, int64_t up, int64_t down, int64_t score,
-                                            std::optional<std::string> userVote) {
-                          auto model = self.lock();
-                          if (!model || model->cleanedUp_) return;
-                          auto pending = model->voteRequest_.find(slug);
-                          if (pending == model->voteRequest_.end()) return;
+    core_.engine.voteStrand(slug, voterId(), after.userVote.value_or("none"),
+                      core_.whileActive([this, slug, request](bool ok, int64_t up, int64_t down, int64_t score,
+                                                              std::optional<std::string> userVote) {
+                          auto pending = voteRequest_.find(slug);
+                          if (pending == voteRequest_.end()) return;
                           PendingVote& state = pending->second;
                           if (ok) state = {state.latest, up, down, score, userVote};
                           const bool latest = state.latest == request;
                           const VoteCounts confirmed{state.upvotes, state.downvotes, state.score, state.userVote};
-                          if (latest) model->voteRequest_.erase(pending);
-                          auto& list = *model->communityStrands;
+                          if (latest) voteRequest_.erase(pending);
+                          auto& list = *communityStrands;
                           auto it = std::find_if(list.begin(), list.end(),
                                                  [&](const SharedStrandInfo& s) { return s.slug == slug; });
                           if (it == list.end()) return;
@@ -208,8 +203,8 @@ void EditorCommunity::voteOnStrand(const std::string& slug, const std::string& v
                           // to the counts the service last confirmed; a failure with a later vote
                           // under way leaves that vote's change.
                           if (ok || latest)
-                              model->communityStrands.modify([&](auto& l) { setCounts(l[at], confirmed); });
-                      });
+                              communityStrands.modify([&](auto& l) { setCounts(l[at], confirmed); });
+                      }));
 }
 
 void EditorCommunity::shareStrand(const std::string& nodeId, const std::string& title,
@@ -217,34 +212,28 @@ void EditorCommunity::shareStrand(const std::string& nodeId, const std::string& 
                                       std::optional<std::vector<uint8_t>> previewPng) {
     shareInProgress.set(true);
     shareResult.set(std::nullopt);
-    std::weak_ptr<NodeEditorViewModel> self = model().weak();
-    model().engine.shareStrand(nodeId, title, description, author, std::move(previewPng),
-                       [self](VeloranEngine::TextResult result) {
-                           auto model = self.lock();
-                           if (!model || model->cleanedUp_) return;
-                           model->shareInProgress.set(false);
+    core_.engine.shareStrand(nodeId, title, description, author, std::move(previewPng),
+                       core_.whileActive([this](VeloranEngine::TextResult result) {
+                           shareInProgress.set(false);
                            if (auto* error = std::get_if<VeloranEngine::Error>(&result)) {
-                               model->shareResult.set(ShareError{error->localizedDescription});
+                               shareResult.set(ShareError{error->localizedDescription});
                                return;
                            }
-                           model->shareResult.set(ShareSuccess{std::get<std::string>(result)});
-                           model->loadCommunityPage(1);
-                           model->sidebarActiveTab.set(EditorBrowsers::SidebarTab::strands);
-                           model->strandViewMode.set(StrandViewMode::community);
-                           model->showShareSheet.set(false);
-                       });
+                           shareResult.set(ShareSuccess{std::get<std::string>(result)});
+                           loadCommunityPage(1);
+                           browsers_.sidebarActiveTab.set(EditorBrowsers::SidebarTab::strands);
+                           strandViewMode.set(StrandViewMode::community);
+                           showShareSheet.set(false);
+                       }));
 }
 
 void EditorCommunity::openSharedStrand(const std::string& slug) {
-    std::weak_ptr<NodeEditorViewModel> self = model().weak();
-    model().engine.fetchSharedStrand(slug, [self](VeloranEngine::TextResult result) {
-        auto model = self.lock();
-        if (!model) return;
+    core_.engine.fetchSharedStrand(slug, core_.whileAlive([this](VeloranEngine::TextResult result) {
         if (auto* json = std::get_if<std::string>(&result))
-            model->sharedStrandArrived(true, *json);
+            sharedStrandArrived(true, *json);
         else
-            model->sharedStrandArrived(false, std::get<VeloranEngine::Error>(result).localizedDescription);
-    });
+            sharedStrandArrived(false, std::get<VeloranEngine::Error>(result).localizedDescription);
+    }));
 }
 
 void EditorCommunity::sharedStrandArrived(bool ok, const std::string& jsonOrError) {
@@ -252,18 +241,18 @@ void EditorCommunity::sharedStrandArrived(bool ok, const std::string& jsonOrErro
     // the log: the user clicked it elsewhere and is looking here.
     if (!ok) {
         std::cout << "Failed to load shared strand: " << jsonOrError << std::endl;
-        model().showToast("Could not open the shared strand: " + jsonOrError, SharedStrandToastSeconds);
+        panels_.showToast("Could not open the shared strand: " + jsonOrError, SharedStrandToastSeconds);
         return;
     }
-    model().run<std::vector<std::string>>([jsonOrError](VeloranEngine& e) { return e.loadStrandFromJson(jsonOrError); },
-                                  [](NodeEditorViewModel& model, std::vector<std::string> ids) {
+    core_.run<std::vector<std::string>>([jsonOrError](VeloranEngine& e) { return e.loadStrandFromJson(jsonOrError); },
+                                  [this](std::vector<std::string> ids) {
                                       // Its nodes keep their stored places: the view is fitted to them.
                                       if (!ids.empty())
-                                          model.syncFromEngine([ids = std::move(ids)](NodeEditorViewModel& m) {
-                                              m.requestZoomToFit(ids);
+                                          core_.syncFromEngine([this, ids = std::move(ids)] {
+                                              canvas_.requestZoomToFit(ids);
                                           });
                                       else
-                                          model.showToast("Could not open the shared strand: it holds no node Veloran "
+                                          panels_.showToast("Could not open the shared strand: it holds no node Veloran "
                                                           "can load",
                                                           SharedStrandToastSeconds);
                                   });

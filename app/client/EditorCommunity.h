@@ -1,7 +1,7 @@
 #pragma once
 // The community's side of the editor model: the shared strands' feed with its pages, sorting and
 // votes, shared strands opened by link, and sharing a strand. Part of the editor model
-// (EditorPart.h).
+// (EditorCore.h).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,11 +11,20 @@
 #include <variant>
 #include <vector>
 
-#include "app/client/EditorPart.h"
+#include "app/client/EditorCore.h"
 #include "app/client/Published.h"
 
-class EditorCommunity : public EditorPart<EditorCommunity> {
+class EditorBrowsers;
+class EditorCanvas;
+class EditorPanels;
+
+class EditorCommunity {
 public:
+    // A strand shared turns the browsers' sidebar to the community's strands; a shared strand
+    // opened is fitted into the canvas; what cannot be opened is told in the panels' toast.
+    EditorCommunity(EditorCore& core, EditorBrowsers& browsers, EditorCanvas& canvas, EditorPanels& panels)
+        : core_(core), browsers_(browsers), canvas_(canvas), panels_(panels) {}
+
     enum class StrandViewMode { local, community };
     enum class CommunitySortOrder { newest, popular, mostViewed, topRated };
     static constexpr std::array allCommunitySortOrders = {CommunitySortOrder::newest, CommunitySortOrder::popular,
@@ -76,6 +85,10 @@ public:
     static constexpr double SharedStrandToastSeconds = 5.0;
 
 private:
+    EditorCore& core_;
+    EditorBrowsers& browsers_;
+    EditorCanvas& canvas_;
+    EditorPanels& panels_;
     // The newest feed request and the votes in flight per slug.
     uint64_t feedRequest_ = 0;
     struct PendingVote {

@@ -5,68 +5,67 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/client/NodeEditorViewModel.h"
 #include "app/client/VeloranEngine.h"
 
 void EditorEdits::setParameterValue(const std::string& p, float v, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setParameterValue(p, v); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setParameterValue(p, v); }, std::move(done));
 }
 void EditorEdits::setParameterIntValue(const std::string& p, int64_t v, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setParameterIntValue(p, v); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setParameterIntValue(p, v); }, std::move(done));
 }
 void EditorEdits::setParameterBoolValue(const std::string& p, bool v, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setParameterBoolValue(p, v); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setParameterBoolValue(p, v); }, std::move(done));
 }
 void EditorEdits::setParameterColor(const std::string& p, float r, float g, float b, float a, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setParameterColor(p, r, g, b, a); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setParameterColor(p, r, g, b, a); }, std::move(done));
 }
 void EditorEdits::setParameterText(const std::string& p, const std::string& text, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setParameterStringValue(p, text); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setParameterStringValue(p, text); }, std::move(done));
 }
 void EditorEdits::resetParameter(const std::string& p, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.resetParameter(p); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.resetParameter(p); }, std::move(done));
 }
 void EditorEdits::resetNodeParameters(const std::string& nodeId, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.resetConnectableParameters(nodeId); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.resetConnectableParameters(nodeId); }, std::move(done));
 }
 void EditorEdits::toggleParameterFavorite(const std::string& p, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.toggleParameterFavorite(p); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.toggleParameterFavorite(p); }, std::move(done));
 }
 
 void EditorEdits::setOscillatorEnabled(const std::string& p, bool enabled, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setOscillatorEnabled(p, enabled); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setOscillatorEnabled(p, enabled); }, std::move(done));
 }
 void EditorEdits::setOscillatorFrequency(const std::string& p, float v, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setOscillatorFrequency(p, v); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setOscillatorFrequency(p, v); }, std::move(done));
 }
 void EditorEdits::setOscillatorMinOutput(const std::string& p, float v, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setOscillatorMinOutput(p, v); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setOscillatorMinOutput(p, v); }, std::move(done));
 }
 void EditorEdits::setOscillatorMaxOutput(const std::string& p, float v, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setOscillatorMaxOutput(p, v); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setOscillatorMaxOutput(p, v); }, std::move(done));
 }
 void EditorEdits::setOscillatorWaveShape(const std::string& p, WaveShape shape, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setOscillatorWaveShape(p, shape); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setOscillatorWaveShape(p, shape); }, std::move(done));
 }
 void EditorEdits::setParameterDriver(const std::string& p, const std::string& driverName, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setParameterDriver(p, driverName); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setParameterDriver(p, driverName); }, std::move(done));
 }
 void EditorEdits::removeParameterDriver(const std::string& p, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.removeParameterDriver(p); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.removeParameterDriver(p); }, std::move(done));
 }
 void EditorEdits::setParameterDriverShift(const std::string& p, float v, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setParameterDriverShift(p, v); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setParameterDriverShift(p, v); }, std::move(done));
 }
 void EditorEdits::setParameterDriverScale(const std::string& p, float v, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setParameterDriverScale(p, v); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setParameterDriverScale(p, v); }, std::move(done));
 }
 void EditorEdits::beginMidiLearning(const std::string& p, EditorDone done) {
     midiLearnTarget_ = p;
-    model().edit([=](VeloranEngine& e) { e.beginMidiLearning(p); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.beginMidiLearning(p); }, std::move(done));
 }
 void EditorEdits::stopMidiLearning(EditorDone done) {
     midiLearnTarget_.reset();
-    model().edit([](VeloranEngine& e) { e.stopMidiLearning(); }, std::move(done));
+    core_.edit([](VeloranEngine& e) { e.stopMidiLearning(); }, std::move(done));
 }
 void EditorEdits::stopMidiLearning(const std::string& p, EditorDone done) {
     // Jobs run in the order they are asked for, so the target asked for last is the engine's
@@ -78,20 +77,14 @@ void EditorEdits::stopMidiLearning(const std::string& p, EditorDone done) {
     stopMidiLearning(std::move(done));
 }
 void EditorEdits::removeMidiBinding(const std::string& p, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.removeMidiBinding(p); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.removeMidiBinding(p); }, std::move(done));
 }
 
 template <class R>
 void EditorEdits::readOnWorker(std::function<R(VeloranEngine&)> read, std::function<void(R)> done) {
-    auto out = std::make_shared<R>();
-    model().run<bool>(
-        [out, read = std::move(read)](VeloranEngine& e) {
-            *out = read(e);
-            return true;
-        },
-        [out, done = std::move(done)](NodeEditorViewModel&, bool ran) {
-            if (done) done(ran ? std::move(*out) : R());
-        });
+    core_.run<R>(std::move(read), [done = std::move(done)](R read) {
+        if (done) done(std::move(read));
+    });
 }
 
 namespace {
@@ -134,50 +127,50 @@ void EditorEdits::readOptionalEffectParameters(const std::string& nodeId, int64_
 }
 
 void EditorEdits::clearFeedbackBuffer(const std::string& nodeId, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.clearFeedbackBuffer(nodeId); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.clearFeedbackBuffer(nodeId); }, std::move(done));
 }
 void EditorEdits::resetBouncePosition(const std::string& nodeId, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.resetBouncePosition(nodeId); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.resetBouncePosition(nodeId); }, std::move(done));
 }
 
 // ---------------------------------------------------------------------------------------------
 // A source node's own controls
 
 void EditorEdits::setFileSourcePlaying(const std::string& n, bool playing, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setFileSourcePlaying(n, playing); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setFileSourcePlaying(n, playing); }, std::move(done));
 }
 void EditorEdits::setFileSourcePosition(const std::string& n, float position, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setFileSourcePosition(n, position); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setFileSourcePosition(n, position); }, std::move(done));
 }
 void EditorEdits::setFileSourceMuted(const std::string& n, bool muted, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setFileSourceMuted(n, muted); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setFileSourceMuted(n, muted); }, std::move(done));
 }
 void EditorEdits::setFileSourceVolume(const std::string& n, float volume, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setFileSourceVolume(n, volume); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setFileSourceVolume(n, volume); }, std::move(done));
 }
 void EditorEdits::setFileSourceSpeed(const std::string& n, float speed, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setFileSourceSpeed(n, speed); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setFileSourceSpeed(n, speed); }, std::move(done));
 }
 void EditorEdits::setFileSourceCachedMode(const std::string& n, bool useCache, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setFileSourceCachedMode(n, useCache); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setFileSourceCachedMode(n, useCache); }, std::move(done));
 }
 void EditorEdits::setTextSourceText(const std::string& n, const std::string& text, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setTextSourceText(n, text); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setTextSourceText(n, text); }, std::move(done));
 }
 void EditorEdits::setTextSourceFontSize(const std::string& n, int64_t size, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setTextSourceFontSize(n, size); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setTextSourceFontSize(n, size); }, std::move(done));
 }
 void EditorEdits::setTextSourceFontIndex(const std::string& n, int64_t index, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setTextSourceFontIndex(n, index); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setTextSourceFontIndex(n, index); }, std::move(done));
 }
 void EditorEdits::setTextSourcePosition(const std::string& n, float x, float y, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setTextSourcePosition(n, x, y); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setTextSourcePosition(n, x, y); }, std::move(done));
 }
 void EditorEdits::centerTextSource(const std::string& n, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.refreshTextSource(n); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.refreshTextSource(n); }, std::move(done));
 }
 void EditorEdits::setIconSourceIcon(const std::string& n, int64_t index, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setIconSourceIcon(n, index); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setIconSourceIcon(n, index); }, std::move(done));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -217,29 +210,31 @@ void EditorEdits::revertShaderSource(const std::string& nodeId, std::function<vo
 // The engine's settings
 
 EditorEdits::EngineSettings EditorEdits::engineSettings() const {
-    VeloranEngine& e = model().engine;
+    VeloranEngine& e = core_.engine;
     return {e.getResolutionIndex(), e.getMidiSmoothingEnabled(), e.getMidiSmoothingDurationMs()};
 }
 
 void EditorEdits::readMidiLists(MidiLists done) {
     using Lists = std::pair<std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>>;
-    model().run<Lists>([](VeloranEngine& e) { return Lists{e.getMidiInputs(), e.getMidiAssignments()}; },
-                       [done = std::move(done)](NodeEditorViewModel&, Lists lists) {
-                           if (done) done(std::move(lists.first), std::move(lists.second));
-                       });
+    core_.run<Lists>([](VeloranEngine& e) { return Lists{e.getMidiInputs(), e.getMidiAssignments()}; },
+                     [done = std::move(done)](Lists lists) {
+                         if (done) done(std::move(lists.first), std::move(lists.second));
+                     });
 }
 
 void EditorEdits::setResolution(int64_t presetIndex, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setResolution(presetIndex); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setResolution(presetIndex); }, std::move(done));
 }
 void EditorEdits::setMidiSmoothingEnabled(bool enabled, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setMidiSmoothingEnabled(enabled); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setMidiSmoothingEnabled(enabled); }, std::move(done));
 }
 void EditorEdits::setMidiSmoothingDurationMs(float ms, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setMidiSmoothingDurationMs(ms); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setMidiSmoothingDurationMs(ms); }, std::move(done));
 }
 void EditorEdits::setClearOnDisconnect(bool clear, EditorDone done) {
-    model().edit([=](VeloranEngine& e) { e.setClearOnDisconnect(clear); }, std::move(done));
+    core_.edit([=](VeloranEngine& e) { e.setClearOnDisconnect(clear); }, std::move(done));
 }
 
-double EditorEdits::engineFps() const { return double(model().engine.getEngineFps()); }
+double EditorEdits::engineFps() const { return double(core_.engine.getEngineFps()); }
+
+bool EditorEdits::picturesRefreshedInTurn() const { return core_.engine.picturesRefreshedInTurn(); }

@@ -3,20 +3,22 @@
 // (oscillator, audio driver, MIDI), and the engine's settings. Every edit runs as a job of the
 // engine client's worker, after every edit and gesture asked for before it; its completion
 // (EditorDone) gets true once the engine has the edit. Views edit the engine only through these and the other
-// parts' operations. Part of the editor model (EditorPart.h).
+// parts' operations. Part of the editor model (EditorCore.h).
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/client/EditorPart.h"
+#include "app/client/EditorCore.h"
 #include "app/client/Mirrors.h"
 
 class VeloranEngine;
 
-class EditorEdits : public EditorPart<EditorEdits> {
+class EditorEdits {
 public:
+    explicit EditorEdits(EditorCore& core) : core_(core) {}
+
     // ---- A parameter's value, by its kind's own setter
     void setParameterValue(const std::string& paramId, float value, EditorDone done = {});
     void setParameterIntValue(const std::string& paramId, int64_t value, EditorDone done = {});
@@ -133,11 +135,14 @@ public:
 
     // The engine's measured frame rate (direct).
     double engineFps() const;
+    // Whether the engine refreshes the pictures shown in turn, cards among them (direct).
+    bool picturesRefreshedInTurn() const;
 
 private:
     // A read on the worker: `done` gets what it read, or the empty result when the job did not run.
     template <class R>
     void readOnWorker(std::function<R(VeloranEngine&)> read, std::function<void(R)> done);
 
+    EditorCore& core_;
     std::optional<std::string> midiLearnTarget_;
 };

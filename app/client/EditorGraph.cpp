@@ -1,11 +1,12 @@
 // The graph's part of the editor model: selection, moves and flags, deletion, cables, blends,
 // swaps, copy and paste, undo, and the inspector's reads of the selected node. The sync itself is
-// in NodeEditorViewModel.cpp.
+// the model's (NodeEditorViewModel.cpp).
 #include "app/client/EditorGraph.h"
 
 #include <algorithm>
 
-#include "app/client/NodeEditorViewModel.h"
+#include "app/client/EditorCanvas.h"
+#include "app/client/EditorStage.h"
 #include "app/client/TextureProvider.h"
 #include "app/client/VeloranEngine.h"
 
@@ -36,7 +37,7 @@ void EditorGraph::selectNode(const std::string& id) {
     selectedNodeIds.set({id});
     selectedConnectionId.set(std::nullopt);
     selectedParameterId.set(std::nullopt);
-    model().engine.setSelectedConnectable(id);
+    core_.engine.setSelectedConnectable(id);
     refreshInspector();
 }
 
@@ -45,10 +46,10 @@ void EditorGraph::toggleNodeSelection(const std::string& id) {
     selectedParameterId.set(std::nullopt);
     if (selectedNodeIds->count(id)) {
         selectedNodeIds.modify([&](auto& set) { set.erase(id); });
-        if (selectedNodeIds->empty()) model().engine.clearSelectedConnectable();
+        if (selectedNodeIds->empty()) core_.engine.clearSelectedConnectable();
     } else {
         selectedNodeIds.modify([&](auto& set) { set.insert(id); });
-        model().engine.setSelectedConnectable(id);
+        core_.engine.setSelectedConnectable(id);
     }
     refreshInspector();
 }
@@ -67,7 +68,7 @@ void EditorGraph::clearSelection() {
     selectedNodeIds.set({});
     selectedConnectionId.set(std::nullopt);
     selectedParameterId.set(std::nullopt);
-    model().engine.clearSelectedConnectable();
+    core_.engine.clearSelectedConnectable();
     inspectorParameters.set({});
     fileSourceState.set(std::nullopt);
     textSourceState.set(std::nullopt);
@@ -84,66 +85,64 @@ void EditorGraph::selectAll() {
 // Moving and switching
 
 void EditorGraph::moveNode(const std::string& id, double x, double y) {
-    model().moveNodeLocally(id, x, y);
-    model().run([id, x, y](VeloranEngine& e) { e.setConnectablePosition(id, float(x), float(y)); }, {});
+    canvas_.moveNodeLocally(id, x, y);
+    core_.run([id, x, y](VeloranEngine& e) { e.setConnectablePosition(id, float(x), float(y)); }, {});
 }
 
 void EditorGraph::toggleNodeActive(const std::string& id) {
     bool active = false;
     if (!editNode(id, [&](NodeModel& node) { active = node.isActive = !node.isActive; })) return;
-    model().noteLocalEdit();
-    model().run([id, active](VeloranEngine& e) { e.setConnectableFlag(id, active); }, {});
+    core_.noteLocalEdit();
+    core_.run([id, active](VeloranEngine& e) { e.setConnectableFlag(id, active); }, {});
 }
 
 // ---------------------------------------------------------------------------------------------
 // Deletion
 
 void EditorGraph::deleteSelected() {
-    NodeEditorViewModel& m = model();
     if (const auto cable = *selectedConnectionId) {
-        m.run([cable](VeloranEngine& e) { e.removeConnection(*cable); },
-              [](NodeEditorViewModel& model) {
-                  model.syncFromEngine();
-                  model.selectedConnectionId.set(std::nullopt);
-              });
+        core_.run([cable](VeloranEngine& e) { e.removeConnection(*cable); },
+                  [this] {
+                      syncFromEngine();
+                      selectedConnectionId.set(std::nullopt);
+                  });
         return;
     }
     const std::set<std::string> doomed = *selectedNodeIds;
     std::vector<std::string> now, deferred;
-    for (const auto& id : doomed) (m.handOffPreviewWindow(id, doomed) ? deferred : now).push_back(id);
-    m.run(
+    for (const auto& id : doomed) (stage_.handOffPreviewWindow(id, doomed) ? deferred : now).push_back(id);
+    core_.run(
         [now](VeloranEngine& e) {
             for (const auto& id : now) e.unregisterSharedTexture(id);
             e.removeConnectables(now);  // one engine call: one write of the configuration
         },
-        [now, deferred](NodeEditorViewModel& model) {
-            model.stopSharing(now);
-            model.selectedNodeIds.set({});
-            model.inspectorParameters.set({});
-            model.syncFromEngine([deferred](NodeEditorViewModel& m) {
-                m.refreshOpenPreviewWindowIds();
-                if (!deferred.empty()) m.scheduleDeferredRemoval(deferred);
+        [this, now, deferred] {
+            stopSharing(now);
+            selectedNodeIds.set({});
+            inspectorParameters.set({});
+            syncFromEngine([this, deferred] {
+                stage_.refreshOpenPreviewWindowIds();
+                if (!deferred.empty()) stage_.scheduleDeferredRemoval(deferred);
             });
         });
 }
 
 void EditorGraph::deleteNode(const std::string& id) {
-    NodeEditorViewModel& m = model();
-    if (m.handOffPreviewWindow(id, {id})) {
+    if (stage_.handOffPreviewWindow(id, {id})) {
         selectedNodeIds.modify([&](auto& set) { set.erase(id); });
-        m.refreshOpenPreviewWindowIds();
-        m.scheduleDeferredRemoval({id});
+        stage_.refreshOpenPreviewWindowIds();
+        stage_.scheduleDeferredRemoval({id});
         return;
     }
-    m.run(
+    core_.run(
         [id](VeloranEngine& e) {
             e.unregisterSharedTexture(id);
             e.removeConnectable(id);
         },
-        [id](NodeEditorViewModel& model) {
-            model.stopSharing({id});
-            model.selectedNodeIds.modify([&](auto& set) { set.erase(id); });
-            model.syncFromEngine();
+        [this, id] {
+            stopSharing({id});
+            selectedNodeIds.modify([&](auto& set) { set.erase(id); });
+            syncFromEngine();
         });
 }
 
@@ -161,7 +160,7 @@ void EditorGraph::makeConnection(const std::string& startId, const std::string& 
                                  int64_t inputSlot) {
     const NodeModel* start = findNode(startId);
     const int64_t type = start && start->isSource() ? VLR_CONNECTION_SOURCE : VLR_CONNECTION_SHADER;
-    model().run(
+    core_.run(
         [=](VeloranEngine& e) {
             if (outputSlot == AuxOutputSlot)
                 for (const auto& p : e.getParameters(startId))
@@ -171,15 +170,14 @@ void EditorGraph::makeConnection(const std::string& startId, const std::string& 
                     }
             e.makeConnection(startId, endId, type, outputSlot, inputSlot);
         },
-        [=](NodeEditorViewModel& model) {
-            model.advancePreviewAfterConnect(startId, endId, outputSlot);
-            model.syncFromEngine();
+        [=, this] {
+            stage_.advancePreviewAfterConnect(startId, endId, outputSlot);
+            syncFromEngine();
         });
 }
 
 void EditorGraph::removeConnection(const std::string& connectionId) {
-    model().run([connectionId](VeloranEngine& e) { e.removeConnection(connectionId); },
-                [](NodeEditorViewModel& model) { model.syncFromEngine(); });
+    core_.run([connectionId](VeloranEngine& e) { e.removeConnection(connectionId); }, [this] { syncFromEngine(); });
 }
 
 std::vector<ConnectionModel> EditorGraph::connectionsForNode(const std::string& nodeId) const {
@@ -236,7 +234,7 @@ void EditorGraph::addAuxiliaryEffect(const std::string& parentId, int64_t shader
     const std::string from = anchor.id;
     const int64_t slot = chain.empty() ? AuxOutputSlot : 0;
     const EditorPoint at{anchor.position.x + AuxiliaryStep, anchor.position.y};
-    model().addShader(shaderType, at, false, [this, from, slot](std::optional<std::string> id) {
+    canvas_.addShader(shaderType, at, false, [this, from, slot](std::optional<std::string> id) {
         if (id) makeConnection(from, *id, slot, 0);
     });
 }
@@ -258,16 +256,16 @@ void EditorGraph::blendNodes(const std::string& firstId, const std::string& seco
     std::optional<EditorPoint> at;
     if (a && b)
         at = EditorPoint{std::max(a->position.x, b->position.x) + BlendOffset, (a->position.y + b->position.y) * 0.5};
-    auto placed = at ? model().droppedAt(*at) : EditorCanvas::AddCompletion{};
-    model().run<Id>(
+    auto placed = at ? canvas_.droppedAt(*at) : EditorCanvas::AddCompletion{};
+    core_.run<Id>(
         [=](VeloranEngine& e) {
             Id id = e.createBlendBetween(firstId, secondId);
             if (id && at) e.setConnectablePosition(*id, float(at->x), float(at->y));
             return id;
         },
-        [placed](NodeEditorViewModel& model, Id id) {
+        [this, placed](Id id) {
             if (placed) return placed(id);  // syncs when made
-            if (id) model.syncFromEngine();
+            if (id) syncFromEngine();
         });
 }
 
@@ -275,7 +273,7 @@ void EditorGraph::swapNode(const std::string& nodeId, std::function<Id(VeloranEn
     // The engine makes a replaced effect at the origin: the new node takes the old one's place.
     std::optional<EditorPoint> at;
     if (const NodeModel* node = findNode(nodeId)) at = node->position;
-    model().run<Id>(
+    core_.run<Id>(
         [nodeId, at, replace = std::move(replace)](VeloranEngine& e) {
             e.unregisterSharedTexture(nodeId);
             Id id = replace(e);
@@ -283,15 +281,15 @@ void EditorGraph::swapNode(const std::string& nodeId, std::function<Id(VeloranEn
             if (id) e.registerSharedTexture(*id);
             return id;
         },
-        [nodeId](NodeEditorViewModel& model, Id id) {
-            model.stopSharing({nodeId});
+        [this, nodeId](Id id) {
+            stopSharing({nodeId});
             if (!id) return;
-            model.sharingTextureIds.modify([&](auto& set) { set.insert(*id); });
-            model.selectedNodeIds.modify([&](auto& set) {
+            sharingTextureIds.modify([&](auto& set) { set.insert(*id); });
+            selectedNodeIds.modify([&](auto& set) {
                 set.erase(nodeId);
                 set.insert(*id);
             });
-            model.syncFromEngine();
+            syncFromEngine();
         });
 }
 
@@ -306,30 +304,30 @@ void EditorGraph::replaceVideoSource(const std::string& nodeId, int64_t sourceTy
 void EditorGraph::copySelected() {
     if (selectedNodeIds->empty()) return;
     const std::vector<std::string> ids(selectedNodeIds->begin(), selectedNodeIds->end());
-    model().run([ids](VeloranEngine& e) { e.copyConnectables(ids); }, {});
+    core_.run([ids](VeloranEngine& e) { e.copyConnectables(ids); }, {});
 }
 
 void EditorGraph::pasteNodes() {
-    model().run<std::vector<std::string>>([](VeloranEngine& e) { return e.pasteConnectables(); },
-                                          [](NodeEditorViewModel& model, std::vector<std::string> ids) {
-                                              if (ids.empty()) return;
-                                              model.syncFromEngine([ids](NodeEditorViewModel& m) {
-                                                  m.selectedNodeIds.set(std::set<std::string>(ids.begin(), ids.end()));
-                                                  m.refreshInspector();
-                                              });
-                                          });
+    core_.run<std::vector<std::string>>([](VeloranEngine& e) { return e.pasteConnectables(); },
+                                        [this](std::vector<std::string> ids) {
+                                            if (ids.empty()) return;
+                                            syncFromEngine([this, ids] {
+                                                selectedNodeIds.set(std::set<std::string>(ids.begin(), ids.end()));
+                                                refreshInspector();
+                                            });
+                                        });
 }
 
 void EditorGraph::undo() {
-    model().run([](VeloranEngine& e) { e.undo(); }, {});
+    core_.run([](VeloranEngine& e) { e.undo(); }, {});
 }
 
 void EditorGraph::redo() {
-    model().run([](VeloranEngine& e) { e.redo(); }, {});
+    core_.run([](VeloranEngine& e) { e.redo(); }, {});
 }
 
-bool EditorGraph::canUndo() const { return model().engine.canUndo(); }
-bool EditorGraph::canRedo() const { return model().engine.canRedo(); }
+bool EditorGraph::canUndo() const { return core_.engine.canUndo(); }
+bool EditorGraph::canRedo() const { return core_.engine.canRedo(); }
 
 // ---------------------------------------------------------------------------------------------
 // Inspector
@@ -342,7 +340,7 @@ void EditorGraph::refreshInspector(EditorDone done) {
         return;
     }
     const uint64_t serial = askInspectorRead();
-    model().run<EngineGraphSnapshot>(
+    core_.run<EngineGraphSnapshot>(
         [id, serial](VeloranEngine& e) {
             EngineGraphSnapshot s;
             s.inspectorSerial = serial;
@@ -350,9 +348,9 @@ void EditorGraph::refreshInspector(EditorDone done) {
             s.read = true;
             return s;
         },
-        [done = std::move(done)](NodeEditorViewModel& model, EngineGraphSnapshot s) {
-            const bool applies = s.read && s.inspectedId == model.selectedNodeId();
-            if (applies) model.applyInspector(s);
+        [this, done = std::move(done)](EngineGraphSnapshot s) {
+            const bool applies = s.read && s.inspectedId == selectedNodeId();
+            if (applies) applyInspector(s);
             if (done) done(applies);
         });
 }
@@ -394,7 +392,7 @@ void EditorGraph::showPadPictures(const std::set<std::string>& ids) {
         if (!ids.count(id)) gone.push_back(id);
     padPictureIds_ = ids;
     for (const auto& id : gone) TextureProvider::shared().evict(id);
-    model().run(
+    core_.run(
         [added, gone](VeloranEngine& e) {
             for (const auto& id : gone) e.unregisterSharedTexture(id);
             for (const auto& id : added) e.registerSharedTexture(id);

@@ -1,23 +1,48 @@
 #pragma once
 // The graph as the engine last reported it, what is selected, the selected node's inspector reads,
 // and the edits of the graph's structure: selection, moves and flags, deletion, cables, blends,
-// swaps, copy and paste, undo and redo. Part of the editor model (EditorPart.h).
+// swaps, copy and paste, undo and redo. Part of the editor model (EditorCore.h).
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "app/client/EditorPart.h"
+#include "app/client/EditorCore.h"
 #include "app/client/Mirrors.h"
 #include "app/client/Published.h"
 
 class VeloranEngine;
-struct EngineGraphSnapshot;
+class EditorCanvas;
+class EditorStage;
 
-class EditorGraph : public EditorPart<EditorGraph> {
+// What one sync read of the engine found; applied on the main thread.
+struct EngineGraphSnapshot {
+    bool read = false;  // false: the job did not run (the engine stopped)
+    std::vector<NodeModel> nodes;
+    std::vector<ConnectionModel> connections;
+    bool audioEnabled = false;
+    // The inspector's reads for the one node selected when the read was asked for.
+    std::optional<std::string> inspectedId;
+    uint64_t inspectorSerial = 0;  // its number among the inspector's reads
+    std::vector<ParameterInfo> parameters;
+    std::optional<FileSourceState> fileSourceState;
+    std::optional<TextSourceState> textSourceState;
+    std::optional<IconSourceState> iconSourceState;
+    bool shaderHasCustomSource = false;
+    // In stage mode, the parameters of every node.
+    std::optional<std::unordered_map<std::string, std::vector<ParameterInfo>>> stageParameters;
+};
+
+class EditorGraph {
 public:
+    // The canvas places the nodes this part adds and moves; the stage's preview windows follow
+    // the nodes it connects and deletes.
+    EditorGraph(EditorCore& core, EditorCanvas& canvas, EditorStage& stage)
+        : core_(core), canvas_(canvas), stage_(stage) {}
+
     // ---- The graph mirror
     Published<std::vector<NodeModel>> nodes;
     Published<std::vector<ConnectionModel>> connections;
@@ -40,8 +65,7 @@ public:
 
     // Reads the engine's graph on the worker and applies it (joining a read that has not started
     // yet); `then` runs after the read is applied.
-    using AfterSync = std::function<void(NodeEditorViewModel&)>;
-    void syncFromEngine(AfterSync then = {});
+    void syncFromEngine(AfterSync then = {}) { core_.syncFromEngine(std::move(then)); }
     // Reads the selected node's parameters and source states again; `done` gets whether the read
     // was applied (false when the selection changed meanwhile or the read did not run). Without
     // exactly one node selected it empties them at once.
@@ -101,22 +125,25 @@ public:
     bool canUndo() const;
     bool canRedo() const;
 
-private:
-    friend class NodeEditorViewModel;
-    friend class EditorCanvas;
-    friend class EditorStage;
+    // ---- For the other parts and the sync
     // Changes the first node with the id in place (observers hear of it); false when none has it.
     template <class Change>
     bool editNode(const std::string& id, Change&& change);
     // Shared steps: the state steps after the engine stopped sharing the nodes' frames.
     void stopSharing(const std::vector<std::string>& ids);
-    void swapNode(const std::string& nodeId,
-                  std::function<std::optional<std::string>(VeloranEngine&)> replace);
     static void readInspector(VeloranEngine& e, const std::optional<std::string>& id, EngineGraphSnapshot& s);
     void applyInspector(const EngineGraphSnapshot& read);
-    void clearInspector();
     // Numbers the next inspector read.
     uint64_t askInspectorRead() { return ++inspectorReadsAsked_; }
+
+private:
+    void swapNode(const std::string& nodeId,
+                  std::function<std::optional<std::string>(VeloranEngine&)> replace);
+    void clearInspector();
+
+    EditorCore& core_;
+    EditorCanvas& canvas_;
+    EditorStage& stage_;
 
     uint64_t inspectorReadsAsked_ = 0, inspectorReadApplied_ = 0;
     std::optional<std::string> inspectedNodeId_;

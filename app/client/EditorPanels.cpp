@@ -6,7 +6,8 @@
 #include <filesystem>
 
 #include "app/client/EditorServices.h"
-#include "app/client/NodeEditorViewModel.h"
+#include "app/client/EditorCanvas.h"
+#include "app/client/EditorGraph.h"
 #include "app/client/TextureProvider.h"
 #include "app/client/VeloranEngine.h"
 #include "platform/ui/Defaults.h"
@@ -21,9 +22,9 @@ constexpr double ScreenshotToastSeconds = 6.0;
 
 void EditorPanels::toggleAudioPanel() {
     showAudioPanel.modify([](bool& shown) { shown = !shown; });
-    if (!showAudioPanel.get() || model().engine.getAudioEnabled()) return;
-    model().run([](VeloranEngine& e) { e.toggleAudioSource(); },
-                [](NodeEditorViewModel& model) { model.isAudioActive.set(model.engine.getAudioEnabled()); });
+    if (!showAudioPanel.get() || core_.engine.getAudioEnabled()) return;
+    core_.run([](VeloranEngine& e) { e.toggleAudioSource(); },
+              [this] { isAudioActive.set(core_.engine.getAudioEnabled()); });
 }
 
 void EditorPanels::setWelcomeScreenEnabled(bool enabled) {
@@ -35,30 +36,30 @@ void EditorPanels::dismissWelcomeScreen() { showWelcomeScreen.set(false); }
 
 void EditorPanels::newWorkspace(EditorDone done) {
     std::vector<std::string> ids;
-    for (const auto& node : *model().nodes) ids.push_back(node.id);
-    model().run(
+    for (const auto& node : *graph_.nodes) ids.push_back(node.id);
+    core_.run(
         [ids](VeloranEngine& e) {
             for (const auto& id : ids) e.unregisterSharedTexture(id);
             e.clearGraph();
         },
-        [done](NodeEditorViewModel& model) {
-            model.showWelcomeScreen.set(false);
-            model.sharingTextureIds.set({});
+        [this, done] {
+            showWelcomeScreen.set(false);
+            graph_.sharingTextureIds.set({});
             TextureProvider::shared().clear();
-            model.currentWorkspacePath.set(std::nullopt);
-            model.currentWorkspaceName.set(std::nullopt);
-            model.selectedNodeIds.set({});
-            model.inspectorParameters.set({});
-            model.syncFromEngine();
+            currentWorkspacePath.set(std::nullopt);
+            currentWorkspaceName.set(std::nullopt);
+            graph_.selectedNodeIds.set({});
+            graph_.inspectorParameters.set({});
+            core_.syncFromEngine();
             if (done) done(true);
         });
 }
 
 void EditorPanels::loadWorkspace(const std::string& path, EditorDone done) {
-    const auto& sharing = *model().sharingTextureIds;
+    const auto& sharing = *graph_.sharingTextureIds;
     std::vector<std::string> shared(sharing.begin(), sharing.end());
     using Report = VeloranEngine::WorkspaceLoadReport;
-    model().run<Report>(
+    core_.run<Report>(
         [path, shared](VeloranEngine& e) {
             Report report;
             // The old graph's shares go only once the new graph is in.
@@ -66,27 +67,27 @@ void EditorPanels::loadWorkspace(const std::string& path, EditorDone done) {
                 for (const auto& id : shared) e.unregisterSharedTexture(id);
             return report;
         },
-        [path, done](NodeEditorViewModel& model, Report report) {
+        [this, path, done](Report report) {
             if (!report.loaded) {
                 // The workspace, the recent list and the shares stay; show what the engine holds.
-                model.syncFromEngine();
+                core_.syncFromEngine();
                 const auto& refusal = report.refusal;
-                model.showToast(fileFailureMessage("Could not open", path) + (refusal ? ": " + *refusal : ""));
+                showToast(fileFailureMessage("Could not open", path) + (refusal ? ": " + *refusal : ""));
                 if (done) done(false);
                 return;
             }
-            model.sharingTextureIds.set({});
+            graph_.sharingTextureIds.set({});
             TextureProvider::shared().clear();
-            model.currentWorkspacePath.set(path);
-            model.currentWorkspaceName.set(workspaceName(path));
-            model.selectedNodeIds.set({});
-            model.inspectorParameters.set({});
+            currentWorkspacePath.set(path);
+            currentWorkspaceName.set(workspaceName(path));
+            graph_.selectedNodeIds.set({});
+            graph_.inspectorParameters.set({});
             // The fit is over the new graph's nodes: it waits for the read that brings them.
-            model.syncFromEngine([](NodeEditorViewModel& m) { m.requestZoomToFit(); });
+            core_.syncFromEngine([this] { canvas_.requestZoomToFit(); });
             RecentWorkspacesService::shared().addRecentWorkspace(path);
             // Saving would write the file without them: the first save keeps it beside.
             if (const int64_t skipped = report.entriesNotLoaded; skipped > 0)
-                model.showToast(skipped == 1 ? std::string("1 entry could not be loaded")
+                showToast(skipped == 1 ? std::string("1 entry could not be loaded")
                                              : std::to_string(skipped) + " entries could not be loaded");
             if (done) done(true);
         });
@@ -107,19 +108,19 @@ void EditorPanels::saveWorkspaceAs(const std::string& path, EditorDone done) {
 void EditorPanels::writeWorkspace(const std::string& path, const std::string& name, bool becomesCurrent,
                                   EditorDone done) {
     using Outcome = std::pair<bool, std::string>;  // saved, or why not
-    model().run<Outcome>(
+    core_.run<Outcome>(
         [path, name](VeloranEngine& e) {
             Outcome outcome;
             outcome.first = e.saveWorkspaceToPath(path, name, &outcome.second);
             return outcome;
         },
-        [path, name, becomesCurrent, done](NodeEditorViewModel& model, Outcome outcome) {
+        [this, path, name, becomesCurrent, done](Outcome outcome) {
             const auto& [saved, why] = outcome;
             if (!saved) {
-                model.showToast(fileFailureMessage("Could not save", path) + (why.empty() ? "" : ": " + why));
+                showToast(fileFailureMessage("Could not save", path) + (why.empty() ? "" : ": " + why));
             } else if (becomesCurrent) {
-                model.currentWorkspacePath.set(path);
-                model.currentWorkspaceName.set(name);
+                currentWorkspacePath.set(path);
+                currentWorkspaceName.set(name);
                 RecentWorkspacesService::shared().addRecentWorkspace(path);
             }
             if (done) done(saved);
@@ -127,8 +128,8 @@ void EditorPanels::writeWorkspace(const std::string& path, const std::string& na
 }
 
 void EditorPanels::takeScreenshot() {
-    const auto& nodes = *model().nodes;
-    std::optional<std::string> id = model().selectedNodeId();
+    const auto& nodes = *graph_.nodes;
+    std::optional<std::string> id = graph_.selectedNodeId();
     if (!id) {
         auto shader = std::find_if(nodes.rbegin(), nodes.rend(), [](const NodeModel& n) { return !n.isSource(); });
         if (shader != nodes.rend())
@@ -140,32 +141,28 @@ void EditorPanels::takeScreenshot() {
 }
 
 std::function<void(const ScreenshotResult&)> EditorPanels::screenshotFeedback() {
-    return [self = model().weak()](const ScreenshotResult& r) {
-        auto vm = self.lock();
-        if (!vm) return;
+    return core_.whileAlive([this](const ScreenshotResult& r) {
         if (auto* saved = std::get_if<ScreenshotResult::Saved>(&r.value)) {
             const std::filesystem::path file = saved->path;
-            ToastAction reveal{"Reveal", [self, path = saved->path] {
-                                   if (auto editor = self.lock()) editor->revealInFileManager(path);
-                               }};
-            vm->showToast("Screenshot saved to " + file.parent_path().filename().string() + " as " +
+            ToastAction reveal{"Reveal", core_.whileAlive([this, path = saved->path] { revealInFileManager(path); })};
+            showToast("Screenshot saved to " + file.parent_path().filename().string() + " as " +
                               file.filename().string(),
                           ScreenshotToastSeconds, std::move(reveal));
         } else if (auto* failed = std::get_if<ScreenshotResult::WriteFailed>(&r.value)) {
-            vm->showToast("Screenshot not saved: " + failed->message);
+            showToast("Screenshot not saved: " + failed->message);
         } else if (std::holds_alternative<ScreenshotResult::Copied>(r.value)) {
-            vm->showToast("Screenshot copied to the clipboard");
+            showToast("Screenshot copied to the clipboard");
         } else if (std::holds_alternative<ScreenshotResult::NoTexture>(r.value)) {
-            vm->showToast("No screenshot: the node shows no picture yet");
+            showToast("No screenshot: the node shows no picture yet");
         }
-    };
+    });
 }
 
 void EditorPanels::revealInFileManager(const std::string& path) {
     if (revealFile) return revealFile(path);
-    ui::revealInFileManager(path, [self = model().weak(), path](const std::string& reason) {
-        if (auto shown = self.lock()) shown->showToast(fileFailureMessage("Could not show", path) + ": " + reason);
-    });
+    ui::revealInFileManager(path, core_.whileAlive([this, path](const std::string& reason) {
+        showToast(fileFailureMessage("Could not show", path) + ": " + reason);
+    }));
 }
 
 std::string EditorPanels::fileFailureMessage(const std::string& what, const std::string& path) {
@@ -178,9 +175,9 @@ void EditorPanels::showToast(const std::string& message, double seconds, std::op
         toastAction_.emplace(message, std::move(*action));
     else
         toastAction_.reset();
-    ui::MainQueue::shared().postAfter(seconds, [self = model().weak(), message] {
-        if (auto vm = self.lock(); vm && *vm->toastMessage == message) vm->toastMessage.set(std::nullopt);
-    });
+    ui::MainQueue::shared().postAfter(seconds, core_.whileAlive([this, message] {
+        if (*toastMessage == message) toastMessage.set(std::nullopt);
+    }));
 }
 
 const EditorPanels::ToastAction* EditorPanels::toastAction() const {

@@ -1,19 +1,26 @@
 #pragma once
 // The editor's frame and the workspace open in it: which panels show and how large they are, the
 // open workspace with new, open and save, the screenshot of the editor, the welcome screen, the
-// guided tour's switch and the toast. Part of the editor model (EditorPart.h).
+// guided tour's switch and the toast. Part of the editor model (EditorCore.h).
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
-#include "app/client/EditorPart.h"
+#include "app/client/EditorCore.h"
 #include "app/client/Published.h"
 
 struct ScreenshotResult;
+class EditorGraph;
+class EditorCanvas;
 
-class EditorPanels : public EditorPart<EditorPanels> {
+class EditorPanels {
 public:
+    // A workspace opened or made anew replaces the graph's nodes and shares; the canvas is fitted
+    // to the nodes of one opened.
+    EditorPanels(EditorCore& core, EditorGraph& graph, EditorCanvas& canvas)
+        : core_(core), graph_(graph), canvas_(canvas) {}
+
     Published<double> inspectorWidth{350};
     Published<bool> actionBarExpanded{true};
     Published<bool> showAudioPanel{false};
@@ -80,8 +87,13 @@ public:
     // The toast's button was clicked: its action runs and the toast goes.
     void performToastAction();
 
+    // ---- Made from the stored preferences (NodeEditorViewModel::create)
+    void setWelcomeScreenEnabledAtStart(bool enabled) { welcomeScreenEnabled_ = Published<bool>(enabled); }
+
 private:
-    friend class NodeEditorViewModel;
+    EditorCore& core_;
+    EditorGraph& graph_;
+    EditorCanvas& canvas_;
     // Saves the graph to the file; a file saved as becomes the current workspace.
     void writeWorkspace(const std::string& path, const std::string& name, bool becomesCurrent, EditorDone done);
     Published<bool> welcomeScreenEnabled_{true};

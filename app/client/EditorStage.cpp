@@ -9,7 +9,8 @@
 
 #include "app/client/EditorAlgorithms.h"
 #include "app/client/EditorServices.h"
-#include "app/client/NodeEditorViewModel.h"
+#include "app/client/EditorBrowsers.h"
+#include "app/client/EditorGraph.h"
 #include "app/client/VeloranEngine.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/MainQueue.h"
@@ -55,29 +56,28 @@ void EditorStage::rebuildChainStrips() {
 void EditorStage::applyStrips(const ParameterLists& parameters) {
     if (&parameters != &stripParameters_) stripParameters_ = parameters;
     orderedChainStrips.set(
-        editor::buildChainStrips(*model().nodes, *model().connections, *stageStripOrder, stripParameters_));
+        editor::buildChainStrips(*graph_.nodes, *graph_.connections, *stageStripOrder, stripParameters_));
 }
 
 void EditorStage::readStripParameters() {
     // The nodes' parameters are read on the worker (one list per node) and the strips rebuilt
     // here; a request while a read is under way waits for the next.
-    NodeEditorViewModel& m = model();
-    if (m.stripReadPending_) return;
+    if (stripReadPending_) return;
     std::vector<std::string> ids;
-    for (const auto& node : *m.nodes) ids.push_back(node.id);
-    m.stripReadPending_ = true;
-    m.run<std::optional<ParameterLists>>(
+    for (const auto& node : *graph_.nodes) ids.push_back(node.id);
+    stripReadPending_ = true;
+    core_.run<std::optional<ParameterLists>>(
         [ids](VeloranEngine& e) {
             ParameterLists lists;
             for (const auto& id : ids) lists[id] = e.getParameters(id);
             return std::optional(std::move(lists));
         },
-        [](NodeEditorViewModel& model, std::optional<ParameterLists> lists) {
-            model.stripReadPending_ = false;
-            if (!model.stageModeEnabled.get()) return;
-            model.stripsPending_ = false;
-            model.applyStrips(lists ? *lists : ParameterLists{});
-            model.refreshOpenPreviewWindowIds();
+        [this](std::optional<ParameterLists> lists) {
+            stripReadPending_ = false;
+            if (!stageModeEnabled.get()) return;
+            stripsPending_ = false;
+            applyStrips(lists ? *lists : ParameterLists{});
+            refreshOpenPreviewWindowIds();
         });
 }
 
@@ -104,37 +104,34 @@ void EditorStage::toggleStageMode() {
 }
 
 void EditorStage::enterStageMode() {
-    NodeEditorViewModel& m = model();
-    m.savedSidebarState.set(m.showSidebar.get());
-    m.showSidebar.set(false);
-    m.clearSelection();
+    browsers_.savedSidebarState.set(browsers_.showSidebar.get());
+    browsers_.showSidebar.set(false);
+    graph_.clearSelection();
     stageModeEnabled.set(true);
     stageStripOrder.set(storedStripOrder());
     // The strips show once their parameters are read, so that they do not grow under the pointer.
     stripParameters_.clear();
     orderedChainStrips.set({});
-    stripsPending_ = !model().nodes->empty();
+    stripsPending_ = !graph_.nodes->empty();
     readStripParameters();
     startStageRefreshTimer();
 }
 
 void EditorStage::startStageRefreshTimer() {
-    NodeEditorViewModel& m = model();
-    NodeEditorViewModel::cancelTimer(stageRefreshTimer);
-    stageRefreshTimer.set(m.scheduleTimer(StageRefreshInterval, [](NodeEditorViewModel& model) {
-        if (model.stageModeEnabled.get()) model.readStripParameters();
+    EditorCore::cancelTimer(stageRefreshTimer);
+    stageRefreshTimer.set(core_.scheduleTimer(StageRefreshInterval, [this] {
+        if (stageModeEnabled.get()) readStripParameters();
     }));
 }
 
 void EditorStage::exitStageMode() {
-    NodeEditorViewModel& m = model();
     stageModeEnabled.set(false);
     soloedNodeId.set(std::nullopt);
     pinnedOutputId.set(std::nullopt);
-    NodeEditorViewModel::cancelTimer(stageRefreshTimer);
-    if (const auto saved = m.savedSidebarState.get()) {
-        m.showSidebar.set(*saved);
-        m.savedSidebarState.set(std::nullopt);
+    EditorCore::cancelTimer(stageRefreshTimer);
+    if (const auto saved = browsers_.savedSidebarState.get()) {
+        browsers_.showSidebar.set(*saved);
+        browsers_.savedSidebarState.set(std::nullopt);
     }
 }
 
@@ -144,20 +141,20 @@ void EditorStage::toggleSolo(const std::string& nodeId) {
 
 void EditorStage::toggleBypass(const std::string& nodeId) {
     bool bypassed = false;
-    if (!model().editNode(nodeId, [&](NodeModel& node) { bypassed = node.isBypassed = !node.isBypassed; })) return;
-    model().noteLocalEdit();
-    model().run([nodeId, bypassed](VeloranEngine& e) { e.setShaderFlag(nodeId, bypassed); }, {});
+    if (!graph_.editNode(nodeId, [&](NodeModel& node) { bypassed = node.isBypassed = !node.isBypassed; })) return;
+    core_.noteLocalEdit();
+    core_.run([nodeId, bypassed](VeloranEngine& e) { e.setShaderFlag(nodeId, bypassed); }, {});
 }
 
 std::optional<std::string> EditorStage::effectiveOutputId() const {
-    return editor::effectiveOutput(*soloedNodeId, *pinnedOutputId, *model().nodes, *orderedChainStrips);
+    return editor::effectiveOutput(*soloedNodeId, *pinnedOutputId, *graph_.nodes, *orderedChainStrips);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Preview windows
 
 void EditorStage::openPreviewWindow(const std::string& nodeId) {
-    const NodeModel* node = model().findNode(nodeId);
+    const NodeModel* node = graph_.findNode(nodeId);
     PreviewWindowManager::shared().openPreviewWindow(nodeId, node ? node->name : "Preview");
     refreshOpenPreviewWindowIds();
 }
@@ -175,7 +172,7 @@ void EditorStage::advancePreviewAfterConnect(const std::string& startId, const s
     if (outputSlot != 0 || !autoAdvanceOutputWindow()) return;
     auto& windows = PreviewWindowManager::shared();
     if (!windows.openWindowIds().count(startId)) return;
-    const NodeModel* end = model().findNode(endId);
+    const NodeModel* end = graph_.findNode(endId);
     if (windows.advanceWindow(startId, endId, end ? end->name : "Preview", outputWindowFadeDuration()))
         refreshOpenPreviewWindowIds();
 }
@@ -191,7 +188,7 @@ bool EditorStage::handOffPreviewWindow(const std::string& id, const std::set<std
     if (!autoAdvanceOutputWindow()) return closeWithNode();
 
     // The nearest node upstream on input 0 that is not being deleted too.
-    const auto& cables = *model().connections;
+    const auto& cables = *graph_.connections;
     std::optional<std::string> upstream;
     std::string current = id;
     std::set<std::string> visited{id};
@@ -210,31 +207,33 @@ bool EditorStage::handOffPreviewWindow(const std::string& id, const std::set<std
     }
     std::optional<std::string> upstreamName;
     if (upstream)
-        if (const NodeModel* node = model().findNode(*upstream)) upstreamName = node->name;
+        if (const NodeModel* node = graph_.findNode(*upstream)) upstreamName = node->name;
     if (windows.handOffWindow(id, upstream, upstreamName, outputWindowFadeDuration())) return true;
     return closeWithNode();
 }
 
 void EditorStage::scheduleDeferredRemoval(const std::vector<std::string>& ids) {
     const double delay = outputWindowFadeDuration() + 0.1;
-    std::weak_ptr<NodeEditorViewModel> self = model().weak();
-    auto timer = ui::MainQueue::shared().schedule(delay, false, [self, ids](ui::Timer& timer) {
-        auto model = self.lock();
-        if (!model || model->cleanedUp_) return;
-        auto& list = model->deferredRemovals_;
+    auto timer = ui::MainQueue::shared().schedule(delay, false, core_.whileActive([this, ids](ui::Timer& timer) {
+        auto& list = deferredRemovals_;
         list.erase(std::remove_if(list.begin(), list.end(), [&](const EditorTimer& t) { return t.get() == &timer; }),
                    list.end());
-        model->run(
+        core_.run(
             [ids](VeloranEngine& e) {
                 for (const auto& id : ids) e.unregisterSharedTexture(id);
                 e.removeConnectables(ids);
             },
-            [ids](NodeEditorViewModel& m) {
-                m.stopSharing(ids);
-                m.syncFromEngine([](NodeEditorViewModel& after) { after.refreshOpenPreviewWindowIds(); });
+            [this, ids] {
+                graph_.stopSharing(ids);
+                core_.syncFromEngine([this] { refreshOpenPreviewWindowIds(); });
             });
-    });
+    }));
     deferredRemovals_.push_back(std::move(timer));
+}
+
+void EditorStage::cancelDeferredRemovals() {
+    for (const auto& timer : deferredRemovals_) timer->cancel();
+    deferredRemovals_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -242,9 +241,9 @@ void EditorStage::scheduleDeferredRemoval(const std::vector<std::string>& ids) {
 
 void EditorStage::startRecording(const std::string& nodeId, const std::string& path, RecordingStarted done) {
     using Result = VeloranEngine::TextResult;
-    model().run<Result>(
+    core_.run<Result>(
         [nodeId, path](VeloranEngine& e) { return e.startRecording(nodeId, path, "h264", 60.0f); },
-        [done](NodeEditorViewModel&, Result result) {
+        [done](Result result) {
             if (!done) return;
             if (const auto* error = std::get_if<VeloranEngine::Error>(&result))
                 done(std::nullopt, error->localizedDescription);
@@ -256,25 +255,25 @@ void EditorStage::startRecording(const std::string& nodeId, const std::string& p
 }
 
 void EditorStage::setRecordingNode(const std::string& recordingId, const std::string& nodeId, EditorDone done) {
-    model().run<bool>([recordingId, nodeId](VeloranEngine& e) { return e.setRecordingNode(recordingId, nodeId); },
-                      [done](NodeEditorViewModel&, bool switched) {
-                          if (done) done(switched);
-                      });
+    core_.run<bool>([recordingId, nodeId](VeloranEngine& e) { return e.setRecordingNode(recordingId, nodeId); },
+                    [done](bool switched) {
+                        if (done) done(switched);
+                    });
 }
 
 void EditorStage::stopRecording(const std::string& recordingId,
                                 std::function<void(bool ok, std::string error, uint64_t droppedFrames)> done) {
-    model().engine.stopRecording(recordingId, std::move(done));
+    core_.engine.stopRecording(recordingId, std::move(done));
 }
 
-bool EditorStage::isRecording(const std::string& recordingId) const { return model().engine.isRecording(recordingId); }
+bool EditorStage::isRecording(const std::string& recordingId) const { return core_.engine.isRecording(recordingId); }
 
-float EditorStage::stageTempo() const { return model().engine.getBpm(); }
+float EditorStage::stageTempo() const { return core_.engine.getBpm(); }
 
 std::pair<float, float> EditorStage::outputResolution() const {
-    return {model().engine.getResolutionWidth(), model().engine.getResolutionHeight()};
+    return {core_.engine.getResolutionWidth(), core_.engine.getResolutionHeight()};
 }
 
 std::pair<int64_t, int64_t> EditorStage::pictureSize(const std::string& nodeId) const {
-    return {model().engine.getSharedTextureWidth(nodeId), model().engine.getSharedTextureHeight(nodeId)};
+    return {core_.engine.getSharedTextureWidth(nodeId), core_.engine.getSharedTextureHeight(nodeId)};
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Stage mode's side of the editor model: the channel strips in their remembered order, solo,
 // bypass and the stage's output, and the preview windows that follow the graph as it changes.
-// Part of the editor model (EditorPart.h).
+// Part of the editor model (EditorCore.h).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,11 +12,19 @@
 #include <utility>
 #include <vector>
 
-#include "app/client/EditorPart.h"
+#include "app/client/EditorCore.h"
 #include "app/client/Published.h"
 
-class EditorStage : public EditorPart<EditorStage> {
+class EditorGraph;
+class EditorBrowsers;
+
+class EditorStage {
 public:
+    // The strips are the graph's nodes; entering stage mode hides the browsers' sidebar, and
+    // leaving it shows it again as it was.
+    EditorStage(EditorCore& core, EditorGraph& graph, EditorBrowsers& browsers)
+        : core_(core), graph_(graph), browsers_(browsers) {}
+
     Published<bool> stageModeEnabled{false};
     Published<std::optional<std::string>> soloedNodeId;
     Published<std::optional<std::string>> pinnedOutputId;
@@ -80,12 +88,18 @@ public:
     // "autoAdvanceOutputWindow": only a stored false turns it off.
     static bool autoAdvanceOutputWindow();
 
-private:
-    friend class NodeEditorViewModel;
+    // ---- For the sync and at quit (NodeEditorViewModel)
     using ParameterLists = std::unordered_map<std::string, std::vector<ParameterInfo>>;
     // Rebuilds the strips from these parameters, which become the ones last read.
     void applyStrips(const ParameterLists& parameters);
+    // Stops the timers of the removals still waiting.
+    void cancelDeferredRemovals();
+
+private:
     void readStripParameters();
+    EditorCore& core_;
+    EditorGraph& graph_;
+    EditorBrowsers& browsers_;
     bool stripReadPending_ = false;
     bool stripsPending_ = false;
     ParameterLists stripParameters_;

@@ -63,11 +63,11 @@ std::shared_ptr<SharedSurface> TextureProvider::surfaceFor(const std::string& id
 }
 
 std::optional<TextureProvider::Texture> TextureProvider::texture(const std::string& id, float width, float height,
-                                                                 bool mayWait) {
-    noteLook(id, width, height, mayWait);
+                                                                 bool mayWait, PictureNeed need) {
+    noteLook(id, width, height, mayWait, need);
     auto surface = surfaceFor(id);
     auto live = read(surface);
-    watch({id, live ? surface : nullptr, live ? live->generation : 0, live ? live->serial : -1});
+    watch({id, live ? surface : nullptr, live ? live->generation : 0, live ? live->frameSerial : -1});
     if (live) {
         dropStill(id);
         return live;
@@ -88,15 +88,16 @@ void TextureProvider::Look::widen(const Look& other) {
     width = full ? 0 : std::max(width, other.width);
     height = full ? 0 : std::max(height, other.height);
     waits = waits && other.waits;
+    need = std::min(need, other.need);
 }
 
-void TextureProvider::noteLook(const std::string& id, float width, float height, bool mayWait) {
+void TextureProvider::noteLook(const std::string& id, float width, float height, bool mayWait, PictureNeed need) {
     const void* window = ui::currentGlContext();
     if (!window) return;  // outside a window's frame nothing is shown
     const float scale = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale.x : 1.f;
     const auto pixels = [scale](float points) { return points > 0 ? std::max(1, int(std::ceil(points * scale))) : 0; };
-    Look look{pixels(width), pixels(height), mayWait};
-    if (look.width == 0 || look.height == 0) look = {0, 0, mayWait};
+    Look look{pixels(width), pixels(height), mayWait, need};
+    if (look.width == 0 || look.height == 0) look = {0, 0, mayWait, need};
     auto [it, fresh] = building_[window].try_emplace(id, look);
     if (!fresh) it->second.widen(look);
 }
@@ -142,7 +143,7 @@ void TextureProvider::frameRendered() {
     if (!told_ || *told_ != all) {
         std::vector<VeloranEngine::TextureLook> list;
         list.reserve(all.size());
-        for (const auto& [id, look] : all) list.push_back({id, look.width, look.height, look.waits});
+        for (const auto& [id, look] : all) list.push_back({id, look.width, look.height, look.waits, look.need});
         engine_.setShownTextures(list);
         told_ = std::move(all);
     }
@@ -156,11 +157,11 @@ bool TextureProvider::answered(const Asked& asked) const {
     return asked.toldAt && engine_.getSharedTexturePublishCount() >= *asked.toldAt + AskTicks;
 }
 
-void TextureProvider::ask(const std::string& id, float width, float height) {
+void TextureProvider::ask(const std::string& id, float width, float height, PictureNeed need) {
     const float scale = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale.x : 1.f;
     const auto pixels = [scale](float points) { return points > 0 ? std::max(1, int(std::ceil(points * scale))) : 0; };
-    Look look{pixels(width), pixels(height), false};
-    if (look.width == 0 || look.height == 0) look = Look{};
+    Look look{pixels(width), pixels(height), false, need};
+    if (look.width == 0 || look.height == 0) look = Look{0, 0, false, need};
     auto [it, fresh] = asked_.try_emplace(id, Asked{look});
     if (fresh) return;
     Asked& asked = it->second;
@@ -191,13 +192,13 @@ std::optional<TextureProvider::Texture> TextureProvider::read(const std::shared_
                           read->frame.frameSerial};
     openReads_.push_back(std::move(read));
     // The window's frame draws it again only where its picture is a new one.
-    ui::Renderer::noteFrameTexture(texture.name, (texture.generation << 32) ^ uint64_t(texture.serial + 1));
+    ui::Renderer::noteFrameTexture(texture.name, (texture.generation << 32) ^ uint64_t(texture.frameSerial + 1));
     return texture;
 }
 
 std::optional<TextureProvider::Texture> TextureProvider::texture(const std::shared_ptr<SharedSurface>& surface) {
     auto found = read(surface);
-    if (surface) watch({{}, surface, surface->generation(), found ? found->serial : -1});
+    if (surface) watch({{}, surface, surface->generation(), found ? found->frameSerial : -1});
     return found;
 }
 

@@ -33,6 +33,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/client/PictureNeed.h"
+
 class SharedSurface;
 class VeloranEngine;
 
@@ -44,7 +46,7 @@ public:
         int width = 0;
         int height = 0;
         uint64_t generation = 0;
-        int64_t serial = -1;  // the picture's frame serial (-1: a still)
+        int64_t frameSerial = -1;  // the node's pass count at this picture (-1: not known, a still)
     };
     struct Image {
         int width = 0;
@@ -65,8 +67,10 @@ public:
     // `width` and `height`: the size the picture is drawn at, in points (0: not known, taken as
     // the picture's full size). `mayWait`: shown on a view in motion (a canvas being panned), the
     // picture may wait: the engine keeps the node's last picture rather than drawing it for this
-    // look alone, and draws it again once no look at it waits.
-    std::optional<Texture> texture(const std::string& id, float width = 0, float height = 0, bool mayWait = false);
+    // look alone, and draws it again once no look at it waits. `need`: how much the picture is
+    // needed (the most urgent of a frame's looks at it counts).
+    std::optional<Texture> texture(const std::string& id, float width = 0, float height = 0, bool mayWait = false,
+                                   PictureNeed need = PictureNeed::audience);
     // The id's surface now, for a caller that keeps showing its last picture after the id stops
     // sharing (or until another id has one); none as for texture().
     // The id counts as shown at its full size.
@@ -79,8 +83,9 @@ public:
     // however long its ticks take (a large graph's may take seconds), and then until its asker has
     // seen it answered (askState(), snapshot()), which may come long after on a loaded machine (or
     // AnsweredKeptSeconds). An ask while one waits widens that one (counted anew when that made it
-    // larger).
-    void ask(const std::string& id, float width = 0, float height = 0);
+    // larger). `need` as for texture() (a stage strip's still is refreshed in turn; a snapshot is
+    // the audience's).
+    void ask(const std::string& id, float width = 0, float height = 0, PictureNeed need = PictureNeed::audience);
     // Where the id's last ask stands: none made (or forgotten), waiting for the engine, or answered:
     // the id's picture now (texture(), snapshot()) is one drawn for it, or none came.
     enum class Ask { none, waiting, answered };
@@ -130,8 +135,10 @@ private:
         int width = 0;
         int height = 0;
         bool waits = false;  // the picture may wait (VeloranEngine::TextureLook)
+        PictureNeed need = PictureNeed::audience;
         bool operator==(const Look&) const = default;
-        // The larger of two looks; a full-size look wins, and so does one that does not wait.
+        // The larger of two looks; a full-size look wins, and so does one that does not wait, and
+        // the more urgent need.
         void widen(const Look& other);
     };
     using Looks = std::unordered_map<std::string, Look>;
@@ -148,7 +155,8 @@ private:
     bool moved(const Watch& watch);
     std::shared_ptr<SharedSurface> surfaceFor(const std::string& id);
     // Notes that the window whose frame is being built shows the id at the size (points).
-    void noteLook(const std::string& id, float width, float height, bool mayWait = false);
+    void noteLook(const std::string& id, float width, float height, bool mayWait = false,
+                  PictureNeed need = PictureNeed::audience);
     // Lets go of the surfaces no open window shows, keeping a still of each picture that was shown.
     void releaseUnshown(const Looks& shown);
     // Copies the surface's picture into a new still texture (a context current); none when it

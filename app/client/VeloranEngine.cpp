@@ -568,10 +568,18 @@ void VeloranEngine::unregisterSharedTexture(const std::string& id) { vlr_unregis
 void VeloranEngine::setShownTextures(const std::vector<TextureLook>& looks) {
     std::vector<VLRTextureLook> list;
     list.reserve(looks.size());
-    for (const auto& look : looks) list.push_back({look.id.c_str(), look.width, look.height, look.waits ? 1 : 0});
+    const auto need = [](PictureNeed need) {
+        return need == PictureNeed::inTurn    ? VLR_LOOK_IN_TURN
+               : need == PictureNeed::editing ? VLR_LOOK_EDITING
+                                              : VLR_LOOK_AUDIENCE;
+    };
+    for (const auto& look : looks)
+        list.push_back({look.id.c_str(), look.width, look.height, look.waits ? 1 : 0, need(look.need)});
     static const VLRTextureLook none{};  // an empty list is not NULL: nothing is shown
     vlr_set_shown_textures(list.empty() ? &none : list.data(), static_cast<int>(list.size()));
 }
+
+bool VeloranEngine::picturesRefreshedInTurn() { return vlr_pictures_refreshed_in_turn(); }
 
 namespace {
 std::shared_ptr<SharedSurface> adoptSurface(VLRSharedSurface* surface) {

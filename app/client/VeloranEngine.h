@@ -31,6 +31,7 @@
 #include "app/client/BridgeValues.h"
 #include "app/client/GatewayWorker.h"
 #include "app/client/Mirrors.h"
+#include "app/client/PictureNeed.h"
 #include "app/client/RequestLine.h"
 
 // A node's frames as the engine shares them: one reference to the engine's shared surface, given
@@ -323,8 +324,11 @@ public:
         int width = 0;
         int height = 0;
         bool waits = false;  // shown only on a view in motion: the engine may keep its last picture
+        PictureNeed need = PictureNeed::audience;
     };
     void setShownTextures(const std::vector<TextureLook>& looks);
+    // True while the engine refreshes pictures shown in turn (direct).
+    bool picturesRefreshedInTurn();
     std::shared_ptr<SharedSurface> getSharedTextureSurface(const std::string& id);
     // Runs on the main thread after the engine shared new pictures: at most once a tick, never
     // queued twice, and asking no frame by itself (direct; empty: none).

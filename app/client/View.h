@@ -39,7 +39,7 @@ class UserDefaults;
 
 // What a view may use while it draws.
 struct ViewContext {
-    // The editor model's parts (EditorPart.h); each view includes the headers of those it uses.
+    // The editor model's parts (EditorCore.h); each view includes the headers of those it uses.
     EditorGraph& graph;
     EditorCanvas& canvas;
     EditorStage& stage;
@@ -48,7 +48,7 @@ struct ViewContext {
     EditorPanels& panels;
     EditorEdits& edits;
     EditorAudio& audio;
-    // The guided tour (TourState.h); null where there is none.
+    // The guided tour (HelpGuideViewModel.h); null where there is none.
     HelpGuideViewModel* tour = nullptr;
     ThemeManager& theme;
     // Node pictures and stills (TextureProvider.h).

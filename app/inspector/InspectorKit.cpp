@@ -261,7 +261,7 @@ void picture(const InspectorContext& c, const std::string& connectableId, ui::Re
     const ImVec2 min(rect.x, rect.y), max(rect.x + rect.w, rect.y + rect.h);
     const float grey = TextureDisplayView::Grey;
     ui::draw::fillRoundedRect(list, min, max, radius, ImGui::GetColorU32(ImVec4(grey, grey, grey, 1.f)));
-    if (auto texture = c.textures.texture(connectableId))
+    if (auto texture = c.textures.texture(connectableId, 0, 0, false, PictureNeed::editing))
         ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max, radius);
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/client/EditorPart.h"
+#include "app/client/EditorCore.h"
 #include "app/design/Layout.h"
 #include "app/design/SystemColors.h"
 #include "app/design/TextStyles.h"

@@ -10,7 +10,7 @@
 
 #include "app/client/EditorEdits.h"
 #include "app/client/EditorGraph.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "platform/ui/ControlTable.h"

@@ -6,7 +6,7 @@
 #include "app/client/EditorGraph.h"
 #include "app/client/ParameterEditing.h"
 #include "app/client/TextureProvider.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/design/DSControls.h"
 #include "app/design/DSSupport.h"
 #include "app/inspector/IconSourceControls.h"

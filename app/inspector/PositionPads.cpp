@@ -68,7 +68,7 @@ bool positionPadView(const std::string& id, float& x, float& y, const std::optio
 
     // The picture, dimmed, or the surface.
     std::optional<TextureProvider::Texture> picture;
-    if (connectableId) picture = c.textures.texture(*connectableId);
+    if (connectableId) picture = c.textures.texture(*connectableId, 0, 0, false, PictureNeed::editing);
     if (picture) {
         ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(picture->name)), min, max,
                           PadRadius);

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "app/client/EditorPart.h"
+#include "app/client/EditorCore.h"
 #include "app/client/Mirrors.h"
 #include "app/inspector/InspectorKit.h"
 

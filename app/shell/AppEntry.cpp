@@ -17,7 +17,7 @@
 #include "app/shell/RecentWorkspaces.h"
 #include "app/shell/ScreenshotService.h"
 #include "app/shell/SharedStrandLinks.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/shell/WelcomeScreen.h"
 #include "app/stage/PreviewWindows.h"
 #include "platform/ui/ControlTable.h"
@@ -167,7 +167,7 @@ VeloranApp::VeloranApp()
     // unnoticed; the session keeps it, and the next change tries again.
     ui::UserDefaults::standard().setWriteFailureHandler(
         [model = std::weak_ptr<NodeEditorViewModel>(viewModel)](const std::string& reason) {
-            if (auto editor = model.lock()) editor->showToast(SettingsNotSavedPrefix + reason);
+            if (auto editor = model.lock()) editor->panels.showToast(SettingsNotSavedPrefix + reason);
         });
     // The stage's preview windows, with their keys ahead of the editor's; their save dialogs show
     // in the main window.
@@ -231,11 +231,11 @@ void VeloranApp::followEngineStart() {
 void VeloranApp::finishEngineStart() {
     VeloranEngine& engine = VeloranEngine::shared();
     engine.start();
-    viewModel->setClearOnDisconnect(clearOnDisconnect());
+    viewModel->edits.setClearOnDisconnect(clearOnDisconnect());
     engineStatus = {EngineStatus::Kind::ready, {}, {}};
     viewModel->setup();
     helpGuide->setViewModel(viewModel);
-    for (const std::string& slug : std::exchange(waitingSlugs_, {})) viewModel->openSharedStrand(slug);
+    for (const std::string& slug : std::exchange(waitingSlugs_, {})) viewModel->community.openSharedStrand(slug);
 }
 
 void VeloranApp::drawRoot() {
@@ -248,7 +248,7 @@ void VeloranApp::drawRoot() {
         case EngineStatus::Kind::ready: {
             editor_->draw();
             const ImVec2 origin = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-            if (*viewModel->showWelcomeScreen) {
+            if (*viewModel->panels.showWelcomeScreen) {
                 ViewContext context = ViewContext::of(*viewModel, themeManager, helpGuide.get(), ui::keyContextOf("main"));
                 welcome_->draw(ui::Rect{origin.x, origin.y, size.x, size.y}, context);
             }
@@ -264,7 +264,7 @@ bool VeloranApp::screenSettled() const {
         case EngineStatus::Kind::idle:
         case EngineStatus::Kind::initializing: return false;
         case EngineStatus::Kind::error: return true;
-        case EngineStatus::Kind::ready: return !*viewModel->showWelcomeScreen || welcome_->settled();
+        case EngineStatus::Kind::ready: return !*viewModel->panels.showWelcomeScreen || welcome_->settled();
     }
     return true;
 }
@@ -292,7 +292,7 @@ std::string VeloranApp::refusedLinkMessage(const std::string& link) {
 
 std::string VeloranApp::windowTitle() const {
     // The desktop lays the title out: a workspace's name is kept to what a title bar shows.
-    const auto& name = *viewModel->currentWorkspaceName;
+    const auto& name = *viewModel->panels.currentWorkspaceName;
     return name && !name->empty() ? shortLine(*name, 120) : "Veloran";
 }
 
@@ -300,13 +300,13 @@ bool VeloranApp::handleIncomingURL(const std::string& link) {
     const auto slug = strandSlugFromLink(link);
     if (!slug) {
         // Said in the running window, so a link from the desktop that does nothing is not a mystery.
-        if (!link.empty()) viewModel->showToast(refusedLinkMessage(link), 5.0);
+        if (!link.empty()) viewModel->panels.showToast(refusedLinkMessage(link), 5.0);
         return false;
     }
     if (engineStatus.kind == EngineStatus::Kind::initializing)
         waitingSlugs_.push_back(*slug);
     else
-        viewModel->openSharedStrand(*slug);
+        viewModel->community.openSharedStrand(*slug);
     return true;
 }
 

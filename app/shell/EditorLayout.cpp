@@ -12,7 +12,7 @@
 #include "app/browsers/SidebarBrowser.h"
 #include "app/canvas/CanvasView.h"
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/client/View.h"
 #include "app/design/DSSupport.h"
 #include "app/inspector/ParameterInspectorView.h"
@@ -25,6 +25,7 @@
 #include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Draw.h"
+#include "platform/ui/FrameRequests.h"
 
 namespace {
 
@@ -40,37 +41,37 @@ std::unique_ptr<View> makeView() {
 std::vector<EditorPlaceRow>& placesTable() {
     static std::vector<EditorPlaceRow> places = [] {
         using Model = const NodeEditorViewModel&;
-        const auto sidebarWidth = [](NodeEditorViewModel& m) -> Published<double>& { return m.sidebarWidth; };
-        const auto inspectorWidth = [](NodeEditorViewModel& m) -> Published<double>& { return m.inspectorWidth; };
-        const auto audioPanelHeight = [](NodeEditorViewModel& m) -> Published<double>& { return m.audioPanelHeight; };
+        const auto sidebarWidth = [](NodeEditorViewModel& m) -> Published<double>& { return m.browsers.sidebarWidth; };
+        const auto inspectorWidth = [](NodeEditorViewModel& m) -> Published<double>& { return m.panels.inspectorWidth; };
+        const auto audioPanelHeight = [](NodeEditorViewModel& m) -> Published<double>& { return m.panels.audioPanelHeight; };
         std::vector<EditorPlaceRow> rows;
         // The sidebar starts with the live switch as stored.
         const auto sidebar = [] { return std::make_unique<SidebarBrowserView>(ui::UserDefaults::standard()); };
         rows.push_back({"sidebar", PlaceSlot::left, sidebar, false,
                         &ColorTokens::backgroundSecondary, PlaceBackdrop::flat, editorlayout::Sidebar,
-                        [](Model m) { return *m.showSidebar; }, sidebarWidth});
+                        [](Model m) { return *m.browsers.showSidebar; }, sidebarWidth});
         rows.push_back({"canvas", PlaceSlot::centre, &makeView<CanvasView>, true,
                         &ColorTokens::background, PlaceBackdrop::flat, {0, 0, false},
-                        [](Model m) { return !*m.stageModeEnabled; }, {}});
+                        [](Model m) { return !*m.stage.stageModeEnabled; }, {}});
         rows.push_back({"stage", PlaceSlot::centre, &makeView<StageModeView>, false,
                         &ColorTokens::background, PlaceBackdrop::flat, {0, 0, false},
-                        [](Model m) { return *m.stageModeEnabled; }, {}});
+                        [](Model m) { return *m.stage.stageModeEnabled; }, {}});
         rows.push_back({"inspector", PlaceSlot::right, &makeView<ParameterInspectorView>, false,
                         &ColorTokens::backgroundSecondary, PlaceBackdrop::flat, editorlayout::Inspector,
-                        [](Model m) { return !m.selectedNodeIds->empty() && !*m.stageModeEnabled; }, inspectorWidth});
+                        [](Model m) { return !m.graph.selectedNodeIds->empty() && !*m.stage.stageModeEnabled; }, inspectorWidth});
         rows.push_back({"audio-panel", PlaceSlot::bottom, &makeView<AudioPanelView>, false,
                         &ColorTokens::backgroundSecondary, PlaceBackdrop::flat, editorlayout::AudioPanel,
-                        [](Model m) { return *m.showAudioPanel; }, audioPanelHeight});
+                        [](Model m) { return *m.panels.showAudioPanel; }, audioPanelHeight});
         rows.push_back({"inline-browser", PlaceSlot::overCanvas, &makeView<BrowserPanelView>, false,
                         &ColorTokens::backgroundSecondary, PlaceBackdrop::card, {0, 0, false},
                         [](Model m) {
-                            return *m.browserMode == NodeEditorViewModel::BrowserMode::swap &&
-                                   (*m.showShaderBrowser || *m.showSourceBrowser);
+                            return *m.browsers.browserMode == EditorBrowsers::BrowserMode::swap &&
+                                   (*m.browsers.showShaderBrowser || *m.browsers.showSourceBrowser);
                         },
                         {}});
         rows.push_back({"share-sheet", PlaceSlot::overWindow, &makeView<ShareStrandSheet>, false,
                         &ColorTokens::backgroundSecondary, PlaceBackdrop::card, {0, 0, false},
-                        [](Model m) { return *m.showShareSheet; }, {}});
+                        [](Model m) { return *m.community.showShareSheet; }, {}});
         return rows;
     }();
     return places;
@@ -162,7 +163,7 @@ struct MainEditorView::Parts {
     // A modal sheet over the editor while the model names a shader to edit.
     inspector::ShaderCodeEditorView codeEditor;
     // The tour's sidebar tab as last seen; only a change opens the sidebar at it.
-    std::optional<std::optional<NodeEditorViewModel::SidebarTab>> sidebarTab;
+    std::optional<std::optional<EditorBrowsers::SidebarTab>> sidebarTab;
 };
 
 MainEditorView::MainEditorView(std::shared_ptr<NodeEditorViewModel> viewModel, ThemeManager& theme,
@@ -176,7 +177,11 @@ MainEditorView::MainEditorView(std::shared_ptr<NodeEditorViewModel> viewModel, T
     parts_->eases.resize(places_.size());
     engineFps = [model = std::weak_ptr<NodeEditorViewModel>(viewModel_)] {
         auto shown = model.lock();
-        return shown ? shown->engineFps() : 0.0;
+        return shown ? shown->edits.engineFps() : 0.0;
+    };
+    cardsInTurn = [model = std::weak_ptr<NodeEditorViewModel>(viewModel_)] {
+        auto shown = model.lock();
+        return shown && shown->edits.picturesRefreshedInTurn();
     };
 }
 
@@ -197,12 +202,12 @@ void MainEditorView::setViewMaker(EditorPlace place, ViewMaker make) {
 
 bool MainEditorView::placeShown(size_t place) const {
     const EditorPlaceRow& row = places_[place];
-    return row.shown ? row.shown(*viewModel_) : *viewModel_->placeShown(row.id);
+    return row.shown ? row.shown(*viewModel_) : *viewModel_->panels.placeShown(row.id);
 }
 
 Published<double>& MainEditorView::placeLength(size_t place) {
     const EditorPlaceRow& row = places_[place];
-    return row.length ? row.length(*viewModel_) : viewModel_->placeLength(row.id, row.limits.minimum);
+    return row.length ? row.length(*viewModel_) : viewModel_->panels.placeLength(row.id, row.limits.minimum);
 }
 
 void MainEditorView::drawPlace(size_t place, ui::Rect rect, ViewContext& context) {
@@ -256,13 +261,13 @@ void MainEditorView::draw() {
     NodeEditorViewModel& model = *viewModel_;
     const ColorTokens& colors = theme_.colors();
     ViewContext context = ViewContext::of(model, theme_, &helpGuide_, ui::keyContextOf("main"));
-    context.covered = *model.showWelcomeScreen;
+    context.covered = *model.panels.showWelcomeScreen;
     std::fill(shown_.begin(), shown_.end(), false);
     // The tour asks for a sidebar tab: a change to a tab shows that tab in the sidebar.
     const auto tab = helpGuide_.sidebarTabToHighlight();
     if (parts_->sidebarTab && *parts_->sidebarTab != tab && tab) {
-        model.sidebarActiveTab.set(*tab);
-        model.showSidebar.set(true);
+        model.browsers.sidebarActiveTab.set(*tab);
+        model.browsers.showSidebar.set(true);
     }
     parts_->sidebarTab = tab;
     // The places and the toolbar paint their own backgrounds over the window's, which is cleared
@@ -394,23 +399,35 @@ bool MainEditorView::easing() const {
 void MainEditorView::drawCanvasColumn(ui::Rect column, ViewContext& context) {
     NodeEditorViewModel& model = *viewModel_;
     // New cards are brought into the canvas as it will be once the panels rest.
-    model.canvasLayoutRests = !easing();
+    model.canvas.canvasLayoutRests = !easing();
     drawPlace(EditorPlace::canvas, column, context);
     // The column's size, and the first zoom-to-fit once there is a size to fit into.
     const ui::Vec2 size{column.w, column.h};
     if (!canvasSeen_ || size.x != canvasSize.x || size.y != canvasSize.y) canvasSize = size;
     const bool hasSize = !(size.x == 0 && size.y == 0);
     // The fit waits for the panels to come to rest: it is for the column's size once they have.
-    if (*model.needsInitialZoomToFit && (hasSize || !canvasSeen_) && !easing()) {
-        model.zoomToFit(size.x, size.y, model.takeFitRequest());
+    if (*model.canvas.needsInitialZoomToFit && (hasSize || !canvasSeen_) && !easing()) {
+        model.canvas.zoomToFit(size.x, size.y, model.canvas.takeFitRequest());
     }
 
     canvasSeen_ = true;
 
     // The action bar in the bottom-trailing corner, 16 points in.
     parts_->actionBar.draw(column, context);
+    // A quiet mark in the bottom-leading corner while the engine refreshes the cards in turn (the
+    // audience's pictures go first on a busy machine).
+    if (cardsInTurn && cardsInTurn()) {
+        ImFont* font = ds::font(Font::system(11, FontWeight::regular));
+        const ImVec2 size = ds::textSize(font, CardsInTurnText);
+        const ImVec2 at(column.x + 16, column.y + column.h - 16 - size.y);
+        ds::drawText(ImGui::GetWindowDrawList(), font, at, ds::u32(context.theme.colors().textSecondary), CardsInTurnText);
+        ui::setNextControlId("canvas-cards-in-turn");
+        ds::recordControl(at, ImVec2(at.x + size.x, at.y + size.y), CardsInTurnText, false);
+        // The mark goes once the cards are all drawn again: look again in a while.
+        ui::requestFrameAfter(0.5);
+    }
     // The floating places, 500 x 420 about their stored position.
-    const EditorPoint p = *model.browserPosition;
+    const EditorPoint p = *model.browsers.browserPosition;
     const ui::Vec2 centre = editorlayout::inlineBrowserCentre(ui::Vec2{float(p.x), float(p.y)}, column.w, column.h);
     for (size_t i = 0; i < places_.size(); ++i)
         if (places_[i].slot == PlaceSlot::overCanvas && placeShown(i))

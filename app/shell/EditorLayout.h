@@ -119,6 +119,10 @@ public:
     ui::Vec2 canvasSize{800, 600};
     // The engine's frame rate for the badge (the editor model's reading by default).
     std::function<double()> engineFps;
+    // Whether the engine refreshes the cards in turn, for the canvas's quiet mark (the editor
+    // model's reading by default).
+    std::function<bool()> cardsInTurn;
+    static constexpr const char* CardsInTurnText = "Cards refresh in turn";
     // The view in a place, while it has one.
     View* view(EditorPlace place) const;
     View* view(const std::string& placeId) const;

@@ -10,7 +10,7 @@
 #include "app/client/NodeEditorViewModel.h"
 #include "app/shell/AppEntry.h"
 #include "app/shell/RecentWorkspaces.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Desktop.h"
@@ -73,7 +73,7 @@ bool menu(const char* title, const std::function<void()>& entries) {
 AppMenus::AppMenus(VeloranApp& app) : app_(app), panel_(std::make_unique<ui::FileDialog>()) {
     openLink = [model = std::weak_ptr<NodeEditorViewModel>(app.viewModel)](const std::string& link) {
         ui::openExternal(link, [model, link](const std::string& reason) {
-            if (auto editor = model.lock()) editor->showToast("Could not open " + link + ": " + reason, ToastSeconds);
+            if (auto editor = model.lock()) editor->panels.showToast("Could not open " + link + ": " + reason, ToastSeconds);
         });
     };
 }
@@ -89,18 +89,18 @@ std::string AppMenus::suggestedSaveName(std::time_t now) {
     return std::string("Workspace-") + date + ".json";
 }
 
-void AppMenus::newWorkspace() { app_.viewModel->newWorkspace(); }
+void AppMenus::newWorkspace() { app_.viewModel->panels.newWorkspace(); }
 
-void AppMenus::openWorkspace(const std::string& path) { app_.viewModel->loadWorkspace(path); }
+void AppMenus::openWorkspace(const std::string& path) { app_.viewModel->panels.loadWorkspace(path); }
 
 void AppMenus::saveWorkspaceAs(const std::string& path) {
-    app_.viewModel->saveWorkspaceAs(path);  // a failure says why in a toast
+    app_.viewModel->panels.saveWorkspaceAs(path);  // a failure says why in a toast
 }
 
 namespace {
 // The panels open in the folder of the open workspace; without one, where the panel was last.
 std::filesystem::path workspaceFolder(const NodeEditorViewModel& model) {
-    const auto& path = *model.currentWorkspacePath;
+    const auto& path = *model.panels.currentWorkspacePath;
     return path ? std::filesystem::path(*path).parent_path() : std::filesystem::path();
 }
 }  // namespace
@@ -129,11 +129,11 @@ void AppMenus::presentSavePanel() {
 
 void AppMenus::saveCommand() {
     NodeEditorViewModel& model = *app_.viewModel;
-    if (!model.currentWorkspacePath->has_value()) {
+    if (!model.panels.currentWorkspacePath->has_value()) {
         presentSavePanel();
         return;
     }
-    model.saveWorkspace();  // a failure says why in a toast
+    model.panels.saveWorkspace();  // a failure says why in a toast
 }
 
 void AppMenus::setStretchPreviewWindows(bool stretch) {
@@ -147,22 +147,22 @@ void AppMenus::setShowNodeHints(bool show) { ui::UserDefaults::standard().setBoo
 void AppMenus::setClearOnDisconnect(bool clear) {
     if (app_.clearOnDisconnect() == clear && ui::UserDefaults::standard().has(VeloranApp::ClearOnDisconnectKey)) return;
     ui::UserDefaults::standard().setBool(VeloranApp::ClearOnDisconnectKey, clear);
-    app_.viewModel->setClearOnDisconnect(clear);
+    app_.viewModel->edits.setClearOnDisconnect(clear);
 }
 
 void AppMenus::undo() {
-    if (app_.viewModel->canUndo()) app_.viewModel->undo();
+    if (app_.viewModel->graph.canUndo()) app_.viewModel->graph.undo();
 }
 
 void AppMenus::redo() {
-    if (app_.viewModel->canRedo()) app_.viewModel->redo();
+    if (app_.viewModel->graph.canRedo()) app_.viewModel->graph.redo();
 }
 
-void AppMenus::showWelcomeScreen() { app_.viewModel->showWelcomeScreen.set(true); }
+void AppMenus::showWelcomeScreen() { app_.viewModel->panels.showWelcomeScreen.set(true); }
 
 void AppMenus::startTutorial() {
     app_.helpGuide->resetGuide();
-    app_.viewModel->helpEnabled.set(true);
+    app_.viewModel->panels.helpEnabled.set(true);
 }
 
 void AppMenus::openMenuBarForKeys() { menuBarKeysRequested_ = true; }
@@ -210,8 +210,8 @@ float AppMenus::drawMenuBar() {
         if (item("Save As...")) presentSavePanel();
     });
     menu("Edit", [&] {
-        if (item("Undo", false, ready && model.canUndo())) undo();
-        if (item("Redo", false, ready && model.canRedo())) redo();
+        if (item("Undo", false, ready && model.graph.canUndo())) undo();
+        if (item("Redo", false, ready && model.graph.canRedo())) redo();
     });
     menu("View", [&] {
         if (item("Toggle Full Screen")) toggleFullScreen();

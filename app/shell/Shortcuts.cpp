@@ -56,13 +56,13 @@ void EditorShortcuts::stepSelectedParameter(const ParameterInfo& parameter, KeyM
     if (!step) return;
     NodeEditorViewModel& model = *viewModel_;
     if (step->boolValue) {
-        model.setParameterBoolValue(parameter.id, *step->boolValue);
+        model.edits.setParameterBoolValue(parameter.id, *step->boolValue);
         // A switch may show or hide other parameters: read the graph once the engine has it.
-        model.syncFromEngine();
+        model.graph.syncFromEngine();
     } else if (step->intValue) {
-        model.setParameterIntValue(parameter.id, *step->intValue);
+        model.edits.setParameterIntValue(parameter.id, *step->intValue);
     } else {
-        model.setParameterValue(parameter.id, *step->value);
+        model.edits.setParameterValue(parameter.id, *step->value);
     }
     ui::NotificationCenter::shared().post(ParameterStepAnimated::Name, *step);
 }
@@ -73,19 +73,19 @@ bool EditorShortcuts::handleCommandKey(int key, KeyModifiers m, const ui::KeyCon
     switch (key) {
         case ui::key::Z:
             if (text) return false;
-            m.shift ? model.redo() : model.undo();
+            m.shift ? model.graph.redo() : model.graph.undo();
             return true;
         case ui::key::S:
             if (!m.shift) return false;  // the menus' Save takes it
-            model.toggleStageMode();
+            model.stage.toggleStageMode();
             return true;
         case ui::key::C:
         case ui::key::V:
         case ui::key::A:
             if (m.shift || text) return false;
-            if (key == ui::key::C) model.copySelected();
-            if (key == ui::key::V) model.pasteNodes();
-            if (key == ui::key::A) model.selectAll();
+            if (key == ui::key::C) model.graph.copySelected();
+            if (key == ui::key::V) model.graph.pasteNodes();
+            if (key == ui::key::A) model.graph.selectAll();
             return true;
         default: return false;
     }
@@ -93,7 +93,7 @@ bool EditorShortcuts::handleCommandKey(int key, KeyModifiers m, const ui::KeyCon
 
 bool EditorShortcuts::cycleNodes(bool forwards) {
     NodeEditorViewModel& model = *viewModel_;
-    std::vector<NodeModel> nodes = *model.nodes;
+    std::vector<NodeModel> nodes = *model.graph.nodes;
     if (nodes.empty()) return false;
     std::stable_sort(nodes.begin(), nodes.end(), [](const NodeModel& a, const NodeModel& b) {
         if (a.position.y != b.position.y) return a.position.y < b.position.y;
@@ -101,21 +101,21 @@ bool EditorShortcuts::cycleNodes(bool forwards) {
     });
     const long n = long(nodes.size());
     long next = forwards ? 0 : n - 1;
-    if (const auto selected = model.selectedNodeId()) {
+    if (const auto selected = model.graph.selectedNodeId()) {
         const auto it = std::find_if(nodes.begin(), nodes.end(), [&](const NodeModel& node) { return node.id == *selected; });
         if (it != nodes.end()) next = (long(it - nodes.begin()) + (forwards ? 1 : -1) + n) % n;
     }
-    model.selectNode(nodes[size_t(next)].id);
+    model.graph.selectNode(nodes[size_t(next)].id);
     return true;
 }
 
 bool EditorShortcuts::cycleParameters(bool backwards) {
     NodeEditorViewModel& model = *viewModel_;
     std::vector<ParameterInfo> list;
-    if (*model.stageModeEnabled) {
-        list = model.stageParameters();
+    if (*model.stage.stageModeEnabled) {
+        list = model.stage.stageParameters();
     } else {
-        for (const ParameterInfo& p : *model.inspectorParameters) {
+        for (const ParameterInfo& p : *model.graph.inspectorParameters) {
             if (p.parameterType == Type::hidden) continue;
             if ((p.name == "Y Position" || p.name == "Y") && p.minValue >= 0 && p.maxValue <= 1) continue;
             list.push_back(p);
@@ -124,11 +124,11 @@ bool EditorShortcuts::cycleParameters(bool backwards) {
     if (list.empty()) return false;
     const long n = long(list.size());
     long next = backwards ? n - 1 : 0;
-    if (const auto& selected = *model.selectedParameterId) {
+    if (const auto& selected = *model.graph.selectedParameterId) {
         const auto it = std::find_if(list.begin(), list.end(), [&](const ParameterInfo& p) { return p.id == *selected; });
         if (it != list.end()) next = (long(it - list.begin()) + (backwards ? -1 : 1) + n) % n;
     }
-    model.selectedParameterId.set(list[size_t(next)].id);
+    model.graph.selectedParameterId.set(list[size_t(next)].id);
     return true;
 }
 
@@ -141,17 +141,17 @@ bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const ui::KeyContex
     if (context.textInputFocused) return false;
     NodeEditorViewModel& model = *viewModel_;
     // The welcome screen over the editor takes Escape itself.
-    if (key == ui::key::Escape && *model.showWelcomeScreen) return false;
+    if (key == ui::key::Escape && *model.panels.showWelcomeScreen) return false;
 
     // The stage's screenshot keys: S saves the output (Shift-S asks for the folder first), C
     // copies it. A preview window handles these itself; any modifier but Shift leaves them.
-    if (*model.stageModeEnabled && !isPreviewWindow(context.window) && !m.control && !m.alt && !m.command &&
+    if (*model.stage.stageModeEnabled && !isPreviewWindow(context.window) && !m.control && !m.alt && !m.command &&
         !m.capsLock && (key == ui::key::S || (key == ui::key::C && !m.shift))) {
-        if (const auto output = model.effectiveOutputId()) {
+        if (const auto output = model.stage.effectiveOutputId()) {
             const ScreenshotMode mode = key == ui::key::C ? ScreenshotMode::clipboard
                                         : m.shift          ? ScreenshotMode::forcePicker
                                                            : ScreenshotMode::quickSave;
-            ScreenshotService::shared().captureScreenshot(*output, mode, model.screenshotFeedback());
+            ScreenshotService::shared().captureScreenshot(*output, mode, model.panels.screenshotFeedback());
             return true;
         }
     }
@@ -159,13 +159,13 @@ bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const ui::KeyContex
     if (m.control && key == ui::key::Tab && cycleNodes(m.shift)) return true;
     if (!m.control && key == ui::key::Tab && cycleParameters(m.shift)) return true;
 
-    if (const auto& selectedId = *model.selectedParameterId) {
-        const std::vector<ParameterInfo> list = *model.stageModeEnabled ? model.stageParameters() : *model.inspectorParameters;
+    if (const auto& selectedId = *model.graph.selectedParameterId) {
+        const std::vector<ParameterInfo> list = *model.stage.stageModeEnabled ? model.stage.stageParameters() : *model.graph.inspectorParameters;
         const auto it = std::find_if(list.begin(), list.end(), [&](const ParameterInfo& p) { return p.id == *selectedId; });
         if (it != list.end()) {
             const ParameterInfo p = *it;
             switch (key) {
-                case ui::key::Escape: model.selectedParameterId.set(std::nullopt); return true;
+                case ui::key::Escape: model.graph.selectedParameterId.set(std::nullopt); return true;
                 case ui::key::Down: stepSelectedParameter(p, m, -1); return true;
                 case ui::key::Up: stepSelectedParameter(p, m, +1); return true;
                 default: break;
@@ -174,7 +174,7 @@ bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const ui::KeyContex
             const bool keypadDigit = key >= ui::key::Keypad0 && key <= ui::key::Keypad9;
             const bool numeric = digit || keypadDigit || key == ui::key::Minus || key == ui::key::KeypadSubtract ||
                                  key == ui::key::Period || key == ui::key::KeypadDecimal;
-            if (!*model.stageModeEnabled && p.parameterType == Type::standard && !m.control && !m.alt && !m.shift &&
+            if (!*model.stage.stageModeEnabled && p.parameterType == Type::standard && !m.control && !m.alt && !m.shift &&
                 numeric) {
                 std::string character;
                 if (digit) character = std::string(1, char('0' + key - ui::key::Digit0));
@@ -189,16 +189,16 @@ bool EditorShortcuts::handleKeyDown(int key, KeyModifiers m, const ui::KeyContex
 
     switch (key) {
         case ui::key::Space:
-            if (const auto id = model.selectedNodeId()) model.toggleNodeActive(*id);
+            if (const auto id = model.graph.selectedNodeId()) model.graph.toggleNodeActive(*id);
             return true;
         case ui::key::Backspace:
-        case ui::key::Delete: model.deleteSelected(); return true;
+        case ui::key::Delete: model.graph.deleteSelected(); return true;
         case ui::key::Escape:
             if (isPreviewWindow(context.window)) return false;
-            if (*model.showShaderBrowser || *model.showSourceBrowser) {
-                model.closeBrowsers();
+            if (*model.browsers.showShaderBrowser || *model.browsers.showSourceBrowser) {
+                model.browsers.closeBrowsers();
             } else {
-                model.clearSelection();
+                model.graph.clearSelection();
             }
             return true;
         default: return false;

@@ -9,7 +9,7 @@
 #include "app/client/EditorBrowsers.h"
 #include "app/client/EditorGraph.h"
 #include "app/client/EditorStage.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/FrameRequests.h"
 #include "platform/ui/MainQueue.h"

@@ -100,7 +100,7 @@ StripStills::~StripStills() {
 }
 
 bool StripStills::take(const std::string& id, Still& still, TextureProvider& textures) {
-    const auto picture = textures.texture(id, float(Side) * still.aspect, float(Side));
+    const auto picture = textures.texture(id, float(Side) * still.aspect, float(Side), false, PictureNeed::inTurn);
     if (!picture || picture->width < 1 || picture->height < 1) return false;
     if (!still.texture) {
         glGenTextures(1, &still.texture);
@@ -161,7 +161,7 @@ void StripStills::refresh(const std::vector<ChainStrip>& strips, uint64_t revisi
         Still& still = stills_[id];
         // Drawn tall enough for the still's square.
         if (moved) {
-            textures.ask(id, float(Side) * still.aspect, float(Side));
+            textures.ask(id, float(Side) * still.aspect, float(Side), PictureNeed::inTurn);
             still.pending = true;
         }
         if (!still.pending) continue;

@@ -39,6 +39,24 @@ double FPSCounter::tick(double now) {
     return currentFPS_;
 }
 
+double PictureRate::note(int64_t frameSerial) { return note(frameSerial, monotonicSeconds()); }
+
+double PictureRate::note(int64_t frameSerial, double now) {
+    if (frameSerial < 0 || lastSerial_ < 0 || frameSerial < lastSerial_) {
+        lastSerial_ = frameSerial;
+        lastTime_ = now;
+        if (frameSerial < 0) currentFPS_ = 0;
+        return currentFPS_;
+    }
+    const double elapsed = now - lastTime_;
+    if (elapsed >= 1.0) {
+        currentFPS_ = double(frameSerial - lastSerial_) / elapsed;
+        lastSerial_ = frameSerial;
+        lastTime_ = now;
+    }
+    return currentFPS_;
+}
+
 int64_t FPSOverlayView::whole(double fps) {
     if (!std::isfinite(fps) || std::fabs(fps) >= 9.2e18) return 0;
     return int64_t(std::trunc(fps));

@@ -60,9 +60,11 @@ float fullScreenControlsOpacity(double idle) {
 ui::Rect OutputSurfaceView::draw(TextureProvider& textures, const std::string& connectableId, ui::Rect rect,
                                  double opacity) {
     if (auto surface = textures.surface(connectableId)) held_ = std::move(surface);
+    frameSerial_ = -1;
     if (!held_) return {};
     const auto texture = textures.texture(held_);
     if (!texture || texture->width < 1 || texture->height < 1) return {};
+    frameSerial_ = texture->frameSerial;
     const ui::Rect picture = StagePreviewWindows::fit(rect, double(texture->width) / double(texture->height));
     const int alpha = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
     ui::draw::picture(ImGui::GetWindowDrawList(), reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)),
@@ -71,7 +73,10 @@ ui::Rect OutputSurfaceView::draw(TextureProvider& textures, const std::string& c
     return picture;
 }
 
-void OutputSurfaceView::reset() { held_.reset(); }
+void OutputSurfaceView::reset() {
+    held_.reset();
+    frameSerial_ = -1;
+}
 
 // ---------------------------------------------------------------------------------------------
 // One window and what fills it
@@ -93,6 +98,8 @@ private:
     OutputSurfaceView current_, outgoing_;
     std::optional<std::string> outgoingShown_;
     FPSCounter fpsCounter_;
+    PictureRate outputRate_;  // of the current picture's node
+    std::optional<std::string> rateOf_;
     std::unique_ptr<ScreenshotFlashOverlay> flash_;
     double pointerMovedAt_ = -1e9;
     ImVec2 lastPointer_{-1, -1};
@@ -112,8 +119,13 @@ void StagePreviewWindows::Content::draw() {
     // The pictures: the current one, and over it the outgoing one while it fades out.
     const ui::Rect frame = *s.stretchToFill ? area : StagePreviewWindows::fit(area, *s.aspect);
     std::string pictures;
+    if (rateOf_ != *s.currentConnectableId) {
+        outputRate_ = {};  // another node: its own count
+        rateOf_ = *s.currentConnectableId;
+    }
     if (const auto& id = *s.currentConnectableId) {
         const ui::Rect shown = current_.draw(manager_.textures_, *id, frame);
+        outputRate_.note(current_.frameSerial());
         pictures = *id;
         ui::setNextControlId("preview-picture");
         ds::recordControl(ImVec2(shown.x, shown.y), ImVec2(shown.x + shown.w, shown.y + shown.h), *id, true);
@@ -130,10 +142,10 @@ void StagePreviewWindows::Content::draw() {
         ui::setNextControlId("preview-outgoing");
         ds::recordControl(ImVec2(shown.x, shown.y), ImVec2(shown.x + shown.w, shown.y + shown.h), *id + " " + text, true);
     }
-    // The frame-rate badge while Shift is held in any of the program's windows.
+    // The frame-rate badge while Shift is held in any of the program's windows; the engine's rate
+    // it shows is the output's own, the new pictures a second of the node it shows.
     if (shiftHeldAnywhere()) {
-        const FPSOverlayView badge{FPSOverlayView::whole(manager_.model_.expired() ? 0 : manager_.model_.lock()->engineFps()),
-                                   FPSOverlayView::whole(fpsCounter_.tick())};
+        const FPSOverlayView badge{FPSOverlayView::whole(outputRate_.currentFPS()), FPSOverlayView::whole(fpsCounter_.tick())};
         badge.draw(manager_.theme_, ui::Vec2{8, 8}, "preview-fps");
     }
     if (!flash_) flash_ = std::make_unique<ScreenshotFlashOverlay>(ScreenshotService::shared().flashTick());
@@ -308,7 +320,7 @@ void StagePreviewWindows::openPreviewWindow(const std::string& id, const std::st
         return;
     }
     auto model = model_.lock();
-    const auto size = model ? model->pictureSize(id) : std::pair<int64_t, int64_t>{0, 0};
+    const auto size = model ? model->stage.pictureSize(id) : std::pair<int64_t, int64_t>{0, 0};
     const double aspect = aspectOf(size.first, size.second, DefaultAspect);
     const int height = contentHeight(aspect);
     ui::WindowOptions options{"preview-" + std::to_string(++counter_), title(name), Width, height};
@@ -376,9 +388,9 @@ void StagePreviewWindows::closePreviewWindow(const std::string& id) {
         entry->state->recordingId.set(std::nullopt);
         if (auto model = model_.lock()) {
             std::weak_ptr<NodeEditorViewModel> weak = model;
-            model->stopRecording(rid, [weak](bool ok, std::string error, uint64_t dropped) {
+            model->stage.stopRecording(rid, [weak](bool ok, std::string error, uint64_t dropped) {
                 if (const auto message = recordingEndMessage(ok, error, dropped))
-                    if (auto vm = weak.lock()) vm->showToast(*message);
+                    if (auto vm = weak.lock()) vm->panels.showToast(*message);
             });
         }
     }
@@ -388,7 +400,7 @@ void StagePreviewWindows::closePreviewWindow(const std::string& id) {
 void StagePreviewWindows::setStretchToFill(bool stretch) {
     stretchToFill_ = stretch;
     auto model = model_.lock();
-    const auto output = model ? model->outputResolution() : std::pair<float, float>{0, 0};
+    const auto output = model ? model->stage.outputResolution() : std::pair<float, float>{0, 0};
     const double aspect = output.first > 0 && output.second > 0 ? double(output.first) / output.second : DefaultAspect;
     for (auto& [id, entry] : entries_) {
         if (stretch)
@@ -403,7 +415,7 @@ void StagePreviewWindows::setStretchToFill(bool stretch) {
 void StagePreviewWindows::updateAspectRatio() {
     auto model = model_.lock();
     if (!model) return;
-    const auto output = model->outputResolution();
+    const auto output = model->stage.outputResolution();
     if (!(output.first > 0) || !(output.second > 0)) return;
     const double aspect = double(output.first) / double(output.second);
     for (auto& [id, entry] : entries_) {
@@ -423,7 +435,7 @@ bool StagePreviewWindows::rekey(const std::string& from, const std::string& to) 
 
 void StagePreviewWindows::followRecording(Entry& entry, const std::string& newId) {
     if (const auto& recording = *entry.state->recordingId)
-        if (auto model = model_.lock()) model->setRecordingNode(*recording, newId);
+        if (auto model = model_.lock()) model->stage.setRecordingNode(*recording, newId);
 }
 
 bool StagePreviewWindows::advanceWindow(const std::string& from, const std::string& to, const std::string& toName,
@@ -432,7 +444,7 @@ bool StagePreviewWindows::advanceWindow(const std::string& from, const std::stri
     rekey(from, to);
     Entry& entry = *entryOf(to);
     auto model = model_.lock();
-    const auto size = model ? model->pictureSize(to) : std::pair<int64_t, int64_t>{0, 0};
+    const auto size = model ? model->stage.pictureSize(to) : std::pair<int64_t, int64_t>{0, 0};
     const double aspect = aspectOf(size.first, size.second, DefaultAspect);
     entry.window->setTitle(title(toName));
     if (!stretchToFill_) setAspectHint(entry, aspect, false);
@@ -459,7 +471,7 @@ bool StagePreviewWindows::handOffWindow(const std::string& deletedId, const std:
     double aspect = *s.aspect;
     if (upstreamId) {
         auto model = model_.lock();
-        const auto size = model ? model->pictureSize(*upstreamId) : std::pair<int64_t, int64_t>{0, 0};
+        const auto size = model ? model->stage.pictureSize(*upstreamId) : std::pair<int64_t, int64_t>{0, 0};
         aspect = aspectOf(size.first, size.second, *s.aspect);
         entry.window->setTitle(title(upstreamName.value_or("Preview")));
         if (!stretchToFill_) setAspectHint(entry, aspect, false);
@@ -509,7 +521,7 @@ bool StagePreviewWindows::handleKey(int key, int mods, const std::string& window
     if (context.modalOpen || context.textInputFocused) return false;
     if (key == ui::key::Escape) {
         closePreviewWindow(*id);
-        if (auto model = model_.lock()) model->refreshOpenPreviewWindowIds();
+        if (auto model = model_.lock()) model->stage.refreshOpenPreviewWindowIds();
         return true;
     }
     using namespace ui::modifier;
@@ -525,7 +537,7 @@ bool StagePreviewWindows::handleKey(int key, int mods, const std::string& window
     if (!mode) return false;
     auto model = model_.lock();
     ScreenshotService::shared().captureScreenshot(*id, *mode,
-                                                  model ? model->screenshotFeedback() : ScreenshotService::Completion{});
+                                                  model ? model->panels.screenshotFeedback() : ScreenshotService::Completion{});
     return true;
 }
 
@@ -621,23 +633,23 @@ void StagePreviewWindows::startRecording(const std::string& id, const std::strin
     entry->state->recordingStarting = true;
     std::weak_ptr<PreviewWindowState> weakState = entry->state;
     std::weak_ptr<NodeEditorViewModel> weakModel = model;
-    model->startRecording(id, path, [weakState, weakModel, path](std::optional<std::string> recording, std::string error) {
+    model->stage.startRecording(id, path, [weakState, weakModel, path](std::optional<std::string> recording, std::string error) {
         auto vm = weakModel.lock();
         auto state = weakState.lock();
         if (state) state->recordingStarting = false;
         if (!recording) {
-            if (vm) vm->showToast("Recording failed: " + error);
+            if (vm) vm->panels.showToast("Recording failed: " + error);
             return;
         }
         if (state && !state->recordingId->has_value()) {
             state->recordingId.set(recording);
             state->recordingPath = path;
             // A window moved along the graph meanwhile records its new node.
-            if (vm && *state->currentConnectableId) vm->setRecordingNode(*recording, **state->currentConnectableId);
+            if (vm && *state->currentConnectableId) vm->stage.setRecordingNode(*recording, **state->currentConnectableId);
             return;
         }
         // The window closed before the recording began: the movie ends here.
-        if (vm) vm->stopRecording(*recording, [](bool, std::string, uint64_t) {});
+        if (vm) vm->stage.stopRecording(*recording, [](bool, std::string, uint64_t) {});
     });
 }
 
@@ -650,9 +662,9 @@ void StagePreviewWindows::stopRecording(const std::string& id) {
     std::weak_ptr<NodeEditorViewModel> weak = model;
     std::weak_ptr<StagePreviewWindows> self = weak_from_this();
     const std::string path = entry->state->recordingPath;
-    model->stopRecording(recording, [weak, self, path](bool ok, std::string error, uint64_t dropped) {
+    model->stage.stopRecording(recording, [weak, self, path](bool ok, std::string error, uint64_t dropped) {
         if (const auto message = recordingEndMessage(ok, error, dropped))
-            if (auto vm = weak.lock()) vm->showToast(*message);
+            if (auto vm = weak.lock()) vm->panels.showToast(*message);
         if (!ok) return;
         if (auto manager = self.lock(); manager && manager->revealFolder && !path.empty())
             manager->revealFolder(fs::path(path).parent_path().string());

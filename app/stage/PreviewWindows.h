@@ -60,9 +60,12 @@ public:
     ui::Rect draw(TextureProvider& textures, const std::string& connectableId, ui::Rect rect, double opacity = 1.0);
     void reset();
     bool hasPicture() const { return held_ != nullptr; }
+    // The frame serial of the picture last drawn (-1: none).
+    int64_t frameSerial() const { return frameSerial_; }
 
 private:
     std::shared_ptr<SharedSurface> held_;
+    int64_t frameSerial_ = -1;
 };
 
 class StagePreviewWindows : public PreviewWindowManager, public std::enable_shared_from_this<StagePreviewWindows> {

@@ -21,7 +21,8 @@ float nameHeight() { return ds::pointSize(ds::font(systemTextFont(SystemTextStyl
 
 bool drawLivePicture(ImDrawList* list, TextureProvider& textures, const std::string& id, ImVec2 min, ImVec2 max,
                      float radius) {
-    const auto texture = textures.texture(id);
+    // Browser tiles are refreshed in turn.
+    const auto texture = textures.texture(id, max.x - min.x, max.y - min.y, false, PictureNeed::inTurn);
     if (!texture) return false;
     ui::draw::picture(list, reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->name)), min, max, radius);
     return true;

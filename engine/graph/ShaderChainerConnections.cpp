@@ -34,6 +34,7 @@ std::shared_ptr<Connection> ShaderChainerService::makeConnection(std::shared_ptr
             end->inputs.erase(occupied);
     }
     auto connection = std::make_shared<Connection>(start, end, connectionType, outputSlot, inputSlot);
+    noteGraphReshaped();
     start->outputs[outputSlot].push_back(connection);
     end->inputs[inputSlot] = connection;
     {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/model/ConfigurationChanged.h"
+#include "engine/model/EngineQueue.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
@@ -73,6 +74,7 @@ void ShaderChainerService::addShader(std::shared_ptr<Shader> shader) {
         std::lock_guard<std::mutex> lock(stateMutex);
         shaders[id] = shader;
     }
+    noteGraphReshaped();
 
     std::weak_ptr<Shader> weak = shader;
     shader->resolutionSubscription = LayoutStateService::getInstance()->subscribe([weak] {
@@ -89,6 +91,7 @@ void ShaderChainerService::removeShader(std::shared_ptr<Shader> shader, bool rem
         logFormatted("Tried to remove Shader %s, but it doesn't exist", id.c_str());
         return;
     }
+    noteGraphReshaped();
     shader->resolutionSubscription.unsubscribe();
     shader->releaseFbos();
     auto* rings = FeedbackSourceService::getInstance();
@@ -126,6 +129,7 @@ void ShaderChainerService::clear() {
         std::lock_guard<std::mutex> lock(stateMutex);
         shaders.erase(key);
     }
+    noteGraphReshaped();
     std::lock_guard<std::mutex> lock(stateMutex);
     connections.clear();
     selectedConnectable.reset();
@@ -211,6 +215,7 @@ void ShaderChainerService::processFrame() {
         for (const auto& key : bad) connections.erase(key);
     }
     for (const auto& connection : sourceConnections) {
+        if (engineWalkCut()) return;  // a job reshaped the graph at a hand-over: drawn next tick
         if (connection->inputSlot != 0) continue;
         auto source = std::dynamic_pointer_cast<VideoSource>(connection->start);
         auto shader = std::dynamic_pointer_cast<Shader>(connection->end);
@@ -292,6 +297,7 @@ void ShaderChainerService::removeConnectionsForConnectable(std::shared_ptr<Conne
 
 void ShaderChainerService::detachConnection(std::shared_ptr<Connection> connection) {
     if (!connection) return;
+    noteGraphReshaped();
     if (auto start = connection->start) {
         auto slot = start->outputs.find(connection->outputSlot);
         if (slot != start->outputs.end()) {

@@ -13,6 +13,9 @@ struct Queue {
 };
 
 std::atomic<bool> stopping{false};
+std::atomic<bool> walkCut{false};
+std::atomic<uint64_t> shape{0};
+std::atomic<void (*)()> handOverStep{nullptr};
 
 Queue& queue() {
     static auto* instance = new Queue();  // lives until the process ends
@@ -49,3 +52,17 @@ void provideEngineQueue(void (*post)(EngineTask task)) {
 bool engineStopping() { return stopping.load(std::memory_order_relaxed); }
 
 void setEngineStopping(bool on) { stopping.store(on, std::memory_order_relaxed); }
+
+void engineHandOver() {
+    if (auto step = handOverStep.load(std::memory_order_acquire)) step();
+}
+
+void provideEngineHandOver(void (*handOver)()) { handOverStep.store(handOver, std::memory_order_release); }
+
+bool engineWalkCut() { return walkCut.load(std::memory_order_relaxed); }
+
+void setEngineWalkCut(bool cut) { walkCut.store(cut, std::memory_order_relaxed); }
+
+void noteGraphReshaped() { shape.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t graphShape() { return shape.load(std::memory_order_relaxed); }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/EngineQueue.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/Settings.h"
 #include "engine/persistence/LayoutStateService.h"
@@ -132,6 +133,7 @@ void FeedbackSourceService::assignFeedbackSource(const std::string& key, const s
         if (ring == source) alreadyAssigned = true;
     if (!alreadyAssigned) source->resize();
     assignments[key] = source;
+    noteGraphReshaped();
 }
 
 void FeedbackSourceService::unassignFeedbackSource(const std::string& key) {
@@ -139,5 +141,6 @@ void FeedbackSourceService::unassignFeedbackSource(const std::string& key) {
     if (it == assignments.end()) return;
     auto ring = it->second;
     assignments.erase(it);
+    noteGraphReshaped();
     if (ring && !ring->isAssigned()) ring->frames.clear();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/kit/ofFbo.h"
+#include "platform/kit/ofTexture.h"
 
 ScratchFrames& ScratchFrames::shared() {
     static auto* pool = new ScratchFrames();  // lives until the process ends
@@ -26,6 +27,12 @@ std::shared_ptr<ofFbo> ScratchFrames::take(int width, int height) {
         slot->frame = std::move(frame);
         slots.push_back(slot);
     }
+    // Passes that tile their picture set their frames' textures to repeat: a frame handed on
+    // samples as a new one does, at its edges too.
+    ofTexture& texture = slot->frame->getTexture();
+    if (texture.getTextureData().wrapModeHorizontal != GL_CLAMP_TO_EDGE ||
+        texture.getTextureData().wrapModeVertical != GL_CLAMP_TO_EDGE)
+        texture.setTextureWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
     slot->inUse = true;
     slot->takenThisTick = true;
     // The pointer handed out owns the slot's use: when its last copy goes the frame is free again.

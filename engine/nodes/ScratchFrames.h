@@ -17,8 +17,9 @@ class ScratchFrames {
 public:
     static ScratchFrames& shared();
 
-    // An RGBA frame of the size, free for this pass (its picture is undefined: clear it); it goes
-    // back to the pool when the last copy of the pointer goes. Null for a size below 1.
+    // An RGBA frame of the size, free for this pass (its picture is undefined: clear it; its
+    // texture clamps at the edges, as a new frame's does); it goes back to the pool when the last
+    // copy of the pointer goes. Null for a size below 1.
     std::shared_ptr<ofFbo> take(int width, int height);
     // Ends a tick: frees the frames no pass took since the previous call (frames in use stay).
     void endTick();

@@ -7,6 +7,7 @@
 
 #include "engine/model/ConfigurationChanged.h"
 #include "engine/model/Constants.h"
+#include "engine/model/EngineQueue.h"
 #include "engine/model/Parameter.h"
 #include "engine/persistence/BookmarkService.h"
 
@@ -48,11 +49,13 @@ void LayoutStateService::setResolution(int preset) {
     if (preset < 0 || preset >= static_cast<int>(ResolutionPresets.size())) return;
     resolution_.store(preset);
     setOutputSize(ResolutionPresets[preset].width, ResolutionPresets[preset].height);
+    noteGraphReshaped();  // every frame is made again at the new size
     subject_.notify();
 }
 
 void LayoutStateService::setCustomResolution(float width, float height) {
     setOutputSize(width, height);
+    noteGraphReshaped();  // every frame is made again at the new size
     subject_.notify();
 }
 

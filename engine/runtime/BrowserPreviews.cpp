@@ -14,6 +14,7 @@
 #include "engine/model/OscillationService.h"
 #include "engine/model/ParameterService.h"
 #include "engine/model/Settings.h"
+#include "engine/nodes/NodeDemand.h"
 #include "engine/nodes/SharedTextureRegistry.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/settings/ShaderSettings.h"
@@ -49,10 +50,6 @@ std::shared_ptr<ShaderSource> makePreviewSource(const std::string& id, int type)
     source->setup();
     resizeToPreview(source->outputFbo);
     return source;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Loads the program again while attempts are left; true when it is loaded, or when the kind draws
@@ -96,6 +93,7 @@ std::string BrowserPreviews::create(int type, bool isSource) {
     }
     SharedTextureRegistry::getInstance()->registerId(id);
     previews[id] = std::move(entry);
+    ++changes_;
     return id;
 }
 
@@ -117,6 +115,7 @@ void BrowserPreviews::destroy(const std::string& id) {
     if (it == previews.end()) return;
     release(it->second);
     previews.erase(it);
+    ++changes_;
 }
 
 void BrowserPreviews::destroyAll() {
@@ -126,6 +125,7 @@ void BrowserPreviews::destroyAll() {
         release(entry);
     }
     previews.clear();
+    ++changes_;
     if (plasma) {
         Entry fallback;
         fallback.source = std::move(plasma);
@@ -249,9 +249,8 @@ void BrowserPreviews::draw(Entry& entry, std::shared_ptr<ofFbo>& input, bool& in
 }
 
 void BrowserPreviews::render() {
-    lastRenderSeconds_ = 0.0;
     if (previews.empty()) return;
-    const auto started = std::chrono::steady_clock::now();
+    const ofkit::OwnClock clock;
     // Audio-reactive previews move with the audio analysis; while the current audio source is off
     // a stand-in beat takes its place until the previews are published.
     const SyntheticBeat beat(ofGetElapsedTimef());
@@ -264,25 +263,24 @@ void BrowserPreviews::render() {
     std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) { return a->lastTurn < b->lastTurn; });
     const double allowed = budget();
     bool drewAny = false;
+    const uint64_t changes = changes_;
     for (Entry* entry : order) {
-        if (entry->lastTurn != 0 && drewAny && secondsSince(started) >= allowed) break;
-        if (engineStopping()) break;  // the frame is left undrawn
+        if (entry->lastTurn != 0 && drewAny && clock.seconds() >= allowed) break;
+        // The frame is left undrawn; or a job run between the previews made or let go of some (the
+        // entries at hand may be gone): the others wait for the next tick.
+        if (engineStopping() || engineWalkCut() || changes_ != changes) break;
         draw(*entry, input, inputTaken);
+        ofkit::finish();  // drawn before it counts (Shader::drawPass)
         drewAny = true;
         ofkit::GlTurn::yield();  // the front end's frames go between the previews
+        engineHandOver();        // and the jobs queued meanwhile
     }
-    lastRenderSeconds_ = secondsSince(started);
-}
-
-void BrowserPreviews::noteTickWork(double seconds) {
-    // A tick that ran long once (a workspace loaded) weighs no more than a few frame periods.
-    const double own = std::clamp(seconds - lastRenderSeconds_, 0.0, 4 * FramePeriod);
-    work_ = work_ > 0.0 ? 0.9 * work_ + 0.1 * own : own;
+    NodeDemand::getInstance()->noteTurnWork(clock.seconds());
 }
 
 double BrowserPreviews::budget() const {
     if (fixedBudget_) return *fixedBudget_;
-    return std::max(WorkShare * work_, IdleShare * (FramePeriod - work_));
+    return NodeDemand::getInstance()->turnSecondsLeft();
 }
 
 uint64_t BrowserPreviews::drawnCount(const std::string& id) const {

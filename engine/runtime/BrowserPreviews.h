@@ -8,9 +8,9 @@
 // size and shared by every effect preview of the tick.
 //
 // The previews leave the graph its frame rate: a new preview is drawn in its first tick, the
-// others take turns within a time budget per tick: 15 % of the engine's own work in a tick
-// (everything but the previews), or half of the time the frame period leaves the engine idle when
-// that is more. At least one preview is drawn per tick, so every preview keeps moving.
+// others take turns within what the tick's turn budget (NodeDemand) has left once the graph's
+// turns are drawn, and what they take is charged to it. At least one preview is drawn per tick,
+// so every preview keeps moving.
 //
 // Threads: the previews, their numbering and the Plasma source belong to the engine thread
 // (create, destroy and render run there). The chosen input source's id is set from any thread
@@ -36,11 +36,6 @@ public:
     static constexpr int MaxLoadAttempts = 60;
     // The generator kind of the fallback input.
     static constexpr int PlasmaSourceType = 12;
-    // The budget: the share of the engine's own work per tick, the share of the idle time of a
-    // frame period, and that period.
-    static constexpr double WorkShare = 0.15;
-    static constexpr double IdleShare = 0.5;
-    static constexpr double FramePeriod = 1.0 / 60.0;
 
     static BrowserPreviews* getInstance();
 
@@ -68,12 +63,9 @@ public:
     // Per tick, on the engine thread: renders and publishes the new previews and, within the
     // budget, the others in turn.
     void render();
-    // The engine's work in its last tick, the previews' part included (seconds): the budget
-    // follows the rest of it.
-    void noteTickWork(double seconds);
-    // The seconds the previews may take in the next tick.
+    // The seconds the previews may take in this tick: what the turn budget has left.
     double budget() const;
-    // Tests: a fixed budget in seconds instead of the one that follows the engine's work.
+    // Tests: a fixed budget in seconds instead of the one the turns leave.
     void setFixedBudget(std::optional<double> seconds) { fixedBudget_ = seconds; }
     // How many preview pictures were drawn in all, and how many times the one of the id.
     uint64_t drawnCount() const { return drawn_; }
@@ -110,9 +102,8 @@ private:
     std::shared_ptr<ofFbo> scaledInput;  // the chosen source's picture at the previews' size
 
     uint64_t turn_ = 0;  // counts the previews drawn in turn
+    uint64_t changes_ = 0;  // counts the previews made and let go
     uint64_t drawn_ = 0;
-    double work_ = 0.0;            // the engine's own work per tick, smoothed (seconds)
-    double lastRenderSeconds_ = 0.0;
     std::optional<double> fixedBudget_;
 
     mutable std::mutex sourceIdMutex;

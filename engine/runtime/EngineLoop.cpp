@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,18 @@ bool capture(Callable&& callable, std::string* error) {
     return false;
 }
 
+// Counts a task as running for its scope.
+class RunningTask {
+public:
+    explicit RunningTask(std::atomic<int>& count) : count_(count) { ++count_; }
+    ~RunningTask() { --count_; }
+    RunningTask(const RunningTask&) = delete;
+    RunningTask& operator=(const RunningTask&) = delete;
+
+private:
+    std::atomic<int>& count_;
+};
+
 // Raised into a waiting caller whose task was still queued when the engine stopped.
 std::exception_ptr engineStoppedError() {
     return std::make_exception_ptr(std::runtime_error("the engine stopped before the queued work ran"));
@@ -108,7 +121,8 @@ namespace {
 
 // The services below the runtime post their work through the model's queue, which is this loop's.
 [[maybe_unused]] const bool engineQueueProvided =
-    (provideEngineQueue([](EngineTask task) { EngineLoop::getInstance()->post(std::move(task)); }), true);
+    (provideEngineQueue([](EngineTask task) { EngineLoop::getInstance()->post(std::move(task)); }),
+     provideEngineHandOver([] { EngineLoop::getInstance()->handOver(); }), true);
 
 }  // namespace
 
@@ -317,7 +331,14 @@ int EngineLoop::leakTestCyclesFromEnvironment() {
 
 void EngineLoop::tick() {
     if (!initialized.load(std::memory_order_acquire)) return;
-    const auto started = std::chrono::steady_clock::now();
+    // The thread inside the tick, for the hand-overs between its passes.
+    struct Ticking {
+        std::atomic<std::thread::id>& thread;
+        std::thread::id before;
+        explicit Ticking(std::atomic<std::thread::id>& thread) : thread(thread), before(thread.exchange(std::this_thread::get_id())) {}
+        ~Ticking() { thread.store(before); }
+    } ticking(tickingThread_);
+    setEngineWalkCut(false);
 
     ++frameCount;
     const double now = ofGetElapsedTimef();
@@ -337,6 +358,8 @@ void EngineLoop::tick() {
         MidiSmoothingService::getInstance()->update();
     }
 
+    // The tick's own drawing work from its plan on: the turns' budget follows it.
+    const ofkit::OwnClock work;
     planNeededPasses();
     VideoSourceService::getInstance()->update();
     ShaderChainerService::getInstance()->processFrame();
@@ -345,6 +368,9 @@ void EngineLoop::tick() {
     // A frame left undrawn by a stop is neither shared nor recorded.
     if (engineStopping()) return;
     SharedTextureRegistry::getInstance()->publishAll();
+    // Nodes drawn whole in turn that every reader has drawn from keep only their cards' copies.
+    for (const auto& [node, divisor] : NodeDemand::getInstance()->framesToShrink())
+        if (auto shader = std::dynamic_pointer_cast<Shader>(node)) shader->keepOnlyReducedCopy(divisor);
     Recordings::getInstance()->feed();
     // Nodes nobody has needed for a while (cards panned out of view) keep only a small copy of
     // their picture, not a full-size frame each; the memory the frames held goes back to the system
@@ -369,9 +395,7 @@ void EngineLoop::tick() {
     AudioSourceService::getInstance()->update();
     // Last: the MIDI ports open on the first tick; later ticks look for port changes.
     MidiService::getInstance()->ensureSetup();
-    // The previews' budget follows the engine's own work.
-    BrowserPreviews::getInstance()->noteTickWork(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    NodeDemand::getInstance()->endTick(work.seconds());
 }
 
 void EngineLoop::planNeededPasses() {
@@ -397,8 +421,9 @@ void EngineLoop::autosaveCheck(double now) {
 // The task queue
 
 void EngineLoop::post(Task task) {
+    const bool nextTick = ticking();
     std::lock_guard<std::mutex> lock(queueMutex);
-    taskQueue.push_back(QueuedTask{std::move(task), {}});
+    taskQueue.push_back(QueuedTask{std::move(task), {}, nextTick});
 }
 
 bool EngineLoop::postWaiting(QueuedTask task) {
@@ -410,15 +435,25 @@ bool EngineLoop::postWaiting(QueuedTask task) {
 
 void EngineLoop::runTask(const Task& task) {
     std::lock_guard<std::recursive_mutex> lock(stateMutex_);
+    const RunningTask running(runningTasks_);
     std::string error;
     if (!capture(task, &error)) ofLogError(Module, "A queued task failed: %s", error.c_str());
 }
 
-void EngineLoop::drainQueue() {
+void EngineLoop::drainQueue() { runQueued(false); }
+
+void EngineLoop::runQueued(bool othersOnly) {
     std::deque<QueuedTask> local;
     {
         std::lock_guard<std::mutex> lock(queueMutex);
-        local.swap(taskQueue);
+        if (!othersOnly) {
+            local.swap(taskQueue);
+        } else {
+            // The ticking thread's own tasks stay queued, in order, for the next tick.
+            std::deque<QueuedTask> kept;
+            for (auto& task : taskQueue) (task.nextTick ? kept : local).push_back(std::move(task));
+            taskQueue.swap(kept);
+        }
     }
     while (!local.empty()) {
         QueuedTask task = std::move(local.front());
@@ -426,6 +461,19 @@ void EngineLoop::drainQueue() {
         runTask(task.run);
         ofkit::GlTurn::yield();
     }
+}
+
+void EngineLoop::handOver() {
+    if (!ticking() || runningTasks_ > 0 || engineWalkCut()) return;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        if (std::none_of(taskQueue.begin(), taskQueue.end(), [](const QueuedTask& task) { return !task.nextTick; }))
+            return;
+    }
+    const uint64_t shape = graphShape();
+    runQueued(true);
+    // A job that reshaped the graph ends the walk: what is still to come is drawn next tick.
+    if (graphShape() != shape) setEngineWalkCut(true);
 }
 
 void EngineLoop::failWaitingTasks() {
@@ -449,6 +497,7 @@ bool EngineLoop::runSync(const std::function<void()>& work, std::string* error) 
     auto runHere = [&] {
         ofkit::GlTurn turn;  // the work draws in the caller's context
         std::lock_guard<std::recursive_mutex> lock(stateMutex_);
+        const RunningTask running(runningTasks_);
         return capture(work, error);
     };
     if (!isRunning() || isEngineThread()) return runHere();

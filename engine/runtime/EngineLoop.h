@@ -10,6 +10,9 @@
 //     the same mutex while they copy what they need. Between start-up and the thread's start, and
 //     after it stops, work that would be queued runs on its caller's thread under the same mutex.
 //   - The task queue is guarded by queueMutex, held only to append and to swap the queue out.
+//   - Queued tasks run at a tick's start, and those other threads queued run also at the hand-over
+//     points between the tick's passes (handOver), so that a job waits at most one pass; a task
+//     the ticking thread itself queues (a step that re-posts itself) waits for the next tick.
 //   - A task that throws is reported and the loop goes on; a caller waiting for its task (runSync)
 //     receives the failure. When the loop ends, every task with a waiting caller that is still
 //     queued is failed; plain tasks stay queued for a later start.
@@ -59,6 +62,10 @@ public:
     void post(Task task);
     // Runs the tasks queued before the call, each under the engine-state mutex.
     void drainQueue();
+    // A hand-over point between two of a tick's passes (engineHandOver): runs the tasks other
+    // threads queued before the call; when one of them reshaped the graph, the rest of the tick's
+    // walk is left undrawn (engineWalkCut). Nothing outside a tick, or inside a task.
+    void handOver();
 
     // Makes no OpenGL context current on the calling thread.
     static void releaseContext();
@@ -103,10 +110,11 @@ public:
     static int leakTestCyclesFromEnvironment();
 
     // One queued task; `fail` is set for a task whose caller waits, and tells that caller the
-    // task will not run.
+    // task will not run. `nextTick`: queued by the thread running the tick, for the next one.
     struct QueuedTask {
         Task run;
         std::function<void()> fail;
+        bool nextTick = false;
     };
 
     std::atomic<bool> initialized{false};
@@ -133,8 +141,15 @@ private:
     // After the loop ended: fails the queued tasks whose callers wait, keeps the plain ones.
     void failWaitingTasks();
     void runTask(const Task& task);
+    // Runs the queued tasks (only those other threads queued when `othersOnly`).
+    void runQueued(bool othersOnly);
+    // Whether the calling thread runs a tick now.
+    bool ticking() const { return tickingThread_.load(std::memory_order_acquire) == std::this_thread::get_id(); }
 
     std::atomic<bool> engineRunning{false};
+    std::atomic<std::thread::id> tickingThread_{};  // the thread inside tick(), none between ticks
+    // Tasks running now: the passes they draw hand over nothing (no task runs inside another).
+    std::atomic<int> runningTasks_{0};
     std::atomic<std::thread::id> engineThreadId{};
     std::thread engineThread;
     std::mutex lifecycleMutex;  // serialises start and stop

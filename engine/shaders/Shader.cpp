@@ -338,7 +338,10 @@ void Shader::catchUpInputs() {
     constexpr int MaxDepth = 64;
     if (depth >= MaxDepth) return;
     const Deeper deeper(depth);
-    for (const auto& [slot, cable] : inputs) {
+    // The cables as they are now (a pass drawn below may hand over to jobs that change them).
+    std::vector<std::pair<int, std::shared_ptr<Connection>>> cables(inputs.begin(), inputs.end());
+    for (const auto& [slot, cable] : cables) {
+        if (engineWalkCut()) return;
         if (slot == 0 || !cable) continue;
         auto input = std::dynamic_pointer_cast<Shader>(cable->start);
         if (!input || !input->behindPlan()) continue;
@@ -358,7 +361,13 @@ void Shader::catchUpInputs() {
 }
 
 bool Shader::drawPass(const std::shared_ptr<ofFbo>& given, bool whole) {
+    // Passes drawn inside this one (inputs caught up, strands drawn in its pass) hand over nothing:
+    // the jobs wait for the end of the outermost pass.
+    static thread_local int inPass = 0;
+    const Deeper deeper(inPass);
     catchUpInputs();
+    if (engineWalkCut()) return false;  // a job reshaped the graph: the tick's walk ends
+    const ofkit::OwnClock clock;  // what the pass costs (the turns are planned by it)
     const std::shared_ptr<ofFbo> frame = fitOutput(given, whole);
     if (!drawableFrame(output)) return false;
     const bool bypass = bypassed.load(std::memory_order_relaxed);
@@ -390,7 +399,11 @@ bool Shader::drawPass(const std::shared_ptr<ofFbo>& given, bool whole) {
         shade(frame, output);
     }
     runOptionalShaders();
+    // Drawn before it counts: what the pass cost is measured, and the hand-over comes after it.
+    ofkit::finish();
+    NodeDemand::getInstance()->notePass(*this, clock.seconds());
     ofkit::GlTurn::yield();  // the front end's frames go between the passes
+    if (inPass == 1) engineHandOver();  // and the jobs queued meanwhile
     return true;
 }
 
@@ -466,15 +479,19 @@ private:
 
 void Shader::traverse(std::shared_ptr<ofFbo> given, bool paused, Shader* lender) {
     LoanReturn loan(given, lender, &Shader::returnLoan);
-    // A stopping engine leaves the rest of its frame undrawn.
-    if (engineStopping()) return;
+    // A stopping engine leaves the rest of its frame undrawn, and so does a job that reshaped the
+    // graph at a hand-over (the next tick plans afresh).
+    if (engineStopping() || engineWalkCut()) return;
     // A paused node draws no pass, nor does any node below it: they keep their last pictures. The
     // walk goes on only to draw a picture one of them drew reduced (seen only small) once more at
     // full size, from the input at hand, in the tick that finds it paused: whoever looks at the
     // paused picture whole later finds it sharp.
     paused = paused || !active.load(std::memory_order_relaxed);
-    // Nobody needs this picture (nor, then, any below it): it keeps its last one.
-    if (!paused && !NodeDemand::getInstance()->isNeeded(*this)) return;
+    // Nobody needs this picture this tick: it keeps its last one, and the walk goes on below it
+    // only to nodes drawn in turn, which read the picture it holds.
+    auto* demand = NodeDemand::getInstance();
+    const bool skipped = !paused && !demand->isNeeded(*this);
+    if (skipped && !demand->leadsToTurn(*this)) return;
     // Chains are trees, but a strand rendered from inside a node (an auxiliary strand) may lead
     // back into a chain that is being drawn: the walk never goes deeper than any real graph.
     static thread_local int depth = 0;
@@ -484,18 +501,25 @@ void Shader::traverse(std::shared_ptr<ofFbo> given, bool paused, Shader* lender)
         return;
     }
     const Deeper deeper(depth);
-    // The output may not be made yet: the pass makes it.
-    if (!drawableFrame(given)) return;
-    const bool drawn = !paused || outputReduced;
+    // The output may not be made yet: the pass makes it. A node not drawn hands on what it holds
+    // (a node drawn in turn below it draws only from a frame that serves).
+    if (!skipped && !drawableFrame(given)) return;
+    const bool drawn = !skipped && (!paused || outputReduced);
     // Seen only small and read only by the walk below: drawn whole into a lent frame, of which the
     // node keeps a reduced copy.
-    const int kept = drawn && !paused ? NodeDemand::getInstance()->keptDivisor(*this) : 1;
+    const int kept = drawn && !paused ? demand->keptDivisor(*this) : 1;
     const bool lent = kept > 1 && borrowOutput();
     if (drawn && !drawPass(given, paused || lent)) {
         returnLoan();
         return;
     }
     loan.done();  // this pass no longer reads the frame it was given
+    // The jobs run after the pass reshaped the graph (this node may be gone): the walk ends here,
+    // the node keeping the picture it had.
+    if (engineWalkCut()) {
+        returnLoan();
+        return;
+    }
     if (lent) keepReducedCopy(kept);
     std::vector<std::shared_ptr<Shader>> children;
     for (const auto& [slot, list] : outputs)
@@ -509,7 +533,7 @@ void Shader::traverse(std::shared_ptr<ofFbo> given, bool paused, Shader* lender)
         children[i]->traverse(output, paused, lent && last ? this : nullptr);
     }
     returnLoan();
-    if (!paused && feedbackDestination && feedbackDestination->isAssigned() && feedbackDestination->recording)
+    if (drawn && !paused && feedbackDestination && feedbackDestination->isAssigned() && feedbackDestination->recording)
         feedbackDestination->pushFrame(output);
     if (drawn) ++frameCounter;
 }

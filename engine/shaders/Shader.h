@@ -184,7 +184,8 @@ private:
 public:
     // Keeps only a copy of the picture scaled down by the divisor (as keepReducedCopy makes it) in
     // place of its full-size frame, until its next pass: for a node nobody has needed for a while
-    // (NodeDemand::idleNodes). Nothing while it holds no full-size picture.
+    // (NodeDemand::idleNodes), and for one drawn whole in turn whose readers have all drawn from its
+    // picture since (NodeDemand::framesToShrink). Nothing while it holds no full-size picture.
     void keepOnlyReducedCopy(int divisor);
 
 private:

@@ -1,5 +1,7 @@
 #include "engine/sources/VideoSourceService.h"
 
+#include "platform/kit/ofGLRenderer.h"  // GLEW
+
 #include <atomic>
 #include <stdexcept>
 
@@ -94,20 +96,29 @@ void VideoSourceService::setup() { buildCatalogue(); }
 // The registry
 
 void VideoSourceService::update() {
-    for (const auto& [id, source] : sources) {
-        if (engineStopping()) return;  // the frame is left undrawn
+    // The sources as they are now: the jobs run between them may add and remove sources.
+    std::vector<std::shared_ptr<VideoSource>> now;
+    now.reserve(sources.size());
+    for (const auto& [id, source] : sources) now.push_back(source);
+    for (const auto& source : now) {
+        // The frame is left undrawn, or a job reshaped the graph (the next tick plans afresh).
+        if (engineStopping() || engineWalkCut()) return;
         if (!source) continue;
         // A paused source keeps its last picture; one it drew reduced (seen only small) is drawn
         // once more, at full size, in the tick that finds it paused, so that whoever looks at the
         // paused picture whole later finds it sharp.
         const bool paused = !source->active.load(std::memory_order_relaxed);
         if (paused ? !source->drawnReduced() : !NodeDemand::getInstance()->isNeeded(*source)) continue;
+        const ofkit::OwnClock clock;
         source->update();
         source->applyOptionalShaders();
+        ofkit::finish();  // drawn before it counts (Shader::drawPass)
+        NodeDemand::getInstance()->notePass(*source, clock.seconds());
         if (!paused && source->feedbackSource && source->outputFbo)
             source->feedbackSource->pushFrame(source->outputFbo);
         ++source->frameCounter;
         ofkit::GlTurn::yield();  // the front end's frames go between the sources
+        engineHandOver();        // and the jobs queued meanwhile
     }
 }
 
@@ -146,6 +157,7 @@ void VideoSourceService::addVideoSource(std::shared_ptr<VideoSource> source, con
         std::lock_guard<std::mutex> lock(sourcesMutex);
         sources[id] = source;
     }
+    noteGraphReshaped();
     attachFeedbackSource(source);
     if (settings.is_object()) source->deserialize(settings);
     source->setup();
@@ -164,6 +176,7 @@ void VideoSourceService::releaseParameters(const std::shared_ptr<VideoSource>& s
 
 void VideoSourceService::removeVideoSource(const std::string& sourceId) {
     const std::string id = sourceId;  // the caller's reference may be a key erased below
+    noteGraphReshaped();
     std::shared_ptr<VideoSource> source = videoSourceForId(id);
     if (source) {
         source->resolutionSubscription.unsubscribe();
@@ -206,6 +219,7 @@ void VideoSourceService::clear() {
         std::lock_guard<std::mutex> lock(sourcesMutex);
         cleared.swap(sources);
     }
+    noteGraphReshaped();
     for (const auto& [id, source] : cleared) {
         if (!source) continue;
         source->resolutionSubscription.unsubscribe();

@@ -31,6 +31,7 @@ Turn& turn() {
 
 thread_local int depth = 0;  // how often this thread holds the turn
 thread_local Clock::time_point heldSince;
+thread_local Clock::duration waitedFor{};  // in all, by this thread
 
 // Queues for the turn (behind the other tickets that asked first when `first`, else at the end)
 // and waits until it is free and this thread is first in the queue.
@@ -43,10 +44,14 @@ bool take(std::unique_lock<std::mutex>& lock, std::optional<Clock::time_point> d
         t.queue.push_back(ticket);
     const auto mine = [&t, ticket] { return t.owner == std::thread::id() && t.queue.front() == ticket; };
     bool got = true;
-    if (deadline)
-        got = t.changed.wait_until(lock, *deadline, mine);
-    else
-        t.changed.wait(lock, mine);
+    if (!mine()) {
+        const auto since = Clock::now();
+        if (deadline)
+            got = t.changed.wait_until(lock, *deadline, mine);
+        else
+            t.changed.wait(lock, mine);
+        waitedFor += Clock::now() - since;
+    }
     const auto at = std::find(t.queue.begin(), t.queue.end(), ticket);
     if (at - t.queue.begin() < std::ptrdiff_t(t.firsts)) --t.firsts;
     t.queue.erase(at);
@@ -105,6 +110,8 @@ void GlTurn::yield() {
 }
 
 bool GlTurn::held() { return depth > 0; }
+
+std::chrono::nanoseconds GlTurn::waited() { return std::chrono::duration_cast<std::chrono::nanoseconds>(waitedFor); }
 
 GlTurn::Released::Released() : depth_(depth) {
     if (depth_ == 0) return;

@@ -45,6 +45,9 @@ public:
     static void yield();
     // True when the calling thread holds the turn.
     static bool held();
+    // How long the calling thread has waited for the turn in all (taking it, and again after a
+    // yield or a Released scope): what a thread's own work took is its wall time less this.
+    static std::chrono::nanoseconds waited();
 
     // Gives up the turn this thread holds for a scope that waits on another thread (a queued call,
     // a join), and takes it again after.
@@ -62,6 +65,21 @@ public:
 private:
     void enter(bool first);
     bool owns_ = false;
+};
+
+// The calling thread's own time from the clock's making on: the wall time less its waits for the
+// turn (a pass that handed the turn to a window's frame did not draw meanwhile).
+class OwnClock {
+public:
+    OwnClock() : since_(std::chrono::steady_clock::now()), waited_(GlTurn::waited()) {}
+    double seconds() const {
+        const auto wall = std::chrono::steady_clock::now() - since_;
+        return std::chrono::duration<double>(wall - (GlTurn::waited() - waited_)).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point since_;
+    std::chrono::nanoseconds waited_;
 };
 
 }  // namespace ofkit

@@ -245,6 +245,11 @@ RenderState& state() {
 
 void flush() { state().flush(); }
 
+void finish() {
+    flush();
+    glFinish();
+}
+
 void releaseContext(GLFWwindow* context) {
     Registry& reg = registry();
     std::unique_ptr<RenderState> released;

@@ -113,6 +113,9 @@ struct RenderState {
 RenderState& state();
 // Draws the pending batch of the current context.
 void flush();
+// The same, then waits until the driver has drawn all the context issued (the software
+// rasterizer draws behind the calls: a step timed or handed over after this is done drawing).
+void finish();
 // True once the kit has initialised GLFW (ofCreateWindow does it on the main thread).
 bool glfwReady();
 // A window's framebuffer size as its last resize event told it (asked of the display server once,

@@ -13,6 +13,8 @@
 # - A view or a shared piece never names the process-wide theme, browser previews, node pictures
 #   or preferences (DSEnvironment::theme, BrowserPreviewManager::shared, TextureProvider::shared,
 #   UserDefaults::standard): it takes them from its ViewContext, or is handed the one it needs.
+# - An editor part (app/client/Editor*.h, .cpp) never includes NodeEditorViewModel.h: a part is
+#   handed the core and the parts it works with, never the whole model.
 # - No file under app/ includes GLFW (its headers, or the kit's GLFW window) nor names it (a glfw
 #   call, a GLFW_ constant or type): windows, monitors, full screen and keys are platform/ui's.
 # System and third-party headers are free. CheckAppIncludesTest.cmake runs it over small trees.
@@ -30,6 +32,8 @@ set(global_pattern "(^|[^A-Za-z0-9_])(${names})([^A-Za-z0-9_]|$)")
 set(global_rule "a view takes the theme, the previews, the pictures and the preferences from its context")
 
 set(comment "^[ \t]*(//|\\*)")
+set(whole_model "app/client/NodeEditorViewModel.h")
+set(part_rule "the whole editor model in an editor part: a part is handed the core and the parts it needs")
 
 # Adds to `offending` each line of the file that matches the pattern, unless it matches `skip` (a
 # comment), with the rule it breaks. A line's semicolons split it into several entries: each entry
@@ -78,6 +82,8 @@ foreach(file ${files})
       set(rule "${glfw_rule}")
     elseif(header STREQUAL bridge AND NOT folder STREQUAL "client")
       set(rule "the bridge's header outside app/client")
+    elseif(header STREQUAL whole_model AND name MATCHES "^app/client/Editor[^/]*$")
+      set(rule "${part_rule}")
     elseif(view AND under STREQUAL "shell")
       set(rule "app/shell in a view, which the shell places")
     elseif(view AND under AND NOT under IN_LIST layers AND NOT under STREQUAL folder)

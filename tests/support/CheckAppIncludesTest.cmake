@@ -33,6 +33,10 @@ function(write_clean_tree root)
     "// The keys are GLFW's codes, named by platform/ui.\n"
     "void quit() { VeloranEngine::shared().stop(); }\n"
     "auto sidebar() { return SidebarBrowserView(ui::UserDefaults::standard()); }\n")
+  file(WRITE ${root}/app/client/EditorGraph.cpp
+    "#include \"app/client/EditorGraph.h\"\n#include \"app/client/EditorCore.h\"\n#include \"app/client/EditorStage.h\"\n")
+  file(WRITE ${root}/app/client/NodeEditorViewModel.cpp
+    "#include \"app/client/NodeEditorViewModel.h\"\n#include \"app/client/EditorGraph.h\"\n")
   file(WRITE ${root}/app/main.cpp "#include \"app/shell/Shell.h\"\n")
 endfunction()
 
@@ -51,6 +55,8 @@ set(failing_cases
   "view-calls-the-engine|app/canvas/Gestures.cpp|void drop() { VeloranEngine::shared().addNode(1) }\n"
   "view-calls-the-bridge|app/stage/Strip.cpp|void fade() { vlr_set_value(engine, 0.5) }\n"
   "shell-includes-the-bridge|app/shell/Menus.cpp|#include \"engine/runtime/bridge/veloran_bridge.h\"\n"
+  "editor-part-includes-the-whole-model|app/client/EditorStage.cpp|#include \"app/client/NodeEditorViewModel.h\"\n|app/client/EditorStage.cpp: .*the whole editor model in an editor part"
+  "editor-part-header-includes-the-whole-model|app/client/EditorAudio.h|#include <app/client/NodeEditorViewModel.h>\n|app/client/EditorAudio.h: .*the whole editor model in an editor part"
   "client-includes-the-engine|app/client/Gateway.cpp|#include \"engine/runtime/EngineLoop.h\"\n"
   "view-includes-glfw|app/stage/PreviewWindows.cpp|#include <GLFW/glfw3.h>\n|app/stage/PreviewWindows.cpp: .*GLFW in app/"
   "shell-includes-glfw|app/shell/Shortcuts.cpp|#include \"GLFW/glfw3.h\"\n|app/shell/Shortcuts.cpp: .*GLFW in app/"

@@ -4,6 +4,7 @@
 // engine client in this process and saved to a file. For the program tests and benchmarks that
 // open it in the real program. Needs a display (the engine's hidden window) and the front end.
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -37,8 +38,9 @@ R await(VeloranEngine& engine, std::function<R(VeloranEngine&)> job) {
 
 // Saves a workspace of `nodes` nodes: the source, then the effects in rows of twelve, cabled from
 // the far end, so the chain reaches the source (and the engine draws it) last. Starts this
-// process's engine and stops it again; false when a step failed.
-inline bool write(const std::filesystem::path& path, int nodes) {
+// process's engine and stops it again; false when a step failed. `chain` receives the nodes' ids
+// in the chain's order, the source first.
+inline bool write(const std::filesystem::path& path, int nodes, std::vector<std::string>* chain = nullptr) {
     ui::MainQueue::shared().bindToCurrentThread();
     VeloranEngine& engine = VeloranEngine::shared();
     if (!engine.initialize()) return false;
@@ -57,10 +59,25 @@ inline bool write(const std::filesystem::path& path, int nodes) {
         }
         for (size_t i = ids.size() - 1; i > 0; --i)
             if (!e.makeConnection(ids[i - 1], ids[i], i == 1 ? 1 : 0, 0, 0)) return false;
+        if (chain) *chain = ids;
         return e.saveWorkspaceToPath(path.string(), path.stem().string());
     });
     engine.stop();
     return saved;
+}
+
+// A fresh home for the program, `root`/home (the root emptied first), that opens on the editor
+// (no welcome screen, no tour), with a workspace of `nodes` nodes saved in it (write); the
+// workspace's file name, or empty when it could not be made. `chain` as for write.
+inline std::string freshHome(const std::filesystem::path& root, int nodes, std::vector<std::string>* chain = nullptr) {
+    const std::filesystem::path home = root / "home";
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    std::filesystem::create_directories(home / "config/veloran");
+    std::ofstream(home / "config/veloran/defaults.json")
+        << R"({"veloran_welcome_enabled": false, "veloran_help_autostarted": true})";
+    const std::string name = "show" + std::to_string(nodes) + ".json";
+    return write(home / name, nodes, chain) ? name : "";
 }
 
 }  // namespace veloran::test::large_workspace

@@ -48,12 +48,19 @@ void vlr_set_shown_textures(const VLRTextureLook* looks, int count) {
     }
     std::vector<NodeDemand::Look> list;
     list.reserve(static_cast<size_t>(std::max(count, 0)));
+    const auto need = [](int value) {
+        return value == VLR_LOOK_IN_TURN  ? NodeDemand::Need::inTurn
+               : value == VLR_LOOK_EDITING ? NodeDemand::Need::editing
+                                           : NodeDemand::Need::audience;
+    };
     for (int i = 0; i < count; ++i)
         if (looks[i].id)
-            list.push_back(
-                {looks[i].id, std::max(looks[i].width, 0), std::max(looks[i].height, 0), looks[i].waits != 0});
+            list.push_back({looks[i].id, std::max(looks[i].width, 0), std::max(looks[i].height, 0), looks[i].waits != 0,
+                            need(looks[i].need)});
     NodeDemand::getInstance()->setLooks(list);
 }
+
+bool vlr_pictures_refreshed_in_turn(void) { return NodeDemand::getInstance()->refreshesInTurn(); }
 
 void vlr_retain_shared_surface(VLRSharedSurface* surface) {
     if (surface) unwrap(surface)->retain();

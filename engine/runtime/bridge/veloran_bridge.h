@@ -165,14 +165,24 @@ int vlr_get_shared_texture_height(const char* id);
  * has its pictures drawn for it once the count has passed n + 1. */
 uint64_t vlr_get_shared_texture_publish_count(void);
 
+/* How much a look's picture is needed, most urgent first: the audience's (output windows, the
+ * stage output, screenshots and snapshots) and what the performer edits (the inspector's pictures,
+ * the selected node's card) are drawn every tick with all they read; a picture refreshed in turn
+ * (small cards, stage strips' stills, browser tiles) is drawn a few at a time within what the
+ * tick's time leaves (a large one, over a quarter of the output across or down, every tick). */
+#define VLR_LOOK_AUDIENCE 0
+#define VLR_LOOK_EDITING 1
+#define VLR_LOOK_IN_TURN 2
 /* One shared picture on show: its id and the largest size it is shown at, in pixels; `waits`
  * non-zero while it is shown only on a view in motion (a canvas being panned), whose picture may
- * wait: the node keeps its shared picture but is not drawn for that look alone. */
+ * wait: the node keeps its shared picture but is not drawn for that look alone; `need` one of the
+ * VLR_LOOK_* values (0, the audience's, for a record that leaves it out). */
 typedef struct VLRTextureLook {
     const char* id;
     int width;
     int height;
     int waits;
+    int need;
 } VLRTextureLook;
 /* The shared pictures the caller shows now, replacing the list it gave last. From the next tick
  * the engine draws only the nodes whose pictures are shown, feed a node that is drawn, are read
@@ -180,6 +190,9 @@ typedef struct VLRTextureLook {
  * to frame; the others keep their last picture. Until the first call every node is drawn; a NULL
  * list returns to that. Direct, any thread. */
 void vlr_set_shown_textures(const VLRTextureLook* looks, int count);
+/* True while pictures shown in turn are refreshed in turn (some of them waited for a later tick
+ * within the last second). Direct, any thread. */
+bool vlr_pictures_refreshed_in_turn(void);
 
 void vlr_retain_shared_surface(VLRSharedSurface* surface);
 /* Drops one reference; the engine deletes the GL objects after the last one. Any thread. */

@@ -172,7 +172,7 @@ TEST(AudioPanelEngineTest, EachControlReachesTheEngineAndShowsItsValueAtTheNextS
                  {1, "audio-bpm-minus", 1}};
     for (const auto& step : steps) {
         SCOPED_TRACE(std::string(step.button) + " from " + std::to_string(step.from));
-        panel.editor.vm->setBpmValue(step.from);
+        panel.editor.vm->audio.setBpmValue(step.from);
         panel.settle();
         panel.slowPoll();
         ASSERT_TRUE(panel.click(step.button));
@@ -185,7 +185,7 @@ TEST(AudioPanelEngineTest, EachControlReachesTheEngineAndShowsItsValueAtTheNextS
     // Taps reach the engine's tap counter. What tempo they give depends on when the counter last
     // started afresh (four seconds without a tap); that they arrived shows in a tempo other than
     // the one set before.
-    panel.editor.vm->setBpmValue(90);
+    panel.editor.vm->audio.setBpmValue(90);
     panel.settle();
     for (int tap = 0; tap < 2; ++tap) {
         if (tap) std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -220,7 +220,7 @@ TEST(AudioPanelEngineTest, TheTopBarListensSwitchesSourcesAndDrivesTheSampleTrac
     ASSERT_TRUE(panel.click("audio-start-stop"));
     panel.settle();
     EXPECT_FALSE(panel.engine().getAudioEnabled());
-    EXPECT_FALSE(*vm.isAudioActive) << "the flag copied after the toggle was carried out";
+    EXPECT_FALSE(*vm.panels.isAudioActive) << "the flag copied after the toggle was carried out";
     EXPECT_EQ(panel.enabledAtToggle, std::vector<bool>{false}) << "onToggleAudio after the engine stopped";
     EXPECT_EQ(textOf("audio-start-stop"), "Stop") << "not before the slow poll";
     panel.slowPoll();
@@ -228,7 +228,7 @@ TEST(AudioPanelEngineTest, TheTopBarListensSwitchesSourcesAndDrivesTheSampleTrac
     EXPECT_EQ(textOf("audio-status"), "Inactive");
     ASSERT_TRUE(panel.click("audio-start-stop"));
     panel.settle();
-    EXPECT_TRUE(*vm.isAudioActive);
+    EXPECT_TRUE(*vm.panels.isAudioActive);
     EXPECT_EQ(panel.enabledAtToggle, (std::vector<bool>{false, true}));
     panel.slowPoll();
     EXPECT_EQ(textOf("audio-status"), "Listening via System Audio");
@@ -303,7 +303,7 @@ TEST(AudioPanelEngineTest, TheTopBarListensSwitchesSourcesAndDrivesTheSampleTrac
     EXPECT_LE(panel.view->graphs()->melSpectrum->size(), 13u);
     EXPECT_GE(peaks[0], 0);
     EXPECT_GT(peaks[1], peaks[0] + 3) << "the peak moves up the bands";
-    panel.editor.vm->setSmoothingMode(SmoothingMode::movingAverage);
+    panel.editor.vm->audio.setSmoothingMode(SmoothingMode::movingAverage);
     panel.settle();
 }
 
@@ -313,9 +313,9 @@ TEST(AudioPanelEngineTest, TheClickTrackInTheNullSinkShowsTheEnginesTempoAndFlas
     ASSERT_NO_FATAL_FAILURE(panel.start());
     ASSERT_TRUE(panel.choose("audio-source", "System Audio"));
     panel.settle();
-    panel.editor.vm->setBpmMode(BpmMode::auto_);
-    panel.editor.vm->setBpmLocked(false);
-    panel.editor.vm->setBpmEnabled(true);
+    panel.editor.vm->audio.setBpmMode(BpmMode::auto_);
+    panel.editor.vm->audio.setBpmLocked(false);
+    panel.editor.vm->audio.setBpmEnabled(true);
     panel.settle();
     ASSERT_TRUE(panel.editor.engine.framesUntil([&] { return panel.engine().getAudioEnabled(); }, 20));
 
@@ -358,7 +358,7 @@ TEST(AudioPanelEngineTest, WithoutASoundServerTheGraphsReadZerosAndNothingFails)
     ASSERT_TRUE(panel.click("audio-start-stop"));
     panel.settle();
     EXPECT_EQ(panel.enabledAtToggle, std::vector<bool>{false});
-    EXPECT_FALSE(*panel.editor.vm->isAudioActive);
+    EXPECT_FALSE(*panel.editor.vm->panels.isAudioActive);
     for (int i = 0; i < 10; ++i) panel.fastPoll();
     panel.slowPoll();
     const AudioGraphData& graphs = *panel.view->graphs();

@@ -232,7 +232,7 @@ TEST(AudioPanelLayoutTest, InTheEditorThePanelComesWithItsPlaceAndGoesWithItsTim
         ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
         VeloranApp app;
         app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
-        app.viewModel->showWelcomeScreen.set(false);
+        app.viewModel->panels.showWelcomeScreen.set(false);
         DSThemeScope theme(app.themeManager);
         harness.draw = [&] { app.drawRoot(); };
         FakeEngine engine;
@@ -243,7 +243,7 @@ TEST(AudioPanelLayoutTest, InTheEditorThePanelComesWithItsPlaceAndGoesWithItsTim
             return std::unique_ptr<View>(std::move(view));
         });
         NodeEditorViewModel& model = *app.viewModel;
-        model.showAudioPanel.set(true);
+        model.panels.showAudioPanel.set(true);
         harness.frame();
         ASSERT_EQ(app.editor().view(EditorPlace::audioPanel), made);
         EXPECT_TRUE(control("audio-start-stop"));
@@ -255,7 +255,7 @@ TEST(AudioPanelLayoutTest, InTheEditorThePanelComesWithItsPlaceAndGoesWithItsTim
         }
         EXPECT_EQ(made->graphs()->rmsValues->size(), 5u);
 
-        model.showAudioPanel.set(false);
+        model.panels.showAudioPanel.set(false);
         harness.frame();
         ui::UiClock::advance(0.25);  // it moves out, then goes
         harness.frame();
@@ -267,7 +267,7 @@ TEST(AudioPanelLayoutTest, InTheEditorThePanelComesWithItsPlaceAndGoesWithItsTim
         harness.frame();
         EXPECT_EQ(engine.analysisReads, reads) << "no timer outlives the panel";
 
-        model.showAudioPanel.set(true);
+        model.panels.showAudioPanel.set(true);
         harness.frame();
         ASSERT_TRUE(made);
         EXPECT_TRUE(made->graphs()->rmsValues->empty()) << "a new panel starts with empty histories";

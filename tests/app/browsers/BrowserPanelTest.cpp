@@ -23,19 +23,19 @@ protected:
     void TearDown() override {
         h.harness().draw = nullptr;
         panel.reset();
-        h.vm().closeBrowsers();
+        h.vm().browsers.closeBrowsers();
         h.idle();
     }
     // Opens the browser as the editor does and draws it every frame.
     void open(bool effects, bool swap, std::optional<std::string> target = std::nullopt) {
         auto& vm = h.vm();
-        vm.browserMode.set(swap ? EditorBrowsers::BrowserMode::swap : EditorBrowsers::BrowserMode::add);
-        vm.swapTargetNodeId.set(target);
-        (effects ? vm.showShaderBrowser : vm.showSourceBrowser).set(true);
+        vm.browsers.browserMode.set(swap ? EditorBrowsers::BrowserMode::swap : EditorBrowsers::BrowserMode::add);
+        vm.browsers.swapTargetNodeId.set(target);
+        (effects ? vm.browsers.showShaderBrowser : vm.browsers.showSourceBrowser).set(true);
         panel = std::make_unique<BrowserPanelView>();
         h.harness().draw = [this] {
             auto& vm = h.vm();
-            if (!*vm.showShaderBrowser && !*vm.showSourceBrowser) {
+            if (!*vm.browsers.showShaderBrowser && !*vm.browsers.showSourceBrowser) {
                 panel.reset();  // the place goes with the flags
                 return;
             }
@@ -46,8 +46,8 @@ protected:
     }
     bool closedClean() {
         const auto& vm = h.vm();
-        return !*vm.showShaderBrowser && !*vm.showSourceBrowser && *vm.browserMode == EditorBrowsers::BrowserMode::add &&
-               !vm.swapTargetNodeId->has_value();
+        return !*vm.browsers.showShaderBrowser && !*vm.browsers.showSourceBrowser && *vm.browsers.browserMode == EditorBrowsers::BrowserMode::add &&
+               !vm.browsers.swapTargetNodeId->has_value();
     }
     BrowsersHarness h;
     std::unique_ptr<BrowserPanelView> panel;
@@ -65,9 +65,9 @@ TEST_F(BrowserPanelTest, TitlesFollowTheKindAndTheModeAndListsTheEnginesCatalogu
                           {false, true, "Swap Source", "Search sources..."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        h.vm().closeBrowsers();
+        h.vm().browsers.closeBrowsers();
         open(c.effects, c.swap, c.swap ? std::optional<std::string>("node") : std::nullopt);
-        EXPECT_EQ(BrowserPanelView::title(h.vm()), c.title);
+        EXPECT_EQ(BrowserPanelView::title(h.vm().browsers), c.title);
         ASSERT_TRUE(control("browser-title"));
         EXPECT_EQ(control("browser-title")->text, c.title);
         EXPECT_EQ(control("browser-cancel")->text, "Cancel");
@@ -79,41 +79,41 @@ TEST_F(BrowserPanelTest, TitlesFollowTheKindAndTheModeAndListsTheEnginesCatalogu
             << "the panel's backgroundSecondary";
         EXPECT_GT(title.w, 0);
     }
-    h.vm().closeBrowsers();
+    h.vm().browsers.closeBrowsers();
     h.harness().frames(1);
 
     auto& vm = h.vm();
     using Kind = BrowserPanelView::Kind;
     // Every category's grid is the engine's list for its code, in the engine's order.
     for (const auto& category : effectCategories()) {
-        const auto engine = vm.availableShaders(category.code);
-        EXPECT_EQ(names(BrowserPanelView::entries(vm, Kind::effects, category.code, "", "")), names(engine))
+        const auto engine = vm.browsers.availableShaders(category.code);
+        EXPECT_EQ(names(BrowserPanelView::entries(vm.browsers, Kind::effects, category.code, "", "")), names(engine))
             << category.name;
         EXPECT_FALSE(engine.empty()) << category.name;
     }
-    const auto all = vm.availableShaders(VLR_SHADER_CATEGORY_ALL);
+    const auto all = vm.browsers.availableShaders(VLR_SHADER_CATEGORY_ALL);
     for (const std::string text : {"KALEIDO", "kaleido", " ", "Ü", "glitch", "no such effect"}) {
         std::vector<std::string> expected;
         for (const auto& e : all)
             if (nameMatches(e.name, text)) expected.push_back(e.name);
-        EXPECT_EQ(names(BrowserPanelView::entries(vm, Kind::effects, VLR_SHADER_CATEGORY_ALL, "", text)), expected)
+        EXPECT_EQ(names(BrowserPanelView::entries(vm.browsers, Kind::effects, VLR_SHADER_CATEGORY_ALL, "", text)), expected)
             << "'" << text << "'";
     }
-    EXPECT_EQ(names(BrowserPanelView::entries(vm, Kind::effects, VLR_SHADER_CATEGORY_ALL, "", "KALEIDO")),
-              names(BrowserPanelView::entries(vm, Kind::effects, VLR_SHADER_CATEGORY_ALL, "", "kaleido")));
-    for (const auto& name : names(BrowserPanelView::entries(vm, Kind::effects, VLR_SHADER_CATEGORY_ALL, "", " ")))
+    EXPECT_EQ(names(BrowserPanelView::entries(vm.browsers, Kind::effects, VLR_SHADER_CATEGORY_ALL, "", "KALEIDO")),
+              names(BrowserPanelView::entries(vm.browsers, Kind::effects, VLR_SHADER_CATEGORY_ALL, "", "kaleido")));
+    for (const auto& name : names(BrowserPanelView::entries(vm.browsers, Kind::effects, VLR_SHADER_CATEGORY_ALL, "", " ")))
         EXPECT_NE(name.find(' '), std::string::npos) << "a blank keeps only names with one";
 
     // The source chips: "All", then the engine's categories by character codes; a chip and the
     // search combine.
-    const auto sources = vm.availableShaderSources();
-    auto chips = BrowserPanelView::chips(vm);
+    const auto sources = vm.browsers.availableShaderSources();
+    auto chips = BrowserPanelView::chips(vm.browsers);
     ASSERT_GE(chips.size(), 3u);
     EXPECT_EQ(chips[0], "All");
     EXPECT_TRUE(std::is_sorted(chips.begin() + 1, chips.end()));
     EXPECT_EQ(std::vector<std::string>(chips.begin() + 1, chips.end()), catalogue::sourceCategories(sources));
     const std::string chip = chips[1];
-    for (const auto& e : BrowserPanelView::entries(vm, Kind::sources, 0, chip, "a")) {
+    for (const auto& e : BrowserPanelView::entries(vm.browsers, Kind::sources, 0, chip, "a")) {
         EXPECT_EQ(e.category, chip);
         EXPECT_TRUE(nameMatches(e.name, "a"));
     }
@@ -132,12 +132,12 @@ TEST_F(BrowserPanelTest, TitlesFollowTheKindAndTheModeAndListsTheEnginesCatalogu
     EXPECT_EQ(panel->effectCategory, VLR_SHADER_CATEGORY_FILTER);
     EXPECT_EQ(panel->searchText, "o") << "the search is kept";
     h.harness().frames(2);
-    const auto filtered = BrowserPanelView::entries(vm, Kind::effects, VLR_SHADER_CATEGORY_FILTER, "", "o");
+    const auto filtered = BrowserPanelView::entries(vm.browsers, Kind::effects, VLR_SHADER_CATEGORY_FILTER, "", "o");
     ASSERT_FALSE(filtered.empty());
     const auto first = control("preview-tile-effect-" + std::to_string(filtered[0].shaderTypeRaw));
     ASSERT_TRUE(first) << "the first tile of the filtered grid";
     EXPECT_EQ(first->text, filtered[0].name);
-    h.vm().closeBrowsers();
+    h.vm().browsers.closeBrowsers();
     h.harness().frames(2);
     open(false, false);
     h.harness().frames(2);
@@ -152,7 +152,7 @@ TEST_F(BrowserPanelTest, ATileSwapsTheTargetOrAddsANodeAndClosingLeavesNoPreview
     auto& engine = h.editor.engine;
     const auto target = engine.await([](VeloranEngine& e) { return e.addShader(VLR_SHADER_TYPE_HSB); });
     ASSERT_TRUE(target);
-    h.vm().syncFromEngine();
+    h.vm().graph.syncFromEngine();
     h.idle();
     const auto shaders = [] { return HarnessEngine::engine().getShaders(); };
 
@@ -185,7 +185,7 @@ TEST_F(BrowserPanelTest, ATileSwapsTheTargetOrAddsANodeAndClosingLeavesNoPreview
     EXPECT_TRUE(h.until([] { return enginePreviews().empty(); }));
 
     // A source added from the source browser.
-    const auto sources = h.vm().availableShaderSources();
+    const auto sources = h.vm().browsers.availableShaderSources();
     open(false, false);
     h.harness().frames(2);
     const auto sourceTile = control("preview-tile-source-" + std::to_string(sources[0].shaderTypeRaw));

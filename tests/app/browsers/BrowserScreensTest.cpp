@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/shell/EditorLayout.h"
 #include "engine/persistence/LibraryService.h"
 #include "platform/net/HttpsClient.h"
@@ -106,35 +106,35 @@ TEST(BrowserScreensTest, WritesTheBrowsersScreens) {
     });
     const auto folder = HarnessEngine::engine().getStrandsDirectory();
     engine.await([&](VeloranEngine& e) { return e.saveStrandFromNode(*effect, (*folder / "kaleido.json").string(), "Kaleido Set"); });
-    vm.syncFromEngine();
+    vm.graph.syncFromEngine();
     h.idle();
 
-    vm.sidebarActiveTab.set(EditorBrowsers::SidebarTab::sources);
+    vm.browsers.sidebarActiveTab.set(EditorBrowsers::SidebarTab::sources);
     shoot("sources", 1.2);
-    vm.sidebarActiveTab.set(EditorBrowsers::SidebarTab::shaders);
+    vm.browsers.sidebarActiveTab.set(EditorBrowsers::SidebarTab::shaders);
     shoot("effects", 1.2);
-    vm.sidebarActiveTab.set(EditorBrowsers::SidebarTab::oscillators);
+    vm.browsers.sidebarActiveTab.set(EditorBrowsers::SidebarTab::oscillators);
     shoot("oscillators", 1);
-    vm.sidebarActiveTab.set(EditorBrowsers::SidebarTab::library);
+    vm.browsers.sidebarActiveTab.set(EditorBrowsers::SidebarTab::library);
     run(1);
-    vm.handleDrop("library:neon", std::nullopt, std::nullopt, EditorPoint{700, 300});
-    vm.startDownloadPolling();
+    vm.canvas.handleDrop("library:neon", std::nullopt, std::nullopt, EditorPoint{700, 300});
+    vm.browsers.startDownloadPolling();
     shoot("library-download", 1);
-    vm.sidebarActiveTab.set(EditorBrowsers::SidebarTab::strands);
-    vm.strandViewMode.set(EditorCommunity::StrandViewMode::local);
+    vm.browsers.sidebarActiveTab.set(EditorBrowsers::SidebarTab::strands);
+    vm.community.strandViewMode.set(EditorCommunity::StrandViewMode::local);
     shoot("strands-local", 1);
-    vm.strandViewMode.set(EditorCommunity::StrandViewMode::community);
+    vm.community.strandViewMode.set(EditorCommunity::StrandViewMode::community);
     shoot("community-feed", 1);
     // The swap browser on the effect node, and the share sheet for it.
-    vm.swapTargetNodeId.set(*effect);
-    vm.browserMode.set(EditorBrowsers::BrowserMode::swap);
-    vm.showShaderBrowser.set(true);
+    vm.browsers.swapTargetNodeId.set(*effect);
+    vm.browsers.browserMode.set(EditorBrowsers::BrowserMode::swap);
+    vm.browsers.showShaderBrowser.set(true);
     shoot("swap-browser", 1.2);
-    vm.closeBrowsers();
-    vm.shareNodeId.set(*effect);
-    vm.showShareSheet.set(true);
+    vm.browsers.closeBrowsers();
+    vm.community.shareNodeId.set(*effect);
+    vm.community.showShareSheet.set(true);
     shoot("share-sheet", 1);
-    vm.showShareSheet.set(false);
+    vm.community.showShareSheet.set(false);
     run(0.2);
     window->draw = nullptr;
     unsetenv("VELORAN_LIBRARY_URL");

@@ -80,7 +80,7 @@ struct BrowsersHarness {
     // Call first (ASSERT_NO_FATAL_FAILURE).
     void start() {
         ASSERT_NO_FATAL_FAILURE(editor.start());
-        editor.vm->showWelcomeScreen.set(false);
+        editor.vm->panels.showWelcomeScreen.set(false);
         if (!ofGetShareRootWindow()) ofSetShareRootWindow(EngineLoop::getInstance()->engineWindow());
         window = ui::UiWindow::create({"browsers-gl", "GL", 64, 64, false});
         ASSERT_TRUE(window) << "no display: run under xvfb-run -a";
@@ -93,7 +93,7 @@ struct BrowsersHarness {
                                  [](void*) {}};
         editor.engine.await([](VeloranEngine& e) { e.destroyAllPreviews(); });
         context = std::make_unique<ViewContext>(ViewContext::of(*editor.vm, theme));
-        BrowserPreviewManager::shared().attach(*editor.vm, TextureProvider::shared());
+        BrowserPreviewManager::shared().attach(editor.vm->browsers, TextureProvider::shared());
     }
     // Frames while the condition fails (real time: the engine and the worker move on their own).
     bool until(const std::function<bool()>& done, double seconds = 30) {

@@ -45,7 +45,7 @@ protected:
             if (param.empty() && p.parameterType == ParameterInfo::ParameterType::standard && p.maxValue > p.minValue)
                 param = p.id;
         engine.await([&](VeloranEngine& e) { e.setOscillatorEnabled(param, true); });
-        h.vm().syncFromEngine();
+        h.vm().graph.syncFromEngine();
         h.idle();
         return {node, param};
     }
@@ -79,14 +79,14 @@ TEST_F(OscillatorsTest, CardsFollowTheEnginesOscillatorsAndEditsReachIt) {
 
     // The header selects the node alone.
     h.harness().click(centre(*control("sidebar-osc-header-" + param)));
-    EXPECT_EQ(h.vm().selectedNodeId(), node);
+    EXPECT_EQ(h.vm().graph.selectedNodeId(), node);
 
     // Edits read back.
     OscillatorRowView* card = view->card(param);
     ASSERT_TRUE(card);
-    card->edit(h.vm(), Field::frequency, 3.5f);
-    card->edit(h.vm(), Field::maxOutput, record.paramMin + (record.paramMax - record.paramMin) * 0.25f);
-    card->edit(h.vm(), Field::waveShape, float(rawValue(WaveShape::triangle)));
+    card->edit(h.vm().edits, Field::frequency, 3.5f);
+    card->edit(h.vm().edits, Field::maxOutput, record.paramMin + (record.paramMax - record.paramMin) * 0.25f);
+    card->edit(h.vm().edits, Field::waveShape, float(rawValue(WaveShape::triangle)));
     h.idle();
     auto read = *engineRecord(param);
     EXPECT_FLOAT_EQ(read.frequency, 3.5f);

@@ -22,7 +22,7 @@ class PreviewManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(h.start());
-        manager.attach(h.vm(), TextureProvider::shared());
+        manager.attach(h.vm().browsers, TextureProvider::shared());
     }
     void TearDown() override {
         manager.destroyAllPreviews();
@@ -85,9 +85,9 @@ TEST_F(PreviewManagerTest, HoldsAreCountedGivenBackAndVoidAfterEveryPreviewWent)
 
     // Ids of a destroyed generation neither draw nor destroy newer previews. (The numbering
     // starts again at every destroy-all.)
-    h.vm().closeBrowsers();
+    h.vm().browsers.closeBrowsers();
     h.idle();
-    manager.attach(h.vm(), TextureProvider::shared());
+    manager.attach(h.vm().browsers, TextureProvider::shared());
     PreviewHold stale;
     stale.want(manager, Hsb, false, true);
     ASSERT_TRUE(h.until([&] { return stale.id().has_value(); }));
@@ -97,9 +97,9 @@ TEST_F(PreviewManagerTest, HoldsAreCountedGivenBackAndVoidAfterEveryPreviewWent)
     ASSERT_TRUE(h.until([&] { return manager.previewId(Mirror, false).has_value(); }));
 
     // The browser closes: every preview goes and the engine numbers from preview_1 again.
-    h.vm().closeBrowsers();
+    h.vm().browsers.closeBrowsers();
     h.idle();
-    manager.attach(h.vm(), TextureProvider::shared());
+    manager.attach(h.vm().browsers, TextureProvider::shared());
     EXPECT_TRUE(enginePreviewsAre({}));
     PreviewHold fresh;
     fresh.want(manager, Kaleidoscope, false, true);
@@ -215,7 +215,7 @@ TEST_F(PreviewManagerTest, StillsAreTriedSixTimesAtMostAndPreloadedTwoKindsAtATi
         h.idle();
     }
     EXPECT_LE(most, 2u);
-    const auto effects = h.vm().availableShaders(VLR_SHADER_CATEGORY_ALL);
+    const auto effects = h.vm().browsers.availableShaders(VLR_SHADER_CATEGORY_ALL);
     ASSERT_GE(effects.size(), 6u);
     for (size_t i = 0; i < 6; ++i) EXPECT_TRUE(manager.hasSnapshot(effects[i].shaderTypeRaw, false)) << i;
 
@@ -233,10 +233,10 @@ TEST_F(PreviewManagerTest, StillsAreTriedSixTimesAtMostAndPreloadedTwoKindsAtATi
     EXPECT_FALSE(manager.hasSnapshot(effects[2].shaderTypeRaw, false));
 
     // Every preview destroyed mid-sequence (the browser closing): the sequence ends.
-    h.vm().closeBrowsers();
+    h.vm().browsers.closeBrowsers();
     h.advance(1.0, 0.1);
     h.idle();
-    manager.attach(h.vm(), TextureProvider::shared());
+    manager.attach(h.vm().browsers, TextureProvider::shared());
     EXPECT_FALSE(manager.isPreloading());
     EXPECT_TRUE(enginePreviewsAre({}));
 }

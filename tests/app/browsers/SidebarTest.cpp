@@ -40,7 +40,7 @@ protected:
         h.idle();
     }
     void show(Tab tab, float width = 240, float height = 660) {
-        h.vm().sidebarActiveTab.set(tab);
+        h.vm().browsers.sidebarActiveTab.set(tab);
         h.harness().draw = [this, width, height] {
             if (sidebar) sidebar->draw(ui::Rect{0, 0, width, height}, h.ctx());
             drawTarget();
@@ -56,7 +56,7 @@ protected:
                 const std::string text = ds::dragPayloadText(payload->Data, payload->DataSize);
                 const ImVec2 at = ImGui::GetMousePos();
                 dropped.push_back(text);
-                h.vm().handleDrop(text, std::nullopt, std::nullopt, EditorPoint{at.x, at.y});
+                h.vm().canvas.handleDrop(text, std::nullopt, std::nullopt, EditorPoint{at.x, at.y});
             }
             ImGui::EndDragDropTarget();
         }
@@ -97,7 +97,7 @@ TEST_F(SidebarTest, CataloguesFollowTheEnginesListsAndTheirRules) {
         int64_t code = -1;
         for (const auto& c : effectCategories())
             if (s.header == c.name) code = c.code;
-        EXPECT_EQ(names(s.generators), names(vm.availableShaders(code))) << *s.header;
+        EXPECT_EQ(names(s.generators), names(vm.browsers.availableShaders(code))) << *s.header;
     }
     // Favourites only, with none: nothing at all.
     sidebar->toggleFavoritesOnly(Tab::shaders);
@@ -112,7 +112,7 @@ TEST_F(SidebarTest, CataloguesFollowTheEnginesListsAndTheirRules) {
     std::vector<std::string> others;
     for (const auto& o : sections[0].others) others.push_back(o.name);
     EXPECT_EQ(others, (std::vector<std::string>{"Text", "Icon", "Image", "Webcam"}));
-    const auto categories = catalogue::sourceCategories(vm.availableShaderSources());
+    const auto categories = catalogue::sourceCategories(vm.browsers.availableShaderSources());
     const auto shownHeaders = headers(sections);
     EXPECT_EQ(std::vector<std::string>(shownHeaders.begin() + 1, shownHeaders.end()), categories);
     const auto menu = sidebar->categoryItems(ctx, Tab::sources);
@@ -187,7 +187,7 @@ TEST_F(SidebarTest, TabsToolbarAndTheLiveSwitch) {
 
     // Search: open, type in capitals, switch tabs: the row closes and the list is whole again.
     h.harness().click(centre(*control("sidebar-tab-Effects")));
-    EXPECT_EQ(*h.vm().sidebarActiveTab, Tab::shaders);
+    EXPECT_EQ(*h.vm().browsers.sidebarActiveTab, Tab::shaders);
     h.harness().click(centre(*control("sidebar-search-toggle")));
     ASSERT_TRUE(control("sidebar-search"));
     EXPECT_TRUE(h.harness().showsText("Search effects..."));
@@ -227,13 +227,13 @@ TEST_F(SidebarTest, TabsToolbarAndTheLiveSwitch) {
     auto& engine = h.editor.engine;
     const auto effect = engine.await([](VeloranEngine& e) { return e.addShader(VLR_SHADER_TYPE_HSB); });
     const auto source = engine.await([](VeloranEngine& e) { return e.addTextVideoSource("Hello"); });
-    h.vm().syncFromEngine();
+    h.vm().graph.syncFromEngine();
     h.idle();
-    h.vm().selectNode(*effect);
+    h.vm().graph.selectNode(*effect);
     EXPECT_EQ(SidebarBrowserView::refreshSource(h.ctx()), std::nullopt) << "an effect";
-    h.vm().toggleNodeSelection(*source);
+    h.vm().graph.toggleNodeSelection(*source);
     EXPECT_EQ(SidebarBrowserView::refreshSource(h.ctx()), std::nullopt) << "two nodes";
-    h.vm().selectNode(*source);
+    h.vm().graph.selectNode(*source);
     EXPECT_EQ(SidebarBrowserView::refreshSource(h.ctx()), source);
 }
 
@@ -245,7 +245,7 @@ TEST_F(SidebarTest, TheStarTogglesFavouritesKeptAcrossAnEngineRestart) {
     ASSERT_TRUE(h.until([&] { return control("sidebar-tile-favorite-HSB")->text == "star.fill"; }));
     EXPECT_TRUE(h.harness().drewColor(ds::u32(h.theme.colors().warning))) << "a favourite's star in warning";
     const auto favourite = [&](int type) {
-        for (const auto& e : h.vm().availableShaders(VLR_SHADER_CATEGORY_ALL))
+        for (const auto& e : h.vm().browsers.availableShaders(VLR_SHADER_CATEGORY_ALL))
             if (e.shaderTypeRaw == type) return e.isFavorited;
         return false;
     };
@@ -260,7 +260,7 @@ TEST_F(SidebarTest, TheStarTogglesFavouritesKeptAcrossAnEngineRestart) {
     ASSERT_TRUE(control("sidebar-tile-menu-Unfavorite"));
     EXPECT_EQ(control("sidebar-tile-menu-Unfavorite")->text, "Unfavorite (star.slash)");
     // Clicking a card outside its star does nothing.
-    EXPECT_EQ(h.vm().nodes->size(), 0u);
+    EXPECT_EQ(h.vm().graph.nodes->size(), 0u);
 
     // Kept across an engine restart: in the saved configuration and in the engine started again.
     auto& engine = HarnessEngine::engine();
@@ -300,7 +300,7 @@ TEST_F(SidebarTest, EachCardKindDroppedOnATargetAddsItsKindThere) {
         return e.saveStrandFromNode(g, (*folder / "dropped.json").string(), "Dropped");
     }));
     engine.await([](VeloranEngine& e) { e.clearGraph(); });
-    h.vm().syncFromEngine();
+    h.vm().graph.syncFromEngine();
     h.idle();
 
     struct Case {
@@ -311,7 +311,7 @@ TEST_F(SidebarTest, EachCardKindDroppedOnATargetAddsItsKindThere) {
     };
     const auto shaders = [] { return HarnessEngine::engine().getShaders(); };
     const auto sources = [] { return HarnessEngine::engine().getVideoSources(); };
-    const auto generator = h.vm().availableShaderSources().at(0);
+    const auto generator = h.vm().browsers.availableShaderSources().at(0);
     const Case cases[] = {
         {Tab::shaders, "sidebar-tile-HSB", "shader:" + std::to_string(VLR_SHADER_TYPE_HSB),
          [&] { return shaders().size() == 1 && shaders()[0].shaderTypeRaw == VLR_SHADER_TYPE_HSB; }},
@@ -341,10 +341,10 @@ TEST_F(SidebarTest, EachCardKindDroppedOnATargetAddsItsKindThere) {
             return c.added();
         }, 20));
         // The new node stands where the drop was.
-        h.vm().syncFromEngine();
+        h.vm().graph.syncFromEngine();
         h.idle();
         bool atDrop = false;
-        for (const auto& n : *h.vm().nodes)
+        for (const auto& n : *h.vm().graph.nodes)
             atDrop = atDrop || (std::abs(n.position.x - 600) < 1 && std::abs(n.position.y - 300) < 1);
         EXPECT_TRUE(atDrop);
     }
@@ -366,9 +366,9 @@ TEST_F(SidebarTest, AScriptedRunKeepsTheEnginesPreviewsToTheKindsOnScreen) {
     auto& engine = h.editor.engine;
     const auto image = engine.await([&](VeloranEngine& e) { return e.addImageVideoSource("input", picture); });
     ASSERT_TRUE(image);
-    h.vm().syncFromEngine();
+    h.vm().graph.syncFromEngine();
     h.idle();
-    h.vm().selectNode(*image);
+    h.vm().graph.selectNode(*image);
 
     show(Tab::shaders, 240, 420);
     EXPECT_TRUE(previewsAreTheKindsShown("shown"));
@@ -410,7 +410,7 @@ TEST_F(SidebarTest, AScriptedRunKeepsTheEnginesPreviewsToTheKindsOnScreen) {
     EXPECT_TRUE(manager.isPreloading());
     // Every preview destroyed (a browser closing elsewhere): the preload ends, the cards on screen
     // take theirs again.
-    h.vm().closeBrowsers();
+    h.vm().browsers.closeBrowsers();
     for (int i = 0; i < 3; ++i) {
         h.idle();
         h.advance(0.6, 0.2);

@@ -142,9 +142,9 @@ TEST(StrandTileTest, TilesShowThePlaceholderOrThePictureAndClickLoadsTheStrand) 
 
     // A click on the first tile adds both nodes where the strand had them.
     harness.click(ImVec2(origin.x + 70, origin.y + 40));
-    ASSERT_TRUE(engine.framesUntil([&] { return vm->nodes->size() == 2; }, 30));
+    ASSERT_TRUE(engine.framesUntil([&] { return vm->graph.nodes->size() == 2; }, 30));
     std::map<bool, CanvasPoint> positions;
-    for (const auto& n : *vm->nodes) positions[n.isSource()] = n.position;
+    for (const auto& n : *vm->graph.nodes) positions[n.isSource()] = n.position;
     EXPECT_EQ(positions[true], (CanvasPoint{120, 80}));
     EXPECT_EQ(positions[false], (CanvasPoint{420, 160}));
 

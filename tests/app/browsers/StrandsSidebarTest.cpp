@@ -32,7 +32,7 @@ TEST(StrandsSidebarTest, CountsSearchesRenamesAndDeletesSavedStrands) {
         if (view) view->draw(ui::Rect{0, 0, 260, 600}, h.ctx());
     };
     h.harness().frames(3);
-    ASSERT_EQ(h.vm().strandsList->size(), earlier + 3) << "read when the tab shows";
+    ASSERT_EQ(h.vm().browsers.strandsList->size(), earlier + 3) << "read when the tab shows";
     EXPECT_EQ(control("strands-count")->text, count(3));
 
     // A search in capitals that matches one: the count stays, one card.
@@ -50,9 +50,9 @@ TEST(StrandsSidebarTest, CountsSearchesRenamesAndDeletesSavedStrands) {
     h.harness().frames(2);
     EXPECT_EQ(control("strands-empty")->text, "No strands saved yet");
     // The search is view state: kept across the community side.
-    h.vm().strandViewMode.set(EditorCommunity::StrandViewMode::community);
+    h.vm().community.strandViewMode.set(EditorCommunity::StrandViewMode::community);
     h.harness().frames(2);
-    h.vm().strandViewMode.set(EditorCommunity::StrandViewMode::local);
+    h.vm().community.strandViewMode.set(EditorCommunity::StrandViewMode::local);
     h.harness().frames(2);
     EXPECT_EQ(view->searchText, "nothing");
     EXPECT_TRUE(view->searchVisible);
@@ -82,21 +82,21 @@ TEST(StrandsSidebarTest, CountsSearchesRenamesAndDeletesSavedStrands) {
     h.harness().frames(1);
     h.harness().click(centre(*control("strands-rename-confirm")));
     ASSERT_TRUE(h.until([&] {
-        for (const auto& s : *h.vm().strandsList)
+        for (const auto& s : *h.vm().browsers.strandsList)
             if (s.id == basalt) return s.name == "Basalt  Flow";
         return false;
     }));
     h.harness().frames(2);
     EXPECT_EQ(control("strand-tile-" + basalt)->text, "Basalt  Flow") << "the renamed card";
     // The name of another strand: refused, and a toast says why; the card keeps its name.
-    h.vm().toastMessage.set(std::nullopt);
+    h.vm().panels.toastMessage.set(std::nullopt);
     view->beginRename(StrandInfo{basalt, "Basalt  Flow", std::nullopt});
     h.harness().frames(2);
     h.harness().type("Cinder");
     h.harness().frames(1);
     h.harness().click(centre(*control("strands-rename-confirm")));
-    ASSERT_TRUE(h.until([&] { return h.vm().toastMessage->has_value(); }));
-    EXPECT_EQ(**h.vm().toastMessage, "Could not rename the strand: a strand named \"Cinder\" already exists");
+    ASSERT_TRUE(h.until([&] { return h.vm().panels.toastMessage->has_value(); }));
+    EXPECT_EQ(**h.vm().panels.toastMessage, "Could not rename the strand: a strand named \"Cinder\" already exists");
     h.harness().frames(2);
     EXPECT_EQ(control("strand-tile-" + basalt)->text, "Basalt  Flow");
 
@@ -112,7 +112,7 @@ TEST(StrandsSidebarTest, CountsSearchesRenamesAndDeletesSavedStrands) {
     view->beginDelete(StrandInfo{basalt, "", std::nullopt});
     h.harness().frames(2);
     h.harness().click(centre(*control("strands-delete-confirm")));
-    ASSERT_TRUE(h.until([&] { return h.vm().strandsList->size() == earlier + 2; }));
+    ASSERT_TRUE(h.until([&] { return h.vm().browsers.strandsList->size() == earlier + 2; }));
     h.harness().frames(2);
     EXPECT_FALSE(control("strand-tile-" + basalt));
     EXPECT_EQ(control("strands-count")->text, count(2));

@@ -93,15 +93,15 @@ TEST_F(WebSidebarsTest, TheLibraryLoadsGroupsDownloadsAndSaysWhenItIsEmpty) {
         if (view) view->draw(ui::Rect{0, 0, 260, 640}, h.ctx());
     };
     h.harness().frames(2);
-    EXPECT_TRUE(*h.vm().libraryLoading);
+    EXPECT_TRUE(*h.vm().browsers.libraryLoading);
     ASSERT_TRUE(control("library-status"));
     EXPECT_EQ(control("library-status")->text, "Loading library...");
-    ASSERT_TRUE(h.until([&] { return !h.vm().libraryFiles->empty(); }));
+    ASSERT_TRUE(h.until([&] { return !h.vm().browsers.libraryFiles->empty(); }));
     h.harness().frames(2);
     EXPECT_FALSE(control("library-status"));
 
     // Grouped by category in character order; the empty category a group of its own.
-    EXPECT_EQ(LibrarySidebarView::categories(*h.vm().libraryFiles),
+    EXPECT_EQ(LibrarySidebarView::categories(*h.vm().browsers.libraryFiles),
               (std::vector<std::string>{"All", "", "Nature", "Zoo"}));
     for (const char* section : {"library-section-", "library-section-Nature", "library-section-Zoo"})
         EXPECT_TRUE(control(section)) << section;
@@ -110,7 +110,7 @@ TEST_F(WebSidebarsTest, TheLibraryLoadsGroupsDownloadsAndSaysWhenItIsEmpty) {
         ui::UiClock::advance(0.1);  // a card asks again now and then while the file is not there
         h.harness().frame();
         return h.uploads.size() >= 3;
-    }, 20)) << "three thumbnails decode " << h.uploads.size() << " " << int(PictureCache::shared().state((*h.vm().libraryFiles)[0].thumbnailPath.value_or(""))) << " " << PictureCache::shared().size();
+    }, 20)) << "three thumbnails decode " << h.uploads.size() << " " << int(PictureCache::shared().state((*h.vm().browsers.libraryFiles)[0].thumbnailPath.value_or(""))) << " " << PictureCache::shared().size();
     EXPECT_TRUE(control("library-tile-Rain")) << "its thumbnail does not decode: the film symbol";
     // A search in capitals; a section folded stays folded while searching.
     view->searchVisible = true;
@@ -128,38 +128,38 @@ TEST_F(WebSidebarsTest, TheLibraryLoadsGroupsDownloadsAndSaysWhenItIsEmpty) {
     h.harness().click(centre(*control("library-tile-Fern")));
     ASSERT_TRUE(h.until([&] {
         ui::UiClock::advance(0.05);  // the download poll's time
-        for (const auto& f : *h.vm().libraryFiles)
+        for (const auto& f : *h.vm().browsers.libraryFiles)
             if (f.id == "fern" && f.isDownloading) return true;
         return false;
     }, 20));
     h.harness().frames(1);
-    EXPECT_TRUE(h.vm().downloadPollTimer.get()) << "polling while a clip downloads";
+    EXPECT_TRUE(h.vm().browsers.downloadPollTimer.get()) << "polling while a clip downloads";
     ASSERT_TRUE(h.until([&] {
         ui::UiClock::advance(0.05);
-        for (const auto& f : *h.vm().libraryFiles)
+        for (const auto& f : *h.vm().browsers.libraryFiles)
             if (f.id == "fern" && f.isDownloaded) return true;
         return false;
     }, 60));
     // The poll stops once the clip's node has heard of the end of its download too.
     EXPECT_TRUE(h.until([&] {
         ui::UiClock::advance(0.05);
-        return !h.vm().downloadPollTimer.get();
+        return !h.vm().browsers.downloadPollTimer.get();
     }, 20)) << "and not after";
     EXPECT_EQ(HarnessEngine::engine().getVideoSources().size(), 1u);
-    for (const auto& f : *h.vm().libraryFiles)
+    for (const auto& f : *h.vm().browsers.libraryFiles)
         EXPECT_EQ(LibraryTileView::stateLayer(f), f.id == "fern" ? LibraryTileView::StateLayer::none
                                                                  : LibraryTileView::StateLayer::badge);
 
     // An empty library says so.
     view.reset();
     server.on("GET", "/api/media", [](const Request&) { return Reply(200, "[]"); });
-    h.vm().refreshLibrary();
-    ASSERT_TRUE(h.until([&] { return !*h.vm().libraryLoading; }));
-    ASSERT_TRUE(h.vm().libraryFiles->empty());
+    h.vm().browsers.refreshLibrary();
+    ASSERT_TRUE(h.until([&] { return !*h.vm().browsers.libraryLoading; }));
+    ASSERT_TRUE(h.vm().browsers.libraryFiles->empty());
     view = std::make_unique<LibrarySidebarView>();
     h.harness().frames(2);
     EXPECT_EQ(control("library-status")->text, "Loading library...") << "asked again on coming on screen";
-    ASSERT_TRUE(h.until([&] { return !*h.vm().libraryLoading; }));
+    ASSERT_TRUE(h.until([&] { return !*h.vm().browsers.libraryLoading; }));
     h.harness().frames(1);
     EXPECT_EQ(control("library-status")->text, "No library items available");
     EXPECT_FALSE(control("library-category-menu")) << "no category but All: no menu";
@@ -167,8 +167,8 @@ TEST_F(WebSidebarsTest, TheLibraryLoadsGroupsDownloadsAndSaysWhenItIsEmpty) {
     // Without a library configured it says that, and how to give it one, not that it is empty.
     {
         ScopedVariable none{"VELORAN_LIBRARY_URL", ""};
-        h.vm().refreshLibrary();
-        ASSERT_TRUE(h.until([&] { return !*h.vm().libraryLoading; }));
+        h.vm().browsers.refreshLibrary();
+        ASSERT_TRUE(h.until([&] { return !*h.vm().browsers.libraryLoading; }));
         h.harness().frames(1);
         ASSERT_TRUE(control("library-status"));
         EXPECT_EQ(control("library-status")->text, "No clip library is configured");
@@ -176,8 +176,8 @@ TEST_F(WebSidebarsTest, TheLibraryLoadsGroupsDownloadsAndSaysWhenItIsEmpty) {
         EXPECT_NE(control("library-status-hint")->text.find("VELORAN_LIBRARY_URL"), std::string::npos);
     }
     ScopedVariable restored{"VELORAN_LIBRARY_URL", server.baseUrl()};
-    h.vm().refreshLibrary();
-    ASSERT_TRUE(h.until([&] { return !*h.vm().libraryLoading; }));
+    h.vm().browsers.refreshLibrary();
+    ASSERT_TRUE(h.until([&] { return !*h.vm().browsers.libraryLoading; }));
     h.harness().frames(1);
     EXPECT_EQ(control("library-status")->text, "No library items available");
 }
@@ -244,13 +244,13 @@ struct Feed {
 TEST_F(WebSidebarsTest, TheFeedPagesSortsVotesAndLeavesBadPicturesAsThePlaceholder) {
     Feed feed(server);
     auto& vm = h.vm();
-    vm.strandViewMode.set(EditorCommunity::StrandViewMode::community);
+    vm.community.strandViewMode.set(EditorCommunity::StrandViewMode::community);
     auto view = std::make_unique<StrandsSidebarView>();
     h.harness().draw = [&] {
         if (view) view->draw(ui::Rect{0, 0, 260, 690}, h.ctx());
     };
     h.harness().frames(2);
-    ASSERT_TRUE(h.until([&] { return vm.communityStrands->size() == 20 && !*vm.communityLoading; }));
+    ASSERT_TRUE(h.until([&] { return vm.community.communityStrands->size() == 20 && !*vm.community.communityLoading; }));
     h.harness().frames(1);
     EXPECT_EQ(control("community-count")->text, "20 strands");
     ASSERT_TRUE(control("community-load-more"));
@@ -260,26 +260,26 @@ TEST_F(WebSidebarsTest, TheFeedPagesSortsVotesAndLeavesBadPicturesAsThePlacehold
         h.harness().frames(2);
         ASSERT_TRUE(control("community-load-more"));
         h.harness().click(centre(*control("community-load-more")));
-        ASSERT_TRUE(h.until([&] { return vm.communityStrands->size() == expected && !*vm.communityLoading; }));
+        ASSERT_TRUE(h.until([&] { return vm.community.communityStrands->size() == expected && !*vm.community.communityLoading; }));
         h.harness().frames(1);
     };
     ASSERT_NO_FATAL_FAILURE(loadMore(40));
     // "Load More" pressed while a refresh loads: ignored; the refresh's page alone, no slug twice.
     feed.firstPageDelay = 700;
     h.harness().click(centre(*control("community-refresh")));
-    EXPECT_TRUE(*vm.communityLoading);
+    EXPECT_TRUE(*vm.community.communityLoading);
     h.harness().frames(1);
     EXPECT_FALSE(control("community-refresh")->enabled);
-    vm.loadNextCommunityPage();
+    vm.community.loadNextCommunityPage();
     view->community()->scrollTo = 1e6;
     h.harness().frames(2);
     ASSERT_TRUE(control("community-load-more"));
     EXPECT_FALSE(control("community-load-more")->enabled) << "ignored while a page loads";
     h.harness().click(centre(*control("community-load-more")));
-    ASSERT_TRUE(h.until([&] { return !*vm.communityLoading; }));
+    ASSERT_TRUE(h.until([&] { return !*vm.community.communityLoading; }));
     h.until([&] { return false; }, 0.3);
-    EXPECT_EQ(vm.communityStrands->size(), 20u) << "the refresh's first page alone";
-    EXPECT_EQ(*vm.communityPage, 1);
+    EXPECT_EQ(vm.community.communityStrands->size(), 20u) << "the refresh's first page alone";
+    EXPECT_EQ(*vm.community.communityPage, 1);
     feed.firstPageDelay = 0;
 
     // Three pages; the last hides "Load More".
@@ -288,13 +288,13 @@ TEST_F(WebSidebarsTest, TheFeedPagesSortsVotesAndLeavesBadPicturesAsThePlacehold
     EXPECT_FALSE(control("community-load-more"));
     EXPECT_EQ(control("community-count")->text, "45 strands");
     std::set<std::string> slugs;
-    for (const auto& s : *vm.communityStrands) EXPECT_TRUE(slugs.insert(s.slug).second) << s.slug;
+    for (const auto& s : *vm.community.communityStrands) EXPECT_TRUE(slugs.insert(s.slug).second) << s.slug;
 
     // Sorts are stable: equal keys keep the feed's order.
     using Order = EditorCommunity::CommunitySortOrder;
     for (Order order : EditorCommunity::allCommunitySortOrders) {
-        vm.communitySortOrder.set(order);
-        const auto sorted = vm.sortedCommunityStrands();
+        vm.community.communitySortOrder.set(order);
+        const auto sorted = vm.community.sortedCommunityStrands();
         ASSERT_EQ(sorted.size(), 45u);
         const auto key = [&](const SharedStrandInfo& s) -> std::string {
             char text[32];
@@ -314,18 +314,18 @@ TEST_F(WebSidebarsTest, TheFeedPagesSortsVotesAndLeavesBadPicturesAsThePlacehold
             }
         }
     }
-    vm.communitySortOrder.set(Order::newest);
+    vm.community.communitySortOrder.set(Order::newest);
 
     // Votes: at once on the tile, then the service's counts.
     view->community()->scrollTo = 0;
     h.harness().frames(2);
     const auto up = control("community-up-s2");
     ASSERT_TRUE(up);
-    const auto before = *std::find_if(vm.communityStrands->begin(), vm.communityStrands->end(),
+    const auto before = *std::find_if(vm.community.communityStrands->begin(), vm.community.communityStrands->end(),
                                       [](const SharedStrandInfo& s) { return s.slug == "s2"; });
     h.harness().click(centre(*up));
     const auto voted = [&] {
-        return *std::find_if(vm.communityStrands->begin(), vm.communityStrands->end(),
+        return *std::find_if(vm.community.communityStrands->begin(), vm.community.communityStrands->end(),
                              [](const SharedStrandInfo& s) { return s.slug == "s2"; });
     };
     EXPECT_EQ(voted().upvotes, before.upvotes + 1);
@@ -367,7 +367,7 @@ TEST_F(WebSidebarsTest, TheShareSheetShowsAFailureThenSharesWithAnUprightPreview
     auto& engine = h.editor.engine;
     const auto node = engine.await([&](VeloranEngine& e) { return e.addImageVideoSource("Quadrants", picture); });
     ASSERT_TRUE(node);
-    h.vm().syncFromEngine();
+    h.vm().graph.syncFromEngine();
     h.idle();
     ASSERT_TRUE(h.until([&] { return HarnessEngine::engine().getSharedTextureSurface(*node) != nullptr; }));
     h.until([&] { return false; }, 0.5);
@@ -389,11 +389,11 @@ TEST_F(WebSidebarsTest, TheShareSheetShowsAFailureThenSharesWithAnUprightPreview
     ui::UserDefaults::standard().setString(ShareStrandSheet::AuthorKey, "Grace");
 
     auto& vm = h.vm();
-    vm.shareNodeId.set(*node);
-    vm.showShareSheet.set(true);
+    vm.community.shareNodeId.set(*node);
+    vm.community.showShareSheet.set(true);
     auto sheet = std::make_unique<ShareStrandSheet>();
     h.harness().draw = [&] {
-        if (*vm.showShareSheet) {
+        if (*vm.community.showShareSheet) {
             if (!sheet) sheet = std::make_unique<ShareStrandSheet>();
             sheet->draw(ui::Rect{0, 0, 1000, 700}, h.ctx());
         } else {
@@ -407,7 +407,7 @@ TEST_F(WebSidebarsTest, TheShareSheetShowsAFailureThenSharesWithAnUprightPreview
     EXPECT_EQ(control("share-preview")->text, "picture");
     EXPECT_EQ(control("share-title")->text, "Share Strand");
     EXPECT_TRUE(control("share-share")->enabled);
-    EXPECT_EQ(ShareStrandSheet::state(vm), ShareStrandSheet::State::editing);
+    EXPECT_EQ(ShareStrandSheet::state(vm.community), ShareStrandSheet::State::editing);
 
     // A title of nothing disables Share; one blank enables it.
     sheet->title = "";
@@ -420,7 +420,7 @@ TEST_F(WebSidebarsTest, TheShareSheetShowsAFailureThenSharesWithAnUprightPreview
 
     // The first upload fails with the service's 500: the message, Share enabled again.
     h.harness().click(centre(*control("share-share")));
-    ASSERT_TRUE(h.until([&] { return ShareStrandSheet::state(vm) == ShareStrandSheet::State::failed; }));
+    ASSERT_TRUE(h.until([&] { return ShareStrandSheet::state(vm.community) == ShareStrandSheet::State::failed; }));
     h.harness().frames(1);
     ASSERT_TRUE(control("share-error"));
     EXPECT_EQ(control("share-error")->text, "Server returned status 500");
@@ -430,12 +430,12 @@ TEST_F(WebSidebarsTest, TheShareSheetShowsAFailureThenSharesWithAnUprightPreview
     // The retry: uploading (Share disabled), then shared: the sheet closes and the feed shows.
     h.harness().click(centre(*control("share-share")));
     h.harness().frames(1);
-    EXPECT_EQ(ShareStrandSheet::state(vm), ShareStrandSheet::State::uploading);
+    EXPECT_EQ(ShareStrandSheet::state(vm.community), ShareStrandSheet::State::uploading);
     EXPECT_TRUE(control("share-uploading"));
     EXPECT_FALSE(control("share-share")->enabled);
-    ASSERT_TRUE(h.until([&] { return !*vm.showShareSheet; }));
-    EXPECT_EQ(*vm.sidebarActiveTab, EditorBrowsers::SidebarTab::strands);
-    EXPECT_EQ(*vm.strandViewMode, EditorCommunity::StrandViewMode::community);
+    ASSERT_TRUE(h.until([&] { return !*vm.community.showShareSheet; }));
+    EXPECT_EQ(*vm.browsers.sidebarActiveTab, EditorBrowsers::SidebarTab::strands);
+    EXPECT_EQ(*vm.community.strandViewMode, EditorCommunity::StrandViewMode::community);
     EXPECT_EQ(shares.load(), 2);
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(title, "Four Colours");
@@ -448,11 +448,11 @@ TEST_F(WebSidebarsTest, TheShareSheetShowsAFailureThenSharesWithAnUprightPreview
     EXPECT_GT(at(w / 4, hh * 3 / 4)[2], 200) << "blue in the bottom left quarter";
     EXPECT_LT(at(w / 4, hh * 3 / 4)[0], 80);
     // The link of a success, and a sheet opened again starting afresh.
-    vm.shareResult.set(EditorCommunity::ShareResult{EditorCommunity::ShareSuccess{"shared-1"}});
+    vm.community.shareResult.set(EditorCommunity::ShareResult{EditorCommunity::ShareSuccess{"shared-1"}});
     ShareStrandSheet again;
-    EXPECT_EQ(again.link(vm), std::optional<std::string>("https://strands.example.org/strands/shared-1"));
+    EXPECT_EQ(again.link(vm.community), std::optional<std::string>("https://strands.example.org/strands/shared-1"));
     unsetenv("VELORAN_COMMUNITY_WEB_URL");
-    EXPECT_EQ(again.link(vm), std::nullopt) << "no web address: no link";
+    EXPECT_EQ(again.link(vm.community), std::nullopt) << "no web address: no link";
 }
 
 
@@ -467,7 +467,7 @@ TEST_F(WebSidebarsTest, TheShareSheetPreviewsANodeSeenOnlySmallAtItsFullSize) {
     const auto hsb = engine.await([](VeloranEngine& e) { return e.addShader(1); });  // HSB may draw reduced
     ASSERT_TRUE(image && hsb);
     ASSERT_TRUE(engine.await([&](VeloranEngine& e) { return e.makeConnection(*image, *hsb, VLR_CONNECTION_SOURCE, 0, 0); }));
-    h.vm().syncFromEngine();
+    h.vm().graph.syncFromEngine();
     h.idle();
     VeloranEngine& direct = HarnessEngine::engine();
     direct.registerSharedTexture(*hsb);
@@ -492,8 +492,8 @@ TEST_F(WebSidebarsTest, TheShareSheetPreviewsANodeSeenOnlySmallAtItsFullSize) {
     ASSERT_TRUE(framesUntil([&] { return width() > 0 && width() < fullWidth / 2; })) << "not drawn reduced";
 
     auto& vm = h.vm();
-    vm.shareNodeId.set(*hsb);
-    vm.showShareSheet.set(true);
+    vm.community.shareNodeId.set(*hsb);
+    vm.community.showShareSheet.set(true);
     ShareStrandSheet sheet;
     h.harness().draw = [&] { sheet.draw(ui::Rect{0, 0, 1000, 700}, h.ctx()); };
     ASSERT_TRUE(framesUntil([&] { return sheet.previewImage.has_value(); })) << "no preview";
@@ -502,7 +502,7 @@ TEST_F(WebSidebarsTest, TheShareSheetPreviewsANodeSeenOnlySmallAtItsFullSize) {
     EXPECT_TRUE(sheet.previewImage->rgba == full->rgba) << "the preview differs from the full picture";
     h.harness().frames(1);
     EXPECT_EQ(control("share-preview")->text, "picture");
-    vm.showShareSheet.set(false);
+    vm.community.showShareSheet.set(false);
 }
 
 }  // namespace

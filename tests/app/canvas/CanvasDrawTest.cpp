@@ -34,7 +34,7 @@ bool onCurve(const std::vector<std::array<ImVec2, 3>>& triangles, const canvas::
 
 // The node's download as the model's watch would set it.
 void setDownload(NodeEditorViewModel& vm, const std::string& id, float progress, bool paused) {
-    vm.nodes.modify([&](std::vector<NodeModel>& nodes) {
+    vm.graph.nodes.modify([&](std::vector<NodeModel>& nodes) {
         for (auto& n : nodes)
             if (n.id == id) {
                 n.downloadProgress = progress;
@@ -62,7 +62,7 @@ TEST(CanvasDrawTest, CardsShowTheirSizesTextsAndTokenColours) {
 
     // At scale 1 and 0.5: 260 × 146 and 130 × 73, centred on the node; the name at 11·s.
     for (const double scale : {1.0, 0.5}) {
-        vm.canvasScale.set(scale);
+        vm.canvas.canvasScale.set(scale);
         canvas.settle();
         const auto card = control("node-Kaleidoscope");
         ASSERT_TRUE(card);
@@ -78,7 +78,7 @@ TEST(CanvasDrawTest, CardsShowTheirSizesTextsAndTokenColours) {
         EXPECT_NEAR(input->rect.w, 14 * scale, 0.01);
         EXPECT_EQ(control("pin-" + fb + "-out-10")->text, "A");
     }
-    vm.canvasScale.set(1.0);
+    vm.canvas.canvasScale.set(1.0);
     canvas.settle();
 
     // The hints: an effect without a source, an audio-reactive source while audio is off.
@@ -97,8 +97,8 @@ TEST(CanvasDrawTest, CardsShowTheirSizesTextsAndTokenColours) {
     // Unselected, the accent marks only the effects' status dots; selected, it outlines the card.
     const auto dots = h.colorBounds(ink(colors.accent, 1));
     EXPECT_TRUE(dots.empty() || dots[0].z - dots[0].x < card.w / 2);
-    vm.selectNode(fx);
-    vm.dropHoverNodeId.set(fx);
+    vm.graph.selectNode(fx);
+    vm.canvas.dropHoverNodeId.set(fx);
     canvas.settle();
     ASSERT_TRUE(h.drewColor(ink(colors.accent, 1)));
     EXPECT_LE(h.colorBounds(ink(colors.accent, 1))[0].x, card.x + 3);
@@ -107,8 +107,8 @@ TEST(CanvasDrawTest, CardsShowTheirSizesTextsAndTokenColours) {
     EXPECT_TRUE(within(h.colorBounds(ink(colors.success, 1))[0], card, 3));
     EXPECT_TRUE(control("node-play-" + fx) && control("node-delete-" + fx));
     EXPECT_TRUE(control("node-Kaleidoscope")->selected);
-    vm.dropHoverNodeId.set(std::nullopt);
-    vm.toggleNodeActive(fx);
+    vm.canvas.dropHoverNodeId.set(std::nullopt);
+    vm.graph.toggleNodeActive(fx);
     canvas.settle();
     EXPECT_TRUE(h.drewColor(ink(Color{0.15, 0.15, 0.15, 1}, 0.4)));
 
@@ -137,7 +137,7 @@ TEST(CanvasDrawTest, CablesAreLitOrDimmedByADragAndTheirCoreLiesOnTheCurve) {
     const std::string y = canvas.addEffect(Kaleidoscope, {700, 420});
     const std::string z = canvas.addSource(Plasma, {250, 550});
     canvas.connect(x, y);
-    const auto cable = canvas::cableOf(vm.connections->front(), *vm.pinPositions);
+    const auto cable = canvas::cableOf(vm.graph.connections->front(), *vm.canvas.pinPositions);
     ASSERT_TRUE(cable);
 
     // No drag: lit, glow 0.12 and core 0.8; the core's solid triangles within 1.25 points of the curve.
@@ -167,15 +167,15 @@ TEST(CanvasDrawTest, CablesAreLitOrDimmedByADragAndTheirCoreLiesOnTheCurve) {
     EXPECT_FALSE(h.drewColor(ink(green, 0.9)));
 
     // Selected: a 12-point accent band at 0.4 and a 4-point core over it, faded in over 0.1 s.
-    const std::string xy = canvas::connectionAtPin(*vm.connections, x, 0, true)->id;
-    vm.selectConnection(xy);
+    const std::string xy = canvas::connectionAtPin(*vm.graph.connections, x, 0, true)->id;
+    vm.graph.selectConnection(xy);
     canvas.settle();
     // (Joins of the wide band reach a little past its half width.)
     EXPECT_TRUE(onCurve(h.triangles(ink(colors.accent, 0.4)), *cable, ImVec2(0, 0), 8.f));
     EXPECT_TRUE(control("cable-" + xy)->selected);
     // The cable a drop would split: warning only, with the diamond where the effect would go.
-    vm.dropHoverCableId.set(xy);
-    vm.dropCableInsertionPoint.set(EditorPoint{480, 300});
+    vm.canvas.dropHoverCableId.set(xy);
+    vm.canvas.dropCableInsertionPoint.set(EditorPoint{480, 300});
     canvas.frame();
     EXPECT_TRUE(h.drewColor(ink(colors.warning, 0.9)));
     EXPECT_TRUE(h.drewColor(ink(colors.warning, 0.25)));
@@ -197,16 +197,16 @@ TEST(CanvasDrawTest, TheOverlayTheDropOutlineTheTourHintAndTheGrid) {
     canvas.frame();
     const ImU32 dot = ink(colors.textTertiary, 0.3);
     EXPECT_EQ(h.triangles(dot).size(), 2u * 26 * 18);
-    vm.canvasScale.set(2.0);
+    vm.canvas.canvasScale.set(2.0);
     canvas.frame();
     for (const auto& t : h.triangles(dot)) {
         const float w = std::max({t[0].x, t[1].x, t[2].x}) - std::min({t[0].x, t[1].x, t[2].x});
         EXPECT_FLOAT_EQ(w, 3.f);
     }
-    vm.canvasScale.set(0.1);
+    vm.canvas.canvasScale.set(0.1);
     canvas.frame();
     EXPECT_TRUE(h.triangles(dot).empty());
-    vm.canvasScale.set(1.0);
+    vm.canvas.canvasScale.set(1.0);
 
     const std::string src = canvas.addSource(Plasma, {250, 250});
     const std::string fx = canvas.addEffect(Kaleidoscope, {700, 250});
@@ -231,13 +231,13 @@ TEST(CanvasDrawTest, TheOverlayTheDropOutlineTheTourHintAndTheGrid) {
     h.setModifiers(false);
 
     // The drop outline fades in over 0.15 s.
-    vm.isDropTargetActive.set(true);
+    vm.canvas.isDropTargetActive.set(true);
     canvas.frame();
     ui::UiClock::advance(0.2);
     canvas.frame();
     EXPECT_TRUE(h.drewColor(ink(colors.accent, 0.6)));
     EXPECT_TRUE(control("canvas-drop-target"));
-    vm.isDropTargetActive.set(false);
+    vm.canvas.isDropTargetActive.set(false);
     canvas.frame();
     ui::UiClock::advance(0.2);
     canvas.frame();
@@ -245,10 +245,10 @@ TEST(CanvasDrawTest, TheOverlayTheDropOutlineTheTourHintAndTheGrid) {
 
     // The tour's hint for the source while it is to be connected: 8 points right of the card,
     // centred on it (the effect moved well out of its way: a hint keeps clear of other cards).
-    vm.moveNodeLocally(fx, 2000, 250);
+    vm.canvas.moveNodeLocally(fx, 2000, 250);
     HelpGuideViewModel guide;
     guide.setViewModel(canvas.editor.vm);
-    vm.helpEnabled.set(true);
+    vm.panels.helpEnabled.set(true);
     canvas.tour = &guide;
     canvas.harness().frames(3);
     const auto hint = control("node-help-" + src);
@@ -266,10 +266,10 @@ TEST(CanvasDrawTest, TheOverlayTheDropOutlineTheTourHintAndTheGrid) {
         const char* what;
     } places[] = {{{600, 0}, 1.0, "at the right edge"}, {{0, 0}, 0.5, "zoomed out"}, {{700, 400}, 1.0, "in the corner"}};
     for (const auto& place : places) {
-        vm.canvasOffset.set(place.offset);
-        vm.canvasScale.set(place.scale);
+        vm.canvas.canvasOffset.set(place.offset);
+        vm.canvas.canvasScale.set(place.scale);
         canvas.harness().frames(3);
-        const auto card = control("node-" + vm.findNode(src)->name), shown = control("node-help-" + src);
+        const auto card = control("node-" + vm.graph.findNode(src)->name), shown = control("node-help-" + src);
         ASSERT_TRUE(card && shown) << place.what;
         const ui::Rect c = card->rect, r = shown->rect;
         EXPECT_TRUE(r.x >= canvasArea.x - 0.5f && r.maxX() <= canvasArea.maxX() + 0.5f && r.y >= canvasArea.y - 0.5f &&
@@ -278,8 +278,8 @@ TEST(CanvasDrawTest, TheOverlayTheDropOutlineTheTourHintAndTheGrid) {
         EXPECT_TRUE(r.maxX() <= c.x - 7 || r.x >= c.maxX() + 7 || r.maxY() <= c.y - 7 || r.y >= c.maxY() + 7)
             << place.what << ": the hint covers its card";
     }
-    vm.canvasOffset.set({0, 0});
-    vm.canvasScale.set(1.0);
+    vm.canvas.canvasOffset.set({0, 0});
+    vm.canvas.canvasScale.set(1.0);
     canvas.tour = nullptr;
 }
 
@@ -289,15 +289,15 @@ TEST(CanvasDrawTest, ZoomingFromAFifthToThreeTimesBakesNoFont) {
     NodeEditorViewModel& vm = canvas.vm();
     const std::string fx = canvas.addEffect(Kaleidoscope, {400, 300});
     const std::string fb = canvas.addEffect(Feedback, {400, 600});
-    vm.selectNode(fx);
+    vm.graph.selectNode(fx);
     canvas.settle();
     canvas.harness().frames(3);
     const uint64_t baked = ui::FontAtlas::shared().generation();
     canvas.harness().moveMouse(ImVec2(400, 300));
     for (int i = 0; i < 60; ++i) canvas.harness().scroll(-2);
-    EXPECT_DOUBLE_EQ(*vm.canvasScale, 0.2);
+    EXPECT_DOUBLE_EQ(*vm.canvas.canvasScale, 0.2);
     for (int i = 0; i < 120; ++i) canvas.harness().scroll(2);
-    EXPECT_DOUBLE_EQ(*vm.canvasScale, 3.0);
+    EXPECT_DOUBLE_EQ(*vm.canvas.canvasScale, 3.0);
     EXPECT_EQ(ui::FontAtlas::shared().generation(), baked);
 }
 
@@ -313,7 +313,7 @@ TEST(CanvasDrawTest, EachTourHintKeepsClearOfTheCardsItPointsTheUserTo) {
     const std::string fx = canvas.addEffect(Kaleidoscope, {600, 250});
     HelpGuideViewModel guide;
     guide.setViewModel(canvas.editor.vm);
-    vm.helpEnabled.set(true);
+    vm.panels.helpEnabled.set(true);
     canvas.tour = &guide;
     const auto overlaps = [](ui::Rect a, ui::Rect b) {
         return a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY();
@@ -324,7 +324,7 @@ TEST(CanvasDrawTest, EachTourHintKeepsClearOfTheCardsItPointsTheUserTo) {
         const auto hint = control("node-help-" + on);
         ASSERT_TRUE(hint) << what;
         for (const auto& id : clearOf) {
-            const auto card = control("node-" + vm.findNode(id)->name);
+            const auto card = control("node-" + vm.graph.findNode(id)->name);
             ASSERT_TRUE(card) << what;
             EXPECT_FALSE(overlaps(hint->rect, card->rect)) << what << ": covers " << id << "'s card";
             for (const char* pin : {"-in-0", "-out-0"}) {
@@ -333,7 +333,7 @@ TEST(CanvasDrawTest, EachTourHintKeepsClearOfTheCardsItPointsTheUserTo) {
                 }
             }
         }
-        const auto own = control("node-" + vm.findNode(on)->name);
+        const auto own = control("node-" + vm.graph.findNode(on)->name);
         ASSERT_TRUE(own);
         EXPECT_FALSE(overlaps(hint->rect, own->rect)) << what << ": covers its own card";
     };
@@ -342,9 +342,9 @@ TEST(CanvasDrawTest, EachTourHintKeepsClearOfTheCardsItPointsTheUserTo) {
     drag.fromNodeId = src;
     drag.fromIsOutput = true;
     drag.fromPosition = drag.currentPosition = {385, 250};
-    vm.dragConnection.set(drag);
+    vm.canvas.dragConnection.set(drag);
     expectClear(fx, {src}, "Complete the connection");
-    vm.dragConnection.set(std::nullopt);
+    vm.canvas.dragConnection.set(std::nullopt);
     canvas.connect(src, fx);
     const std::string second = canvas.addSource(Plasma, {950, 250});
     ASSERT_EQ(guide.currentStep(), HelpStep::blendViaOutputs);

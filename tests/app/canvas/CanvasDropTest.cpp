@@ -70,15 +70,15 @@ struct DropHarness : CanvasHarness {
     }
     // Whether the node's card (pins included) is drawn inside the canvas, clear of every other card.
     ::testing::AssertionResult seenClear(const std::string& id) {
-        const NodeModel* node = vm().findNode(id);
+        const NodeModel* node = vm().graph.findNode(id);
         if (!node) return ::testing::AssertionFailure() << id << " is not in the model";
-        const double s = *vm().canvasScale;
+        const double s = *vm().canvas.canvasScale;
         const auto box = editor::cardBox(node->position);
         const ImVec2 min = screen({box.minX, box.minY}), max = screen({box.maxX, box.maxY});
         if (min.x < area.x || min.y < area.y || max.x > area.maxX() || max.y > area.maxY())
             return ::testing::AssertionFailure() << id << " is drawn at " << min.x << "," << min.y << " - " << max.x << ","
                                                  << max.y << " (scale " << s << "), outside the canvas";
-        for (const NodeModel& other : *vm().nodes)
+        for (const NodeModel& other : *vm().graph.nodes)
             if (other.id != id && box.overlaps(editor::cardBox(other.position)))
                 return ::testing::AssertionFailure() << id << " lies on " << other.id;
         return ::testing::AssertionSuccess();
@@ -98,7 +98,7 @@ TEST(CanvasDropTest, EachPayloadLandsOnACardACableOrTheOpenCanvasAndTheHoverFoll
     const std::string b = canvas.addEffect(Kaleidoscope, {650, 150});
     canvas.connect(a, b);
     const ImVec2 onCable(400, 152), onCard = canvas.card(a), open(450, 550);
-    ASSERT_TRUE(vm.findNode(b));
+    ASSERT_TRUE(vm.graph.findNode(b));
 
     // The hover, frame by frame: the card, then the cable with the insertion mark, then out.
     canvas.payload = "shader:1";
@@ -106,26 +106,26 @@ TEST(CanvasDropTest, EachPayloadLandsOnACardACableOrTheOpenCanvasAndTheHoverFoll
     h.mouseDown();
     h.moveMouse(ImVec2(DropHarness::Source.x + 5, DropHarness::Source.y + 20));
     h.moveMouse(onCard);
-    EXPECT_TRUE(*vm.isDropTargetActive);
-    EXPECT_EQ(*vm.dropHoverNodeId, a);
-    EXPECT_FALSE(vm.dropHoverCableId->has_value());
+    EXPECT_TRUE(*vm.canvas.isDropTargetActive);
+    EXPECT_EQ(*vm.canvas.dropHoverNodeId, a);
+    EXPECT_FALSE(vm.canvas.dropHoverCableId->has_value());
     EXPECT_TRUE(control("canvas-drop-target"));
     h.moveMouse(onCable);
-    EXPECT_FALSE(vm.dropHoverNodeId->has_value());
-    EXPECT_EQ(*vm.dropHoverCableId, vm.connections->front().id);
-    ASSERT_TRUE(vm.dropCableInsertionPoint->has_value());
-    EXPECT_NEAR((*vm.dropCableInsertionPoint)->y, 150, 1);
+    EXPECT_FALSE(vm.canvas.dropHoverNodeId->has_value());
+    EXPECT_EQ(*vm.canvas.dropHoverCableId, vm.graph.connections->front().id);
+    ASSERT_TRUE(vm.canvas.dropCableInsertionPoint->has_value());
+    EXPECT_NEAR((*vm.canvas.dropCableInsertionPoint)->y, 150, 1);
     h.moveMouse(ImVec2(DropHarness::Source.x + 20, DropHarness::Source.y + 20));
-    EXPECT_FALSE(*vm.isDropTargetActive) << "out of the canvas";
-    EXPECT_FALSE(vm.dropHoverCableId->has_value());
-    EXPECT_FALSE(vm.dropCableInsertionPoint->has_value());
+    EXPECT_FALSE(*vm.canvas.isDropTargetActive) << "out of the canvas";
+    EXPECT_FALSE(vm.canvas.dropHoverCableId->has_value());
+    EXPECT_FALSE(vm.canvas.dropCableInsertionPoint->has_value());
     EXPECT_FALSE(control("canvas-drop-target"));
     // A generator over the cable: only effects splice into cables.
     canvas.payload = "source:12";
     h.moveMouse(onCable);
     h.moveMouse(onCable);
-    EXPECT_TRUE(*vm.isDropTargetActive);
-    EXPECT_FALSE(vm.dropHoverCableId->has_value());
+    EXPECT_TRUE(*vm.canvas.isDropTargetActive);
+    EXPECT_FALSE(vm.canvas.dropHoverCableId->has_value());
     h.moveMouse(ImVec2(DropHarness::Source.x + 20, DropHarness::Source.y + 20));
     h.mouseUp();
     canvas.settle();
@@ -137,9 +137,9 @@ TEST(CanvasDropTest, EachPayloadLandsOnACardACableOrTheOpenCanvasAndTheHoverFoll
     std::string made = canvas.added(before);
     ASSERT_FALSE(made.empty());
     EXPECT_TRUE(canvas.seenClear(made));
-    EXPECT_EQ(*canvas.enginePosition(made), vm.findNode(made)->position);
+    EXPECT_EQ(*canvas.enginePosition(made), vm.graph.findNode(made)->position);
     EXPECT_TRUE(canvas.engineCables().count({b, made}));
-    EXPECT_FALSE(*vm.isDropTargetActive);
+    EXPECT_FALSE(*vm.canvas.isDropTargetActive);
     // An effect on the cable: spliced in below the drop point, clear of the cards it joins.
     before = canvas.nodeIds();
     canvas.dropAt("shader:1", onCable);
@@ -168,32 +168,32 @@ TEST(CanvasDropTest, EachPayloadLandsOnACardACableOrTheOpenCanvasAndTheHoverFoll
         EXPECT_EQ(!made.empty(), adds) << row.payload;
         if (made.empty()) continue;
         if (row.payload == rows[0].payload) {
-            EXPECT_EQ(*canvas.enginePosition(made), vm.viewToCanvas({450, 550})) << row.payload;
+            EXPECT_EQ(*canvas.enginePosition(made), vm.canvas.viewToCanvas({450, 550})) << row.payload;
         }
         EXPECT_TRUE(canvas.seenClear(made)) << row.payload;
         if (row.name) {
-            EXPECT_EQ(vm.findNode(made)->name, *row.name) << row.payload;
+            EXPECT_EQ(vm.graph.findNode(made)->name, *row.name) << row.payload;
         }
     }
     // A picture asks for its file first.
     canvas.dropAt("nonsrc:2", open);
     EXPECT_TRUE(canvas.view->imageChooser().isOpen());
     canvas.view->imageChooser().cancel();
-    EXPECT_FALSE(vm.imageFileRequest->has_value());
+    EXPECT_FALSE(vm.canvas.imageFileRequest->has_value());
 
     // A saved strand lands with its top-left card centre at the drop point.
     std::optional<std::string> saved;
-    vm.saveStrandOfNode(a, "Dropped", [&](EditorCanvas::StrandSaved s) { saved = s.path; });
+    vm.canvas.saveStrandOfNode(a, "Dropped", [&](EditorCanvas::StrandSaved s) { saved = s.path; });
     canvas.settle();
     ASSERT_TRUE(saved);
-    vm.refreshStrands();
+    vm.browsers.refreshStrands();
     canvas.settle();
     std::string strandId;
-    for (const auto& strand : *vm.strandsList)
+    for (const auto& strand : *vm.browsers.strandsList)
         if (strand.name == "Dropped") strandId = strand.id;
     ASSERT_FALSE(strandId.empty());
     before = canvas.nodeIds();
-    const EditorPoint strandAt = vm.viewToCanvas({100, 600});  // the drops above may have moved the canvas
+    const EditorPoint strandAt = vm.canvas.viewToCanvas({100, 600});  // the drops above may have moved the canvas
     canvas.dropAt("strand:" + strandId, ImVec2(100, 600));
     EXPECT_GT(canvas.nodeIds().size(), before.size());
     double minX = 1e9, minY = 1e9;
@@ -254,8 +254,8 @@ TEST(CanvasDropTest, FilesDroppedOnTheWindowBecomeSourcesWhereThePointerIsAndAPi
         const std::string made = canvas.added(before);
         EXPECT_EQ(!made.empty(), row.adds) << row.file;
         if (made.empty()) continue;
-        EXPECT_EQ(vm.findNode(made)->nodeType, NodeModel::NodeType::source(row.sourceType));
-        EXPECT_NE(vm.findNode(made)->name.find(row.file.stem().string()), std::string::npos);
+        EXPECT_EQ(vm.graph.findNode(made)->nodeType, NodeModel::NodeType::source(row.sourceType));
+        EXPECT_NE(vm.graph.findNode(made)->name.find(row.file.stem().string()), std::string::npos);
         EXPECT_NEAR(canvas.enginePosition(made)->x, row.at.x, 1e-3);
         EXPECT_NEAR(canvas.enginePosition(made)->y, row.at.y, 1e-3);
     }
@@ -298,27 +298,27 @@ TEST(CanvasDropTest, WhatCannotBeReadAddsNothingAndIsToldAndABigMovieComesScaled
                                     (folder / "empty.png").string(), (folder / "broken.mov").string(),
                                     (folder / "broken.jpg").string(), (folder / "truncated.png").string()}) {
         SCOPED_TRACE(line);
-        vm.toastMessage.set(std::nullopt);
+        vm.panels.toastMessage.set(std::nullopt);
         const auto before = canvas.nodeIds();
         canvas.harness().moveMouse(ImVec2(300, 300));
         canvas.harness().dropFiles({line});
         canvas.settle();
         EXPECT_EQ(canvas.nodeIds(), before);
-        EXPECT_EQ(vm.toastMessage->value_or(""), "Could not read \"" + fs::path(line).filename().string() + "\"");
+        EXPECT_EQ(vm.panels.toastMessage->value_or(""), "Could not read \"" + fs::path(line).filename().string() + "\"");
     }
     fs::current_path(working);
 
     // A movie of 8192 x 8192: its node comes, and the output is as large as the frame budget lets
     // it be (3840 x 2160 pixels in all), square.
-    vm.toastMessage.set(std::nullopt);
+    vm.panels.toastMessage.set(std::nullopt);
     const auto before = canvas.nodeIds();
     canvas.harness().moveMouse(ImVec2(300, 300));
     canvas.harness().dropFiles({movietest::bigMovie()});
     canvas.settle();
     const std::string made = canvas.added(before);
     ASSERT_FALSE(made.empty());
-    EXPECT_EQ(vm.findNode(made)->nodeType, NodeModel::NodeType::source(VLR_VIDEO_SOURCE_FILE));
-    EXPECT_FALSE(vm.toastMessage->has_value());
+    EXPECT_EQ(vm.graph.findNode(made)->nodeType, NodeModel::NodeType::source(VLR_VIDEO_SOURCE_FILE));
+    EXPECT_FALSE(vm.panels.toastMessage->has_value());
     EXPECT_EQ(canvas.engine().getResolutionWidth(), 2880.0f);
     EXPECT_EQ(canvas.engine().getResolutionHeight(), 2880.0f);
 }

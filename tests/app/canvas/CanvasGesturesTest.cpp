@@ -60,7 +60,7 @@ TEST_F(CanvasGesturesTest, ANodeMovesInTheEngineOnlyPastFourPointsAndAShortDragP
                 {3.f, false, true},   {4.f, false, true},  {5.f, true, true},   {120.f, true, true}};
     for (const Row& row : rows) {
         const std::string what = std::to_string(row.dx) + (row.byWindow ? " by the window" : "");
-        const EditorPoint before = canvas.vm().findNode(a)->position;
+        const EditorPoint before = canvas.vm().graph.findNode(a)->position;
         const ImVec2 from = canvas.card(a);
         if (row.byWindow) {
             canvas.harness().drag(from, ImVec2(from.x + row.dx, from.y));
@@ -69,18 +69,18 @@ TEST_F(CanvasGesturesTest, ANodeMovesInTheEngineOnlyPastFourPointsAndAShortDragP
             ViewContext context = ViewContext::of(canvas.vm(), canvas.theme);
             gestures.mouseDown(context, {from.x, from.y}, {}, 1);
             gestures.mouseDragged(context, {from.x + row.dx, from.y});
-            expectNear(canvas.vm().findNode(a)->position, {before.x + row.dx, before.y}, "follows at once " + what);
+            expectNear(canvas.vm().graph.findNode(a)->position, {before.x + row.dx, before.y}, "follows at once " + what);
             gestures.mouseUp(context, {from.x + row.dx, from.y});
         }
         canvas.settle();
         const EditorPoint expected = row.moves ? EditorPoint{before.x + row.dx, before.y} : before;
-        expectNear(canvas.vm().findNode(a)->position, expected, "card after " + what);
+        expectNear(canvas.vm().graph.findNode(a)->position, expected, "card after " + what);
         expectNear(*canvas.enginePosition(a), expected, "engine after " + what);
     }
     // At scale 2 a drag of 100 points is 50 canvas units.
-    canvas.vm().canvasScale.set(2.0);
+    canvas.vm().canvas.canvasScale.set(2.0);
     canvas.frame();
-    const EditorPoint before = canvas.vm().findNode(a)->position;
+    const EditorPoint before = canvas.vm().graph.findNode(a)->position;
     const ImVec2 from = canvas.card(a);
     canvas.harness().drag(from, ImVec2(from.x, from.y + 100));
     canvas.settle();
@@ -92,62 +92,62 @@ TEST_F(CanvasGesturesTest, ClicksCtrlAndTheRubberBandSelectAndASelectionMovesTog
     using Ids = std::set<std::string>;
 
     h.click(canvas.card(g.a));
-    EXPECT_EQ(*vm().selectedNodeIds, Ids{g.a});
+    EXPECT_EQ(*vm().graph.selectedNodeIds, Ids{g.a});
     h.setModifiers(true);
     h.click(canvas.card(g.b));
-    EXPECT_EQ(*vm().selectedNodeIds, (Ids{g.a, g.b}));
+    EXPECT_EQ(*vm().graph.selectedNodeIds, (Ids{g.a, g.b}));
     // Ctrl on a selected node takes it out; the same press still drags it, alone.
-    const EditorPoint aBefore = vm().findNode(g.a)->position, bBefore = vm().findNode(g.b)->position;
+    const EditorPoint aBefore = vm().graph.findNode(g.a)->position, bBefore = vm().graph.findNode(g.b)->position;
     h.drag(canvas.card(g.b), ImVec2(canvas.card(g.b).x + 40, canvas.card(g.b).y));
     h.setModifiers(false);
     canvas.settle();
-    EXPECT_EQ(*vm().selectedNodeIds, Ids{g.a});
+    EXPECT_EQ(*vm().graph.selectedNodeIds, Ids{g.a});
     expectNear(*canvas.enginePosition(g.b), {bBefore.x + 40, bBefore.y}, "dragged alone");
     expectNear(*canvas.enginePosition(g.a), aBefore, "not dragged");
 
     // A rubber band from empty canvas: live while dragged, the inspector only at the release.
-    vm().clearSelection();
+    vm().graph.clearSelection();
     canvas.settle();
     h.moveMouse(ImVec2(900, 100));
     h.mouseDown();
     h.moveMouse(ImVec2(600, 120));
     h.moveMouse(ImVec2(500, 140));
-    EXPECT_EQ(*vm().selectedNodeIds, Ids{g.b});
+    EXPECT_EQ(*vm().graph.selectedNodeIds, Ids{g.b});
     EXPECT_TRUE(canvas.view->gestures().overlay().marqueeRect.has_value());
     EXPECT_TRUE(control("canvas-marquee"));
     canvas.settle();
-    EXPECT_TRUE(vm().inspectorParameters->empty()) << "refreshed before the release";
+    EXPECT_TRUE(vm().graph.inspectorParameters->empty()) << "refreshed before the release";
     h.mouseUp();
     canvas.settle();
-    EXPECT_FALSE(vm().inspectorParameters->empty());
+    EXPECT_FALSE(vm().graph.inspectorParameters->empty());
     EXPECT_FALSE(control("canvas-marquee"));
     // Without Ctrl a band starts from nothing; with Ctrl it adds to what was selected.
     h.drag(ImVec2(10, 420), ImVec2(60, 480));
-    EXPECT_EQ(*vm().selectedNodeIds, Ids{g.d});
+    EXPECT_EQ(*vm().graph.selectedNodeIds, Ids{g.d});
     h.setModifiers(true);
     h.drag(ImVec2(900, 420), ImVec2(640, 480));
     h.setModifiers(false);
-    EXPECT_EQ(*vm().selectedNodeIds, (Ids{g.c, g.d}));
+    EXPECT_EQ(*vm().graph.selectedNodeIds, (Ids{g.c, g.d}));
     // An empty band away from every card clears the selection.
     h.drag(ImVec2(850, 600), ImVec2(860, 610));
-    EXPECT_TRUE(vm().selectedNodeIds->empty());
+    EXPECT_TRUE(vm().graph.selectedNodeIds->empty());
 
     // A press on one of three selected nodes moves all three; the release sends them all.
-    vm().selectedNodeIds.set({g.a, g.c, g.d});
+    vm().graph.selectedNodeIds.set({g.a, g.c, g.d});
     canvas.frame();
     std::map<std::string, EditorPoint> before;
-    for (const auto& id : {g.a, g.c, g.d}) before[id] = vm().findNode(id)->position;
+    for (const auto& id : {g.a, g.c, g.d}) before[id] = vm().graph.findNode(id)->position;
     h.drag(canvas.card(g.c), ImVec2(canvas.card(g.c).x - 30, canvas.card(g.c).y + 25), 0, 4);
     canvas.settle();
     for (const auto& [id, at] : before) expectNear(*canvas.enginePosition(id), {at.x - 30, at.y + 25}, "moved together");
-    EXPECT_TRUE(vm().multiDragStartPositions->empty());
+    EXPECT_TRUE(vm().canvas.multiDragStartPositions->empty());
 
     // Three selected, a press moved less than 4 points: all three go back.
-    for (const auto& id : {g.a, g.c, g.d}) before[id] = vm().findNode(id)->position;
+    for (const auto& id : {g.a, g.c, g.d}) before[id] = vm().graph.findNode(id)->position;
     h.drag(canvas.card(g.c), ImVec2(canvas.card(g.c).x + 3, canvas.card(g.c).y));
     canvas.settle();
     for (const auto& [id, at] : before) {
-        expectNear(vm().findNode(id)->position, at, "back");
+        expectNear(vm().graph.findNode(id)->position, at, "back");
         expectNear(*canvas.enginePosition(id), at, "unmoved");
     }
 }
@@ -163,14 +163,14 @@ TEST_F(CanvasGesturesTest, ACableDraggedFromAPinConnectsBlendsOrConnectsNothing)
     h.moveMouse(ImVec2(input.x + 20, input.y + 12));
     EXPECT_TRUE(overlay.cableSnapped);
     EXPECT_FALSE(overlay.cableIsBlendSnap);
-    EXPECT_EQ(*vm().dragSnapPinKey, (PinKey{g.b, 0, false}));
-    EXPECT_TRUE(vm().dragValidPinKeys->count(PinKey{g.c, 0, true})) << "other nodes' outputs are valid too";
-    EXPECT_FALSE(vm().dragValidPinKeys->count(PinKey{g.a, 0, true})) << "never the node's own";
+    EXPECT_EQ(*vm().canvas.dragSnapPinKey, (PinKey{g.b, 0, false}));
+    EXPECT_TRUE(vm().canvas.dragValidPinKeys->count(PinKey{g.c, 0, true})) << "other nodes' outputs are valid too";
+    EXPECT_FALSE(vm().canvas.dragValidPinKeys->count(PinKey{g.a, 0, true})) << "never the node's own";
     h.mouseUp();
     canvas.settle();
     EXPECT_EQ(canvas.engineCables(), (std::set<std::pair<std::string, std::string>>{{g.a, g.b}}));
-    EXPECT_FALSE(vm().dragConnection->has_value());
-    EXPECT_TRUE(vm().dragValidPinKeys->empty());
+    EXPECT_FALSE(vm().canvas.dragConnection->has_value());
+    EXPECT_TRUE(vm().canvas.dragValidPinKeys->empty());
     EXPECT_FALSE(overlay.cableFromPos.has_value());
 
     // Output onto another output: "Blend?", then a Blend node right of both, between them.
@@ -189,14 +189,14 @@ TEST_F(CanvasGesturesTest, ACableDraggedFromAPinConnectsBlendsOrConnectsNothing)
 
     // From an input onto another input with no output in reach: nothing.
     const auto cables = canvas.engineCables();
-    const size_t nodes = vm().nodes->size();
+    const size_t nodes = vm().graph.nodes->size();
     h.drag(canvas.pin(g.c, 0, false), canvas.pin(g.b, 0, false), 0, 4);
     canvas.settle();
     EXPECT_EQ(canvas.engineCables(), cables);
-    EXPECT_EQ(vm().nodes->size(), nodes);
+    EXPECT_EQ(vm().graph.nodes->size(), nodes);
     // From an input to an output that is not snapped but lies within 20 points: connected.
-    vm().canvasScale.set(2.0);
-    vm().canvasOffset.set({-100, -250});
+    vm().canvas.canvasScale.set(2.0);
+    vm().canvas.canvasOffset.set({-100, -250});
     canvas.frame();
     const ImVec2 output = canvas.pin(g.a, 0, true);
     h.drag(canvas.pin(g.c, 0, false), ImVec2(output.x + 16, output.y), 0, 3);
@@ -208,16 +208,16 @@ TEST_F(CanvasGesturesTest, AltDragCutsEveryCableItCrossesAndAClickSelectsACable)
     const Graph g = buildGraph(canvas);
     canvas.connect(g.a, g.b);
     canvas.connect(g.d, g.c);
-    ASSERT_EQ(vm().connections->size(), 2u);
+    ASSERT_EQ(vm().graph.connections->size(), 2u);
 
     // A click on a cable selects it alone.
-    vm().selectNode(g.a);
+    vm().graph.selectNode(g.a);
     canvas.settle();
-    const auto ab = canvas::connectionAtPin(*vm().connections, g.a, 0, true);
+    const auto ab = canvas::connectionAtPin(*vm().graph.connections, g.a, 0, true);
     ASSERT_TRUE(ab);
     h.click(ImVec2(350, 152));
-    EXPECT_EQ(*vm().selectedConnectionId, ab->id);
-    EXPECT_TRUE(vm().selectedNodeIds->empty());
+    EXPECT_EQ(*vm().graph.selectedConnectionId, ab->id);
+    EXPECT_TRUE(vm().graph.selectedNodeIds->empty());
     EXPECT_TRUE(control("cable-" + ab->id)->selected);
 
     // Alt over empty canvas cuts, also where it starts on a cable; the cut line shows meanwhile.
@@ -240,11 +240,11 @@ TEST_F(CanvasGesturesTest, TheRightButtonPansFromItsPressAndAClickUnderFourPoint
     for (const float dx : {3.9f, 4.f}) {
         canvas::CanvasGestures gestures;
         ViewContext context = ViewContext::of(vm(), canvas.theme);
-        vm().canvasOffset.set({10, 20});
+        vm().canvas.canvasOffset.set({10, 20});
         gestures.rightMouseDown(context, {Empty.x, Empty.y});
         gestures.rightMouseDragged(context, {Empty.x + dx / 2, Empty.y});
         gestures.rightMouseDragged(context, {Empty.x + dx, Empty.y});
-        EXPECT_NEAR(vm().canvasOffset->x, 10 + dx, 1e-4) << "from the press, not summed";
+        EXPECT_NEAR(vm().canvas.canvasOffset->x, 10 + dx, 1e-4) << "from the press, not summed";
         EXPECT_EQ(gestures.rightMouseUp(context, {Empty.x + dx, Empty.y}).has_value(), dx < 4) << dx;
         EXPECT_FALSE(gestures.rightMouseUp(context, {Empty.x + dx, Empty.y})) << "no menu without a press";
     }
@@ -253,29 +253,29 @@ TEST_F(CanvasGesturesTest, TheRightButtonPansFromItsPressAndAClickUnderFourPoint
         bool menu;
     } rows[] = {{3.f, true}, {4.f, false}, {120.f, false}};
     for (const Row& row : rows) {
-        vm().canvasOffset.set({0, 0});
+        vm().canvas.canvasOffset.set({0, 0});
         canvas.frame();
         h.drag(Empty, ImVec2(Empty.x + row.dx, Empty.y), 1, 3);
         h.frame();
-        EXPECT_NEAR(vm().canvasOffset->x, row.dx, 1e-4) << row.dx;
+        EXPECT_NEAR(vm().canvas.canvasOffset->x, row.dx, 1e-4) << row.dx;
         EXPECT_EQ(canvas.view->menuShown(), row.menu) << row.dx;
         EXPECT_EQ(control("canvas-menu-add-effect").has_value(), row.menu) << row.dx;
         h.click(ImVec2(5, 690));  // closes the menu
     }
     // A right click on an unselected node selects it alone and offers its commands.
-    vm().canvasOffset.set({0, 0});
-    vm().selectedNodeIds.set({g.a, g.d});
+    vm().canvas.canvasOffset.set({0, 0});
+    vm().graph.selectedNodeIds.set({g.a, g.d});
     canvas.frame();
     h.click(canvas.card(g.b), 1);
     h.frame();
-    EXPECT_EQ(*vm().selectedNodeIds, std::set<std::string>{g.b});
+    EXPECT_EQ(*vm().graph.selectedNodeIds, std::set<std::string>{g.b});
     ASSERT_TRUE(control("canvas-menu-delete"));
     EXPECT_EQ(control("canvas-menu-delete")->text, "Delete Kaleidoscope");
     EXPECT_FALSE(control("canvas-menu-blend"));
     // A name of any length: the menu stays narrow and the title ends in "…".
     h.click(ImVec2(5, 690));
     const std::string huge(100000, 'N');
-    vm().nodes.modify([&](std::vector<NodeModel>& nodes) {
+    vm().graph.nodes.modify([&](std::vector<NodeModel>& nodes) {
         for (NodeModel& node : nodes)
             if (node.id == g.b) node.name = huge;
     });
@@ -299,9 +299,9 @@ TEST_F(CanvasGesturesTest, TheRightButtonPansFromItsPressAndAClickUnderFourPoint
 // layer are; steps of any size, and frames of a held pan.
 TEST_F(CanvasGesturesTest, WhilePannedTheCardsStandWhereTheirPinsAndCablesDo) {
     const Graph g = buildGraph(canvas);
-    vm().canvasOffset.set({0, 0});
+    vm().canvas.canvasOffset.set({0, 0});
     canvas.frame();
-    const std::string name = vm().findNode(g.b)->name;
+    const std::string name = vm().graph.findNode(g.b)->name;
     // The card's input pin from the card's corner.
     const auto pinFromCard = [&] {
         const auto card = control("node-" + name);
@@ -327,10 +327,10 @@ TEST_F(CanvasGesturesTest, WhilePannedTheCardsStandWhereTheirPinsAndCablesDo) {
 TEST_F(CanvasGesturesTest, TheWheelZoomsAboutThePointerAndStopsAtItsLimits) {
     buildGraph(canvas);
     h.moveMouse(ImVec2(300, 200));
-    const EditorPoint under = vm().viewToCanvas({300, 200});
+    const EditorPoint under = vm().canvas.viewToCanvas({300, 200});
     h.scroll(5);
-    EXPECT_NEAR(*vm().canvasScale, 1.1, 1e-9);
-    const EditorPoint still = vm().viewToCanvas({300, 200});
+    EXPECT_NEAR(*vm().canvas.canvasScale, 1.1, 1e-9);
+    const EditorPoint still = vm().canvas.viewToCanvas({300, 200});
     EXPECT_NEAR(still.x, under.x, 1e-9);
     EXPECT_NEAR(still.y, under.y, 1e-9);
     struct Row {
@@ -338,18 +338,18 @@ TEST_F(CanvasGesturesTest, TheWheelZoomsAboutThePointerAndStopsAtItsLimits) {
         float wheel;
     } limits[] = {{3.0, 4}, {0.2, -4}};
     for (const Row& row : limits) {
-        vm().canvasScale.set(row.scale);
-        vm().canvasOffset.set({17, -23});
+        vm().canvas.canvasScale.set(row.scale);
+        vm().canvas.canvasOffset.set({17, -23});
         canvas.frame();
         h.scroll(row.wheel);
-        EXPECT_DOUBLE_EQ(*vm().canvasScale, row.scale);
-        EXPECT_EQ(*vm().canvasOffset, (EditorPoint{17, -23}));
+        EXPECT_DOUBLE_EQ(*vm().canvas.canvasScale, row.scale);
+        EXPECT_EQ(*vm().canvas.canvasOffset, (EditorPoint{17, -23}));
     }
     // The wheel never pans; scrolling out from 1 goes down by 2 % a step.
-    vm().canvasScale.set(1.0);
+    vm().canvas.canvasScale.set(1.0);
     canvas.frame();
     h.scroll(-1);
-    EXPECT_NEAR(*vm().canvasScale, 0.98, 1e-9);
+    EXPECT_NEAR(*vm().canvas.canvasScale, 0.98, 1e-9);
 }
 
 TEST_F(CanvasGesturesTest, ADoubleClickOnANodeOpensItsPreviewWindowAndElsewhereNothing) {
@@ -365,7 +365,7 @@ TEST_F(CanvasGesturesTest, ADoubleClickOnANodeOpensItsPreviewWindowAndElsewhereN
 TEST_F(CanvasGesturesTest, TheFooterButtonsTakeTheirClicksAndTheFooterBandStartsNoGesture) {
     const Graph g = buildGraph(canvas);
     EXPECT_FALSE(control("node-play-" + g.b)) << "buttons only on a selected card";
-    vm().selectNode(g.b);
+    vm().graph.selectNode(g.b);
     canvas.settle();
     for (int i = 0; i < 3; ++i) canvas.frame();
 
@@ -374,37 +374,37 @@ TEST_F(CanvasGesturesTest, TheFooterButtonsTakeTheirClicksAndTheFooterBandStarts
     h.click(centreOf(*control("node-play-" + g.b)));
     canvas.settle();
     EXPECT_FALSE(canvas.engine().getConnectableFlag(g.b));
-    EXPECT_FALSE(vm().findNode(g.b)->isActive);
+    EXPECT_FALSE(vm().graph.findNode(g.b)->isActive);
     // Swap twice: the swap target set, then cleared.
     h.click(centreOf(*control("node-swap-" + g.b)));
-    EXPECT_EQ(*vm().swapTargetNodeId, g.b);
+    EXPECT_EQ(*vm().browsers.swapTargetNodeId, g.b);
     h.click(centreOf(*control("node-swap-" + g.b)));
-    EXPECT_FALSE(vm().swapTargetNodeId->has_value());
+    EXPECT_FALSE(vm().browsers.swapTargetNodeId->has_value());
     // A press in the footer band off the buttons does nothing: no drag, no deselection.
     const ImVec2 band(canvas.card(g.b).x + 40, canvas.card(g.b).y + 73 - 4);
-    const EditorPoint before = vm().findNode(g.b)->position;
+    const EditorPoint before = vm().graph.findNode(g.b)->position;
     h.drag(band, ImVec2(band.x + 50, band.y));
     canvas.settle();
-    EXPECT_EQ(*vm().selectedNodeIds, std::set<std::string>{g.b});
+    EXPECT_EQ(*vm().graph.selectedNodeIds, std::set<std::string>{g.b});
     expectNear(*canvas.enginePosition(g.b), before, "footer band");
     // Delete.
     h.click(centreOf(*control("node-delete-" + g.b)));
     canvas.settle();
     EXPECT_FALSE(canvas.enginePosition(g.b));
-    EXPECT_FALSE(vm().findNode(g.b));
+    EXPECT_FALSE(vm().graph.findNode(g.b));
 }
 
 TEST_F(CanvasGesturesTest, WhileTheBrowserIsUpTheCanvasTakesNoClickWheelOrMenu) {
     const Graph g = buildGraph(canvas);
-    for (auto* flag : {&vm().showShaderBrowser, &vm().showSourceBrowser}) {
+    for (auto* flag : {&vm().browsers.showShaderBrowser, &vm().browsers.showSourceBrowser}) {
         flag->set(true);
         canvas.frame();
         h.click(canvas.card(g.a));
         h.scroll(5);
         h.click(Empty, 1);
         h.frame();
-        EXPECT_TRUE(vm().selectedNodeIds->empty());
-        EXPECT_DOUBLE_EQ(*vm().canvasScale, 1.0);
+        EXPECT_TRUE(vm().graph.selectedNodeIds->empty());
+        EXPECT_DOUBLE_EQ(*vm().canvas.canvasScale, 1.0);
         EXPECT_FALSE(canvas.view->menuShown());
         flag->set(false);
     }
@@ -420,7 +420,7 @@ TEST(CanvasLayoutTest, NoPressIsTakenWhereTheActionBarOrTheToastLieOverTheCanvas
     ASSERT_NO_FATAL_FAILURE(canvas.start());
     canvas.drawView = false;
     NodeEditorViewModel& vm = canvas.vm();
-    vm.showSidebar.set(false);
+    vm.browsers.showSidebar.set(false);
     HelpGuideViewModel guide;
     std::shared_ptr<NodeEditorViewModel> shared(canvas.editor.vm);
     MainEditorView editor(shared, canvas.theme, guide);
@@ -428,7 +428,7 @@ TEST(CanvasLayoutTest, NoPressIsTakenWhereTheActionBarOrTheToastLieOverTheCanvas
     canvas.frame();
     ASSERT_TRUE(control("canvas"));
     const std::string a = canvas.addSource(Plasma, {200, 200});
-    vm.showToast("Kept over the canvas", 600);
+    vm.panels.showToast("Kept over the canvas", 600);
     canvas.settle();
     ui::UiClock::advance(1.0);  // the toast's spring settles
     ImGuiHarness& h = canvas.harness();
@@ -483,7 +483,7 @@ TEST(CanvasLayoutTest, NoPressIsTakenWhereTheActionBarOrTheToastLieOverTheCanvas
          [&] {
              h.click(centreOf(*control("node-swap-" + a)));
              h.frames(2);
-             EXPECT_EQ(*vm.swapTargetNodeId, a);
+             EXPECT_EQ(*vm.browsers.swapTargetNodeId, a);
              const ImVec4 r = popupRect();
              return Over{ImVec2(r.x + 2, r.y + 2), ImVec2(r.z + 300, r.y + 10)};
          },
@@ -491,30 +491,30 @@ TEST(CanvasLayoutTest, NoPressIsTakenWhereTheActionBarOrTheToastLieOverTheCanvas
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        vm.selectNode(a);
+        vm.graph.selectNode(a);
         canvas.settle();
         h.frames(2);
-        const EditorPoint offset = *vm.canvasOffset, position = vm.findNode(a)->position;
+        const EditorPoint offset = *vm.canvas.canvasOffset, position = vm.graph.findNode(a)->position;
         const Over at = row.show();
         const ImVec2 away(at.on.x - 60, at.on.y - 60);
         h.click(at.on);
         h.drag(at.on, away);
         h.drag(at.on, away, 1);
         canvas.settle();
-        EXPECT_EQ(*vm.selectedNodeIds, std::set<std::string>{a}) << "no selection change, no rubber band";
-        expectNear(vm.findNode(a)->position, position, "the card stays");
-        expectNear(*vm.canvasOffset, offset, "no pan");
+        EXPECT_EQ(*vm.graph.selectedNodeIds, std::set<std::string>{a}) << "no selection change, no rubber band";
+        expectNear(vm.graph.findNode(a)->position, position, "the card stays");
+        expectNear(*vm.canvas.canvasOffset, offset, "no pan");
         if (row.popup) {
             h.click(at.beside);
             h.frame();
-            EXPECT_EQ(*vm.selectedNodeIds, std::set<std::string>{a}) << "the click beside only closed it";
+            EXPECT_EQ(*vm.graph.selectedNodeIds, std::set<std::string>{a}) << "the click beside only closed it";
             EXPECT_TRUE(h.windowRects("##Popup_").empty());
         }
         // Beside it the canvas pans and a click clears the selection.
         h.drag(at.beside, ImVec2(at.beside.x - 60, at.beside.y - 60), 1);
-        EXPECT_NEAR(vm.canvasOffset->x, offset.x - 60, 1e-3);
-        vm.canvasOffset.set(offset);
+        EXPECT_NEAR(vm.canvas.canvasOffset->x, offset.x - 60, 1e-3);
+        vm.canvas.canvasOffset.set(offset);
         h.click(at.beside);
-        EXPECT_TRUE(vm.selectedNodeIds->empty());
+        EXPECT_TRUE(vm.graph.selectedNodeIds->empty());
     }
 }

@@ -49,7 +49,7 @@ TEST(CanvasRulesTest, ACardsHintsPinsAndOutlinesFollowItsNodeAndTheCanvas) {
     NodeModel aux = makeNode("x", NodeModel::NodeType::shader(Feedback), 1);
     aux.supportsAuxOutput = true;
     NodeModel source = makeNode("s", NodeModel::NodeType::source(VLR_VIDEO_SOURCE_SHADER), 0);
-    vm.nodes.set({effect, reactive, three, aux, source});
+    vm.graph.nodes.set({effect, reactive, three, aux, source});
     ViewContext context = ViewContext::of(vm, canvas.theme);
     struct Row {
         std::string what;
@@ -68,8 +68,8 @@ TEST(CanvasRulesTest, ACardsHintsPinsAndOutlinesFollowItsNodeAndTheCanvas) {
         {"a second input wired counts", {makeCable("c", "s", "t", 0, 2)}, false, true, &three, CardHint::none},
     };
     for (const Row& row : rows) {
-        vm.connections.set(row.cables);
-        vm.isAudioActive.set(row.audio);
+        vm.graph.connections.set(row.cables);
+        vm.panels.isAudioActive.set(row.audio);
         EXPECT_EQ(canvas::nodeCardState(context, *row.node, row.hints).hint, row.hint) << row.what;
     }
     EXPECT_STREQ(canvas::hintCaption(CardHint::connect), "Connect a source");
@@ -77,22 +77,22 @@ TEST(CanvasRulesTest, ACardsHintsPinsAndOutlinesFollowItsNodeAndTheCanvas) {
 
     // Pins: none in for a source, three for three inputs, the auxiliary output second with "A",
     // wired only by a cable from slot 10.
-    vm.connections.set({makeCable("c", "x", "e", 0, 0)});
+    vm.graph.connections.set({makeCable("c", "x", "e", 0, 0)});
     EXPECT_TRUE(canvas::nodeCardState(context, source, true).inputs.empty());
     EXPECT_EQ(canvas::nodeCardState(context, three, true).inputs.size(), 3u);
     auto outputs = canvas::nodeCardState(context, aux, true).outputs;
     ASSERT_EQ(outputs.size(), 2u);
     EXPECT_TRUE(outputs[0].isConnected);
     EXPECT_EQ(outputs[1], (canvas::PinSlot{10, false, std::string("A")}));
-    vm.connections.set({makeCable("c", "x", "e", 10, 0)});
+    vm.graph.connections.set({makeCable("c", "x", "e", 10, 0)});
     outputs = canvas::nodeCardState(context, aux, true).outputs;
     EXPECT_FALSE(outputs[0].isConnected);
     EXPECT_TRUE(outputs[1].isConnected);
 
     // Outlines and the swap target, from the canvas's drop hover and the browser's target.
-    vm.selectedNodeIds.set({"e"});
-    vm.dropHoverNodeId.set("e");
-    vm.swapTargetNodeId.set("e");
+    vm.graph.selectedNodeIds.set({"e"});
+    vm.canvas.dropHoverNodeId.set("e");
+    vm.browsers.swapTargetNodeId.set("e");
     const auto state = canvas::nodeCardState(context, effect, true);
     EXPECT_TRUE(state.isSelected && state.isDropTarget && state.isSwapTarget);
     EXPECT_FALSE(canvas::nodeCardState(context, aux, true).isDropTarget);
@@ -124,8 +124,8 @@ TEST(CanvasRulesTest, TheMenuOffersWhatLiesUnderTheClick) {
     const NodeModel generator = makeNode("gen", NodeModel::NodeType::source(VLR_VIDEO_SOURCE_SHADER), 0, {0, 300});
     const NodeModel effect = makeNode("fx", NodeModel::NodeType::shader(Kaleidoscope), 1, {400, 0});
     const NodeModel mixer = makeNode("mix", NodeModel::NodeType::shader(Blend), 2, {400, 300});
-    vm.nodes.set({camera, generator, effect, mixer});
-    vm.connections.set({makeCable("c1", "cam", "fx"), makeCable("c2", "gen", "mix", 0, 1), makeCable("c3", "fx", "mix")});
+    vm.graph.nodes.set({camera, generator, effect, mixer});
+    vm.graph.connections.set({makeCable("c1", "cam", "fx"), makeCable("c2", "gen", "mix", 0, 1), makeCable("c3", "fx", "mix")});
     ViewContext context = ViewContext::of(vm, canvas.theme);
     const std::string right = "\xE2\x86\x92", left = "\xE2\x86\x90", ellipsis = "\xE2\x80\xA6";
 
@@ -140,16 +140,16 @@ TEST(CanvasRulesTest, TheMenuOffersWhatLiesUnderTheClick) {
               (std::vector<std::string>{"Add Effect...", "Add Source..."}));
 
     // An unselected node: selected alone first, no "Blend Selected"; one cable, no "Break All".
-    vm.selectedNodeIds.set({"gen", "mix"});
+    vm.graph.selectedNodeIds.set({"gen", "mix"});
     menu = canvas::contextMenu(context, "cam", std::nullopt);
-    EXPECT_EQ(*vm.selectedNodeIds, std::set<std::string>{"cam"});
+    EXPECT_EQ(*vm.graph.selectedNodeIds, std::set<std::string>{"cam"});
     EXPECT_EQ(titles(menu), (std::vector<std::string>{"Delete Node cam", "Break Connections", "-", "Swap Source...", "-",
                                                       "Open Preview Window", "Save Strand...", "Share Strand..."}));
     EXPECT_EQ(titles(menu[1].submenu), std::vector<std::string>{right + " Node fx"});
     // A generator may edit its code; an effect with two selected offers a blend, and its two
     // cables come with "Break All".
     EXPECT_EQ(titles(canvas::contextMenu(context, "gen", std::nullopt))[4], "Edit Shader Code" + ellipsis);
-    vm.selectedNodeIds.set({"fx", "mix"});
+    vm.graph.selectedNodeIds.set({"fx", "mix"});
     menu = canvas::contextMenu(context, "fx", std::nullopt);
     EXPECT_EQ(titles(menu), (std::vector<std::string>{"Delete Node fx", "Break Connections", "-", "Blend Selected",
                                                       "Swap Effect...", "Edit Effect File", "Edit Shader Code" + ellipsis,
@@ -174,39 +174,39 @@ TEST(CanvasRulesTest, TheMenusActionsSetTheEditorsStateOnTheNextTurnAndNothingOn
         canvas.settle();
     };
     run(MenuAction::swapShader, fx);
-    EXPECT_EQ(*vm.swapTargetNodeId, fx);
-    EXPECT_EQ(*vm.browserMode, EditorBrowsers::BrowserMode::swap);
-    EXPECT_TRUE(*vm.showShaderBrowser);
-    EXPECT_FALSE(*vm.showSourceBrowser);
+    EXPECT_EQ(*vm.browsers.swapTargetNodeId, fx);
+    EXPECT_EQ(*vm.browsers.browserMode, EditorBrowsers::BrowserMode::swap);
+    EXPECT_TRUE(*vm.browsers.showShaderBrowser);
+    EXPECT_FALSE(*vm.browsers.showSourceBrowser);
     run(MenuAction::swapSource, gen);
-    EXPECT_TRUE(*vm.showSourceBrowser);
-    EXPECT_FALSE(*vm.showShaderBrowser);
+    EXPECT_TRUE(*vm.browsers.showSourceBrowser);
+    EXPECT_FALSE(*vm.browsers.showShaderBrowser);
     run(MenuAction::editShaderCode, fx);
-    EXPECT_EQ(*vm.shaderCodeEditorTarget, (ShaderCodeEditorTarget{fx, "Kaleidoscope"}));
+    EXPECT_EQ(*vm.graph.shaderCodeEditorTarget, (ShaderCodeEditorTarget{fx, "Kaleidoscope"}));
     run(MenuAction::shareStrand, gen);
-    EXPECT_EQ(*vm.shareNodeId, gen);
-    EXPECT_TRUE(*vm.showShareSheet);
+    EXPECT_EQ(*vm.community.shareNodeId, gen);
+    EXPECT_TRUE(*vm.community.showShareSheet);
     run(MenuAction::addSource, std::nullopt);
-    EXPECT_EQ(*vm.sidebarActiveTab, EditorBrowsers::SidebarTab::sources);
+    EXPECT_EQ(*vm.browsers.sidebarActiveTab, EditorBrowsers::SidebarTab::sources);
     run(MenuAction::addShader, std::nullopt);
-    EXPECT_EQ(*vm.sidebarActiveTab, EditorBrowsers::SidebarTab::shaders);
-    EXPECT_TRUE(*vm.showSidebar);
+    EXPECT_EQ(*vm.browsers.sidebarActiveTab, EditorBrowsers::SidebarTab::shaders);
+    EXPECT_TRUE(*vm.browsers.showSidebar);
     run(MenuAction::previewWindow, fx);
     EXPECT_EQ(canvas.windows->opened, std::vector<std::string>{fx + " Kaleidoscope"});
     // The effect's fragment file is the one "Edit Effect File" opens.
     std::optional<std::string> path;
-    vm.shaderFilePath(fx, [&](std::optional<std::string> p) { path = p; });
+    vm.canvas.shaderFilePath(fx, [&](std::optional<std::string> p) { path = p; });
     canvas.settle();
     ASSERT_TRUE(path);
     EXPECT_TRUE(std::filesystem::is_regular_file(*path)) << *path;
     EXPECT_EQ(std::filesystem::path(*path).extension(), ".frag");
     // Without an argument nothing happens; after the canvas is gone, nothing either.
     run(MenuAction::deleteNode, std::nullopt);
-    EXPECT_TRUE(vm.findNode(fx));
+    EXPECT_TRUE(vm.graph.findNode(fx));
     canvas::performMenuItem(context, MenuItem{"", MenuAction::deleteNode, fx, {}}, alive);
     alive.reset();
     canvas.settle();
-    EXPECT_TRUE(vm.findNode(fx));
+    EXPECT_TRUE(vm.graph.findNode(fx));
 }
 
 TEST(CanvasRulesTest, ADragLandsOnTheNodeUnderItElseAnEffectOnTheCable) {
@@ -323,9 +323,9 @@ TEST(CanvasRulesTest, AStandAlonePinLooksByTheDragAndReportsItsMiddleMovedSidewa
         {"snapped", false, true, true, true, colors.success.withOpacity(0.6), 3, 44, 1, true},
     };
     for (const Row& row : rows) {
-        vm.dragConnection.set(row.dragging ? std::optional(DragConnectionState{"m", 0, true, {}, {}}) : std::nullopt);
-        vm.dragValidPinKeys.set(row.valid ? std::unordered_set<PinKey>{key} : std::unordered_set<PinKey>{});
-        vm.dragSnapPinKey.set(row.snap ? std::optional(key) : std::nullopt);
+        vm.canvas.dragConnection.set(row.dragging ? std::optional(DragConnectionState{"m", 0, true, {}, {}}) : std::nullopt);
+        vm.canvas.dragValidPinKeys.set(row.valid ? std::unordered_set<PinKey>{key} : std::unordered_set<PinKey>{});
+        vm.canvas.dragSnapPinKey.set(row.snap ? std::optional(key) : std::nullopt);
         const PinView pin{"n", 1, false, row.connected, 2.0, 5};
         const PinView::Look look = pin.look(context);
         EXPECT_EQ(look.ring, row.ring) << row.what;

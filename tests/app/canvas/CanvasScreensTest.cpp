@@ -131,9 +131,9 @@ TEST(CanvasScreensTest, EveryKindOfCardASnappedBlendHalfZoomAndTheMenu) {
               0);
 
     const std::string gen = canvas.addSource(Plasma, {170, 120});
-    vm.handleFileDrop((folder / "quadrants.png").string(), EditorPoint{470, 120});
-    vm.handleDrop("nonsrc:5", std::nullopt, std::nullopt, EditorPoint{770, 120});
-    vm.handleFileDrop(movie, EditorPoint{1080, 120});
+    vm.canvas.handleFileDrop((folder / "quadrants.png").string(), EditorPoint{470, 120});
+    vm.canvas.handleDrop("nonsrc:5", std::nullopt, std::nullopt, EditorPoint{770, 120});
+    vm.canvas.handleFileDrop(movie, EditorPoint{1080, 120});
     canvas.settle();
     const std::string feedback = canvas.addEffect(Feedback, {470, 380});
     const std::string kaleido = canvas.addEffect(Kaleidoscope, {800, 380});
@@ -143,13 +143,13 @@ TEST(CanvasScreensTest, EveryKindOfCardASnappedBlendHalfZoomAndTheMenu) {
     canvas.connect(feedback, kaleido, 10, 0);
     canvas.connect(kaleido, blend, 0, 0);
     canvas.connect(gen, blend, 0, 1);
-    vm.toggleNodeActive(mask);
-    vm.selectNode(mask);
+    vm.graph.toggleNodeActive(mask);
+    vm.graph.selectNode(mask);
     canvas.settle();
     canvas.shoot("canvas-cards.png", 2.5);
     // The picture stands upright: red in its top left quarter, blue in its bottom left.
     std::string image;
-    for (const auto& n : *vm.nodes)
+    for (const auto& n : *vm.graph.nodes)
         if (n.isSource() && n.nodeType.raw == VLR_VIDEO_SOURCE_IMAGE) image = n.id;
     ASSERT_FALSE(image.empty());
     const ui::Rect card = control("node-quadrants.png")->rect;
@@ -160,8 +160,8 @@ TEST(CanvasScreensTest, EveryKindOfCardASnappedBlendHalfZoomAndTheMenu) {
     // A cable from the generator's output snapped to the Kaleidoscope's output: "Blend?".
     ViewContext context = ViewContext::of(vm, canvas.theme);
     canvas::CanvasGestures& gestures = canvas.shown.gestures();
-    const EditorPoint from = vm.pinPositions->at(PinKey{gen, 0, true});
-    const EditorPoint to = vm.pinPositions->at(PinKey{kaleido, 0, true});
+    const EditorPoint from = vm.canvas.pinPositions->at(PinKey{gen, 0, true});
+    const EditorPoint to = vm.canvas.pinPositions->at(PinKey{kaleido, 0, true});
     gestures.mouseDown(context, from, {}, 1);
     gestures.mouseDragged(context, {to.x + 6, to.y + 8});
     canvas.shoot("canvas-blend-snap.png", 0.4);
@@ -171,25 +171,25 @@ TEST(CanvasScreensTest, EveryKindOfCardASnappedBlendHalfZoomAndTheMenu) {
     canvas.settle();
 
     // Half zoom about the middle, and the menu of the selected Mask.
-    vm.canvasScale.set(0.5);
-    vm.canvasOffset.set({320, 200});
+    vm.canvas.canvasScale.set(0.5);
+    vm.canvas.canvasOffset.set({320, 200});
     canvas.shoot("canvas-zoom-half.png", 0.4);
-    vm.canvasScale.set(1.0);
-    vm.canvasOffset.set({0, 0});
+    vm.canvas.canvasScale.set(1.0);
+    vm.canvas.canvasOffset.set({0, 0});
     canvas.shown.showContextMenu(context, mask, std::nullopt, ui::Vec2{280, 600});
     canvas.shoot("canvas-menu.png", 0.4);
-    EXPECT_EQ(control("canvas-menu-delete")->text, "Delete " + vm.findNode(mask)->name);
+    EXPECT_EQ(control("canvas-menu-delete")->text, "Delete " + vm.graph.findNode(mask)->name);
 
     // The swap popover above the selected Kaleidoscope's swap button, its tiles live.
-    vm.selectNode(kaleido);
+    vm.graph.selectNode(kaleido);
     canvas.settle();
-    vm.swapTargetNodeId.set(kaleido);
+    vm.browsers.swapTargetNodeId.set(kaleido);
     canvas.shoot("canvas-swap-popover.png", 2.0);
     const auto popover = control("node-swap-popover-" + kaleido);
     ASSERT_TRUE(popover);
     EXPECT_LT(popover->rect.maxY(), control("node-swap-" + kaleido)->rect.y);
     EXPECT_TRUE(control("inline-browser-chip-All")->selected);
-    vm.swapTargetNodeId.set(std::nullopt);
+    vm.browsers.swapTargetNodeId.set(std::nullopt);
     canvas.harness().frame();
     canvas.window->frame();
     EXPECT_FALSE(control("node-swap-popover-" + kaleido));
@@ -221,12 +221,12 @@ TEST(CanvasScreensTest, ASlowLibraryClipShowsItsRingThenItsPicture) {
     ShownCanvas canvas;
     ASSERT_TRUE(canvas.open());
     NodeEditorViewModel& vm = canvas.vm();
-    vm.refreshLibrary();
-    ASSERT_TRUE(canvas.editor.engine.framesUntil([&] { return !*vm.libraryLoading && !vm.libraryFiles->empty(); }, 30));
-    vm.handleDrop("library:clip-1", std::nullopt, std::nullopt, {640, 400});
+    vm.browsers.refreshLibrary();
+    ASSERT_TRUE(canvas.editor.engine.framesUntil([&] { return !*vm.browsers.libraryLoading && !vm.browsers.libraryFiles->empty(); }, 30));
+    vm.canvas.handleDrop("library:clip-1", std::nullopt, std::nullopt, {640, 400});
     canvas.settle();
     const NodeModel* pending = nullptr;
-    for (const auto& n : *vm.nodes)
+    for (const auto& n : *vm.graph.nodes)
         if (n.downloadProgress) pending = &n;
     ASSERT_TRUE(pending) << "the clip shows its download";
     const std::string id = pending->id;
@@ -236,7 +236,7 @@ TEST(CanvasScreensTest, ASlowLibraryClipShowsItsRingThenItsPicture) {
     // Then the picture: no overlay once the clip is ready.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const auto ready = [&] {
-        const NodeModel* n = vm.findNode(id);
+        const NodeModel* n = vm.graph.findNode(id);
         return n && !n->downloadProgress;
     };
     while (!ready() && std::chrono::steady_clock::now() < deadline) {
@@ -272,25 +272,25 @@ TEST(CanvasScreensTest, SurfacesLiveOnlyWhileACardOrAWindowShowsTheirNode) {
         for (const auto& p : e.getParameters(gen))
             if (p.name == "Speed") e.setParameterValue(p.id, 0);
     });
-    const EditorPoint home = *vm.canvasOffset, away{-20000, -20000};
+    const EditorPoint home = *vm.canvas.canvasOffset, away{-20000, -20000};
     const auto surfaces = [&] { return surface::liveSurfaces() - noSurfaces; };
     const auto live = [&](const std::string& id) { return textures.hasEntry(id) && !textures.hasStill(id); };
 
     // Nothing on screen: the surfaces made before the window first drew go, then the buffers
     // drawn for the nodes.
-    vm.canvasOffset.set(away);
+    vm.canvas.canvasOffset.set(away);
     ASSERT_TRUE(canvas.framesUntil([&] { return surfaces() == 0; })) << surfaces() << " surfaces left";
     canvas.framesUntil([] { return false; }, 0.3);
     const auto offScreen = ofkit::liveTextures();
 
-    vm.canvasOffset.set(home);
+    vm.canvas.canvasOffset.set(home);
     ASSERT_TRUE(canvas.framesUntil([&] { return surfaces() == 2 && live(gen) && live(kaleido); }))
         << surfaces() << " surfaces";
     canvas.framesUntil([] { return false; }, 0.3);
     const ImVec2 card = centreOf(*control("node-picture-" + gen));
     const auto picture = canvas.pixel(card);
 
-    vm.canvasOffset.set(away);
+    vm.canvas.canvasOffset.set(away);
     EXPECT_TRUE(canvas.framesUntil([&] {
         const auto now = ofkit::liveTextures();
         return surfaces() == 0 && now.textures == offScreen.textures && now.bytes == offScreen.bytes;
@@ -298,7 +298,7 @@ TEST(CanvasScreensTest, SurfacesLiveOnlyWhileACardOrAWindowShowsTheirNode) {
     for (const auto& id : ids) EXPECT_TRUE(textures.hasStill(id) && !textures.hasEntry(id)) << id;
 
     // Back on screen: the last pictures at once, then live ones.
-    vm.canvasOffset.set(home);
+    vm.canvas.canvasOffset.set(home);
     canvas.harness().frame();
     canvas.window->frame();
     EXPECT_EQ(surfaces(), 0u) << "the engine had not heard of the cards yet";
@@ -310,7 +310,7 @@ TEST(CanvasScreensTest, SurfacesLiveOnlyWhileACardOrAWindowShowsTheirNode) {
         << surfaces() << " surfaces";
 
     // A window shows the effect while no card does; closing it gives its surface back.
-    vm.canvasOffset.set(away);
+    vm.canvas.canvasOffset.set(away);
     ASSERT_TRUE(canvas.framesUntil([&] { return surfaces() == 0; }));
     auto output = ui::UiWindow::create({"surfaces-output", "Output", 320, 180});
     ASSERT_TRUE(output);
@@ -328,7 +328,7 @@ TEST(CanvasScreensTest, SurfacesLiveOnlyWhileACardOrAWindowShowsTheirNode) {
     })) << surfaces() << " surfaces, " << ofkit::liveTextures().textures - offScreen.textures << " textures left";
 
     // Deleted nodes take their stills.
-    vm.deleteNode(gen);
+    vm.graph.deleteNode(gen);
     canvas.settle();
     EXPECT_FALSE(textures.hasStill(gen));
 }

@@ -111,11 +111,11 @@ TEST(CanvasStrandTest, HostileNamesSaveInsideTheStrandsFolderAndTheFileManagerSh
     NodeEditorViewModel& vm = canvas.vm();
     // A workspace whose text sources carry hostile names.
     for (int i = 0; i < 4; ++i) {
-        vm.handleDrop("nonsrc:5", std::nullopt, std::nullopt, {100.0 + 300 * i, 100});
+        vm.canvas.handleDrop("nonsrc:5", std::nullopt, std::nullopt, {100.0 + 300 * i, 100});
         canvas.settle();
     }
     const fs::path workspace = fs::path(std::getenv("VELORAN_TEST_ROOT")) / "hostile.json";
-    vm.saveWorkspaceAs(workspace.string());
+    vm.panels.saveWorkspaceAs(workspace.string());
     canvas.settle();
     auto document = nlohmann::json::parse(std::ifstream(workspace), nullptr, false);
     ASSERT_TRUE(document.is_object());
@@ -126,14 +126,14 @@ TEST(CanvasStrandTest, HostileNamesSaveInsideTheStrandsFolderAndTheFileManagerSh
         if (next < names.size()) entry["sourceName"] = names[next++];
     ASSERT_EQ(next, names.size());
     std::ofstream(workspace) << document.dump(2);
-    vm.loadWorkspace(workspace.string());
+    vm.panels.loadWorkspace(workspace.string());
     canvas.settle();
 
     const fs::path strands = strandsFolder(canvas.engine());
     ViewContext context = ViewContext::of(vm, canvas.theme);
     auto alive = std::make_shared<bool>(true);
     std::vector<fs::path> written;
-    for (const NodeModel& node : std::vector<NodeModel>(*vm.nodes)) {
+    for (const NodeModel& node : std::vector<NodeModel>(*vm.graph.nodes)) {
         const auto before = filesIn(strands);
         canvas::performMenuItem(context, canvas::MenuItem{"", canvas::MenuAction::saveStrand, node.id, {}}, alive);
         canvas.settle();
@@ -149,7 +149,7 @@ TEST(CanvasStrandTest, HostileNamesSaveInsideTheStrandsFolderAndTheFileManagerSh
     EXPECT_FALSE(fs::exists(strands / "../../../../outside.json"));
     EXPECT_FALSE(fs::exists(strands / "../.json"));
     // The same node again: the next free name.
-    const NodeModel first = vm.nodes->front();
+    const NodeModel first = vm.graph.nodes->front();
     canvas::performMenuItem(context, canvas::MenuItem{"", canvas::MenuAction::saveStrand, first.id, {}}, alive);
     canvas.settle();
     const fs::path second = strands / (editor::strandFileStem(first.name) + " 2.json");
@@ -161,7 +161,7 @@ TEST(CanvasStrandTest, HostileNamesSaveInsideTheStrandsFolderAndTheFileManagerSh
         const auto shown = fileManager.shown();
         EXPECT_NE(std::find(shown.begin(), shown.end(), ui::fileUrlForPath(file.string())), shown.end()) << file;
     }
-    EXPECT_FALSE(vm.toastMessage->has_value());
+    EXPECT_FALSE(vm.panels.toastMessage->has_value());
     setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
 }
 
@@ -183,8 +183,8 @@ TEST(CanvasStrandTest, AStrandsFolderThatIsAFileLeavesNothingShowsAToastAndRevea
     auto alive = std::make_shared<bool>(true);
     canvas::performMenuItem(context, canvas::MenuItem{"", canvas::MenuAction::saveStrand, gen, {}}, alive);
     canvas.settle();
-    ASSERT_TRUE(vm.toastMessage->has_value());
-    EXPECT_EQ(**vm.toastMessage, "Could not save the strand of \"Plasma\"");
+    ASSERT_TRUE(vm.panels.toastMessage->has_value());
+    EXPECT_EQ(**vm.panels.toastMessage, "Could not save the strand of \"Plasma\"");
     EXPECT_TRUE(fs::is_regular_file(strands));
     EXPECT_EQ(std::ifstream(strands).get(), 'i');
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -193,21 +193,21 @@ TEST(CanvasStrandTest, AStrandsFolderThatIsAFileLeavesNothingShowsAToastAndRevea
     // A save the engine refuses (the node is gone): the name it had taken is given back.
     fs::remove(strands);
     fs::create_directories(strands);
-    vm.toastMessage.set(std::nullopt);
+    vm.panels.toastMessage.set(std::nullopt);
     canvas::performMenuItem(context, canvas::MenuItem{"", canvas::MenuAction::saveStrand, "no-such-node", {}}, alive);
     canvas.settle();
-    EXPECT_TRUE(vm.toastMessage->has_value());
+    EXPECT_TRUE(vm.panels.toastMessage->has_value());
     EXPECT_TRUE(fs::is_empty(strands));
     EXPECT_TRUE(fileManager.shown().empty());
 
     // A folder that takes no new file.
     fs::permissions(strands, fs::perms::owner_read | fs::perms::owner_exec);
-    vm.toastMessage.set(std::nullopt);
+    vm.panels.toastMessage.set(std::nullopt);
     canvas::performMenuItem(context, canvas::MenuItem{"", canvas::MenuAction::saveStrand, gen, {}}, alive);
     canvas.settle();
     fs::permissions(strands, fs::perms::owner_all);
     if (::geteuid() != 0) {
-        EXPECT_TRUE(vm.toastMessage->has_value());
+        EXPECT_TRUE(vm.panels.toastMessage->has_value());
         EXPECT_TRUE(fs::is_empty(strands));
     }
     setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
@@ -242,9 +242,9 @@ TEST(CanvasStrandTest, AStrandThatNothingCanShowSaysSoInAToast) {
     EXPECT_TRUE(fs::is_regular_file(file));
     EXPECT_TRUE(portaltest::waitUntil([&] {
         canvas.frame();
-        return vm.toastMessage->has_value();
+        return vm.panels.toastMessage->has_value();
     }, 20));
-    EXPECT_EQ(vm.toastMessage->value_or(""), "Could not show \"Plasma.json\": no application is set up to open it");
+    EXPECT_EQ(vm.panels.toastMessage->value_or(""), "Could not show \"Plasma.json\": no application is set up to open it");
     setenv("PATH", path.c_str(), 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
 }

@@ -12,7 +12,7 @@
 #include "app/canvas/CanvasView.h"
 #include "app/client/EditorServices.h"
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
 #include "platform/ui/ControlTable.h"
@@ -82,7 +82,7 @@ public:
             ViewContext context = ViewContext::of(*editor.vm, theme, tour);
             if (drawView) view->draw(area, context);
         };
-        editor.harness.onDrop = [this](const std::vector<std::string>& paths) { editor.vm->dropFiles(paths); };
+        editor.harness.onDrop = [this](const std::vector<std::string>& paths) { editor.vm->canvas.dropFiles(paths); };
         frame();
     }
     NodeEditorViewModel& vm() { return *editor.vm; }
@@ -101,10 +101,10 @@ public:
 
     // A new node at the canvas point; its id.
     std::string addSource(int64_t type, EditorPoint at) {
-        return added([&](auto done) { vm().addShaderSource(type, at, false, done); });
+        return added([&](auto done) { vm().canvas.addShaderSource(type, at, false, done); });
     }
     std::string addEffect(int64_t type, EditorPoint at) {
-        return added([&](auto done) { vm().addShader(type, at, false, done); });
+        return added([&](auto done) { vm().canvas.addShader(type, at, false, done); });
     }
     std::string added(const std::function<void(EditorCanvas::AddCompletion)>& add) {
         std::optional<std::string> made;
@@ -114,27 +114,27 @@ public:
         return made.value_or("");
     }
     void connect(const std::string& from, const std::string& to, int64_t out = 0, int64_t in = 0) {
-        vm().makeConnection(from, to, out, in);
+        vm().graph.makeConnection(from, to, out, in);
         settle();
     }
     // Empties the graph, the selection and the view.
     void clear() {
         editor.engine.await([](VeloranEngine& e) { e.clearGraph(); });
-        vm().clearSelection();
-        vm().syncFromEngine();
-        vm().canvasOffset.set({0, 0});
-        vm().canvasScale.set(1.0);
+        vm().graph.clearSelection();
+        vm().graph.syncFromEngine();
+        vm().canvas.canvasOffset.set({0, 0});
+        vm().canvas.canvasScale.set(1.0);
         settle();
     }
 
     // Screen points (the window's) of a canvas point, a node's card centre and one of its pins.
     ImVec2 screen(EditorPoint p) {
-        const double s = *vm().canvasScale;
-        return ImVec2(float(area.x + vm().canvasOffset->x + s * p.x), float(area.y + vm().canvasOffset->y + s * p.y));
+        const double s = *vm().canvas.canvasScale;
+        return ImVec2(float(area.x + vm().canvas.canvasOffset->x + s * p.x), float(area.y + vm().canvas.canvasOffset->y + s * p.y));
     }
-    ImVec2 card(const std::string& id) { return screen(vm().findNode(id)->position); }
+    ImVec2 card(const std::string& id) { return screen(vm().graph.findNode(id)->position); }
     ImVec2 pin(const std::string& id, int64_t slot, bool output) {
-        const auto& pins = *vm().pinPositions;
+        const auto& pins = *vm().canvas.pinPositions;
         const auto found = pins.find(PinKey{id, slot, output});
         EXPECT_NE(found, pins.end()) << id << " slot " << slot;
         if (found == pins.end()) return ImVec2(-1, -1);

@@ -101,16 +101,16 @@ protected:
         std::optional<std::string> made;
         auto done = [&](std::optional<std::string> id) { made = id; };
         if (source)
-            vm->addShaderSource(type, at, false, done);
+            vm->canvas.addShaderSource(type, at, false, done);
         else
-            vm->addShader(type, at, false, done);
+            vm->canvas.addShader(type, at, false, done);
         idle();
         EXPECT_TRUE(made.has_value());
         return made.value_or("");
     }
 
     const NodeModel* node(const std::string& id) const {
-        for (const auto& n : *vm->nodes)
+        for (const auto& n : *vm->graph.nodes)
             if (n.id == id) return &n;
         return nullptr;
     }
@@ -122,16 +122,16 @@ protected:
         for (const auto& list : {ReadBack::shaders(), ReadBack::sources()})
             for (const auto& n : list) engineNodes[n.id] = {n.x, n.y};
         std::set<std::string> ids;
-        for (const auto& n : *vm->nodes) {
+        for (const auto& n : *vm->graph.nodes) {
             modelNodes[n.id] = n.position;
             ids.insert(n.id);
         }
         EXPECT_EQ(modelNodes, engineNodes) << context;
         std::set<std::string> engineCables, modelCables;
         for (const auto& c : ReadBack::cables()) engineCables.insert(c.id);
-        for (const auto& c : *vm->connections) modelCables.insert(c.id);
+        for (const auto& c : *vm->graph.connections) modelCables.insert(c.id);
         EXPECT_EQ(modelCables, engineCables) << context;
-        EXPECT_EQ(*vm->sharingTextureIds, ids) << context;
+        EXPECT_EQ(*vm->graph.sharingTextureIds, ids) << context;
     }
 
     std::shared_ptr<FakeWindows> windows;
@@ -142,65 +142,65 @@ protected:
 // Set-up and sync
 
 TEST_F(NodeEditorTest, SetupOverARestoredGraphFillsTheMirrorAndAsksForAFit) {
-    EXPECT_FALSE(vm->needsInitialZoomToFit.get()) << "an empty graph";
+    EXPECT_FALSE(vm->canvas.needsInitialZoomToFit.get()) << "an empty graph";
     const auto a = await([](VeloranEngine& e) { return e.addShaderVideoSource(SourceTypeIsoFract); });
     const auto b = await([](VeloranEngine& e) { return e.addShader(ShaderTypeFeedback); });
     ASSERT_TRUE(a && b);
     auto restored = VM::create();
     restored->setup();
-    ASSERT_TRUE(pumpUntil([&] { return restored->isIdle() && restored->nodes->size() == 2; }));
-    EXPECT_TRUE(restored->needsInitialZoomToFit.get());
-    EXPECT_EQ(*restored->sharingTextureIds, (std::set<std::string>{*a, *b}));
-    EXPECT_EQ((*restored->nodes)[0].id, *b) << "shader nodes first";
+    ASSERT_TRUE(pumpUntil([&] { return restored->isIdle() && restored->graph.nodes->size() == 2; }));
+    EXPECT_TRUE(restored->canvas.needsInitialZoomToFit.get());
+    EXPECT_EQ(*restored->graph.sharingTextureIds, (std::set<std::string>{*a, *b}));
+    EXPECT_EQ((*restored->graph.nodes)[0].id, *b) << "shader nodes first";
     restored->cleanupOnQuit();
 }
 
 TEST_F(NodeEditorTest, ARepeatedSyncNotifiesNothing) {
     const auto a = add(SourceTypeIsoFract, {10, 10}, true);
     const auto b = add(ShaderTypeFeedback, {300, 10});
-    vm->makeConnection(a, b, 0, 0);
-    vm->selectNode(b);
+    vm->graph.makeConnection(a, b, 0, 0);
+    vm->graph.selectNode(b);
     idle();
-    const std::vector<uint64_t> before = {vm->nodes.revision(), vm->connections.revision(),
-                                          vm->selectedNodeIds.revision(), vm->sharingTextureIds.revision(),
-                                          vm->isAudioActive.revision(), vm->inspectorParameters.revision()};
-    vm->syncFromEngine();
+    const std::vector<uint64_t> before = {vm->graph.nodes.revision(), vm->graph.connections.revision(),
+                                          vm->graph.selectedNodeIds.revision(), vm->graph.sharingTextureIds.revision(),
+                                          vm->panels.isAudioActive.revision(), vm->graph.inspectorParameters.revision()};
+    vm->graph.syncFromEngine();
     idle();
-    vm->syncFromEngine();
+    vm->graph.syncFromEngine();
     idle();
-    const std::vector<uint64_t> after = {vm->nodes.revision(), vm->connections.revision(),
-                                         vm->selectedNodeIds.revision(), vm->sharingTextureIds.revision(),
-                                         vm->isAudioActive.revision(), vm->inspectorParameters.revision()};
+    const std::vector<uint64_t> after = {vm->graph.nodes.revision(), vm->graph.connections.revision(),
+                                         vm->graph.selectedNodeIds.revision(), vm->graph.sharingTextureIds.revision(),
+                                         vm->panels.isAudioActive.revision(), vm->graph.inspectorParameters.revision()};
     EXPECT_EQ(after, before);
-    EXPECT_FALSE(vm->inspectorParameters->empty());
+    EXPECT_FALSE(vm->graph.inspectorParameters->empty());
 }
 
 TEST_F(NodeEditorTest, ANodeGoneFromTheEngineLeavesTheMirrorSelectionAndShares) {
     const auto a = add(ShaderTypeFeedback);
     const auto b = add(ShaderTypeFeedback, {0, 300});
-    vm->selectNode(a);
+    vm->graph.selectNode(a);
     idle();
-    ASSERT_FALSE(vm->inspectorParameters->empty());
+    ASSERT_FALSE(vm->graph.inspectorParameters->empty());
     await([a](VeloranEngine& e) { e.removeConnectable(a); });  // the engine's own change, by its event
     idle();
     expectMirrorsEngine("after the engine removed a node");
-    EXPECT_TRUE(vm->selectedNodeIds->empty());
-    EXPECT_TRUE(vm->inspectorParameters->empty());
-    EXPECT_EQ(*vm->sharingTextureIds, std::set<std::string>{b});
+    EXPECT_TRUE(vm->graph.selectedNodeIds->empty());
+    EXPECT_TRUE(vm->graph.inspectorParameters->empty());
+    EXPECT_EQ(*vm->graph.sharingTextureIds, std::set<std::string>{b});
 }
 
 TEST_F(NodeEditorTest, RequestsMadeBeforeTheReadStartsShareOneRead) {
     add(ShaderTypeFeedback);
-    const uint64_t revision = vm->nodes.revision();
+    const uint64_t revision = vm->graph.nodes.revision();
     std::atomic<bool> release{false};
     engine().submit([&](VeloranEngine&) {
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }, [] {});  // holds the worker so no read starts
-    for (int i = 0; i < 5; ++i) vm->syncFromEngine();
+    for (int i = 0; i < 5; ++i) vm->graph.syncFromEngine();
     EXPECT_EQ(vm->pendingWork(), 1) << "five requests, one read";
     release = true;
     idle();
-    EXPECT_EQ(vm->nodes.revision(), revision);
+    EXPECT_EQ(vm->graph.nodes.revision(), revision);
 }
 
 // The download watch and the stage's pruning, from reads made up here (a real download is below).
@@ -213,28 +213,28 @@ TEST_F(NodeEditorTest, TheDownloadWatchRunsWhileANodeDownloadsAndSoloStaysOutsid
     clip.downloadProgress = 0.25f;
     clip.downloadPaused = true;
     read.nodes = {clip};
-    vm->soloedNodeId.set("vanished");
-    vm->pinnedOutputId.set("vanished");
-    const uint64_t strips = vm->orderedChainStrips.revision();
+    vm->stage.soloedNodeId.set("vanished");
+    vm->stage.pinnedOutputId.set("vanished");
+    const uint64_t strips = vm->stage.orderedChainStrips.revision();
     vm->applySnapshot(read);
-    ASSERT_TRUE(vm->nodeDownloadPollTimer.get()) << "a paused download keeps the watch running";
-    EXPECT_EQ(*vm->soloedNodeId, "vanished");
-    EXPECT_EQ(*vm->pinnedOutputId, "vanished");
-    EXPECT_EQ(vm->orderedChainStrips.revision(), strips) << "no strips outside stage mode";
-    const auto timer = vm->nodeDownloadPollTimer.get();
+    ASSERT_TRUE(vm->browsers.nodeDownloadPollTimer.get()) << "a paused download keeps the watch running";
+    EXPECT_EQ(*vm->stage.soloedNodeId, "vanished");
+    EXPECT_EQ(*vm->stage.pinnedOutputId, "vanished");
+    EXPECT_EQ(vm->stage.orderedChainStrips.revision(), strips) << "no strips outside stage mode";
+    const auto timer = vm->browsers.nodeDownloadPollTimer.get();
     pumpFor(0.7);  // a tick syncs with the engine, which has no such node
     idle();
-    EXPECT_TRUE(vm->nodes->empty());
-    EXPECT_FALSE(vm->nodeDownloadPollTimer.get());
+    EXPECT_TRUE(vm->graph.nodes->empty());
+    EXPECT_FALSE(vm->browsers.nodeDownloadPollTimer.get());
     EXPECT_FALSE(timer->isValid());
 }
 
 // A sync read made before a local move or flag change is read again rather than applied over it.
 TEST_F(NodeEditorTest, ASyncReadOlderThanALocalEditReadsAgain) {
     const auto a = add(ShaderTypeFeedback, {0, 0});
-    vm->syncFromEngine();  // read asked for before the edits below
-    vm->moveNode(a, 500, 250);
-    vm->toggleNodeActive(a);
+    vm->graph.syncFromEngine();  // read asked for before the edits below
+    vm->graph.moveNode(a, 500, 250);
+    vm->graph.toggleNodeActive(a);
     idle();
     ASSERT_NE(node(a), nullptr);
     EXPECT_EQ(node(a)->position, (CanvasPoint{500, 250}));
@@ -245,28 +245,28 @@ TEST_F(NodeEditorTest, ASyncReadOlderThanALocalEditReadsAgain) {
 
 TEST_F(NodeEditorTest, AResolutionChangeRefitsPreviewWindowsAndLeavesTheStateAlone) {
     const auto a = add(ShaderTypeFeedback);
-    const uint64_t nodesRevision = vm->nodes.revision(), shares = vm->sharingTextureIds.revision();
+    const uint64_t nodesRevision = vm->graph.nodes.revision(), shares = vm->graph.sharingTextureIds.revision();
     await([](VeloranEngine& e) { e.setResolution(1); });
     ASSERT_TRUE(pumpUntil([&] { return windows->refits > 0; }, 10));
     idle();
-    EXPECT_EQ(vm->nodes.revision(), nodesRevision);
-    EXPECT_EQ(vm->sharingTextureIds.revision(), shares);
+    EXPECT_EQ(vm->graph.nodes.revision(), nodesRevision);
+    EXPECT_EQ(vm->graph.sharingTextureIds.revision(), shares);
     (void)a;
 }
 
 TEST_F(NodeEditorTest, TheLibraryPollKeepsOneTimerAndStopsTwiceHarmlessly) {
-    vm->startDownloadPolling();
-    const auto timer = vm->downloadPollTimer.get();
+    vm->browsers.startDownloadPolling();
+    const auto timer = vm->browsers.downloadPollTimer.get();
     ASSERT_TRUE(timer);
-    vm->startDownloadPolling();
-    EXPECT_EQ(vm->downloadPollTimer.get(), timer);
-    vm->refreshLibrary();
-    EXPECT_TRUE(vm->libraryLoading.get());
+    vm->browsers.startDownloadPolling();
+    EXPECT_EQ(vm->browsers.downloadPollTimer.get(), timer);
+    vm->browsers.refreshLibrary();
+    EXPECT_TRUE(vm->browsers.libraryLoading.get());
     pumpFor(0.6);  // a tick of the poll reloads the list and ends the refresh
-    EXPECT_FALSE(vm->libraryLoading.get());
-    vm->stopDownloadPolling();
-    vm->stopDownloadPolling();
-    EXPECT_FALSE(vm->downloadPollTimer.get());
+    EXPECT_FALSE(vm->browsers.libraryLoading.get());
+    vm->browsers.stopDownloadPolling();
+    vm->browsers.stopDownloadPolling();
+    EXPECT_FALSE(vm->browsers.downloadPollTimer.get());
     EXPECT_FALSE(timer->isValid());
 }
 
@@ -276,38 +276,38 @@ TEST_F(NodeEditorTest, TheLibraryPollKeepsOneTimerAndStopsTwiceHarmlessly) {
 TEST_F(NodeEditorTest, AnInspectorReadAppliesOnlyToItsSelection) {
     const auto a = add(ShaderTypeFeedback);
     const auto b = add(SourceTypeIsoFract, {0, 300}, true);
-    vm->selectNode(a);
-    vm->toggleNodeSelection(b);  // two selected before a's read came back
+    vm->graph.selectNode(a);
+    vm->graph.toggleNodeSelection(b);  // two selected before a's read came back
     idle();
-    EXPECT_TRUE(vm->inspectorParameters->empty());
-    vm->selectNode(a);
-    vm->selectNode(b);
+    EXPECT_TRUE(vm->graph.inspectorParameters->empty());
+    vm->graph.selectNode(a);
+    vm->graph.selectNode(b);
     idle();
     const auto expected = engine().getParameters(b);
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(*vm->inspectorParameters, expected);
+    EXPECT_EQ(*vm->graph.inspectorParameters, expected);
 
-    vm->selectedParameterId.set(expected.front().id);
-    vm->syncFromEngine();
+    vm->graph.selectedParameterId.set(expected.front().id);
+    vm->graph.syncFromEngine();
     idle();
-    EXPECT_EQ(*vm->selectedParameterId, expected.front().id) << "a parameter that still exists stays selected";
-    vm->selectConnection("any");
-    EXPECT_TRUE(vm->inspectorParameters->empty());
-    EXPECT_FALSE(vm->selectedParameterId->has_value());
+    EXPECT_EQ(*vm->graph.selectedParameterId, expected.front().id) << "a parameter that still exists stays selected";
+    vm->graph.selectConnection("any");
+    EXPECT_TRUE(vm->graph.inspectorParameters->empty());
+    EXPECT_FALSE(vm->graph.selectedParameterId->has_value());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Gestures
 
 TEST_F(NodeEditorTest, BackToBackAutomaticAddsLandOneStepApart) {
-    vm->canvasOffset.set({100, 50});
-    vm->canvasScale.set(2);
-    vm->addLibrarySource("clip-1", {}, true);  // the engine makes no node: no anchor is left behind
+    vm->canvas.canvasOffset.set({100, 50});
+    vm->canvas.canvasScale.set(2);
+    vm->canvas.addLibrarySource("clip-1", {}, true);  // the engine makes no node: no anchor is left behind
     idle();
-    EXPECT_FALSE(vm->lastAddedNodePosition->has_value());
+    EXPECT_FALSE(vm->canvas.lastAddedNodePosition->has_value());
     std::vector<std::optional<std::string>> ids(3);
     for (int i = 0; i < 3; ++i)
-        vm->addShader(ShaderTypeFeedback, {999, 999}, true, [&ids, i](std::optional<std::string> id) { ids[i] = id; });
+        vm->canvas.addShader(ShaderTypeFeedback, {999, 999}, true, [&ids, i](std::optional<std::string> id) { ids[i] = id; });
     idle();
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(ids[i]);
@@ -316,11 +316,11 @@ TEST_F(NodeEditorTest, BackToBackAutomaticAddsLandOneStepApart) {
         EXPECT_EQ(n->x, 150);
         EXPECT_EQ(n->y, 125 + 228 * i) << "add " << i;
     }
-    EXPECT_EQ(*vm->lastAddedNodePosition, (CanvasPoint{150, 125 + 456}));
+    EXPECT_EQ(*vm->canvas.lastAddedNodePosition, (CanvasPoint{150, 125 + 456}));
     // A placed add is the new anchor.
     add(SourceTypeIsoFract, {10, 20}, true);
     std::optional<std::string> next;
-    vm->addShader(ShaderTypeFeedback, {}, true, [&](auto id) { next = id; });
+    vm->canvas.addShader(ShaderTypeFeedback, {}, true, [&](auto id) { next = id; });
     idle();
     ASSERT_TRUE(next);
     EXPECT_EQ(ReadBack::node(*next)->y, 248);
@@ -379,7 +379,7 @@ TEST_F(NodeEditorTest, GestureTable) {
                                               {"shader:99999999999", 0, 0},
                                               {"bogus:7", 0, 0}}) {
         rows.push_back({"drop " + p.text, [](auto&) {},
-                        [&, p](auto&) { vm->handleDrop(p.text, std::nullopt, "stale-cable", {40, 60}); },
+                        [&, p](auto&) { vm->canvas.handleDrop(p.text, std::nullopt, "stale-cable", {40, 60}); },
                         [&, p](auto& ids) {
                             const auto fresh = newIds(ids);
                             ASSERT_EQ(int(fresh.size()), p.added);
@@ -387,12 +387,12 @@ TEST_F(NodeEditorTest, GestureTable) {
                             EXPECT_EQ(fresh[0].type, p.type);
                             EXPECT_EQ(fresh[0].x, 40);
                             EXPECT_EQ(fresh[0].y, 60);
-                            EXPECT_EQ(*vm->lastAddedNodePosition, (CanvasPoint{40, 60}));
+                            EXPECT_EQ(*vm->canvas.lastAddedNodePosition, (CanvasPoint{40, 60}));
                         }});
     }
     rows.push_back({"shader dropped on a source node",
                     [&](auto& ids) { source(ids, "S", {100, 200}); },
-                    [&](auto& ids) { vm->handleDrop("shader:7", ids["S"], std::nullopt, {0, 0}); },
+                    [&](auto& ids) { vm->canvas.handleDrop("shader:7", ids["S"], std::nullopt, {0, 0}); },
                     [&](auto& ids) {
                         const auto fresh = newIds(ids);
                         ASSERT_EQ(fresh.size(), 1u);
@@ -406,7 +406,7 @@ TEST_F(NodeEditorTest, GestureTable) {
                     }});
     rows.push_back({"shader dropped on a shader node",
                     [&](auto& ids) { effect(ids, "E", {0, 0}); },
-                    [&](auto& ids) { vm->handleDrop("shader:7", ids["E"], std::nullopt, {0, 0}); },
+                    [&](auto& ids) { vm->canvas.handleDrop("shader:7", ids["E"], std::nullopt, {0, 0}); },
                     [&](auto& ids) {
                         const auto fresh = newIds(ids);
                         ASSERT_EQ(fresh.size(), 1u);
@@ -418,12 +418,12 @@ TEST_F(NodeEditorTest, GestureTable) {
                     [&](auto& ids) {
                         source(ids, "S", {0, 0});
                         effect(ids, "B", {600, 0}, ShaderTypeBlend);
-                        vm->makeConnection(ids["S"], ids["B"], 0, 1);
+                        vm->graph.makeConnection(ids["S"], ids["B"], 0, 1);
                         idle();
                     },
                     [&](auto& ids) {
-                        ASSERT_EQ(vm->connections->size(), 1u);
-                        vm->handleDrop("shader:7", std::nullopt, vm->connections->front().id, {300, 0});
+                        ASSERT_EQ(vm->graph.connections->size(), 1u);
+                        vm->canvas.handleDrop("shader:7", std::nullopt, vm->graph.connections->front().id, {300, 0});
                     },
                     [&](auto& ids) {
                         const auto fresh = newIds(ids);
@@ -443,17 +443,17 @@ TEST_F(NodeEditorTest, GestureTable) {
                     },
                     [&](auto& ids) {
                         ASSERT_FALSE(ReadBack::parameter(ids["F"], "Allow Auxillary")->boolValue);
-                        vm->makeConnection(ids["F"], ids["X"], 10, 0);
+                        vm->graph.makeConnection(ids["F"], ids["X"], 10, 0);
                     },
                     [&](auto& ids) {
                         EXPECT_TRUE(ReadBack::parameter(ids["F"], "Allow Auxillary")->boolValue);
                         const auto c = cableBetween(ids["F"], ids["X"]);
                         ASSERT_TRUE(c);
                         EXPECT_EQ(c->outputSlot, 10);
-                        const auto chain = vm->auxChainNodes(ids["F"]);
+                        const auto chain = vm->graph.auxChainNodes(ids["F"]);
                         ASSERT_EQ(chain.size(), 1u);
                         EXPECT_EQ(chain[0].id, ids["X"]);
-                        EXPECT_EQ(vm->auxChainIncomingConnection(ids["F"], ids["X"])->id, c->id);
+                        EXPECT_EQ(vm->graph.auxChainIncomingConnection(ids["F"], ids["X"])->id, c->id);
                     }});
     rows.push_back({"blend of two nodes",
                     [&](auto& ids) {
@@ -461,9 +461,9 @@ TEST_F(NodeEditorTest, GestureTable) {
                         source(ids, "B", {400, 200});
                     },
                     [&](auto& ids) {
-                        vm->selectNode(ids["A"]);
-                        vm->toggleNodeSelection(ids["B"]);
-                        vm->blendSelected();
+                        vm->graph.selectNode(ids["A"]);
+                        vm->graph.toggleNodeSelection(ids["B"]);
+                        vm->graph.blendSelected();
                     },
                     [&](auto& ids) {
                         const auto fresh = newIds(ids);
@@ -472,7 +472,7 @@ TEST_F(NodeEditorTest, GestureTable) {
                         EXPECT_EQ(fresh[0].x, 700);
                         EXPECT_EQ(fresh[0].y, 100);
                         EXPECT_TRUE(cableBetween(ids["A"], fresh[0].id) && cableBetween(ids["B"], fresh[0].id));
-                        EXPECT_FALSE(vm->selectedNodeIds->count(fresh[0].id));
+                        EXPECT_FALSE(vm->graph.selectedNodeIds->count(fresh[0].id));
                     }});
     rows.push_back({"swap of an unselected node",
                     [&](auto& ids) {
@@ -480,8 +480,8 @@ TEST_F(NodeEditorTest, GestureTable) {
                         effect(ids, "Y", {0, 300});
                     },
                     [&](auto& ids) {
-                        vm->selectNode(ids["Y"]);
-                        vm->replaceShader(ids["X"], ShaderTypeBlend);
+                        vm->graph.selectNode(ids["Y"]);
+                        vm->graph.replaceShader(ids["X"], ShaderTypeBlend);
                     },
                     [&](auto& ids) {
                         const auto fresh = newIds(ids);
@@ -490,40 +490,40 @@ TEST_F(NodeEditorTest, GestureTable) {
                         EXPECT_EQ(fresh[0].x, 250);
                         EXPECT_EQ(fresh[0].y, 120);
                         EXPECT_FALSE(ReadBack::node(ids["X"]));
-                        EXPECT_EQ(*vm->selectedNodeIds, (std::set<std::string>{ids["Y"], fresh[0].id}));
-                        EXPECT_FALSE(vm->sharingTextureIds->count(ids["X"]));
-                        EXPECT_TRUE(vm->sharingTextureIds->count(fresh[0].id));
+                        EXPECT_EQ(*vm->graph.selectedNodeIds, (std::set<std::string>{ids["Y"], fresh[0].id}));
+                        EXPECT_FALSE(vm->graph.sharingTextureIds->count(ids["X"]));
+                        EXPECT_TRUE(vm->graph.sharingTextureIds->count(fresh[0].id));
                     }});
     rows.push_back({"copy and paste",
                     [&](auto& ids) { effect(ids, "A", {100, 100}); },
                     [&](auto& ids) {
-                        vm->selectNode(ids["A"]);
-                        vm->copySelected();
-                        vm->pasteNodes();
+                        vm->graph.selectNode(ids["A"]);
+                        vm->graph.copySelected();
+                        vm->graph.pasteNodes();
                     },
                     [&](auto& ids) {
                         const auto fresh = newIds(ids);
                         ASSERT_EQ(fresh.size(), 1u);
                         EXPECT_EQ(fresh[0].x, 140);
                         EXPECT_EQ(fresh[0].y, 140);
-                        EXPECT_EQ(*vm->selectedNodeIds, std::set<std::string>{fresh[0].id});
+                        EXPECT_EQ(*vm->graph.selectedNodeIds, std::set<std::string>{fresh[0].id});
                     }});
     rows.push_back({"delete with a cable selected removes only the cable",
                     [&](auto& ids) {
                         source(ids, "S", {0, 0});
                         effect(ids, "E", {300, 0});
-                        vm->makeConnection(ids["S"], ids["E"], 0, 0);
+                        vm->graph.makeConnection(ids["S"], ids["E"], 0, 0);
                         idle();
                     },
                     [&](auto& ids) {
-                        vm->selectAll();
-                        vm->selectedConnectionId.set(vm->connections->front().id);
-                        vm->deleteSelected();
+                        vm->graph.selectAll();
+                        vm->graph.selectedConnectionId.set(vm->graph.connections->front().id);
+                        vm->graph.deleteSelected();
                     },
                     [&](auto& ids) {
                         EXPECT_EQ(nodeCount(), 2u);
                         EXPECT_TRUE(ReadBack::cables().empty());
-                        EXPECT_FALSE(vm->selectedConnectionId->has_value());
+                        EXPECT_FALSE(vm->graph.selectedConnectionId->has_value());
                     }});
     rows.push_back({"delete of the selected nodes",
                     [&](auto& ids) {
@@ -532,15 +532,15 @@ TEST_F(NodeEditorTest, GestureTable) {
                         effect(ids, "K", {600, 0});
                     },
                     [&](auto& ids) {
-                        vm->selectNode(ids["S"]);
-                        vm->toggleNodeSelection(ids["E"]);
-                        vm->deleteSelected();
+                        vm->graph.selectNode(ids["S"]);
+                        vm->graph.toggleNodeSelection(ids["E"]);
+                        vm->graph.deleteSelected();
                     },
                     [&](auto& ids) {
                         EXPECT_EQ(nodeCount(), 1u);
                         EXPECT_TRUE(ReadBack::node(ids["K"]));
-                        EXPECT_TRUE(vm->selectedNodeIds->empty());
-                        EXPECT_EQ(*vm->sharingTextureIds, std::set<std::string>{ids["K"]});
+                        EXPECT_TRUE(vm->graph.selectedNodeIds->empty());
+                        EXPECT_EQ(*vm->graph.sharingTextureIds, std::set<std::string>{ids["K"]});
                     }});
     rows.push_back({"multi-node drag",
                     [&](auto& ids) {
@@ -549,33 +549,33 @@ TEST_F(NodeEditorTest, GestureTable) {
                         effect(ids, "C", {600, 100});
                     },
                     [&](auto& ids) {
-                        vm->selectAll();
-                        vm->beginSelectionMove();
-                        vm->dragSelection(10, 10);
-                        vm->dragSelection(50, -20);
-                        vm->commitSelectionMove();
+                        vm->graph.selectAll();
+                        vm->canvas.beginSelectionMove();
+                        vm->canvas.dragSelection(10, 10);
+                        vm->canvas.dragSelection(50, -20);
+                        vm->canvas.commitSelectionMove();
                     },
                     [&](auto& ids) {
                         EXPECT_EQ(ReadBack::node(ids["A"])->x, 50);
                         EXPECT_EQ(ReadBack::node(ids["B"])->x, 350);
                         EXPECT_EQ(ReadBack::node(ids["C"])->y, 80);
-                        EXPECT_TRUE(vm->multiDragStartPositions->empty());
+                        EXPECT_TRUE(vm->canvas.multiDragStartPositions->empty());
                     }});
     rows.push_back({"undo reaches the editor through the engine's event",
                     [&](auto& ids) { effect(ids, "A", {0, 0}); },
                     [&](auto& ids) {
-                        ASSERT_TRUE(vm->canUndo());
-                        vm->undo();
+                        ASSERT_TRUE(vm->graph.canUndo());
+                        vm->graph.undo();
                     },
                     [&](auto&) {
                         EXPECT_EQ(nodeCount(), 0u);
-                        EXPECT_TRUE(vm->nodes->empty());
+                        EXPECT_TRUE(vm->graph.nodes->empty());
                     }});
     rows.push_back({"space bar and bypass flip the engine's flags",
                     [&](auto& ids) { effect(ids, "A", {0, 0}); },
                     [&](auto& ids) {
-                        vm->toggleNodeActive(ids["A"]);
-                        vm->toggleBypass(ids["A"]);
+                        vm->graph.toggleNodeActive(ids["A"]);
+                        vm->stage.toggleBypass(ids["A"]);
                     },
                     [&](auto& ids) {
                         EXPECT_FALSE(engine().getConnectableFlag(ids["A"]));
@@ -587,7 +587,7 @@ TEST_F(NodeEditorTest, GestureTable) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         await([](VeloranEngine& e) { e.clearGraph(); });
-        vm->clearSelection();
+        vm->graph.clearSelection();
         idle();
         std::map<std::string, std::string> ids;
         row.build(ids);
@@ -599,31 +599,31 @@ TEST_F(NodeEditorTest, GestureTable) {
 }
 
 TEST_F(NodeEditorTest, AnImageDropAsksForTheFileAndACancelAddsNothing) {
-    vm->handleDrop("nonsrc:2", std::nullopt, std::nullopt, {10, 10});
-    ASSERT_TRUE(vm->imageFileRequest->has_value());
-    vm->answerImageFileRequest(std::nullopt);
+    vm->canvas.handleDrop("nonsrc:2", std::nullopt, std::nullopt, {10, 10});
+    ASSERT_TRUE(vm->canvas.imageFileRequest->has_value());
+    vm->canvas.answerImageFileRequest(std::nullopt);
     idle();
-    EXPECT_TRUE(vm->nodes->empty());
-    EXPECT_FALSE(vm->lastAddedNodePosition->has_value());
+    EXPECT_TRUE(vm->graph.nodes->empty());
+    EXPECT_FALSE(vm->canvas.lastAddedNodePosition->has_value());
 }
 
 TEST_F(NodeEditorTest, DeletingANodeWithAPreviewWindowWaitsForTheFadeOnTheTestClock) {
     const auto s = add(SourceTypeIsoFract, {0, 0}, true);
     const auto b = add(ShaderTypeFeedback, {300, 0});
     const auto a = add(ShaderTypeFeedback, {600, 0});
-    vm->makeConnection(s, b, 0, 0);
-    vm->makeConnection(b, a, 0, 0);
+    vm->graph.makeConnection(s, b, 0, 0);
+    vm->graph.makeConnection(b, a, 0, 0);
     idle();
     windows->open = {a};
     ui::UiClock::useManual(100);
-    vm->selectNode(a);
-    vm->toggleNodeSelection(b);
-    vm->deleteSelected();
+    vm->graph.selectNode(a);
+    vm->graph.toggleNodeSelection(b);
+    vm->graph.deleteSelected();
     idle();
     EXPECT_FALSE(ReadBack::node(b)) << "b is removed at once";
     EXPECT_TRUE(ReadBack::node(a)) << "a waits for the fade";
     EXPECT_EQ(windows->calls.back(), "handoff " + a + " " + s + " 0.300000") << "the window goes past b to s";
-    EXPECT_EQ(*vm->openPreviewWindowIds, std::set<std::string>{s});
+    EXPECT_EQ(*vm->stage.openPreviewWindowIds, std::set<std::string>{s});
     ui::UiClock::advance(0.39);
     idle();
     EXPECT_TRUE(ReadBack::node(a));
@@ -635,7 +635,7 @@ TEST_F(NodeEditorTest, DeletingANodeWithAPreviewWindowWaitsForTheFadeOnTheTestCl
     // A fade of 0 hands the window off all the same (nothing feeds s: it closes); s goes 0.1 s later.
     ui::UserDefaults::standard().setDouble("outputWindowFadeDuration", 0);
     windows->open = {s};
-    vm->deleteNode(s);
+    vm->graph.deleteNode(s);
     idle();
     EXPECT_EQ(windows->calls.back(), "handoff " + s + " - 0.000000");
     ui::UiClock::advance(0.11);
@@ -647,13 +647,13 @@ TEST_F(NodeEditorTest, ConnectingMovesAnOpenPreviewAlong) {
     const auto s = add(SourceTypeIsoFract, {0, 0}, true);
     const auto e = add(ShaderTypeFeedback, {300, 0});
     windows->open = {s};
-    vm->makeConnection(s, e, 0, 0);
+    vm->graph.makeConnection(s, e, 0, 0);
     idle();
     EXPECT_EQ(windows->calls.back(), "advance " + s + " " + e + " " + node(e)->name + " 0.300000");
-    EXPECT_EQ(*vm->openPreviewWindowIds, std::set<std::string>{e});
+    EXPECT_EQ(*vm->stage.openPreviewWindowIds, std::set<std::string>{e});
     ui::UserDefaults::standard().setBool("autoAdvanceOutputWindow", false);
     const auto f = add(ShaderTypeFeedback, {600, 0});
-    vm->makeConnection(e, f, 0, 0);
+    vm->graph.makeConnection(e, f, 0, 0);
     idle();
     EXPECT_EQ(windows->open, std::set<std::string>{e});
 }
@@ -665,25 +665,25 @@ TEST_F(NodeEditorTest, StageModeBuildsStripsRemembersTheOrderAndPrunesSolo) {
     const auto a = add(SourceTypeIsoFract, {0, 0}, true);
     const auto b = add(ShaderTypeFeedback, {300, 0});
     const auto c = add(ShaderTypeFeedback, {600, 0});
-    vm->makeConnection(a, b, 0, 0);
-    vm->makeConnection(b, c, 0, 0);
-    vm->selectNode(b);
-    vm->showSidebar.set(false);
+    vm->graph.makeConnection(a, b, 0, 0);
+    vm->graph.makeConnection(b, c, 0, 0);
+    vm->graph.selectNode(b);
+    vm->browsers.showSidebar.set(false);
     idle();
-    vm->enterStageMode();
-    EXPECT_TRUE(vm->selectedNodeIds->empty());
-    EXPECT_TRUE(vm->inspectorParameters->empty());
+    vm->stage.enterStageMode();
+    EXPECT_TRUE(vm->graph.selectedNodeIds->empty());
+    EXPECT_TRUE(vm->graph.inspectorParameters->empty());
     idle();  // the strips' parameters are read on the worker
     auto order = [&] {
         std::vector<std::string> ids;
-        for (const auto& s : *vm->orderedChainStrips) ids.push_back(s.id());
+        for (const auto& s : *vm->stage.orderedChainStrips) ids.push_back(s.id());
         return ids;
     };
     EXPECT_EQ(order(), (std::vector<std::string>{a, b, c}));
-    EXPECT_EQ(vm->effectiveOutputId(), c);
-    EXPECT_FALSE(vm->orderedChainStrips->front().allParams.empty());
+    EXPECT_EQ(vm->stage.effectiveOutputId(), c);
+    EXPECT_FALSE(vm->stage.orderedChainStrips->front().allParams.empty());
 
-    vm->moveStrip({0}, 3);
+    vm->stage.moveStrip({0}, 3);
     EXPECT_EQ(order(), (std::vector<std::string>{b, c, a}));
     auto storedOrder = [] {
         ui::UserDefaults::standard().flush();
@@ -694,30 +694,30 @@ TEST_F(NodeEditorTest, StageModeBuildsStripsRemembersTheOrderAndPrunesSolo) {
     EXPECT_EQ(storedOrder(), nlohmann::json({b, c, a})) << "in the defaults file";
 
     // The refresh timer re-reads the parameters: a favourite made in the engine shows.
-    ASSERT_TRUE(vm->orderedChainStrips->back().favoriteParams.empty());
-    const std::string param = vm->orderedChainStrips->back().allParams.front().id;
+    ASSERT_TRUE(vm->stage.orderedChainStrips->back().favoriteParams.empty());
+    const std::string param = vm->stage.orderedChainStrips->back().allParams.front().id;
     await([param](VeloranEngine& e) { e.toggleParameterFavorite(param); });
-    ASSERT_TRUE(pumpUntil([&] { return !vm->orderedChainStrips->back().favoriteParams.empty(); }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return !vm->stage.orderedChainStrips->back().favoriteParams.empty(); }, 10));
     EXPECT_EQ(order(), (std::vector<std::string>{b, c, a})) << "the remembered order holds";
 
-    vm->toggleSolo(b);
-    EXPECT_EQ(vm->effectiveOutputId(), b);
-    vm->deleteNode(b);
+    vm->stage.toggleSolo(b);
+    EXPECT_EQ(vm->stage.effectiveOutputId(), b);
+    vm->graph.deleteNode(b);
     idle();
-    EXPECT_FALSE(vm->soloedNodeId->has_value()) << "the solo of a vanished node is cleared in stage mode";
+    EXPECT_FALSE(vm->stage.soloedNodeId->has_value()) << "the solo of a vanished node is cleared in stage mode";
     EXPECT_EQ(order(), (std::vector<std::string>{c, a}));
 
-    vm->resetStripOrder();
+    vm->stage.resetStripOrder();
     EXPECT_FALSE(ui::UserDefaults::standard().has("stageStripOrder"));
     EXPECT_TRUE(storedOrder().is_null()) << "gone from the defaults file";
     EXPECT_EQ(order(), (std::vector<std::string>{c, a})) << "natural order: the dangling effect first";
 
-    vm->exitStageMode();
-    EXPECT_FALSE(vm->showSidebar.get()) << "restored as it was";
-    vm->showSidebar.set(true);
-    vm->exitStageMode();
-    EXPECT_TRUE(vm->showSidebar.get()) << "a second exit changes nothing";
-    EXPECT_FALSE(vm->stageRefreshTimer.get());
+    vm->stage.exitStageMode();
+    EXPECT_FALSE(vm->browsers.showSidebar.get()) << "restored as it was";
+    vm->browsers.showSidebar.set(true);
+    vm->stage.exitStageMode();
+    EXPECT_TRUE(vm->browsers.showSidebar.get()) << "a second exit changes nothing";
+    EXPECT_FALSE(vm->stage.stageRefreshTimer.get());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -728,35 +728,35 @@ TEST_F(NodeEditorTest, AWorkspaceRoundTripsAndBadFilesChangeNothing) {
     fs::create_directories(folder);
     const auto a = add(SourceTypeIsoFract, {10, 20}, true);
     const auto b = add(ShaderTypeFeedback, {300, 40});
-    vm->makeConnection(a, b, 0, 0);
+    vm->graph.makeConnection(a, b, 0, 0);
     idle();
 
     std::optional<bool> result;
     auto done = [&](bool ok) { result = ok; };
-    vm->saveWorkspace(done);
+    vm->panels.saveWorkspace(done);
     idle();
     EXPECT_EQ(result, false) << "no current workspace: nothing saved";
 
     const std::string good = (folder / "a.b.json").string();
-    vm->saveWorkspaceAs(good, done);
+    vm->panels.saveWorkspaceAs(good, done);
     idle();
     EXPECT_EQ(result, true);
-    EXPECT_EQ(*vm->currentWorkspaceName, "a.b");
-    EXPECT_TRUE(vm->hasCurrentWorkspace());
+    EXPECT_EQ(*vm->panels.currentWorkspaceName, "a.b");
+    EXPECT_TRUE(vm->panels.hasCurrentWorkspace());
 
-    vm->newWorkspace(done);
+    vm->panels.newWorkspace(done);
     idle();
-    EXPECT_TRUE(vm->nodes->empty());
-    EXPECT_FALSE(vm->hasCurrentWorkspace());
-    EXPECT_FALSE(vm->showWelcomeScreen.get());
+    EXPECT_TRUE(vm->graph.nodes->empty());
+    EXPECT_FALSE(vm->panels.hasCurrentWorkspace());
+    EXPECT_FALSE(vm->panels.showWelcomeScreen.get());
 
-    vm->loadWorkspace(good, done);
+    vm->panels.loadWorkspace(good, done);
     idle();
     EXPECT_EQ(result, true);
-    ASSERT_EQ(vm->nodes->size(), 2u);
-    EXPECT_EQ(vm->connections->size(), 1u);
-    EXPECT_TRUE(vm->needsInitialZoomToFit.get());
-    EXPECT_EQ(*vm->currentWorkspacePath, good);
+    ASSERT_EQ(vm->graph.nodes->size(), 2u);
+    EXPECT_EQ(vm->graph.connections->size(), 1u);
+    EXPECT_TRUE(vm->canvas.needsInitialZoomToFit.get());
+    EXPECT_EQ(*vm->panels.currentWorkspacePath, good);
     expectMirrorsEngine("after loading");
     const auto recent = RecentWorkspacesService::shared().recentWorkspaces();
     ASSERT_EQ(recent.size(), 1u);
@@ -772,17 +772,17 @@ TEST_F(NodeEditorTest, AWorkspaceRoundTripsAndBadFilesChangeNothing) {
     std::ofstream(truncated) << text.substr(0, text.size() / 2);
     const std::string notJson = (folder / "notjson.json").string();
     std::ofstream(notJson) << "this is no workspace";
-    const auto sharesBefore = *vm->sharingTextureIds;
+    const auto sharesBefore = *vm->graph.sharingTextureIds;
     const auto engineBefore = ReadBack::cables().size();
     for (const auto& bad : {truncated, notJson, (folder / "missing.json").string()}) {
         SCOPED_TRACE(bad);
         result.reset();
-        vm->loadWorkspace(bad, done);
+        vm->panels.loadWorkspace(bad, done);
         idle();
         EXPECT_EQ(result, false);
-        EXPECT_EQ(*vm->currentWorkspacePath, good);
-        EXPECT_EQ(*vm->currentWorkspaceName, "a.b");
-        EXPECT_EQ(*vm->sharingTextureIds, sharesBefore);
+        EXPECT_EQ(*vm->panels.currentWorkspacePath, good);
+        EXPECT_EQ(*vm->panels.currentWorkspaceName, "a.b");
+        EXPECT_EQ(*vm->graph.sharingTextureIds, sharesBefore);
         EXPECT_EQ(ReadBack::cables().size(), engineBefore);
         EXPECT_EQ(RecentWorkspacesService::shared().recentWorkspaces().size(), 1u);
         expectMirrorsEngine("after a bad file");
@@ -794,17 +794,17 @@ TEST_F(NodeEditorTest, AWorkspaceRoundTripsAndBadFilesChangeNothing) {
         fs::create_directories(locked);
         chmod(locked.c_str(), 0500);
         result.reset();
-        vm->saveWorkspaceAs((locked / "x.json").string(), done);
+        vm->panels.saveWorkspaceAs((locked / "x.json").string(), done);
         idle();
         chmod(locked.c_str(), 0700);
         EXPECT_EQ(result, false);
-        EXPECT_EQ(*vm->currentWorkspacePath, good);
+        EXPECT_EQ(*vm->panels.currentWorkspacePath, good);
     }
     result.reset();
-    vm->saveWorkspaceAs((folder / "no-such-folder" / "x.json").string(), done);
+    vm->panels.saveWorkspaceAs((folder / "no-such-folder" / "x.json").string(), done);
     idle();
     EXPECT_EQ(result, false);
-    EXPECT_EQ(*vm->currentWorkspacePath, good);
+    EXPECT_EQ(*vm->panels.currentWorkspacePath, good);
     EXPECT_EQ(RecentWorkspacesService::shared().recentWorkspaces().size(), 1u);
 }
 
@@ -816,11 +816,11 @@ TEST_F(NodeEditorTest, FilesThatCouldNotBeOpenedOrSavedSayWhyInTheirToasts) {
     fs::create_directories(folder);
     add(ShaderTypeFeedback);
     const auto toastAfter = [&](const std::function<void()>& gesture) {
-        vm->toastMessage.set(std::nullopt);
+        vm->panels.toastMessage.set(std::nullopt);
         gesture();
         idle();
-        EXPECT_TRUE(pumpUntil([&] { return vm->toastMessage->has_value(); }, 10));
-        return vm->toastMessage->value_or("");
+        EXPECT_TRUE(pumpUntil([&] { return vm->panels.toastMessage->has_value(); }, 10));
+        return vm->panels.toastMessage->value_or("");
     };
     std::ofstream(folder / "deep.json") << std::string(600, '[') << std::string(600, ']');
     std::ofstream(folder / "notjson.json") << "this is no workspace";
@@ -833,12 +833,12 @@ TEST_F(NodeEditorTest, FilesThatCouldNotBeOpenedOrSavedSayWhyInTheirToasts) {
         {"missing.json", "Could not open \"missing.json\": No such file or directory"},
     };
     for (const auto& open : opens)
-        EXPECT_EQ(toastAfter([&] { vm->loadWorkspace((folder / open.file).string()); }), open.toast);
+        EXPECT_EQ(toastAfter([&] { vm->panels.loadWorkspace((folder / open.file).string()); }), open.toast);
     for (int fault : {EROFS, ENOSPC}) {
         platformfiles::failWritesInFolderForTesting(folder.string(), fault);
-        EXPECT_EQ(toastAfter([&] { vm->saveWorkspaceAs((folder / "x.json").string()); }),
+        EXPECT_EQ(toastAfter([&] { vm->panels.saveWorkspaceAs((folder / "x.json").string()); }),
                   "Could not save \"x.json\": " + std::string(std::strerror(fault)));
-        EXPECT_FALSE(vm->hasCurrentWorkspace());
+        EXPECT_FALSE(vm->panels.hasCurrentWorkspace());
     }
     platformfiles::failWritesInFolderForTesting(folder.string(), 0);
 
@@ -862,22 +862,22 @@ TEST_F(NodeEditorTest, TheScreenshotTakesTheSelectionElseTheLastShader) {
     };
     auto recorder = std::make_shared<Recorder>();
     ScreenshotService::install(recorder);
-    vm->takeScreenshot();
+    vm->panels.takeScreenshot();
     EXPECT_TRUE(recorder->ids.empty()) << "no nodes: nothing";
     const auto s1 = add(SourceTypeIsoFract, {0, 0}, true);
     const auto s2 = add(SourceTypeIsoFract, {0, 300}, true);
-    const std::string lastSource = vm->nodes->back().id;  // the engine's order of sources
-    vm->takeScreenshot();
+    const std::string lastSource = vm->graph.nodes->back().id;  // the engine's order of sources
+    vm->panels.takeScreenshot();
     add(ShaderTypeFeedback, {300, 0});
     add(ShaderTypeFeedback, {300, 300});
     std::string lastShader;
-    for (const auto& n : *vm->nodes)
+    for (const auto& n : *vm->graph.nodes)
         if (!n.isSource()) lastShader = n.id;
-    vm->selectNode(s1);
-    vm->toggleNodeSelection(s2);
-    vm->takeScreenshot();
-    vm->selectNode(s1);
-    vm->takeScreenshot();
+    vm->graph.selectNode(s1);
+    vm->graph.toggleNodeSelection(s2);
+    vm->panels.takeScreenshot();
+    vm->graph.selectNode(s1);
+    vm->panels.takeScreenshot();
     ScreenshotService::install(nullptr);
     EXPECT_EQ(recorder->ids, (std::vector<std::string>{lastSource, lastShader, s1}));
 }
@@ -898,17 +898,17 @@ TEST(CommunityLinkTest, OnlyAPlainSlugMakesALink) {
 TEST_F(NodeEditorTest, FailedFeedPagesKeepTheFeedAndOnlyTheLatestReplyCounts) {
     SharedStrandInfo one;
     one.slug = "one";
-    vm->communityStrands.set({one});
-    vm->communityPage.set(2);
-    vm->communityTotalPages.set(3);
-    vm->loadCommunityPage(1);
-    vm->loadCommunityPage(3);
-    EXPECT_TRUE(vm->communityLoading.get());
-    ASSERT_TRUE(pumpUntil([&] { return !vm->communityLoading.get(); }, 10));
+    vm->community.communityStrands.set({one});
+    vm->community.communityPage.set(2);
+    vm->community.communityTotalPages.set(3);
+    vm->community.loadCommunityPage(1);
+    vm->community.loadCommunityPage(3);
+    EXPECT_TRUE(vm->community.communityLoading.get());
+    ASSERT_TRUE(pumpUntil([&] { return !vm->community.communityLoading.get(); }, 10));
     pumpFor(0.05);
-    EXPECT_EQ(vm->communityStrands->size(), 1u);
-    EXPECT_EQ(vm->communityPage.get(), 2);
-    EXPECT_EQ(vm->communityTotalPages.get(), 3);
+    EXPECT_EQ(vm->community.communityStrands->size(), 1u);
+    EXPECT_EQ(vm->community.communityPage.get(), 2);
+    EXPECT_EQ(vm->community.communityTotalPages.get(), 3);
 }
 
 TEST_F(NodeEditorTest, AFailedVoteIsRestoredUnlessALaterVoteMovedIt) {
@@ -918,50 +918,50 @@ TEST_F(NodeEditorTest, AFailedVoteIsRestoredUnlessALaterVoteMovedIt) {
     s.downvotes = 1;
     s.score = 3;
     s.userVote = "up";
-    vm->communityStrands.set({s});
-    vm->voteOnStrand("x", "down");
-    const auto& local = vm->communityStrands->front();
+    vm->community.communityStrands.set({s});
+    vm->community.voteOnStrand("x", "down");
+    const auto& local = vm->community.communityStrands->front();
     EXPECT_EQ(local.score, 1);
     EXPECT_EQ(local.upvotes, 3);
     EXPECT_EQ(local.downvotes, 2);
     EXPECT_EQ(local.userVote, "down");
     pumpFor(0.1);
-    const auto& restored = vm->communityStrands->front();
+    const auto& restored = vm->community.communityStrands->front();
     EXPECT_EQ(restored.score, 3);
     EXPECT_EQ(restored.upvotes, 4);
     EXPECT_EQ(restored.downvotes, 1);
     EXPECT_EQ(restored.userVote, "up");
 
     // Up twice on a strand without a vote: back where it started, the second request "none".
-    vm->communityStrands.modify([](auto& list) { list[0].userVote.reset(); });
-    vm->voteOnStrand("x", "up");
-    EXPECT_EQ(vm->communityStrands->front().score, 4);
-    vm->voteOnStrand("x", "up");
-    EXPECT_EQ(vm->communityStrands->front().score, 3);
-    EXPECT_FALSE(vm->communityStrands->front().userVote);
+    vm->community.communityStrands.modify([](auto& list) { list[0].userVote.reset(); });
+    vm->community.voteOnStrand("x", "up");
+    EXPECT_EQ(vm->community.communityStrands->front().score, 4);
+    vm->community.voteOnStrand("x", "up");
+    EXPECT_EQ(vm->community.communityStrands->front().score, 3);
+    EXPECT_FALSE(vm->community.communityStrands->front().userVote);
     pumpFor(0.1);
-    EXPECT_EQ(vm->communityStrands->front().score, 3) << "both failed: back to the counts last confirmed";
-    EXPECT_FALSE(vm->communityStrands->front().userVote);
-    vm->voteOnStrand("missing", "up");  // no entry: no request
+    EXPECT_EQ(vm->community.communityStrands->front().score, 3) << "both failed: back to the counts last confirmed";
+    EXPECT_FALSE(vm->community.communityStrands->front().userVote);
+    vm->community.voteOnStrand("missing", "up");  // no entry: no request
 }
 
 TEST_F(NodeEditorTest, AFailedShareReportsItsError) {
     const auto a = add(ShaderTypeFeedback);
-    vm->showShareSheet.set(true);
-    vm->shareStrand(a, "t", "d", "me", std::nullopt);
-    EXPECT_TRUE(vm->shareInProgress.get());
-    ASSERT_TRUE(pumpUntil([&] { return !vm->shareInProgress.get(); }, 10));
-    ASSERT_TRUE(vm->shareResult->has_value());
-    EXPECT_TRUE(std::holds_alternative<VM::ShareError>(**vm->shareResult));
-    EXPECT_TRUE(vm->showShareSheet.get()) << "the dialog stays open";
+    vm->community.showShareSheet.set(true);
+    vm->community.shareStrand(a, "t", "d", "me", std::nullopt);
+    EXPECT_TRUE(vm->community.shareInProgress.get());
+    ASSERT_TRUE(pumpUntil([&] { return !vm->community.shareInProgress.get(); }, 10));
+    ASSERT_TRUE(vm->community.shareResult->has_value());
+    EXPECT_TRUE(std::holds_alternative<EditorCommunity::ShareError>(**vm->community.shareResult));
+    EXPECT_TRUE(vm->community.showShareSheet.get()) << "the dialog stays open";
 }
 
 TEST_F(NodeEditorTest, TheVoterIdIsMadeOnceAndKept) {
     ui::UserDefaults::standard().remove("veloran_voter_id");
-    const auto id = VM::voterId();
+    const auto id = EditorCommunity::voterId();
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(id[14], '4');
-    EXPECT_EQ(VM::voterId(), id);
+    EXPECT_EQ(EditorCommunity::voterId(), id);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -969,29 +969,29 @@ TEST_F(NodeEditorTest, TheVoterIdIsMadeOnceAndKept) {
 
 TEST_F(NodeEditorTest, PreviewWindowsAreOpenedByNameAndMirrored) {
     const auto a = add(ShaderTypeFeedback);
-    vm->openPreviewWindow(a);
-    vm->openPreviewWindow("nobody");
+    vm->stage.openPreviewWindow(a);
+    vm->stage.openPreviewWindow("nobody");
     EXPECT_EQ(windows->calls[0], "open " + a + " " + node(a)->name);
     EXPECT_EQ(windows->calls[1], "open nobody Preview");
-    vm->closePreviewWindow("nobody");
-    vm->closePreviewWindow("never-open");
-    EXPECT_EQ(*vm->openPreviewWindowIds, std::set<std::string>{a});
-    const uint64_t revision = vm->showWelcomeScreen.revision();
-    vm->showWelcomeScreen.set(false);
-    vm->dismissWelcomeScreen();
-    EXPECT_LE(vm->showWelcomeScreen.revision(), revision + 1);
+    vm->stage.closePreviewWindow("nobody");
+    vm->stage.closePreviewWindow("never-open");
+    EXPECT_EQ(*vm->stage.openPreviewWindowIds, std::set<std::string>{a});
+    const uint64_t revision = vm->panels.showWelcomeScreen.revision();
+    vm->panels.showWelcomeScreen.set(false);
+    vm->panels.dismissWelcomeScreen();
+    EXPECT_LE(vm->panels.showWelcomeScreen.revision(), revision + 1);
 }
 
 TEST_F(NodeEditorTest, CleanUpEndsTimersAndPendingWorkAndReleasesTheShares) {
     // Fed by a source, so that it draws and shares a picture.
     const auto source = add(SourceTypeIsoFract, {0, 0}, true);
     const auto a = add(ShaderTypeFeedback, {300, 0});
-    vm->makeConnection(source, a, 0, 0);
+    vm->graph.makeConnection(source, a, 0, 0);
     ASSERT_TRUE(pumpUntil([&] { return engine().getSharedTextureWidth(a) > 0; }, 10));
-    vm->enterStageMode();
-    vm->startDownloadPolling();
+    vm->stage.enterStageMode();
+    vm->browsers.startDownloadPolling();
     windows->open = {a};
-    vm->deleteNode(a);  // deferred behind the window's fade
+    vm->graph.deleteNode(a);  // deferred behind the window's fade
     // The worker is kept busy until after the clean-up, so the add below is still waiting then
     // (released from another thread, in case the clean-up itself waits for the worker).
     std::atomic<bool> release{false};
@@ -1005,13 +1005,13 @@ TEST_F(NodeEditorTest, CleanUpEndsTimersAndPendingWorkAndReleasesTheShares) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         release = true;
     });
-    vm->addShader(ShaderTypeFeedback, {}, true);
+    vm->canvas.addShader(ShaderTypeFeedback, {}, true);
     vm->cleanupOnQuit();
     releaser.join();
-    EXPECT_TRUE(vm->sharingTextureIds->empty());
-    EXPECT_FALSE(vm->stageRefreshTimer.get());
-    EXPECT_FALSE(vm->downloadPollTimer.get());
-    EXPECT_FALSE(vm->nodeDownloadPollTimer.get());
+    EXPECT_TRUE(vm->graph.sharingTextureIds->empty());
+    EXPECT_FALSE(vm->stage.stageRefreshTimer.get());
+    EXPECT_FALSE(vm->browsers.downloadPollTimer.get());
+    EXPECT_FALSE(vm->browsers.nodeDownloadPollTimer.get());
     EXPECT_EQ(TextureProvider::shared().entryCount(), 0u);
     pumpFor(0.6);
     EXPECT_EQ(engine().getSharedTextureWidth(a), 0) << "no longer shared";
@@ -1035,19 +1035,19 @@ TEST_F(NodeEditorTest, TheStrandListFollowsStrandsSavedThroughTheGateway) {
     ASSERT_TRUE(folder);
     for (const auto& entry : fs::directory_iterator(*folder)) fs::remove_all(entry.path());
     const auto shader = add(ShaderTypeFeedback);
-    ASSERT_TRUE(vm->strandsList->empty());
+    ASSERT_TRUE(vm->browsers.strandsList->empty());
 
     // Saved by the canvas straight through the gateway: the list follows by the engine's event,
     // although the model never asked for it.
     EXPECT_TRUE(await([&](VeloranEngine& e) { return e.saveStrandFromNode(shader, *folder / "glow.json", "Glow"); }));
-    ASSERT_TRUE(pumpUntil([&] { return strandNames(*vm->strandsList) == std::vector<std::string>{"Glow"}; }, 10));
-    const std::string id = vm->strandsList->front().id;
+    ASSERT_TRUE(pumpUntil([&] { return strandNames(*vm->browsers.strandsList) == std::vector<std::string>{"Glow"}; }, 10));
+    const std::string id = vm->browsers.strandsList->front().id;
 
-    vm->renameStrand(id, "Warm");
+    vm->browsers.renameStrand(id, "Warm");
     idle();
-    EXPECT_EQ(strandNames(*vm->strandsList), std::vector<std::string>{"Warm"});
+    EXPECT_EQ(strandNames(*vm->browsers.strandsList), std::vector<std::string>{"Warm"});
     await([id](VeloranEngine& e) { e.deleteStrand(id); });  // deleted behind the model's back
-    ASSERT_TRUE(pumpUntil([&] { return vm->strandsList->empty(); }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return vm->browsers.strandsList->empty(); }, 10));
 
     // Once the model is gone the event changes nothing and harms nothing.
     vm->cleanupOnQuit();
@@ -1072,17 +1072,17 @@ TEST_F(NodeEditorTest, ALearnedMidiControlShowsInTheSelectedNodesInspector) {
         << "the engine opened no input for " << sender.fullName();
 
     const auto shader = add(ShaderTypeFeedback);
-    vm->selectNode(shader);
+    vm->graph.selectNode(shader);
     idle();
     auto alphaInInspector = [&]() -> std::optional<ParameterInfo> {
-        for (const auto& p : *vm->inspectorParameters)
+        for (const auto& p : *vm->graph.inspectorParameters)
             if (p.name == "Feedback Alpha") return p;
         return std::nullopt;
     };
     ASSERT_TRUE(alphaInInspector());
     ASSERT_FALSE(alphaInInspector()->midiDescriptor);
     const std::string alpha = alphaInInspector()->id;
-    const auto nodesBefore = vm->nodes.revision();
+    const auto nodesBefore = vm->graph.nodes.revision();
 
     await([alpha](VeloranEngine& e) { e.beginMidiLearning(alpha); });
     sender.send({0xB0, 22, 100});
@@ -1090,8 +1090,8 @@ TEST_F(NodeEditorTest, ALearnedMidiControlShowsInTheSelectedNodesInspector) {
         << "the inspector was not read again after the control was learned";
     idle();
     EXPECT_EQ(alphaInInspector()->midiDescriptor, ReadBack::parameter(shader, "Feedback Alpha")->midiDescriptor);
-    EXPECT_EQ(*vm->selectedNodeIds, std::set<std::string>{shader});
-    EXPECT_EQ(vm->nodes.revision(), nodesBefore) << "learning changes no node";
+    EXPECT_EQ(*vm->graph.selectedNodeIds, std::set<std::string>{shader});
+    EXPECT_EQ(vm->graph.nodes.revision(), nodesBefore) << "learning changes no node";
     await([alpha](VeloranEngine& e) {
         e.removeMidiBinding(alpha);
         e.stopMidiLearning();
@@ -1101,7 +1101,7 @@ TEST_F(NodeEditorTest, ALearnedMidiControlShowsInTheSelectedNodesInspector) {
 constexpr const char* ClipId = "clip-1";
 
 const NodeModel* clipNode(const VM& model) {
-    for (const auto& n : *model.nodes)
+    for (const auto& n : *model.graph.nodes)
         if (n.libraryFileId == std::optional<std::string>(ClipId) || n.downloadProgress) return &n;
     return nullptr;
 }
@@ -1119,36 +1119,36 @@ TEST_F(NodeEditorTest, TheLibraryListAndAClipsDownloadReachTheModel) {
     });
     ScopedEnvironment library("VELORAN_LIBRARY_URL", server.baseUrl());
 
-    vm->refreshLibrary();
-    EXPECT_TRUE(vm->libraryLoading.get());
-    ASSERT_TRUE(pumpUntil([&] { return !vm->libraryLoading.get(); }, 30)) << "the library-updated event ends the refresh";
-    ASSERT_EQ(vm->libraryFiles->size(), 1u);
-    EXPECT_EQ(vm->libraryFiles->front().id, ClipId);
-    EXPECT_EQ(vm->libraryFiles->front().name, "Counting");
-    EXPECT_FALSE(vm->libraryFiles->front().isDownloaded);
+    vm->browsers.refreshLibrary();
+    EXPECT_TRUE(vm->browsers.libraryLoading.get());
+    ASSERT_TRUE(pumpUntil([&] { return !vm->browsers.libraryLoading.get(); }, 30)) << "the library-updated event ends the refresh";
+    ASSERT_EQ(vm->browsers.libraryFiles->size(), 1u);
+    EXPECT_EQ(vm->browsers.libraryFiles->front().id, ClipId);
+    EXPECT_EQ(vm->browsers.libraryFiles->front().name, "Counting");
+    EXPECT_FALSE(vm->browsers.libraryFiles->front().isDownloaded);
 
-    vm->handleDrop(std::string("library:") + ClipId, std::nullopt, std::nullopt, {120, 80});
-    vm->startDownloadPolling();  // as the library sidebar does when a download begins
+    vm->canvas.handleDrop(std::string("library:") + ClipId, std::nullopt, std::nullopt, {120, 80});
+    vm->browsers.startDownloadPolling();  // as the library sidebar does when a download begins
     idle();
     const NodeModel* pending = clipNode(*vm);
     ASSERT_TRUE(pending) << "the clip's node is in the model";
     EXPECT_TRUE(pending->downloadProgress) << "its download shows";
     EXPECT_EQ(pending->libraryFileId, std::optional<std::string>(ClipId));
     EXPECT_FALSE(pending->downloadPaused);
-    EXPECT_TRUE(vm->nodeDownloadPollTimer.get()) << "the model watches the download";
+    EXPECT_TRUE(vm->browsers.nodeDownloadPollTimer.get()) << "the model watches the download";
     const std::string id = pending->id;
 
     // The watch re-reads the engine till the clip is ready, then stops; the library poll shows the
     // clip downloaded.
-    ASSERT_TRUE(pumpUntil([&] { return !vm->nodeDownloadPollTimer.get(); }, 60)) << "the watch never ended";
+    ASSERT_TRUE(pumpUntil([&] { return !vm->browsers.nodeDownloadPollTimer.get(); }, 60)) << "the watch never ended";
     ASSERT_TRUE(node(id));
     EXPECT_FALSE(node(id)->downloadProgress);
     EXPECT_FALSE(node(id)->libraryFileId) << "a ready clip shows no download";
     const auto state = engine().getLibrarySourceState(id);
     ASSERT_TRUE(state);
     EXPECT_EQ(state->state, 2);
-    ASSERT_TRUE(pumpUntil([&] { return vm->libraryFiles->front().isDownloaded; }, 5));
-    vm->stopDownloadPolling();
+    ASSERT_TRUE(pumpUntil([&] { return vm->browsers.libraryFiles->front().isDownloaded; }, 5));
+    vm->browsers.stopDownloadPolling();
     expectMirrorsEngine("after the download");
 }
 
@@ -1162,31 +1162,31 @@ TEST_F(NodeEditorTest, TheAudioFlagFollowsTheEngine) {
         if (VeloranEngine::shared().getAudioEnabled() != on) await([](VeloranEngine& e) { e.toggleAudioSource(); });
         ASSERT_EQ(VeloranEngine::shared().getAudioEnabled(), on);
     };
-    vm->syncFromEngine();
+    vm->graph.syncFromEngine();
     idle();
-    EXPECT_EQ(vm->isAudioActive.get(), original) << "the sync reads the flag";
+    EXPECT_EQ(vm->panels.isAudioActive.get(), original) << "the sync reads the flag";
     for (const bool on : {!original, original}) {
         setEngineAudio(on);
         add(ShaderTypeFeedback);  // a graph change: its sync reads the flag again
-        EXPECT_EQ(vm->isAudioActive.get(), on);
+        EXPECT_EQ(vm->panels.isAudioActive.get(), on);
     }
 
     // Opening the audio panel switches an input that is off on, and the flag follows; closing it
     // leaves the input on.
     setEngineAudio(false);
-    vm->syncFromEngine();
+    vm->graph.syncFromEngine();
     idle();
-    ASSERT_FALSE(vm->isAudioActive.get());
-    vm->toggleAudioPanel();
+    ASSERT_FALSE(vm->panels.isAudioActive.get());
+    vm->panels.toggleAudioPanel();
     idle();
-    EXPECT_TRUE(vm->showAudioPanel.get());
+    EXPECT_TRUE(vm->panels.showAudioPanel.get());
     EXPECT_TRUE(engine().getAudioEnabled());
-    EXPECT_TRUE(vm->isAudioActive.get());
-    vm->toggleAudioPanel();
+    EXPECT_TRUE(vm->panels.isAudioActive.get());
+    vm->panels.toggleAudioPanel();
     idle();
-    EXPECT_FALSE(vm->showAudioPanel.get());
+    EXPECT_FALSE(vm->panels.showAudioPanel.get());
     EXPECT_TRUE(engine().getAudioEnabled());
-    EXPECT_TRUE(vm->isAudioActive.get());
+    EXPECT_TRUE(vm->panels.isAudioActive.get());
     setEngineAudio(original);
     if (originalSource) engine().selectAudioSource(*originalSource);
 }
@@ -1239,7 +1239,7 @@ TEST_F(NodeEditorTest, TheCommunityFeedVotesSharesAndSharedStrandsWorkAgainstThe
     // A strand of two connected nodes, as the service hands it out.
     const auto generator = add(SourceTypeIsoFract, {0, 0}, true);
     const auto shader = add(ShaderTypeFeedback, {300, 0});
-    vm->makeConnection(generator, shader, 0, 0);
+    vm->graph.makeConnection(generator, shader, 0, 0);
     idle();
     const fs::path file = fs::temp_directory_path() / ("editor-shared-" + std::to_string(::getpid()) + ".json");
     ASSERT_TRUE(await([&](VeloranEngine& e) { return e.saveStrandFromNode(shader, file, "Glow"); }));
@@ -1252,77 +1252,77 @@ TEST_F(NodeEditorTest, TheCommunityFeedVotesSharesAndSharedStrandsWorkAgainstThe
     auto feedRequests = [&] { return community.server.requestsTo("/api/strands/feed"); };
 
     // Pages: the first replaces, the next appends (an entry that moved to it is listed once).
-    vm->loadCommunityPage(1);
-    EXPECT_TRUE(vm->communityLoading.get());
-    ASSERT_TRUE(pumpUntil([&] { return !vm->communityLoading.get(); }, 30));
-    EXPECT_EQ(slugsOf(*vm->communityStrands), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(vm->communityPage.get(), 1);
-    EXPECT_EQ(vm->communityTotalPages.get(), 2);
+    vm->community.loadCommunityPage(1);
+    EXPECT_TRUE(vm->community.communityLoading.get());
+    ASSERT_TRUE(pumpUntil([&] { return !vm->community.communityLoading.get(); }, 30));
+    EXPECT_EQ(slugsOf(*vm->community.communityStrands), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(vm->community.communityPage.get(), 1);
+    EXPECT_EQ(vm->community.communityTotalPages.get(), 2);
     ASSERT_EQ(feedRequests().size(), 1u);
     EXPECT_EQ(queryValue(feedRequests()[0].target, "limit"), "20");
-    EXPECT_EQ(queryValue(feedRequests()[0].target, "voter_id"), VM::voterId());
-    EXPECT_EQ(vm->communityStrands->back().userVote, std::optional<std::string>("up"));
-    vm->loadCommunityPage(2);
-    ASSERT_TRUE(pumpUntil([&] { return !vm->communityLoading.get(); }, 30));
-    EXPECT_EQ(slugsOf(*vm->communityStrands), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(vm->communityPage.get(), 2);
-    vm->communitySortOrder.set(VM::CommunitySortOrder::popular);
-    EXPECT_EQ(slugsOf(vm->sortedCommunityStrands()), (std::vector<std::string>{"b", "a", "c"}));
-    vm->communitySortOrder.set(VM::CommunitySortOrder::newest);
-    EXPECT_EQ(slugsOf(vm->sortedCommunityStrands()), (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_EQ(queryValue(feedRequests()[0].target, "voter_id"), EditorCommunity::voterId());
+    EXPECT_EQ(vm->community.communityStrands->back().userVote, std::optional<std::string>("up"));
+    vm->community.loadCommunityPage(2);
+    ASSERT_TRUE(pumpUntil([&] { return !vm->community.communityLoading.get(); }, 30));
+    EXPECT_EQ(slugsOf(*vm->community.communityStrands), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(vm->community.communityPage.get(), 2);
+    vm->community.communitySortOrder.set(EditorCommunity::CommunitySortOrder::popular);
+    EXPECT_EQ(slugsOf(vm->community.sortedCommunityStrands()), (std::vector<std::string>{"b", "a", "c"}));
+    vm->community.communitySortOrder.set(EditorCommunity::CommunitySortOrder::newest);
+    EXPECT_EQ(slugsOf(vm->community.sortedCommunityStrands()), (std::vector<std::string>{"c", "a", "b"}));
 
     // A vote shows at once, then the service's counts replace it.
-    vm->voteOnStrand("a", "up");
-    const SharedStrandInfo local = vm->communityStrands->front();
+    vm->community.voteOnStrand("a", "up");
+    const SharedStrandInfo local = vm->community.communityStrands->front();
     EXPECT_EQ(std::make_tuple(local.upvotes, local.downvotes, local.score), std::make_tuple(2, 0, 2));
     EXPECT_EQ(local.userVote, std::optional<std::string>("up"));
-    ASSERT_TRUE(pumpUntil([&] { return vm->communityStrands->front().score == 6; }, 30));
-    const SharedStrandInfo confirmed = vm->communityStrands->front();
+    ASSERT_TRUE(pumpUntil([&] { return vm->community.communityStrands->front().score == 6; }, 30));
+    const SharedStrandInfo confirmed = vm->community.communityStrands->front();
     EXPECT_EQ(std::make_tuple(confirmed.upvotes, confirmed.downvotes), std::make_tuple(7, 1));
     EXPECT_EQ(confirmed.userVote, std::optional<std::string>("up"));
     const auto ballots = community.server.requestsTo("/api/strands/a/vote");
     ASSERT_EQ(ballots.size(), 1u);
     const auto ballot = nlohmann::json::parse(ballots[0].body);
     EXPECT_EQ(ballot.value("vote", ""), "up");
-    EXPECT_EQ(ballot.value("voter_id", ""), VM::voterId());
+    EXPECT_EQ(ballot.value("voter_id", ""), EditorCommunity::voterId());
 
     // A share closes the dialog and shows the feed again from its first page.
-    vm->showShareSheet.set(true);
-    vm->shareNodeId.set(shader);
-    vm->shareStrand(shader, "glow", "warm", "Ann", std::vector<uint8_t>{0x89, 'P', 'N', 'G'});
-    EXPECT_TRUE(vm->shareInProgress.get());
-    ASSERT_TRUE(pumpUntil([&] { return !vm->shareInProgress.get(); }, 30));
-    ASSERT_TRUE(vm->shareResult->has_value());
-    ASSERT_TRUE(std::holds_alternative<VM::ShareSuccess>(**vm->shareResult));
-    EXPECT_EQ(std::get<VM::ShareSuccess>(**vm->shareResult).slug, "glow");
-    EXPECT_FALSE(vm->showShareSheet.get());
-    EXPECT_EQ(vm->sidebarActiveTab.get(), VM::SidebarTab::strands);
-    EXPECT_EQ(vm->strandViewMode.get(), VM::StrandViewMode::community);
-    ASSERT_TRUE(pumpUntil([&] { return !vm->communityLoading.get(); }, 30));
+    vm->community.showShareSheet.set(true);
+    vm->community.shareNodeId.set(shader);
+    vm->community.shareStrand(shader, "glow", "warm", "Ann", std::vector<uint8_t>{0x89, 'P', 'N', 'G'});
+    EXPECT_TRUE(vm->community.shareInProgress.get());
+    ASSERT_TRUE(pumpUntil([&] { return !vm->community.shareInProgress.get(); }, 30));
+    ASSERT_TRUE(vm->community.shareResult->has_value());
+    ASSERT_TRUE(std::holds_alternative<EditorCommunity::ShareSuccess>(**vm->community.shareResult));
+    EXPECT_EQ(std::get<EditorCommunity::ShareSuccess>(**vm->community.shareResult).slug, "glow");
+    EXPECT_FALSE(vm->community.showShareSheet.get());
+    EXPECT_EQ(vm->browsers.sidebarActiveTab.get(), EditorBrowsers::SidebarTab::strands);
+    EXPECT_EQ(vm->community.strandViewMode.get(), EditorCommunity::StrandViewMode::community);
+    ASSERT_TRUE(pumpUntil([&] { return !vm->community.communityLoading.get(); }, 30));
     EXPECT_EQ(queryValue(feedRequests().back().target, "page"), "1");
-    EXPECT_EQ(slugsOf(*vm->communityStrands), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(vm->communityPage.get(), 1);
+    EXPECT_EQ(slugsOf(*vm->community.communityStrands), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(vm->community.communityPage.get(), 1);
     const auto shares = community.server.requestsTo("/api/strands/share");
     ASSERT_EQ(shares.size(), 1u);
     EXPECT_EQ(shares[0].form.at("title").content, "glow");
 
     // Opening a shared strand, by the call and by a drop, adds its two nodes each time.
-    const size_t before = vm->nodes->size();
-    vm->openSharedStrand("glow");
-    ASSERT_TRUE(pumpUntil([&] { return vm->nodes->size() == before + 2; }, 30));
-    vm->handleDrop("shared_strand:glow", std::nullopt, std::nullopt, {600, 300});
-    ASSERT_TRUE(pumpUntil([&] { return vm->nodes->size() == before + 4; }, 30));
+    const size_t before = vm->graph.nodes->size();
+    vm->community.openSharedStrand("glow");
+    ASSERT_TRUE(pumpUntil([&] { return vm->graph.nodes->size() == before + 2; }, 30));
+    vm->canvas.handleDrop("shared_strand:glow", std::nullopt, std::nullopt, {600, 300});
+    ASSERT_TRUE(pumpUntil([&] { return vm->graph.nodes->size() == before + 4; }, 30));
     idle();
     expectMirrorsEngine("after opening shared strands");
-    EXPECT_EQ(vm->connections->size(), 3u) << "each strand brings its cable";
+    EXPECT_EQ(vm->graph.connections->size(), 3u) << "each strand brings its cable";
     // Both copies keep the stored positions; the drop point is not used.
     std::map<std::pair<double, double>, int> standing;
-    for (const auto& n : *vm->nodes) ++standing[{n.position.x, n.position.y}];
+    for (const auto& n : *vm->graph.nodes) ++standing[{n.position.x, n.position.y}];
     EXPECT_EQ(standing, (std::map<std::pair<double, double>, int>{{{0, 0}, 3}, {{300, 0}, 3}}));
-    vm->openSharedStrand("gone");  // the service has no such strand: nothing changes
+    vm->community.openSharedStrand("gone");  // the service has no such strand: nothing changes
     pumpFor(0.5);
     idle();
-    EXPECT_EQ(vm->nodes->size(), before + 4);
+    EXPECT_EQ(vm->graph.nodes->size(), before + 4);
 }
 
 }  // namespace

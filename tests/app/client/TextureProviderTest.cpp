@@ -207,7 +207,7 @@ TEST_F(TextureProviderTest, AWindowDrawsAgainOnlyForANewPictureAndWakesForOneTha
     int64_t drawn = -2;
     window->draw = [&] {
         const auto texture = TextureProvider::shared().texture(wanted, 144, 81);
-        drawn = texture ? texture->serial : -2;
+        drawn = texture ? texture->frameSerial : -2;
     };
     for (int i = 0; i < 10 && window->needsFrame(ui::UiClock::now()); ++i) window->frame();
     EXPECT_GT(window->nextFrameDue(), ui::UiClock::now() + 10) << "the window wakes while the picture is missing";
@@ -271,8 +271,8 @@ TEST_F(TextureProviderTest, PicturesInTwoWindowsKeepMovingAtTheEnginesRate) {
     std::map<std::string, std::vector<int64_t>> drawn;
     const auto show = [&](const std::string& window, const std::string& id, float w, float h) {
         if (auto texture = TextureProvider::shared().texture(id, w, h))
-            if (auto& serials = drawn[window + " " + id]; serials.empty() || serials.back() != texture->serial)
-                serials.push_back(texture->serial);
+            if (auto& serials = drawn[window + " " + id]; serials.empty() || serials.back() != texture->frameSerial)
+                serials.push_back(texture->frameSerial);
     };
     window->draw = [&] {
         show("editor", card, 144, 81);

@@ -8,7 +8,7 @@
 
 #include "app/design/TourCards.h"
 #include "app/shell/TourOverlay.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Symbols.h"

@@ -35,7 +35,7 @@ TEST(InspectorScreensTest, WritesEachPanelPadAndSelectionInARealWindow) {
     // A Feedback node fed by a generator: its picture, the pad above the list, its actions.
     const std::string generator = inspector.addSource(SourceTypeIsoFract);
     const std::string feedback = inspector.addShader(ShaderTypeFeedback);
-    inspector.vm().makeConnection(generator, feedback, 0, 0);
+    inspector.vm().graph.makeConnection(generator, feedback, 0, 0);
     inspector.idle();
     inspector.select(feedback);
     inspector.tick();
@@ -90,7 +90,7 @@ TEST(InspectorScreensTest, WritesEachPanelPadAndSelectionInARealWindow) {
     shoot("texts-and-list-pad", above("inspector-edit-shader-code", 60));
 
     // Two selected: the list of both.
-    inspector.vm().toggleNodeSelection(generator);
+    inspector.vm().graph.toggleNodeSelection(generator);
     inspector.idle();
     shoot("two-selected", 0);
 

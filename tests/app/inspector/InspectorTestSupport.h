@@ -13,7 +13,7 @@
 
 #include "app/client/NodeEditorViewModel.h"
 #include "app/client/TextureProvider.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/client/View.h"
 #include "app/design/Environment.h"
@@ -80,7 +80,7 @@ struct Inspector {
 
     void start() {
         ASSERT_NO_FATAL_FAILURE(editor.start());
-        vm().helpEnabled.set(false);
+        vm().panels.helpEnabled.set(false);
         inspector::IconThumbnailCache::shared().setTextureMaker(textures.maker());
         view = std::make_unique<ParameterInspectorView>();
         codeEditor = std::make_unique<inspector::ShaderCodeEditorView>();
@@ -104,10 +104,10 @@ struct Inspector {
         return engine().framesUntil([&] { return vm().isIdle(); }, seconds);
     }
     std::string addShader(int64_t type) {
-        return added([&](EditorCanvas::AddCompletion done) { vm().addShader(type, {0, 0}, true, done); });
+        return added([&](EditorCanvas::AddCompletion done) { vm().canvas.addShader(type, {0, 0}, true, done); });
     }
     std::string addSource(int64_t sourceType) {
-        return added([&](EditorCanvas::AddCompletion done) { vm().addShaderSource(sourceType, {0, 0}, true, done); });
+        return added([&](EditorCanvas::AddCompletion done) { vm().canvas.addShaderSource(sourceType, {0, 0}, true, done); });
     }
     // The id of the node the add made, once the model has it.
     std::string added(const std::function<void(EditorCanvas::AddCompletion)>& add) {
@@ -124,18 +124,18 @@ struct Inspector {
     std::string addSourceOf(const std::function<VeloranEngine::Text(VeloranEngine&)>& add) {
         const auto id = engine().await([&](VeloranEngine& e) { return add(e); });
         EXPECT_TRUE(id);
-        vm().syncFromEngine();
+        vm().graph.syncFromEngine();
         idle();
         return id.value_or("");
     }
     void connect(const std::string& from, const std::string& to, int64_t outputSlot = 0, int64_t inputSlot = 0) {
-        vm().makeConnection(from, to, outputSlot, inputSlot);
+        vm().graph.makeConnection(from, to, outputSlot, inputSlot);
         idle();
     }
     // Selects the node alone and waits for its parameters.
     void select(const std::string& id) {
-        vm().selectNode(id);
-        EXPECT_TRUE(engine().framesUntil([&] { return vm().isIdle() && !vm().inspectorParameters->empty(); }));
+        vm().graph.selectNode(id);
+        EXPECT_TRUE(engine().framesUntil([&] { return vm().isIdle() && !vm().graph.inspectorParameters->empty(); }));
         harness().frames(2);
     }
     // Moves the UI clock past the next refresh tick and waits for its read to be applied.
@@ -186,7 +186,7 @@ struct Inspector {
     }
     // A copy of the inspector's record of the parameter (the list is replaced by each read).
     std::optional<ParameterInfo> parameterNamed(const std::string& name) {
-        for (const auto& p : *vm().inspectorParameters)
+        for (const auto& p : *vm().graph.inspectorParameters)
             if (p.name == name) return p;
         return std::nullopt;
     }

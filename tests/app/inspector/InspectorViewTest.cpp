@@ -68,13 +68,13 @@ TEST(InspectorViewTest, EachKindShowsItsHeaderPictureActionsPadsRowsAndEffectsIn
         ASSERT_FALSE(id.empty());
         inspector.select(id);
         inspector.tick();
-        const NodeModel* node = inspector.vm().findNode(id);
+        const NodeModel* node = inspector.vm().graph.findNode(id);
         ASSERT_TRUE(node);
         EXPECT_EQ(control("inspector-node-name")->text, node->name);
         EXPECT_EQ(ParameterInspectorView::actionIds(*node), kind.actions);
         EXPECT_EQ(recorded({"inspector-edit", "inspector-clear", "inspector-reset-position"}), kind.actions);
         // Every listed entry in the engine's order; a pad in place of each X/Y pair.
-        const auto list = expectedList(inspector.vm());
+        const auto list = expectedList(inspector.vm().graph);
         EXPECT_EQ(recorded({"param-row-", "position-pad-"}), list);
         for (const std::string& x : kind.listPads) {
             const auto p = inspector.parameterNamed(x);
@@ -91,7 +91,7 @@ TEST(InspectorViewTest, EachKindShowsItsHeaderPictureActionsPadsRowsAndEffectsIn
         if (control("optional-effects-header")) order.push_back(top("optional-effects-header"));
         EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << ::testing::PrintToString(order);
         // A row shows the parameter's name; the hidden ones have none.
-        for (const auto& p : *inspector.vm().inspectorParameters)
+        for (const auto& p : *inspector.vm().graph.inspectorParameters)
             if (auto row = control("param-row-" + p.id)) {
                 EXPECT_EQ(row->text, p.name);
             }
@@ -121,11 +121,11 @@ TEST(InspectorViewTest, TheButtonsResetCloseEditClearAndPick) {
     ASSERT_TRUE(inspector.click("inspector-clear-feedback"));
     EXPECT_TRUE(inspector.idle());
     ASSERT_TRUE(inspector.click("inspector-edit-shader-code"));
-    EXPECT_EQ(*inspector.vm().shaderCodeEditorTarget, (ShaderCodeEditorTarget{feedback, "Feedback"}));
+    EXPECT_EQ(*inspector.vm().graph.shaderCodeEditorTarget, (ShaderCodeEditorTarget{feedback, "Feedback"}));
     // The sheet it opens goes with the target.
     inspector.harness().frames(2);
     EXPECT_TRUE(inspector.harness().popupOpen());
-    inspector.vm().shaderCodeEditorTarget.set(std::nullopt);
+    inspector.vm().graph.shaderCodeEditorTarget.set(std::nullopt);
     inspector.idle();
     inspector.harness().frames(2);
     EXPECT_FALSE(inspector.harness().popupOpen());
@@ -145,7 +145,7 @@ TEST(InspectorViewTest, TheButtonsResetCloseEditClearAndPick) {
     EXPECT_FALSE(control("inspector-shader-modified"));
 
     // Two selected: the list of both, no rows; a click on one leaves it alone selected.
-    inspector.vm().toggleNodeSelection(generator);
+    inspector.vm().graph.toggleNodeSelection(generator);
     inspector.idle();
     inspector.harness().frames(2);
     EXPECT_EQ(control("inspector-selection-title")->text, "2 nodes selected");
@@ -155,15 +155,15 @@ TEST(InspectorViewTest, TheButtonsResetCloseEditClearAndPick) {
     EXPECT_TRUE(inspector.harness().showsText("Effect"));
     EXPECT_TRUE(inspector.harness().showsText("Source"));
     ASSERT_TRUE(inspector.click("inspector-selected-node-" + generator));
-    EXPECT_EQ(*inspector.vm().selectedNodeIds, std::set<std::string>{generator});
+    EXPECT_EQ(*inspector.vm().graph.selectedNodeIds, std::set<std::string>{generator});
     inspector.idle();
     inspector.harness().frames(2);
-    EXPECT_EQ(control("inspector-node-name")->text, inspector.vm().findNode(generator)->name);
+    EXPECT_EQ(control("inspector-node-name")->text, inspector.vm().graph.findNode(generator)->name);
 
     // Close: nothing selected.
     ASSERT_TRUE(inspector.click("inspector-close"));
-    EXPECT_TRUE(inspector.vm().selectedNodeIds->empty());
-    EXPECT_TRUE(inspector.vm().inspectorParameters->empty());
+    EXPECT_TRUE(inspector.vm().graph.selectedNodeIds->empty());
+    EXPECT_TRUE(inspector.vm().graph.inspectorParameters->empty());
 }
 
 TEST(InspectorViewTest, SizesAndTheThemesColoursFromTheDrawData) {
@@ -202,7 +202,7 @@ TEST(InspectorViewTest, SizesAndTheThemesColoursFromTheDrawData) {
     // A selected row: the accent at 0.08 under it and at 0.6 around it, exactly its rectangle.
     const ParameterInfo alpha = *inspector.parameterNamed("Feedback Alpha");
     EXPECT_FALSE(harness.drewColor(ds::u32(colors.accent.withOpacity(0.08))));
-    inspector.vm().selectedParameterId.set(alpha.id);
+    inspector.vm().graph.selectedParameterId.set(alpha.id);
     harness.frames(2);
     const auto row = control("param-row-" + alpha.id);
     ASSERT_TRUE(row && row->selected);

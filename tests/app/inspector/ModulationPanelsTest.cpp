@@ -166,7 +166,7 @@ TEST(ModulationPanelsTest, MidiIsLearnedFromAJackPortCancelledAndStoppedByHiding
     ASSERT_TRUE(inspector.click("midi-toggle-" + alpha.id));
     inspector.settle();
     EXPECT_EQ(control("midi-listening-" + alpha.id)->text, "Listening for MIDI...");
-    EXPECT_EQ(inspector.vm().midiLearningParameterId(), alpha.id);
+    EXPECT_EQ(inspector.vm().edits.midiLearningParameterId(), alpha.id);
     ASSERT_TRUE(inspector.engine().framesUntil(
         [&] {
             knob.send({0xB0, 21, 100});
@@ -199,11 +199,11 @@ TEST(ModulationPanelsTest, MidiIsLearnedFromAJackPortCancelledAndStoppedByHiding
     inspector.idle();
     ASSERT_TRUE(inspector.click("midi-toggle-" + key.id));
     inspector.settle();
-    EXPECT_EQ(inspector.vm().midiLearningParameterId(), key.id);
+    EXPECT_EQ(inspector.vm().edits.midiLearningParameterId(), key.id);
     ASSERT_TRUE(inspector.click("midi-toggle-" + mix.id));  // hides the first panel
     inspector.settle();
     EXPECT_FALSE(control("midi-controls-" + mix.id));
-    EXPECT_EQ(inspector.vm().midiLearningParameterId(), key.id) << "the other panel keeps learning";
+    EXPECT_EQ(inspector.vm().edits.midiLearningParameterId(), key.id) << "the other panel keeps learning";
     ASSERT_TRUE(inspector.engine().framesUntil(
         [&] {
             knob.send({0xB0, 23, 100});
@@ -225,7 +225,7 @@ TEST(ModulationPanelsTest, MidiIsLearnedFromAJackPortCancelledAndStoppedByHiding
     inspector.idle();
     inspector.view.reset();
     inspector.idle();
-    EXPECT_EQ(inspector.vm().midiLearningParameterId(), std::nullopt);
+    EXPECT_EQ(inspector.vm().edits.midiLearningParameterId(), std::nullopt);
     knob.send({0xB0, 24, 100});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(bound(key));
@@ -311,21 +311,21 @@ TEST(ModulationPanelsTest, OneRefreshTimerRunsWhileTheInspectorIsOnScreen) {
     ui::UiClock::useManual(0.0);
     VeloranApp app;  // the editor without an engine: the view's life is the place's
     app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
-    app.viewModel->showWelcomeScreen.set(false);
+    app.viewModel->panels.showWelcomeScreen.set(false);
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     DSThemeScope theme(app.themeManager);
     harness.draw = [&] { app.drawRoot(); };
     const int before = ParameterInspectorView::runningTimers();
     harness.frame();
     EXPECT_EQ(ParameterInspectorView::runningTimers(), before);
-    app.viewModel->selectedNodeIds.set({"node"});
+    app.viewModel->graph.selectedNodeIds.set({"node"});
     harness.frames(3);
     EXPECT_EQ(ParameterInspectorView::runningTimers(), before + 1);
     EXPECT_TRUE(control("parameter-inspector"));
-    app.viewModel->selectedNodeIds.set({});
+    app.viewModel->graph.selectedNodeIds.set({});
     harness.frames(2);
     EXPECT_EQ(ParameterInspectorView::runningTimers(), before) << "hidden: the timer stopped";
-    app.viewModel->selectedNodeIds.set({"node", "other"});
+    app.viewModel->graph.selectedNodeIds.set({"node", "other"});
     harness.frames(2);
     EXPECT_EQ(ParameterInspectorView::runningTimers(), before + 1) << "shown again: a new one";
     harness.draw = nullptr;
@@ -341,13 +341,13 @@ TEST(ModulationPanelsTest, TheToursMarksAndItsPointersFrame) {
     inspector.tour = &guide;
     const std::string first = inspector.addSource(SourceTypeIsoFract);
     const std::string second = inspector.addSource(SourceTypeIsoFract);
-    inspector.vm().blendNodes(first, second);
+    inspector.vm().graph.blendNodes(first, second);
     ASSERT_TRUE(inspector.idle());
     std::string blend;
-    for (const auto& n : *inspector.vm().nodes)
+    for (const auto& n : *inspector.vm().graph.nodes)
         if (HelpGuideViewModel::isBlendNode(n)) blend = n.id;
     ASSERT_FALSE(blend.empty());
-    inspector.vm().helpEnabled.set(true);
+    inspector.vm().panels.helpEnabled.set(true);
     inspector.select(blend);
     ASSERT_TRUE(guide.isActive());
     inspector.tick();

@@ -77,7 +77,7 @@ TEST(NodePanesTest, TheAuxiliaryStrandAddsRemovesAndStopsAtLoops) {
     ASSERT_NO_FATAL_FAILURE(inspector.start());
     auto& vm = inspector.vm();
     const std::string feedback = inspector.show(ShaderTypeFeedback);
-    const NodeModel parent = *vm.findNode(feedback);
+    const NodeModel parent = *vm.graph.findNode(feedback);
     ASSERT_TRUE(parent.supportsAuxOutput);
     // Title, explanation and the single add chip; its switch has no row.
     EXPECT_EQ(control("aux-strand-title")->text, "Auxiliary Strand");
@@ -92,27 +92,27 @@ TEST(NodePanesTest, TheAuxiliaryStrandAddsRemovesAndStopsAtLoops) {
     EXPECT_LT(control("aux-strand-title")->rect.y, control("optional-effects-header")->rect.y);
 
     // A pick with an empty strand: 320 to the right, the auxiliary output into input 0, the switch on.
-    inspector::FeedbackAuxStrandView::add(vm, feedback, ShaderTypeBounce);
+    inspector::FeedbackAuxStrandView::add(vm.graph, feedback, ShaderTypeBounce);
     inspector.idle();
-    auto chain = vm.auxChainNodes(feedback);
+    auto chain = vm.graph.auxChainNodes(feedback);
     ASSERT_EQ(chain.size(), 1u);
     const std::string first = chain[0].id;
     EXPECT_DOUBLE_EQ(chain[0].position.x, parent.position.x + 320);
     EXPECT_DOUBLE_EQ(chain[0].position.y, parent.position.y);
-    const auto feed = vm.auxChainIncomingConnection(feedback, first);
+    const auto feed = vm.graph.auxChainIncomingConnection(feedback, first);
     ASSERT_TRUE(feed);
     EXPECT_EQ(feed->outputSlot, 10);
     EXPECT_EQ(feed->inputSlot, 0);
     EXPECT_TRUE(named(inspector, feedback, "Allow Auxillary")->boolValue);
     // Another: from the first's output 0, 320 to its right.
-    inspector::FeedbackAuxStrandView::add(vm, feedback, ShaderTypeStage);
+    inspector::FeedbackAuxStrandView::add(vm.graph, feedback, ShaderTypeStage);
     inspector.idle();
-    chain = vm.auxChainNodes(feedback);
+    chain = vm.graph.auxChainNodes(feedback);
     ASSERT_EQ(chain.size(), 2u);
     const std::string second = chain[1].id;
     EXPECT_DOUBLE_EQ(chain[1].position.x, chain[0].position.x + 320);
-    EXPECT_EQ(vm.auxChainIncomingConnection(feedback, second)->outputSlot, 0);
-    EXPECT_EQ(vm.auxChainIncomingConnection(feedback, second)->startNodeId, first);
+    EXPECT_EQ(vm.graph.auxChainIncomingConnection(feedback, second)->outputSlot, 0);
+    EXPECT_EQ(vm.graph.auxChainIncomingConnection(feedback, second)->startNodeId, first);
     inspector.tick();
     EXPECT_EQ(control("aux-chip-" + first)->text, chain[0].name);
     EXPECT_EQ(control("aux-remove-" + second)->text, "xmark");
@@ -123,25 +123,25 @@ TEST(NodePanesTest, TheAuxiliaryStrandAddsRemovesAndStopsAtLoops) {
     // A cable from the last effect back into the node: the strand stops before it, nothing twice.
     inspector.connect(second, feedback, 0, 0);
     inspector.harness().frames(2);
-    EXPECT_EQ(vm.auxChainNodes(feedback).size(), 2u);
+    EXPECT_EQ(vm.graph.auxChainNodes(feedback).size(), 2u);
     int chips = 0;
     for (const auto& c : ui::ControlTable::shared().controls("harness")) chips += c.id.rfind("aux-chip-", 0) == 0;
     EXPECT_EQ(chips, 2);
 
     // A chip's name selects its node alone.
     ASSERT_TRUE(inspector.click("aux-chip-" + second));
-    EXPECT_EQ(*vm.selectedNodeIds, std::set<std::string>{second});
+    EXPECT_EQ(*vm.graph.selectedNodeIds, std::set<std::string>{second});
     inspector.select(feedback);
     inspector.tick();
     // The first chip's cross: only the cable from the auxiliary output goes; every node stays.
     ASSERT_TRUE(inspector.click("aux-remove-" + first));
     inspector.idle();
     inspector.harness().frames(2);
-    EXPECT_TRUE(vm.auxChainNodes(feedback).empty());
+    EXPECT_TRUE(vm.graph.auxChainNodes(feedback).empty());
     EXPECT_FALSE(control("aux-chip-" + first));
     EXPECT_EQ(control("aux-add")->text, "Add Filter");
-    EXPECT_TRUE(vm.findNode(first));
-    EXPECT_TRUE(vm.findNode(second));
+    EXPECT_TRUE(vm.graph.findNode(first));
+    EXPECT_TRUE(vm.graph.findNode(second));
 
     // The add chip opens the effect browser over the pane; Cancel adds nothing, a tile appends its
     // kind, and either closes it.
@@ -151,7 +151,7 @@ TEST(NodePanesTest, TheAuxiliaryStrandAddsRemovesAndStopsAtLoops) {
     ASSERT_TRUE(inspector.click("inline-browser-cancel"));
     inspector.harness().frames(2);
     EXPECT_FALSE(control("aux-strand-browser"));
-    EXPECT_TRUE(vm.auxChainNodes(feedback).empty());
+    EXPECT_TRUE(vm.graph.auxChainNodes(feedback).empty());
     ASSERT_TRUE(inspector.click("aux-add"));
     std::optional<ui::ControlRecord> tile;
     ASSERT_TRUE(inspector.engine().framesUntil([&] {
@@ -163,7 +163,7 @@ TEST(NodePanesTest, TheAuxiliaryStrandAddsRemovesAndStopsAtLoops) {
     inspector.idle();
     inspector.harness().frames(2);
     EXPECT_FALSE(control("aux-strand-browser"));
-    chain = vm.auxChainNodes(feedback);
+    chain = vm.graph.auxChainNodes(feedback);
     ASSERT_EQ(chain.size(), 1u);
     EXPECT_EQ(chain[0].name, tile->text);
 }

@@ -50,7 +50,7 @@ TEST(PaneScreensTest, WritesEachPaneInARealWindow) {
     auto& cache = inspector::IconThumbnailCache::shared();
     inspector.engine().framesUntil([&] {
         window->frame();
-        const auto& state = inspector.vm().iconSourceState.get();
+        const auto& state = inspector.vm().graph.iconSourceState.get();
         return state && !state->icons.empty() && cache.has(state->icons[0].path) && cache.decodes() >= 10;
     }, 20);
     shoot("icon-source", above("icon-chip-all", 250));
@@ -58,7 +58,7 @@ TEST(PaneScreensTest, WritesEachPaneInARealWindow) {
     // A movie playing, halfway.
     const std::string path = movietest::indexMovie("inspector-screens.mp4", 48, 24);
     const std::string movie = inspector.added(
-        [&](EditorCanvas::AddCompletion done) { inspector.vm().addFileSource(path, {0, 0}, true, done); });
+        [&](EditorCanvas::AddCompletion done) { inspector.vm().canvas.addFileSource(path, {0, 0}, true, done); });
     inspector.select(movie);
     inspector.engine().await([&](VeloranEngine& e) { e.setFileSourcePosition(movie, 0.5f); });
     inspector.tick();
@@ -98,9 +98,9 @@ TEST(PaneScreensTest, WritesEachPaneInARealWindow) {
 
     // A Feedback node's strand of two effects.
     const std::string feedback = inspector.show(ShaderTypeFeedback);
-    inspector::FeedbackAuxStrandView::add(inspector.vm(), feedback, ShaderTypeBounce);
+    inspector::FeedbackAuxStrandView::add(inspector.vm().graph, feedback, ShaderTypeBounce);
     inspector.idle();
-    inspector::FeedbackAuxStrandView::add(inspector.vm(), feedback, ShaderTypeStage);
+    inspector::FeedbackAuxStrandView::add(inspector.vm().graph, feedback, ShaderTypeStage);
     inspector.idle();
     inspector.select(feedback);
     inspector.tick();
@@ -118,14 +118,14 @@ TEST(PaneScreensTest, WritesEachPaneInARealWindow) {
     };
     // The harness's own sheet stays closed: this one edits.
     inspector.codeEditor.reset();
-    inspector.vm().shaderCodeEditorTarget.set(ShaderCodeEditorTarget{feedback, "Feedback"});
+    inspector.vm().graph.shaderCodeEditorTarget.set(ShaderCodeEditorTarget{feedback, "Feedback"});
     inspector.engine().framesUntil([&] {
         sheetWindow->frame();
         return sheet.state().loaded && inspector.vm().isIdle();
     }, 20);
     sheet.typed("#version 150\nout vec4 outputColor;\nvoid main() {\n    outputColor = vec4(1.0, 0.2, 0.2 1.0);\n}\n",
-                inspector.vm());
-    sheet.apply(inspector.vm());
+                inspector.vm().edits);
+    sheet.apply(inspector.vm().edits);
     inspector.engine().framesUntil([&] {
         sheetWindow->frame();
         return sheet.state().compileResult.has_value();
@@ -137,7 +137,7 @@ TEST(PaneScreensTest, WritesEachPaneInARealWindow) {
     const fs::path code = veloran::test::screensFolder() / "inspector-code-editor.png";
     EXPECT_TRUE(sheetWindow->screenshot(code.string()));
     sheetWindow->draw = nullptr;
-    inspector.vm().shaderCodeEditorTarget.set(std::nullopt);
+    inspector.vm().graph.shaderCodeEditorTarget.set(std::nullopt);
 
     inspectortest::refreshContactSheet();
     EXPECT_TRUE(fs::exists(veloran::test::screensFolder() / "inspector-contact-sheet.png"));

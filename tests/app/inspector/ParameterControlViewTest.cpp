@@ -106,7 +106,7 @@ TEST(ParameterControlViewTest, EveryKindOfRowEditedByInputReachesTheEngine) {
     // A colour dragged to the picker's black corner.
     const std::string overlay = inspector.show(SourceTypeColorOverlay, true);
     std::optional<ParameterInfo> color;
-    for (const auto& p : *inspector.vm().inspectorParameters)
+    for (const auto& p : *inspector.vm().graph.inspectorParameters)
         if (p.parameterType == ParameterInfo::ParameterType::color && !color) color = p;
     ASSERT_TRUE(color);
     ASSERT_TRUE(inspector.click("param-color-" + color->id));
@@ -171,14 +171,14 @@ TEST(ParameterControlViewTest, ResetFavouriteSelectionAndTheShellsKeys) {
     ASSERT_NO_FATAL_FAILURE(inspector.start());
     auto& harness = inspector.harness();
     const std::string feedback = inspector.addShader(ShaderTypeFeedback);
-    inspector.vm().showWelcomeScreen.set(false);
+    inspector.vm().panels.showWelcomeScreen.set(false);
     inspector.select(feedback);
     inspector.tick();
     const ParameterInfo alpha = *inspector.parameterNamed("Main Alpha");
 
     // A click in the row, on its name, selects it.
     harness.click(at("param-row-" + alpha.id, 0.1f, 0.2f));
-    EXPECT_EQ(*inspector.vm().selectedParameterId, alpha.id);
+    EXPECT_EQ(*inspector.vm().graph.selectedParameterId, alpha.id);
     harness.frame();
     EXPECT_TRUE(control("param-row-" + alpha.id)->selected);
 

@@ -225,7 +225,7 @@ TEST(ShaderCodeEditorTest, ClosingCompilesWhatWasTypedAndAsksBeforeDroppingAFail
     inspector.harness().pressKey(ImGuiKey_Escape);
     inspector.idle();
     inspector.harness().frames(2);
-    EXPECT_FALSE(inspector.vm().shaderCodeEditorTarget->has_value());
+    EXPECT_FALSE(inspector.vm().graph.shaderCodeEditorTarget->has_value());
     EXPECT_FALSE(control("shader-code-sheet"));
     EXPECT_EQ(sheet.engineSource(feedback), Constant);
     const int compiles = sheet.view().compilesSent();
@@ -260,7 +260,7 @@ TEST(ShaderCodeEditorTest, ClosingCompilesWhatWasTypedAndAsksBeforeDroppingAFail
     inspector.idle();
     inspector.harness().frames(2);
     EXPECT_FALSE(control("shader-code-sheet"));
-    EXPECT_FALSE(inspector.vm().shaderCodeEditorTarget->has_value());
+    EXPECT_FALSE(inspector.vm().graph.shaderCodeEditorTarget->has_value());
     EXPECT_EQ(sheet.view().compilesSent(), beforeDiscard);
     EXPECT_EQ(sheet.engineSource(feedback), Constant);
     EXPECT_TRUE(sheet.engineHasEdit(feedback));

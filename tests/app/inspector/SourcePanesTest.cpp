@@ -38,7 +38,7 @@ TEST(SourcePanesTest, TheMoviesTransportOnARealMovie) {
     const std::string path = movietest::indexMovie("inspector-index.mp4", 48, 24);
     ASSERT_TRUE(fs::exists(path));
     const std::string movie = inspector.added(
-        [&](EditorCanvas::AddCompletion done) { inspector.vm().addFileSource(path, {0, 0}, true, done); });
+        [&](EditorCanvas::AddCompletion done) { inspector.vm().canvas.addFileSource(path, {0, 0}, true, done); });
     ASSERT_FALSE(movie.empty());
     inspector.select(movie);
     inspector.tick();
@@ -234,7 +234,7 @@ TEST(SourcePanesTest, TheTextsFontSizePadAndCentre) {
     // Another text source selected: a pane of its own, seeded from its record, nothing sent.
     const std::string other = inspector.addSourceOf([](VeloranEngine& e) { return e.addTextVideoSource("Other"); });
     inspector.engine().await([&](VeloranEngine& e) { e.setTextSourceText(other, "Other"); });
-    inspector.vm().selectNode(other);
+    inspector.vm().graph.selectNode(other);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(inspector.tickSendsNothing());
     ASSERT_TRUE(inspector.view->textPane());
     EXPECT_EQ(inspector.view->textPane()->nodeId(), other);
@@ -250,7 +250,7 @@ TEST(SourcePanesTest, IconsAreChosenByTileAndTheirThumbnailsMadeOnce) {
     inspector.select(icon);
     inspector.tick();
     ASSERT_TRUE(inspector.view->iconPane());
-    const IconSourceState state = *inspector.vm().iconSourceState.get();
+    const IconSourceState state = *inspector.vm().graph.iconSourceState.get();
     ASSERT_GE(state.icons.size(), 4u);
     EXPECT_TRUE(control("icon-chip-all")->selected);
     EXPECT_TRUE(control("icon-search"));

@@ -139,7 +139,7 @@ TEST(TransformPadsTest, TheCroppedPictureIsSharedExactlyWhileAPlacementPadShowsI
 
     inspector.select(first.transform);
     inspector.tick();
-    EXPECT_EQ(inspector.vm().padPictureIds(), std::set<std::string>{firstCrop});
+    EXPECT_EQ(inspector.vm().graph.padPictureIds(), std::set<std::string>{firstCrop});
     EXPECT_TRUE(sharedSoon(firstCrop));
     EXPECT_FALSE(shared(inspector, secondCrop));
 
@@ -156,13 +156,13 @@ TEST(TransformPadsTest, TheCroppedPictureIsSharedExactlyWhileAPlacementPadShowsI
     EXPECT_TRUE(sharedSoon(firstCrop));
 
     // Another transform node selected with the inspector kept: its own pads and only its picture.
-    inspector.vm().selectNode(second.transform);
+    inspector.vm().graph.selectNode(second.transform);
     inspector.idle();
     inspector.tick();
     ASSERT_TRUE(inspector.view->placePad());
     EXPECT_EQ(inspector.view->placePad()->nodeId(), second.transform);
     EXPECT_EQ(inspector.view->cropPad()->nodeId(), second.transform);
-    EXPECT_EQ(inspector.vm().padPictureIds(), std::set<std::string>{secondCrop});
+    EXPECT_EQ(inspector.vm().graph.padPictureIds(), std::set<std::string>{secondCrop});
     EXPECT_TRUE(sharedSoon(secondCrop));
     EXPECT_FALSE(shared(inspector, firstCrop));
     EXPECT_EQ(control("transform-place-pad")->text, secondCrop);
@@ -171,7 +171,7 @@ TEST(TransformPadsTest, TheCroppedPictureIsSharedExactlyWhileAPlacementPadShowsI
     inspector.select(second.generator);
     inspector.tick();
     EXPECT_FALSE(inspector.view->cropPad());
-    EXPECT_TRUE(inspector.vm().padPictureIds().empty());
+    EXPECT_TRUE(inspector.vm().graph.padPictureIds().empty());
     inspector.idle();
     EXPECT_FALSE(shared(inspector, secondCrop));
     inspector.select(first.transform);
@@ -179,6 +179,6 @@ TEST(TransformPadsTest, TheCroppedPictureIsSharedExactlyWhileAPlacementPadShowsI
     EXPECT_TRUE(sharedSoon(firstCrop));
     inspector.view.reset();
     inspector.idle();
-    EXPECT_TRUE(inspector.vm().padPictureIds().empty());
+    EXPECT_TRUE(inspector.vm().graph.padPictureIds().empty());
     EXPECT_FALSE(shared(inspector, firstCrop));
 }

@@ -83,9 +83,9 @@ TEST(ActionBarTest, ButtonsActOnTheEditor) {
     auto& harness = editor.harness;
     auto& engine = editor.engine;
     auto& vm = editor.vm;
-    vm->newWorkspace();
-    engine.framesUntil([&] { return vm->isIdle() && vm->nodes->empty(); });
-    vm->helpEnabled.set(false);
+    vm->panels.newWorkspace();
+    engine.framesUntil([&] { return vm->isIdle() && vm->graph.nodes->empty(); });
+    vm->panels.helpEnabled.set(false);
 
     ActionBarView bar;
     const ui::Vec2 canvas{640, 480};
@@ -95,35 +95,35 @@ TEST(ActionBarTest, ButtonsActOnTheEditor) {
     harness.frames(2);
     auto undo = control("action-bar-undo");
     ASSERT_TRUE(undo);
-    EXPECT_EQ(undo->enabled, vm->canUndo());
+    EXPECT_EQ(undo->enabled, vm->graph.canUndo());
     EXPECT_EQ(undo->rect.maxX() <= 800, true);
 
     // An add makes undo possible; the button follows at the next drawing.
     bool added = false;
-    vm->addShaderSource(SourceTypeIsoFract, {2000, 1500}, false, [&](auto&&...) { added = true; });
-    ASSERT_TRUE(engine.framesUntil([&] { return added && vm->isIdle() && !vm->nodes->empty(); }));
+    vm->canvas.addShaderSource(SourceTypeIsoFract, {2000, 1500}, false, [&](auto&&...) { added = true; });
+    ASSERT_TRUE(engine.framesUntil([&] { return added && vm->isIdle() && !vm->graph.nodes->empty(); }));
     harness.frame();
-    EXPECT_EQ(control("action-bar-undo")->enabled, vm->canUndo());
-    EXPECT_TRUE(vm->canUndo());
+    EXPECT_EQ(control("action-bar-undo")->enabled, vm->graph.canUndo());
+    EXPECT_TRUE(vm->graph.canUndo());
 
     // Help: flips the flag; the look follows the flag whoever sets it.
     harness.click(centre(*control("action-bar-help")));
-    EXPECT_TRUE(*vm->helpEnabled);
+    EXPECT_TRUE(*vm->panels.helpEnabled);
     harness.frame();
     EXPECT_TRUE(control("action-bar-help")->selected);
-    vm->helpEnabled.set(false);
+    vm->panels.helpEnabled.set(false);
     harness.frame();
     EXPECT_FALSE(control("action-bar-help")->selected);
 
     // Zoom to fit with the canvas size given now.
-    const auto expected = editor::zoomToFit(*vm->nodes, canvas.x, canvas.y);
+    const auto expected = editor::zoomToFit(*vm->graph.nodes, canvas.x, canvas.y);
     harness.click(centre(*control("action-bar-zoom-fit")));
-    EXPECT_EQ(*vm->canvasScale, expected.scale);
-    EXPECT_EQ(*vm->canvasOffset, expected.offset);
+    EXPECT_EQ(*vm->canvas.canvasScale, expected.scale);
+    EXPECT_EQ(*vm->canvas.canvasOffset, expected.offset);
 
     // Collapse: the expand button takes the row's place; the change eases over 0.2 s.
     harness.click(centre(*control("action-bar-collapse")));
-    EXPECT_FALSE(*vm->actionBarExpanded);
+    EXPECT_FALSE(*vm->panels.actionBarExpanded);
     harness.frame();
     EXPECT_FALSE(control("action-bar-undo").has_value()) << "the row takes no clicks once folded";
     ASSERT_TRUE(control("action-bar-expand"));
@@ -131,13 +131,13 @@ TEST(ActionBarTest, ButtonsActOnTheEditor) {
     harness.frame();
     EXPECT_EQ(control("action-bar-expand")->rect.maxX(), 800 - 6);
     harness.click(centre(*control("action-bar-expand")));
-    EXPECT_TRUE(*vm->actionBarExpanded);
+    EXPECT_TRUE(*vm->panels.actionBarExpanded);
     ui::UiClock::advance(0.3);
     harness.frame();
 
     // Clear: at once, no question.
     harness.click(centre(*control("action-bar-clear")));
-    ASSERT_TRUE(engine.framesUntil([&] { return vm->isIdle() && vm->nodes->empty(); }, 20));
+    ASSERT_TRUE(engine.framesUntil([&] { return vm->isIdle() && vm->graph.nodes->empty(); }, 20));
 }
 
 TEST(ActionBarTest, ScreenshotsOfBothForms) {
@@ -146,7 +146,7 @@ TEST(ActionBarTest, ScreenshotsOfBothForms) {
     ui::UiClock::useManual(0.0);
     ui::MainQueue::shared().bindToCurrentThread();
     auto vm = NodeEditorViewModel::create();
-    vm->helpEnabled.set(true);
+    vm->panels.helpEnabled.set(true);
     ThemeManager theme;
     ActionBarView bar;
     ViewContext context = ViewContext::of(*vm, theme);
@@ -157,7 +157,7 @@ TEST(ActionBarTest, ScreenshotsOfBothForms) {
     };
     const std::filesystem::path folder = veloran::test::screensFolder();
     for (const bool expanded : {true, false}) {
-        vm->actionBarExpanded.set(expanded);
+        vm->panels.actionBarExpanded.set(expanded);
         for (int i = 0; i < 4; ++i) {
             ui::UiClock::advance(0.2);
             window->frame();

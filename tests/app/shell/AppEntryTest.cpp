@@ -205,42 +205,42 @@ TEST(AppEntryTest, DividersStopAtTheirLimitsAndEachDragStartsFromTheClampedLengt
     ui::UiClock::useManual();
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     VeloranApp app;
-    app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
+    app.viewModel->panels.showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     DSThemeScope theme(app.themeManager);
     app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     NodeEditorViewModel& model = *app.viewModel;
-    model.showAudioPanel.set(true);
+    model.panels.showAudioPanel.set(true);
     harness.draw = [&] { app.drawRoot(); };
     harness.frame();
     // No node selected: no inspector.
     EXPECT_FALSE(shown("inspector"));
-    model.selectedNodeIds.set({"some-node"});
+    model.graph.selectedNodeIds.set({"some-node"});
     settle(harness);
     EXPECT_TRUE(shown("inspector"));
 
     struct Drag {
         const char* divider;
         float dx, dy;
-        Published<double> NodeEditorViewModel::*length;
+        Published<double>* length;
         double expected;
     };
     const Drag drags[] = {
-        {"sidebar-divider", -400, 0, &NodeEditorViewModel::sidebarWidth, 180},
-        {"sidebar-divider", 30, 0, &NodeEditorViewModel::sidebarWidth, 210},  // from the clamped 180
-        {"sidebar-divider", 900, 0, &NodeEditorViewModel::sidebarWidth, 500},
-        {"sidebar-divider", -20, 0, &NodeEditorViewModel::sidebarWidth, 480},
-        {"inspector-divider", -600, 0, &NodeEditorViewModel::inspectorWidth, 500},  // leftwards widens
-        {"inspector-divider", 400, 0, &NodeEditorViewModel::inspectorWidth, 250},
-        {"inspector-divider", -40, 0, &NodeEditorViewModel::inspectorWidth, 290},
-        {"audio-panel-divider", 0, -600, &NodeEditorViewModel::audioPanelHeight, 400},  // upwards heightens
-        {"audio-panel-divider", 0, 500, &NodeEditorViewModel::audioPanelHeight, 150},
-        {"audio-panel-divider", 0, -25, &NodeEditorViewModel::audioPanelHeight, 175},
+        {"sidebar-divider", -400, 0, &model.browsers.sidebarWidth, 180},
+        {"sidebar-divider", 30, 0, &model.browsers.sidebarWidth, 210},  // from the clamped 180
+        {"sidebar-divider", 900, 0, &model.browsers.sidebarWidth, 500},
+        {"sidebar-divider", -20, 0, &model.browsers.sidebarWidth, 480},
+        {"inspector-divider", -600, 0, &model.panels.inspectorWidth, 500},  // leftwards widens
+        {"inspector-divider", 400, 0, &model.panels.inspectorWidth, 250},
+        {"inspector-divider", -40, 0, &model.panels.inspectorWidth, 290},
+        {"audio-panel-divider", 0, -600, &model.panels.audioPanelHeight, 400},  // upwards heightens
+        {"audio-panel-divider", 0, 500, &model.panels.audioPanelHeight, 150},
+        {"audio-panel-divider", 0, -25, &model.panels.audioPanelHeight, 175},
     };
     for (const Drag& d : drags) {
         const ImVec2 from = centreOf(control(d.divider));
         harness.drag(from, ImVec2(from.x + d.dx, from.y + d.dy));
         harness.frame();
-        EXPECT_EQ(*(model.*d.length), d.expected) << d.divider << " by " << d.dx << "," << d.dy;
+        EXPECT_EQ(**d.length, d.expected) << d.divider << " by " << d.dx << "," << d.dy;
     }
     // Places follow the lengths.
     EXPECT_EQ(control("sidebar").rect.w, 480);
@@ -248,7 +248,7 @@ TEST(AppEntryTest, DividersStopAtTheirLimitsAndEachDragStartsFromTheClampedLengt
     EXPECT_EQ(control("audio-panel").rect.h, 175);
 
     // Stage mode hides the canvas and the inspector; the sidebar and audio panel stay.
-    model.stageModeEnabled.set(true);
+    model.stage.stageModeEnabled.set(true);
     settle(harness);
     EXPECT_TRUE(shown("stage"));
     EXPECT_FALSE(shown("canvas"));
@@ -265,15 +265,15 @@ TEST(AppEntryTest, InASmallWindowThePanelsGiveWayToTheCanvas) {
     const ui::Vec2 least = editorlayout::minimumWindowSize();
     EXPECT_EQ(least, (ui::Vec2{180 + 5 + 300 + 5 + 250, 28 + 36 + 1 + 260 + 5 + 150}));
     VeloranApp app;
-    app.viewModel->showWelcomeScreen.set(false);
+    app.viewModel->panels.showWelcomeScreen.set(false);
     DSThemeScope theme(app.themeManager);
     app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     NodeEditorViewModel& model = *app.viewModel;
-    model.showAudioPanel.set(true);
-    model.selectedNodeIds.set({"some-node"});
-    model.audioPanelHeight.set(400);
-    model.sidebarWidth.set(500);
-    model.inspectorWidth.set(500);
+    model.panels.showAudioPanel.set(true);
+    model.graph.selectedNodeIds.set({"some-node"});
+    model.panels.audioPanelHeight.set(400);
+    model.browsers.sidebarWidth.set(500);
+    model.panels.inspectorWidth.set(500);
     struct Case {
         ImVec2 size;
         float sidebar, inspector, audio;
@@ -295,15 +295,15 @@ TEST(AppEntryTest, InASmallWindowThePanelsGiveWayToTheCanvas) {
         EXPECT_GE(control("canvas").rect.h, editorlayout::MinCanvasHeight);
         harness.draw = nullptr;
     }
-    EXPECT_EQ(*model.audioPanelHeight, 400);
-    EXPECT_EQ(*model.sidebarWidth, 500);
+    EXPECT_EQ(*model.panels.audioPanelHeight, 400);
+    EXPECT_EQ(*model.browsers.sidebarWidth, 500);
 }
 
 TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
     ui::UiClock::useManual();
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     VeloranApp app;
-    app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
+    app.viewModel->panels.showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     DSThemeScope theme(app.themeManager);
     HarnessEngine engine(harness);
     app.startEngine();
@@ -315,8 +315,8 @@ TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
     using Item = ToolbarView::Item;
 
     // Undo and redo as the engine's history says; sidebar shown: accent; no selection: no Delete.
-    EXPECT_EQ(control("undo-button").enabled, model.canUndo());
-    EXPECT_EQ(control("redo-button").enabled, model.canRedo());
+    EXPECT_EQ(control("undo-button").enabled, model.graph.canUndo());
+    EXPECT_EQ(control("redo-button").enabled, model.graph.canRedo());
     EXPECT_TRUE(control("sidebar-toggle").enabled);
     EXPECT_FALSE(shown("delete-button"));
     EXPECT_EQ(ToolbarView::color(Item::sidebar, context), colors.accent);
@@ -326,24 +326,24 @@ TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
     // Clicking the sidebar toggle hides the sidebar.
     harness.click(centreOf(control("sidebar-toggle")));
     settle(harness);  // once it has moved out
-    EXPECT_FALSE(*model.showSidebar);
+    EXPECT_FALSE(*model.browsers.showSidebar);
     EXPECT_FALSE(shown("sidebar"));
     EXPECT_EQ(ToolbarView::color(Item::sidebar, context), colors.textSecondary);
 
     // Stage mode: the sidebar toggle dimmed and inert, the stage toggle accent.
-    model.stageModeEnabled.set(true);
+    model.stage.stageModeEnabled.set(true);
     harness.frame();
     EXPECT_FALSE(control("sidebar-toggle").enabled);
     EXPECT_EQ(ToolbarView::color(Item::stageMode, context), colors.accent);
     harness.click(centreOf(control("sidebar-toggle")));
-    EXPECT_FALSE(*model.showSidebar);
-    model.stageModeEnabled.set(false);
+    EXPECT_FALSE(*model.browsers.showSidebar);
+    model.stage.stageModeEnabled.set(false);
 
     // A selected cable alone shows Delete; the tooltips are the items' help texts.
-    model.selectedConnectionId.set("cable");
+    model.graph.selectedConnectionId.set("cable");
     harness.frame();
     EXPECT_TRUE(shown("delete-button"));
-    model.selectedConnectionId.set(std::nullopt);
+    model.graph.selectedConnectionId.set(std::nullopt);
     harness.frame();
     EXPECT_FALSE(shown("delete-button"));
     const std::vector<std::pair<std::string, std::string>> tooltips = {
@@ -359,7 +359,7 @@ TEST(AppEntryTest, ToolbarItemsFollowTheViewModel) {
         EXPECT_EQ(ToolbarView::items()[i].tooltip, tooltips[i].second);
     }
     // The workspace's name at the trailing end once it has one.
-    model.currentWorkspaceName.set("Set One");
+    model.panels.currentWorkspaceName.set("Set One");
     harness.frame();
     EXPECT_EQ(control("workspace-name").text, "Set One");
     EXPECT_EQ(app.windowTitle(), "Set One");
@@ -373,25 +373,25 @@ TEST(AppEntryTest, ANameOfAnyLengthIsFittedWhereverItIsShown) {
     ui::UiClock::useManual();
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     VeloranApp app;
-    app.viewModel->showWelcomeScreen.set(false);
+    app.viewModel->panels.showWelcomeScreen.set(false);
     DSThemeScope theme(app.themeManager);
     HarnessEngine engine(harness);
     app.startEngine();
     harness.draw = [&] { app.drawRoot(); };
     NodeEditorViewModel& model = *app.viewModel;
     std::optional<std::string> node;
-    model.addShader(ShaderTypeFeedback, {0, 0}, false, [&](std::optional<std::string> id) { node = id; });
+    model.canvas.addShader(ShaderTypeFeedback, {0, 0}, false, [&](std::optional<std::string> id) { node = id; });
     ASSERT_TRUE(engine.framesUntil([&] { return node && model.isIdle(); }, 20));
     const std::string huge(100000, 'N');
     const auto rename = [&] {
-        model.nodes.modify([&](std::vector<NodeModel>& nodes) {
+        model.graph.nodes.modify([&](std::vector<NodeModel>& nodes) {
             for (NodeModel& n : nodes)
                 if (n.id == *node) n.name = huge;
         });
     };
     rename();
-    model.currentWorkspaceName.set(huge);
-    model.selectNode(*node);
+    model.panels.currentWorkspaceName.set(huge);
+    model.graph.selectNode(*node);
     engine.framesUntil([&] { return shown("inspector-node-name") && model.isIdle(); }, 20);
     rename();
     harness.frames(2);
@@ -411,7 +411,7 @@ TEST(AppEntryTest, ANameOfAnyLengthIsFittedWhereverItIsShown) {
     EXPECT_LT(app.windowTitle().size(), 200u);
     EXPECT_TRUE(app.windowTitle().ends_with("\u2026"));
 
-    model.enterStageMode();
+    model.stage.enterStageMode();
     engine.framesUntil([&] {
         ui::UiClock::advance(0.1);  // the stage fades in
         return shown("strip-name-" + *node) && model.isIdle();
@@ -451,10 +451,28 @@ TEST(AppEntryTest, TheFrameRateChangesAtMostOnceASecond) {
     EXPECT_NEAR(counter.tick(104.0), 2.0 / 3.0, 1e-9);
 }
 
+// An output window's rate is its node's: the new pictures a second from their frame serials,
+// however often the window drew; another node's lower serials start the count afresh.
+TEST(AppEntryTest, APicturesRateCountsItsNodesNewPicturesNotTheWindowsFrames) {
+    PictureRate rate;
+    EXPECT_EQ(rate.note(100, 10.0), 0.0);
+    for (int i = 1; i < 30; ++i) EXPECT_EQ(rate.note(100 + i / 3, 10.0 + i / 30.0), 0.0);  // one in three frames new
+    EXPECT_NEAR(rate.note(110, 11.0), 10.0, 1e-9);
+    EXPECT_NEAR(rate.note(112, 11.5), 10.0, 1e-9);  // unchanged within the next second
+    // The window drew twice in two seconds while the node drew 60 pictures.
+    EXPECT_NEAR(rate.note(170, 13.0), 30.0, 1e-9);
+    // A paused node: no new picture in the next second.
+    EXPECT_NEAR(rate.note(170, 14.0), 0.0, 1e-9);
+    // Another node, at a lower serial: counted afresh from it.
+    EXPECT_NEAR(rate.note(5, 14.5), 0.0, 1e-9);
+    EXPECT_NEAR(rate.note(25, 15.5), 20.0, 1e-9);
+    EXPECT_EQ(rate.note(-1, 16.0), 0.0) << "no picture";
+}
+
 TEST(AppEntryTest, TheToastShowsTheMessageAtTheBottomAndGoesWhenItIsCleared) {
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     VeloranApp app;
-    app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
+    app.viewModel->panels.showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     DSThemeScope theme(app.themeManager);
     app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     harness.draw = [&] { app.drawRoot(); };
@@ -462,7 +480,7 @@ TEST(AppEntryTest, TheToastShowsTheMessageAtTheBottomAndGoesWhenItIsCleared) {
     harness.frames(3);
     EXPECT_FALSE(shown("toast-message"));
 
-    model.toastMessage.set("Saved");
+    model.panels.toastMessage.set("Saved");
     realFramesFor(harness, 1.0);
     const ui::ControlRecord shortPill = control("toast-message");
     EXPECT_EQ(shortPill.text, "Saved");
@@ -472,12 +490,12 @@ TEST(AppEntryTest, TheToastShowsTheMessageAtTheBottomAndGoesWhenItIsCleared) {
     EXPECT_NEAR(shortPill.rect.y + shortPill.rect.h, 800 - 32, 1);
 
     // A longer message replaces the text in place and widens the pill.
-    model.toastMessage.set("Could not open \"A much longer file name.json\"");
+    model.panels.toastMessage.set("Could not open \"A much longer file name.json\"");
     realFramesFor(harness, 1.0);
     EXPECT_GT(control("toast-message").rect.w, shortPill.rect.w);
     EXPECT_FALSE(harness.showsText("Saved"));
 
-    model.toastMessage.set(std::nullopt);
+    model.panels.toastMessage.set(std::nullopt);
     realFramesFor(harness, 1.5);
     EXPECT_FALSE(shown("toast-message"));
     EXPECT_FALSE(harness.showsText("Could not open \"A much longer file name.json\""));

@@ -24,7 +24,7 @@
 #include "app/shell/Menus.h"
 #include "app/shell/Shortcuts.h"
 #include "app/shell/TourOverlay.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "engine/runtime/BrowserPreviews.h"
 #include "engine/runtime/bridge/BridgeSupport.h"
 #include "platform/kit/ofAppGLFWWindow.h"
@@ -105,7 +105,7 @@ TEST(EditorLayersTest, EachPlaceDrawsItsViewWithTheFramesContextAndAViewMadeWhil
     FrameWithoutEngine frame;
     MainEditorView& editor = frame.app.editor();
     NodeEditorViewModel& model = *frame.app.viewModel;
-    model.showWelcomeScreen.set(false);
+    model.panels.showWelcomeScreen.set(false);
     RecordingView *canvas = nullptr, *audio = nullptr;
     const auto recording = [](RecordingView*& made) {
         return [&made] {
@@ -122,30 +122,30 @@ TEST(EditorLayersTest, EachPlaceDrawsItsViewWithTheFramesContextAndAViewMadeWhil
     // name in the control table.
     ASSERT_TRUE(canvas && shown("canvas"));
     EXPECT_EQ(canvas->areas.back(), shown("canvas")->rect);
-    EXPECT_EQ(canvas->graph, static_cast<const EditorGraph*>(&model));
+    EXPECT_EQ(canvas->graph, static_cast<const EditorGraph*>(&model.graph));
     EXPECT_EQ(canvas->tour, frame.app.helpGuide.get());
     EXPECT_EQ(audio, nullptr) << "no view before its place shows";
 
     // The audio panel's view is made when the panel shows and goes when it hides.
-    model.showAudioPanel.set(true);
+    model.panels.showAudioPanel.set(true);
     frame.harness.frame();
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->areas.back(), shown("audio-panel")->rect);
     EXPECT_EQ(RecordingView::alive, 2);
-    model.showAudioPanel.set(false);
+    model.panels.showAudioPanel.set(false);
     frame.settle();  // once it has moved out
     EXPECT_EQ(editor.view(EditorPlace::audioPanel), nullptr);
     EXPECT_EQ(RecordingView::alive, 1);
 
     // Stage mode takes the canvas's place away; the canvas's view is kept for its return.
-    model.stageModeEnabled.set(true);
+    model.stage.stageModeEnabled.set(true);
     frame.settle();
     const size_t drawn = canvas->areas.size();
     frame.harness.frame();
     EXPECT_TRUE(shown("stage"));
     EXPECT_EQ(editor.view(EditorPlace::canvas), canvas);
     EXPECT_EQ(canvas->areas.size(), drawn);
-    model.stageModeEnabled.set(false);
+    model.stage.stageModeEnabled.set(false);
     frame.settle();
     EXPECT_GT(canvas->areas.size(), drawn);
 }
@@ -182,7 +182,7 @@ TEST(EditorLayersTest, AViewAddedByOneRowOfThePlacesTableShowsInItsPlaceAndComes
     FrameWithoutEngine frame;
     MainEditorView& editor = frame.app.editor();
     NodeEditorViewModel& model = *frame.app.viewModel;
-    model.showWelcomeScreen.set(false);
+    model.panels.showWelcomeScreen.set(false);
     frame.settle();
     EXPECT_FALSE(shown("monitor")) << "hidden until its flag is set";
     EXPECT_EQ(MonitorView::alive, 0);
@@ -190,7 +190,7 @@ TEST(EditorLayersTest, AViewAddedByOneRowOfThePlacesTableShowsInItsPlaceAndComes
     // Shown by the model's flag for the place: at the trailing edge at its least width, its
     // divider beside it, the canvas beside that; the view draws in the place and records its
     // controls.
-    model.placeShown("monitor").set(true);
+    model.panels.placeShown("monitor").set(true);
     frame.settle();
     ASSERT_TRUE(shown("monitor") && made);
     const ui::Rect place = shown("monitor")->rect;
@@ -206,12 +206,12 @@ TEST(EditorLayersTest, AViewAddedByOneRowOfThePlacesTableShowsInItsPlaceAndComes
     EXPECT_EQ(shown("monitor-title")->text, "Monitor");
 
     // Its stored length, kept by the model, within its limits.
-    model.placeLength("monitor", 200).set(320);
+    model.panels.placeLength("monitor", 200).set(320);
     frame.harness.frame();
     EXPECT_FLOAT_EQ(shown("monitor")->rect.w, 320);
 
     // Hidden again: it moves out and its view goes.
-    model.placeShown("monitor").set(false);
+    model.panels.placeShown("monitor").set(false);
     frame.settle();
     EXPECT_FALSE(shown("monitor"));
     EXPECT_FALSE(shown("monitor-title"));
@@ -222,7 +222,7 @@ TEST(EditorLayersTest, AViewAddedByOneRowOfThePlacesTableShowsInItsPlaceAndComes
 TEST(EditorLayersTest, PanelsMoveInAndOutAndTheStageFadesOverTheirDurations) {
     FrameWithoutEngine frame;
     NodeEditorViewModel& model = *frame.app.viewModel;
-    model.showWelcomeScreen.set(false);
+    model.panels.showWelcomeScreen.set(false);
     frame.settle();
     const auto at = [&](double seconds) {
         ui::UiClock::advance(seconds);
@@ -233,7 +233,7 @@ TEST(EditorLayersTest, PanelsMoveInAndOutAndTheStageFadesOverTheirDurations) {
     ASSERT_TRUE(shown("sidebar"));
     const ui::Rect sidebar = shown("sidebar")->rect;
     const float canvasLeft = shown("canvas")->rect.x;
-    model.showSidebar.set(false);
+    model.browsers.showSidebar.set(false);
     at(0.0);
     at(0.1);
     EXPECT_GT(right("sidebar"), sidebar.x + 20) << "half-way out";
@@ -242,7 +242,7 @@ TEST(EditorLayersTest, PanelsMoveInAndOutAndTheStageFadesOverTheirDurations) {
     EXPECT_LT(shown("canvas")->rect.x, canvasLeft) << "the canvas follows its edge";
     at(0.11);
     EXPECT_FALSE(shown("sidebar"));
-    model.showSidebar.set(true);
+    model.browsers.showSidebar.set(true);
     at(0.0);
     at(0.1);
     EXPECT_GT(right("sidebar"), sidebar.x + 20) << "half-way in";
@@ -252,7 +252,7 @@ TEST(EditorLayersTest, PanelsMoveInAndOutAndTheStageFadesOverTheirDurations) {
     EXPECT_EQ(shown("canvas")->rect.x, canvasLeft);
 
     // The inspector comes in from the trailing edge in 0.2 s when a node is selected.
-    model.selectedNodeIds.set({"node"});
+    model.graph.selectedNodeIds.set({"node"});
     at(0.0);
     at(0.1);
     ASSERT_TRUE(shown("inspector"));
@@ -263,7 +263,7 @@ TEST(EditorLayersTest, PanelsMoveInAndOutAndTheStageFadesOverTheirDurations) {
     EXPECT_FLOAT_EQ(shown("inspector")->rect.maxX(), window);
 
     // The audio panel comes up from the bottom edge in 0.2 s.
-    model.showAudioPanel.set(true);
+    model.panels.showAudioPanel.set(true);
     at(0.0);
     at(0.1);
     ASSERT_TRUE(shown("audio-panel"));
@@ -274,7 +274,7 @@ TEST(EditorLayersTest, PanelsMoveInAndOutAndTheStageFadesOverTheirDurations) {
     EXPECT_FLOAT_EQ(shown("audio-panel")->rect.maxY(), 800);
 
     // Stage mode: the canvas fades out, then the stage in, over 0.3 s (the inspector goes with it).
-    model.stageModeEnabled.set(true);
+    model.stage.stageModeEnabled.set(true);
     at(0.0);
     at(0.1);
     ASSERT_TRUE(shown("stage-fade"));
@@ -300,7 +300,7 @@ TEST(EditorLayersTest, TheWelcomeScreenComesUpAtLaunchUntilItsCheckboxIsTurnedOf
     harness.draw = [&] { app.drawRoot(); };
     HarnessEngine engine(harness);
     // A fresh installation: the screen is asked for before the engine runs and shown once it does.
-    EXPECT_TRUE(*app.viewModel->showWelcomeScreen);
+    EXPECT_TRUE(*app.viewModel->panels.showWelcomeScreen);
     harness.frame();
     EXPECT_FALSE(shown("welcome-scrim")) << "not over the start-up screen";
     app.startEngine();
@@ -318,13 +318,13 @@ TEST(EditorLayersTest, TheWelcomeScreenComesUpAtLaunchUntilItsCheckboxIsTurnedOf
     EXPECT_TRUE(shown("welcome-scrim"));
 
     // Escape: the editor's key handler leaves it to the screen, which goes; the graph stays.
-    const size_t nodes = app.viewModel->nodes->size();
+    const size_t nodes = app.viewModel->graph.nodes->size();
     EXPECT_FALSE(shortcuts.handleKeyDown(GLFW_KEY_ESCAPE, {}, {"main"}));
     harness.pressKey(ImGuiKey_Escape);
     harness.frame();
-    EXPECT_FALSE(*app.viewModel->showWelcomeScreen);
+    EXPECT_FALSE(*app.viewModel->panels.showWelcomeScreen);
     EXPECT_FALSE(shown("welcome-scrim"));
-    EXPECT_EQ(app.viewModel->nodes->size(), nodes);
+    EXPECT_EQ(app.viewModel->graph.nodes->size(), nodes);
     // With the screen gone Escape is the editor's again.
     EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_ESCAPE, {}, {"main"}));
 
@@ -334,12 +334,12 @@ TEST(EditorLayersTest, TheWelcomeScreenComesUpAtLaunchUntilItsCheckboxIsTurnedOf
     EXPECT_TRUE(shown("welcome-scrim"));
     harness.click(ImVec2(20, 400));
     harness.frame();
-    EXPECT_FALSE(*app.viewModel->showWelcomeScreen);
+    EXPECT_FALSE(*app.viewModel->panels.showWelcomeScreen);
 
     // A relaunch over the same stored settings comes up without it.
     VeloranApp relaunched;
-    EXPECT_FALSE(*relaunched.viewModel->welcomeScreenEnabled());
-    EXPECT_FALSE(*relaunched.viewModel->showWelcomeScreen);
+    EXPECT_FALSE(*relaunched.viewModel->panels.welcomeScreenEnabled());
+    EXPECT_FALSE(*relaunched.viewModel->panels.showWelcomeScreen);
     harness.draw = nullptr;
     ui::UserDefaults::standard().remove(WelcomeKey);
 }
@@ -365,19 +365,19 @@ TEST(EditorLayersTest, TheSidebarsLivePreviewsRenderOnlyWhileItsCardsAreSeen) {
         auto* sidebar = dynamic_cast<SidebarBrowserView*>(app.editor().view(EditorPlace::sidebar));
         return sidebar ? sidebar->cardsOnScreen() : 0;
     };
-    ASSERT_TRUE(*model.showWelcomeScreen);
+    ASSERT_TRUE(*model.panels.showWelcomeScreen);
     engine.framesFor(1.0);
     EXPECT_TRUE(shown("welcome-scrim"));
     EXPECT_GT(cards(), 4u) << "the sidebar's cards are drawn beneath the backdrop";
     EXPECT_EQ(previews(), 0u) << "none is rendered behind the backdrop";
 
-    model.dismissWelcomeScreen();
+    model.panels.dismissWelcomeScreen();
     EXPECT_TRUE(engine.framesUntil([&] { return previews() > 0 && previews() == cards(); }, 20));
-    model.showSidebar.set(false);
+    model.browsers.showSidebar.set(false);
     EXPECT_TRUE(engine.framesUntil([&] { return previews() == 0; }, 20)) << "a hidden sidebar renders none";
-    model.showSidebar.set(true);
+    model.browsers.showSidebar.set(true);
     EXPECT_TRUE(engine.framesUntil([&] { return previews() > 0 && previews() == cards(); }, 20));
-    model.showWelcomeScreen.set(true);
+    model.panels.showWelcomeScreen.set(true);
     EXPECT_TRUE(engine.framesUntil([&] { return previews() == 0; }, 20)) << "the backdrop back over them";
     harness.draw = nullptr;
     ui::UserDefaults::standard().remove(WelcomeKey);
@@ -387,10 +387,10 @@ TEST(EditorLayersTest, TheActionBarAndTheTourCardsStandOverTheCanvasColumn) {
     ui::UserDefaults::standard().remove(HelpGuideViewModel::CompletedKey);
     FrameWithoutEngine frame;
     NodeEditorViewModel& model = *frame.app.viewModel;
-    model.showWelcomeScreen.set(false);
-    model.helpEnabled.set(false);
-    model.showSidebar.set(false);
-    model.sidebarActiveTab.set(NodeEditorViewModel::SidebarTab::library);
+    model.panels.showWelcomeScreen.set(false);
+    model.panels.helpEnabled.set(false);
+    model.browsers.showSidebar.set(false);
+    model.browsers.sidebarActiveTab.set(EditorBrowsers::SidebarTab::library);
     frame.settle();
     const auto canvas = shown("canvas");
     ASSERT_TRUE(canvas);
@@ -410,9 +410,9 @@ TEST(EditorLayersTest, TheActionBarAndTheTourCardsStandOverTheCanvasColumn) {
     // sidebar opens at the tab the step names.
     frame.harness.click(centre(*shown("action-bar-help")));
     frame.settle();
-    EXPECT_TRUE(*model.helpEnabled);
-    EXPECT_TRUE(*model.showSidebar);
-    EXPECT_EQ(*model.sidebarActiveTab, NodeEditorViewModel::SidebarTab::sources);
+    EXPECT_TRUE(*model.panels.helpEnabled);
+    EXPECT_TRUE(*model.browsers.showSidebar);
+    EXPECT_EQ(*model.browsers.sidebarActiveTab, EditorBrowsers::SidebarTab::sources);
     const auto column = shown("canvas");  // narrower now the sidebar is there
     ASSERT_TRUE(column);
     const ImVec2 title = frame.harness.linePosition(HelpStrings::welcomeTitle);
@@ -423,11 +423,43 @@ TEST(EditorLayersTest, TheActionBarAndTheTourCardsStandOverTheCanvasColumn) {
     // Folded, the bar is the expand button alone in the same corner.
     frame.harness.click(centre(*shown("action-bar-collapse")));
     frame.settle();
-    EXPECT_FALSE(*model.actionBarExpanded);
+    EXPECT_FALSE(*model.panels.actionBarExpanded);
     const auto expand = shown("action-bar-expand");
     ASSERT_TRUE(expand);
     EXPECT_NEAR(expand->rect.maxX(), column->rect.maxX() - 16, 8);
     EXPECT_FALSE(shown("action-bar-undo"));
+}
+
+// While the engine refreshes the cards in turn (a big graph on a busy machine), a quiet line in
+// the column's bottom-leading corner says so, clear of the action bar, and goes once the engine
+// draws every card again.
+TEST(EditorLayersTest, AQuietMarkSaysWhileTheCardsAreRefreshedInTurn) {
+    FrameWithoutEngine frame;
+    NodeEditorViewModel& model = *frame.app.viewModel;
+    model.panels.showWelcomeScreen.set(false);
+    model.panels.helpEnabled.set(false);
+    bool inTurn = false;
+    frame.app.editor().cardsInTurn = [&] { return inTurn; };
+    frame.settle();
+    const auto canvas = shown("canvas");
+    ASSERT_TRUE(canvas);
+    EXPECT_FALSE(shown("canvas-cards-in-turn"));
+
+    inTurn = true;
+    frame.settle();
+    const auto mark = shown("canvas-cards-in-turn");
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->text, MainEditorView::CardsInTurnText);
+    EXPECT_TRUE(inside(mark->rect, canvas->rect));
+    EXPECT_NEAR(mark->rect.x, canvas->rect.x + 16, 0.5);
+    EXPECT_NEAR(mark->rect.maxY(), canvas->rect.maxY() - 16, 0.5);
+    const auto bar = shown("action-bar-zoom-fit");
+    ASSERT_TRUE(bar);
+    EXPECT_LT(mark->rect.maxX(), bar->rect.x) << "under the action bar";
+
+    inTurn = false;
+    frame.settle();
+    EXPECT_FALSE(shown("canvas-cards-in-turn"));
 }
 
 TEST(EditorLayersTest, TheToursCompletionIsKeptAcrossARelaunch) {
@@ -435,8 +467,8 @@ TEST(EditorLayersTest, TheToursCompletionIsKeptAcrossARelaunch) {
     {
         FrameWithoutEngine frame;
         NodeEditorViewModel& model = *frame.app.viewModel;
-        model.showWelcomeScreen.set(false);
-        model.helpEnabled.set(true);
+        model.panels.showWelcomeScreen.set(false);
+        model.panels.helpEnabled.set(true);
         ASSERT_NO_FATAL_FAILURE(shelltest::graphFor(model, *frame.app.helpGuide, HelpStep::completion));
         frame.settle();
         const auto button = withText("Let me in!");
@@ -449,8 +481,8 @@ TEST(EditorLayersTest, TheToursCompletionIsKeptAcrossARelaunch) {
     // The next launch: help may be on, the tour stays away.
     FrameWithoutEngine relaunched;
     NodeEditorViewModel& model = *relaunched.app.viewModel;
-    model.showWelcomeScreen.set(false);
-    model.helpEnabled.set(true);
+    model.panels.showWelcomeScreen.set(false);
+    model.panels.helpEnabled.set(true);
     EXPECT_TRUE(*relaunched.app.helpGuide->completed());
     EXPECT_FALSE(relaunched.app.helpGuide->isActive());
     relaunched.settle();
@@ -458,12 +490,12 @@ TEST(EditorLayersTest, TheToursCompletionIsKeptAcrossARelaunch) {
 
     // "Veloran Tutorial" starts it again from the first step.
     AppMenus menus(relaunched.app);
-    model.helpEnabled.set(false);
+    model.panels.helpEnabled.set(false);
     menus.startTutorial();
-    EXPECT_TRUE(*model.helpEnabled);
+    EXPECT_TRUE(*model.panels.helpEnabled);
     EXPECT_FALSE(*relaunched.app.helpGuide->completed());
     EXPECT_FALSE(ui::UserDefaults::standard().boolForKey(HelpGuideViewModel::CompletedKey, true));
-    model.nodes.set({});
+    model.graph.nodes.set({});
     relaunched.settle();
     EXPECT_TRUE(relaunched.harness.showsText(HelpStrings::welcomeTitle));
     ui::UserDefaults::standard().remove(HelpGuideViewModel::CompletedKey);
@@ -482,9 +514,9 @@ TEST(EditorLayersTest, TheActionBarsScreenshotAsksForAFolderInTheMainWindowOnceT
     });
     ScreenshotService::install(frame.app.screenshots);
     NodeEditorViewModel& model = *frame.app.viewModel;
-    model.showWelcomeScreen.set(false);
-    model.helpEnabled.set(false);
-    model.nodes.set({shelltest::node("out", NodeModel::NodeType::shader(7))});
+    model.panels.showWelcomeScreen.set(false);
+    model.panels.helpEnabled.set(false);
+    model.graph.nodes.set({shelltest::node("out", NodeModel::NodeType::shader(7))});
     frame.settle();
 
     const auto click = [&](const std::string& id) {
@@ -512,7 +544,7 @@ TEST(EditorLayersTest, TheActionBarsScreenshotAsksForAFolderInTheMainWindowOnceT
     EXPECT_EQ(files, 2u);
     // Each save says where the picture went, and its Reveal shows the file in the file manager.
     std::vector<std::string> revealed;
-    model.revealFile = [&](const std::string& path) { revealed.push_back(path); };
+    model.panels.revealFile = [&](const std::string& path) { revealed.push_back(path); };
     frame.harness.frame();
     ui::UiClock::advance(0.5);  // the pill has risen
     frame.harness.frames(2);
@@ -523,7 +555,7 @@ TEST(EditorLayersTest, TheActionBarsScreenshotAsksForAFolderInTheMainWindowOnceT
     ASSERT_EQ(revealed.size(), 1u);
     EXPECT_EQ(fs::path(revealed[0]).parent_path(), fs::canonical(desktop / "shots"));
     EXPECT_TRUE(toast->text.ends_with(fs::path(revealed[0]).filename().string()));
-    EXPECT_FALSE(model.toastMessage->has_value()) << "the toast goes once its button is used";
+    EXPECT_FALSE(model.panels.toastMessage->has_value()) << "the toast goes once its button is used";
     ScreenshotService::install(nullptr);
     ui::UserDefaults::standard().remove(ShellScreenshotService::FolderKey);
 }
@@ -570,7 +602,8 @@ void refreshLayersSheet() {
     const fs::path folder = veloran::test::screensFolder();
     std::vector<fs::path> pictures;
     for (const char* name : {"welcome-at-launch.png", "welcome.png", "editor-action-bar-collapsed.png",
-                             "action-bar-expanded.png", "action-bar-collapsed.png"})
+                             "editor-cards-in-turn.png", "editor-cards-in-turn-light.png", "action-bar-expanded.png",
+                             "action-bar-collapsed.png"})
         if (fs::exists(folder / name)) pictures.push_back(folder / name);
     for (const fs::path& step : shelltest::tourStepScreens(folder)) pictures.push_back(step);
     veloran::test::writeContactSheet(pictures, folder / "shell-layers-contact-sheet.png");
@@ -594,7 +627,7 @@ TEST(EditorLayersTest, ScreenshotOfTheWelcomeScreenAtLaunch) {
     ASSERT_EQ(app.engineStatus.kind, EngineStatus::Kind::ready);
     // The templates listed and their previews decoded, the intro over.
     frame.shoot("welcome-at-launch.png", 3.0);
-    EXPECT_FALSE(app.viewModel->templateStrandsList->empty());
+    EXPECT_FALSE(app.viewModel->browsers.templateStrandsList->empty());
     frame.window->draw = nullptr;
     app.handleWillTerminate();
     ui::MainQueue::shared().runDue();
@@ -612,15 +645,22 @@ TEST(EditorLayersTest, ScreenshotsOfTheActionBarFoldedAndOfEveryTourStepWithACar
     NodeEditorViewModel& model = *app.viewModel;
     app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
     app.helpGuide->setViewModel(app.viewModel);
-    model.showWelcomeScreen.set(false);
-    model.currentWorkspaceName.set("Evening Set");
+    model.panels.showWelcomeScreen.set(false);
+    model.panels.currentWorkspaceName.set("Evening Set");
 
-    model.helpEnabled.set(false);
-    model.actionBarExpanded.set(false);
+    model.panels.helpEnabled.set(false);
+    model.panels.actionBarExpanded.set(false);
     frame.shoot("editor-action-bar-collapsed.png");
-    model.actionBarExpanded.set(true);
+    model.panels.actionBarExpanded.set(true);
+    app.editor().cardsInTurn = [] { return true; };
+    frame.shoot("editor-cards-in-turn.png");
+    const ColorScheme scheme = app.themeManager.colorScheme();
+    app.themeManager.setColorScheme(ColorScheme::light);
+    frame.shoot("editor-cards-in-turn-light.png");
+    app.themeManager.setColorScheme(scheme);
+    app.editor().cardsInTurn = nullptr;
 
-    model.helpEnabled.set(true);
+    model.panels.helpEnabled.set(true);
     for (const HelpStep step : allHelpSteps) {
         if (helpOverlayContent(step) == HelpOverlayContent::none) continue;
         ASSERT_NO_FATAL_FAILURE(shelltest::graphFor(model, *app.helpGuide, step));

@@ -24,7 +24,7 @@ TEST(EditorScreensTest, WritesTheEditorsScreens) {
     auto window = ui::UiWindow::create({"main", "Veloran", 1280, 800, true, true, true, 1.f});
     ASSERT_TRUE(window);
     VeloranApp app;
-    app.viewModel->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
+    app.viewModel->panels.showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     AppMenus menus(app);
     DSThemeScope theme(app.themeManager);
     app.engineStatus = {EngineStatus::Kind::ready, {}, {}};
@@ -42,19 +42,19 @@ TEST(EditorScreensTest, WritesTheEditorsScreens) {
     };
     NodeEditorViewModel& model = *app.viewModel;
     shoot("editor-frame-empty.png");
-    model.selectedNodeIds.set({"node"});
-    model.currentWorkspaceName.set("Evening Set");
+    model.graph.selectedNodeIds.set({"node"});
+    model.panels.currentWorkspaceName.set("Evening Set");
     shoot("editor-node-selected.png");
-    model.showAudioPanel.set(true);
-    model.toastMessage.set("Could not open \"Broken.json\"");
+    model.panels.showAudioPanel.set(true);
+    model.panels.toastMessage.set("Could not open \"Broken.json\"");
     shoot("editor-audio-panel.png");
     // The inspector's place is there exactly while a node is selected, the toast while it has a message.
     ui::ControlRecord record;
     EXPECT_TRUE(ui::ControlTable::shared().find("inspector", &record));
     EXPECT_TRUE(ui::ControlTable::shared().find("toast-message", &record));
     EXPECT_EQ(record.text, "Could not open \"Broken.json\"");
-    model.toastMessage.set(std::nullopt);
-    model.selectedNodeIds.set({});
+    model.panels.toastMessage.set(std::nullopt);
+    model.graph.selectedNodeIds.set({});
     // (Gone by time, not by a count of frames: fast frames end a count before the panel's way out does.)
     const double out = ui::UiClock::now() + 10.0;
     while ((ui::ControlTable::shared().find("inspector", &record) ||
@@ -87,7 +87,7 @@ TEST(EditorScreensTest, WritesTheEditorsScreens) {
     const double settle = ui::UiClock::now() + 10.0;
     while (wantsFrames() && ui::UiClock::now() < settle) frame();
     EXPECT_FALSE(wantsFrames()) << "at rest";
-    model.showSidebar.set(false);
+    model.browsers.showSidebar.set(false);
     frame();
     EXPECT_TRUE(moving());
     EXPECT_TRUE(window->needsFrame(ui::UiClock::now())) << "moving";
@@ -96,5 +96,5 @@ TEST(EditorScreensTest, WritesTheEditorsScreens) {
     while ((moving() || wantsFrames()) && ui::UiClock::now() < end) frame();
     EXPECT_FALSE(wantsFrames()) << "gone";
     EXPECT_FALSE(ui::ControlTable::shared().find("sidebar", &record));
-    model.showSidebar.set(true);
+    model.browsers.showSidebar.set(true);
 }

@@ -24,7 +24,7 @@
 #include "engine/runtime/EngineLoop.h"
 #include "platform/kit/ofAppGLFWWindow.h"
 #include "app/shell/RecentWorkspaces.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/FileDialog.h"
@@ -89,8 +89,8 @@ TEST(MenusTest, SaveAsThenSaveRoundTripsAndATruncatedWorkspaceIsRefusedAndKept) 
     // Save As writes the file and names the workspace; Save then writes the same file.
     const fs::path file = testRoot() / "Set.json";
     menus.saveWorkspaceAs(file.string());
-    ASSERT_TRUE(engine.framesUntil([&] { return model.currentWorkspacePath->has_value(); }, 20));
-    EXPECT_EQ(*model.currentWorkspaceName, "Set");
+    ASSERT_TRUE(engine.framesUntil([&] { return model.panels.currentWorkspacePath->has_value(); }, 20));
+    EXPECT_EQ(*model.panels.currentWorkspaceName, "Set");
     ASSERT_TRUE(fs::exists(file));
     fs::remove(file);
     menus.saveCommand();
@@ -104,9 +104,9 @@ TEST(MenusTest, SaveAsThenSaveRoundTripsAndATruncatedWorkspaceIsRefusedAndKept) 
     { std::ofstream(truncated, std::ios::binary) << saved.substr(0, saved.size() / 2); }
     const std::string brokenBefore = readFile(truncated);
     menus.openWorkspace(truncated.string());
-    ASSERT_TRUE(engine.framesUntil([&] { return model.toastMessage->has_value(); }, 20));
-    EXPECT_EQ(**model.toastMessage, "Could not open \"Broken.json\": it is not valid JSON");
-    EXPECT_EQ(*model.currentWorkspacePath, file.string());
+    ASSERT_TRUE(engine.framesUntil([&] { return model.panels.toastMessage->has_value(); }, 20));
+    EXPECT_EQ(**model.panels.toastMessage, "Could not open \"Broken.json\": it is not valid JSON");
+    EXPECT_EQ(*model.panels.currentWorkspacePath, file.string());
     menus.saveCommand();
     engine.framesFor(0.5);
     EXPECT_EQ(readFile(truncated), brokenBefore);
@@ -114,14 +114,14 @@ TEST(MenusTest, SaveAsThenSaveRoundTripsAndATruncatedWorkspaceIsRefusedAndKept) 
     EXPECT_TRUE(harness.showsText("Could not open \"Broken.json\": it is not valid JSON"));
 
     // A save that cannot be written is reported with the file's name and the reason.
-    model.toastMessage.set(std::nullopt);
+    model.panels.toastMessage.set(std::nullopt);
     const fs::path unwritable = testRoot() / "no-such-folder" / "Gone.json";
     menus.saveWorkspaceAs(unwritable.string());
-    ASSERT_TRUE(engine.framesUntil([&] { return model.toastMessage->has_value(); }, 20));
-    EXPECT_EQ(**model.toastMessage, "Could not save \"Gone.json\": No such file or directory");
-    EXPECT_EQ(*model.currentWorkspacePath, file.string());
+    ASSERT_TRUE(engine.framesUntil([&] { return model.panels.toastMessage->has_value(); }, 20));
+    EXPECT_EQ(**model.panels.toastMessage, "Could not save \"Gone.json\": No such file or directory");
+    EXPECT_EQ(*model.panels.currentWorkspacePath, file.string());
     // The toast goes by itself.
-    EXPECT_TRUE(engine.framesUntil([&] { return !model.toastMessage->has_value(); }, AppMenus::ToastSeconds + 2));
+    EXPECT_TRUE(engine.framesUntil([&] { return !model.panels.toastMessage->has_value(); }, AppMenus::ToastSeconds + 2));
 }
 
 TEST(MenusTest, CheckItemsAreStoredAndStretchStartsOffAtEveryLaunch) {
@@ -240,7 +240,7 @@ void pick(ImGuiHarness& harness, const std::string& id) {
 TEST(MenusTest, OpenRecentOffersTheRecentFilesAndTheTutorialStartsTheTourAgain) {
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1280, 800));
     VeloranApp app;
-    app.viewModel->showWelcomeScreen.set(false);
+    app.viewModel->panels.showWelcomeScreen.set(false);
     DSThemeScope theme(app.themeManager);
     AppMenus menus(app);
     harness.draw = [&] {
@@ -256,7 +256,7 @@ TEST(MenusTest, OpenRecentOffersTheRecentFilesAndTheTutorialStartsTheTourAgain) 
     // Three saved workspaces, newest first; one file is gone before the menu opens.
     for (const char* name : {"Kept", "Gone", "Late"}) {
         menus.saveWorkspaceAs((testRoot() / (std::string(name) + ".json")).string());
-        ASSERT_TRUE(engine.framesUntil([&] { return *model.currentWorkspaceName == std::optional<std::string>(name); }, 40));
+        ASSERT_TRUE(engine.framesUntil([&] { return *model.panels.currentWorkspaceName == std::optional<std::string>(name); }, 40));
     }
     menus.newWorkspace();
     engine.framesUntil([&] { return model.isIdle(); });
@@ -271,7 +271,7 @@ TEST(MenusTest, OpenRecentOffersTheRecentFilesAndTheTutorialStartsTheTourAgain) 
 
     // Kept opens and moves to the front.
     ASSERT_NO_FATAL_FAILURE(pick(harness, "openRecent.2"));
-    ASSERT_TRUE(engine.framesUntil([&] { return *model.currentWorkspaceName == std::optional<std::string>("Kept"); }, 40));
+    ASSERT_TRUE(engine.framesUntil([&] { return *model.panels.currentWorkspaceName == std::optional<std::string>("Kept"); }, 40));
     EXPECT_EQ(app.recents->recentWorkspaces().front().name, "Kept");
 
     // A file that vanishes while the menu is open is removed when picked, not opened.
@@ -280,7 +280,7 @@ TEST(MenusTest, OpenRecentOffersTheRecentFilesAndTheTutorialStartsTheTourAgain) 
     fs::remove(testRoot() / "Late.json");
     ASSERT_NO_FATAL_FAILURE(pick(harness, "openRecent.1"));
     engine.framesFor(0.2);
-    EXPECT_EQ(*model.currentWorkspaceName, std::optional<std::string>("Kept"));
+    EXPECT_EQ(*model.panels.currentWorkspaceName, std::optional<std::string>("Kept"));
     std::vector<std::string> names;
     for (const auto& entry : app.recents->recentWorkspaces()) names.push_back(entry.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Kept", "Gone"}));
@@ -295,10 +295,10 @@ TEST(MenusTest, OpenRecentOffersTheRecentFilesAndTheTutorialStartsTheTourAgain) 
     // "Veloran Tutorial" after a finished tour: the tour shows again from its first step.
     app.helpGuide->setCompleted(true);
     app.helpGuide->hasSeenShareHelp.set(true);
-    model.helpEnabled.set(false);
+    model.panels.helpEnabled.set(false);
     ASSERT_NO_FATAL_FAILURE(openMenu(harness, "Help"));
     ASSERT_NO_FATAL_FAILURE(pick(harness, "menu-Veloran Tutorial"));
-    EXPECT_TRUE(*model.helpEnabled);
+    EXPECT_TRUE(*model.panels.helpEnabled);
     EXPECT_FALSE(*app.helpGuide->completed());
     EXPECT_FALSE(*app.helpGuide->hasSeenShareHelp);
     EXPECT_TRUE(app.helpGuide->isActive());
@@ -485,13 +485,13 @@ TEST(MenusTest, SendFeedbackOpensTheMailLinkAndAFailedOpenIsToasted) {
     ASSERT_NO_FATAL_FAILURE(pick(harness, "menu-Send Feedback..."));
     EXPECT_TRUE(waitFor([&] { return readFile(calls).find('\n') != std::string::npos; }));
     EXPECT_EQ(readFile(calls), std::string("1 ") + AppMenus::FeedbackMail + "\n");
-    EXPECT_FALSE(app.viewModel->toastMessage->has_value());
+    EXPECT_FALSE(app.viewModel->panels.toastMessage->has_value());
 
     opener(3);
     ASSERT_NO_FATAL_FAILURE(openMenu(harness, "Help"));
     ASSERT_NO_FATAL_FAILURE(pick(harness, "menu-Send Feedback..."));
-    EXPECT_TRUE(waitFor([&] { return app.viewModel->toastMessage->has_value(); }));
-    EXPECT_EQ(app.viewModel->toastMessage->value_or(""),
+    EXPECT_TRUE(waitFor([&] { return app.viewModel->panels.toastMessage->has_value(); }));
+    EXPECT_EQ(app.viewModel->panels.toastMessage->value_or(""),
               std::string("Could not open ") + AppMenus::FeedbackMail + ": no application is set up to open it");
     setenv("PATH", path.c_str(), 1);
     harness.draw = nullptr;

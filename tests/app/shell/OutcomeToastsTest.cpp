@@ -13,8 +13,8 @@ TEST(OutcomeToastsTest, EachScreenshotOutcomeButADismissedQuestionIsTold) {
     ui::MainQueue::shared().bindToCurrentThread();
     auto model = NodeEditorViewModel::create();
     std::vector<std::string> revealed;
-    model->revealFile = [&](const std::string& path) { revealed.push_back(path); };
-    const auto feedback = model->screenshotFeedback();
+    model->panels.revealFile = [&](const std::string& path) { revealed.push_back(path); };
+    const auto feedback = model->panels.screenshotFeedback();
     struct Case {
         ScreenshotResult result;
         std::optional<std::string> toast;
@@ -29,21 +29,21 @@ TEST(OutcomeToastsTest, EachScreenshotOutcomeButADismissedQuestionIsTold) {
         {{ScreenshotResult::Cancelled{}}, std::nullopt, false},
     };
     for (const Case& c : cases) {
-        model->toastMessage.set(std::nullopt);
+        model->panels.toastMessage.set(std::nullopt);
         feedback(c.result);
-        EXPECT_EQ(*model->toastMessage, c.toast);
-        const EditorPanels::ToastAction* action = model->toastAction();
+        EXPECT_EQ(*model->panels.toastMessage, c.toast);
+        const EditorPanels::ToastAction* action = model->panels.toastAction();
         ASSERT_EQ(action != nullptr, c.reveal) << c.toast.value_or("(none)");
         if (!action) continue;
         EXPECT_EQ(action->title, "Reveal");
-        model->performToastAction();
+        model->panels.performToastAction();
         EXPECT_EQ(revealed, std::vector<std::string>{"/home/a/Pictures/veloran_2026-01-02_03-04-05.png"});
-        EXPECT_FALSE(model->toastMessage->has_value());
+        EXPECT_FALSE(model->panels.toastMessage->has_value());
     }
     // The button belongs to its message: another message replacing it has none.
     feedback({ScreenshotResult::Saved{"/tmp/x/a.png"}});
-    model->showToast("Something else");
-    EXPECT_EQ(model->toastAction(), nullptr);
+    model->panels.showToast("Something else");
+    EXPECT_EQ(model->panels.toastAction(), nullptr);
 }
 
 TEST(OutcomeToastsTest, ARefusedLinkIsToldInTheRunningWindow) {
@@ -51,17 +51,17 @@ TEST(OutcomeToastsTest, ARefusedLinkIsToldInTheRunningWindow) {
     VeloranApp app;
     NodeEditorViewModel& model = *app.viewModel;
     EXPECT_FALSE(app.handleIncomingURL("veloran://other/abc123"));
-    EXPECT_EQ(model.toastMessage->value_or(""),
+    EXPECT_EQ(model.panels.toastMessage->value_or(""),
               "Link not opened: veloran://other/abc123 (Veloran opens veloran://strands/<name> links)");
     // A long link or one with control characters is shortened and shown on one line.
     const std::string hostile = "veloran://strands/..%2F\n" + std::string(200, 'a');
     EXPECT_FALSE(app.handleIncomingURL(hostile));
-    const std::string shown = model.toastMessage->value_or("");
+    const std::string shown = model.panels.toastMessage->value_or("");
     EXPECT_EQ(shown.find('\n'), std::string::npos);
     EXPECT_NE(shown.find("veloran://strands/..%2F?aaa"), std::string::npos) << shown;
     EXPECT_LT(shown.size(), 140u);
     // A strand link is taken, without a toast of its own.
-    model.toastMessage.set(std::nullopt);
+    model.panels.toastMessage.set(std::nullopt);
     EXPECT_TRUE(app.handleIncomingURL("veloran://strands/abc123"));
-    EXPECT_FALSE(model.toastMessage->has_value());
+    EXPECT_FALSE(model.panels.toastMessage->has_value());
 }

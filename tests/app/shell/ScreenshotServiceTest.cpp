@@ -370,18 +370,18 @@ TEST_F(ScreenshotServiceTest, TheEditorsScreenshotToastsAFailedSaveAndASavedOneB
     auto vm = NodeEditorViewModel::create();
     NodeModel node;
     node.id = "n1";
-    vm->nodes.set({node});
+    vm->graph.nodes.set({node});
     std::ofstream(root / "plain") << "x";
     answer = root / "plain";  // no folder to write into
-    vm->takeScreenshot();
-    EXPECT_EQ(*vm->toastMessage, "Screenshot not saved: Could not create image destination");
-    vm->toastMessage.set(std::nullopt);
+    vm->panels.takeScreenshot();
+    EXPECT_EQ(*vm->panels.toastMessage, "Screenshot not saved: Could not create image destination");
+    vm->panels.toastMessage.set(std::nullopt);
     answer.reset();  // the panel dismissed: nothing to tell
-    vm->takeScreenshot();
-    EXPECT_EQ(*vm->toastMessage, std::nullopt);
+    vm->panels.takeScreenshot();
+    EXPECT_EQ(*vm->panels.toastMessage, std::nullopt);
     answer = root;
-    vm->takeScreenshot();
-    EXPECT_TRUE(vm->toastMessage->value_or("").starts_with("Screenshot saved to ")) << vm->toastMessage->value_or("");
+    vm->panels.takeScreenshot();
+    EXPECT_TRUE(vm->panels.toastMessage->value_or("").starts_with("Screenshot saved to ")) << vm->panels.toastMessage->value_or("");
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2) << "plain and the picture";
     ScreenshotService::install(nullptr);
 }

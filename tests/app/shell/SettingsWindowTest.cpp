@@ -37,7 +37,7 @@ struct SettingsForm {
     ThemeManager theme;
     DSThemeScope scope{theme};
     std::shared_ptr<NodeEditorViewModel> model = NodeEditorViewModel::create();
-    SettingsView settings{theme, *model};  // drawn until the engine has stopped
+    SettingsView settings{theme, model->edits};  // drawn until the engine has stopped
     HarnessEngine engine{harness};
     SettingsForm() { harness.draw = [this] { settings.draw(); }; }
 };
@@ -110,7 +110,7 @@ TEST(SettingsWindowTest, AChangeThatCannotBeSavedStaysForTheSessionAndAToastSays
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(400, 900));
     VeloranApp app;
     DSThemeScope scope(app.themeManager);
-    SettingsView settings(app.themeManager, *app.viewModel);
+    SettingsView settings(app.themeManager, app.viewModel->edits);
     harness.draw = [&] { settings.draw(); };
     auto& defaults = ui::UserDefaults::standard();
     ASSERT_TRUE(defaults.flush());
@@ -124,9 +124,9 @@ TEST(SettingsWindowTest, AChangeThatCannotBeSavedStaysForTheSessionAndAToastSays
     harness.click(ImVec2(box.rect.x + 8, box.rect.y + box.rect.h / 2));
     harness.frame();
     EXPECT_FALSE(defaults.flush());
-    for (int i = 0; i < 10 && !app.viewModel->toastMessage->has_value(); ++i) harness.frame();
-    ASSERT_TRUE(app.viewModel->toastMessage->has_value());
-    EXPECT_EQ(**app.viewModel->toastMessage, VeloranApp::SettingsNotSavedPrefix + defaults.lastError());
+    for (int i = 0; i < 10 && !app.viewModel->panels.toastMessage->has_value(); ++i) harness.frame();
+    ASSERT_TRUE(app.viewModel->panels.toastMessage->has_value());
+    EXPECT_EQ(**app.viewModel->panels.toastMessage, VeloranApp::SettingsNotSavedPrefix + defaults.lastError());
     EXPECT_EQ(control("settings-show-node-hints").selected, !hints);
 
     // Once the way is clear, the next change writes both.
@@ -250,7 +250,7 @@ TEST(SettingsWindowTest, TheScreenshotsSectionShowsAndChangesTheServicesFolderAn
     DSThemeScope scope(theme);
     HarnessEngine engine(harness);
     auto model = NodeEditorViewModel::create();
-    SettingsView settings(theme, *model, service);
+    SettingsView settings(theme, model->edits, service);
     harness.draw = [&] { settings.draw(); };
     settings.load();
     harness.frames(3);
@@ -318,7 +318,7 @@ TEST(SettingsWindowTest, ScreenshotOfTheFolderPanelInTheSettingsWindow) {
     auto service = std::make_shared<ShellScreenshotService>();
     ThemeManager theme;
     auto model = NodeEditorViewModel::create();
-    SettingsView settings(theme, *model, service);
+    SettingsView settings(theme, model->edits, service);
     veloran::test::paintBackground(*window, theme);
     window->draw = [&] {
         DSThemeScope scope(theme);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "tests/support/Screens.h"
 
 namespace shelltest {
@@ -30,9 +30,9 @@ inline void graphFor(NodeEditorViewModel& vm, HelpGuideViewModel& guide, HelpSte
     if (s >= 2) nodes.push_back(node("e1", NodeModel::NodeType::shader(7)));
     if (s >= 4) nodes.push_back(node("s2", NodeModel::NodeType::source(1)));
     if (s >= 5) nodes.push_back(node("b1", NodeModel::NodeType::shader(HelpGuideViewModel::BlendShaderType)));
-    vm.nodes.set(nodes);
-    vm.connections.set(s >= 3 ? std::vector<ConnectionModel>{{"c", "s1", "e1"}} : std::vector<ConnectionModel>{});
-    vm.selectedNodeIds.set(s >= 6 ? std::set<std::string>{"b1"} : std::set<std::string>{});
+    vm.graph.nodes.set(nodes);
+    vm.graph.connections.set(s >= 3 ? std::vector<ConnectionModel>{{"c", "s1", "e1"}} : std::vector<ConnectionModel>{});
+    vm.graph.selectedNodeIds.set(s >= 6 ? std::set<std::string>{"b1"} : std::set<std::string>{});
     guide.hasEditedBlendMode.set(s >= 7);
     guide.hasEditedAlpha.set(s >= 8);
     guide.hasSeenActionButtons.set(s >= 9);

@@ -111,7 +111,7 @@ TEST(ShortcutsTest, ArrowStepsReachTheEngineThroughTheEditorModel) {
     auto& vm = editor.vm;
     auto& engine = editor.engine;
     EditorShortcuts shortcuts(vm);
-    vm->showWelcomeScreen.set(false);
+    vm->panels.showWelcomeScreen.set(false);
     std::vector<std::string> nodes;
     for (int64_t kind : {VLR_SHADER_TYPE_FEEDBACK, VLR_SHADER_TYPE_ISO_FRACT})
         if (auto id = engine.await([kind](VeloranEngine& e) { return e.addShader(kind); })) nodes.push_back(*id);
@@ -133,9 +133,9 @@ TEST(ShortcutsTest, ArrowStepsReachTheEngineThroughTheEditorModel) {
                     found = {node, p};
         ASSERT_TRUE(found);
         const auto& [node, before] = *found;
-        vm->selectNode(node);
-        ASSERT_TRUE(engine.framesUntil([&] { return vm->isIdle() && !vm->inspectorParameters->empty(); }));
-        vm->selectedParameterId.set(before.id);
+        vm->graph.selectNode(node);
+        ASSERT_TRUE(engine.framesUntil([&] { return vm->isIdle() && !vm->graph.inspectorParameters->empty(); }));
+        vm->graph.selectedParameterId.set(before.id);
         EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_UP, {}, {"main"}));
         ASSERT_TRUE(engine.framesUntil([&] { return vm->isIdle(); }));
         const ParameterInfo after = read(node, before.id);
@@ -153,9 +153,9 @@ TEST(ShortcutsTest, ArrowStepsReachTheEngineThroughTheEditorModel) {
 
 TEST(ShortcutsTest, KeysActOnlyInTheEditorsWindowsWithoutDialogOrTextFocus) {
     auto model = NodeEditorViewModel::create();
-    model->showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
+    model->panels.showWelcomeScreen.set(false);  // the editor itself, the welcome screen gone
     EditorShortcuts shortcuts(model);
-    model->inspectorParameters.set({parameter("a", Type::standard, 0, 1), parameter("hidden", Type::hidden, 0, 1),
+    model->graph.inspectorParameters.set({parameter("a", Type::standard, 0, 1), parameter("hidden", Type::hidden, 0, 1),
                                     parameter("x", Type::standard, 0, 1, 0, 0, "X"),
                                     parameter("y", Type::standard, 0, 1, 0, 0, "Y"),
                                     parameter("wideY", Type::standard, -1, 1, 0, 0, "Y")});
@@ -190,21 +190,21 @@ TEST(ShortcutsTest, KeysActOnlyInTheEditorsWindowsWithoutDialogOrTextFocus) {
         {"an unhandled key", GLFW_KEY_F5, {}, main, "a", false, "a"},
     };
     for (const Case& c : cases) {
-        model->selectedParameterId.set(c.selectedBefore);
+        model->graph.selectedParameterId.set(c.selectedBefore);
         EXPECT_EQ(shortcuts.handleKeyDown(c.key, c.mods, c.context), c.consumed) << c.what;
-        EXPECT_EQ(*model->selectedParameterId, c.selectedAfter) << c.what;
+        EXPECT_EQ(*model->graph.selectedParameterId, c.selectedAfter) << c.what;
     }
 }
 
 TEST(ShortcutsTest, DigitsOnAStandardParameterBeginItsEditingAndColourParametersSwallowArrows) {
     auto model = NodeEditorViewModel::create();
     EditorShortcuts shortcuts(model);
-    model->inspectorParameters.set({parameter("f", Type::standard, 0, 1), parameter("c", Type::color, 0, 1)});
+    model->graph.inspectorParameters.set({parameter("f", Type::standard, 0, 1), parameter("c", Type::color, 0, 1)});
     std::vector<ParameterBeginEdit> begun;
     auto token = ui::NotificationCenter::shared().observe(ParameterBeginEdit::Name, [&](const ui::Notification& n) {
         begun.push_back(std::any_cast<ParameterBeginEdit>(n.payload));
     });
-    model->selectedParameterId.set("f");
+    model->graph.selectedParameterId.set("f");
     EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_7, {}, {"main"}));
     EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_MINUS, {}, {"main"}));
     KeyModifiers alt;
@@ -215,7 +215,7 @@ TEST(ShortcutsTest, DigitsOnAStandardParameterBeginItsEditingAndColourParameters
     EXPECT_EQ(begun[0].initialText, "7");
     EXPECT_EQ(begun[1].initialText, "-");
 
-    model->selectedParameterId.set("c");
+    model->graph.selectedParameterId.set("c");
     EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_UP, {}, {"main"}));
     EXPECT_FALSE(shortcuts.handleKeyDown(GLFW_KEY_7, {}, {"main"}));
 }
@@ -245,12 +245,12 @@ TEST(ShortcutsTest, StageScreenshotKeysCaptureTheStageOutput) {
     auto service = std::make_shared<RecordingScreenshots>();
     ScreenshotService::install(service);
     auto model = NodeEditorViewModel::create();
-    model->showWelcomeScreen.set(false);
+    model->panels.showWelcomeScreen.set(false);
     EditorShortcuts shortcuts(model);
     NodeModel output;
     output.id = "out";
-    model->nodes.set({output});
-    model->pinnedOutputId.set("out");
+    model->graph.nodes.set({output});
+    model->stage.pinnedOutputId.set("out");
     using Mode = ScreenshotMode;
     KeyModifiers shift, caps, alt, ctrl;
     shift.shift = true;
@@ -278,7 +278,7 @@ TEST(ShortcutsTest, StageScreenshotKeysCaptureTheStageOutput) {
     };
     for (const Case& c : cases) {
         service->captures.clear();
-        model->stageModeEnabled.set(c.stage);
+        model->stage.stageModeEnabled.set(c.stage);
         const bool consumed = shortcuts.handleKeyDown(c.key, c.mods, {c.window});
         if (c.capture) {
             EXPECT_TRUE(consumed) << c.what;
@@ -290,34 +290,34 @@ TEST(ShortcutsTest, StageScreenshotKeysCaptureTheStageOutput) {
 
     // Without an output on the stage the key goes on.
     service->captures.clear();
-    model->stageModeEnabled.set(true);
-    model->nodes.set({});
+    model->stage.stageModeEnabled.set(true);
+    model->graph.nodes.set({});
     EXPECT_FALSE(shortcuts.handleKeyDown(GLFW_KEY_S, {}, {"main"}));
     EXPECT_TRUE(service->captures.empty());
 
     // A save that failed is told in a toast; a cancelled panel is not.
-    model->nodes.set({output});
-    model->toastMessage.set(std::nullopt);
+    model->graph.nodes.set({output});
+    model->panels.toastMessage.set(std::nullopt);
     service->answer = {ScreenshotResult::Cancelled{}};
     EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_S, {}, {"main"}));
-    EXPECT_FALSE(model->toastMessage->has_value());
+    EXPECT_FALSE(model->panels.toastMessage->has_value());
     service->answer = {ScreenshotResult::WriteFailed{"Failed to finalize image"}};
     EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_S, {}, {"main"}));
-    EXPECT_EQ(*model->toastMessage, "Screenshot not saved: Failed to finalize image");
+    EXPECT_EQ(*model->panels.toastMessage, "Screenshot not saved: Failed to finalize image");
     ScreenshotService::install(nullptr);
 }
 
 TEST(ShortcutsTest, EscapeIsLeftToTheWelcomeScreenWhileItIsUp) {
     auto model = NodeEditorViewModel::create();
     EditorShortcuts shortcuts(model);
-    model->inspectorParameters.set({parameter("a", Type::standard, 0, 1)});
-    model->selectedParameterId.set("a");
-    model->selectedNodeIds.set({"n"});
-    model->showWelcomeScreen.set(true);
+    model->graph.inspectorParameters.set({parameter("a", Type::standard, 0, 1)});
+    model->graph.selectedParameterId.set("a");
+    model->graph.selectedNodeIds.set({"n"});
+    model->panels.showWelcomeScreen.set(true);
     EXPECT_FALSE(shortcuts.handleKeyDown(GLFW_KEY_ESCAPE, {}, {"main"}));
-    EXPECT_EQ(*model->selectedParameterId, "a");
-    EXPECT_EQ(*model->selectedNodeIds, std::set<std::string>{"n"});
-    model->showWelcomeScreen.set(false);
+    EXPECT_EQ(*model->graph.selectedParameterId, "a");
+    EXPECT_EQ(*model->graph.selectedNodeIds, std::set<std::string>{"n"});
+    model->panels.showWelcomeScreen.set(false);
     EXPECT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_ESCAPE, {}, {"main"}));
-    EXPECT_FALSE(model->selectedParameterId->has_value());
+    EXPECT_FALSE(model->graph.selectedParameterId->has_value());
 }

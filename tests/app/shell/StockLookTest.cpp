@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "app/client/NodeEditorViewModel.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "app/client/VeloranEngine.h"
 #include "app/design/Environment.h"
 #include "app/design/StockStyle.h"
@@ -193,7 +193,7 @@ TEST(StockLookTest, SettingsMenuTooltipAndFileDialogAreReadableUnderEveryPresetA
     VeloranApp app;
     DSThemeScope themeScope(app.themeManager);
     AppMenus menus(app);
-    SettingsView settings(app.themeManager, *app.viewModel, app.screenshots);
+    SettingsView settings(app.themeManager, app.viewModel->edits, app.screenshots);
     ui::FileDialog dialog;
     const fs::path folder = fs::path(std::getenv("VELORAN_TEST_ROOT")) / "Pictures";
     for (const char* name : {"Clips", "Evenings", "Stills"}) fs::create_directories(folder / name);
@@ -420,7 +420,7 @@ TEST(StockLookTest, TheEditorsViewsAreReadableUnderEveryPresetAndAppearance) {
     app.startEngine();
     ASSERT_EQ(app.engineStatus.kind, EngineStatus::Kind::ready);
     NodeEditorViewModel& model = *app.viewModel;
-    model.showWelcomeScreen.set(false);
+    model.panels.showWelcomeScreen.set(false);
     const auto run = [&](double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
@@ -446,16 +446,16 @@ TEST(StockLookTest, TheEditorsViewsAreReadableUnderEveryPresetAndAppearance) {
     for (size_t i = 0; i < still.size(); i += 4) still[i] = 232, still[i + 1] = 230, still[i + 2] = 220, still[i + 3] = 255;
     ASSERT_TRUE(stbi_write_png(png.c_str(), 1280, 720, 4, still.data(), 1280 * 4));
     std::optional<std::string> image, effect, loose;
-    model.addImageSource(png.string(), {-320, 0}, false, [&](std::optional<std::string> id) { image = id; });
-    model.addShader(9, {0, 0}, false, [&](std::optional<std::string> id) { effect = id; });
-    model.addShader(1, {0, 240}, false, [&](std::optional<std::string> id) { loose = id; });
+    model.canvas.addImageSource(png.string(), {-320, 0}, false, [&](std::optional<std::string> id) { image = id; });
+    model.canvas.addShader(9, {0, 0}, false, [&](std::optional<std::string> id) { effect = id; });
+    model.canvas.addShader(1, {0, 240}, false, [&](std::optional<std::string> id) { loose = id; });
     ASSERT_NO_FATAL_FAILURE(idle());
     ASSERT_TRUE(image && effect && loose);
-    model.makeConnection(*image, *effect, 0, 0);
+    model.graph.makeConnection(*image, *effect, 0, 0);
     ASSERT_NO_FATAL_FAILURE(idle());
-    model.sidebarActiveTab.set(EditorBrowsers::SidebarTab::shaders);
-    model.helpEnabled.set(true);
-    const std::string stillName = model.findNode(*image)->name;
+    model.browsers.sidebarActiveTab.set(EditorBrowsers::SidebarTab::shaders);
+    model.panels.helpEnabled.set(true);
+    const std::string stillName = model.graph.findNode(*image)->name;
 
     std::vector<ContrastRow> table;
     std::vector<fs::path> pictures;
@@ -479,9 +479,9 @@ TEST(StockLookTest, TheEditorsViewsAreReadableUnderEveryPresetAndAppearance) {
         veloran::test::paintBackground(*window, app.themeManager);
 
         // The editor: the sidebar's effects, the canvas, the inspector of the effect, the tour's card.
-        if (*model.stageModeEnabled) model.exitStageMode();
-        model.selectNode(*effect);
-        model.needsInitialZoomToFit.set(true);
+        if (*model.stage.stageModeEnabled) model.stage.exitStageMode();
+        model.graph.selectNode(*effect);
+        model.canvas.needsInitialZoomToFit.set(true);
         runUntil([&] {
             return withPrefix("param-value-Frame Shift") && optionalEffectSwitch() && !app.editor().easing() &&
                    withText(HelpStrings::secondSourceTitle);
@@ -525,16 +525,16 @@ TEST(StockLookTest, TheEditorsViewsAreReadableUnderEveryPresetAndAppearance) {
         // The sidebar's empty states: no oscillator runs, no strand is saved.
         for (const auto& [tab, id] : {std::pair{EditorBrowsers::SidebarTab::oscillators, std::string("sidebar-osc-empty")},
                                       std::pair{EditorBrowsers::SidebarTab::strands, std::string("strands-empty")}}) {
-            model.sidebarActiveTab.set(tab);
+            model.browsers.sidebarActiveTab.set(tab);
             runUntil([&, id = id] { return withId(id + "-hint") && !app.editor().easing(); });
             ASSERT_NO_FATAL_FAILURE(measure(look.name, {text("sidebar", id + " title", withId(id)),
                                                         text("sidebar", id + " hint", withId(id + "-hint")),
                                                         symbol("sidebar", id + " symbol", withId(id + "-symbol"))}));
         }
-        model.sidebarActiveTab.set(EditorBrowsers::SidebarTab::shaders);
+        model.browsers.sidebarActiveTab.set(EditorBrowsers::SidebarTab::shaders);
 
         // The stage: the strips and the output.
-        model.enterStageMode();
+        model.stage.enterStageMode();
         runUntil([&] { return withPrefix("strip-name-" + *effect) && !app.editor().easing(); });
         std::vector<Measure> stage = {
             text("stage", "strip name", withPrefix("strip-name-" + *effect)),

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/TourOverlay.h"
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "platform/ui/ControlTable.h"
 #include "platform/ui/Defaults.h"
 #include "tests/app/shell/ShellTestSupport.h"
@@ -68,7 +68,7 @@ TEST(TourOverlayTest, CardsStandInPlaceAndLetClicksThroughUntilTheLastSteps) {
     ui::UiClock::useManual(0.0);
     ImGuiHarness harness(ImGuiHarness::FrontEnd{}, ImVec2(1000, 700), ImVec2(1000, 700));
     auto vm = NodeEditorViewModel::create();
-    vm->helpEnabled.set(true);
+    vm->panels.helpEnabled.set(true);
     HelpGuideViewModel guide;
     guide.setViewModel(vm);
     HelpOverlayView overlay;
@@ -157,7 +157,7 @@ TEST(TourOverlayTest, ScreenshotsOfEveryStepWithACard) {
     ThemeManager theme;
     veloran::test::paintBackground(*window, theme);
     auto vm = NodeEditorViewModel::create();
-    vm->helpEnabled.set(true);
+    vm->panels.helpEnabled.set(true);
     HelpGuideViewModel guide;
     guide.setViewModel(vm);
     HelpOverlayView overlay;

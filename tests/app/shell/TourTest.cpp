@@ -3,14 +3,14 @@
 // shrinks; reset; completion kept across a relaunch.
 #include <gtest/gtest.h>
 
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 #include "platform/ui/Defaults.h"
 
 namespace {
 
 using Step = HelpStep;
 using Side = HelpGuideViewModel::TooltipSide;
-using Tab = NodeEditorViewModel::SidebarTab;
+using Tab = EditorBrowsers::SidebarTab;
 
 TEST(TourStepsTest, StepsInOrderAndRawValues) {
     EXPECT_EQ(allHelpSteps.front(), Step::placeSource);
@@ -57,21 +57,21 @@ protected:
     void SetUp() override {
         ui::UserDefaults::standard().remove(HelpGuideViewModel::CompletedKey);
         vm = NodeEditorViewModel::create();
-        vm->helpEnabled.set(true);
+        vm->panels.helpEnabled.set(true);
         guide = std::make_unique<HelpGuideViewModel>();
         guide->setViewModel(vm);
     }
     void graph(std::vector<NodeModel> nodes, std::vector<ConnectionModel> cables, std::set<std::string> selected = {},
                bool dragging = false) {
-        vm->nodes.set(std::move(nodes));
-        vm->connections.set(std::move(cables));
-        vm->selectedNodeIds.set(std::move(selected));
-        vm->dragConnection.set(dragging ? std::optional<DragConnectionState>(DragConnectionState{}) : std::nullopt);
+        vm->graph.nodes.set(std::move(nodes));
+        vm->graph.connections.set(std::move(cables));
+        vm->graph.selectedNodeIds.set(std::move(selected));
+        vm->canvas.dragConnection.set(dragging ? std::optional<DragConnectionState>(DragConnectionState{}) : std::nullopt);
     }
     // "id:title:side" for each node with a tooltip, in node order.
     std::vector<std::string> tooltips() const {
         std::vector<std::string> out;
-        for (const auto& n : *vm->nodes)
+        for (const auto& n : *vm->graph.nodes)
             if (auto t = guide->nodeTooltip(n))
                 out.push_back(n.id + ":" + t->title + ":" + std::to_string(int(t->side)) + (t->bodyText ? "" : ":nobody"));
         return out;
@@ -144,12 +144,12 @@ TEST_F(TourStateTest, GraphsGiveTheirStepTooltipsTabAndParameter) {
         EXPECT_EQ(guide->sidebarTabToHighlight(), c.tab);
         EXPECT_EQ(guide->highlightedParameterName(), c.parameter);
         // Help off: the step stays, nothing shows.
-        vm->helpEnabled.set(false);
+        vm->panels.helpEnabled.set(false);
         EXPECT_FALSE(guide->isActive());
         EXPECT_EQ(guide->currentStep(), c.step);
         EXPECT_TRUE(tooltips().empty());
         EXPECT_EQ(guide->sidebarTabToHighlight(), std::nullopt);
-        vm->helpEnabled.set(true);
+        vm->panels.helpEnabled.set(true);
         EXPECT_TRUE(guide->isActive());
     }
 }

@@ -79,7 +79,7 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     ASSERT_NO_FATAL_FAILURE(editor.start());
     auto& vm = editor.vm;
     engine.framesFor(0.1);
-    ASSERT_TRUE(*vm->showWelcomeScreen) << "on at the first launch";
+    ASSERT_TRUE(*vm->panels.showWelcomeScreen) << "on at the first launch";
 
     WelcomeView welcome;
     welcome.tileTextures = fakeTileTextures();
@@ -93,9 +93,9 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     EXPECT_TRUE(harness.showsText("Templates"));
     EXPECT_TRUE(harness.showsText("No Recent Strands")) << harness.renderedText();
     EXPECT_TRUE(harness.showsText("Saved strands will appear here."));
-    ASSERT_FALSE(vm->templateStrandsList->empty()) << "the engine's templates were read on coming into view";
+    ASSERT_FALSE(vm->browsers.templateStrandsList->empty()) << "the engine's templates were read on coming into view";
     // Templates are listed by name: the first by name is the first tile.
-    const std::string first = std::min_element(vm->templateStrandsList->begin(), vm->templateStrandsList->end(),
+    const std::string first = std::min_element(vm->browsers.templateStrandsList->begin(), vm->browsers.templateStrandsList->end(),
                                                [](const StrandInfo& a, const StrandInfo& b) { return a.name < b.name; })
                                   ->name;
     EXPECT_TRUE(harness.showsText(first));
@@ -105,30 +105,30 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     ASSERT_TRUE(ui::ControlTable::shared().find("welcome.card.Resume", &resume));
     EXPECT_FALSE(resume.enabled);
     harness.click(centre(resume.rect));
-    EXPECT_TRUE(*vm->showWelcomeScreen);
+    EXPECT_TRUE(*vm->panels.showWelcomeScreen);
     // Clicks inside the panel leave it up; the checkbox stores its value at once.
     harness.click(ImVec2(500, 120));
-    EXPECT_TRUE(*vm->showWelcomeScreen);
+    EXPECT_TRUE(*vm->panels.showWelcomeScreen);
     harness.click(centre(control("welcome.launchCheckbox")));
-    EXPECT_TRUE(*vm->showWelcomeScreen);
-    EXPECT_FALSE(*vm->welcomeScreenEnabled());
+    EXPECT_TRUE(*vm->panels.showWelcomeScreen);
+    EXPECT_FALSE(*vm->panels.welcomeScreenEnabled());
     EXPECT_FALSE(ui::UserDefaults::standard().boolForKey("veloran_welcome_enabled", true));
-    EXPECT_FALSE(*NodeEditorViewModel::create()->showWelcomeScreen) << "a relaunch starts without it";
+    EXPECT_FALSE(*NodeEditorViewModel::create()->panels.showWelcomeScreen) << "a relaunch starts without it";
 
     // Escape leaves it.
     harness.pressKey(ImGuiKey_Escape);
-    EXPECT_FALSE(*vm->showWelcomeScreen);
+    EXPECT_FALSE(*vm->panels.showWelcomeScreen);
     // The backdrop leaves it and the graph as it was.
-    vm->showWelcomeScreen.set(true);
+    vm->panels.showWelcomeScreen.set(true);
     harness.frames(2);
     harness.click(ImVec2(60, 350));
-    EXPECT_FALSE(*vm->showWelcomeScreen);
-    EXPECT_TRUE(vm->nodes->empty());
+    EXPECT_FALSE(*vm->panels.showWelcomeScreen);
+    EXPECT_TRUE(vm->graph.nodes->empty());
 
     // Every template tile is in the control table by its name; one loads its strand and leaves.
-    vm->showWelcomeScreen.set(true);
+    vm->panels.showWelcomeScreen.set(true);
     harness.frames(2);
-    for (const StrandInfo& strand : *vm->templateStrandsList) {
+    for (const StrandInfo& strand : *vm->browsers.templateStrandsList) {
         ui::ControlRecord tile;
         ASSERT_TRUE(ui::ControlTable::shared().find("welcome.template." + strand.name, &tile)) << strand.name;
         EXPECT_EQ(tile.text, strand.name);
@@ -138,17 +138,17 @@ TEST(WelcomeScreenTest, WaysOutStrandsAndTheLaunchCheckbox) {
     const ui::Rect tile = control("welcome.template." + first);
     EXPECT_TRUE(tile.contains({tileName.x + 4, tileName.y + 4})) << "the tile's rectangle holds its name";
     harness.click(centre(tile));
-    EXPECT_FALSE(*vm->showWelcomeScreen);
-    ASSERT_TRUE(engine.framesUntil([&] { return !vm->nodes->empty(); }, 30));
+    EXPECT_FALSE(*vm->panels.showWelcomeScreen);
+    ASSERT_TRUE(engine.framesUntil([&] { return !vm->graph.nodes->empty(); }, 30));
 
     // With nodes, Resume is on and leaves.
-    vm->showWelcomeScreen.set(true);
+    vm->panels.showWelcomeScreen.set(true);
     harness.frames(2);
     ASSERT_TRUE(ui::ControlTable::shared().find("welcome.card.Resume", &resume));
     EXPECT_TRUE(resume.enabled);
     harness.click(centre(resume.rect));
-    EXPECT_FALSE(*vm->showWelcomeScreen);
-    EXPECT_FALSE(vm->nodes->empty());
+    EXPECT_FALSE(*vm->panels.showWelcomeScreen);
+    EXPECT_FALSE(vm->graph.nodes->empty());
 }
 
 TEST(WelcomeScreenTest, OpenWorkspaceTellsAFileItCannotOpenAndStaysAndLeavesOnceOneOpens) {
@@ -159,9 +159,9 @@ TEST(WelcomeScreenTest, OpenWorkspaceTellsAFileItCannotOpenAndStaysAndLeavesOnce
     auto& vm = editor.vm;
     const std::filesystem::path home = std::getenv("HOME");
     { std::ofstream(home / "Broken.json") << "{\"shaders\": {"; }
-    vm->saveWorkspaceAs((home / "Good.json").string());
+    vm->panels.saveWorkspaceAs((home / "Good.json").string());
     ASSERT_TRUE(engine.framesUntil([&] { return std::filesystem::exists(home / "Good.json") && vm->isIdle(); }, 30));
-    vm->showWelcomeScreen.set(true);
+    vm->panels.showWelcomeScreen.set(true);
     WelcomeView welcome;
     welcome.tileTextures = fakeTileTextures();
     ViewContext context = ViewContext::of(*vm, DSEnvironment::theme());
@@ -177,11 +177,11 @@ TEST(WelcomeScreenTest, OpenWorkspaceTellsAFileItCannotOpenAndStaysAndLeavesOnce
         engine.framesFor(0.2);
     };
     ASSERT_NO_FATAL_FAILURE(open("Broken.json"));
-    EXPECT_EQ(vm->toastMessage->value_or(""), "Could not open \"Broken.json\": it is not valid JSON");
-    EXPECT_TRUE(*vm->showWelcomeScreen) << "the screen stays for another try";
+    EXPECT_EQ(vm->panels.toastMessage->value_or(""), "Could not open \"Broken.json\": it is not valid JSON");
+    EXPECT_TRUE(*vm->panels.showWelcomeScreen) << "the screen stays for another try";
     ASSERT_NO_FATAL_FAILURE(open("Good.json"));
-    EXPECT_FALSE(*vm->showWelcomeScreen);
-    EXPECT_EQ(*vm->currentWorkspaceName, std::optional<std::string>("Good"));
+    EXPECT_FALSE(*vm->panels.showWelcomeScreen);
+    EXPECT_EQ(*vm->panels.currentWorkspaceName, std::optional<std::string>("Good"));
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ TEST(WelcomeScreenTest, ScreenshotOverTheEngineAndLayoutAt800x600AndTheLeastWind
     engine.start();
     auto vm = NodeEditorViewModel::create();
     vm->setup();
-    vm->showWelcomeScreen.set(true);
+    vm->panels.showWelcomeScreen.set(true);
     ThemeManager theme;
     WelcomeView welcome;
     ViewContext context = ViewContext::of(*vm, theme);
@@ -227,7 +227,7 @@ TEST(WelcomeScreenTest, ScreenshotOverTheEngineAndLayoutAt800x600AndTheLeastWind
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (!welcome.settled() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30));
     EXPECT_TRUE(welcome.settled());
-    EXPECT_FALSE(vm->templateStrandsList->empty());
+    EXPECT_FALSE(vm->browsers.templateStrandsList->empty());
     EXPECT_TRUE(window->screenshot((veloran::test::screensFolder() / "welcome.png").string()));
     window->draw = nullptr;
     window->hide();  // it stays: the windows after it draw with its font texture
@@ -273,7 +273,7 @@ TEST(WelcomeScreenTest, ScreenshotOverTheEngineAndLayoutAt800x600AndTheLeastWind
         std::vector<std::string> apart = {"welcome.title", "welcome.subtitle", "welcome.heading.Templates",
                                           "welcome.heading.Recent", "welcome.launchCheckbox"};
         // The empty Recent column's note, whole at 800 x 600; lower, only what fits of it.
-        if (vm->strandsList->empty() && (size.w >= 800 || rect("welcome.placeholder.title")))
+        if (vm->browsers.strandsList->empty() && (size.w >= 800 || rect("welcome.placeholder.title")))
             apart.push_back("welcome.placeholder.title");
         int cut = 0;
         for (const char* card : {"Resume", "New Workspace", "Open Workspace"}) {

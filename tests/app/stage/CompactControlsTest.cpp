@@ -246,9 +246,9 @@ TEST(CompactControlsTest, TheInspectorAndTheStageChooseAlikeForEveryKindAndRange
                 h.show(p);
                 const Drawn onStage = read(expected ? expected->stage : "");
                 EXPECT_EQ(shows("param-row-" + p.id), kind != Kind::none) << what;
-                inspector::ParameterControlView row(p, vm);
+                inspector::ParameterControlView row(p, vm.graph);
                 h.stage.editor.harness.draw = [&] {
-                    inspector::InspectorContext c{vm, vm, nullptr, h.stage.theme, TextureProvider::shared(),
+                    inspector::InspectorContext c{vm.graph, vm.edits, nullptr, h.stage.theme, TextureProvider::shared(),
                                                   0,  std::nullopt, ui::Rect{}, nullptr};
                     ImGui::SetCursorScreenPos(ImVec2(20, 20));
                     ImGui::BeginChild("row", ImVec2(300, 400));
@@ -282,7 +282,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(stage.start());
         node = stage.add(true, SourceTypeIsoFract);
         p = realFloatParameter(stage, node);
-        stage.vm().enterStageMode();
+        stage.vm().stage.enterStageMode();
         stage.idle();  // the strips' parameters are read on the worker
         harness.frames(3);
     }
@@ -342,12 +342,12 @@ TEST(CompactControlsTest, OscillatorValuesFollowRecordsButNeverAStaleOne) {
     stage.view.reset();
     const auto node = stage.add(true, SourceTypeIsoFract);
     ParameterInfo p = realFloatParameter(stage, node);
-    stage.vm().setOscillatorEnabled(p.id, true);
-    stage.vm().setOscillatorFrequency(p.id, 1.0f);
+    stage.vm().edits.setOscillatorEnabled(p.id, true);
+    stage.vm().edits.setOscillatorFrequency(p.id, 1.0f);
     stage.idle();
     p.oscillatorEnabled = true;
     p.oscillatorFrequency = 1.0f;
-    EditorEdits& edits = stage.vm();
+    EditorEdits& edits = stage.vm().edits;
     CompactOscillatorControls controls(p);
 
     // The user sets 2; a record read before that set reached the engine still says 1, then 1.5.

@@ -119,10 +119,10 @@ protected:
             [file](VeloranEngine& e) { return e.addImageVideoSource(fs::path(file).filename().string(), file); });
         EXPECT_TRUE(id);
         // The model shares every node it knows of: once it has read the new one, it has a picture.
-        stage->vm().syncFromEngine();
-        EXPECT_TRUE(stage->editor.engine.framesUntil([&] { return id && stage->vm().findNode(*id); }, 20));
+        stage->vm().graph.syncFromEngine();
+        EXPECT_TRUE(stage->editor.engine.framesUntil([&] { return id && stage->vm().graph.findNode(*id); }, 20));
         [&] { ASSERT_TRUE(stage->editor.engine.framesUntil(
-                  [&] { return id && stage->vm().pictureSize(*id).first > 0; }, 20)); }();
+                  [&] { return id && stage->vm().stage.pictureSize(*id).first > 0; }, 20)); }();
         return id.value_or("");
     }
     // The window's pixel at a fraction of its size.
@@ -155,11 +155,11 @@ protected:
 
 TEST_F(PreviewWindowsTest, AWindowTakesTheNodesProportionsTitleAndLimits) {
     const auto quadrants = addPicture(writePicture("quadrants.png", 426, 240, std::nullopt));
-    stage->vm().openPreviewWindow(quadrants);
+    stage->vm().stage.openPreviewWindow(quadrants);
     turns(3);
     ASSERT_TRUE(manager->window(quadrants));
-    EXPECT_EQ(*stage->vm().openPreviewWindowIds, std::set<std::string>{quadrants});
-    const auto [w, h] = stage->vm().pictureSize(quadrants);
+    EXPECT_EQ(*stage->vm().stage.openPreviewWindowIds, std::set<std::string>{quadrants});
+    const auto [w, h] = stage->vm().stage.pictureSize(quadrants);
     const double aspect = double(w) / double(h);
     auto window = manager->window(quadrants);
     EXPECT_EQ(window->width(), 640);
@@ -167,7 +167,7 @@ TEST_F(PreviewWindowsTest, AWindowTakesTheNodesProportionsTitleAndLimits) {
     EXPECT_EQ(StagePreviewWindows::contentHeight(16.0 / 9), 360);
     EXPECT_EQ(StagePreviewWindows::contentHeight(4.0 / 3), 480);
     EXPECT_EQ(window->id().rfind("preview-", 0), 0u);
-    const std::string name = stage->vm().findNode(quadrants)->name;
+    const std::string name = stage->vm().graph.findNode(quadrants)->name;
     const std::string hints = xprop(quadrants);
     EXPECT_NE(hints.find("\"" + name + " \u2013 Preview\""), std::string::npos) << hints;
     EXPECT_NE(hints.find("minimum size: 240 by 135"), std::string::npos) << hints;
@@ -175,7 +175,7 @@ TEST_F(PreviewWindowsTest, AWindowTakesTheNodesProportionsTitleAndLimits) {
     EXPECT_NE(hints.find("maximum aspect ratio: 71/40"), std::string::npos) << hints;
     // Opening again only raises it.
     const size_t count = ui::UiApp::shared().windows().size();
-    stage->vm().openPreviewWindow(quadrants);
+    stage->vm().stage.openPreviewWindow(quadrants);
     EXPECT_EQ(ui::UiApp::shared().windows().size(), count);
 
     // Stretched: no aspect hint; the picture letterboxed in a square window, upright.
@@ -205,11 +205,11 @@ TEST_F(PreviewWindowsTest, AWindowTakesTheNodesProportionsTitleAndLimits) {
     EXPECT_EQ(window->width(), 400);
     EXPECT_EQ(window->height(), int(std::round(400 / aspect)));
     // The output's resolution changes to 640 x 360: every window follows.
-    stage->vm().setResolution(1);
+    stage->vm().edits.setResolution(1);
     ASSERT_TRUE(stage->editor.engine.framesUntil([&] { return *manager->state(quadrants)->aspect == 16.0 / 9; }, 20));
     turns(2);
     EXPECT_EQ(window->height(), 225);
-    stage->vm().setResolution(0);
+    stage->vm().edits.setResolution(0);
     stage->idle();
 
     // The window's close button: forgotten, and out of the window loop on the next turn.
@@ -223,7 +223,7 @@ TEST_F(PreviewWindowsTest, AWindowTakesTheNodesProportionsTitleAndLimits) {
 TEST_F(PreviewWindowsTest, KeysTypedInAPreviewWindow) {
     if (!veloran::test::hasTool("xdotool")) GTEST_SKIP() << "xdotool is missing";
     const auto node = addPicture(writePicture("keys.png", 426, 240, Rgb{200, 100, 0}));
-    stage->vm().openPreviewWindow(node);
+    stage->vm().stage.openPreviewWindow(node);
     turns(3);
     struct Case {
         const char* keys;
@@ -255,14 +255,14 @@ TEST_F(PreviewWindowsTest, KeysTypedInAPreviewWindow) {
     EXPECT_FALSE(manager->isFullScreen(node));
     ASSERT_TRUE(xdotoolKey(node, "Escape"));
     EXPECT_TRUE(manager->openWindowIds().empty());
-    EXPECT_TRUE(stage->vm().openPreviewWindowIds->empty());
+    EXPECT_TRUE(stage->vm().stage.openPreviewWindowIds->empty());
 }
 
 TEST_F(PreviewWindowsTest, CrossfadesRefusalsAndANewFadeInTheMiddleOfOne) {
     const auto red = addPicture(writePicture("red.png", 426, 240, Rgb{255, 0, 0}));
     const auto blue = addPicture(writePicture("blue.png", 426, 240, Rgb{0, 0, 255}));
     const auto green = addPicture(writePicture("green.png", 426, 240, Rgb{0, 255, 0}));
-    stage->vm().openPreviewWindow(red);
+    stage->vm().stage.openPreviewWindow(red);
     turns(3);
     // Refusals change nothing.
     EXPECT_FALSE(manager->advanceWindow(red, red, "Red", 1));
@@ -294,11 +294,11 @@ TEST_F(PreviewWindowsTest, CrossfadesRefusalsAndANewFadeInTheMiddleOfOne) {
     EXPECT_GT(end.b, 220);
 
     // A window cannot move onto a node that has one.
-    stage->vm().openPreviewWindow(green);
+    stage->vm().stage.openPreviewWindow(green);
     turns(2);
     EXPECT_FALSE(manager->advanceWindow(blue, green, "Green", 1));
     EXPECT_FALSE(manager->handOffWindow(blue, green, "Green", 1));
-    stage->vm().closePreviewWindow(green);
+    stage->vm().stage.closePreviewWindow(green);
 
     // Blue to red, then half-way red to green: the first fade's late steps leave the second alone.
     ASSERT_TRUE(manager->advanceWindow(blue, red, "Red", 1.0));
@@ -323,25 +323,25 @@ TEST_F(PreviewWindowsTest, ADeletedNodesWindowIsHandedOnAtAFadeOfZeroAndClosesWi
     const auto effect = stage->add(false, ShaderTypeFeedback, {300, 0});
     stage->connect(upstream, effect);
     ui::UserDefaults::standard().setDouble("outputWindowFadeDuration", 0);
-    stage->vm().openPreviewWindow(effect);
+    stage->vm().stage.openPreviewWindow(effect);
     turns(2);
     ui::UiClock::useManual(50);
-    stage->vm().deleteNode(effect);
+    stage->vm().graph.deleteNode(effect);
     turns(2);
     EXPECT_EQ(manager->openWindowIds(), std::set<std::string>{upstream}) << "handed to the node upstream at once";
-    EXPECT_EQ(*stage->vm().openPreviewWindowIds, std::set<std::string>{upstream});
+    EXPECT_EQ(*stage->vm().stage.openPreviewWindowIds, std::set<std::string>{upstream});
     ui::UiClock::advance(0.11);
     turns(2);
     stage->idle();
-    EXPECT_EQ(stage->vm().findNode(effect), nullptr);
+    EXPECT_EQ(stage->vm().graph.findNode(effect), nullptr);
     // Auto-advance off: the window goes with its node.
     ui::UserDefaults::standard().setBool("autoAdvanceOutputWindow", false);
-    stage->vm().deleteNode(upstream);
+    stage->vm().graph.deleteNode(upstream);
     turns(2);
     stage->idle();
     EXPECT_TRUE(manager->openWindowIds().empty());
-    EXPECT_TRUE(stage->vm().openPreviewWindowIds->empty());
-    EXPECT_EQ(stage->vm().findNode(upstream), nullptr);
+    EXPECT_TRUE(stage->vm().stage.openPreviewWindowIds->empty());
+    EXPECT_EQ(stage->vm().graph.findNode(upstream), nullptr);
     ui::UiClock::useManual(0);
 }
 
@@ -357,7 +357,7 @@ TEST(PreviewWindowsRecordingTest, TheEndOfARecordingTellsTheFramesDropped) {
 TEST_F(PreviewWindowsTest, RecordingFromTheWindowAndClosingItMidRecording) {
     if (!veloran::test::hasTool("ffprobe")) GTEST_SKIP() << "ffprobe is missing";
     const auto node = addPicture(writePicture("rec.png", 426, 240, Rgb{0, 200, 0}));
-    stage->vm().openPreviewWindow(node);
+    stage->vm().stage.openPreviewWindow(node);
     turns(2);
     const fs::path folder = fs::path(std::getenv("VELORAN_TEST_ROOT")) / "movies";
     fs::create_directories(folder);
@@ -366,8 +366,8 @@ TEST_F(PreviewWindowsTest, RecordingFromTheWindowAndClosingItMidRecording) {
     std::ofstream(folder / "plain") << "x";
     manager->startRecording(node, (folder / "plain" / "x.mov").string());
     stage->idle();
-    ASSERT_TRUE(stage->vm().toastMessage->has_value());
-    EXPECT_EQ(stage->vm().toastMessage->value().rfind("Recording failed: ", 0), 0u) << **stage->vm().toastMessage;
+    ASSERT_TRUE(stage->vm().panels.toastMessage->has_value());
+    EXPECT_EQ(stage->vm().panels.toastMessage->value().rfind("Recording failed: ", 0), 0u) << **stage->vm().panels.toastMessage;
     EXPECT_FALSE(manager->state(node)->recordingId->has_value());
     EXPECT_FALSE(fs::exists(folder / "plain" / "x.mov"));
 
@@ -383,18 +383,18 @@ TEST_F(PreviewWindowsTest, RecordingFromTheWindowAndClosingItMidRecording) {
     manager->startRecording(node, movie.string());
     stage->idle();
     ASSERT_TRUE(manager->state(node)->recordingId->has_value());
-    EXPECT_TRUE(stage->vm().isRecording(**manager->state(node)->recordingId));
+    EXPECT_TRUE(stage->vm().stage.isRecording(**manager->state(node)->recordingId));
     stage->editor.engine.framesFor(0.5);
     turns(3);
     EXPECT_EQ(textOf("preview-stop"), "Stop");
-    stage->vm().closePreviewWindow(node);
+    stage->vm().stage.closePreviewWindow(node);
     ASSERT_TRUE(veloran::test::until([&] { return fs::exists(movie); }, 30));
     EXPECT_EQ(veloran::test::commandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 \"" +
                      movie.string() + "\""),
               "h264\n");
 
     // Stop from the window: the movie is complete and its folder shown.
-    stage->vm().openPreviewWindow(node);
+    stage->vm().stage.openPreviewWindow(node);
     turns(2);
     const fs::path second = folder / "stopped.mov";
     manager->startRecording(node, second.string());
@@ -521,7 +521,7 @@ TEST_F(PreviewWindowsTest, AStillIsTakenAgainOnceTheEngineHasDrawnForItThroughLo
 
 TEST_F(PreviewWindowsTest, TheFrameRateBadgeAndTheStagesScreens) {
     const auto node = addPicture(writePicture("badge.png", 426, 240, Rgb{40, 80, 160}));
-    stage->vm().openPreviewWindow(node);
+    stage->vm().stage.openPreviewWindow(node);
     turns(2);
     // Holding Shift shows the badge in the top-leading corner, 8 points in.
     const unsigned long x11 = x11Of(manager->window(node));
@@ -561,11 +561,11 @@ TEST_F(PreviewWindowsTest, TheFrameRateBadgeAndTheStagesScreens) {
     const auto params = stage->editor.engine.await([&](VeloranEngine& e) { return e.getParameters(source); });
     for (const auto& p : params)
         if (p.parameterType == ParameterInfo::ParameterType::standard && !p.hiddenFromNode) {
-            stage->vm().toggleParameterFavorite(p.id);
+            stage->vm().edits.toggleParameterFavorite(p.id);
             break;
         }
     stage->idle();
-    stage->vm().enterStageMode();
+    stage->vm().stage.enterStageMode();
     stage->idle();  // the strips' parameters are read on the worker
     auto window = ui::UiWindow::create({"stage-screen", "Stage", 1100, 700, true, true, true, 1.f});
     ASSERT_TRUE(window);
@@ -581,7 +581,7 @@ TEST_F(PreviewWindowsTest, TheFrameRateBadgeAndTheStagesScreens) {
     EXPECT_GE(view.stills().taken(), 2u) << "the strips' stills were taken";
     EXPECT_TRUE(control("strip-thumbnail-" + source)->selected);
     window->screenshot((screens / "stage.png").string());
-    stage->vm().stageShowAllParams.set(false);
+    stage->vm().stage.stageShowAllParams.set(false);
     turns(4);
     window->screenshot((screens / "stage-favorites.png").string());
     ui::UiApp::shared().remove(window);

@@ -50,14 +50,14 @@ struct StageEditor {
         std::optional<std::string> made;
         auto done = [&](std::optional<std::string> id) { made = id; };
         if (source)
-            editor.vm->addShaderSource(type, at, false, done);
+            editor.vm->canvas.addShaderSource(type, at, false, done);
         else
-            editor.vm->addShader(type, at, false, done);
+            editor.vm->canvas.addShader(type, at, false, done);
         EXPECT_TRUE(editor.engine.framesUntil([&] { return made && editor.vm->isIdle(); }));
         return made.value_or("");
     }
     void connect(const std::string& from, const std::string& to) {
-        editor.vm->makeConnection(from, to, 0, 0);
+        editor.vm->graph.makeConnection(from, to, 0, 0);
         idle();
     }
     void idle() { editor.engine.framesUntil([&] { return editor.vm->isIdle(); }); }

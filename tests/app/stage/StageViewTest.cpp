@@ -38,7 +38,7 @@ protected:
 TEST_F(StageViewTest, AnEmptyGraphShowsWhatToDoAndLeavesStageMode) {
     StageEditor stage;
     ASSERT_NO_FATAL_FAILURE(stage.start());
-    stage.vm().enterStageMode();
+    stage.vm().stage.enterStageMode();
     stage.editor.harness.frames(2);
     EXPECT_EQ(textOf("stage-empty-message"), StageModeView::EmptyMessage);
     EXPECT_EQ(textOf("stage-exit-button"), "Exit Stage Mode");
@@ -46,7 +46,7 @@ TEST_F(StageViewTest, AnEmptyGraphShowsWhatToDoAndLeavesStageMode) {
         EXPECT_FALSE(shows(absent)) << absent;
     EXPECT_FALSE(stage.view->bottomBar().isPolling());
     stage.editor.harness.click(centre(*control("stage-exit-button")));
-    EXPECT_FALSE(*stage.vm().stageModeEnabled);
+    EXPECT_FALSE(*stage.vm().stage.stageModeEnabled);
 }
 
 TEST_F(StageViewTest, TwoColumnsWithStripsPerKindSoloAndBypass) {
@@ -55,7 +55,7 @@ TEST_F(StageViewTest, TwoColumnsWithStripsPerKindSoloAndBypass) {
     const auto source = stage.add(true, SourceTypeIsoFract);
     const auto effect = stage.add(false, ShaderTypeFeedback, {300, 0});
     stage.connect(source, effect);
-    stage.vm().enterStageMode();
+    stage.vm().stage.enterStageMode();
     stage.idle();  // the strips' parameters are read on the worker
     auto& harness = stage.editor.harness;
     harness.frames(3);
@@ -85,17 +85,17 @@ TEST_F(StageViewTest, TwoColumnsWithStripsPerKindSoloAndBypass) {
     // Solo: one strip at a time; again turns it off. The badge and the frame follow.
     harness.click(centre(*control("strip-solo-" + effect)));
     harness.frame();
-    EXPECT_EQ(*stage.vm().soloedNodeId, effect);
+    EXPECT_EQ(*stage.vm().stage.soloedNodeId, effect);
     EXPECT_TRUE(control("strip-solo-" + effect)->selected);
-    EXPECT_EQ(textOf("solo-badge"), "SOLO: " + stage.vm().findNode(effect)->name);
+    EXPECT_EQ(textOf("solo-badge"), "SOLO: " + stage.vm().graph.findNode(effect)->name);
     EXPECT_TRUE(control("output-picture")->selected) << "the solo frame glows";
     harness.click(centre(*control("strip-solo-" + source)));
     harness.frame();
-    EXPECT_EQ(*stage.vm().soloedNodeId, source);
+    EXPECT_EQ(*stage.vm().stage.soloedNodeId, source);
     EXPECT_FALSE(control("strip-solo-" + effect)->selected);
     harness.click(centre(*control("solo-badge")));
     harness.frame();
-    EXPECT_FALSE(stage.vm().soloedNodeId->has_value());
+    EXPECT_FALSE(stage.vm().stage.soloedNodeId->has_value());
     EXPECT_FALSE(shows("solo-badge"));
 
     // Bypass reaches the engine; the strip shows it after the next rebuild.
@@ -144,18 +144,18 @@ TEST_F(StageViewTest, DropsMoveStripsAndTheOrderIsRememberedAndASelectionScrolls
     const auto a = stage.add(true, SourceTypeIsoFract, {0, 0});
     const auto b = stage.add(true, SourceTypeIsoFract, {0, 300});
     const auto c = stage.add(true, SourceTypeIsoFract, {0, 600});
-    stage.vm().enterStageMode();
+    stage.vm().stage.enterStageMode();
     stage.idle();  // the strips' parameters are read on the worker
     auto& harness = stage.editor.harness;
     harness.frames(3);
     std::vector<std::string> before;
-    for (const auto& s : *stage.vm().orderedChainStrips) before.push_back(s.id());
+    for (const auto& s : *stage.vm().stage.orderedChainStrips) before.push_back(s.id());
     ASSERT_EQ(before.size(), 3u);
 
     // Text that is not a strip's, or a strip on its own row, changes nothing.
-    EXPECT_FALSE(StripDropDelegate::performDrop(stage.vm(), "hello", 0));
-    EXPECT_FALSE(StripDropDelegate::performDrop(stage.vm(), "strip:" + before[1], 1));
-    EXPECT_FALSE(stage.vm().stageStripOrder->has_value());
+    EXPECT_FALSE(StripDropDelegate::performDrop(stage.vm().stage, "hello", 0));
+    EXPECT_FALSE(StripDropDelegate::performDrop(stage.vm().stage, "strip:" + before[1], 1));
+    EXPECT_FALSE(stage.vm().stage.stageStripOrder->has_value());
 
     // Dragging the first strip by its handle over the third shows the indicator there only.
     const auto handle = control("strip-handle-" + before[0]);
@@ -175,7 +175,7 @@ TEST_F(StageViewTest, DropsMoveStripsAndTheOrderIsRememberedAndASelectionScrolls
     harness.frames(2);
     EXPECT_EQ(stage.view->dropTargetIndex, std::nullopt);
     std::vector<std::string> after;
-    for (const auto& s : *stage.vm().orderedChainStrips) after.push_back(s.id());
+    for (const auto& s : *stage.vm().stage.orderedChainStrips) after.push_back(s.id());
     EXPECT_EQ(after, (std::vector<std::string>{before[1], before[2], before[0]}));
     const auto stored = ui::UserDefaults::standard().jsonForKey("stageStripOrder");
     ASSERT_TRUE(stored);
@@ -187,21 +187,21 @@ TEST_F(StageViewTest, DropsMoveStripsAndTheOrderIsRememberedAndASelectionScrolls
     harness.frame();
     stage.idle();
     harness.frame();
-    EXPECT_EQ(stage.vm().orderedChainStrips->front().id(), before[1]);
+    EXPECT_EQ(stage.vm().stage.orderedChainStrips->front().id(), before[1]);
     harness.click(centre(*control("stage-reset-order")));
     harness.frame();
     EXPECT_FALSE(shows("stage-reset-order"));
     EXPECT_FALSE(ui::UserDefaults::standard().has("stageStripOrder"));
-    EXPECT_EQ(stage.vm().orderedChainStrips->front().id(), before[0]);
+    EXPECT_EQ(stage.vm().stage.orderedChainStrips->front().id(), before[0]);
     (void)a, (void)b, (void)c;
 
     // Selecting a parameter of the last strip scrolls its control to the middle of the list;
     // clearing the selection leaves the scroll where it is.
     ASSERT_GT(stage.view->scrollMax(), 0.f) << "three strips overflow the list";
-    const auto& last = stage.vm().orderedChainStrips->back();
+    const auto& last = stage.vm().stage.orderedChainStrips->back();
     ASSERT_FALSE(last.allParams.empty());
     const std::string selected = last.allParams.back().id;
-    stage.vm().selectedParameterId.set(selected);
+    stage.vm().graph.selectedParameterId.set(selected);
     harness.frame();
     ui::UiClock::advance(0.2);
     harness.frames(2);
@@ -218,7 +218,7 @@ TEST_F(StageViewTest, DropsMoveStripsAndTheOrderIsRememberedAndASelectionScrolls
         << stage.view->scrollMax();
     const float scrolled = stage.view->scrollY();
     EXPECT_GT(scrolled, 0.f);
-    stage.vm().selectedParameterId.set(std::nullopt);
+    stage.vm().graph.selectedParameterId.set(std::nullopt);
     ui::UiClock::advance(0.3);
     harness.frames(2);
     EXPECT_EQ(stage.view->scrollY(), scrolled);
@@ -233,13 +233,13 @@ TEST_F(StageViewTest, TheOutputColumnFollowsSoloPinAndTheDeepestOutput) {
     const auto e = stage.add(false, ShaderTypeFeedback, {300, 0});
     const auto lone = stage.add(true, SourceTypeIsoFract, {0, 400});
     stage.connect(s, e);
-    vm.enterStageMode();
+    vm.stage.enterStageMode();
     stage.idle();
     harness.frames(3);
     // The deepest terminal strip is the output.
-    EXPECT_EQ(vm.effectiveOutputId(), e);
+    EXPECT_EQ(vm.stage.effectiveOutputId(), e);
     EXPECT_EQ(textOf("output-picker"), "Auto");
-    EXPECT_EQ(textOf("output-name"), vm.findNode(e)->name);
+    EXPECT_EQ(textOf("output-name"), vm.graph.findNode(e)->name);
     EXPECT_TRUE(control("pop-out-button")->enabled);
 
     // Pinning through the picker; a pin whose node is gone reads "Auto" again.
@@ -248,44 +248,44 @@ TEST_F(StageViewTest, TheOutputColumnFollowsSoloPinAndTheDeepestOutput) {
     EXPECT_TRUE(control("output-picker-auto")->selected);
     harness.click(centre(*control("output-picker-" + lone)));
     harness.frame();
-    EXPECT_EQ(*vm.pinnedOutputId, lone);
-    EXPECT_EQ(textOf("output-picker"), vm.findNode(lone)->name);
-    EXPECT_EQ(vm.effectiveOutputId(), lone);
-    vm.pinnedOutputId.set("gone");
+    EXPECT_EQ(*vm.stage.pinnedOutputId, lone);
+    EXPECT_EQ(textOf("output-picker"), vm.graph.findNode(lone)->name);
+    EXPECT_EQ(vm.stage.effectiveOutputId(), lone);
+    vm.stage.pinnedOutputId.set("gone");
     harness.frame();
     EXPECT_EQ(textOf("output-picker"), "Auto");
-    EXPECT_EQ(vm.effectiveOutputId(), e);
+    EXPECT_EQ(vm.stage.effectiveOutputId(), e);
 
     // A solo without a node: no badge, but the warning frame; the output falls back.
-    vm.soloedNodeId.set("gone");
+    vm.stage.soloedNodeId.set("gone");
     harness.frame();
     EXPECT_FALSE(shows("solo-badge"));
     EXPECT_TRUE(control("output-picture")->selected);
     const auto frame = StageOutputView::frame(ViewContext::of(vm, stage.theme));
     EXPECT_EQ(frame.width, 2.f);
     EXPECT_EQ(frame.color, stage.theme.colors().warning.withOpacity(0.8));
-    vm.soloedNodeId.set(std::nullopt);
+    vm.stage.soloedNodeId.set(std::nullopt);
     EXPECT_EQ(StageOutputView::frame(ViewContext::of(vm, stage.theme)).color, Color::white(0.08));
 
     // Pop Out opens the output's window; the rows are in ascending id order with names (or ids).
     harness.click(centre(*control("pop-out-button")));
     windows->open.insert("0000-not-a-node");
-    vm.refreshOpenPreviewWindowIds();
+    vm.stage.refreshOpenPreviewWindowIds();
     harness.frame();
     EXPECT_TRUE(windows->open.count(e));
     EXPECT_EQ(textOf("windows-heading"), "WINDOWS");
     const auto rows = StageOutputView::windowRows(ViewContext::of(vm, stage.theme));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"0000-not-a-node", "0000-not-a-node"}));
-    EXPECT_EQ(rows[1].second, vm.findNode(e)->name);
+    EXPECT_EQ(rows[1].second, vm.graph.findNode(e)->name);
     EXPECT_LT(control("window-row-0000-not-a-node")->rect.y, control("window-row-" + e)->rect.y);
     harness.click(centre(*control("window-close-" + e)));
     harness.frame();
     EXPECT_FALSE(windows->open.count(e));
 
     // No strips at all: "No output" and Pop Out disabled (the rules, without drawing).
-    vm.orderedChainStrips.set({});
-    EXPECT_EQ(vm.effectiveOutputId(), std::nullopt);
+    vm.stage.orderedChainStrips.set({});
+    EXPECT_EQ(vm.stage.effectiveOutputId(), std::nullopt);
     EXPECT_FALSE(StageOutputView::canPopOut(ViewContext::of(vm, stage.theme)));
 }
 
@@ -339,14 +339,14 @@ TEST_F(StageViewTest, TheTempoIsPolledTwiceASecondAndNoPollOutlivesTheBar) {
     ASSERT_NO_FATAL_FAILURE(stage.start());
     stage.add(true, SourceTypeIsoFract);
     for (int round = 0; round < 3; ++round) {
-        stage.vm().enterStageMode();
+        stage.vm().stage.enterStageMode();
         stage.editor.harness.frames(2);
         EXPECT_EQ(textOf("stage-bpm"), "120 BPM");
         EXPECT_TRUE(stage.view->bottomBar().isPolling());
         ui::UiClock::advance(0.5);
         stage.idle();
-        stage.vm().exitStageMode();
-        stage.vm().orderedChainStrips.set({});  // what the stage shows once left (the view is gone then)
+        stage.vm().stage.exitStageMode();
+        stage.vm().stage.orderedChainStrips.set({});  // what the stage shows once left (the view is gone then)
         stage.editor.harness.frame();
         EXPECT_FALSE(stage.view->bottomBar().isPolling());
     }

@@ -94,25 +94,25 @@ TEST_F(InlineBrowserTest, ChipsAskTheEngineForTheirCategoryCodesAndASearchInCapi
     for (const Chip& chip : chips) {
         expected.push_back(chip.name);
         EXPECT_EQ(NodeInlineBrowserView::categoryCode(chip.name), chip.code) << chip.name;
-        const auto engine = vm().availableShaders(chip.code);
+        const auto engine = vm().browsers.availableShaders(chip.code);
         EXPECT_FALSE(engine.empty()) << chip.name;
-        EXPECT_EQ(names(NodeInlineBrowserView::entries(vm(), true, chip.name, "")), names(engine)) << chip.name;
+        EXPECT_EQ(names(NodeInlineBrowserView::entries(vm().browsers, true, chip.name, "")), names(engine)) << chip.name;
     }
-    EXPECT_EQ(NodeInlineBrowserView::categories(vm(), true), expected);
+    EXPECT_EQ(NodeInlineBrowserView::categories(vm().browsers, true), expected);
     EXPECT_EQ(VLR_SHADER_CATEGORY_MIX, 2);
     for (const char* other : {"mix", "", "Sources"}) EXPECT_EQ(NodeInlineBrowserView::categoryCode(other), 0) << other;
 
     // The generators: "All", then their categories by character codes; a chip keeps exactly its
     // category, and what has none shows under "All" only.
-    const auto sources = vm().availableShaderSources();
-    const auto sourceChips = NodeInlineBrowserView::categories(vm(), false);
+    const auto sources = vm().browsers.availableShaderSources();
+    const auto sourceChips = NodeInlineBrowserView::categories(vm().browsers, false);
     ASSERT_GE(sourceChips.size(), 3u);
     EXPECT_EQ(sourceChips[0], "All");
     EXPECT_TRUE(std::is_sorted(sourceChips.begin() + 1, sourceChips.end()));
-    EXPECT_EQ(names(NodeInlineBrowserView::entries(vm(), false, "All", "")), names(sources));
+    EXPECT_EQ(names(NodeInlineBrowserView::entries(vm().browsers, false, "All", "")), names(sources));
     size_t categorised = 0;
     for (size_t i = 1; i < sourceChips.size(); ++i) {
-        const auto kept = NodeInlineBrowserView::entries(vm(), false, sourceChips[i], "");
+        const auto kept = NodeInlineBrowserView::entries(vm().browsers, false, sourceChips[i], "");
         EXPECT_FALSE(kept.empty()) << sourceChips[i];
         for (const auto& e : kept) EXPECT_EQ(e.category, sourceChips[i]);
         categorised += kept.size();
@@ -126,7 +126,7 @@ TEST_F(InlineBrowserTest, ChipsAskTheEngineForTheirCategoryCodesAndASearchInCapi
     EXPECT_FALSE(control("inline-browser-chip-Basic")->selected);
     EXPECT_EQ(control("inline-browser-cancel")->text, "Cancel");
     EXPECT_TRUE(h.showsText("Search...")) << "the field's placeholder";
-    const auto all = vm().availableShaders(VLR_SHADER_CATEGORY_ALL);
+    const auto all = vm().browsers.availableShaders(VLR_SHADER_CATEGORY_ALL);
     EXPECT_GT(browser->tilesOnScreen(), 0u);
     EXPECT_LT(browser->tilesOnScreen(), all.size()) << "tiles only as they come into view";
     EXPECT_EQ(tilesShown().front(), all.front().name);
@@ -136,7 +136,7 @@ TEST_F(InlineBrowserTest, ChipsAskTheEngineForTheirCategoryCodesAndASearchInCapi
     h.frames(1);
     EXPECT_EQ(browser->selectedCategory, "Mix");
     EXPECT_TRUE(control("inline-browser-chip-Mix")->selected);
-    const auto mix = vm().availableShaders(VLR_SHADER_CATEGORY_MIX);
+    const auto mix = vm().browsers.availableShaders(VLR_SHADER_CATEGORY_MIX);
     ASSERT_FALSE(mix.empty());
     EXPECT_EQ(tilesShown().front(), mix.front().name);
     h.click(centreOf(*control("inline-browser-chip-All")));
@@ -149,7 +149,7 @@ TEST_F(InlineBrowserTest, ChipsAskTheEngineForTheirCategoryCodesAndASearchInCapi
         if (nameMatches(e.name, "kaleido")) kaleido.push_back(e.name);
     ASSERT_GE(kaleido.size(), 2u);
     EXPECT_EQ(tilesShown(), kaleido);
-    EXPECT_EQ(names(NodeInlineBrowserView::entries(vm(), true, "All", "KALEIDO")), kaleido);
+    EXPECT_EQ(names(NodeInlineBrowserView::entries(vm().browsers, true, "All", "KALEIDO")), kaleido);
     h.click(centreOf(*control("inline-browser-chip-All")));  // the field lets go of its text
     browser->searchText = "no such effect";
     h.frames(2);
@@ -169,7 +169,7 @@ TEST_F(InlineBrowserTest, EachEndCallsOnSelectOrOnCancelOnceAndLeavesNoPreview) 
         SCOPED_TRACE(int(end));
         host(true);
         ASSERT_TRUE(previewsShown()) << "the tiles on screen hold previews";
-        const auto first = vm().availableShaders(VLR_SHADER_CATEGORY_ALL).front();
+        const auto first = vm().browsers.availableShaders(VLR_SHADER_CATEGORY_ALL).front();
         const auto tile = control("preview-tile-effect-" + std::to_string(first.shaderTypeRaw));
         ASSERT_TRUE(tile);
         switch (end) {
@@ -195,7 +195,7 @@ TEST_F(InlineBrowserTest, TheSwapPopoverStandsAboveItsButtonSwapsTheKindAndEvery
     const std::string hsb = canvas.addEffect(Hsb, {500, 560});
     const std::string plasma = canvas.addSource(Plasma, {300, 120});
     const auto openSwap = [&](const std::string& id) {
-        vm().selectNode(id);
+        vm().graph.selectNode(id);
         canvas.settle();
         h.click(centreOf(*control("node-swap-" + id)));
         h.frames(2);
@@ -208,7 +208,7 @@ TEST_F(InlineBrowserTest, TheSwapPopoverStandsAboveItsButtonSwapsTheKindAndEvery
 
     // Above the button, centred on it, 300 x 420, an effect browser from "All".
     openSwap(hsb);
-    EXPECT_EQ(*vm().swapTargetNodeId, hsb);
+    EXPECT_EQ(*vm().browsers.swapTargetNodeId, hsb);
     const ui::Rect button = control("node-swap-" + hsb)->rect;
     ASSERT_TRUE(popover());
     const ImVec4 shown = *popover();
@@ -219,22 +219,22 @@ TEST_F(InlineBrowserTest, TheSwapPopoverStandsAboveItsButtonSwapsTheKindAndEvery
     ASSERT_TRUE(canvas.view->swapBrowser());
     EXPECT_TRUE(canvas.view->swapBrowser()->isShaderBrowser());
     EXPECT_TRUE(control("inline-browser-chip-All")->selected);
-    EXPECT_EQ(control("node-swap-popover-" + hsb)->text, vm().findNode(hsb)->name);
+    EXPECT_EQ(control("node-swap-popover-" + hsb)->text, vm().graph.findNode(hsb)->name);
     ASSERT_TRUE(previewsShown());
 
     // Its button again closes it; so does a click outside it, which selects nothing.
     h.click(centreOf(*control("node-swap-" + hsb)));
     h.frames(1);
-    EXPECT_FALSE(vm().swapTargetNodeId->has_value());
+    EXPECT_FALSE(vm().browsers.swapTargetNodeId->has_value());
     EXPECT_FALSE(popover());
     EXPECT_TRUE(noPreviewLeft());
     openSwap(hsb);
     ASSERT_TRUE(popover());
     h.click(ImVec2(900, 650));
     h.frames(1);
-    EXPECT_FALSE(vm().swapTargetNodeId->has_value());
+    EXPECT_FALSE(vm().browsers.swapTargetNodeId->has_value());
     EXPECT_FALSE(popover());
-    EXPECT_EQ(*vm().selectedNodeIds, std::set<std::string>{hsb}) << "the click only closed the popover";
+    EXPECT_EQ(*vm().graph.selectedNodeIds, std::set<std::string>{hsb}) << "the click only closed the popover";
     EXPECT_TRUE(noPreviewLeft());
 
     // Reopened afresh; a search in capitals, then a tile swaps the effect's kind.
@@ -245,7 +245,7 @@ TEST_F(InlineBrowserTest, TheSwapPopoverStandsAboveItsButtonSwapsTheKindAndEvery
     const auto tile = control("preview-tile-effect-" + std::to_string(Kaleidoscope));
     ASSERT_TRUE(tile);
     h.click(centreOf(*tile));
-    EXPECT_FALSE(vm().swapTargetNodeId->has_value());
+    EXPECT_FALSE(vm().browsers.swapTargetNodeId->has_value());
     EXPECT_FALSE(canvas.view->swapBrowser());
     EXPECT_TRUE(noPreviewLeft());
     EXPECT_EQ(canvas.engineShaderCount(Hsb), 0u);
@@ -260,10 +260,10 @@ TEST_F(InlineBrowserTest, TheSwapPopoverStandsAboveItsButtonSwapsTheKindAndEvery
     EXPECT_NEAR(popover()->y, sourceButton.maxY() + 8, 1) << "below the button";
     ASSERT_TRUE(canvas.view->swapBrowser());
     EXPECT_FALSE(canvas.view->swapBrowser()->isShaderBrowser());
-    const auto sources = vm().availableShaderSources();
+    const auto sources = vm().browsers.availableShaderSources();
     EXPECT_TRUE(control("preview-tile-source-" + std::to_string(sources.front().shaderTypeRaw)));
     h.click(centreOf(*control("inline-browser-cancel")));
-    EXPECT_FALSE(vm().swapTargetNodeId->has_value());
+    EXPECT_FALSE(vm().browsers.swapTargetNodeId->has_value());
     EXPECT_TRUE(noPreviewLeft());
     ASSERT_EQ(canvas.engine().getVideoSources().size(), 1u);
     EXPECT_EQ(canvas.engine().getVideoSources()[0].id, plasma);
@@ -279,7 +279,7 @@ TEST_F(InlineBrowserTest, TheSwapPopoverStandsAboveItsButtonSwapsTheKindAndEvery
     h.click(centreOf(*control("preview-tile-source-" + std::to_string(other.shaderTypeRaw))));
     canvas.settle();
     EXPECT_TRUE(noPreviewLeft());
-    const auto* swapped = vm().findNode(plasma);
+    const auto* swapped = vm().graph.findNode(plasma);
     ASSERT_TRUE(swapped);
     EXPECT_EQ(swapped->nodeType.raw, VLR_VIDEO_SOURCE_SHADER);
     EXPECT_NE(swapped->name, "Plasma");
@@ -309,17 +309,17 @@ TEST_F(InlineBrowserTest, TheSwapPopoverStandsAboveItsButtonSwapsTheKindAndEvery
         EXPECT_LE(shown->rect.maxY(), fitted.w + 0.5f) << id;
     }
     h.click(centreOf(*control("inline-browser-cancel")));
-    EXPECT_FALSE(vm().swapTargetNodeId->has_value());
+    EXPECT_FALSE(vm().browsers.swapTargetNodeId->has_value());
     EXPECT_TRUE(noPreviewLeft());
 
     // While the add/swap browser is up the popover does not show, and the target stays.
-    vm().selectNode(plasma);
-    vm().swapTargetNodeId.set(plasma);
-    vm().showSourceBrowser.set(true);
+    vm().graph.selectNode(plasma);
+    vm().browsers.swapTargetNodeId.set(plasma);
+    vm().browsers.showSourceBrowser.set(true);
     h.frames(2);
     EXPECT_FALSE(popover());
-    EXPECT_EQ(*vm().swapTargetNodeId, plasma);
-    vm().closeBrowsers();
+    EXPECT_EQ(*vm().browsers.swapTargetNodeId, plasma);
+    vm().browsers.closeBrowsers();
 }
 
 TEST(InlineBrowserContainerTest, ThePanelStandsCentredAndAClickOnTheDimmingDoesNothing) {

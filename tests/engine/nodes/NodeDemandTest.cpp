@@ -7,15 +7,20 @@
 // shrinks as a whole); read whole below or shown large it is drawn full, and so is all it reads;
 // drawn full but seen only small and read only by the nodes below it, it draws into a lent frame
 // and keeps only a reduced copy; paused (or stopped by a pause above it), it is drawn once more
-// at full size, then no more.
+// at full size, then no more. What feeds the audience (an output window) is drawn every tick while
+// cards in turn wait theirs, and a card's picture, when drawn, is the one it has with every card
+// drawn every tick.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +57,13 @@ std::vector<uint8_t> picture(const std::string& id) {
     return std::vector<uint8_t>(pixels.getData(), pixels.getData() + pixels.size());
 }
 
+std::string plasmaSource() {
+    char* made = vlr_add_shader_video_source(12);  // Plasma: one picture while time stands still
+    std::string id = made ? made : "";
+    vlr_free_string(made);
+    return id;
+}
+
 std::string blendBetween(const std::string& first, const std::string& second) {
     char* made = vlr_create_blend_between(first.c_str(), second.c_str());
     std::string id = made ? made : "";
@@ -60,7 +72,7 @@ std::string blendBetween(const std::string& first, const std::string& second) {
 }
 
 // A graph built afresh for each run: its nodes by name, what the front end shows, and which
-// nodes are needed (drawn every tick) and which are not.
+// nodes are needed (drawn every tick), which are drawn in turn (one turn a tick) and which are not.
 struct Built {
     std::map<std::string, std::string> ids;
     std::vector<NodeDemand::Look> looks;
@@ -71,18 +83,26 @@ struct GraphCase {
     std::function<Built()> build;
     std::vector<std::string> needed;
     std::vector<std::string> skipped;
+    std::vector<std::string> inTurn{};
 };
+
+// A card refreshed in turn: small against the tests' output (a quarter of it covers the card).
+NodeDemand::Look card(const std::string& id) { return {id, 10, 5, false, NodeDemand::Need::inTurn}; }
+
+// Makes the named effects of the kinds and cables every named node below the one before it.
+void cableInOrder(Built& b, const std::vector<std::pair<std::string, int>>& chain) {
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const auto& [name, kind] = chain[i];
+        if (kind) b.ids[name] = EngineTest::addShaderOfType(kind);
+        if (i > 0) EngineTest::connect(b.ids[chain[i - 1].first], b.ids[name]);
+    }
+}
 
 // A chain of a source and three effects; `shown` is looked at (at the size), nothing else.
 Built chain(const std::string& shown, int width = 0, int height = 0) {
     Built b;
     b.ids["source"] = EngineTest::addCountingSource();
-    b.ids["hsb"] = EngineTest::addShaderOfType(ShaderTypeHSB);
-    b.ids["mirror"] = EngineTest::addShaderOfType(ShaderTypeMirror);
-    b.ids["blur"] = EngineTest::addShaderOfType(ShaderTypeDoubleBlur);
-    EngineTest::connect(b.ids["source"], b.ids["hsb"]);
-    EngineTest::connect(b.ids["hsb"], b.ids["mirror"]);
-    EngineTest::connect(b.ids["mirror"], b.ids["blur"]);
+    cableInOrder(b, {{"source", 0}, {"hsb", ShaderTypeHSB}, {"mirror", ShaderTypeMirror}, {"blur", ShaderTypeDoubleBlur}});
     b.looks = {{b.ids[shown], width, height}};
     return b;
 }
@@ -156,6 +176,44 @@ const std::vector<GraphCase>& graphCases() {
          },
          {"source", "feedback", "shown"},
          {"after"}},
+        {"cards in turn below a node in an output window",
+         [] {
+             Built b;
+             b.ids["plasma"] = plasmaSource();
+             cableInOrder(b, {{"plasma", 0}, {"hsb", ShaderTypeHSB}, {"blur", ShaderTypeDoubleBlur},
+                              {"mirror", ShaderTypeMirror}, {"after", ShaderTypeHSB}});
+             b.looks = {{"preview:" + b.ids["hsb"], 0, 0}, card(b.ids["mirror"]), card(b.ids["blur"])};
+             return b;
+         },
+         {"plasma", "hsb"},
+         {"after"},
+         {"mirror", "blur"}},
+        {"a chain of cards in turn beside a node in an output window",
+         [] {
+             Built b = chain("blur");
+             b.ids["plasma"] = plasmaSource();
+             cableInOrder(b, {{"plasma", 0}, {"plasmaHsb", ShaderTypeHSB}, {"plasmaMirror", ShaderTypeMirror}});
+             b.looks = {{"preview:" + b.ids["blur"], 0, 0}, card(b.ids["plasma"]), card(b.ids["plasmaHsb"]),
+                        card(b.ids["plasmaMirror"])};
+             return b;
+         },
+         {"source", "hsb", "mirror", "blur"},
+         {},
+         {"plasma", "plasmaHsb", "plasmaMirror"}},
+        {"a card shown large and the selected node's card are drawn every tick while others wait",
+         [] {
+             Built b = chain("blur");
+             cableInOrder(b, {{"hsb", 0}, {"side", ShaderTypeHSB}});
+             b.ids["plasma"] = plasmaSource();
+             cableInOrder(b, {{"plasma", 0}, {"plasmaHsb", ShaderTypeHSB}});
+             b.looks = {{b.ids["side"], 0, 0, false, NodeDemand::Need::inTurn},
+                        {b.ids["blur"], 0, 0, false, NodeDemand::Need::editing}, card(b.ids["plasma"]),
+                        card(b.ids["plasmaHsb"])};
+             return b;
+         },
+         {"source", "hsb", "mirror", "blur", "side"},
+         {},
+         {"plasma", "plasmaHsb"}},
     };
     return cases;
 }
@@ -178,28 +236,39 @@ protected:
     static void resetDemand() {
         NodeDemand::getInstance()->clearLooks();
         NodeDemand::getInstance()->setSkipping(true);
+        NodeDemand::getInstance()->setFixedTurns(std::nullopt);
     }
 
     static constexpr int Ticks = 4;
 
-    // Builds the case's graph afresh, ticks it with skipping on or off, and answers the needed
-    // nodes' pictures and every node's passes.
+    // Builds the case's graph afresh, ticks it with skipping on or off (with every look drawn
+    // every tick when `noTurns`, else one turn a tick), and answers the needed nodes' pictures,
+    // the pictures the in-turn nodes share with their cards and every node's passes.
     struct Run {
         std::map<std::string, std::vector<uint8_t>> pictures;
         std::map<std::string, uint64_t> passes;
     };
-    Run run(const GraphCase& graph, bool skipping) {
+    Run run(const GraphCase& graph, bool skipping, bool noTurns = false) {
         resetGraph();
         const Built built = graph.build();
         for (const auto& [name, id] : built.ids) EXPECT_FALSE(id.empty()) << name;
         NodeDemand::getInstance()->setSkipping(skipping);
-        NodeDemand::getInstance()->setLooks(built.looks);
+        NodeDemand::getInstance()->setFixedTurns(1);
+        auto looks = built.looks;
+        if (noTurns)
+            for (auto& look : looks) look.need = NodeDemand::Need::audience;
+        NodeDemand::getInstance()->setLooks(looks);
+        for (const auto& name : graph.inTurn) vlr_register_shared_texture(built.ids.at(name).c_str());
         std::map<std::string, uint64_t> before;
         for (const auto& [name, id] : built.ids) before[name] = nodeFor(id)->frameCounter;
         for (int i = 0; i < Ticks; ++i) loop().tick();
         Run result;
         for (const auto& [name, id] : built.ids) result.passes[name] = nodeFor(id)->frameCounter - before[name];
         for (const auto& name : graph.needed) result.pictures[name] = picture(built.ids.at(name));
+        for (const auto& name : graph.inTurn) {
+            result.pictures[name] = readShared(built.ids.at(name));
+            vlr_unregister_shared_texture(built.ids.at(name).c_str());
+        }
         if (!built.preview.empty()) {
             BrowserPreviews::getInstance()->destroy(built.preview);
             BrowserPreviews::getInstance()->setPreviewSourceId("");
@@ -225,6 +294,17 @@ TEST_F(NodeDemandTest, NeededPicturesAreTheSameWithAndWithoutSkippingAndOnlyUnne
         for (const auto& name : graph.skipped) {
             EXPECT_GE(all.passes.at(name), uint64_t(Ticks)) << name;
             EXPECT_EQ(skipping.passes.at(name), 0u) << name << " was drawn though nobody needs it";
+        }
+        if (graph.inTurn.empty()) continue;
+        // Cards in turn wait theirs, and show, when drawn, the very picture they show with every
+        // card drawn every tick (at the same sizes planned).
+        const Run everyTick = run(graph, true, true);
+        for (const auto& name : graph.inTurn) {
+            EXPECT_GE(everyTick.passes.at(name), uint64_t(Ticks)) << name;
+            EXPECT_GE(skipping.passes.at(name), 1u) << name << " never had its turn";
+            EXPECT_LT(skipping.passes.at(name), everyTick.passes.at(name)) << name << " was drawn every tick";
+            EXPECT_FALSE(everyTick.pictures.at(name).empty()) << name;
+            EXPECT_TRUE(everyTick.pictures.at(name) == skipping.pictures.at(name)) << name << "'s picture differs";
         }
     }
 }
@@ -715,6 +795,49 @@ TEST_F(ReducedFrameTest, ANodeDrawnWholeButSeenOnlySmallKeepsOnlyAReducedCopy) {
     }
 }
 
+// A chain of kinds drawn only at full size, on small cards in turn below a node in an output
+// window: each node draws whole in its turn and keeps its full-size frame only until the node
+// below has drawn from it, then only its cards' copy, so the chain holds full-size frames only
+// where the wave of turns stands; and the cards show the very pixels they show with every card
+// drawn every tick.
+TEST_F(ReducedFrameTest, AChainInTurnHoldsFullSizeFramesOnlyWhereItsTurnsStand) {
+    constexpr int Blurs = 6, Ticks = 3 * Blurs;
+    std::vector<std::string> blurs;
+    const auto run = [&](bool turns) {
+        build();  // source -> pattern -> hsb
+        blurs.clear();
+        std::string above = hsb;
+        for (int i = 0; i < Blurs; ++i) {
+            blurs.push_back(addShaderOfType(ShaderTypeDoubleBlur));
+            EXPECT_TRUE(connect(above, blurs.back()));
+            above = blurs.back();
+        }
+        std::vector<NodeDemand::Look> looks{{"preview:" + hsb, 0, 0}};
+        for (const auto& id : blurs) {
+            looks.push_back({id, Card, Card * 9 / 16 + 1, false, turns ? NodeDemand::Need::inTurn : NodeDemand::Need::audience});
+            vlr_register_shared_texture(id.c_str());
+        }
+        NodeDemand::getInstance()->setFixedTurns(1);
+        tick(looks, Ticks);
+        std::vector<std::vector<uint8_t>> shown;
+        for (const auto& id : blurs) {
+            shown.push_back(readShared(id));
+            vlr_unregister_shared_texture(id.c_str());
+        }
+        return shown;
+    };
+    const auto everyTick = run(false);
+    const auto inTurn = run(true);
+    int whole = 0;
+    for (const auto& id : blurs) whole += sizeOf(id) == std::make_pair(OutputWidth, OutputHeight) ? 1 : 0;
+    EXPECT_LE(whole, 2) << "full-size frames behind the turns";
+    for (int i = 0; i < Blurs; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(everyTick[i].empty());
+        EXPECT_TRUE(inTurn[i] == everyTick[i]) << "the card shows another picture";
+    }
+}
+
 // A pause stops the passes of the node and of everything below it. A picture one of them drew
 // reduced is drawn once more, at full size, in the tick that finds it paused: shown whole later
 // (an output window), it is the full picture of the moment of pausing, and no pass runs after.
@@ -779,6 +902,56 @@ TEST_F(ReducedFrameTest, ANodeStoppedByAPauseWhileDrawnReducedIsDrawnWholeOnceAn
     const std::pair<int, int> places[] = {{0, 0}, {OutputWidth / 2, OutputHeight / 2}, {OutputWidth - 1, OutputHeight - 1}};
     for (const auto& [x, y] : places)
         EXPECT_EQ(decodeCount(pixelOf(pixels, OutputWidth, x, y)), pausedAt) << x << ", " << y;
+}
+
+// The turns' budget against ticks of a given work, each tick drawing turns of one cost while its
+// credit lasts (as the plan takes them): the audience keeps at least 1 / (1 + TurnShare) of the rate
+// it has without turns (its full rate while the frame period has room), every turn comes within a
+// few ticks of its cost's share, and a tick that ran long once weighs a bounded amount.
+TEST(TurnBudgetTest, TurnsTakeTheirShareOfTheTickAndEachComesNowAndThen) {
+    struct Case {
+        const char* name;
+        double work, turnCost;  // seconds
+    };
+    const Case cases[] = {
+        {"a busy engine, turns a third of its work", 0.040, 0.015},
+        {"a busy engine, a turn dearer than many ticks", 0.100, 0.300},
+        {"an engine with room in the frame period", 0.004, 0.002},
+        {"turns dearer than the room left", 0.010, 0.030},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TurnBudget budget;
+        double work = 0, turns = 0;
+        int gap = 0, longestGap = 0;
+        constexpr int Ticks = 600;
+        for (int tick = 0; tick < Ticks; ++tick) {
+            const double credit = budget.begin();
+            double spent = 0;
+            while (credit - spent > 0) spent += c.turnCost;
+            longestGap = std::max(longestGap, gap = spent > 0 ? 0 : gap + 1);
+            budget.end(c.work + spent, spent);
+            if (tick >= 60) {  // settled
+                work += c.work;
+                turns += spent;
+            }
+        }
+        const double rate = work / (work + turns);  // of the audience's rate without turns
+        const double room = std::max(0.0, TurnBudget::FramePeriod - c.work);
+        if (c.work < TurnBudget::FramePeriod && turns / (Ticks - 60) <= room)
+            EXPECT_LE(c.work + turns / (Ticks - 60), TurnBudget::FramePeriod) << "the audience lost frames";
+        else
+            EXPECT_GE(rate, 1 / (1 + TurnBudget::TurnShare) - 0.01) << "the turns took more than their share";
+        EXPECT_GT(turns, 0.0);
+        const double perTick = std::max(TurnBudget::TurnShare * c.work, TurnBudget::IdleShare * room);
+        EXPECT_LE(longestGap, int(std::ceil(c.turnCost / perTick)) + 1) << "a turn waited too long";
+    }
+
+    // A tick that compiled a workspace's programs for seconds weighs as a long one at most.
+    TurnBudget budget;
+    budget.begin();
+    budget.end(8.0, 0);
+    EXPECT_LE(budget.budget(), TurnBudget::TurnShare * TurnBudget::LongestTick + 1e-9);
 }
 
 }  // namespace

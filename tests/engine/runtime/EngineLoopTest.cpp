@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sched.h>
@@ -18,8 +21,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/nodes/NodeDemand.h"
 #include "engine/persistence/LayoutStateService.h"
 #include "engine/runtime/TickPacer.h"
+#include "engine/shaders/ShaderKind.h"
 #include "engine/sources/VideoSourceService.h"
 #include "engine/workspace/ConfigService.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
@@ -179,6 +185,143 @@ TEST_F(EngineLoopTest, AStopLeavesTheFramesUndrawnWhileQueuedCallsStillRun) {
     vlr_start_engine_thread();
     EXPECT_TRUE(eventually([&] { return updates() > atStop; }));
     vlr_stop_engine_thread();
+}
+
+// Hand-overs between passes: a chain of a counting source and three effects, ticked by hand. A
+// job another thread queues while the tick draws runs at the next hand-over: after the pass in
+// progress and before the passes still to come, in the same tick.
+class HandOverTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        NodeDemand::getInstance()->clearLooks();  // every node drawn
+        source = addCountingSource();
+        for (auto* effect : {&first, &second, &third}) *effect = addShaderOfType(ShaderTypeHSB);
+        ASSERT_TRUE(connect(source, first));
+        ASSERT_TRUE(connect(first, second));
+        ASSERT_TRUE(connect(second, third));
+        loop().tick();
+        counting = std::dynamic_pointer_cast<CountingSource>(VideoSourceService::getInstance()->videoSourceForId(source));
+        ASSERT_TRUE(counting);
+    }
+    void TearDown() override {
+        if (counting) counting->onUpdate = nullptr;
+        EngineTest::TearDown();
+    }
+    static std::shared_ptr<Connectable> node(const std::string& id) {
+        if (auto found = ShaderChainerService::getInstance()->nodeForId(id)) return found;
+        return nullptr;
+    }
+    // Queues the job from another thread, as the front end's calls come.
+    static void postFromElsewhere(std::function<void()> job) {
+        std::thread([job = std::move(job)]() mutable { loop().post(std::move(job)); }).join();
+    }
+    // Queues the job while the source draws, for the hand-over after it; `then` queued by the job,
+    // from elsewhere again, for the hand-over after that (the first effect's pass).
+    void duringTheTick(std::function<void()> job, std::function<void()> then = {}) {
+        auto armed = std::make_shared<bool>(true);
+        counting->onUpdate = [armed, job, then] {
+            if (!std::exchange(*armed, false)) return;
+            postFromElsewhere([job, then] {
+                job();
+                if (then) postFromElsewhere(then);
+            });
+        };
+    }
+    std::string source, first, second, third;
+    std::shared_ptr<CountingSource> counting;
+};
+
+TEST_F(HandOverTest, AJobQueuedDuringATickRunsBetweenItsPasses) {
+    std::map<std::string, uint64_t> before, atFirstJob, atSecondJob;
+    const auto passes = [&](std::map<std::string, uint64_t>& into) {
+        for (const auto& id : {first, second, third}) into[id] = node(id)->frameCounter;
+    };
+    passes(before);
+    bool firstRan = false, secondRan = false;
+    duringTheTick(
+        [&] {
+            firstRan = true;
+            passes(atFirstJob);
+        },
+        [&] {
+            secondRan = true;
+            passes(atSecondJob);
+        });
+    const uint64_t ticksBefore = counting->updates.load();
+    loop().tick();
+    ASSERT_TRUE(firstRan && secondRan) << "the jobs waited for the next tick";
+    EXPECT_EQ(counting->updates.load(), int(ticksBefore) + 1);
+    // The first after the source's pass, before any effect's; the second after the first effect's.
+    EXPECT_EQ(atFirstJob, before);
+    EXPECT_GT(atSecondJob[first], before[first]);
+    EXPECT_EQ(atSecondJob[second], before[second]);
+    EXPECT_EQ(atSecondJob[third], before[third]);
+    for (const auto& id : {first, second, third}) EXPECT_GT(node(id)->frameCounter, atSecondJob[id]) << id;
+
+    // A task the ticking thread queues itself (a step that re-posts itself) waits for the next tick.
+    int ran = 0;
+    bool posted = false;
+    counting->onUpdate = [&] {
+        if (!std::exchange(posted, true)) loop().post([&] { ++ran; });
+    };
+    loop().tick();
+    EXPECT_EQ(ran, 0);
+    loop().tick();
+    EXPECT_EQ(ran, 1);
+}
+
+// A job run at a hand-over that reshapes the graph (removes a node, even the one whose pass just
+// ended, or one whose pass is still to come) ends the tick's walk: nothing is drawn after it, the
+// walk touches no node it let go, and the next tick draws the graph as it is now.
+TEST_F(HandOverTest, AJobThatReshapesTheGraphMidTickEndsTheWalkAndTheNextTickDrawsTheRest) {
+    struct Case {
+        const char* name;
+        const char* removed;   // the node the job removes
+        bool atFirstsPass;     // at the hand-over after the first effect's pass, else after the source's
+    };
+    const Case cases[] = {
+        {"the second effect, after the source's pass", "second", false},
+        {"the second effect, after the first effect's pass", "second", true},
+        {"the first effect, after its own pass", "first", true},
+        {"the source, after its own pass", "source", false},
+        {"the third effect, after the first effect's pass", "third", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::map<std::string, std::string> ids{{"source", source}, {"first", first}, {"second", second}, {"third", third}};
+        std::map<std::string, std::shared_ptr<Connectable>> held;  // kept to read their counts
+        for (const auto& [name, id] : ids) held[name] = node(id);
+        std::map<std::string, uint64_t> atJob;
+        const auto remove = [&] {
+            vlr_remove_connectable(ids.at(c.removed).c_str());
+            // (A node cut from its input shows none: its picture is cleared by the removal.)
+            for (const auto& [name, kept] : held) atJob[name] = kept->frameCounter;
+        };
+        if (c.atFirstsPass)
+            duringTheTick([] {}, remove);
+        else
+            duringTheTick(remove);
+        loop().tick();
+        ASSERT_FALSE(atJob.empty()) << "the job did not run in the tick";
+        EXPECT_EQ(node(ids.at(c.removed)), nullptr);
+        for (const auto& [name, kept] : held)
+            EXPECT_EQ(kept->frameCounter, atJob[name]) << name << " was drawn after the graph changed";
+        // The next tick draws what is still cabled to the source.
+        std::map<std::string, uint64_t> after;
+        for (const auto& [name, kept] : held) after[name] = kept->frameCounter;
+        loop().tick();
+        const bool sourceGone = std::string(c.removed) == "source";
+        bool cabled = !sourceGone;
+        for (const char* name : {"first", "second", "third"}) {
+            cabled = cabled && name != std::string(c.removed);
+            if (cabled) {
+                EXPECT_GT(held[name]->frameCounter, after[name]) << name;
+            }
+        }
+    }
 }
 
 TEST_F(EngineLoopTest, TheFrameRateIsMeasuredWhileTheThreadTicks) {

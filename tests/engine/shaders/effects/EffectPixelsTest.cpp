@@ -323,6 +323,35 @@ TEST_F(EffectPixelsTest, ANodeChainHoldsEveryBuiltKindAndRunsBackgroundAndDarken
     EXPECT_LT(rgba(out, 300, 5)[0], rgba(picture, 300, 5)[0]);
 }
 
+// A pass that tiles its picture sets its frames to repeat at the edges (Plasma draws a generator's
+// canvas so); the pool hands the frame to the next pass clamped again, as a new frame is, so that
+// what a blur or a scaled copy reads at the edges does not follow the passes before it.
+TEST_F(EffectPixelsTest, AScratchFrameComesClampedAtItsEdgesWhateverThePassBeforeSet) {
+    auto& pool = ScratchFrames::shared();
+    pool.freeUnused();
+    const auto wrapOf = [](const ofFbo& frame) {
+        GLint s = 0, t = 0;
+        glBindTexture(GL_TEXTURE_2D, frame.getTexture().getId());
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &s);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &t);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return std::make_pair(s, t);
+    };
+    ofFbo* first = nullptr;
+    {
+        auto frame = pool.take(Width, Height);
+        ASSERT_TRUE(frame);
+        first = frame.get();
+        frame->getTexture().setTextureWrap(GL_REPEAT, GL_REPEAT);
+    }
+    auto again = pool.take(Width, Height);
+    ASSERT_EQ(again.get(), first) << "the pool made a new frame";
+    EXPECT_EQ(wrapOf(*again), std::make_pair(GLint(GL_CLAMP_TO_EDGE), GLint(GL_CLAMP_TO_EDGE)));
+    EXPECT_EQ(again->getTexture().getTextureData().wrapModeHorizontal, GL_CLAMP_TO_EDGE);
+    again.reset();
+    pool.freeUnused();
+}
+
 // A node holds one frame of its own, its output; its optional effects load their programs only
 // while switched on and draw through scratch frames of the pool. Switched off again, they give
 // their programs back at once and the frames go at the end of the next tick, and the node's

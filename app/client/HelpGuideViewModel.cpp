@@ -1,4 +1,4 @@
-#include "app/client/TourState.h"
+#include "app/client/HelpGuideViewModel.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,7 +20,7 @@ void HelpGuideViewModel::setCompleted(bool completed) {
 HelpStep HelpGuideViewModel::currentStep() const {
     const auto model = viewModel();
     if (!model) return HelpStep::placeSource;
-    const auto& nodes = *model->nodes;
+    const auto& nodes = *model->graph.nodes;
     const auto sources = std::count_if(nodes.begin(), nodes.end(), [](const NodeModel& n) { return n.isSource(); });
     const auto effect = std::find_if(nodes.begin(), nodes.end(), [](const NodeModel& n) { return n.isEffect(); });
     const auto blend = std::find_if(nodes.begin(), nodes.end(), isBlendNode);
@@ -28,10 +28,10 @@ HelpStep HelpGuideViewModel::currentStep() const {
     const std::pair<bool, HelpStep> rules[] = {
         {sources == 0, HelpStep::placeSource},
         {effect == nodes.end(), HelpStep::placeEffect},
-        {model->connections->empty(), HelpStep::connectSourceToEffect},
+        {model->graph.connections->empty(), HelpStep::connectSourceToEffect},
         {sources < 2, HelpStep::placeSecondSource},
         {blend == nodes.end(), HelpStep::blendViaOutputs},
-        {blend == nodes.end() || !model->selectedNodeIds->count(blend->id), HelpStep::openInspector},
+        {blend == nodes.end() || !model->graph.selectedNodeIds->count(blend->id), HelpStep::openInspector},
         {!*hasEditedBlendMode, HelpStep::editBlendMode},
         {!*hasEditedAlpha, HelpStep::editAlpha},
         {!*hasSeenActionButtons, HelpStep::actionButtonsTour},
@@ -44,7 +44,7 @@ HelpStep HelpGuideViewModel::currentStep() const {
 
 std::shared_ptr<NodeEditorViewModel> HelpGuideViewModel::showingModel() const {
     auto model = viewModel();
-    if (!model || !*model->helpEnabled || *completed_) return nullptr;
+    if (!model || !*model->panels.helpEnabled || *completed_) return nullptr;
     return model;
 }
 
@@ -55,8 +55,8 @@ std::vector<std::string> HelpGuideViewModel::blendCandidateIds() const {
     const auto model = viewModel();
     if (!model) return ids;
     std::set<std::string> starts;
-    for (const auto& c : *model->connections) starts.insert(c.startNodeId);
-    for (const auto& n : *model->nodes)
+    for (const auto& c : *model->graph.connections) starts.insert(c.startNodeId);
+    for (const auto& n : *model->graph.nodes)
         if (!isBlendNode(n) && !starts.count(n.id)) ids.push_back(n.id);
     return ids;
 }
@@ -64,8 +64,8 @@ std::vector<std::string> HelpGuideViewModel::blendCandidateIds() const {
 std::optional<HelpGuideViewModel::NodeTooltip> HelpGuideViewModel::nodeTooltip(const NodeModel& node) const {
     const auto model = showingModel();
     if (!model) return std::nullopt;
-    const bool dragging = model->dragConnection->has_value();
-    const auto& nodes = *model->nodes;
+    const bool dragging = model->canvas.dragConnection->has_value();
+    const auto& nodes = *model->graph.nodes;
     auto firstId = [&nodes](auto&& matches) -> std::optional<std::string> {
         auto it = std::find_if(nodes.begin(), nodes.end(), matches);
         if (it == nodes.end()) return std::nullopt;
@@ -111,9 +111,9 @@ std::optional<std::string> HelpGuideViewModel::highlightedParameterName() const 
     }
 }
 
-std::optional<NodeEditorViewModel::SidebarTab> HelpGuideViewModel::sidebarTabToHighlight() const {
+std::optional<EditorBrowsers::SidebarTab> HelpGuideViewModel::sidebarTabToHighlight() const {
     if (!showingModel()) return std::nullopt;
-    using Tab = NodeEditorViewModel::SidebarTab;
+    using Tab = EditorBrowsers::SidebarTab;
     switch (currentStep()) {
     case HelpStep::placeSource:
     case HelpStep::placeSecondSource:

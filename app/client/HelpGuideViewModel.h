@@ -64,7 +64,7 @@ public:
     bool isActive() const;
     std::optional<NodeTooltip> nodeTooltip(const NodeModel& node) const;
     std::optional<std::string> highlightedParameterName() const;
-    std::optional<NodeEditorViewModel::SidebarTab> sidebarTabToHighlight() const;
+    std::optional<EditorBrowsers::SidebarTab> sidebarTabToHighlight() const;
     // The nodes that may start a blend: not Blend nodes, starting no cable, in node order.
     std::vector<std::string> blendCandidateIds() const;
 
