@@ -289,7 +289,8 @@ void FileDialog::draw() {
         ImGui::SameLine();
         ImGui::SetNextItemWidth(-1);
         confirmNow = ImGui::InputText("##name", &name_, ImGuiInputTextFlags_EnterReturnsTrue);
-        recordItem("fileDialog.name", name_);
+        // Selected while the field has the keys.
+        recordItem("fileDialog.name", name_, true, ImGui::IsItemActive());
     }
     if (replacing_) {
         ImGui::TextWrapped("\"%s\" already exists. Do you want to replace it?", replacing_->filename().c_str());

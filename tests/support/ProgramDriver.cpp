@@ -415,13 +415,27 @@ bool ProgramDriver::replaceText(const std::string& fieldId, const std::string& t
         }
         return true;
     };
+    // The chord selects the field's text only once the field has the keys: a field whose focus
+    // is still on its way, or that a stray click took them from, would take the first piece
+    // beside its old text.
+    const auto hasKeys = [&] {
+        const auto field = control(fieldId);
+        return field && field->enabled && field->selected;
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
+        // From the second attempt on the field is clicked first, as a user would who sees the
+        // keys go astray: it takes the keys afresh.
+        if ((attempt > 0 || !waitUntil(hasKeys, 10)) && (!click(fieldId) || !waitUntil(hasKeys, 20))) {
+            shown("the field does not take the keys");
+            return false;
+        }
         if (!key("ctrl+a", window) || !settle()) {
             shown("Ctrl+A was not seen");
             return false;
         }
-        // Again when the field does not show what was typed (a loaded machine may lose the
-        // chord's modifier and type its letter).
+        // Again when the field does not show what was typed: a loaded machine may lose the
+        // chord's modifier and type its letter, or the chord may not select (the first piece
+        // then stands beside the old text, which the next attempt selects with it).
         if (typePieces()) return true;
         shown("the field does not show what was typed");
     }

@@ -139,10 +139,12 @@ public:
     // focus, as with a user who clicks a field and types straight away.
     bool clickThenKeys(const std::string& id, const std::string& keys);
     bool clickThenType(const std::string& id, const std::string& text);
-    // Replaces the text of the focused field, whose control shows its text, as a user does:
-    // Ctrl+A, then the text a few characters at a time, each line ended with Return, each piece
-    // waited for in the field before the next. Again when the field does not show the text (a
-    // loaded machine may lose the chord's modifier and type its letter).
+    // Replaces the text of the focused field, whose control shows its text and is selected while
+    // the field has the keys, as a user does: once the field has the keys (clicked when they do
+    // not come), Ctrl+A, then the text a few characters at a time, each line ended with Return,
+    // each piece waited for in the field before the next. Again, the field clicked first, when it
+    // does not show the text (a loaded machine may lose the chord's modifier and type its letter,
+    // or the chord may reach the field before it has the keys).
     bool replaceText(const std::string& fieldId, const std::string& text, const std::string& window = "main");
     // Writes a PNG of the window as it is on screen (raised first).
     bool capture(const std::filesystem::path& png, const std::string& window = "main");

@@ -157,15 +157,19 @@ TEST(ShaderCodeProgramTest, AnEndlessProgramIsRefusedWhileTheWindowDrawsAndTheNo
     ASSERT_TRUE(program.replaceText("shader-code-editor", Endless)) << program.log();
     const uint64_t typed = frames();
     // Refused within the trial's bound (15 seconds) and a few more; a window stuck behind the
-    // program draws no more frames and writes no more tables.
-    ASSERT_TRUE(program.waitUntil(
-        [&] {
-            const auto title = program.control("shader-code-error-title");
-            return title && title->text.rfind("Not applied", 0) == 0;
-        },
-        25 * SanitizerSlowdown))
+    // program draws no more frames and writes no more tables. The warning shows once no text is
+    // being checked: a piece typed while an earlier text was tried (one refused too, the last line
+    // break not typed yet) is tried after it, the title telling of the earlier one meanwhile.
+    const auto refusedShown = [&] {
+        const auto title = program.control("shader-code-error-title");
+        const auto status = program.control("shader-code-status");
+        return title && title->text.rfind("Not applied", 0) == 0 && status &&
+               status->text == "exclamationmark.triangle.fill";
+    };
+    ASSERT_TRUE(program.waitUntil(refusedShown, 2 * 25 * SanitizerSlowdown))
+        << (program.control("shader-code-error-title") ? program.control("shader-code-error-title")->text : "no title")
+        << ", " << (program.control("shader-code-status") ? program.control("shader-code-status")->text : "no status") << "\n"
         << program.log();
-    EXPECT_TRUE(program.waitForText("shader-code-status", "exclamationmark.triangle.fill", 5));
     EXPECT_FALSE(program.shows("shader-code-modified"));
     // The window goes on drawing the node's live picture.
     const uint64_t refused = frames();
