@@ -19,6 +19,12 @@ constexpr ModifierKeys Modifiers[] = {
     {GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER, GLFW_MOD_SUPER},
 };
 
+bool isModifier(int key) {
+    for (const ModifierKeys& m : Modifiers)
+        if (key == m.left || key == m.right) return true;
+    return false;
+}
+
 // Whether the key, with those modifiers held, may type a character: a printable key without Ctrl
 // or Super (a text field takes no character while Ctrl is held).
 bool mayType(int key, int mods) {
@@ -75,7 +81,10 @@ InputQueue::Fed InputQueue::feed(ImGuiIO& io, bool holdKeys) {
     Fed fed;
     std::bitset<512> keysChanged;
     unsigned buttonsChanged = 0;
-    bool any = false, typed = false, untypingKeyChanged = false;
+    // A key pressed this frame is seen with the modifiers held as it was pressed: a modifier
+    // let go (or pressed) after it, as a chord's Ctrl released before its letter, waits for the
+    // next frame.
+    bool any = false, typed = false, untypingKeyChanged = false, keyPressed = false;
     while (!events_.empty()) {
         const Event& e = events_.front();
         switch (e.kind) {
@@ -92,10 +101,13 @@ InputQueue::Fed InputQueue::feed(ImGuiIO& io, bool holdKeys) {
             if (holdKeys || !e.decided) return fed;
             bool& state = io.KeysDown[e.code];
             if (state != e.down) {
-                const bool typing = mayType(e.code, e.mods);
-                if (keysChanged.test(size_t(e.code)) || buttonsChanged != 0 || (typed && !typing)) return fed;
+                const bool typing = mayType(e.code, e.mods), modifier = isModifier(e.code);
+                if (keysChanged.test(size_t(e.code)) || buttonsChanged != 0 || (typed && !typing) ||
+                    (modifier && keyPressed))
+                    return fed;
                 state = e.down;
                 keysChanged.set(size_t(e.code));
+                keyPressed = keyPressed || (e.down && !modifier);
                 untypingKeyChanged = untypingKeyChanged || !typing;
             }
             setModifiers(io, e.mods);

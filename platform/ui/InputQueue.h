@@ -6,8 +6,10 @@
 // key, character, button and focus events as GLFW reports them, and each frame takes them in
 // order up to the first that would change a key or button a second time (a character waits for a
 // frame of its own after a key that types none, as Backspace or a chord, and such a key after a
-// character: a text field sees them in the order they were typed; a button released where no
-// frame saw the pointer first shows it there held, so a drag is seen as one). Nothing typed or clicked is
+// character: a text field sees them in the order they were typed; a modifier let go or pressed
+// after a key's press waits for the next frame: the key is seen with the modifiers it came with;
+// a button released where no frame saw the pointer first shows it there held, so a drag is seen
+// as one). Nothing typed or clicked is
 // lost however slowly frames come; the window asks for frames while the queue holds events.
 //
 // Each event carries the modifiers held once it happened. X11 reports with a key the state

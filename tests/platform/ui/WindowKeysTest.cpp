@@ -91,20 +91,28 @@ TEST(WindowKeysTest, ATapOrChordBetweenTwoFramesIsSeenWithItsModifiers) {
         if (key && ImGui::IsKeyPressed(key, false)) seen = {true, io.KeyCtrl, io.KeyShift};
     };
     const struct {
+        const char* before;  // seen by a frame of its own first
         const char* keys;
         int key;
         bool ctrl, shift;
     } cases[] = {
-        {"Escape", GLFW_KEY_ESCAPE, false, false},
-        {"ctrl+a", GLFW_KEY_A, true, false},
-        {"ctrl+shift+s", GLFW_KEY_S, true, true},
-        {"a", GLFW_KEY_A, false, false},
+        {nullptr, "key --delay 0 Escape", GLFW_KEY_ESCAPE, false, false},
+        {nullptr, "key --delay 0 ctrl+a", GLFW_KEY_A, true, false},
+        {nullptr, "key --delay 0 ctrl+shift+s", GLFW_KEY_S, true, true},
+        {nullptr, "key --delay 0 a", GLFW_KEY_A, false, false},
+        // Ctrl held a frame before its letter, let go before the letter comes up: a slow frame
+        // sees the letter's press and Ctrl's release at once.
+        {"keydown ctrl", "keydown --delay 0 a keyup --delay 0 ctrl keyup --delay 0 a", GLFW_KEY_A, true, false},
     };
     for (const auto& c : cases) {
         key = c.key;
         seen = {};
+        if (c.before) {
+            ASSERT_TRUE(keys.send(c.before));
+            keys.frame();
+        }
         // Every press and release is waiting before the frame that reads them.
-        ASSERT_TRUE(keys.send(std::string("key --delay 0 ") + c.keys));
+        ASSERT_TRUE(keys.send(c.keys));
         keys.frame();
         EXPECT_TRUE(seen.pressed) << c.keys;
         EXPECT_EQ(seen.ctrl, c.ctrl) << c.keys;
