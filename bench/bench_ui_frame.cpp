@@ -18,9 +18,11 @@
 //                         busy machine xdotool gives them less often).
 //
 //   BM_WindowCost/<row>   what the program costs while a user looks at a screen where little
-//                         moves: the process's CPU (all threads, percent of one core) and the
-//                         main thread's, and each window's frames a second, over ten seconds
-//                         after the screen settled (the control table written once a second). The
+//                         moves: the process's CPU (all threads, percent of one core), and apart
+//                         the main thread's, the engine thread's and llvmpipe's raster threads'
+//                         (threadShares: with LP_NUM_THREADS=0 the main thread's is the window's
+//                         whole share), and each window's frames a second, over ten seconds after
+//                         the screen settled (the control table written once a second). The
 //                         rows: 0 a new user's first launch (the welcome screen, the tour not
 //                         taken behind it); 1 the welcome screen, the tour taken; 2 the empty
 //                         editor with the sidebar's live previews; 3 the empty editor, the sidebar
@@ -36,16 +38,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -153,11 +158,9 @@ void BM_PanCanvas(benchmark::State& state) {
 }
 BENCHMARK(BM_PanCanvas)->ArgName("nodes")->Arg(50)->Arg(200)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The CPU seconds (user and system) of the process, or of one of its threads; -1 once it is gone.
-double cpuSeconds(pid_t pid, pid_t thread = 0) {
-    const std::string path = thread ? "/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/stat"
-                                    : "/proc/" + std::to_string(pid) + "/stat";
-    std::ifstream in(path);
+// The CPU seconds (user and system) in a /proc stat file; -1 when it cannot be read (gone).
+double cpuSeconds(const std::string& statPath) {
+    std::ifstream in(statPath);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     const size_t close = text.rfind(')');
     if (close == std::string::npos) return -1;
@@ -168,6 +171,67 @@ double cpuSeconds(pid_t pid, pid_t thread = 0) {
     for (int i = 0; i < 13 && fields >> field; ++i)
         if (i >= 11) ticks += std::stod(field);
     return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// The CPU seconds of the process and of each of its threads (by thread id, with its name) now.
+struct ThreadSeconds {
+    struct Thread {
+        std::string name;
+        double seconds = 0;
+    };
+    double process = -1;
+    std::map<long, Thread> threads;
+};
+
+ThreadSeconds threadSeconds(pid_t pid) {
+    ThreadSeconds now;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::string name;
+        std::getline(std::ifstream(entry.path() / "comm"), name);
+        const double spent = cpuSeconds((entry.path() / "stat").string());
+        if (spent >= 0) now.threads[std::stol(entry.path().filename().string())] = {name, spent};
+    }
+    now.process = cpuSeconds("/proc/" + std::to_string(pid) + "/stat");
+    return now;
+}
+
+// What the threads spent between two readings, percent of one core, by what they work for. The
+// engine thread is named "vlr-engine" (the first started of that name: threads it starts take its
+// name); in a build that does not name it, it is the busiest of the threads left with the
+// program's own name. llvmpipe's raster threads ("llvmpipe-<n>") serve every GL context of the
+// process, the main window's and the engine's alike: they are counted apart, and with
+// LP_NUM_THREADS=0 each context is rasterised on the thread that draws it, the main thread's share
+// being then the whole of the window's.
+struct ThreadShares {
+    double process = 0, main = 0, engine = 0, raster = 0;
+};
+
+ThreadShares threadShares(pid_t pid, const ThreadSeconds& before, const ThreadSeconds& after, double wall) {
+    ThreadShares shares;
+    const auto percent = [&](double seconds) { return 100.0 * seconds / wall; };
+    shares.process = percent(after.process - before.process);
+    const std::string program = after.threads.count(pid) ? after.threads.at(pid).name : std::string();
+    std::optional<double> named;
+    double unnamedMost = 0;
+    for (const auto& [id, thread] : after.threads) {  // by thread id: in the order they started
+        const auto earlier = before.threads.find(id);
+        const double spent = percent(thread.seconds - (earlier == before.threads.end() ? 0 : earlier->second.seconds));
+        if (id == pid) shares.main = spent;
+        else if (thread.name == "vlr-engine") named = named.value_or(spent);
+        else if (thread.name == program) unnamedMost = std::max(unnamedMost, spent);
+        else if (thread.name.rfind("llvmpipe-", 0) == 0) shares.raster += spent;
+    }
+    shares.engine = named.value_or(unnamedMost);
+    return shares;
+}
+
+// The program's llvmpipe raster threads: two, as the goals are set, unless LP_NUM_THREADS says
+// otherwise (0: each context's drawing is rasterised on the thread that draws, so the window's
+// share and the engine's are told apart by their threads alone).
+std::string rasterThreads() {
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    return threads && *threads ? threads : "2";
 }
 
 // Each window's frames as the table last counted them, and when that table was written.
@@ -270,7 +334,7 @@ void BM_WindowCost(benchmark::State& state) {
     ProgramDriver program({.program = other && *other ? fs::path(other) : fs::path(),
                            .folder = root / "program",
                            .home = home,
-                           .environment = {{"LP_NUM_THREADS", "2"}},
+                           .environment = {{"LP_NUM_THREADS", rasterThreads()}},
                            .dumpInterval = 1.0});
     if (!program.start() || !program.waitFor(row.shown, 120)) return state.SkipWithError("the program did not start");
     if (row.nodes && (!program.click("menu-File") || !program.click("menu-Open...") ||
@@ -282,18 +346,21 @@ void BM_WindowCost(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::seconds(15));
     for (auto _ : state) {
         const auto first = windowFrames(program.dumpFile());
-        const double cpu0 = cpuSeconds(program.pid()), main0 = cpuSeconds(program.pid(), program.pid());
+        const ThreadSeconds before = threadSeconds(program.pid());
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(10));
-        const double cpu1 = cpuSeconds(program.pid()), main1 = cpuSeconds(program.pid(), program.pid());
+        const ThreadSeconds after = threadSeconds(program.pid());
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the table written after the ten seconds
         const auto last = windowFrames(program.dumpFile());
         state.SetIterationTime(wall);
-        if (cpu0 < 0 || cpu1 < 0 || !first || !last || last->seconds <= first->seconds)
+        if (before.process < 0 || after.process < 0 || !first || !last || last->seconds <= first->seconds)
             return state.SkipWithError("the program went away");
-        state.counters["cpu_percent"] = 100.0 * (cpu1 - cpu0) / wall;
-        state.counters["main_thread_percent"] = 100.0 * (main1 - main0) / wall;
+        const ThreadShares shares = threadShares(program.pid(), before, after, wall);
+        state.counters["cpu_percent"] = shares.process;
+        state.counters["main_thread_percent"] = shares.main;
+        state.counters["engine_thread_percent"] = shares.engine;
+        state.counters["raster_threads_percent"] = shares.raster;
         for (const auto& [window, frames] : last->frames)
             if (first->frames.count(window))
                 state.counters["fps_" + window] =

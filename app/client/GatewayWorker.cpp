@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/kit/ThreadName.h"
 #include "platform/kit/ofLog.h"
 
 GatewayWorker::~GatewayWorker() { close(); }
@@ -10,7 +11,10 @@ void GatewayWorker::open() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (open_) return;
     open_ = true;
-    thread_ = std::thread([this] { loop(); });
+    thread_ = std::thread([this] {
+        ofkit::nameThisThread("vlr-client");
+        loop();
+    });
 }
 
 void GatewayWorker::close() {

@@ -195,7 +195,7 @@ bool SharedTextureRegistry::publishLocked() {
 }
 
 void SharedTextureRegistry::publishFramebuffer(const std::string& id, unsigned int framebuffer, int width,
-                                               int height) {
+                                               int height, bool reduced) {
     std::lock_guard<std::mutex> lock(mutex);
     auto it = entries.find(id);
     if (it == entries.end() || width <= 0 || height <= 0) return;
@@ -203,5 +203,6 @@ void SharedTextureRegistry::publishFramebuffer(const std::string& id, unsigned i
     if (entry.needsRecreate || width != entry.width || height != entry.height) {
         if (!recreate(entry, width, height)) return;
     }
+    entry.reduced = reduced;
     copy(entry, framebuffer, width, height, entry.lastFrameSerial + 1);
 }

@@ -60,7 +60,9 @@ public:
     uint64_t publishCount() const { return publishes.load(std::memory_order_acquire); }
     // Copies the frame buffer (of the current context) of the given size into the id's entry, on
     // every call; the following publishAll flushes and shows it. Nothing for an unknown id.
-    void publishFramebuffer(const std::string& id, unsigned int framebuffer, int width, int height);
+    // `reduced`: the picture is drawn smaller than its full size (wholeSurfaceFor hands none out).
+    void publishFramebuffer(const std::string& id, unsigned int framebuffer, int width, int height,
+                            bool reduced = false);
     // Called (on the engine thread, outside the registry's mutex) after a publishAll that made new
     // pictures readable; null for none.
     void setPicturesShared(void (*callback)());

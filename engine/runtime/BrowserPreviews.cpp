@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -40,15 +41,18 @@ void clearTo(ofFbo& fbo, float r, float g, float b, float a) {
     fbo.end();
 }
 
-void resizeToPreview(const std::shared_ptr<ofFbo>& fbo) {
-    if (fbo) fbo->allocate(BrowserPreviews::Width, BrowserPreviews::Height, GL_RGBA, 0);
+// Gives the frame the size, when it has another.
+void resize(ofFbo& fbo, std::pair<int, int> size) {
+    if (!fbo.isAllocated() || static_cast<int>(fbo.getWidth()) != size.first ||
+        static_cast<int>(fbo.getHeight()) != size.second)
+        fbo.allocate(size.first, size.second, GL_RGBA, 0);
 }
 
-// A generator source drawn at the previews' size.
-std::shared_ptr<ShaderSource> makePreviewSource(const std::string& id, int type) {
+// A generator source drawn at the size.
+std::shared_ptr<ShaderSource> makePreviewSource(const std::string& id, int type, std::pair<int, int> size) {
     auto source = std::make_shared<ShaderSource>(id, type);
     source->setup();
-    resizeToPreview(source->outputFbo);
+    if (source->outputFbo) resize(*source->outputFbo, size);
     return source;
 }
 
@@ -84,7 +88,7 @@ std::string BrowserPreviews::create(int type, bool isSource) {
     entry.type = type;
     entry.isSource = isSource;
     if (isSource) {
-        entry.source = makePreviewSource(id, type);
+        entry.source = makePreviewSource(id, type, {Width, Height});
     } else {
         auto shader = ShaderChainerService::getInstance()->makeShader(type, id, nlohmann::json(nullptr));
         if (!shader) return "";
@@ -131,7 +135,7 @@ void BrowserPreviews::destroyAll() {
         fallback.source = std::move(plasma);
         release(fallback);
     }
-    scaledInput.reset();
+    scaledInputs.clear();
     previewCounter = 0;
 }
 
@@ -179,26 +183,39 @@ std::string BrowserPreviews::inputSourceId() {
     return source ? source->id() : std::string();
 }
 
-std::shared_ptr<ofFbo> BrowserPreviews::inputFrame() {
+std::pair<int, int> BrowserPreviews::sizeFor(int lookWidth, int lookHeight) {
+    if (lookWidth <= 0 || lookHeight <= 0) return {Width, Height};
+    // The least size of the previews' proportions that covers the look, whole pixels.
+    const double scale = std::min(1.0, std::max(double(lookWidth) / Width, double(lookHeight) / Height));
+    return {std::clamp(int(std::ceil(Width * scale - 1e-6)), 1, Width),
+            std::clamp(int(std::ceil(Height * scale - 1e-6)), 1, Height)};
+}
+
+std::shared_ptr<ofFbo> BrowserPreviews::inputFrame(Size size, Size largest) {
+    std::shared_ptr<ofFbo> picture;
     if (const auto chosen = chosenSource()) {
-        const auto frame = chosen->frame();
-        // Scaled once to the previews' size: every effect preview of the tick reads this copy.
-        if (!scaledInput) {
-            scaledInput = std::make_shared<ofFbo>();
-            resizeToPreview(scaledInput);
-        }
-        if (!hasTexture(scaledInput)) return nullptr;
-        ofkit::flush();  // the kit's pending drawing reaches the source's frame first
-        surface::FramebufferBindingsGuard keep;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, frame->getIdDrawBuffer());
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaledInput->getId());
-        glBlitFramebuffer(0, 0, static_cast<GLint>(frame->getWidth()), static_cast<GLint>(frame->getHeight()), 0, 0,
-                          Width, Height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        return scaledInput;
+        picture = chosen->frame();
+    } else {
+        // The fallback is drawn once a tick, at the largest size the tick's previews take.
+        if (!plasma) plasma = makePreviewSource(PlasmaSourceId, PlasmaSourceType, largest);
+        if (plasma->outputFbo) resize(*plasma->outputFbo, largest);
+        renderSource(*plasma, nullptr);
+        picture = plasma->outputFbo;
     }
-    if (!plasma) plasma = makePreviewSource(PlasmaSourceId, PlasmaSourceType);
-    renderSource(*plasma, nullptr);
-    return plasma->outputFbo;
+    if (!hasTexture(picture)) return nullptr;
+    const int width = static_cast<int>(picture->getWidth()), height = static_cast<int>(picture->getHeight());
+    if (Size{width, height} == size) return picture;
+    // Scaled once to the size: every effect preview of the tick drawn at it reads this copy.
+    auto& scaled = scaledInputs[size];
+    if (!scaled) scaled = std::make_shared<ofFbo>();
+    resize(*scaled, size);
+    if (!hasTexture(scaled)) return nullptr;
+    ofkit::flush();  // the kit's pending drawing reaches the picture first
+    surface::FramebufferBindingsGuard keep;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, picture->getIdDrawBuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaled->getId());
+    glBlitFramebuffer(0, 0, width, height, 0, 0, size.first, size.second, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    return scaled;
 }
 
 bool BrowserPreviews::renderSource(ShaderSource& source, int* loadAttempts) {
@@ -227,25 +244,33 @@ std::shared_ptr<ofFbo> BrowserPreviews::renderEffect(Entry& entry, const std::sh
     return target;
 }
 
-void BrowserPreviews::draw(Entry& entry, std::shared_ptr<ofFbo>& input, bool& inputTaken) {
+void BrowserPreviews::draw(Entry& entry, Size size, Size largest, std::map<Size, std::shared_ptr<ofFbo>>& inputs) {
     entry.lastTurn = ++turn_;
     ++entry.drawn;
     ++drawn_;
     std::shared_ptr<ofFbo> frame;
     if (entry.isSource) {
+        if (entry.source && entry.source->outputFbo) resize(*entry.source->outputFbo, size);
         if (entry.source && renderSource(*entry.source, &entry.loadAttempts)) frame = entry.source->outputFbo;
     } else if (entry.shader) {
-        if (!inputTaken) {
-            input = inputFrame();
-            inputTaken = true;
-        }
-        frame = renderEffect(entry, input);
+        auto input = inputs.find(size);
+        if (input == inputs.end()) input = inputs.emplace(size, inputFrame(size, largest)).first;
+        frame = renderEffect(entry, input->second);
     }
     if (!frame || !frame->isAllocated()) return;
     const int width = static_cast<int>(frame->getWidth());
     const int height = static_cast<int>(frame->getHeight());
-    if (width > 0 && height > 0)
-        SharedTextureRegistry::getInstance()->publishFramebuffer(entry.id, frame->getIdDrawBuffer(), width, height);
+    if (width < 1 || height < 1) return;
+    entry.size = {width, height};
+    entry.unshared = frame;
+}
+
+void BrowserPreviews::share(Entry& entry) {
+    if (!entry.unshared) return;
+    SharedTextureRegistry::getInstance()->publishFramebuffer(
+        entry.id, entry.unshared->getIdDrawBuffer(), entry.size.first, entry.size.second,
+        entry.size != Size{Width, Height});
+    entry.unshared.reset();
 }
 
 void BrowserPreviews::render() {
@@ -254,27 +279,67 @@ void BrowserPreviews::render() {
     // Audio-reactive previews move with the audio analysis; while the current audio source is off
     // a stand-in beat takes its place until the previews are published.
     const SyntheticBeat beat(ofGetElapsedTimef());
-    std::shared_ptr<ofFbo> input;
-    bool inputTaken = false;
-    // New previews first, then the others from the one drawn longest ago, while the budget lasts.
-    std::vector<Entry*> order;
+    // Each preview's size from the front end's looks at it.
+    const auto shown = NodeDemand::getInstance()->shownSizes();
+    struct Planned {
+        Entry* entry;
+        Size size;
+        bool urgent;  // new, or needed whole while its picture is reduced: drawn whatever the budget
+        bool due;     // urgent, or not drawn in the round in progress
+    };
+    // A round every fourth tick at 60 ticks a second is MaxRate rounds a second, not every fifth.
+    const double now = double(ofGetElapsedTimeMicros()) / 1e6, period = 1 / MaxRate - 0.5 / 60;
+    if (!rateBound_ || roundAt_ < 0 || now - roundAt_ >= period || now < roundAt_) {
+        // The pictures of a round not finished in time are shared as the next begins.
+        for (auto& [id, entry] : previews) share(entry);
+        ++round_;
+        roundAt_ = now;
+    }
+    std::vector<Planned> order;
     order.reserve(previews.size());
-    for (auto& [id, entry] : previews) order.push_back(&entry);
-    std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) { return a->lastTurn < b->lastTurn; });
+    Size largest{1, 1};
+    const auto sizeShown = [&](const std::string& id) {
+        const auto look = shown ? shown->find(id) : std::unordered_map<std::string, std::pair<int, int>>::const_iterator{};
+        return shown && look != shown->end() ? sizeFor(look->second.first, look->second.second) : Size{Width, Height};
+    };
+    for (auto& [id, entry] : previews) {
+        const Size size = sizeShown(id);
+        const bool whole = size == Size{Width, Height};
+        const bool urgent = entry.lastTurn == 0 || (whole && entry.size != size);
+        order.push_back({&entry, size, urgent, urgent || entry.round < round_});
+        if (!entry.isSource) largest = {std::max(largest.first, size.first), std::max(largest.second, size.second)};
+    }
+    // The urgent ones first, then the others due from the one drawn longest ago, while the budget
+    // lasts.
+    std::sort(order.begin(), order.end(), [](const Planned& a, const Planned& b) {
+        return a.urgent != b.urgent ? a.urgent : a.entry->lastTurn < b.entry->lastTurn;
+    });
+    // The scaled inputs of sizes no preview takes any more go.
+    std::erase_if(scaledInputs, [&](const auto& input) {
+        return std::none_of(order.begin(), order.end(), [&](const Planned& p) { return p.size == input.first; });
+    });
+    std::map<Size, std::shared_ptr<ofFbo>> inputs;  // this tick's, by size
     const double allowed = budget();
     bool drewAny = false;
     const uint64_t changes = changes_;
-    for (Entry* entry : order) {
-        if (entry->lastTurn != 0 && drewAny && clock.seconds() >= allowed) break;
+    for (const Planned& planned : order) {
+        if (!planned.due) continue;
+        if (!planned.urgent && drewAny && clock.seconds() >= allowed) break;
         // The frame is left undrawn; or a job run between the previews made or let go of some (the
         // entries at hand may be gone): the others wait for the next tick.
         if (engineStopping() || engineWalkCut() || changes_ != changes) break;
-        draw(*entry, input, inputTaken);
+        draw(*planned.entry, planned.size, largest, inputs);
+        planned.entry->round = round_;
+        if (planned.urgent) share(*planned.entry);
         ofkit::finish();  // drawn before it counts (Shader::drawPass)
         drewAny = true;
         ofkit::GlTurn::yield();  // the front end's frames go between the previews
         engineHandOver();        // and the jobs queued meanwhile
     }
+    // A round's pictures are shared together once its last is drawn: the windows draw one frame for
+    // them, not one for each tick the round took.
+    if (std::none_of(previews.begin(), previews.end(), [&](const auto& p) { return p.second.round < round_; }))
+        for (auto& [id, entry] : previews) share(entry);
     NodeDemand::getInstance()->noteTurnWork(clock.seconds());
 }
 

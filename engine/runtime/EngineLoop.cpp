@@ -39,6 +39,7 @@
 #include "engine/runtime/StringsTable.h"
 #include "engine/runtime/TickPacer.h"
 #include "platform/kit/GlTurn.h"
+#include "platform/kit/ThreadName.h"
 #include "engine/runtime/bridge/veloran_bridge.h"
 #include "engine/shaders/PreviewCache.h"
 #include "engine/shaders/Shader.h"
@@ -179,6 +180,7 @@ bool EngineLoop::beginBootstrap() {
     startupState_ = StartupState::running;
     try {
         startupThread = std::thread([this] {
+            ofkit::nameThisThread("vlr-engine-init");
             bool ready = false;
             try {
                 ofkit::GlTurn turn;  // handed over between the catalogue previews
@@ -567,6 +569,7 @@ void EngineLoop::stop() {
 }
 
 void EngineLoop::threadMain() {
+    ofkit::nameThisThread("vlr-engine");
     engineThreadId.store(std::this_thread::get_id(), std::memory_order_release);
     auto report = [](const char* what) {
         if (what)
