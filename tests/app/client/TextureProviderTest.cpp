@@ -469,6 +469,41 @@ TEST_F(TextureProviderTest, ASnapshotOfANodeSeenOnlySmallIsTheFullPicture) {
     }
 }
 
+// A browser tile's preview is drawn by the engine at the size the tile shows it, not at the
+// previews' full 320 x 180; a snapshot of it (the kind's still) is the full picture all the same,
+// and once taken the tile has it drawn small again.
+TEST_F(TextureProviderTest, ATilesPreviewIsDrawnAtItsShownSizeAndASnapshotIsTheFullPicture) {
+    auto& provider = TextureProvider::shared();
+    const auto preview = await([](VeloranEngine& e) { return e.createPreview(SourceTypeIsoFract, true); });
+    ASSERT_TRUE(preview);
+    constexpr int FullWidth = 320, FullHeight = 180;
+    // A sidebar card's picture, in points (the window's scale is 1).
+    window->draw = [&] { provider.texture(*preview, 96, 54, false, PictureNeed::inTurn); };
+    const auto framesUntil = [&](const std::function<bool()>& done) {
+        return pumpUntil([&] {
+            window->frame();
+            window->makeCurrent();
+            return done();
+        }, 20);
+    };
+    const auto sharedAt = [&](int width, int height) {
+        return engine().getSharedTextureWidth(*preview) == width && engine().getSharedTextureHeight(*preview) == height;
+    };
+    ASSERT_TRUE(framesUntil([&] { return sharedAt(96, 54); })) << "the tile's preview is not drawn at its size";
+    EXPECT_FALSE(engine().getWholeSharedTextureSurface(*preview)) << "a reduced picture handed out as the whole one";
+
+    std::optional<TextureProvider::Image> still;
+    ASSERT_TRUE(framesUntil([&] { return (still = provider.snapshot(*preview)).has_value(); }))
+        << "no still of the tile's preview";
+    EXPECT_EQ(still->width, FullWidth);
+    EXPECT_EQ(still->height, FullHeight);
+    ASSERT_TRUE(framesUntil([&] { return sharedAt(96, 54); })) << "the tile's preview stays whole after its still";
+    await([&](VeloranEngine& e) {
+        e.destroyPreview(*preview);
+        return true;
+    });
+}
+
 TEST_F(TextureProviderTest, ARealWindowShowsTheViews) {
     const std::string png = writeQuadrantPng(160, 90);
     const auto image = shared([png](VeloranEngine& e) { return e.addImageVideoSource("quadrants.png", png); });
