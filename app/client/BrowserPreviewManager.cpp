@@ -104,7 +104,7 @@ void BrowserPreviewManager::acquire(int64_t type, bool isSource) {
 
 void BrowserPreviewManager::keepLastPicture(int64_t key, const std::string& id) {
     if (!snapshotSource_ && !ui::currentGlContext()) return;
-    if (auto image = takeSnapshot(id)) store(key, std::move(*image));
+    if (auto image = takeShownPicture(id)) store(key, std::move(*image));
 }
 
 void BrowserPreviewManager::dropHold(int64_t key, bool keepPicture) {
@@ -153,11 +153,16 @@ std::optional<TextureProvider::Image> BrowserPreviewManager::takeSnapshot(const 
     return textures_ ? textures_->snapshot(id) : std::nullopt;
 }
 
+std::optional<TextureProvider::Image> BrowserPreviewManager::takeShownPicture(const std::string& id) {
+    if (snapshotSource_) return snapshotSource_(id);
+    return textures_ ? textures_->picture(id) : std::nullopt;
+}
+
 void BrowserPreviewManager::captureSnapshot(int64_t type, bool isSource) {
     if (!sync()) return;
     const auto id = previewId(type, isSource);
     if (!id) return;
-    if (auto image = takeSnapshot(*id)) store(previewKey(type, isSource), std::move(*image));
+    if (auto image = takeShownPicture(*id)) store(previewKey(type, isSource), std::move(*image));
 }
 
 void BrowserPreviewManager::requestSnapshot(int64_t type, bool isSource) {

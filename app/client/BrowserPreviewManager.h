@@ -11,10 +11,12 @@
 // holds of earlier counts are void, their ids name nothing any more, and work begun before the
 // count (a snapshot attempt, a preload step) neither draws nor destroys anything.
 //
-// Stills. A kind's still is a picture of its preview taken with TextureProvider::snapshot, kept
-// (as a texture, uploaded once) until the previews are refreshed. requestSnapshot has a still
-// taken without a view keeping a preview alive; refreshPreviews drops every still and preloads
-// them all again, two kinds at a time, one sequence at a time.
+// Stills. A kind's still is a picture of its preview, kept (as a texture, uploaded once) until the
+// previews are refreshed: the full picture (TextureProvider::snapshot) when requestSnapshot has one
+// taken without a view keeping a preview alive, and the preloads; the last frame as the tiles
+// showed it (TextureProvider::picture: the engine draws a tile's preview at the tile's size) when
+// a preview is let go or live previews are turned off. refreshPreviews drops every still and
+// preloads them all again, two kinds at a time, one sequence at a time.
 //
 // Views call attach() with the model's browsers part before using the manager in a frame. Main
 // thread; delayed work runs on the main queue (the UI clock).
@@ -105,6 +107,9 @@ private:
     void preloadBatch(std::shared_ptr<std::vector<Kind>> list, size_t start);
     void endPreload(uint64_t sequence);
     std::optional<TextureProvider::Image> takeSnapshot(const std::string& id);
+    // The preview's picture as its tiles show it (drawn at their size): the still a tile keeps of
+    // its last live frame. From the snapshot source when one replaces the provider.
+    std::optional<TextureProvider::Image> takeShownPicture(const std::string& id);
 
     std::weak_ptr<EditorBrowsers> browsers_;
     const EditorBrowsers* attached_ = nullptr;

@@ -244,9 +244,20 @@ std::optional<TextureProvider::Image> TextureProvider::snapshot(const std::strin
         if (last) asked_.erase(id);
         return std::nullopt;
     }
+    auto image = readBack(*surface);
+    if (image) asked_.erase(id);
+    return image;
+}
+
+std::optional<TextureProvider::Image> TextureProvider::picture(const std::string& id) {
+    const auto surface = engine_.getSharedTextureSurface(id);
+    return surface ? readBack(*surface) : std::nullopt;
+}
+
+std::optional<TextureProvider::Image> TextureProvider::readBack(SharedSurface& surface) {
     ofkit::GlTurn turn;
     VLRSharedFrame frame{};
-    if (!surface->beginRead(frame)) return std::nullopt;
+    if (!surface.beginRead(frame)) return std::nullopt;
     std::optional<Image> image;
     if (frame.width >= 1 && frame.height >= 1) {
         GLint previous = 0;
@@ -265,8 +276,7 @@ std::optional<TextureProvider::Image> TextureProvider::snapshot(const std::strin
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
         glDeleteFramebuffers(1, &fbo);
     }
-    surface->endRead(frame);
-    if (image) asked_.erase(id);
+    surface.endRead(frame);
     return image;
 }
 

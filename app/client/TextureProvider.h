@@ -95,6 +95,9 @@ public:
     // again once the engine has drawn for it gets it; one that finds it, or finds none once the
     // ask is answered, forgets the ask.
     std::optional<Image> snapshot(const std::string& id);
+    // A copy of the id's current picture as the engine shares it, reduced while it draws it so (the
+    // last frame a small card showed), without asking for more; none without a picture.
+    std::optional<Image> picture(const std::string& id);
     // Whether a snapshot of the id that found no picture may still find one: while the ask it made
     // waits (false while the engine does not run).
     bool snapshotMayCome(const std::string& id) const;
@@ -162,6 +165,8 @@ private:
     // Copies the surface's picture into a new still texture (a context current); none when it
     // has no picture.
     static std::optional<Texture> copyStill(SharedSurface& surface);
+    // Reads the surface's newest picture back as RGBA rows, top row first (a context current).
+    static std::optional<Image> readBack(SharedSurface& surface);
     void dropStill(const std::string& id);
     // Deletes the textures of stills let go (a context current).
     void deleteDoomedStills();

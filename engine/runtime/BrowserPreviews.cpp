@@ -287,7 +287,7 @@ void BrowserPreviews::render() {
         bool urgent;  // new, or needed whole while its picture is reduced: drawn whatever the budget
         bool due;     // urgent, or not drawn in the round in progress
     };
-    // A round every fourth tick at 60 ticks a second is MaxRate rounds a second, not every fifth.
+    // A round every fifth tick at 60 ticks a second is MaxRate rounds a second, not every sixth.
     const double now = double(ofGetElapsedTimeMicros()) / 1e6, period = 1 / MaxRate - 0.5 / 60;
     if (!rateBound_ || roundAt_ < 0 || now - roundAt_ >= period || now < roundAt_) {
         // The pictures of a round not finished in time are shared as the next begins.

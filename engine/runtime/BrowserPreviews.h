@@ -49,7 +49,7 @@ public:
     // The generator kind of the fallback input.
     static constexpr int PlasmaSourceType = 12;
     // The most pictures a second of one preview.
-    static constexpr double MaxRate = 15;
+    static constexpr double MaxRate = 12;
 
     static BrowserPreviews* getInstance();
 

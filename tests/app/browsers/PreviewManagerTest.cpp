@@ -5,6 +5,8 @@
 // refresh in the middle of it, and closing the browsers destroying every preview.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/client/NodeEditorViewModel.h"
 #include "app/browsers/SidebarTiles.h"
 #include "app/client/BrowserPreviewManager.h"
@@ -144,6 +146,28 @@ TEST_F(PreviewManagerTest, APreviewLetGoOrDestroyedLeavesItsLastPictureAsTheKind
     manager.destroyAllPreviews();
     EXPECT_TRUE(manager.hasSnapshot(Kaleidoscope, false)) << "the last picture went with every preview";
     EXPECT_FALSE(shown.id());
+}
+
+// A tile's preview is drawn at the tile's size: let go, it leaves that last frame as the kind's
+// still, as the tile showed it, though the engine never drew it whole.
+TEST_F(PreviewManagerTest, APreviewDrawnAtItsTilesSizeLeavesThatPictureAsTheKindsStill) {
+    auto& textures = TextureProvider::shared();
+    std::optional<PreviewHold> tile(std::in_place);
+    tile->want(manager, Hsb, false, true);
+    ASSERT_TRUE(h.until([&] { return tile->id().has_value(); }));
+    const std::string id = *tile->id();
+    // The tile's picture drawn in a real window at a sidebar card's size.
+    h.window->draw = [&] { textures.texture(id, 96, 54, false, PictureNeed::inTurn); };
+    ASSERT_TRUE(h.until([&] {
+        h.window->frame();
+        h.window->makeCurrent();
+        return VeloranEngine::shared().getSharedTextureWidth(id) == 96;
+    })) << "the tile's preview is not drawn at its size";
+    h.window->draw = nullptr;
+    tile.reset();
+    EXPECT_TRUE(enginePreviewsAre({}));
+    ASSERT_TRUE(manager.hasSnapshot(Hsb, false)) << "the last picture went with the preview";
+    EXPECT_EQ(manager.snapshot(Hsb, false)->width(), 96);
 }
 
 TEST_F(PreviewManagerTest, StillsAreTriedSixTimesAtMostAndPreloadedTwoKindsAtATime) {
