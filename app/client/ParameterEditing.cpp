@@ -19,6 +19,26 @@ int64_t saturated(double whole) {
 
 }  // namespace
 
+namespace {
+
+template <auto Member>
+void copyMember(ParameterInfo& to, const ParameterInfo& from) {
+    to.*Member = from.*Member;
+}
+
+// By ParameterField.
+constexpr void (*FieldCopies[])(ParameterInfo&, const ParameterInfo&) = {
+    copyMember<&ParameterInfo::value>,      copyMember<&ParameterInfo::intValue>,
+    copyMember<&ParameterInfo::boolValue>,  copyMember<&ParameterInfo::color>,
+    copyMember<&ParameterInfo::stringValue>, copyMember<&ParameterInfo::oscillatorEnabled>,
+};
+
+}  // namespace
+
+void copyParameterField(ParameterInfo& to, const ParameterInfo& from, ParameterField field) {
+    FieldCopies[size_t(field)](to, from);
+}
+
 std::optional<int64_t> integerBound(float bound) {
     if (!std::isfinite(bound)) return std::nullopt;
     return saturated(std::trunc(double(bound)));

@@ -113,8 +113,9 @@ void OscillatorControlsView::follow(const ParameterInfo& p) {
     take(seen_.maxOutput, p.oscillatorMaxOutput, maxOutput, maxLine_);
 }
 
-void OscillatorControlsView::draw(const ParameterInfo& p, bool& enabled, InspectorContext& c) {
+void OscillatorControlsView::draw(const ParameterInfo& p, const ParameterRecords& records, InspectorContext& c) {
     follow(p);
+    const bool enabled = p.oscillatorEnabled;
     const ColorTokens& colors = c.colors();
     const std::string& id = p.id;
     EditorEdits& edits = c.edits;
@@ -131,10 +132,11 @@ void OscillatorControlsView::draw(const ParameterInfo& p, bool& enabled, Inspect
                    ui::setNextControlId("osc-enable-" + id);
                    DSToggle(on, std::string("Oscillator"), DSToggleStyle::switch_, DSToggleSize::sm);
                    if (on != enabled) {
-                       enabled = on;
+                       records.change(id, [on](ParameterInfo& record) { record.oscillatorEnabled = on; });
+                       enabledLine_.holdWhileBusy(records.hold(id, ParameterField::oscillatorEnabled));
                        enabledLine_.send([&edits, id, on](EditorDone done) { edits.setOscillatorEnabled(id, on, done); });
                    }
-                   if (enabled) {
+                   if (on) {
                        line.trailing({100, lineHeight});
                        WidthScope picker(100);
                        std::vector<DSPickerOption<WaveShape>> options;
@@ -149,7 +151,7 @@ void OscillatorControlsView::draw(const ParameterInfo& p, bool& enabled, Inspect
                        }
                    }
                }
-               if (!enabled) return;
+               if (!p.oscillatorEnabled) return;
                struct SliderRow {
                    const char* idPrefix;
                    const char* label;
@@ -371,31 +373,21 @@ void MidiControlsView::draw(const ParameterInfo& p, InspectorContext& c) {
 // ---------------------------------------------------------------------------------------------
 // The toggles and their panels
 
-Modulation::Modulation(const ParameterInfo& p, Opening opening)
-    : oscEnabled(p.oscillatorEnabled),
-      driverActive(p.hasDriver),
-      midiActive(p.hasMidiBinding),
-      showAudioDriver(p.hasDriver),
-      showMidi(p.hasMidiBinding),
-      opening_(opening) {}
+Modulation::Modulation(const ParameterInfo& p, Opening opening, ParameterRecords records)
+    : showAudioDriver(p.hasDriver), showMidi(p.hasMidiBinding), opening_(opening), records_(records) {}
 
 Modulation::~Modulation() = default;
-
-void Modulation::follow(const ParameterInfo& fresh) {
-    inspector::follow(oscEnabled, fresh.oscillatorEnabled);
-    inspector::follow(driverActive, fresh.hasDriver);
-    inspector::follow(midiActive, fresh.hasMidiBinding);
-}
 
 void Modulation::pressOscillator(const ParameterInfo& p, InspectorContext& c) {
     showOscillator = !showOscillator;
     if (!showOscillator) return;
     showAudioDriver = false;
     if (opening_ == Opening::axis) showMidi = false;
-    if (!oscEnabled) {
-        oscEnabled = true;
+    if (!p.oscillatorEnabled) {
         const std::string id = p.id;
+        records_.change(id, [](ParameterInfo& record) { record.oscillatorEnabled = true; });
         EditorEdits& edits = c.edits;
+        oscillatorLine_.holdWhileBusy(records_.hold(id, ParameterField::oscillatorEnabled));
         oscillatorLine_.send([&edits, id](EditorDone done) { edits.setOscillatorEnabled(id, true, done); });
     }
 }
@@ -431,9 +423,9 @@ void Modulation::drawToggles(const ParameterInfo& p, InspectorContext& c) {
         Color onColor;
     };
     const Toggle toggles[] = {
-        {p.hasOscillator, "osc-toggle-", oscEnabled, "waveform.circle", "waveform.circle.fill", colors.accent},
-        {true, "driver-toggle-", driverActive, "music.note", "music.note.list", colors.warning},
-        {true, "midi-toggle-", midiActive, "pianokeys", "pianokeys.inverse", c.purple()},
+        {p.hasOscillator, "osc-toggle-", p.oscillatorEnabled, "waveform.circle", "waveform.circle.fill", colors.accent},
+        {true, "driver-toggle-", p.hasDriver, "music.note", "music.note.list", colors.warning},
+        {true, "midi-toggle-", p.hasMidiBinding, "pianokeys", "pianokeys.inverse", c.purple()},
     };
     ImGui::BeginGroup();
     int pressed = -1;
@@ -466,7 +458,7 @@ void Modulation::drawPanels(const ParameterInfo& p, InspectorContext& c) {
     };
     panel(oscillator_, oscillatorReveal_, showOscillator && p.hasOscillator,
           [&] { return std::make_unique<OscillatorControlsView>(p); },
-          [&](OscillatorControlsView& v) { v.draw(p, oscEnabled, c); });
+          [&](OscillatorControlsView& v) { v.draw(p, records_, c); });
     panel(audioDriver_, audioDriverReveal_, showAudioDriver, [&] { return std::make_unique<AudioDriverControlsView>(p, c); },
           [&](AudioDriverControlsView& v) { v.draw(p, c); });
     panel(midi_, midiReveal_, showMidi, [&] { return std::make_unique<MidiControlsView>(p, c); },

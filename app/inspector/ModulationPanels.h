@@ -23,8 +23,9 @@ namespace inspector {
 class OscillatorControlsView {
 public:
     explicit OscillatorControlsView(const ParameterInfo& p);
-    // `enabled` is the host's flag: the switch writes it, and the engine hears of that.
-    void draw(const ParameterInfo& p, bool& enabled, InspectorContext& c);
+    // The switch writes the record's `oscillatorEnabled` (the host's slider greys with it) and
+    // sends it.
+    void draw(const ParameterInfo& p, const ParameterRecords& records, InspectorContext& c);
 
     WaveShape waveShape;
     float frequency, minOutput, maxOutput;
@@ -104,13 +105,12 @@ public:
     // Which panels close when one opens: under a parameter row the oscillator closes only the
     // audio driver's; under a pad's axis line each closes the other two.
     enum class Opening { row, axis };
-    Modulation(const ParameterInfo& p, Opening opening);
+    // `records` is the list the parameter's record lives in: the toggles show its states.
+    Modulation(const ParameterInfo& p, Opening opening, ParameterRecords records);
     ~Modulation();
     Modulation(const Modulation&) = delete;
     Modulation& operator=(const Modulation&) = delete;
 
-    // The engine's states as last read: the toggles' look.
-    bool oscEnabled, driverActive, midiActive;
     // The panels asked open.
     bool showOscillator = false, showAudioDriver, showMidi;
 
@@ -119,8 +119,6 @@ public:
     void drawToggles(const ParameterInfo& p, InspectorContext& c);
     // The panels that are open or leaving, one below the other.
     void drawPanels(const ParameterInfo& p, InspectorContext& c);
-    // "parameterRefresh": the three states from the engine's record (the panels stay as they are).
-    void follow(const ParameterInfo& fresh);
 
     // What the toggles do (inside the panels' 0.2 s move).
     void pressOscillator(const ParameterInfo& p, InspectorContext& c);
@@ -133,6 +131,7 @@ public:
 
 private:
     Opening opening_;
+    ParameterRecords records_;
     std::unique_ptr<OscillatorControlsView> oscillator_;
     std::unique_ptr<AudioDriverControlsView> audioDriver_;
     std::unique_ptr<MidiControlsView> midi_;
