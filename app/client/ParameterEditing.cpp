@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -31,7 +32,11 @@ constexpr void (*FieldCopies[])(ParameterInfo&, const ParameterInfo&) = {
     copyMember<&ParameterInfo::value>,      copyMember<&ParameterInfo::intValue>,
     copyMember<&ParameterInfo::boolValue>,  copyMember<&ParameterInfo::color>,
     copyMember<&ParameterInfo::stringValue>, copyMember<&ParameterInfo::oscillatorEnabled>,
+    copyMember<&ParameterInfo::oscillatorWaveShape>, copyMember<&ParameterInfo::oscillatorFrequency>,
+    copyMember<&ParameterInfo::oscillatorMinOutput>, copyMember<&ParameterInfo::oscillatorMaxOutput>,
+    copyMember<&ParameterInfo::driverShift>, copyMember<&ParameterInfo::driverScale>,
 };
+static_assert(std::size(FieldCopies) == size_t(ParameterField::driverScale) + 1, "one copy per field");
 
 }  // namespace
 

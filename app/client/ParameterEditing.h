@@ -33,7 +33,20 @@ struct ParameterStepAnimated {
 
 // The fields of a parameter's record that its controls edit. While an edit of one is on its way,
 // the inspector's reads keep the field as the controls wrote it (a read may predate the edit).
-enum class ParameterField { value, intValue, boolValue, color, text, oscillatorEnabled };
+enum class ParameterField {
+    value,
+    intValue,
+    boolValue,
+    color,
+    text,
+    oscillatorEnabled,
+    oscillatorWaveShape,
+    oscillatorFrequency,
+    oscillatorMinOutput,
+    oscillatorMaxOutput,
+    driverShift,
+    driverScale,
+};
 // Copies the one field from one record to the other.
 void copyParameterField(ParameterInfo& to, const ParameterInfo& from, ParameterField field);
 
