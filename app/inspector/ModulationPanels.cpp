@@ -132,7 +132,7 @@ void OscillatorControlsView::draw(const ParameterInfo& p, bool& enabled, Inspect
                    DSToggle(on, std::string("Oscillator"), DSToggleStyle::switch_, DSToggleSize::sm);
                    if (on != enabled) {
                        enabled = on;
-                       enabledLine_.send([&edits, id, on](EditorDone done) { edits.setOscillatorEnabled(id, on, done); });
+                       enabledLine_.send([&edits, id, on](EditorDone done) { edits.edit(&VeloranEngine::setOscillatorEnabled, id, on, done); });
                    }
                    if (enabled) {
                        line.trailing({100, lineHeight});
@@ -145,7 +145,7 @@ void OscillatorControlsView::draw(const ParameterInfo& p, bool& enabled, Inspect
                        if (chosen != waveShape) {
                            waveShape = chosen;
                            shapeLine_.send(
-                               [&edits, id, chosen](EditorDone done) { edits.setOscillatorWaveShape(id, chosen, done); });
+                               [&edits, id, chosen](EditorDone done) { edits.edit(&VeloranEngine::setOscillatorWaveShape, id, chosen, done); });
                        }
                    }
                }
@@ -156,18 +156,18 @@ void OscillatorControlsView::draw(const ParameterInfo& p, bool& enabled, Inspect
                    float* value;
                    float lower, upper;
                    EditLine* line;
-                   void (EditorEdits::*send)(const std::string&, float, EditorDone);
+                   EngineOp<const std::string&, float> send;
                };
                const SliderRow sliders[] = {
-                   {"osc-frequency-", "Frequency", &frequency, 0, 12, &frequencyLine_, &EditorEdits::setOscillatorFrequency},
-                   {"osc-min-", "Min", &minOutput, p.minValue, p.maxValue, &minLine_, &EditorEdits::setOscillatorMinOutput},
-                   {"osc-max-", "Max", &maxOutput, p.minValue, p.maxValue, &maxLine_, &EditorEdits::setOscillatorMaxOutput},
+                   {"osc-frequency-", "Frequency", &frequency, 0, 12, &frequencyLine_, &VeloranEngine::setOscillatorFrequency},
+                   {"osc-min-", "Min", &minOutput, p.minValue, p.maxValue, &minLine_, &VeloranEngine::setOscillatorMinOutput},
+                   {"osc-max-", "Max", &maxOutput, p.minValue, p.maxValue, &maxLine_, &VeloranEngine::setOscillatorMaxOutput},
                };
                for (const SliderRow& row : sliders) {
                    ImGui::Dummy(ImVec2(width, 8));
                    labelledSlider(row.idPrefix + id, row.label, *row.value, row.lower, row.upper, [&](float v) {
                        *row.value = v;
-                       row.line->send([&edits, id, v, send = row.send](EditorDone done) { (edits.*send)(id, v, done); });
+                       row.line->send([&edits, id, v, send = row.send](EditorDone done) { edits.edit(send, id, v, done); });
                    });
                }
            });
@@ -203,12 +203,12 @@ void AudioDriverControlsView::syncFromInspector(const std::vector<ParameterInfo>
 
 void AudioDriverControlsView::assign(const std::string& driverName, InspectorContext& c) {
     EditorGraph* graph = &c.graph;
-    c.edits.setParameterDriver(paramId_, driverName, [graph](bool) { graph->refreshInspector(); });
+    c.edits.edit(&VeloranEngine::setParameterDriver, paramId_, driverName, [graph](bool) { graph->refreshInspector(); });
 }
 
 void AudioDriverControlsView::remove(InspectorContext& c) {
     EditorGraph* graph = &c.graph;
-    c.edits.removeParameterDriver(paramId_, [graph](bool) { graph->refreshInspector(); });
+    c.edits.edit(&VeloranEngine::removeParameterDriver, paramId_, [graph](bool) { graph->refreshInspector(); });
 }
 
 void AudioDriverControlsView::draw(const ParameterInfo& p, InspectorContext& c) {
@@ -236,12 +236,12 @@ void AudioDriverControlsView::draw(const ParameterInfo& p, InspectorContext& c) 
             ImGui::Dummy(ImVec2(width, 6));
             labelledSlider("driver-shift-" + id, "Shift", shift, 0, 1, [&](float v) {
                 shift = v;
-                shiftLine_.send([&edits, id, v](EditorDone done) { edits.setParameterDriverShift(id, v, done); });
+                shiftLine_.send([&edits, id, v](EditorDone done) { edits.edit(&VeloranEngine::setParameterDriverShift, id, v, done); });
             });
             ImGui::Dummy(ImVec2(width, 6));
             labelledSlider("driver-scale-" + id, "Scale", scale, 0, 2, [&](float v) {
                 scale = v;
-                scaleLine_.send([&edits, id, v](EditorDone done) { edits.setParameterDriverScale(id, v, done); });
+                scaleLine_.send([&edits, id, v](EditorDone done) { edits.edit(&VeloranEngine::setParameterDriverScale, id, v, done); });
             });
             return;
         }
@@ -308,7 +308,7 @@ void MidiControlsView::cancelLearning() {
 }
 
 void MidiControlsView::unbind() {
-    edits_.removeMidiBinding(paramId_);
+    edits_.edit(&VeloranEngine::removeMidiBinding, paramId_);
     hasMidi = false;
     descriptor.reset();
     graph_.refreshInspector();
@@ -396,7 +396,7 @@ void Modulation::pressOscillator(const ParameterInfo& p, InspectorContext& c) {
         oscEnabled = true;
         const std::string id = p.id;
         EditorEdits& edits = c.edits;
-        oscillatorLine_.send([&edits, id](EditorDone done) { edits.setOscillatorEnabled(id, true, done); });
+        oscillatorLine_.send([&edits, id](EditorDone done) { edits.edit(&VeloranEngine::setOscillatorEnabled, id, true, done); });
     }
 }
 
