@@ -1,5 +1,5 @@
-// The engine client's operations of the source controls, audio, MIDI, clip library, strands and
-// community (the queued ones inside queued<R>(...)).
+// The engine client's operations of the source controls, strands, recordings and community that do
+// more than one bridge call (the others are defined with their declarations, VeloranEngine.h).
 #include <filesystem>
 #include <system_error>
 
@@ -52,9 +52,6 @@ void VeloranEngine::fetchTrampoline(int ok, char* replyText) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Graph edit of the library
-
-// ---------------------------------------------------------------------------------------------
 // Source controls
 
 std::optional<LibrarySourceState> VeloranEngine::getLibrarySourceState(const std::string& id) {
@@ -78,15 +75,6 @@ std::optional<IconSourceState> VeloranEngine::getIconSourceState(const std::stri
     vlr_free_icon_source_state(&record);
     return state;
 }
-
-// ---------------------------------------------------------------------------------------------
-// Audio analysis and tempo
-
-// ---------------------------------------------------------------------------------------------
-// MIDI
-
-// ---------------------------------------------------------------------------------------------
-// Clip library
 
 // ---------------------------------------------------------------------------------------------
 // Strands

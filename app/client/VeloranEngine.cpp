@@ -1,6 +1,6 @@
 // The gateway's life cycle, its events, its community requests and the operations of the graph,
-// its parameters, shader sources, previews and workspaces. The other families are in
-// EngineFamilies.cpp.
+// shader sources, previews and workspaces that do more than one bridge call (the others are
+// defined with their declarations, VeloranEngine.h; more families in EngineFamilies.cpp).
 #include "app/client/VeloranEngine.h"
 
 #include <atomic>
@@ -24,17 +24,6 @@ std::vector<const char*> idTexts(const std::vector<std::string>& ids) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// The shared surface
-
-SharedSurface::~SharedSurface() { vlr_release_shared_surface(surface_); }
-int SharedSurface::width() const { return vlr_shared_surface_width(surface_); }
-int SharedSurface::height() const { return vlr_shared_surface_height(surface_); }
-uint64_t SharedSurface::generation() const { return vlr_shared_surface_generation(surface_); }
-int64_t SharedSurface::frontSerial() const { return vlr_shared_surface_front_serial(surface_); }
-bool SharedSurface::beginRead(VLRSharedFrame& frame) { return vlr_shared_surface_begin_read(surface_, &frame); }
-void SharedSurface::endRead(const VLRSharedFrame& frame) { vlr_shared_surface_end_read(surface_, &frame); }
 
 // ---------------------------------------------------------------------------------------------
 // Instance, threads and life cycle
@@ -74,8 +63,6 @@ VeloranEngine::Startup VeloranEngine::startup() {
 
 std::string VeloranEngine::startupError() { return takeText(vlr_get_startup_error()).value_or(""); }
 
-void VeloranEngine::cancelInitialize() { vlr_cancel_initialize(); }
-
 void VeloranEngine::start() {
     if (!isInitialized_ || isRunning_) return;
     vlr_start_engine_thread();
@@ -107,31 +94,11 @@ bool VeloranEngine::saveConfiguration() {
     return vlr_save_configuration();
 }
 
-bool VeloranEngine::flushConfiguration() { return vlr_flush_configuration(); }
-
 // ---------------------------------------------------------------------------------------------
 // Events
 
 void VeloranEngine::graphChangedTrampoline() {
     postToMain([] { shared().deliverGraphChanged(); });
-}
-
-void VeloranEngine::resolutionChangedTrampoline() {
-    postToMain([] {
-        if (auto& handler = shared().resolutionChangedHandler_) handler();
-    });
-}
-
-void VeloranEngine::strandsUpdatedTrampoline() {
-    postToMain([] {
-        if (auto& handler = shared().strandsUpdatedHandler_) handler();
-    });
-}
-
-void VeloranEngine::libraryUpdatedTrampoline() {
-    postToMain([] {
-        if (auto& handler = shared().libraryUpdateHandler_) handler();
-    });
 }
 
 void VeloranEngine::postText(char* text, TextHandler VeloranEngine::*handler) {
@@ -141,14 +108,6 @@ void VeloranEngine::postText(char* text, TextHandler VeloranEngine::*handler) {
     postToMain([handler, message = std::move(*copy)] {
         if (auto& registered = shared().*handler) registered(message);
     });
-}
-
-void VeloranEngine::webServiceNoticeTrampoline(char* message) {
-    postText(message, &VeloranEngine::webServiceNoticeHandler_);
-}
-
-void VeloranEngine::configurationNotSavedTrampoline(char* reason) {
-    postText(reason, &VeloranEngine::configurationNotSavedHandler_);
 }
 
 void VeloranEngine::midiLearnedTrampoline(const char* paramId, const char* descriptor) {
@@ -168,41 +127,6 @@ void VeloranEngine::deliverGraphChanged() {
         if (auto listener = weak.lock()) listeners.push_back(std::move(listener));
     std::erase_if(graphListeners_, [](const auto& weak) { return weak.expired(); });
     for (const auto& listener : listeners) (*listener)();
-}
-
-void VeloranEngine::registerGraphChangedCallback(Handler handler) {
-    graphChangedHandler_ = std::move(handler);
-    vlr_register_graph_changed_callback(&graphChangedTrampoline);
-}
-
-void VeloranEngine::registerResolutionChangedCallback(Handler handler) {
-    resolutionChangedHandler_ = std::move(handler);
-    vlr_register_resolution_changed_callback(&resolutionChangedTrampoline);
-}
-
-void VeloranEngine::registerStrandsUpdatedCallback(Handler handler) {
-    strandsUpdatedHandler_ = std::move(handler);
-    vlr_register_strands_updated_callback(&strandsUpdatedTrampoline);
-}
-
-void VeloranEngine::registerLibraryUpdatedCallback(Handler handler) {
-    libraryUpdateHandler_ = std::move(handler);
-    vlr_register_library_updated_callback(&libraryUpdatedTrampoline);
-}
-
-void VeloranEngine::registerWebServiceNoticeCallback(std::function<void(std::string)> handler) {
-    webServiceNoticeHandler_ = std::move(handler);
-    vlr_register_web_service_notice_callback(&webServiceNoticeTrampoline);
-}
-
-void VeloranEngine::registerConfigurationNotSavedCallback(std::function<void(std::string)> handler) {
-    configurationNotSavedHandler_ = std::move(handler);
-    vlr_register_configuration_not_saved_callback(&configurationNotSavedTrampoline);
-}
-
-void VeloranEngine::registerMidiLearnedCallback(std::function<void(std::string, std::string)> handler) {
-    midiLearnedHandler_ = std::move(handler);
-    vlr_register_midi_learned_callback(&midiLearnedTrampoline);
 }
 
 std::shared_ptr<void> VeloranEngine::observeGraphChanged(Handler listener) {
@@ -265,7 +189,7 @@ VeloranEngine::VoteResult VeloranEngine::voteReply(int ok, int upvotes, int down
 }
 
 // ---------------------------------------------------------------------------------------------
-// Status and graph edits
+// Graph edits
 
 void VeloranEngine::removeConnectables(const std::vector<std::string>& ids) {
     queued<void>("removeConnectables", [&] {
@@ -280,12 +204,6 @@ void VeloranEngine::copyConnectables(const std::vector<std::string>& ids) {
         vlr_copy_connectables(texts.data(), narrow(static_cast<int64_t>(texts.size())));
     });
 }
-
-// ---------------------------------------------------------------------------------------------
-// Graph lists, selection, node flags and catalogues
-
-// ---------------------------------------------------------------------------------------------
-// Parameters and what drives them
 
 // ---------------------------------------------------------------------------------------------
 // Shader nodes

@@ -42,17 +42,17 @@ public:
     explicit SharedSurface(VLRSharedSurface* surface) : surface_(surface) {}
     SharedSurface(const SharedSurface&) = delete;
     SharedSurface& operator=(const SharedSurface&) = delete;
-    ~SharedSurface();
+    ~SharedSurface() { vlr_release_shared_surface(surface_); }
 
-    int width() const;
-    int height() const;
+    int width() const { return vlr_shared_surface_width(surface_); }
+    int height() const { return vlr_shared_surface_height(surface_); }
     // Equal generations are the same surface.
-    uint64_t generation() const;
+    uint64_t generation() const { return vlr_shared_surface_generation(surface_); }
     // The serial of the picture a read would begin with now (-1 before the first).
-    int64_t frontSerial() const;
+    int64_t frontSerial() const { return vlr_shared_surface_front_serial(surface_); }
     // Starts drawing from the newest picture; false when there is none to draw.
-    bool beginRead(VLRSharedFrame& frame);
-    void endRead(const VLRSharedFrame& frame);
+    bool beginRead(VLRSharedFrame& frame) { return vlr_shared_surface_begin_read(surface_, &frame); }
+    void endRead(const VLRSharedFrame& frame) { vlr_shared_surface_end_read(surface_, &frame); }
 
 private:
     VLRSharedSurface* surface_;
@@ -153,7 +153,7 @@ public:
     std::string startupError();
     // Stops a start-up that runs after the preview picture in progress and waits for its
     // thread; the engine stays uninitialised. Nothing when none runs.
-    void cancelInitialize();
+    void cancelInitialize() { bridgeCall(vlr_cancel_initialize); }
     // Starts the engine thread and the gateway's worker; only when initialised and not running.
     void start();
     // Closes the worker (waiting jobs complete empty), answers the waiting community requests
@@ -166,22 +166,41 @@ public:
     // Waits until every write of the engine's configuration asked for so far has been made or has
     // failed (the writes run on a thread of the engine's own); true when the last was written.
     // Direct, any thread.
-    bool flushConfiguration();
+    bool flushConfiguration() { return bridgeCall(vlr_flush_configuration); }
     bool isInitialized() const { return isInitialized_; }
     bool isRunning() const { return isRunning_; }
 
     // ---- Events (main thread); each registration replaces the handler before it
 
-    void registerGraphChangedCallback(Handler handler);
-    void registerResolutionChangedCallback(Handler handler);
-    void registerStrandsUpdatedCallback(Handler handler);
-    void registerLibraryUpdatedCallback(Handler handler);
-    void registerMidiLearnedCallback(std::function<void(std::string paramId, std::string descriptor)> handler);
+    void registerGraphChangedCallback(Handler handler) {
+        hold(graphChangedHandler_, std::move(handler), vlr_register_graph_changed_callback, &graphChangedTrampoline);
+    }
+    void registerResolutionChangedCallback(Handler handler) {
+        hold(resolutionChangedHandler_, std::move(handler), vlr_register_resolution_changed_callback,
+             &postEvent<&VeloranEngine::resolutionChangedHandler_>);
+    }
+    void registerStrandsUpdatedCallback(Handler handler) {
+        hold(strandsUpdatedHandler_, std::move(handler), vlr_register_strands_updated_callback,
+             &postEvent<&VeloranEngine::strandsUpdatedHandler_>);
+    }
+    void registerLibraryUpdatedCallback(Handler handler) {
+        hold(libraryUpdateHandler_, std::move(handler), vlr_register_library_updated_callback,
+             &postEvent<&VeloranEngine::libraryUpdateHandler_>);
+    }
+    void registerMidiLearnedCallback(std::function<void(std::string paramId, std::string descriptor)> handler) {
+        hold(midiLearnedHandler_, std::move(handler), vlr_register_midi_learned_callback, &midiLearnedTrampoline);
+    }
     // A reply of the web services given up for its size or time, in words for people.
-    void registerWebServiceNoticeCallback(std::function<void(std::string message)> handler);
+    void registerWebServiceNoticeCallback(std::function<void(std::string message)> handler) {
+        hold(webServiceNoticeHandler_, std::move(handler), vlr_register_web_service_notice_callback,
+             &postTextEvent<&VeloranEngine::webServiceNoticeHandler_>);
+    }
     // A write of the configuration that failed, with the reason in words for people ("No space left
     // on device"); the file keeps what it held and the next change is written again.
-    void registerConfigurationNotSavedCallback(std::function<void(std::string reason)> handler);
+    void registerConfigurationNotSavedCallback(std::function<void(std::string reason)> handler) {
+        hold(configurationNotSavedHandler_, std::move(handler), vlr_register_configuration_not_saved_callback,
+             &postTextEvent<&VeloranEngine::configurationNotSavedHandler_>);
+    }
     // A further listener of graph changes beside the registered handler, for as long as the token
     // is kept.
     [[nodiscard]] std::shared_ptr<void> observeGraphChanged(Handler listener);
@@ -383,7 +402,9 @@ public:
     std::optional<FileSourceState> getFileSourceState(const std::string& id) {
         return FileSourceState::fromRecord(bridgeCall(vlr_get_file_source_state, id));
     }
-    void setFileSourceVolume(const std::string& id, float volume) { bridgeCall(vlr_set_file_source_volume, id, volume); }
+    void setFileSourceVolume(const std::string& id, float volume) {
+        bridgeCall(vlr_set_file_source_volume, id, volume);
+    }
     void setFileSourceSpeed(const std::string& id, float speed) { bridgeCall(vlr_set_file_source_speed, id, speed); }
     // The fraction of the movie, 0..1.
     void setFileSourcePosition(const std::string& id, float position) {
@@ -650,16 +671,29 @@ private:
     // Trampolines: plain functions the bridge calls on its own threads; each posts one task to the
     // main queue and returns.
     static void graphChangedTrampoline();
-    static void resolutionChangedTrampoline();
     static void picturesSharedTrampoline();
-    static void strandsUpdatedTrampoline();
-    static void libraryUpdatedTrampoline();
+    // An event without values: the handler held in `slot` is called on the main thread.
+    template <Handler VeloranEngine::*slot>
+    static void postEvent() {
+        postToMain([] {
+            if (auto& handler = shared().*slot) handler();
+        });
+    }
     using TextHandler = std::function<void(std::string)>;
     // Takes the bridge's string and hands it to the handler on the main thread.
     static void postText(char* text, TextHandler VeloranEngine::*handler);
-    static void webServiceNoticeTrampoline(char* message);
-    static void configurationNotSavedTrampoline(char* reason);
+    template <TextHandler VeloranEngine::*slot>
+    static void postTextEvent(char* text) {
+        postText(text, slot);
+    }
     static void midiLearnedTrampoline(const char* paramId, const char* descriptor);
+    // Keeps the handler in `slot` (replacing the one before) and registers the trampoline of its
+    // event with the bridge.
+    template <class H, class Callback>
+    static void hold(H& slot, H handler, void (*registration)(Callback), std::type_identity_t<Callback> trampoline) {
+        slot = std::move(handler);
+        registration(trampoline);
+    }
     void deliverGraphChanged();
 
     // The community's replies, on the bridge's threads: each posts its reply to the main queue,
