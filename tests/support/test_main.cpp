@@ -3,13 +3,14 @@
 // Each test begins with the preferences of a first start (one test's, such as the tour already
 // started once, never reach the next test of its program), and ends as the program quits: the
 // threads it started (pictures, fetches, web requests, downloads) are stopped and joined, so none
-// outlives the test into the next one or into exit.
+// outlives the test into the next one or into exit. A crash prints where it happened.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "platform/kit/ThreadGroup.h"
 #include "platform/ui/Defaults.h"
+#include "tests/support/CrashReport.h"
 #include "tests/support/IsolatedFolders.h"
 
 namespace {
@@ -20,6 +21,7 @@ struct EachTestOnItsOwn : ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+    veloran::support::reportCrashes();
     veloran::support::isolateFolders("veloran-test");
     // Engines under test open no MIDI port unless their test asks for an interface.
     setenv("VLR_MIDI_API", "none", 0);

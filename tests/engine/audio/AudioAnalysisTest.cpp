@@ -142,13 +142,17 @@ TEST(AudioAnalysisTest, ExponentialReleaseHalvesAfterTheHalfLife) {
     const auto loud = sine(1033.59375, 0.5f, 0.3);
     feed(source, loud);
     ASSERT_EQ(source.snapshot()->spectrumValues[12], 1.0f);
-    // Frames fed faster than real time: the fall follows the clock, not the frame count.
+    // Frames fed faster than real time: the fall follows the clock, not the frame count. A loaded
+    // machine may stretch the gaps between frames, so the half-life is reckoned from the clock's
+    // times of the loud frame and of the last one.
+    const auto loudAt = source.analysis.lastAnalysisTime;
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(250)) {
         feed(source, sine(8000.0, 0.5f, 512.0 / Rate));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_NEAR(source.snapshot()->spectrumValues[12], 0.5f, 0.08f);
+    const double fell = std::chrono::duration<double>(source.analysis.lastAnalysisTime - loudAt).count();
+    EXPECT_NEAR(source.snapshot()->spectrumValues[12], std::pow(0.5, fell / 0.25), 0.08f) << fell << " s";
 }
 
 // Click tracks: after 8 s of audio the tempo is within a beat per minute of the clicks', whatever
