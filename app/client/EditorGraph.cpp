@@ -371,8 +371,18 @@ void EditorGraph::applyInspector(const EngineGraphSnapshot& s) {
         return;
     }
     inspectorReadApplied_ = std::max(inspectorReadApplied_, s.inspectorSerial);
+    std::vector<ParameterInfo> parameters = s.parameters;
+    // The fields of edits still on their way stay as the controls wrote them.
+    if (inspectedNodeId_ == s.inspectedId)
+        for (const auto& [held, count] : *heldFields_) {
+            const auto& [id, field] = held;
+            const auto byId = [&id](const ParameterInfo& p) { return p.id == id; };
+            const auto shown = std::find_if(inspectorParameters->begin(), inspectorParameters->end(), byId);
+            const auto read = std::find_if(parameters.begin(), parameters.end(), byId);
+            if (shown != inspectorParameters->end() && read != parameters.end()) copyParameterField(*read, *shown, field);
+        }
     inspectedNodeId_ = s.inspectedId;
-    inspectorParameters.set(s.parameters);
+    inspectorParameters.set(std::move(parameters));
     fileSourceState.set(s.fileSourceState);
     textSourceState.set(s.textSourceState);
     iconSourceState.set(s.iconSourceState);
@@ -381,6 +391,26 @@ void EditorGraph::applyInspector(const EngineGraphSnapshot& s) {
         if (std::none_of(s.parameters.begin(), s.parameters.end(),
                          [&](const ParameterInfo& p) { return p.id == *selected; }))
             selectedParameterId.set(std::nullopt);
+}
+
+bool EditorGraph::editInspectedParameter(const std::string& id, const std::function<void(ParameterInfo&)>& change) {
+    for (size_t i = 0; i < inspectorParameters->size(); ++i)
+        if ((*inspectorParameters)[i].id == id) {
+            inspectorParameters.modify([&](std::vector<ParameterInfo>& list) { change(list[i]); });
+            return true;
+        }
+    return false;
+}
+
+std::shared_ptr<void> EditorGraph::holdInspectedField(const std::string& id, ParameterField field) {
+    auto key = std::make_pair(id, field);
+    ++(*heldFields_)[key];
+    // The token may outlive the model (an edit's completion that never comes back).
+    std::weak_ptr<HeldFields> held = heldFields_;
+    return std::shared_ptr<void>(nullptr, [held, key = std::move(key)](void*) {
+        if (auto fields = held.lock())
+            if (auto it = fields->find(key); it != fields->end() && --it->second == 0) fields->erase(it);
+    });
 }
 
 void EditorGraph::showPadPictures(const std::set<std::string>& ids) {

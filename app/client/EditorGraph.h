@@ -4,6 +4,8 @@
 // swaps, copy and paste, undo and redo. Part of the editor model (EditorCore.h).
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "app/client/EditorCore.h"
 #include "app/client/Mirrors.h"
+#include "app/client/ParameterEditing.h"
 #include "app/client/Published.h"
 
 class VeloranEngine;
@@ -73,6 +76,14 @@ public:
     // Each inspector read is numbered when it is asked for. Jobs run in the order they are asked
     // for, so a read numbered above the number current when an edit was asked for holds that edit.
     uint64_t inspectorReadsAsked() const { return inspectorReadsAsked_; }
+    // ---- The inspector's records as the controls edit them
+    // The front end keeps one copy of a parameter's values: its record in inspectorParameters.
+    // A control writes its edit into the record at once (every reader sees it) and sends it;
+    // false when the list has no record with the id.
+    bool editInspectedParameter(const std::string& id, const std::function<void(ParameterInfo&)>& change);
+    // While the token lives, the inspector's reads keep the field of the parameter's record as it
+    // stands: an edit of it is on its way and a read may have been made before the edit arrived.
+    std::shared_ptr<void> holdInspectedField(const std::string& id, ParameterField field);
     // The number of the read whose values the inspector's reads above hold (0: none yet).
     uint64_t inspectorReadApplied() const { return inspectorReadApplied_; }
     // The node the inspector's reads above were made for (none: they were emptied).
@@ -148,6 +159,9 @@ private:
     uint64_t inspectorReadsAsked_ = 0, inspectorReadApplied_ = 0;
     std::optional<std::string> inspectedNodeId_;
     std::set<std::string> padPictureIds_;
+    // The held fields, each with the number of tokens that hold it.
+    using HeldFields = std::map<std::pair<std::string, ParameterField>, int>;
+    std::shared_ptr<HeldFields> heldFields_ = std::make_shared<HeldFields>();
 };
 
 template <class Change>

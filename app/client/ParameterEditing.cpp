@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -18,6 +19,30 @@ int64_t saturated(double whole) {
 }
 
 }  // namespace
+
+namespace {
+
+template <auto Member>
+void copyMember(ParameterInfo& to, const ParameterInfo& from) {
+    to.*Member = from.*Member;
+}
+
+// By ParameterField.
+constexpr void (*FieldCopies[])(ParameterInfo&, const ParameterInfo&) = {
+    copyMember<&ParameterInfo::value>,      copyMember<&ParameterInfo::intValue>,
+    copyMember<&ParameterInfo::boolValue>,  copyMember<&ParameterInfo::color>,
+    copyMember<&ParameterInfo::stringValue>, copyMember<&ParameterInfo::oscillatorEnabled>,
+    copyMember<&ParameterInfo::oscillatorWaveShape>, copyMember<&ParameterInfo::oscillatorFrequency>,
+    copyMember<&ParameterInfo::oscillatorMinOutput>, copyMember<&ParameterInfo::oscillatorMaxOutput>,
+    copyMember<&ParameterInfo::driverShift>, copyMember<&ParameterInfo::driverScale>,
+};
+static_assert(std::size(FieldCopies) == size_t(ParameterField::driverScale) + 1, "one copy per field");
+
+}  // namespace
+
+void copyParameterField(ParameterInfo& to, const ParameterInfo& from, ParameterField field) {
+    FieldCopies[size_t(field)](to, from);
+}
 
 std::optional<int64_t> integerBound(float bound) {
     if (!std::isfinite(bound)) return std::nullopt;

@@ -31,6 +31,25 @@ struct ParameterStepAnimated {
     bool operator==(const ParameterStepAnimated&) const = default;
 };
 
+// The fields of a parameter's record that its controls edit. While an edit of one is on its way,
+// the inspector's reads keep the field as the controls wrote it (a read may predate the edit).
+enum class ParameterField {
+    value,
+    intValue,
+    boolValue,
+    color,
+    text,
+    oscillatorEnabled,
+    oscillatorWaveShape,
+    oscillatorFrequency,
+    oscillatorMinOutput,
+    oscillatorMaxOutput,
+    driverShift,
+    driverScale,
+};
+// Copies the one field from one record to the other.
+void copyParameterField(ParameterInfo& to, const ParameterInfo& from, ParameterField field);
+
 // A float bound as an integer bound: truncated toward zero and kept inside 64 bits (in wide
 // arithmetic, never by an undefined conversion); none when it is not finite.
 std::optional<int64_t> integerBound(float bound);

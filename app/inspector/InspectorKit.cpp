@@ -22,6 +22,7 @@ namespace inspector {
 struct EditLine::State {
     bool inFlight = false;
     Edit waiting;
+    std::shared_ptr<void> held;
 };
 
 EditLine::EditLine() : state_(std::make_shared<State>()) {}
@@ -39,7 +40,10 @@ void EditLine::start(const std::shared_ptr<State>& state, Edit edit) {
     // The completion holds the line's state, so a waiting edit goes after its control is gone.
     edit([state](bool) {
         state->inFlight = false;
-        if (!state->waiting) return;
+        if (!state->waiting) {
+            state->held.reset();
+            return;
+        }
         Edit next = std::move(state->waiting);
         state->waiting = nullptr;
         start(state, std::move(next));
@@ -47,6 +51,25 @@ void EditLine::start(const std::shared_ptr<State>& state, Edit edit) {
 }
 
 bool EditLine::busy() const { return state_->inFlight || state_->waiting; }
+
+void EditLine::holdWhileBusy(std::shared_ptr<void> token) { state_->held = std::move(token); }
+
+// ---------------------------------------------------------------------------------------------
+// Parameter records
+
+void ParameterRecords::change(const std::string& id, const std::function<void(ParameterInfo&)>& change) const {
+    if (graph_) {
+        graph_->editInspectedParameter(id, change);
+        return;
+    }
+    for (auto& p : *own_)
+        if (p.id == id) return change(p);
+}
+
+std::shared_ptr<void> ParameterRecords::hold(const std::string& id, ParameterField field) const {
+    // A list of the control's own is never read again: nothing to keep it from.
+    return graph_ ? graph_->holdInspectedField(id, field) : nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // A pane's edits

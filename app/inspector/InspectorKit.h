@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/client/EditorCore.h"
+#include "app/client/Mirrors.h"
+#include "app/client/ParameterEditing.h"
 #include "app/design/Layout.h"
 #include "app/design/SystemColors.h"
 #include "app/design/TextStyles.h"
@@ -60,11 +62,32 @@ public:
     void send(Edit edit);
     // An edit is in flight or waiting: the engine's values read meanwhile may be older.
     bool busy() const;
+    // Keeps the token (a hold of the field the line edits) until the line is idle again; give it
+    // before the edit is sent.
+    void holdWhileBusy(std::shared_ptr<void> token);
 
 private:
     struct State;
     static void start(const std::shared_ptr<State>& state, Edit edit);
     std::shared_ptr<State> state_;
+};
+
+// Where a control's parameter records live: the inspector's list of the selected node, or a list
+// of the control's own that no read replaces (an optional effect's parameters). The control draws
+// from its record, the one copy of the values in the front end, and writes each edit into it at
+// once before sending it.
+class ParameterRecords {
+public:
+    ParameterRecords(EditorGraph& graph) : graph_(&graph) {}
+    ParameterRecords(std::vector<ParameterInfo>& own) : own_(&own) {}
+    // Writes the change into the record with the id (none: nothing happens).
+    void change(const std::string& id, const std::function<void(ParameterInfo&)>& change) const;
+    // Keeps the field through the list's reads while the token lives (EditorGraph::holdInspectedField).
+    std::shared_ptr<void> hold(const std::string& id, ParameterField field) const;
+
+private:
+    EditorGraph* graph_ = nullptr;
+    std::vector<ParameterInfo>* own_ = nullptr;
 };
 
 // The edits of a pane that also takes the engine's values from the inspector's reads, one line

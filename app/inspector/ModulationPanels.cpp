@@ -26,12 +26,6 @@ const ParameterInfo* findById(const std::vector<ParameterInfo>& list, const std:
     return nullptr;
 }
 
-// Writes the value when it differs (a NaN always differs): the states follow the engine quietly.
-template <class T>
-void follow(T& state, const T& value) {
-    if (!(state == value)) state = value;
-}
-
 // A panel: the content inset on every side over a rounded fill (at the height the panel had the
 // frame before), outlined when a stroke is given, recorded under the id.
 void framed(const std::string& id, float inset, float radius, const Color& fill, const std::optional<Color>& stroke,
@@ -57,16 +51,17 @@ void framed(const std::string& id, float inset, float radius, const Color& fill,
 }
 
 // A slider with its label and value text across the room, recorded as a whole under the id;
-// `set` gets each value the user's drag or typing gives.
-void labelledSlider(const std::string& id, const std::string& label, const float& value, float lower, float upper,
-                    const std::function<void(float)>& set) {
+// `set` gets each value the user's drag or typing gives. `identity` (an address of the control's
+// own) keeps the slider's drag state across frames, as the record the value comes from is
+// replaced by each read.
+void labelledSlider(const std::string& id, const std::string& label, float value, const void* identity, float lower,
+                    float upper, const std::function<void(float)>& set) {
     const SliderRange range = sliderRange(lower, upper);
     const bool usable = range.usable;
     float shown = value;
     {
         DSEnabledScope enabled(usable);
-        // The bound value's address keeps the slider's drag state across frames.
-        DSSlider(DSBinding<float>([&] { return shown; }, [&](const float& v) { shown = v; }, &value), range.lower,
+        DSSlider(DSBinding<float>([&] { return shown; }, [&](const float& v) { shown = v; }, identity), range.lower,
                  range.upper, std::nullopt, label, true);
     }
     ui::setNextControlId(id);
@@ -94,34 +89,20 @@ struct MenuLook {
 // ---------------------------------------------------------------------------------------------
 // Oscillator
 
-OscillatorControlsView::OscillatorControlsView(const ParameterInfo& p)
-    : waveShape(p.oscillatorWaveShape),
-      frequency(p.oscillatorFrequency),
-      minOutput(p.oscillatorMinOutput),
-      maxOutput(p.oscillatorMaxOutput),
-      seen_{p.oscillatorWaveShape, p.oscillatorFrequency, p.oscillatorMinOutput, p.oscillatorMaxOutput} {}
-
-void OscillatorControlsView::follow(const ParameterInfo& p) {
-    const auto take = [](auto& seen, auto fresh, auto& local, const EditLine& line) {
-        if (seen == fresh) return;
-        seen = fresh;
-        if (!line.busy()) local = fresh;
-    };
-    take(seen_.shape, p.oscillatorWaveShape, waveShape, shapeLine_);
-    take(seen_.frequency, p.oscillatorFrequency, frequency, frequencyLine_);
-    take(seen_.minOutput, p.oscillatorMinOutput, minOutput, minLine_);
-    take(seen_.maxOutput, p.oscillatorMaxOutput, maxOutput, maxLine_);
-}
-
-void OscillatorControlsView::draw(const ParameterInfo& p, bool& enabled, InspectorContext& c) {
-    follow(p);
+void OscillatorControlsView::draw(const ParameterInfo& p, const ParameterRecords& records, InspectorContext& c) {
     const ColorTokens& colors = c.colors();
     const std::string& id = p.id;
     EditorEdits& edits = c.edits;
+    // Writes the user's change into the record and keeps it there through reads until the engine has it.
+    const auto write = [&records, &id](EditLine& line, ParameterField field, auto change) {
+        records.change(id, change);
+        line.holdWhileBusy(records.hold(id, field));
+    };
+    const bool enabled = p.oscillatorEnabled;
     framed("osc-controls-" + id, 10, float(c.theme.radii().lg), colors.surface,
            enabled ? colors.accent.withOpacity(0.3) : colors.borderSubtle, panelHeight_, [&](float width) {
-               preview_.draw("osc-preview-" + id, waveShape, enabled, frequency, minOutput, maxOutput, p.minValue,
-                             p.maxValue, c.theme, c.now);
+               preview_.draw("osc-preview-" + id, p.oscillatorWaveShape, enabled, p.oscillatorFrequency,
+                             p.oscillatorMinOutput, p.oscillatorMaxOutput, p.minValue, p.maxValue, c.theme, c.now);
                ImGui::Dummy(ImVec2(width, 8));
                const float lineHeight = float(c.theme.sizing().buttonHeightSm);
                {
@@ -131,42 +112,48 @@ void OscillatorControlsView::draw(const ParameterInfo& p, bool& enabled, Inspect
                    ui::setNextControlId("osc-enable-" + id);
                    DSToggle(on, std::string("Oscillator"), DSToggleStyle::switch_, DSToggleSize::sm);
                    if (on != enabled) {
-                       enabled = on;
+                       write(enabledLine_, ParameterField::oscillatorEnabled,
+                             [on](ParameterInfo& record) { record.oscillatorEnabled = on; });
                        enabledLine_.send([&edits, id, on](EditorDone done) { edits.edit(&VeloranEngine::setOscillatorEnabled, id, on, done); });
                    }
-                   if (enabled) {
+                   if (on) {
                        line.trailing({100, lineHeight});
                        WidthScope picker(100);
                        std::vector<DSPickerOption<WaveShape>> options;
                        for (WaveShape shape : allCases<WaveShape>()) options.push_back({shape, displayName(shape)});
-                       WaveShape chosen = waveShape;
+                       WaveShape chosen = p.oscillatorWaveShape;
                        ui::setNextControlId("osc-waveshape-" + id);
                        DSPicker(chosen, options, std::nullopt, DSPickerStyle::menu, DSPickerSize::sm);
-                       if (chosen != waveShape) {
-                           waveShape = chosen;
+                       if (chosen != p.oscillatorWaveShape) {
+                           write(shapeLine_, ParameterField::oscillatorWaveShape,
+                                 [chosen](ParameterInfo& record) { record.oscillatorWaveShape = chosen; });
                            shapeLine_.send(
                                [&edits, id, chosen](EditorDone done) { edits.edit(&VeloranEngine::setOscillatorWaveShape, id, chosen, done); });
                        }
                    }
                }
-               if (!enabled) return;
+               if (!p.oscillatorEnabled) return;
                struct SliderRow {
                    const char* idPrefix;
                    const char* label;
-                   float* value;
+                   float ParameterInfo::*value;
+                   ParameterField field;
                    float lower, upper;
                    EditLine* line;
                    EngineOp<const std::string&, float> send;
                };
                const SliderRow sliders[] = {
-                   {"osc-frequency-", "Frequency", &frequency, 0, 12, &frequencyLine_, &VeloranEngine::setOscillatorFrequency},
-                   {"osc-min-", "Min", &minOutput, p.minValue, p.maxValue, &minLine_, &VeloranEngine::setOscillatorMinOutput},
-                   {"osc-max-", "Max", &maxOutput, p.minValue, p.maxValue, &maxLine_, &VeloranEngine::setOscillatorMaxOutput},
+                   {"osc-frequency-", "Frequency", &ParameterInfo::oscillatorFrequency, ParameterField::oscillatorFrequency,
+                    0, 12, &frequencyLine_, &VeloranEngine::setOscillatorFrequency},
+                   {"osc-min-", "Min", &ParameterInfo::oscillatorMinOutput, ParameterField::oscillatorMinOutput, p.minValue,
+                    p.maxValue, &minLine_, &VeloranEngine::setOscillatorMinOutput},
+                   {"osc-max-", "Max", &ParameterInfo::oscillatorMaxOutput, ParameterField::oscillatorMaxOutput, p.minValue,
+                    p.maxValue, &maxLine_, &VeloranEngine::setOscillatorMaxOutput},
                };
                for (const SliderRow& row : sliders) {
                    ImGui::Dummy(ImVec2(width, 8));
-                   labelledSlider(row.idPrefix + id, row.label, *row.value, row.lower, row.upper, [&](float v) {
-                       *row.value = v;
+                   labelledSlider(row.idPrefix + id, row.label, p.*row.value, row.line, row.lower, row.upper, [&](float v) {
+                       write(*row.line, row.field, [&row, v](ParameterInfo& record) { record.*row.value = v; });
                        row.line->send([&edits, id, v, send = row.send](EditorDone done) { edits.edit(send, id, v, done); });
                    });
                }
@@ -176,29 +163,11 @@ void OscillatorControlsView::draw(const ParameterInfo& p, bool& enabled, Inspect
 // ---------------------------------------------------------------------------------------------
 // Audio driver
 
-AudioDriverControlsView::AudioDriverControlsView(const ParameterInfo& p, InspectorContext& c)
-    : isActive(p.hasDriver),
-      activeName(p.driverName),
-      shift(p.driverShift),
-      scale(p.driverScale),
-      paramId_(p.id) {
+AudioDriverControlsView::AudioDriverControlsView(const ParameterInfo& p, InspectorContext& c) : paramId_(p.id) {
     std::weak_ptr<bool> alive = alive_;
     c.edits.readAudioDriverOptions([this, alive](std::vector<AudioDriverOption> options) {
         if (alive.lock()) availableDrivers = std::move(options);
     });
-    EditorGraph* graph = &c.graph;
-    refreshToken_ = ui::NotificationCenter::shared().observe(
-        ParameterRefreshName, [this, graph](const ui::Notification&) { syncFromInspector(*graph->inspectorParameters); });
-}
-
-void AudioDriverControlsView::syncFromInspector(const std::vector<ParameterInfo>& parameters) {
-    const ParameterInfo* fresh = findById(parameters, paramId_);
-    if (!fresh) return;
-    follow(isActive, fresh->hasDriver);
-    follow(activeName, fresh->driverName);
-    // A value the user is still sending is not taken back from an older read.
-    if (!shiftLine_.busy()) follow(shift, fresh->driverShift);
-    if (!scaleLine_.busy()) follow(scale, fresh->driverScale);
 }
 
 void AudioDriverControlsView::assign(const std::string& driverName, InspectorContext& c) {
@@ -211,14 +180,15 @@ void AudioDriverControlsView::remove(InspectorContext& c) {
     c.edits.edit(&VeloranEngine::removeParameterDriver, paramId_, [graph](bool) { graph->refreshInspector(); });
 }
 
-void AudioDriverControlsView::draw(const ParameterInfo& p, InspectorContext& c) {
+void AudioDriverControlsView::draw(const ParameterInfo& p, const ParameterRecords& records, InspectorContext& c) {
     const ColorTokens& colors = c.colors();
     const std::string& id = p.id;
     EditorEdits& edits = c.edits;
     const Font caption = systemTextFont(SystemTextStyle::caption);
     framed("driver-controls-" + id, 8, 6, c.orange().withOpacity(0.06), std::nullopt, panelHeight_, [&](float width) {
         const float lineHeight = 22;
-        if (isActive && activeName) {
+        if (p.hasDriver && p.driverName) {
+            const std::string& activeName = *p.driverName;
             {
                 ControlLine line(width, lineHeight);
                 const ui::Vec2 icon = textSize(ui::symbolText("waveform.path"), systemTextFont(SystemTextStyle::caption2));
@@ -226,21 +196,23 @@ void AudioDriverControlsView::draw(const ParameterInfo& p, InspectorContext& c) 
                 ds::drawText(ImGui::GetWindowDrawList(), ds::symbols(systemTextFont(SystemTextStyle::caption2).size),
                              ImGui::GetCursorScreenPos(), ds::u32(c.orange()), ui::symbolText("waveform.path"));
                 const Font nameFont = systemTextFont(SystemTextStyle::caption, FontWeight::medium);
-                line.leading(textSize(*activeName, nameFont), 8);
-                text("driver-name-" + id, *activeName, nameFont, colors.textPrimary);
+                line.leading(textSize(activeName, nameFont), 8);
+                text("driver-name-" + id, activeName, nameFont, colors.textPrimary);
                 line.trailing(symbolButtonSize("xmark.circle.fill", SystemTextStyle::caption));
                 if (symbolButton("driver-remove-" + id, "xmark.circle.fill", colors.textSecondary, false,
                                  SystemTextStyle::caption))
                     remove(c);
             }
             ImGui::Dummy(ImVec2(width, 6));
-            labelledSlider("driver-shift-" + id, "Shift", shift, 0, 1, [&](float v) {
-                shift = v;
+            labelledSlider("driver-shift-" + id, "Shift", p.driverShift, &shiftLine_, 0, 1, [&](float v) {
+                records.change(id, [v](ParameterInfo& record) { record.driverShift = v; });
+                shiftLine_.holdWhileBusy(records.hold(id, ParameterField::driverShift));
                 shiftLine_.send([&edits, id, v](EditorDone done) { edits.edit(&VeloranEngine::setParameterDriverShift, id, v, done); });
             });
             ImGui::Dummy(ImVec2(width, 6));
-            labelledSlider("driver-scale-" + id, "Scale", scale, 0, 2, [&](float v) {
-                scale = v;
+            labelledSlider("driver-scale-" + id, "Scale", p.driverScale, &scaleLine_, 0, 2, [&](float v) {
+                records.change(id, [v](ParameterInfo& record) { record.driverScale = v; });
+                scaleLine_.holdWhileBusy(records.hold(id, ParameterField::driverScale));
                 scaleLine_.send([&edits, id, v](EditorDone done) { edits.edit(&VeloranEngine::setParameterDriverScale, id, v, done); });
             });
             return;
@@ -282,13 +254,9 @@ void AudioDriverControlsView::draw(const ParameterInfo& p, InspectorContext& c) 
 // ---------------------------------------------------------------------------------------------
 // MIDI
 
-MidiControlsView::MidiControlsView(const ParameterInfo& p, InspectorContext& c)
-    : hasMidi(p.hasMidiBinding),
-      descriptor(p.midiDescriptor),
-      paramId_(p.id),
-      graph_(c.graph),
-      edits_(c.edits) {
-    if (!hasMidi && !isLearning) startLearning();
+MidiControlsView::MidiControlsView(const ParameterInfo& p, ParameterRecords records, InspectorContext& c)
+    : paramId_(p.id), records_(records), graph_(c.graph), edits_(c.edits) {
+    if (!p.hasMidiBinding) startLearning();
     refreshToken_ = ui::NotificationCenter::shared().observe(
         ParameterRefreshName, [this](const ui::Notification&) { syncFromInspector(*graph_.inspectorParameters); });
 }
@@ -309,17 +277,16 @@ void MidiControlsView::cancelLearning() {
 
 void MidiControlsView::unbind() {
     edits_.edit(&VeloranEngine::removeMidiBinding, paramId_);
-    hasMidi = false;
-    descriptor.reset();
+    records_.change(paramId_, [](ParameterInfo& record) {
+        record.hasMidiBinding = false;
+        record.midiDescriptor.reset();
+    });
     graph_.refreshInspector();
 }
 
 void MidiControlsView::syncFromInspector(const std::vector<ParameterInfo>& parameters) {
     const ParameterInfo* fresh = findById(parameters, paramId_);
-    if (!fresh) return;
-    follow(hasMidi, fresh->hasMidiBinding);
-    follow(descriptor, fresh->midiDescriptor);
-    if (isLearning && fresh->hasMidiBinding) isLearning = false;
+    if (fresh && isLearning && fresh->hasMidiBinding) isLearning = false;
 }
 
 void MidiControlsView::draw(const ParameterInfo& p, InspectorContext& c) {
@@ -348,13 +315,13 @@ void MidiControlsView::draw(const ParameterInfo& p, InspectorContext& c) {
             closeButton("midi-cancel-", [&] { cancelLearning(); });
             return;
         }
-        if (hasMidi && descriptor) {
+        if (p.hasMidiBinding && p.midiDescriptor) {
             const Font icon = systemTextFont(SystemTextStyle::caption2);
             line.leading(textSize(ui::symbolText("pianokeys"), icon));
             ds::drawText(ImGui::GetWindowDrawList(), ds::symbols(icon.size), ImGui::GetCursorScreenPos(),
                          ds::u32(c.purple()), ui::symbolText("pianokeys"));
             const Font nameFont = systemTextFont(SystemTextStyle::caption, FontWeight::medium);
-            const std::string shown = formatMidiDescriptor(*descriptor);
+            const std::string shown = formatMidiDescriptor(*p.midiDescriptor);
             line.leading(textSize(shown, nameFont), 8);
             text("midi-binding-" + id, shown, nameFont, colors.textPrimary);
             closeButton("midi-remove-", [&] { unbind(); });
@@ -371,31 +338,21 @@ void MidiControlsView::draw(const ParameterInfo& p, InspectorContext& c) {
 // ---------------------------------------------------------------------------------------------
 // The toggles and their panels
 
-Modulation::Modulation(const ParameterInfo& p, Opening opening)
-    : oscEnabled(p.oscillatorEnabled),
-      driverActive(p.hasDriver),
-      midiActive(p.hasMidiBinding),
-      showAudioDriver(p.hasDriver),
-      showMidi(p.hasMidiBinding),
-      opening_(opening) {}
+Modulation::Modulation(const ParameterInfo& p, Opening opening, ParameterRecords records)
+    : showAudioDriver(p.hasDriver), showMidi(p.hasMidiBinding), opening_(opening), records_(records) {}
 
 Modulation::~Modulation() = default;
-
-void Modulation::follow(const ParameterInfo& fresh) {
-    inspector::follow(oscEnabled, fresh.oscillatorEnabled);
-    inspector::follow(driverActive, fresh.hasDriver);
-    inspector::follow(midiActive, fresh.hasMidiBinding);
-}
 
 void Modulation::pressOscillator(const ParameterInfo& p, InspectorContext& c) {
     showOscillator = !showOscillator;
     if (!showOscillator) return;
     showAudioDriver = false;
     if (opening_ == Opening::axis) showMidi = false;
-    if (!oscEnabled) {
-        oscEnabled = true;
+    if (!p.oscillatorEnabled) {
         const std::string id = p.id;
+        records_.change(id, [](ParameterInfo& record) { record.oscillatorEnabled = true; });
         EditorEdits& edits = c.edits;
+        oscillatorLine_.holdWhileBusy(records_.hold(id, ParameterField::oscillatorEnabled));
         oscillatorLine_.send([&edits, id](EditorDone done) { edits.edit(&VeloranEngine::setOscillatorEnabled, id, true, done); });
     }
 }
@@ -431,9 +388,9 @@ void Modulation::drawToggles(const ParameterInfo& p, InspectorContext& c) {
         Color onColor;
     };
     const Toggle toggles[] = {
-        {p.hasOscillator, "osc-toggle-", oscEnabled, "waveform.circle", "waveform.circle.fill", colors.accent},
-        {true, "driver-toggle-", driverActive, "music.note", "music.note.list", colors.warning},
-        {true, "midi-toggle-", midiActive, "pianokeys", "pianokeys.inverse", c.purple()},
+        {p.hasOscillator, "osc-toggle-", p.oscillatorEnabled, "waveform.circle", "waveform.circle.fill", colors.accent},
+        {true, "driver-toggle-", p.hasDriver, "music.note", "music.note.list", colors.warning},
+        {true, "midi-toggle-", p.hasMidiBinding, "pianokeys", "pianokeys.inverse", c.purple()},
     };
     ImGui::BeginGroup();
     int pressed = -1;
@@ -465,11 +422,11 @@ void Modulation::drawPanels(const ParameterInfo& p, InspectorContext& c) {
         if (!reveal.visible()) made.reset();
     };
     panel(oscillator_, oscillatorReveal_, showOscillator && p.hasOscillator,
-          [&] { return std::make_unique<OscillatorControlsView>(p); },
-          [&](OscillatorControlsView& v) { v.draw(p, oscEnabled, c); });
+          [&] { return std::make_unique<OscillatorControlsView>(); },
+          [&](OscillatorControlsView& v) { v.draw(p, records_, c); });
     panel(audioDriver_, audioDriverReveal_, showAudioDriver, [&] { return std::make_unique<AudioDriverControlsView>(p, c); },
-          [&](AudioDriverControlsView& v) { v.draw(p, c); });
-    panel(midi_, midiReveal_, showMidi, [&] { return std::make_unique<MidiControlsView>(p, c); },
+          [&](AudioDriverControlsView& v) { v.draw(p, records_, c); });
+    panel(midi_, midiReveal_, showMidi, [&] { return std::make_unique<MidiControlsView>(p, records_, c); },
           [&](MidiControlsView& v) { v.draw(p, c); });
 }
 

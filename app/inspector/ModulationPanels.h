@@ -5,9 +5,10 @@
 // MIDI (learn the next control that moves, show and remove the binding). The three toggles that
 // open them, and the panels' coming and going, are `Modulation`.
 //
-// Each panel shows the engine's values as the inspector reads them (the record its host hands in,
-// or the "parameterRefresh" notification) and sends only what the user changes, each control
-// through its own edit line; a value read from the engine is never sent back.
+// Each panel draws from the parameter's record that its host hands in (the one copy of the values,
+// which the inspector reads from the engine again and again) and writes only what the user changes
+// into it, then sends it, each control through its own edit line; a value read from the engine is
+// never sent back.
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,22 +23,11 @@ namespace inspector {
 
 class OscillatorControlsView {
 public:
-    explicit OscillatorControlsView(const ParameterInfo& p);
-    // `enabled` is the host's flag: the switch writes it, and the engine hears of that.
-    void draw(const ParameterInfo& p, bool& enabled, InspectorContext& c);
-
-    WaveShape waveShape;
-    float frequency, minOutput, maxOutput;
+    // The switch, the wave shape, the frequency and the output range are the record's: the
+    // switch's change greys the host's slider with it.
+    void draw(const ParameterInfo& p, const ParameterRecords& records, InspectorContext& c);
 
 private:
-    // Takes the engine's oscillator fields that changed since the record handed in before
-    // (never while the user's own change of that field is on its way).
-    void follow(const ParameterInfo& p);
-    struct Fields {
-        WaveShape shape;
-        float frequency, minOutput, maxOutput;
-    };
-    Fields seen_;
     WaveformPreviewView preview_;
     float panelHeight_ = 0;
     EditLine enabledLine_, shapeLine_, frequencyLine_, minLine_, maxLine_;
@@ -48,13 +38,9 @@ public:
     // Reads the driver options once (the panel shows "No audio source" until they come, and
     // when there are none).
     AudioDriverControlsView(const ParameterInfo& p, InspectorContext& c);
-    void draw(const ParameterInfo& p, InspectorContext& c);
-    // The "parameterRefresh" step: the first record with the parameter's id, when there is one.
-    void syncFromInspector(const std::vector<ParameterInfo>& parameters);
+    // The assigned driver, its shift and its scale are the record's.
+    void draw(const ParameterInfo& p, const ParameterRecords& records, InspectorContext& c);
 
-    bool isActive;
-    std::optional<std::string> activeName;
-    float shift, scale;
     std::vector<AudioDriverOption> availableDrivers;
 
     // What the menu and the remove button do.
@@ -65,24 +51,23 @@ private:
     std::string paramId_;
     float panelHeight_ = 0;
     EditLine shiftLine_, scaleLine_;
-    std::shared_ptr<void> refreshToken_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class MidiControlsView {
 public:
-    // Comes on screen: an unbound parameter starts learning at once.
-    MidiControlsView(const ParameterInfo& p, InspectorContext& c);
+    // Comes on screen: an unbound parameter starts learning at once. The binding shown is the
+    // record's (in `records`).
+    MidiControlsView(const ParameterInfo& p, ParameterRecords records, InspectorContext& c);
     // Leaves the screen: learning this panel started stops, unless another parameter has begun
     // learning since.
     ~MidiControlsView();
     MidiControlsView(const MidiControlsView&) = delete;
     MidiControlsView& operator=(const MidiControlsView&) = delete;
     void draw(const ParameterInfo& p, InspectorContext& c);
+    // "parameterRefresh": learning ends once the engine's record has a binding.
     void syncFromInspector(const std::vector<ParameterInfo>& parameters);
 
-    bool hasMidi;
-    std::optional<std::string> descriptor;
     bool isLearning = false;
 
     void startLearning();
@@ -91,6 +76,7 @@ public:
 
 private:
     std::string paramId_;
+    ParameterRecords records_;
     float panelHeight_ = 0;
     EditorGraph& graph_;
     EditorEdits& edits_;
@@ -104,13 +90,12 @@ public:
     // Which panels close when one opens: under a parameter row the oscillator closes only the
     // audio driver's; under a pad's axis line each closes the other two.
     enum class Opening { row, axis };
-    Modulation(const ParameterInfo& p, Opening opening);
+    // `records` is the list the parameter's record lives in: the toggles show its states.
+    Modulation(const ParameterInfo& p, Opening opening, ParameterRecords records);
     ~Modulation();
     Modulation(const Modulation&) = delete;
     Modulation& operator=(const Modulation&) = delete;
 
-    // The engine's states as last read: the toggles' look.
-    bool oscEnabled, driverActive, midiActive;
     // The panels asked open.
     bool showOscillator = false, showAudioDriver, showMidi;
 
@@ -119,8 +104,6 @@ public:
     void drawToggles(const ParameterInfo& p, InspectorContext& c);
     // The panels that are open or leaving, one below the other.
     void drawPanels(const ParameterInfo& p, InspectorContext& c);
-    // "parameterRefresh": the three states from the engine's record (the panels stay as they are).
-    void follow(const ParameterInfo& fresh);
 
     // What the toggles do (inside the panels' 0.2 s move).
     void pressOscillator(const ParameterInfo& p, InspectorContext& c);
@@ -133,6 +116,7 @@ public:
 
 private:
     Opening opening_;
+    ParameterRecords records_;
     std::unique_ptr<OscillatorControlsView> oscillator_;
     std::unique_ptr<AudioDriverControlsView> audioDriver_;
     std::unique_ptr<MidiControlsView> midi_;

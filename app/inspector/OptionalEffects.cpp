@@ -26,7 +26,7 @@ void OptionalShaderParametersView::draw(InspectorContext& c) {
     for (const auto& p : parameters) {
         if (p.parameterType == ParameterInfo::ParameterType::hidden) continue;
         auto& row = rows_[p.id];
-        if (!row) row = std::make_unique<ParameterControlView>(p, c.graph);
+        if (!row) row = std::make_unique<ParameterControlView>(p, parameters);
         if (!first) ImGui::Dummy(ImVec2(1, 6));
         first = false;
         row->draw(p, c);

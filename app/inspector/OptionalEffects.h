@@ -17,7 +17,8 @@
 
 namespace inspector {
 
-// The parameters of one effect, read once when it unfolds; its rows do not follow the engine.
+// The parameters of one effect, read once when it unfolds: its rows draw from and edit that list,
+// which does not follow the engine.
 class OptionalShaderParametersView {
 public:
     OptionalShaderParametersView(const std::string& nodeId, int64_t optionalIndex, InspectorContext& c);

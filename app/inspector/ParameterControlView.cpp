@@ -27,11 +27,8 @@ using Type = ParameterInfo::ParameterType;
 constexpr float RowInsetX = 6, RowInsetY = 4;
 constexpr float HeaderHeight = 20;
 
-const ParameterInfo* findById(const std::vector<ParameterInfo>& list, const std::string& id) {
-    for (const auto& p : list)
-        if (p.id == id) return &p;
-    return nullptr;
-}
+// The slider greys out while the oscillator runs or a driver is assigned.
+bool externallyDriven(const ParameterInfo& p) { return p.oscillatorEnabled || p.hasDriver; }
 
 Color colorOf(const ParameterInfo::Color& c) { return Color{c.r, c.g, c.b, c.a}; }
 
@@ -39,24 +36,14 @@ Font captionFont() { return systemTextFont(SystemTextStyle::caption); }
 
 }  // namespace
 
-ParameterControlView::ParameterControlView(const ParameterInfo& p, const EditorGraph& graph)
-    : sliderValue(p.value),
-      intValue(p.intValue),
-      boolValue(p.boolValue),
-      colorValue(colorOf(p.color)),
-      stringValue(p.stringValue),
-      isExternallyDriven(p.oscillatorEnabled || p.hasDriver),
-      modulation(p, Modulation::Opening::row),
+ParameterControlView::ParameterControlView(const ParameterInfo& p, ParameterRecords records)
+    : modulation(p, Modulation::Opening::row, records),
       id_(p.id),
-      graph_(graph),
+      records_(records),
       kind_(parameterControlKind(p)),
-      shownSlider_(p.value),
-      lastOscEnabled_(p.oscillatorEnabled) {
-    textBuffer_ = stringValue;
+      shownSlider_(p.value) {
     if (kind_ == ParameterControlKind::none) return;
     auto& center = ui::NotificationCenter::shared();
-    tokens_.push_back(center.observe(ParameterRefreshName,
-                                     [this](const ui::Notification&) { refresh(*graph_.inspectorParameters); }));
     tokens_.push_back(center.observe(ParameterBeginEdit::Name, [this](const ui::Notification& n) {
         const auto* edit = std::any_cast<ParameterBeginEdit>(&n.payload);
         if (edit && edit->paramId == id_) beginEdit(edit->initialText);
@@ -68,22 +55,7 @@ ParameterControlView::ParameterControlView(const ParameterInfo& p, const EditorG
 }
 
 // ---------------------------------------------------------------------------------------------
-// Following the engine
-
-void ParameterControlView::refresh(const std::vector<ParameterInfo>& parameters) {
-    const ParameterInfo* fresh = findById(parameters, id_);
-    if (!fresh) return;
-    isExternallyDriven = fresh->oscillatorEnabled || fresh->hasDriver;
-    modulation.follow(*fresh);
-    lastOscEnabled_ = modulation.oscEnabled;
-    // What the user is still sending is not taken back from a read made before it arrived.
-    if (!valueLine_.busy() && std::fabs(fresh->value - sliderValue) > 0.001f) {
-        sliderValue = fresh->value;
-        shownSlider_.set(sliderValue);
-    }
-    if (!intLine_.busy()) intValue = fresh->intValue;
-    if (!boolLine_.busy()) boolValue = fresh->boolValue;
-}
+// Notifications
 
 void ParameterControlView::beginEdit(const std::string& initialText) {
     if (kind_ != ParameterControlKind::slider) return;
@@ -94,33 +66,36 @@ void ParameterControlView::beginEdit(const std::string& initialText) {
 }
 
 void ParameterControlView::stepAnimated(const ParameterStepAnimated& step) {
-    // The keys wrote the step to the engine already: the row only shows it.
-    if (step.value) {
-        sliderValue = *step.value;
-        shownSlider_.animateTo(sliderValue, ui::Animation::easeOut(0.18));
-    }
-    if (step.intValue) intValue = *step.intValue;
-    if (step.boolValue) boolValue = *step.boolValue;
+    // The keys wrote the step to the engine already: the record takes it and the row shows it.
+    records_.change(id_, [&step](ParameterInfo& p) {
+        if (step.value) p.value = *step.value;
+        if (step.intValue) p.intValue = *step.intValue;
+        if (step.boolValue) p.boolValue = *step.boolValue;
+    });
+    if (step.value) shownSlider_.animateTo(*step.value, ui::Animation::easeOut(0.18));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Sending
 
 void ParameterControlView::sendValue(float value, InspectorContext& c) {
+    records_.change(id_, [value](ParameterInfo& p) { p.value = value; });
     EditorEdits& edits = c.edits;
     const std::string id = id_;
+    valueLine_.holdWhileBusy(records_.hold(id_, ParameterField::value));
     valueLine_.send([&edits, id, value](EditorDone done) { edits.edit(&VeloranEngine::setParameterValue, id, value, done); });
 }
 
 void ParameterControlView::sendInteger(int64_t value, InspectorContext& c) {
+    records_.change(id_, [value](ParameterInfo& p) { p.intValue = value; });
     EditorEdits& edits = c.edits;
     const std::string id = id_;
+    intLine_.holdWhileBusy(records_.hold(id_, ParameterField::intValue));
     intLine_.send([&edits, id, value](EditorDone done) { edits.edit(&VeloranEngine::setParameterIntValue, id, value, done); });
 }
 
 void ParameterControlView::commitTypedValue(const ParameterInfo& p, InspectorContext& c) {
     if (auto value = typedCommit(editText, p.minValue, p.maxValue)) {
-        sliderValue = *value;
         shownSlider_.set(*value);
         sendValue(*value, c);
     }
@@ -132,11 +107,9 @@ void ParameterControlView::commitTypedValue(const ParameterInfo& p, InspectorCon
 
 void ParameterControlView::draw(const ParameterInfo& p, InspectorContext& c) {
     if (kind_ == ParameterControlKind::none) return;
-    // The slider greys out while the oscillator runs (or a driver is assigned).
-    if (modulation.oscEnabled != lastOscEnabled_) {
-        lastOscEnabled_ = modulation.oscEnabled;
-        isExternallyDriven = modulation.oscEnabled || modulation.driverActive;
-    }
+    // The thumb follows a value that moved elsewhere (a read, another control); a move of no more
+    // than 0.001 leaves it.
+    if (std::fabs(p.value - shownSlider_.target()) > 0.001f) shownSlider_.set(p.value);
     const ColorTokens& colors = c.colors();
     const bool selected = *c.graph.selectedParameterId == std::optional<std::string>(id_);
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -199,7 +172,7 @@ void ParameterControlView::drawValueView(const ParameterInfo& p, InspectorContex
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 at = ImGui::GetCursorScreenPos();
     if (!isEditingValue) {
-        const std::string shown = valueText(sliderValue);
+        const std::string shown = valueText(p.value);
         ImFont* font = ds::font(systemTextFont(SystemTextStyle::caption, FontWeight::regular, true));
         const ImVec2 size = ds::textSize(font, shown);
         const ImVec2 max(at.x + size.x + 8, at.y + size.y + 2);
@@ -274,7 +247,7 @@ void ParameterControlView::drawSlider(const ParameterInfo& p, InspectorContext& 
         headerLine(line, p, c);
         // The value view is as wide as its text, or the field while one is typed.
         ImFont* font = ds::font(systemTextFont(SystemTextStyle::caption, FontWeight::regular, true));
-        const ImVec2 label = ds::textSize(font, valueText(sliderValue));
+        const ImVec2 label = ds::textSize(font, valueText(p.value));
         const ui::Vec2 size = isEditingValue ? ui::Vec2{62, ds::pointSize(ds::font(Font::mono(11, FontWeight::medium))) + 2}
                                              : ui::Vec2{label.x + 8, label.y + 2};
         line.trailing(size, 2);
@@ -284,20 +257,20 @@ void ParameterControlView::drawSlider(const ParameterInfo& p, InspectorContext& 
     const SliderRange range = sliderRange(p);
     const bool usable = range.usable;
     const float shown = range.shown(shownSlider_.value());
+    const bool driven = externallyDriven(p);
     float written = shown;
     ImDrawList* list = ImGui::GetWindowDrawList();
     ui::draw::Group group(list);
     {
-        DSEnabledScope enabled(usable && !isExternallyDriven);
-        DSSlider(DSBinding<float>([&] { return shown; }, [&](const float& v) { written = v; }, &sliderValue),
+        DSEnabledScope enabled(usable && !driven);
+        // The drag's value is the record's at once: the thumb is its only other place.
+        DSSlider(DSBinding<float>([&] { return shown; }, [&](const float& v) { written = v; }, &shownSlider_),
                  range.lower, range.upper, std::nullopt, std::nullopt, false);
     }
-    group.end(isExternallyDriven ? 0.4f : 1.f, 1.f, ImGui::GetItemRectMin());
+    group.end(driven ? 0.4f : 1.f, 1.f, ImGui::GetItemRectMin());
     ui::setNextControlId("param-slider-" + id_);
-    ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), valueText(sliderValue),
-                      usable && !isExternallyDriven);
-    if (written != shown && written != sliderValue) {
-        sliderValue = written;
+    ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), valueText(p.value), usable && !driven);
+    if (written != shown && written != p.value) {
         shownSlider_.set(written);
         sendValue(written, c);
     }
@@ -329,6 +302,7 @@ void ParameterControlView::drawIntSlider(const ParameterInfo& p, InspectorContex
         if (clicked && enabled) next = to;
     };
     line.leading({28, 28});
+    const int64_t intValue = p.intValue;
     stepButton("param-int-minus-", "minus", bounds.canStepDown(intValue), intValue - (bounds.canStepDown(intValue) ? 1 : 0));
     ImFont* font = ds::font(systemTextFont(SystemTextStyle::caption, FontWeight::regular, true));
     const std::string shown = integerText(intValue);
@@ -352,24 +326,22 @@ void ParameterControlView::drawIntSlider(const ParameterInfo& p, InspectorContex
         const SliderRange range = sliderRange(p);
         const bool usable = range.usable;
         const float shownValue = range.shown(float(intValue));
+        const bool driven = externallyDriven(p);
         float written = shownValue;
         ImDrawList* list = ImGui::GetWindowDrawList();
         ui::draw::Group group(list);
         {
-            DSEnabledScope enabled(usable && !isExternallyDriven);
-            DSSlider(DSBinding<float>([&] { return shownValue; }, [&](const float& v) { written = v; }, &intValue),
+            DSEnabledScope enabled(usable && !driven);
+            DSSlider(DSBinding<float>([&] { return shownValue; }, [&](const float& v) { written = v; }, &intLine_),
                      range.lower, range.upper, 1.f, std::nullopt, false);
         }
-        group.end(isExternallyDriven ? 0.4f : 1.f, 1.f, ImGui::GetItemRectMin());
+        group.end(driven ? 0.4f : 1.f, 1.f, ImGui::GetItemRectMin());
         ui::setNextControlId("param-slider-" + id_);
-        ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), shown, usable && !isExternallyDriven);
+        ds::recordControl(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), shown, usable && !driven);
         if (written != shownValue)
             if (auto rounded = sliderInteger(written); rounded && *rounded != intValue) next = *rounded;
     }
-    if (next && *next != intValue) {
-        intValue = *next;
-        sendInteger(intValue, c);
-    }
+    if (next && *next != intValue) sendInteger(*next, c);
 }
 
 void ParameterControlView::drawOptions(const ParameterInfo& p, InspectorContext& c, float width) {
@@ -382,28 +354,26 @@ void ParameterControlView::drawOptions(const ParameterInfo& p, InspectorContext&
     ImGui::Dummy(ImVec2(width, 2));
     std::vector<DSPickerOption<int64_t>> options;
     for (size_t i = 0; i < p.options.size(); ++i) options.push_back({int64_t(i), p.options[i]});
-    int64_t chosen = intValue;
+    int64_t chosen = p.intValue;
     ui::setNextControlId("param-picker-" + id_);
     DSPicker(chosen, options, std::nullopt, DSPickerStyle::menu, DSPickerSize::sm);
-    if (chosen != intValue) {
-        intValue = chosen;
-        sendInteger(chosen, c);
-    }
+    if (chosen != p.intValue) sendInteger(chosen, c);
 }
 
 void ParameterControlView::drawToggle(const ParameterInfo& p, InspectorContext& c, float width) {
     ControlLine line(width, HeaderHeight);
     trailingButtons(line, p, c);
     line.leading(smallSwitchSize(p.name, c.theme));
-    bool on = boolValue;
+    bool on = p.boolValue;
     ui::setNextControlId("param-toggle-" + id_);
     DSToggle(on, p.name, DSToggleStyle::switch_, DSToggleSize::sm);
-    if (on == boolValue) return;
-    boolValue = on;
+    if (on == p.boolValue) return;
+    records_.change(id_, [on](ParameterInfo& record) { record.boolValue = on; });
     // A switch may show or hide other parameters: the graph is read again once the engine has it.
     EditorEdits& edits = c.edits;
     EditorGraph* graph = &c.graph;
     const std::string id = id_;
+    boolLine_.holdWhileBusy(records_.hold(id_, ParameterField::boolValue));
     boolLine_.send([&edits, graph, id, on](EditorDone done) {
         edits.edit(&VeloranEngine::setParameterBoolValue, id, on, [graph, done](bool ran) {
             if (ran) graph->syncFromEngine();
@@ -421,7 +391,12 @@ void ParameterControlView::drawColor(const ParameterInfo& p, InspectorContext& c
     EditorEdits& edits = c.edits;
     const std::string id = id_;
     ui::setNextControlId("param-color-" + id_);
-    DSColorPicker(DSBinding<Color>(colorValue), [&](float r, float g, float b, float a) {
+    const ParameterRecords& records = records_;
+    const auto write = [&records, &id](const Color& v) {
+        records.change(id, [&v](ParameterInfo& p) { p.color = {float(v.red), float(v.green), float(v.blue), float(v.opacity)}; });
+    };
+    DSColorPicker(DSBinding<Color>([&p] { return colorOf(p.color); }, write, &colorLine_), [&](float r, float g, float b, float a) {
+        colorLine_.holdWhileBusy(records.hold(id, ParameterField::color));
         colorLine_.send([&edits, id, r, g, b, a](EditorDone done) { edits.edit(&VeloranEngine::setParameterColor, id, r, g, b, a, done); });
     });
 }
@@ -434,23 +409,24 @@ void ParameterControlView::drawText(const ParameterInfo& p, InspectorContext& c,
     const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
     const bool returned = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
     bool changed = false, active = false;
+    // The field edits the record's text; while it has the focus the text being typed is its own.
+    std::string typed = p.stringValue;
     {
         const ds::TextFieldStyle style(colors, ds::font(captionFont()));
         ImGui::SetNextItemWidth(width);
-        changed = inputString("##text", p.name.c_str(), textBuffer_, 0);
+        changed = inputString("##text", p.name.c_str(), typed, 0);
         active = ImGui::IsItemActive() || ImGui::IsItemDeactivated();
     }
     ui::setNextControlId("param-text-" + id_);
-    ds::recordControl(at, ImGui::GetItemRectMax(), textBuffer_, true);
-    if (escape && active) {
-        // The field reverts to its text of when it was focused; the engine has what was sent.
-        textBuffer_ = stringValue;
-        return;
-    }
+    ds::recordControl(at, ImGui::GetItemRectMax(), typed, true);
+    // Escape reverts the field to its text of when it was focused: the record keeps what was sent,
+    // and the field shows that from the next frame on.
+    if (escape && active) return;
     if (changed || (returned && active)) {
-        stringValue = textBuffer_;
+        records_.change(id_, [&typed](ParameterInfo& record) { record.stringValue = typed; });
         EditorEdits& edits = c.edits;
-        const std::string id = id_, value = stringValue;
+        const std::string id = id_, value = typed;
+        textLine_.holdWhileBusy(records_.hold(id_, ParameterField::text));
         textLine_.send([&edits, id, value](EditorDone done) { edits.edit(&VeloranEngine::setParameterStringValue, id, value, done); });
     }
 }

@@ -1,10 +1,12 @@
 #pragma once
 // One parameter's row: its controls chosen by the parameter's kind (a slider with a typed value, an
 // integer slider with steps, a menu of options, a switch, a colour, a text), with reset and
-// favourite, and for numbers the modulation toggles and panels. The row keeps its own copy of each
-// value while it lives (the list keys rows by parameter id): it shows the engine's values as the
-// notifications bring them and sends the user's edits only, each by its kind's own setter, one
-// edit in flight per control. A click anywhere in it makes it the selected parameter.
+// favourite, and for numbers the modulation toggles and panels. The row draws from the parameter's
+// record in its list (the one copy of the values in the front end; the list is read again from the
+// engine ten times a second) and keeps only what it shows on the way: the slider thumb's move, the
+// inline field. An edit is written into the record at once and sent by its kind's own setter, one
+// edit in flight per control; until the engine has it, the list's reads keep the edited field. A
+// click anywhere in the row makes it the selected parameter.
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,18 +23,16 @@ namespace inspector {
 
 class ParameterControlView {
 public:
-    // Subscribes to the three notifications (a hidden parameter's row to none); `graph` gives the
-    // fresh records on "parameterRefresh".
-    ParameterControlView(const ParameterInfo& p, const EditorGraph& graph);
+    // Subscribes to the two edit notifications (a hidden parameter's row to none); `records` is the
+    // list the parameter's record lives in.
+    ParameterControlView(const ParameterInfo& p, ParameterRecords records);
     ParameterControlView(const ParameterControlView&) = delete;
     ParameterControlView& operator=(const ParameterControlView&) = delete;
 
     // `p` is the parameter's record as the list has it now.
     void draw(const ParameterInfo& p, InspectorContext& c);
 
-    // The notifications: the engine's values shown (never sent back), a typed value begun from the
-    // keyboard, a stepped value shown moving.
-    void refresh(const std::vector<ParameterInfo>& parameters);
+    // The notifications: a typed value begun from the keyboard, a stepped value shown moving.
     void beginEdit(const std::string& initialText);
     void stepAnimated(const ParameterStepAnimated& step);
 
@@ -41,13 +41,7 @@ public:
     // The inline value field's Return: a number within the range is shown and sent.
     void commitTypedValue(const ParameterInfo& p, InspectorContext& c);
 
-    // The row's local state.
-    float sliderValue;
-    int64_t intValue;
-    bool boolValue;
-    Color colorValue;
-    std::string stringValue;
-    bool isExternallyDriven;
+    // The inline value field.
     bool isEditingValue = false;
     std::string editText;
     Modulation modulation;
@@ -65,20 +59,21 @@ private:
     // The line over a slider: the name, then from the trailing edge favourite, reset and the
     // modulation toggles.
     void headerLine(ControlLine& line, const ParameterInfo& p, InspectorContext& c);
+    // Writes the value into the record and sends it.
     void sendValue(float value, InspectorContext& c);
     void sendInteger(int64_t value, InspectorContext& c);
 
     std::string id_;
-    const EditorGraph& graph_;
+    ParameterRecords records_;
     ParameterControlKind kind_;
+    // Where the slider's thumb stands: it follows the record's value when that moves by more than
+    // 0.001, at once, or along the step's move.
     ui::Animated<float> shownSlider_;
-    bool lastOscEnabled_;
     // Where the inline field's caret goes once it has the focus: after a character typed from the
     // keys, or over the whole text when it was opened with a click.
     enum class Caret { none, end, selectAll };
     ui::FieldFocus focusField_;
     Caret caret_ = Caret::none;
-    std::string textBuffer_;
     float height_ = 0;
     EditLine valueLine_, intLine_, boolLine_, colorLine_, textLine_;
     std::vector<std::shared_ptr<void>> tokens_;

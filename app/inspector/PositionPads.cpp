@@ -101,16 +101,8 @@ bool positionPadView(const std::string& id, float& x, float& y, const std::optio
 // ---------------------------------------------------------------------------------------------
 // An axis line
 
-PositionAxisReactivityRow::PositionAxisReactivityRow(std::string label, const ParameterInfo& p, const EditorGraph& graph)
-    : modulation(p, Modulation::Opening::axis), label_(std::move(label)), paramId_(p.id) {
-    refreshToken_ = ui::NotificationCenter::shared().observe(ParameterRefreshName, [this, &graph](const ui::Notification&) {
-        for (const auto& fresh : *graph.inspectorParameters)
-            if (fresh.id == paramId_) {
-                modulation.follow(fresh);
-                return;
-            }
-    });
-}
+PositionAxisReactivityRow::PositionAxisReactivityRow(std::string label, const ParameterInfo& p, EditorGraph& graph)
+    : modulation(p, Modulation::Opening::axis, graph), label_(std::move(label)) {}
 
 void PositionAxisReactivityRow::draw(float value, const ParameterInfo& p, InspectorContext& c) {
     const float width = std::max(1.f, ImGui::GetContentRegionAvail().x);
@@ -131,7 +123,7 @@ void PositionAxisReactivityRow::draw(float value, const ParameterInfo& p, Inspec
 // ---------------------------------------------------------------------------------------------
 // The list's pad
 
-PositionPadControl::PositionPadControl(const ParameterInfo& x, const ParameterInfo& y, const EditorGraph& graph)
+PositionPadControl::PositionPadControl(const ParameterInfo& x, const ParameterInfo& y, EditorGraph& graph)
     : xValue(x.value), yValue(y.value), xAxis("X", x, graph), yAxis("Y", y, graph) {}
 
 PadPoint PositionPadControl::padPoint(const ParameterInfo& x, const ParameterInfo& y) const {
@@ -161,7 +153,7 @@ void PositionPadControl::draw(const ParameterInfo& x, const ParameterInfo& y,
 // The pad above the list
 
 ParameterPositionPadView::ParameterPositionPadView(const ParameterInfo& x, const ParameterInfo& y,
-                                                   const EditorGraph& graph)
+                                                   EditorGraph& graph)
     : xAxis("X", x, graph), yAxis("Y", y, graph), seenX_(x.value), seenY_(y.value) {
     const PadPoint point = sectionPadPoint(x.value, y.value, x, y);
     padX = point.x;

@@ -26,21 +26,20 @@ bool positionPadView(const std::string& id, float& x, float& y, const std::optio
 // panels they open (one panel at a time).
 class PositionAxisReactivityRow {
 public:
-    PositionAxisReactivityRow(std::string label, const ParameterInfo& p, const EditorGraph& graph);
+    PositionAxisReactivityRow(std::string label, const ParameterInfo& p, EditorGraph& graph);
     void draw(float value, const ParameterInfo& p, InspectorContext& c);
     const std::string& label() const { return label_; }
     Modulation modulation;
 
 private:
-    std::string label_, paramId_;
-    std::shared_ptr<void> refreshToken_;
+    std::string label_;
 };
 
 // The pad in the list for a pair: it keeps its own two values from when it was made (it does not
 // follow the engine) and sends each value the user's drag changes.
 class PositionPadControl {
 public:
-    PositionPadControl(const ParameterInfo& x, const ParameterInfo& y, const EditorGraph& graph);
+    PositionPadControl(const ParameterInfo& x, const ParameterInfo& y, EditorGraph& graph);
     void draw(const ParameterInfo& x, const ParameterInfo& y, const std::optional<std::string>& connectableId,
               InspectorContext& c);
     // What a drag to the pad position (u, v) does.
@@ -58,7 +57,7 @@ private:
 // sending them back) and sends each value the user's drag changes.
 class ParameterPositionPadView {
 public:
-    ParameterPositionPadView(const ParameterInfo& x, const ParameterInfo& y, const EditorGraph& graph);
+    ParameterPositionPadView(const ParameterInfo& x, const ParameterInfo& y, EditorGraph& graph);
     void draw(const ParameterInfo& x, const ParameterInfo& y, const std::string& connectableId, InspectorContext& c);
     void dragTo(float u, float v, const ParameterInfo& x, const ParameterInfo& y, InspectorContext& c);
 

@@ -324,6 +324,50 @@ TEST_F(NodeEditorTest, AnEditRunsTheClientsOperationInTurnOnItsOwnCopyOfTheArgum
     EXPECT_FLOAT_EQ(ReadBack::parameter(shader, "Feedback Alpha")->value, at(0.75f)) << "the edits ran in turn";
 }
 
+TEST_F(NodeEditorTest, AControlsEditLivesInTheInspectorsRecordAndOutlastsOlderReads) {
+    const auto a = add(ShaderTypeFeedback);
+    vm->graph.selectNode(a);
+    idle();
+    const auto& list = *vm->graph.inspectorParameters;
+    std::vector<std::string> floats;
+    for (const auto& p : list)
+        if (p.parameterType == ParameterInfo::ParameterType::standard && p.minValue <= 0 && p.maxValue >= 1)
+            floats.push_back(p.id);
+    ASSERT_GE(floats.size(), 2u);
+    const std::string edited = floats[0], other = floats[1];
+    const auto record = [&](const std::string& id) {
+        for (const auto& p : *vm->graph.inspectorParameters)
+            if (p.id == id) return p;
+        ADD_FAILURE() << id;
+        return ParameterInfo{};
+    };
+    const float before = record(edited).value;
+    const float written = before == 0.25f ? 0.75f : 0.25f;
+
+    // The edit is the record's at once; a read made before the engine has it keeps it, and takes
+    // every other field from the engine.
+    auto hold = vm->graph.holdInspectedField(edited, ParameterField::value);
+    EXPECT_TRUE(vm->graph.editInspectedParameter(edited, [&](ParameterInfo& p) { p.value = written; }));
+    EXPECT_FLOAT_EQ(record(edited).value, written);
+    engine().setParameterValue(other, 0.5f);
+    vm->graph.refreshInspector();
+    idle();
+    EXPECT_FLOAT_EQ(record(edited).value, written) << "held while the edit is on its way";
+    EXPECT_FLOAT_EQ(record(other).value, 0.5f);
+
+    // Two holds of one field: the field is kept until both go.
+    auto second = vm->graph.holdInspectedField(edited, ParameterField::value);
+    hold.reset();
+    vm->graph.refreshInspector();
+    idle();
+    EXPECT_FLOAT_EQ(record(edited).value, written);
+    second.reset();
+    vm->graph.refreshInspector();
+    idle();
+    EXPECT_FLOAT_EQ(record(edited).value, before) << "once no edit is on its way the engine's value shows";
+    EXPECT_FALSE(vm->graph.editInspectedParameter("no such parameter", [](ParameterInfo& p) { p.value = 1; }));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Gestures
 

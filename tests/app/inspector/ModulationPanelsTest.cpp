@@ -61,11 +61,14 @@ TEST(ModulationPanelsTest, TheOscillatorPanelSendsOnlyWhatTheUserChanges) {
     inspector.harness().drag(ImVec2(frequency.x + 10, frequency.maxY() - 4), ImVec2(frequency.maxX() + 40, frequency.maxY() - 4));
     inspector.idle();
     EXPECT_FLOAT_EQ(engineMix().oscillatorFrequency, 12.f);
+    // The inspector's record has them without a read (the row and panel draw from it).
+    EXPECT_EQ(inspector.parameterNamed(mix.name)->oscillatorWaveShape, WaveShape::moireOscillation);
+    EXPECT_FLOAT_EQ(inspector.parameterNamed(mix.name)->oscillatorFrequency, 12.f);
 
     // The engine's own change shows in the panel and is not sent back.
     inspector.engine().await([id = mix.id](VeloranEngine& e) { e.setOscillatorMaxOutput(id, 0.4f); });
     ASSERT_TRUE(inspector.tickSendsNothing());
-    EXPECT_FLOAT_EQ(inspector.view->row(mix.id)->modulation.oscillatorPanel()->maxOutput, 0.4f);
+    EXPECT_FLOAT_EQ(inspector.parameterNamed(mix.name)->oscillatorMaxOutput, 0.4f);
 
     // The switch turns it off (the menu and sliders go, the preview shows it off).
     ASSERT_TRUE(inspector.click("osc-enable-" + mix.id));
@@ -132,6 +135,7 @@ TEST(ModulationPanelsTest, AnAudioDriverIsAssignedAndRemoved) {
     inspector.harness().drag(ImVec2(shift.x + 10, shift.maxY() - 4), ImVec2(shift.maxX() + 40, shift.maxY() - 4));
     inspector.idle();
     EXPECT_FLOAT_EQ(inspector.engineParameter(feedback, alpha.id)->driverShift, 1.f);
+    EXPECT_FLOAT_EQ(inspector.parameterNamed(alpha.name)->driverShift, 1.f) << "the record has it without a read";
     EXPECT_TRUE(inspector.tickSendsNothing());
 
     // Removed: the unassigned layout at the next refresh.

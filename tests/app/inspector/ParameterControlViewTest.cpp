@@ -30,6 +30,16 @@ ImVec2 at(const std::string& id, float fx, float fy = 0.5f) {
     return ImVec2(r->rect.x + fx * r->rect.w, r->rect.y + fy * r->rect.h);
 }
 
+// A Feedback node selected and read, the welcome screen gone so that the shell's keys reach the
+// editor; its id.
+std::string showForKeys(Inspector& inspector) {
+    const std::string feedback = inspector.addShader(ShaderTypeFeedback);
+    inspector.vm().panels.showWelcomeScreen.set(false);
+    inspector.select(feedback);
+    inspector.tick();
+    return feedback;
+}
+
 }  // namespace
 
 TEST(ParameterControlViewTest, EveryKindOfRowEditedByInputReachesTheEngine) {
@@ -170,10 +180,7 @@ TEST(ParameterControlViewTest, ResetFavouriteSelectionAndTheShellsKeys) {
     Inspector inspector;
     ASSERT_NO_FATAL_FAILURE(inspector.start());
     auto& harness = inspector.harness();
-    const std::string feedback = inspector.addShader(ShaderTypeFeedback);
-    inspector.vm().panels.showWelcomeScreen.set(false);
-    inspector.select(feedback);
-    inspector.tick();
+    const std::string feedback = showForKeys(inspector);
     const ParameterInfo alpha = *inspector.parameterNamed("Main Alpha");
 
     // A click in the row, on its name, selects it.
@@ -274,4 +281,41 @@ TEST(ParameterControlViewTest, TheEnginesValuesAreShownAndNeverSentBack) {
     inspector.engine().await([id = delay.id](VeloranEngine& e) { e.setOscillatorEnabled(id, false); });
     ASSERT_TRUE(inspector.tickSendsNothing());
     EXPECT_TRUE(control("param-slider-" + delay.id)->enabled) << "the oscillator is off: the slider is free again";
+}
+
+TEST(ParameterControlViewTest, AnEditIsTheListsRecordAtOnceForEveryReader) {
+    Inspector inspector;
+    ASSERT_NO_FATAL_FAILURE(inspector.start());
+    auto& harness = inspector.harness();
+    const std::string feedback = showForKeys(inspector);
+    const ParameterInfo mix = *inspector.parameterNamed("Feedback Mix");
+    const ParameterInfo blend = *inspector.parameterNamed("Blend Mode");
+    EditorShortcuts shortcuts(inspector.editor.vm);
+    const ui::KeyContext main{"main", false, false};
+
+    // A drag, and no read since: the list has the dragged value, and the shell's step starts there.
+    harness.drag(at("param-slider-" + mix.id, 0.3f), at("param-slider-" + mix.id, 0.75f));
+    inspector.idle();
+    const float dragged = inspector.engineParameter(feedback, mix.id)->value;
+    EXPECT_NEAR(dragged, 0.75f, 0.01f);
+    EXPECT_FLOAT_EQ(inspector.parameterNamed(mix.name)->value, dragged);
+    inspector.vm().graph.selectedParameterId.set(mix.id);
+    ASSERT_TRUE(shortcuts.handleKeyDown(GLFW_KEY_UP, {}, main));
+    inspector.idle();
+    harness.frames(2);
+    EXPECT_NEAR(inspector.engineParameter(feedback, mix.id)->value, dragged + 0.01f, 1e-5f);
+    EXPECT_EQ(control("param-value-" + mix.id)->text, valueText(dragged + 0.01f));
+
+    // A menu's choice is the list's at once too.
+    const int64_t pick = blend.intValue == 1 ? 2 : 1;
+    const std::string& option = blend.options[size_t(pick)];
+    ASSERT_TRUE(inspector.click("param-picker-" + blend.id));
+    harness.frame();
+    ASSERT_TRUE(controlWithText(option));
+    harness.click(centre(*controlWithText(option)));
+    EXPECT_EQ(inspector.parameterNamed(blend.name)->intValue, pick) << "before the engine answers";
+    inspector.idle();
+    EXPECT_EQ(inspector.engineParameter(feedback, blend.id)->intValue, pick);
+    ASSERT_TRUE(inspector.tickSendsNothing());
+    EXPECT_EQ(control("param-picker-" + blend.id)->text, option);
 }
