@@ -69,7 +69,7 @@ int indexOf(E value) {
 
 }  // namespace
 
-void AudioSlider::set(EditorAudio& audio, float value) const { (audio.*send)(value, {}); }
+void AudioSlider::set(EditorAudio& audio, float value) const { audio.edit(send, value); }
 
 std::string AudioSlider::valueText(const ExtendedAudioAnalysisSnapshot& snapshot) const {
     return formatted(format, double(snapshot.*value));
@@ -80,9 +80,9 @@ std::string AudioSlider::valueText(const ExtendedAudioAnalysisSnapshot& snapshot
 const std::vector<AudioSlider>& LoudnessControlsView::sliders() {
     static const std::vector<AudioSlider> table = {
         {"audio-loudness-release", "Release", 0.01f, 1.f, "%.2f", &ExtendedAudioAnalysisSnapshot::loudnessRelease,
-         &EditorAudio::setLoudnessRelease},
+         &VeloranEngine::setLoudnessRelease},
         {"audio-loudness-scale", "Scale", 0.1f, 5.f, "%.1fx", &ExtendedAudioAnalysisSnapshot::loudnessScale,
-         &EditorAudio::setLoudnessScale},
+         &VeloranEngine::setLoudnessScale},
     };
     return table;
 }
@@ -125,24 +125,24 @@ std::string BpmControlsView::nudgeText(const ExtendedAudioAnalysisSnapshot& snap
 
 const AudioSlider& BpmControlsView::tempoSlider() {
     static const AudioSlider slider{"audio-bpm-slider", "BPM", 1.f, 300.f, "%.0f", &ExtendedAudioAnalysisSnapshot::bpm,
-                                    &EditorAudio::setBpmValue};
+                                    &VeloranEngine::setBpmValue};
     return slider;
 }
 
 void BpmControlsView::perform(Button button, const AudioControlData& data, EditorAudio& audio) {
     const float bpm = data.snapshot->bpm;
     switch (button) {
-        case Button::minus: audio.setBpmValue(bpm - 1); break;
-        case Button::plus: audio.setBpmValue(bpm + 1); break;
-        case Button::tap: audio.tapBpm(); break;
-        case Button::nudgeMinus: audio.nudgeBpm(-0.1f); break;
-        case Button::nudgePlus: audio.nudgeBpm(0.1f); break;
+        case Button::minus: audio.edit(&VeloranEngine::setBpmValue, bpm - 1); break;
+        case Button::plus: audio.edit(&VeloranEngine::setBpmValue, bpm + 1); break;
+        case Button::tap: audio.edit(&VeloranEngine::tapBpm); break;
+        case Button::nudgeMinus: audio.edit(&VeloranEngine::nudgeBpm, -0.1f); break;
+        case Button::nudgePlus: audio.edit(&VeloranEngine::nudgeBpm, 0.1f); break;
     }
 }
 
 void BpmControlsView::chooseMode(int index, EditorAudio& audio) {
     const auto& all = EnumCases<BpmMode>::all;
-    if (index >= 0 && index < int(all.size())) audio.setBpmMode(all[size_t(index)]);
+    if (index >= 0 && index < int(all.size())) audio.edit(&VeloranEngine::setBpmMode, all[size_t(index)]);
 }
 
 void BpmControlsView::draw(const ThemeManager& theme, ui::Rect rect, const AudioControlData& data, EditorAudio& audio,
@@ -206,15 +206,15 @@ int FreqControlsView::selectedSmoothing(const ExtendedAudioAnalysisSnapshot& sna
 
 void FreqControlsView::chooseSmoothing(int index, EditorAudio& audio) {
     const auto& all = EnumCases<SmoothingMode>::all;
-    if (index >= 0 && index < int(all.size())) audio.setSmoothingMode(all[size_t(index)]);
+    if (index >= 0 && index < int(all.size())) audio.edit(&VeloranEngine::setAudioSmoothingMode, all[size_t(index)]);
 }
 
 const std::vector<AudioSlider>& FreqControlsView::sliders() {
     static const std::vector<AudioSlider> table = {
         {"audio-freq-release", "Release", 0.f, 2.f, "%.2f", &ExtendedAudioAnalysisSnapshot::frequencyRelease,
-         &EditorAudio::setFrequencyRelease},
+         &VeloranEngine::setFrequencyRelease},
         {"audio-freq-scale", "Scale", 0.01f, 2.f, "%.2f", &ExtendedAudioAnalysisSnapshot::frequencyScale,
-         &EditorAudio::setFrequencyScale},
+         &VeloranEngine::setFrequencyScale},
     };
     return table;
 }

@@ -22,7 +22,7 @@ struct AudioSlider {
     float lower, upper;
     const char* format;
     float ExtendedAudioAnalysisSnapshot::*value;
-    void (EditorAudio::*send)(float, EditorDone);
+    EngineOp<float> send;
 
     // Sends the value the slider set.
     void set(EditorAudio& audio, float value) const;

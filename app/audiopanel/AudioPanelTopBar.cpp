@@ -71,11 +71,11 @@ void AudioPanelTopBar::toggle(EditorAudio& audio, const std::function<void()>& o
 }
 
 void AudioPanelTopBar::chooseSource(const Model& model, int option, EditorAudio& audio) {
-    if (option >= 0 && option < int(model.sourceIds.size())) audio.selectSource(model.sourceIds[size_t(option)]);
+    if (option >= 0 && option < int(model.sourceIds.size())) audio.edit(&VeloranEngine::selectAudioSource, model.sourceIds[size_t(option)]);
 }
 
 void AudioPanelTopBar::chooseTrack(const Model& model, int option, EditorAudio& audio) {
-    if (option >= 0 && option < int(model.trackIndices.size())) audio.selectSampleTrack(model.trackIndices[size_t(option)]);
+    if (option >= 0 && option < int(model.trackIndices.size())) audio.edit(&VeloranEngine::selectSampleTrack, model.trackIndices[size_t(option)]);
 }
 
 void AudioPanelTopBar::draw(const ThemeManager& theme, ui::Rect rect, const AudioControlData& data, EditorAudio& audio,
@@ -167,7 +167,7 @@ void AudioPanelTopBar::draw(const ThemeManager& theme, ui::Rect rect, const Audi
         ImGui::SetCursorScreenPos(ImVec2(x, cy - metrics.buttonHeight / 2));
         ImGui::PushID("audio-play-pause");
         DSButton("", DSButtonVariant::secondary, DSButtonSize::sm, std::string(m.playPauseSymbol), false,
-                 [&] { audio.toggleFilePause(); });
+                 [&] { audio.edit(&VeloranEngine::toggleFileAudioPause); });
         ImGui::PopID();
         audiopanel::recordLastItem("audio-play-pause", m.playPauseSymbol);
         x = ImGui::GetItemRectMax().x + Spacing;
@@ -182,7 +182,7 @@ void AudioPanelTopBar::draw(const ThemeManager& theme, ui::Rect rect, const Audi
         std::snprintf(volume, sizeof volume, "%.2f", double(m.volume));
         audiopanel::drawSlider(
             theme, "audio-volume", ui::Rect{x, cy - metrics.bareSlider / 2, VolumeWidth, metrics.bareSlider}, m.volume,
-            0, 1, std::nullopt, "%.2f", volume, [&](float v) { audio.setFileVolume(v); }, "audio-volume");
+            0, 1, std::nullopt, "%.2f", volume, [&](float v) { audio.edit(&VeloranEngine::setFileAudioVolume, v); }, "audio-volume");
         x += VolumeWidth + Spacing;
     }
     {
@@ -200,7 +200,7 @@ void AudioPanelTopBar::draw(const ThemeManager& theme, ui::Rect rect, const Audi
         std::snprintf(position, sizeof position, "%.3f", double(m.position));
         audiopanel::drawSlider(
             theme, "audio-position", ui::Rect{x, cy - metrics.bareSlider / 2, PositionWidth, metrics.bareSlider},
-            m.position, 0, 1, std::nullopt, "%.2f", position, [&](float v) { audio.setFilePosition(v); },
+            m.position, 0, 1, std::nullopt, "%.2f", position, [&](float v) { audio.edit(&VeloranEngine::setFileAudioPosition, v); },
             "audio-position");
         x += PositionWidth + 4;
         time("audio-total", m.total);

@@ -109,11 +109,11 @@ BpmOverlayView::Button BpmOverlayView::pauseButton(const ExtendedAudioAnalysisSn
 }
 
 void BpmOverlayView::pressLock(const AudioControlData& data, EditorAudio& audio) {
-    audio.setBpmLocked(!data.snapshot->bpmLocked);
+    audio.edit(&VeloranEngine::setBpmLocked, !data.snapshot->bpmLocked);
 }
 
 void BpmOverlayView::pressPause(const AudioControlData& data, EditorAudio& audio) {
-    audio.setBpmEnabled(!data.snapshot->bpmEnabled);
+    audio.edit(&VeloranEngine::setBpmEnabled, !data.snapshot->bpmEnabled);
 }
 
 void BpmOverlayView::draw(const ThemeManager& theme, ui::Rect rect, const AudioControlData& data, EditorAudio& audio) {

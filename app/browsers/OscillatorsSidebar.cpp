@@ -102,11 +102,11 @@ void OscillatorRowView::send(EditorEdits& edits, Field field, float v) {
     };
     const std::string& id = record_.paramId;
     switch (field) {
-        case Field::enabled: edits.setOscillatorEnabled(id, v != 0, done); break;
-        case Field::waveShape: edits.setOscillatorWaveShape(id, fromRecordValue<WaveShape>(int64_t(v)), done); break;
-        case Field::frequency: edits.setOscillatorFrequency(id, v, done); break;
-        case Field::minOutput: edits.setOscillatorMinOutput(id, v, done); break;
-        case Field::maxOutput: edits.setOscillatorMaxOutput(id, v, done); break;
+        case Field::enabled: edits.edit(&VeloranEngine::setOscillatorEnabled, id, v != 0, done); break;
+        case Field::waveShape: edits.edit(&VeloranEngine::setOscillatorWaveShape, id, fromRecordValue<WaveShape>(int64_t(v)), done); break;
+        case Field::frequency: edits.edit(&VeloranEngine::setOscillatorFrequency, id, v, done); break;
+        case Field::minOutput: edits.edit(&VeloranEngine::setOscillatorMinOutput, id, v, done); break;
+        case Field::maxOutput: edits.edit(&VeloranEngine::setOscillatorMaxOutput, id, v, done); break;
     }
 }
 

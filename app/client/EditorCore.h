@@ -8,18 +8,22 @@
 // What every part shares is the EditorCore below: the engine client, the jobs of its worker
 // (`run` for reads and gestures, `edit` for edits), the count of work in flight, the timers and the
 // sync of the graph. Where a part needs another, it is handed that part (a reference) when the
-// model is made; no part reaches the whole model. A view includes the parts it uses.
+// model is made; no part reaches the whole model. A view includes the parts it uses, and edits the
+// engine through a part's edit (EditingPart below) or the part's named operations.
 // Main thread.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "app/client/EditorModels.h"
 #include "app/client/Published.h"
+#include "app/client/VeloranEngine.h"
 
-class VeloranEngine;
 namespace ui {
 class Timer;
 }
@@ -127,4 +131,45 @@ private:
     uint64_t localEdits_ = 0;
     bool cleanedUp_ = false;
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+// An operation of the engine client that a view hands to a part's edit, as
+// `&VeloranEngine::setBpmValue` (EngineOp<float>).
+template <class... Params>
+using EngineOp = void (VeloranEngine::*)(Params...);
+
+// A part through which views edit the engine (EditorEdits, EditorAudio). Its edit runs one
+// operation of the engine client, named by its member pointer, with the arguments given:
+//   edits.edit(&VeloranEngine::setParameterValue, paramId, 0.5f);
+//   edits.edit(&VeloranEngine::setBpmValue, 120.f, [](bool ran) { ... });
+// It is one edit of the core (EditorCore::edit): a job of the worker that runs after every job
+// asked for before it, counted in editsSent, skipped once the model is going; the completion, when
+// given as the last argument, gets true once the engine has the edit (false when the job did not
+// run). The arguments are copied when the edit is asked for, as the operation takes them (a text
+// as a std::string).
+class EditingPart {
+public:
+    explicit EditingPart(EditorCore& core) : core_(core) {}
+
+    template <class R, class... Params, class... Args>
+    void edit(R (VeloranEngine::*op)(Params...), Args&&... args) {
+        static_assert(sizeof...(Args) == sizeof...(Params) || sizeof...(Args) == sizeof...(Params) + 1,
+                      "an edit takes the operation's arguments and, last, its completion if any");
+        editWith(op, std::forward_as_tuple(std::forward<Args>(args)...), std::index_sequence_for<Params...>());
+    }
+
+protected:
+    EditorCore& core_;
+
+private:
+    template <class R, class... Params, class Given, size_t... I>
+    void editWith(R (VeloranEngine::*op)(Params...), Given given, std::index_sequence<I...>) {
+        EditorDone done;
+        if constexpr (std::tuple_size_v<Given> > sizeof...(Params))
+            done = std::get<sizeof...(Params)>(std::move(given));
+        std::tuple<std::decay_t<Params>...> values(std::get<I>(std::move(given))...);
+        core_.edit([op, values = std::move(values)](VeloranEngine& e) {
+            std::apply([&](const auto&... value) { (e.*op)(value...); }, values);
+        }, std::move(done));
+    }
 };

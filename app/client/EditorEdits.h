@@ -1,9 +1,12 @@
 #pragma once
 // The engine edits that are not gestures on the graph: a parameter's value and what drives it
-// (oscillator, audio driver, MIDI), and the engine's settings. Every edit runs as a job of the
-// engine client's worker, after every edit and gesture asked for before it; its completion
-// (EditorDone) gets true once the engine has the edit. Views edit the engine only through these and the other
-// parts' operations. Part of the editor model (EditorCore.h).
+// (oscillator, audio driver, MIDI), a node's own controls, and the engine's settings. A plain edit
+// is one operation of the engine client run by edit (EditingPart, EditorCore.h):
+//   edits.edit(&VeloranEngine::setParameterValue, paramId, value, done);
+// what does more than that (MIDI learning, reads, a shader's program) is named here. Every edit
+// runs as a job of the engine client's worker, after every edit and gesture asked for before it;
+// its completion (EditorDone) gets true once the engine has the edit. Views edit the engine only
+// through these and the other parts' operations. Part of the editor model (EditorCore.h).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,32 +16,11 @@
 #include "app/client/EditorCore.h"
 #include "app/client/Mirrors.h"
 
-class VeloranEngine;
-
-class EditorEdits {
+class EditorEdits : public EditingPart {
 public:
-    explicit EditorEdits(EditorCore& core) : core_(core) {}
+    explicit EditorEdits(EditorCore& core) : EditingPart(core) {}
 
-    // ---- A parameter's value, by its kind's own setter
-    void setParameterValue(const std::string& paramId, float value, EditorDone done = {});
-    void setParameterIntValue(const std::string& paramId, int64_t value, EditorDone done = {});
-    void setParameterBoolValue(const std::string& paramId, bool value, EditorDone done = {});
-    void setParameterColor(const std::string& paramId, float r, float g, float b, float a, EditorDone done = {});
-    void setParameterText(const std::string& paramId, const std::string& text, EditorDone done = {});
-    void resetParameter(const std::string& paramId, EditorDone done = {});
-    void resetNodeParameters(const std::string& nodeId, EditorDone done = {});
-    void toggleParameterFavorite(const std::string& paramId, EditorDone done = {});
-
-    // ---- Oscillator, audio driver and MIDI of a parameter
-    void setOscillatorEnabled(const std::string& paramId, bool enabled, EditorDone done = {});
-    void setOscillatorFrequency(const std::string& paramId, float value, EditorDone done = {});
-    void setOscillatorMinOutput(const std::string& paramId, float value, EditorDone done = {});
-    void setOscillatorMaxOutput(const std::string& paramId, float value, EditorDone done = {});
-    void setOscillatorWaveShape(const std::string& paramId, WaveShape shape, EditorDone done = {});
-    void setParameterDriver(const std::string& paramId, const std::string& driverName, EditorDone done = {});
-    void removeParameterDriver(const std::string& paramId, EditorDone done = {});
-    void setParameterDriverShift(const std::string& paramId, float value, EditorDone done = {});
-    void setParameterDriverScale(const std::string& paramId, float value, EditorDone done = {});
+    // ---- MIDI learning and the audio driver options of a parameter
     // The engine keeps one parameter learning at a time; the last one asked for here is it.
     void beginMidiLearning(const std::string& paramId, EditorDone done = {});
     void stopMidiLearning(EditorDone done = {});
@@ -47,7 +29,6 @@ public:
     void stopMidiLearning(const std::string& paramId, EditorDone done);
     // The parameter asked to learn last and not stopped since, if any.
     const std::optional<std::string>& midiLearningParameterId() const { return midiLearnTarget_; }
-    void removeMidiBinding(const std::string& paramId, EditorDone done = {});
     // The audio driver options: the analysis values of the audio source selected now, in the
     // engine's order (empty when none is selected, or when the read did not run).
     void readAudioDriverOptions(std::function<void(std::vector<AudioDriverOption>)> done);
@@ -69,30 +50,6 @@ public:
                                    OptionalEffects done);
     void readOptionalEffectParameters(const std::string& nodeId, int64_t index,
                                       std::function<void(std::vector<ParameterInfo>)> done);
-    // A Feedback node's stored frames emptied; a Bounce node's position back at its start. Other
-    // nodes are left alone.
-    void clearFeedbackBuffer(const std::string& nodeId, EditorDone done = {});
-    void resetBouncePosition(const std::string& nodeId, EditorDone done = {});
-
-    // ---- A source node's own controls: a movie's transport, a text's text, font, size and
-    // place, an icon's picture. The engine leaves nodes of other kinds alone.
-    void setFileSourcePlaying(const std::string& nodeId, bool playing, EditorDone done = {});
-    // The fraction of the movie, 0..1.
-    void setFileSourcePosition(const std::string& nodeId, float position, EditorDone done = {});
-    void setFileSourceMuted(const std::string& nodeId, bool muted, EditorDone done = {});
-    void setFileSourceVolume(const std::string& nodeId, float volume, EditorDone done = {});
-    void setFileSourceSpeed(const std::string& nodeId, float speed, EditorDone done = {});
-    void setFileSourceCachedMode(const std::string& nodeId, bool useCache, EditorDone done = {});
-    void setTextSourceText(const std::string& nodeId, const std::string& text, EditorDone done = {});
-    void setTextSourceFontSize(const std::string& nodeId, int64_t size, EditorDone done = {});
-    // An index of the state's font names; the engine ignores one outside its list.
-    void setTextSourceFontIndex(const std::string& nodeId, int64_t index, EditorDone done = {});
-    // Fractions of the frame, y downwards.
-    void setTextSourcePosition(const std::string& nodeId, float x, float y, EditorDone done = {});
-    // The engine centres the text in the source's frame (a later read brings the new place).
-    void centerTextSource(const std::string& nodeId, EditorDone done = {});
-    // An index of the icon catalogue; the engine ignores one outside it.
-    void setIconSourceIcon(const std::string& nodeId, int64_t index, EditorDone done = {});
 
     // ---- A shader node's fragment program, edited for this session only
     struct ShaderSourceRead {
@@ -127,11 +84,6 @@ public:
     // read did not run).
     using MidiLists = std::function<void(std::vector<MidiInputInfo>, std::vector<MidiAssignmentInfo>)>;
     void readMidiLists(MidiLists done);
-    void setResolution(int64_t presetIndex, EditorDone done = {});
-    void setMidiSmoothingEnabled(bool enabled, EditorDone done = {});
-    void setMidiSmoothingDurationMs(float ms, EditorDone done = {});
-    // Whether a node that loses its input clears its picture.
-    void setClearOnDisconnect(bool clear, EditorDone done = {});
 
     // The engine's measured frame rate (direct).
     double engineFps() const;
@@ -143,6 +95,5 @@ private:
     template <class R>
     void readOnWorker(std::function<R(VeloranEngine&)> read, std::function<void(R)> done);
 
-    EditorCore& core_;
     std::optional<std::string> midiLearnTarget_;
 };

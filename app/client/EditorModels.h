@@ -110,10 +110,9 @@ struct std::hash<NodeModel::NodeType> {
         return std::hash<int>{}(static_cast<int>(t.kind)) * 31u ^ std::hash<int64_t>{}(t.raw);
     }
 };
-template <>
-struct std::hash<NodeModel> : IdHash<NodeModel> {};
-template <>
-struct std::hash<ConnectionModel> : IdHash<ConnectionModel> {};
+template <class T>
+requires isOneOf<T, NodeModel, ConnectionModel>
+struct std::hash<T> : IdHash<T> {};
 template <>
 struct std::hash<PinKey> {
     size_t operator()(const PinKey& p) const {

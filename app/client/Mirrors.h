@@ -7,10 +7,12 @@
 // Mirrors with an id are compared and hashed by that id alone.
 //
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/client/BridgeValues.h"
@@ -40,37 +42,35 @@ enum class AudioSourceType : int { microphone = 0, file, system };
 // range, and (where the interface shows them) the display names.
 template <class E>
 struct EnumCases;
+// The cases of an enumeration whose raw values run from 0 to `last` without a gap.
+template <class E, E last, E fallbackCase>
+struct ContiguousCases {
+    static constexpr auto all = [] {
+        std::array<E, static_cast<size_t>(last) + 1> cases{};
+        for (size_t i = 0; i < cases.size(); ++i) cases[i] = static_cast<E>(i);
+        return cases;
+    }();
+    static constexpr E fallback = fallbackCase;
+};
 
 template <>
-struct EnumCases<WaveShape> {
-    static constexpr std::array all = {
-        WaveShape::sine,           WaveShape::square,          WaveShape::sawtooth,
-        WaveShape::triangle,       WaveShape::pulseTrain,      WaveShape::exponentialSine,
-        WaveShape::harmonicStack,  WaveShape::rectifiedSine,   WaveShape::noiseModulatedSine,
-        WaveShape::bitcrushedSine, WaveShape::moireOscillation};
+struct EnumCases<WaveShape> : ContiguousCases<WaveShape, WaveShape::moireOscillation, WaveShape::sine> {
     static constexpr std::array<const char*, 11> names = {"Sine",        "Square",     "Sawtooth", "Triangle",
                                                           "Pulse Train", "Exp Sine",   "Harmonic", "Rectified",
                                                           "Noise Sine",  "Bitcrushed", "Moire"};
-    static constexpr WaveShape fallback = WaveShape::sine;
 };
 template <>
-struct EnumCases<BpmMode> {
-    static constexpr std::array all = {BpmMode::auto_, BpmMode::manual, BpmMode::link};
+struct EnumCases<BpmMode> : ContiguousCases<BpmMode, BpmMode::link, BpmMode::auto_> {
     static constexpr std::array<const char*, 3> names = {"Auto", "Manual", "Link"};
-    static constexpr BpmMode fallback = BpmMode::auto_;
 };
 template <>
-struct EnumCases<SmoothingMode> {
-    static constexpr std::array all = {SmoothingMode::exponential, SmoothingMode::movingAverage, SmoothingMode::none,
-                                       SmoothingMode::peakHold};
+struct EnumCases<SmoothingMode>
+    : ContiguousCases<SmoothingMode, SmoothingMode::peakHold, SmoothingMode::movingAverage> {
     static constexpr std::array<const char*, 4> names = {"Exponential", "Mov. Avg", "None", "Peak Hold"};
-    static constexpr SmoothingMode fallback = SmoothingMode::movingAverage;
 };
 template <>
-struct EnumCases<AudioSourceType> {
-    static constexpr std::array all = {AudioSourceType::microphone, AudioSourceType::file, AudioSourceType::system};
-    static constexpr AudioSourceType fallback = AudioSourceType::microphone;
-};
+struct EnumCases<AudioSourceType>
+    : ContiguousCases<AudioSourceType, AudioSourceType::system, AudioSourceType::microphone> {};
 
 // The cases of the enumeration in raw-value order.
 template <class E>
@@ -102,6 +102,8 @@ template <class T>
 struct IdHash {
     size_t operator()(const T& value) const { return std::hash<std::string>{}(value.id); }
 };
+template <class T, class... Listed>
+constexpr bool isOneOf = (std::is_same_v<T, Listed> || ...);
 
 // ---------------------------------------------------------------------------------------------
 // The graph and parameters
@@ -143,11 +145,9 @@ struct ParameterInfo {
 };
 
 template <>
-struct EnumCases<ParameterInfo::ParameterType> {
-    using T = ParameterInfo::ParameterType;
-    static constexpr std::array all = {T::standard, T::int_, T::bool_, T::color, T::hidden, T::text};
-    static constexpr T fallback = T::standard;
-};
+struct EnumCases<ParameterInfo::ParameterType>
+    : ContiguousCases<ParameterInfo::ParameterType, ParameterInfo::ParameterType::text,
+                      ParameterInfo::ParameterType::standard> {};
 
 struct ConnectableInfo {
     enum class ConnectableType : int { source = 0, shader };
@@ -165,11 +165,9 @@ struct ConnectableInfo {
 };
 
 template <>
-struct EnumCases<ConnectableInfo::ConnectableType> {
-    using T = ConnectableInfo::ConnectableType;
-    static constexpr std::array all = {T::source, T::shader};
-    static constexpr T fallback = T::shader;
-};
+struct EnumCases<ConnectableInfo::ConnectableType>
+    : ContiguousCases<ConnectableInfo::ConnectableType, ConnectableInfo::ConnectableType::shader,
+                      ConnectableInfo::ConnectableType::shader> {};
 
 struct ConnectionInfo {
     enum class ConnectionType : int { shader = 0, source };
@@ -186,11 +184,9 @@ struct ConnectionInfo {
 };
 
 template <>
-struct EnumCases<ConnectionInfo::ConnectionType> {
-    using T = ConnectionInfo::ConnectionType;
-    static constexpr std::array all = {T::shader, T::source};
-    static constexpr T fallback = T::shader;
-};
+struct EnumCases<ConnectionInfo::ConnectionType>
+    : ContiguousCases<ConnectionInfo::ConnectionType, ConnectionInfo::ConnectionType::source,
+                      ConnectionInfo::ConnectionType::shader> {};
 
 struct VideoSourceInfo {
     std::string id;
@@ -453,24 +449,11 @@ struct SharedStrandInfo {
     bool operator==(const SharedStrandInfo& other) const { return slug == other.slug; }
 };
 
-template <>
-struct std::hash<ParameterInfo> : IdHash<ParameterInfo> {};
-template <>
-struct std::hash<ConnectableInfo> : IdHash<ConnectableInfo> {};
-template <>
-struct std::hash<ConnectionInfo> : IdHash<ConnectionInfo> {};
-template <>
-struct std::hash<VideoSourceInfo> : IdHash<VideoSourceInfo> {};
-template <>
-struct std::hash<AvailableShaderInfo> : IdHash<AvailableShaderInfo> {};
-template <>
-struct std::hash<AvailableNonShaderSourceInfo> : IdHash<AvailableNonShaderSourceInfo> {};
-template <>
-struct std::hash<AudioSourceInfo> : IdHash<AudioSourceInfo> {};
-template <>
-struct std::hash<LibraryFileInfo> : IdHash<LibraryFileInfo> {};
-template <>
-struct std::hash<StrandInfo> : IdHash<StrandInfo> {};
+// The mirrors hashed by their id.
+template <class T>
+requires isOneOf<T, ParameterInfo, ConnectableInfo, ConnectionInfo, VideoSourceInfo, AvailableShaderInfo,
+                 AvailableNonShaderSourceInfo, AudioSourceInfo, LibraryFileInfo, StrandInfo>
+struct std::hash<T> : IdHash<T> {};
 template <>
 struct std::hash<SharedStrandInfo> {
     size_t operator()(const SharedStrandInfo& value) const { return std::hash<std::string>{}(value.slug); }

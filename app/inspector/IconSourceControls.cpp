@@ -324,7 +324,7 @@ void IconSourceControlsView::drawGrid(const IconSourceState& state, InspectorCon
     ImGui::EndChild();
     ui::setNextControlId("icon-grid");
     ds::recordControl(gridAt, ImVec2(gridAt.x + width, gridAt.y + height), std::to_string(icons.size()), true);
-    if (picked) c.edits.setIconSourceIcon(nodeId_, *picked);
+    if (picked) c.edits.edit(&VeloranEngine::setIconSourceIcon, nodeId_, *picked);
 }
 
 }  // namespace inspector

@@ -114,7 +114,7 @@ void OscillatorControlsView::draw(const ParameterInfo& p, const ParameterRecords
                    if (on != enabled) {
                        write(enabledLine_, ParameterField::oscillatorEnabled,
                              [on](ParameterInfo& record) { record.oscillatorEnabled = on; });
-                       enabledLine_.send([&edits, id, on](EditorDone done) { edits.setOscillatorEnabled(id, on, done); });
+                       enabledLine_.send([&edits, id, on](EditorDone done) { edits.edit(&VeloranEngine::setOscillatorEnabled, id, on, done); });
                    }
                    if (on) {
                        line.trailing({100, lineHeight});
@@ -128,7 +128,7 @@ void OscillatorControlsView::draw(const ParameterInfo& p, const ParameterRecords
                            write(shapeLine_, ParameterField::oscillatorWaveShape,
                                  [chosen](ParameterInfo& record) { record.oscillatorWaveShape = chosen; });
                            shapeLine_.send(
-                               [&edits, id, chosen](EditorDone done) { edits.setOscillatorWaveShape(id, chosen, done); });
+                               [&edits, id, chosen](EditorDone done) { edits.edit(&VeloranEngine::setOscillatorWaveShape, id, chosen, done); });
                        }
                    }
                }
@@ -140,21 +140,21 @@ void OscillatorControlsView::draw(const ParameterInfo& p, const ParameterRecords
                    ParameterField field;
                    float lower, upper;
                    EditLine* line;
-                   void (EditorEdits::*send)(const std::string&, float, EditorDone);
+                   EngineOp<const std::string&, float> send;
                };
                const SliderRow sliders[] = {
                    {"osc-frequency-", "Frequency", &ParameterInfo::oscillatorFrequency, ParameterField::oscillatorFrequency,
-                    0, 12, &frequencyLine_, &EditorEdits::setOscillatorFrequency},
+                    0, 12, &frequencyLine_, &VeloranEngine::setOscillatorFrequency},
                    {"osc-min-", "Min", &ParameterInfo::oscillatorMinOutput, ParameterField::oscillatorMinOutput, p.minValue,
-                    p.maxValue, &minLine_, &EditorEdits::setOscillatorMinOutput},
+                    p.maxValue, &minLine_, &VeloranEngine::setOscillatorMinOutput},
                    {"osc-max-", "Max", &ParameterInfo::oscillatorMaxOutput, ParameterField::oscillatorMaxOutput, p.minValue,
-                    p.maxValue, &maxLine_, &EditorEdits::setOscillatorMaxOutput},
+                    p.maxValue, &maxLine_, &VeloranEngine::setOscillatorMaxOutput},
                };
                for (const SliderRow& row : sliders) {
                    ImGui::Dummy(ImVec2(width, 8));
                    labelledSlider(row.idPrefix + id, row.label, p.*row.value, row.line, row.lower, row.upper, [&](float v) {
                        write(*row.line, row.field, [&row, v](ParameterInfo& record) { record.*row.value = v; });
-                       row.line->send([&edits, id, v, send = row.send](EditorDone done) { (edits.*send)(id, v, done); });
+                       row.line->send([&edits, id, v, send = row.send](EditorDone done) { edits.edit(send, id, v, done); });
                    });
                }
            });
@@ -172,12 +172,12 @@ AudioDriverControlsView::AudioDriverControlsView(const ParameterInfo& p, Inspect
 
 void AudioDriverControlsView::assign(const std::string& driverName, InspectorContext& c) {
     EditorGraph* graph = &c.graph;
-    c.edits.setParameterDriver(paramId_, driverName, [graph](bool) { graph->refreshInspector(); });
+    c.edits.edit(&VeloranEngine::setParameterDriver, paramId_, driverName, [graph](bool) { graph->refreshInspector(); });
 }
 
 void AudioDriverControlsView::remove(InspectorContext& c) {
     EditorGraph* graph = &c.graph;
-    c.edits.removeParameterDriver(paramId_, [graph](bool) { graph->refreshInspector(); });
+    c.edits.edit(&VeloranEngine::removeParameterDriver, paramId_, [graph](bool) { graph->refreshInspector(); });
 }
 
 void AudioDriverControlsView::draw(const ParameterInfo& p, const ParameterRecords& records, InspectorContext& c) {
@@ -207,13 +207,13 @@ void AudioDriverControlsView::draw(const ParameterInfo& p, const ParameterRecord
             labelledSlider("driver-shift-" + id, "Shift", p.driverShift, &shiftLine_, 0, 1, [&](float v) {
                 records.change(id, [v](ParameterInfo& record) { record.driverShift = v; });
                 shiftLine_.holdWhileBusy(records.hold(id, ParameterField::driverShift));
-                shiftLine_.send([&edits, id, v](EditorDone done) { edits.setParameterDriverShift(id, v, done); });
+                shiftLine_.send([&edits, id, v](EditorDone done) { edits.edit(&VeloranEngine::setParameterDriverShift, id, v, done); });
             });
             ImGui::Dummy(ImVec2(width, 6));
             labelledSlider("driver-scale-" + id, "Scale", p.driverScale, &scaleLine_, 0, 2, [&](float v) {
                 records.change(id, [v](ParameterInfo& record) { record.driverScale = v; });
                 scaleLine_.holdWhileBusy(records.hold(id, ParameterField::driverScale));
-                scaleLine_.send([&edits, id, v](EditorDone done) { edits.setParameterDriverScale(id, v, done); });
+                scaleLine_.send([&edits, id, v](EditorDone done) { edits.edit(&VeloranEngine::setParameterDriverScale, id, v, done); });
             });
             return;
         }
@@ -276,7 +276,7 @@ void MidiControlsView::cancelLearning() {
 }
 
 void MidiControlsView::unbind() {
-    edits_.removeMidiBinding(paramId_);
+    edits_.edit(&VeloranEngine::removeMidiBinding, paramId_);
     records_.change(paramId_, [](ParameterInfo& record) {
         record.hasMidiBinding = false;
         record.midiDescriptor.reset();
@@ -353,7 +353,7 @@ void Modulation::pressOscillator(const ParameterInfo& p, InspectorContext& c) {
         records_.change(id, [](ParameterInfo& record) { record.oscillatorEnabled = true; });
         EditorEdits& edits = c.edits;
         oscillatorLine_.holdWhileBusy(records_.hold(id, ParameterField::oscillatorEnabled));
-        oscillatorLine_.send([&edits, id](EditorDone done) { edits.setOscillatorEnabled(id, true, done); });
+        oscillatorLine_.send([&edits, id](EditorDone done) { edits.edit(&VeloranEngine::setOscillatorEnabled, id, true, done); });
     }
 }
 

@@ -30,8 +30,8 @@ std::optional<size_t> chosenMaskPreset(int64_t sourceMode) {
 
 void MaskEnginePresetPaneView::press(size_t place, const MaskPresetSection& section, InspectorContext& c) {
     const MaskPresetWrite write = maskPresetWrite(place, section.outputMode != nullptr);
-    c.edits.setParameterIntValue(section.sourceMode->id, write.sourceMode);
-    if (write.outputMode) c.edits.setParameterIntValue(section.outputMode->id, *write.outputMode);
+    c.edits.edit(&VeloranEngine::setParameterIntValue, section.sourceMode->id, write.sourceMode);
+    if (write.outputMode) c.edits.edit(&VeloranEngine::setParameterIntValue, section.outputMode->id, *write.outputMode);
     // The read runs after both edits: the highlighted preset follows it.
     c.graph.refreshInspector();
 }

@@ -83,7 +83,7 @@ void ParameterControlView::sendValue(float value, InspectorContext& c) {
     EditorEdits& edits = c.edits;
     const std::string id = id_;
     valueLine_.holdWhileBusy(records_.hold(id_, ParameterField::value));
-    valueLine_.send([&edits, id, value](EditorDone done) { edits.setParameterValue(id, value, done); });
+    valueLine_.send([&edits, id, value](EditorDone done) { edits.edit(&VeloranEngine::setParameterValue, id, value, done); });
 }
 
 void ParameterControlView::sendInteger(int64_t value, InspectorContext& c) {
@@ -91,7 +91,7 @@ void ParameterControlView::sendInteger(int64_t value, InspectorContext& c) {
     EditorEdits& edits = c.edits;
     const std::string id = id_;
     intLine_.holdWhileBusy(records_.hold(id_, ParameterField::intValue));
-    intLine_.send([&edits, id, value](EditorDone done) { edits.setParameterIntValue(id, value, done); });
+    intLine_.send([&edits, id, value](EditorDone done) { edits.edit(&VeloranEngine::setParameterIntValue, id, value, done); });
 }
 
 void ParameterControlView::commitTypedValue(const ParameterInfo& p, InspectorContext& c) {
@@ -160,11 +160,11 @@ void ParameterControlView::trailingButtons(ControlLine& line, const ParameterInf
     line.trailing(symbolButtonSize(star));
     if (symbolButton("param-favorite-" + id_, star, p.isFavorited ? colors.warning : colors.textSecondary,
                      p.isFavorited))
-        c.edits.toggleParameterFavorite(id_, [graph](bool) { graph->refreshInspector(); });
+        c.edits.edit(&VeloranEngine::toggleParameterFavorite, id_, [graph](bool) { graph->refreshInspector(); });
     line.trailing(symbolButtonSize("arrow.counterclockwise"), 2);
     if (symbolButton("param-reset-" + id_, "arrow.counterclockwise", colors.textSecondary, false,
                      SystemTextStyle::caption2, std::string("Reset to default")))
-        c.edits.resetParameter(id_, [graph](bool) { graph->refreshInspector(); });
+        c.edits.edit(&VeloranEngine::resetParameter, id_, [graph](bool) { graph->refreshInspector(); });
 }
 
 void ParameterControlView::drawValueView(const ParameterInfo& p, InspectorContext& c) {
@@ -375,7 +375,7 @@ void ParameterControlView::drawToggle(const ParameterInfo& p, InspectorContext& 
     const std::string id = id_;
     boolLine_.holdWhileBusy(records_.hold(id_, ParameterField::boolValue));
     boolLine_.send([&edits, graph, id, on](EditorDone done) {
-        edits.setParameterBoolValue(id, on, [graph, done](bool ran) {
+        edits.edit(&VeloranEngine::setParameterBoolValue, id, on, [graph, done](bool ran) {
             if (ran) graph->syncFromEngine();
             if (done) done(ran);
         });
@@ -397,7 +397,7 @@ void ParameterControlView::drawColor(const ParameterInfo& p, InspectorContext& c
     };
     DSColorPicker(DSBinding<Color>([&p] { return colorOf(p.color); }, write, &colorLine_), [&](float r, float g, float b, float a) {
         colorLine_.holdWhileBusy(records.hold(id, ParameterField::color));
-        colorLine_.send([&edits, id, r, g, b, a](EditorDone done) { edits.setParameterColor(id, r, g, b, a, done); });
+        colorLine_.send([&edits, id, r, g, b, a](EditorDone done) { edits.edit(&VeloranEngine::setParameterColor, id, r, g, b, a, done); });
     });
 }
 
@@ -427,7 +427,7 @@ void ParameterControlView::drawText(const ParameterInfo& p, InspectorContext& c,
         EditorEdits& edits = c.edits;
         const std::string id = id_, value = typed;
         textLine_.holdWhileBusy(records_.hold(id_, ParameterField::text));
-        textLine_.send([&edits, id, value](EditorDone done) { edits.setParameterText(id, value, done); });
+        textLine_.send([&edits, id, value](EditorDone done) { edits.edit(&VeloranEngine::setParameterStringValue, id, value, done); });
     }
 }
 

@@ -47,10 +47,10 @@ const ActionButton Actions[] = {
      [](EditorGraph& g, EditorEdits&, const NodeModel& n) { ParameterInspectorView::editShaderCode(g, n); }},
     {"inspector-clear-feedback", "Clear Feedback Buffer", "trash",
      [](const NodeModel& n) { return n.isEffect() && n.nodeType.raw == FeedbackShaderType; },
-     [](EditorGraph&, EditorEdits& e, const NodeModel& n) { e.clearFeedbackBuffer(n.id); }},
+     [](EditorGraph&, EditorEdits& e, const NodeModel& n) { e.edit(&VeloranEngine::clearFeedbackBuffer, n.id); }},
     {"inspector-reset-position", "Reset Position", "arrow.counterclockwise",
      [](const NodeModel& n) { return n.isEffect() && n.nodeType.raw == BounceShaderType; },
-     [](EditorGraph&, EditorEdits& e, const NodeModel& n) { e.resetBouncePosition(n.id); }},
+     [](EditorGraph&, EditorEdits& e, const NodeModel& n) { e.edit(&VeloranEngine::resetBouncePosition, n.id); }},
 };
 
 // A full-width button in the accent's tint: a symbol and a title in the caption style.
@@ -175,7 +175,7 @@ std::vector<ListEntry> ParameterInspectorView::listEntries(const EditorGraph& gr
 // What the buttons do
 
 void ParameterInspectorView::resetAll(EditorGraph& graph, EditorEdits& edits, const std::string& nodeId) {
-    edits.resetNodeParameters(nodeId, [&graph](bool) { graph.refreshInspector(); });
+    edits.edit(&VeloranEngine::resetConnectableParameters, nodeId, [&graph](bool) { graph.refreshInspector(); });
 }
 
 void ParameterInspectorView::close(EditorGraph& graph) { graph.clearSelection(); }

@@ -20,7 +20,7 @@ namespace {
 constexpr float PadRadius = 6, HandleRadius = 6;
 
 void sendValue(EditLine& line, EditorEdits& edits, const std::string& id, float value) {
-    line.send([&edits, id, value](EditorDone done) { edits.setParameterValue(id, value, done); });
+    line.send([&edits, id, value](EditorDone done) { edits.edit(&VeloranEngine::setParameterValue, id, value, done); });
 }
 
 // "Position", the pad and the two axis lines, 6 points apart.

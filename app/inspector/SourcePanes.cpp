@@ -132,11 +132,11 @@ void FileSourceControlsView::draw(const FileSourceState& state, InspectorContext
             width, SymbolFrame.x + 8, slider + 2 + times,
             [&](float height) {
                 if (paneSymbol("file-play-pause", state.isPlaying ? "pause.fill" : "play.fill", height, c))
-                    edits.setFileSourcePlaying(id, !state.isPlaying);
+                    edits.edit(&VeloranEngine::setFileSourcePlaying, id, !state.isPlaying);
             },
             [&](float room) {
                 if (auto v = bareSlider("file-seek", state.position, 0, 1, &seekId_))
-                    seekLine_.send([&edits, id, p = *v](EditorDone done) { edits.setFileSourcePosition(id, p, done); });
+                    seekLine_.send([&edits, id, p = *v](EditorDone done) { edits.edit(&VeloranEngine::setFileSourcePosition, id, p, done); });
                 ImGui::Dummy(ImVec2(1, 2));
                 const Font font = digits(SystemTextStyle::caption2);
                 const std::string elapsed = formatTime(state.position * state.duration);
@@ -153,14 +153,14 @@ void FileSourceControlsView::draw(const FileSourceState& state, InspectorContext
             width, SymbolFrame.x + 8, slider,
             [&](float height) {
                 if (paneSymbol("file-mute", speakerSymbol(state), height, c))
-                    edits.setFileSourceMuted(id, !state.isMuted);
+                    edits.edit(&VeloranEngine::setFileSourceMuted, id, !state.isMuted);
             },
             [&](float) {
                 ImDrawList* list = ImGui::GetWindowDrawList();
                 ui::draw::Group group(list);
                 const auto v = bareSlider("file-volume", state.volume, 0, 1, &volumeId_, !state.isMuted);
                 group.end(state.isMuted ? 0.5f : 1.f, 1.f, ImGui::GetItemRectMin());
-                if (v) volumeLine_.send([&edits, id, p = *v](EditorDone done) { edits.setFileSourceVolume(id, p, done); });
+                if (v) volumeLine_.send([&edits, id, p = *v](EditorDone done) { edits.edit(&VeloranEngine::setFileSourceVolume, id, p, done); });
             });
         ImGui::Dummy(ImVec2(1, 10));
         // The speed and its slider.
@@ -176,7 +176,7 @@ void FileSourceControlsView::draw(const FileSourceState& state, InspectorContext
             },
             [&](float) {
                 if (auto v = bareSlider("file-speed", state.speed, 0, 2, &speedId_))
-                    speedLine_.send([&edits, id, p = *v](EditorDone done) { edits.setFileSourceSpeed(id, p, done); });
+                    speedLine_.send([&edits, id, p = *v](EditorDone done) { edits.edit(&VeloranEngine::setFileSourceSpeed, id, p, done); });
             });
         ImGui::Dummy(ImVec2(1, 10));
         // The frame cache.
@@ -192,7 +192,7 @@ void FileSourceControlsView::draw(const FileSourceState& state, InspectorContext
                 ui::setNextControlId("file-cache-toggle");
                 DSToggle(on, std::string("Use frame cache"), DSToggleStyle::switch_, DSToggleSize::sm);
             }
-            if (on != cacheSwitchOn(state)) edits.setFileSourceCachedMode(id, on);
+            if (on != cacheSwitchOn(state)) edits.edit(&VeloranEngine::setFileSourceCachedMode, id, on);
             line.trailing(textSize(status, font));
             text("file-cache-status", status, font, colors.textSecondary);
         }
@@ -225,24 +225,24 @@ void TextSourceControlsView::follow(const TextSourceState& state, const EditorGr
 
 template <class T, class Arg>
 void TextSourceControlsView::change(T& local, const T& next, size_t line, InspectorContext& c,
-                                    void (EditorEdits::*setter)(const std::string&, Arg, EditorDone)) {
+                                    EngineOp<const std::string&, Arg> setter) {
     if (local == next) return;
     local = next;
     EditorEdits& edits = c.edits;
     edits_.send(line, c.graph,
-                [&edits, setter, id = nodeId_, next](EditorDone done) { (edits.*setter)(id, next, std::move(done)); });
+                [&edits, setter, id = nodeId_, next](EditorDone done) { edits.edit(setter, id, next, std::move(done)); });
 }
 
 void TextSourceControlsView::editText(const std::string& next, InspectorContext& c) {
-    change(text, next, textLine, c, &EditorEdits::setTextSourceText);
+    change(text, next, textLine, c, &VeloranEngine::setTextSourceText);
 }
 
 void TextSourceControlsView::editFontSize(int64_t size, InspectorContext& c) {
-    change(fontSize, size, sizeLine, c, &EditorEdits::setTextSourceFontSize);
+    change(fontSize, size, sizeLine, c, &VeloranEngine::setTextSourceFontSize);
 }
 
 void TextSourceControlsView::editFontIndex(int64_t index, InspectorContext& c) {
-    change(fontIndex, index, fontLine, c, &EditorEdits::setTextSourceFontIndex);
+    change(fontIndex, index, fontLine, c, &VeloranEngine::setTextSourceFontIndex);
 }
 
 void TextSourceControlsView::editPosition(float x, float y, InspectorContext& c) {
@@ -251,12 +251,12 @@ void TextSourceControlsView::editPosition(float x, float y, InspectorContext& c)
     yPosition = y;
     EditorEdits& edits = c.edits;
     edits_.send(positionLine, c.graph,
-                [&edits, id = nodeId_, x, y](EditorDone done) { edits.setTextSourcePosition(id, x, y, done); });
+                [&edits, id = nodeId_, x, y](EditorDone done) { edits.edit(&VeloranEngine::setTextSourcePosition, id, x, y, done); });
 }
 
 void TextSourceControlsView::center(InspectorContext& c) {
     EditorEdits& edits = c.edits;
-    edits_.send(centerLine, c.graph, [&edits, id = nodeId_](EditorDone done) { edits.centerTextSource(id, done); });
+    edits_.send(centerLine, c.graph, [&edits, id = nodeId_](EditorDone done) { edits.edit(&VeloranEngine::refreshTextSource, id, done); });
 }
 
 void TextSourceControlsView::draw(const TextSourceState& state, InspectorContext& c) {

@@ -82,7 +82,7 @@ private:
     // Takes the value and sends it by the setter through the line, when it changes.
     template <class T, class Arg>
     void change(T& local, const T& next, size_t line, InspectorContext& c,
-                void (EditorEdits::*setter)(const std::string&, Arg, EditorDone));
+                EngineOp<const std::string&, Arg> setter);
     std::string nodeId_;
     std::string field_;  // the text field's buffer
     bool textFocused_ = false;

@@ -53,7 +53,7 @@ void setAndSend(const std::vector<Bound>& values, const std::vector<float>& want
         *values[i].local = wanted[i];
         EditorEdits& edits = c.edits;
         lines.send(i, c.graph, [&edits, id = values[i].param->id, value = wanted[i]](EditorDone done) {
-            edits.setParameterValue(id, value, std::move(done));
+            edits.edit(&VeloranEngine::setParameterValue, id, value, std::move(done));
         });
     }
 }

@@ -231,7 +231,7 @@ void VeloranApp::followEngineStart() {
 void VeloranApp::finishEngineStart() {
     VeloranEngine& engine = VeloranEngine::shared();
     engine.start();
-    viewModel->edits.setClearOnDisconnect(clearOnDisconnect());
+    viewModel->edits.edit(&VeloranEngine::setClearOnDisconnect, clearOnDisconnect());
     engineStatus = {EngineStatus::Kind::ready, {}, {}};
     viewModel->setup();
     helpGuide->setViewModel(viewModel);

@@ -147,7 +147,7 @@ void AppMenus::setShowNodeHints(bool show) { ui::UserDefaults::standard().setBoo
 void AppMenus::setClearOnDisconnect(bool clear) {
     if (app_.clearOnDisconnect() == clear && ui::UserDefaults::standard().has(VeloranApp::ClearOnDisconnectKey)) return;
     ui::UserDefaults::standard().setBool(VeloranApp::ClearOnDisconnectKey, clear);
-    app_.viewModel->edits.setClearOnDisconnect(clear);
+    app_.viewModel->edits.edit(&VeloranEngine::setClearOnDisconnect, clear);
 }
 
 void AppMenus::undo() {

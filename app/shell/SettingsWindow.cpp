@@ -133,23 +133,23 @@ void SettingsView::reloadMidiLists() {
 void SettingsView::setResolutionIndex(int64_t index) {
     if (index == resolutionIndex) return;
     resolutionIndex = index;
-    edits_.setResolution(index);
+    edits_.edit(&VeloranEngine::setResolution, index);
 }
 
 void SettingsView::setMidiSmoothingEnabled(bool enabled) {
     if (enabled == midiSmoothingEnabled) return;
     midiSmoothingEnabled = enabled;
-    edits_.setMidiSmoothingEnabled(enabled);
+    edits_.edit(&VeloranEngine::setMidiSmoothingEnabled, enabled);
 }
 
 void SettingsView::setMidiSmoothingDurationMs(double ms) {
     if (ms == midiSmoothingDurationMs) return;
     midiSmoothingDurationMs = ms;
-    edits_.setMidiSmoothingDurationMs(float(ms));
+    edits_.edit(&VeloranEngine::setMidiSmoothingDurationMs, float(ms));
 }
 
 void SettingsView::removeAssignment(const std::string& paramId) {
-    edits_.removeMidiBinding(paramId, [this](bool) { reloadMidiLists(); });
+    edits_.edit(&VeloranEngine::removeMidiBinding, paramId, [this](bool) { reloadMidiLists(); });
 }
 
 void SettingsView::draw() {

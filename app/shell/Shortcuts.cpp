@@ -56,13 +56,13 @@ void EditorShortcuts::stepSelectedParameter(const ParameterInfo& parameter, KeyM
     if (!step) return;
     NodeEditorViewModel& model = *viewModel_;
     if (step->boolValue) {
-        model.edits.setParameterBoolValue(parameter.id, *step->boolValue);
+        model.edits.edit(&VeloranEngine::setParameterBoolValue, parameter.id, *step->boolValue);
         // A switch may show or hide other parameters: read the graph once the engine has it.
         model.graph.syncFromEngine();
     } else if (step->intValue) {
-        model.edits.setParameterIntValue(parameter.id, *step->intValue);
+        model.edits.edit(&VeloranEngine::setParameterIntValue, parameter.id, *step->intValue);
     } else {
-        model.edits.setParameterValue(parameter.id, *step->value);
+        model.edits.edit(&VeloranEngine::setParameterValue, parameter.id, *step->value);
     }
     ui::NotificationCenter::shared().post(ParameterStepAnimated::Name, *step);
 }

@@ -57,7 +57,7 @@ void starAndOscillator(TrailingRow& row, const ParameterInfo& p, ViewContext& co
         ImGui::SetCursorScreenPos(ImVec2(x, row.top + (row.height - buttonSide()) / 2));
         if (stage::symbolButton("param-star-" + id, "star.fill", SmallSymbol, context.theme.colors().warning,
                                 "Remove from favorites"))
-            context.edits.toggleParameterFavorite(id);
+            context.edits.edit(&VeloranEngine::toggleParameterFavorite, id);
     }
     if (p.hasOscillator) {
         const char* symbol = p.oscillatorEnabled ? "waveform.circle.fill" : "waveform.circle";
@@ -65,7 +65,7 @@ void starAndOscillator(TrailingRow& row, const ParameterInfo& p, ViewContext& co
         const float x = row.take(stage::symbolSize(symbol, SmallSymbol).x + 8);
         ImGui::SetCursorScreenPos(ImVec2(x, row.top + (row.height - buttonSide()) / 2));
         if (stage::symbolButton("osc-toggle-" + id, symbol, SmallSymbol, ink, {}, p.oscillatorEnabled))
-            context.edits.setOscillatorEnabled(id, !p.oscillatorEnabled);
+            context.edits.edit(&VeloranEngine::setOscillatorEnabled, id, !p.oscillatorEnabled);
     }
 }
 
@@ -162,9 +162,9 @@ void CompactOscillatorControls::send(Field field, const std::string& paramId, Ed
     auto done = [inFlight](bool) { --*inFlight; };
     const float v = fields_[field].value;
     switch (field) {
-        case frequency: edits.setOscillatorFrequency(paramId, v, done); break;
-        case minOutput: edits.setOscillatorMinOutput(paramId, v, done); break;
-        case maxOutput: edits.setOscillatorMaxOutput(paramId, v, done); break;
+        case frequency: edits.edit(&VeloranEngine::setOscillatorFrequency, paramId, v, done); break;
+        case minOutput: edits.edit(&VeloranEngine::setOscillatorMinOutput, paramId, v, done); break;
+        case maxOutput: edits.edit(&VeloranEngine::setOscillatorMaxOutput, paramId, v, done); break;
     }
 }
 
@@ -187,7 +187,7 @@ std::vector<CompactOscillatorControls::Field> CompactOscillatorControls::takeOve
         recordShape_ = p.oscillatorWaveShape;
         if (waveShape_ != recordShape_) {
             waveShape_ = recordShape_;
-            edits.setOscillatorWaveShape(p.id, waveShape_);
+            edits.edit(&VeloranEngine::setOscillatorWaveShape, p.id, waveShape_);
         }
     }
     return changed;
@@ -202,7 +202,7 @@ void CompactOscillatorControls::set(Field field, float value, const std::string&
 void CompactOscillatorControls::setWaveShape(WaveShape shape, const std::string& paramId, EditorEdits& edits) {
     if (shape == waveShape_) return;
     waveShape_ = shape;
-    edits.setOscillatorWaveShape(paramId, shape);
+    edits.edit(&VeloranEngine::setOscillatorWaveShape, paramId, shape);
 }
 
 float CompactOscillatorControls::draw(ui::Vec2 at, float width, const ParameterInfo& p, ViewContext& context) {
@@ -299,26 +299,26 @@ void CompactParameterControl::setSlider(float value, const std::string& paramId,
     stepStart_ = -1;
     if (value == sliderValue) return;
     sliderValue = value;
-    edits.setParameterValue(paramId, value);
+    edits.edit(&VeloranEngine::setParameterValue, paramId, value);
 }
 
 void CompactParameterControl::setInteger(int64_t value, const std::string& paramId, EditorEdits& edits) {
     if (value == intValue) return;
     intValue = value;
-    edits.setParameterIntValue(paramId, value);
+    edits.edit(&VeloranEngine::setParameterIntValue, paramId, value);
 }
 
 void CompactParameterControl::setBool(bool value, const std::string& paramId, EditorEdits& edits) {
     if (value == boolValue) return;
     boolValue = value;
-    edits.setParameterBoolValue(paramId, value);
+    edits.edit(&VeloranEngine::setParameterBoolValue, paramId, value);
 }
 
 void CompactParameterControl::setColour(const Color& colour, const std::string& paramId, EditorEdits& edits) {
     if (colour == colorValue) return;
     colorValue = colour;
     // The well offers no opacity: the one the colour was seeded with goes along.
-    edits.setParameterColor(paramId, float(colour.red), float(colour.green), float(colour.blue), seededOpacity);
+    edits.edit(&VeloranEngine::setParameterColor, paramId, float(colour.red), float(colour.green), float(colour.blue), seededOpacity);
 }
 
 bool CompactParameterControl::applyStep(const ParameterStepAnimated& step, const std::string& paramId,
@@ -518,7 +518,7 @@ float CompactParameterControl::drawText(Span span, const ParameterInfo& p, ViewC
         // The field shows the record's text; while it is being edited, what is typed.
         if (!editingText_) textBuffer_ = p.stringValue;
         ImGui::SetNextItemWidth(span.right - span.left);
-        if (ImGui::InputTextWithHint("##text", p.name.c_str(), &textBuffer_)) context.edits.setParameterText(p.id, textBuffer_);
+        if (ImGui::InputTextWithHint("##text", p.name.c_str(), &textBuffer_)) context.edits.edit(&VeloranEngine::setParameterStringValue, p.id, textBuffer_);
         editingText_ = ImGui::IsItemActive();
     }
     ui::setNextControlId("param-text-" + p.id);

@@ -8,8 +8,11 @@
 #   platform/ui and its own folder: never another view's folder nor app/shell. The shared pieces
 #   in app/widgets keep the same rules (their own folder being app/widgets), so they lie below
 #   every view.
-# - A view or a shared piece never names VeloranEngine (the engine client) nor calls a vlr_
-#   function: every edit goes through the editor model.
+# - A view or a shared piece never calls a vlr_ function, and names VeloranEngine (the engine
+#   client) only as an operation handed to the editor model's edit, a member pointer
+#   (`vm->edits.edit(&VeloranEngine::setParameterValue, id, v)`): never a `VeloranEngine&`, the
+#   client's instance (VeloranEngine::shared) nor a call of the client. Every edit goes through
+#   the editor model.
 # - A view or a shared piece never names the process-wide theme, browser previews, node pictures
 #   or preferences (DSEnvironment::theme, BrowserPreviewManager::shared, TextureProvider::shared,
 #   UserDefaults::standard): it takes them from its ViewContext, or is handed the one it needs.
@@ -32,6 +35,10 @@ set(global_pattern "(^|[^A-Za-z0-9_])(${names})([^A-Za-z0-9_]|$)")
 set(global_rule "a view takes the theme, the previews, the pictures and the preferences from its context")
 
 set(comment "^[ \t]*(//|\\*)")
+set(engine_pattern "(^|[^A-Za-z0-9_])(VeloranEngine|vlr_[A-Za-z0-9_]*[ \t]*\\()")
+# An operation of the engine client handed to an edit: what a view may name of it.
+set(engine_operation "&[ \t]*VeloranEngine[ \t]*::[ \t]*[A-Za-z_][A-Za-z0-9_]*")
+set(engine_rule "a view reaches the engine; edits go through the editor model (edit(&VeloranEngine::name, ...))")
 set(whole_model "app/client/NodeEditorViewModel.h")
 set(part_rule "the whole editor model in an editor part: a part is handed the core and the parts it needs")
 
@@ -45,6 +52,25 @@ function(report_lines file name pattern skip rule)
       string(REGEX REPLACE "\\\\?;" " " line "${line}")
       string(STRIP "${line}" line)
       list(APPEND offending "${name}: ${line}  [${rule}]")
+    endif()
+  endforeach()
+  set(offending "${offending}" PARENT_SCOPE)
+endfunction()
+
+# As report_lines, for the engine client in a view: a line is kept when, its operations handed to
+# an edit left out, it still names the client or calls the bridge, or when it names the client's
+# instance.
+function(report_engine_lines file name)
+  file(STRINGS ${file} lines REGEX "${engine_pattern}")
+  foreach(line ${lines})
+    if(line MATCHES "${comment}")
+      continue()
+    endif()
+    string(REGEX REPLACE "${engine_operation}" "" rest "${line}")
+    if(rest MATCHES "${engine_pattern}" OR line MATCHES "VeloranEngine[ \t]*::[ \t]*shared([^A-Za-z0-9_]|$)")
+      string(REGEX REPLACE "\\\\?;" " " line "${line}")
+      string(STRIP "${line}" line)
+      list(APPEND offending "${name}: ${line}  [${engine_rule}]")
     endif()
   endforeach()
   set(offending "${offending}" PARENT_SCOPE)
@@ -101,8 +127,7 @@ foreach(file ${files})
   report_lines(${file} ${name} "(^|[^A-Za-z0-9_])(glfw[A-Za-z0-9_]*|GLFW[A-Za-z0-9_]*)"
     "^[ \t]*(//|\\*|#[ \t]*include)" "${glfw_rule}")
   if(view)
-    report_lines(${file} ${name} "(^|[^A-Za-z0-9_])(VeloranEngine|vlr_[A-Za-z0-9_]*[ \t]*\\()" "${comment}"
-      "a view reaches the engine; edits go through the editor model")
+    report_engine_lines(${file} ${name})
     report_lines(${file} ${name} "${global_pattern}" "${comment}" "${global_rule}")
   endif()
 endforeach()

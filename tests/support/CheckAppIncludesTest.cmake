@@ -5,8 +5,9 @@
 cmake_minimum_required(VERSION 3.25)
 
 # A front end that keeps the rules: the client holds the bridge; a view uses the client, the
-# design system, the shared pieces, platform/ui, its own folder and outside headers, and takes the
-# theme and the previews from its context; a shared piece uses the client and the design system;
+# design system, the shared pieces, platform/ui, its own folder and outside headers, hands the
+# engine client's operations to the model's edit, and takes the theme and the previews from its
+# context; a shared piece uses the client and the design system;
 # and the shell uses anything but the engine and GLFW, the process-wide preferences among them.
 function(write_clean_tree root)
   file(REMOVE_RECURSE ${root})
@@ -24,6 +25,8 @@ function(write_clean_tree root)
     "#include <nlohmann/json.hpp>\n"
     "// Never VeloranEngine::shared() here: edits go through the model.\n"
     "void draw() { model.setValue(1, [] {}); }\n"
+    "void slide(EditorEdits& edits) { edits.edit(&VeloranEngine::setParameterValue, id, 0.5f, [](bool) {}); }\n"
+    "const AudioSlider sliders[] = {{\"release\", & VeloranEngine :: setLoudnessRelease}, {\"scale\", &VeloranEngine::setLoudnessScale}};\n"
     "// Not DSEnvironment::theme() nor TextureProvider::shared(): the context's.\n"
     "void tile(ViewContext& context) { if (DSEnvironment::isEnabled()) context.previews.acquire(1, false); }\n"
     "const ColorTokens& colors(const ViewContext& context) { return context.theme.colors(); }\n")
@@ -53,6 +56,10 @@ set(failing_cases
   "new-view-calls-the-bridge|app/midimonitor/MidiMonitorView.cpp|void poll() { vlr_get_midi_devices(engine) }\n"
   "view-names-the-engine-client|app/stage/Output.cpp|void fps(VeloranEngine& engine) {}\n|app/stage/Output.cpp: .*a view reaches the engine"
   "view-calls-the-engine|app/canvas/Gestures.cpp|void drop() { VeloranEngine::shared().addNode(1) }\n"
+  "view-calls-the-engine-beside-an-edit|app/canvas/Gestures.cpp|void drop() { edits.edit(&VeloranEngine::undo) VeloranEngine::shared().undo() }\n|app/canvas/Gestures.cpp: .*a view reaches the engine"
+  "view-takes-the-engine-client-as-an-operation|app/stage/Output.cpp|auto client = &VeloranEngine::shared\n|app/stage/Output.cpp: .*a view reaches the engine"
+  "view-hands-an-edit-the-engine-client|app/inspector/Pads.cpp|void pad(VeloranEngine& engine) { edits.edit(&VeloranEngine::setParameterValue, id, 1.f) }\n|app/inspector/Pads.cpp: .*a view reaches the engine"
+  "view-includes-the-engine-client|app/inspector/Pads.h|#include \"app/client/VeloranEngine.h\"\n|app/inspector/Pads.h: .*a view reaches the engine"
   "view-calls-the-bridge|app/stage/Strip.cpp|void fade() { vlr_set_value(engine, 0.5) }\n"
   "shell-includes-the-bridge|app/shell/Menus.cpp|#include \"engine/runtime/bridge/veloran_bridge.h\"\n"
   "editor-part-includes-the-whole-model|app/client/EditorStage.cpp|#include \"app/client/NodeEditorViewModel.h\"\n|app/client/EditorStage.cpp: .*the whole editor model in an editor part"

@@ -172,7 +172,7 @@ TEST(AudioPanelEngineTest, EachControlReachesTheEngineAndShowsItsValueAtTheNextS
                  {1, "audio-bpm-minus", 1}};
     for (const auto& step : steps) {
         SCOPED_TRACE(std::string(step.button) + " from " + std::to_string(step.from));
-        panel.editor.vm->audio.setBpmValue(step.from);
+        panel.editor.vm->audio.edit(&VeloranEngine::setBpmValue, step.from);
         panel.settle();
         panel.slowPoll();
         ASSERT_TRUE(panel.click(step.button));
@@ -185,7 +185,7 @@ TEST(AudioPanelEngineTest, EachControlReachesTheEngineAndShowsItsValueAtTheNextS
     // Taps reach the engine's tap counter. What tempo they give depends on when the counter last
     // started afresh (four seconds without a tap); that they arrived shows in a tempo other than
     // the one set before.
-    panel.editor.vm->audio.setBpmValue(90);
+    panel.editor.vm->audio.edit(&VeloranEngine::setBpmValue, 90);
     panel.settle();
     for (int tap = 0; tap < 2; ++tap) {
         if (tap) std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -303,7 +303,7 @@ TEST(AudioPanelEngineTest, TheTopBarListensSwitchesSourcesAndDrivesTheSampleTrac
     EXPECT_LE(panel.view->graphs()->melSpectrum->size(), 13u);
     EXPECT_GE(peaks[0], 0);
     EXPECT_GT(peaks[1], peaks[0] + 3) << "the peak moves up the bands";
-    panel.editor.vm->audio.setSmoothingMode(SmoothingMode::movingAverage);
+    panel.editor.vm->audio.edit(&VeloranEngine::setAudioSmoothingMode, SmoothingMode::movingAverage);
     panel.settle();
 }
 
@@ -313,9 +313,9 @@ TEST(AudioPanelEngineTest, TheClickTrackInTheNullSinkShowsTheEnginesTempoAndFlas
     ASSERT_NO_FATAL_FAILURE(panel.start());
     ASSERT_TRUE(panel.choose("audio-source", "System Audio"));
     panel.settle();
-    panel.editor.vm->audio.setBpmMode(BpmMode::auto_);
-    panel.editor.vm->audio.setBpmLocked(false);
-    panel.editor.vm->audio.setBpmEnabled(true);
+    panel.editor.vm->audio.edit(&VeloranEngine::setBpmMode, BpmMode::auto_);
+    panel.editor.vm->audio.edit(&VeloranEngine::setBpmLocked, false);
+    panel.editor.vm->audio.edit(&VeloranEngine::setBpmEnabled, true);
     panel.settle();
     ASSERT_TRUE(panel.editor.engine.framesUntil([&] { return panel.engine().getAudioEnabled(); }, 20));
 

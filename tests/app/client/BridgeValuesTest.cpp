@@ -1,12 +1,15 @@
 // Texts and arrays handed over by the bridge: UTF-8 repaired, arrays converted in order and
-// released once with their release functions, replies of the community calls copied and released.
+// released once with their release functions, the arguments and results of one bridge call
+// converted, replies of the community calls copied and released.
 // The arrays here are heap-allocated the way the bridge allocates them, so a run under
 // AddressSanitizer shows every text and array released exactly once.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/client/BridgeCall.h"
 #include "app/client/BridgeValues.h"
 #include "app/client/Mirrors.h"
 #include "app/client/VeloranEngine.h"
@@ -83,6 +86,64 @@ TEST(BridgeLists, IdArraysSkipNullEntriesAndTextsAreReleasedAfterTheCopy) {
     EXPECT_TRUE(takeIds(nullptr, 0).empty());
     EXPECT_EQ(takeText(strdup("id-\xFF")), std::optional<std::string>("id-\xEF\xBF\xBD"));
     EXPECT_EQ(takeText(nullptr), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One call of the bridge from front-end values (bridgeCall)
+
+// What the stand-in bridge functions below were called with.
+struct Received {
+    std::optional<std::string> text;  // absent: null
+    int number = 0;
+    float fraction = 0;
+    bool flag = false;
+};
+Received received;
+
+// Hands back a heap copy of its text (null for null), as the bridge does.
+char* copyOf(const char* text, int number, float fraction, bool flag) {
+    received = {text ? std::optional<std::string>(text) : std::nullopt, number, fraction, flag};
+    return text ? strdup(text) : nullptr;
+}
+int rawOf(int value) { return value; }
+VLRParameterInfo* parametersOf(const char* id, int index, int* count) {
+    received = {std::string(id), index};
+    *count = 1;
+    auto* records = static_cast<VLRParameterInfo*>(calloc(1, sizeof(VLRParameterInfo)));
+    records[0] = heapParameter(id, {});
+    return records;
+}
+char** idsOf(const char* id, int* count) {
+    *count = 2;
+    auto** ids = static_cast<char**>(calloc(2, sizeof(char*)));
+    ids[0] = strdup(id);
+    ids[1] = strdup("second");
+    return ids;
+}
+
+TEST(BridgeCalls, ArgumentsGoAsTheBridgeTakesThemAndResultsComeBackReleasedOnce) {
+    // A text gives its characters, a 64-bit integer the nearest 32-bit one, floats and flags go
+    // as they are; the returned text becomes a Text (repaired) and is released.
+    EXPECT_EQ(bridgeCall(copyOf, std::string("node-\xFF"), int64_t(1) << 40, 0.25f, true),
+              std::optional<std::string>("node-\xEF\xBF\xBD"));
+    EXPECT_EQ(received.text, std::optional<std::string>("node-\xFF"));
+    EXPECT_EQ(received.number, INT_MAX);
+    EXPECT_EQ(received.fraction, 0.25f);
+    EXPECT_TRUE(received.flag);
+    // An absent text gives null; a null result gives absent.
+    EXPECT_EQ(bridgeCall(copyOf, std::optional<std::string>(), -(int64_t(1) << 40), 0.f, false), std::nullopt);
+    EXPECT_EQ(received.text, std::nullopt);
+    EXPECT_EQ(received.number, INT_MIN);
+    // An enumeration gives its raw value; other results come back as the bridge gave them.
+    EXPECT_EQ(bridgeCall(rawOf, WaveShape::triangle), 3);
+    EXPECT_EQ(bridgeCall(rawOf, BpmMode::link), 2);
+
+    // Lists take the converted arguments before the count, and are released once.
+    const auto list = bridgeList<ParameterInfo>(parametersOf, vlr_free_parameter_infos, std::string("p"), int64_t(7));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].id, "p");
+    EXPECT_EQ(received.number, 7);
+    EXPECT_EQ(bridgeIds(idsOf, std::string("first")), (std::vector<std::string>{"first", "second"}));
 }
 
 // ---------------------------------------------------------------------------------------------

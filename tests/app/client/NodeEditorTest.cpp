@@ -296,6 +296,34 @@ TEST_F(NodeEditorTest, AnInspectorReadAppliesOnlyToItsSelection) {
     EXPECT_FALSE(vm->graph.selectedParameterId->has_value());
 }
 
+TEST_F(NodeEditorTest, AnEditRunsTheClientsOperationInTurnOnItsOwnCopyOfTheArguments) {
+    const auto shader = add(ShaderTypeFeedback);
+    const auto alpha = ReadBack::parameter(shader, "Feedback Alpha");
+    ASSERT_TRUE(alpha);
+    const auto at = [&](float fraction) { return alpha->minValue + (alpha->maxValue - alpha->minValue) * fraction; };
+    const float first = alpha->value == at(0.25f) ? at(0.375f) : at(0.25f);  // not the value it has
+    const uint64_t sent = vm->editsSent();
+    std::vector<std::string> told;
+    {
+        // An id made for the call and overwritten before the job runs: the edit keeps its own copy.
+        std::string id = alpha->id;
+        vm->edits.edit(&VeloranEngine::setParameterValue, id, first,
+                       [&](bool ran) { told.push_back(ran ? "first" : "first did not run"); });
+        id.assign(id.size(), 'x');
+    }
+    EXPECT_TRUE(told.empty()) << "a completion runs later, on the main queue";
+    idle();
+    EXPECT_FLOAT_EQ(ReadBack::parameter(shader, "Feedback Alpha")->value, first);
+
+    vm->edits.edit(&VeloranEngine::setParameterValue, alpha->id, at(0.5f));
+    vm->edits.edit(&VeloranEngine::setParameterValue, std::string(alpha->id), at(0.75f),
+                   [&](bool ran) { told.push_back(ran ? "third" : "third did not run"); });
+    EXPECT_EQ(vm->editsSent(), sent + 3);
+    idle();
+    EXPECT_EQ(told, (std::vector<std::string>{"first", "third"}));
+    EXPECT_FLOAT_EQ(ReadBack::parameter(shader, "Feedback Alpha")->value, at(0.75f)) << "the edits ran in turn";
+}
+
 TEST_F(NodeEditorTest, AControlsEditLivesInTheInspectorsRecordAndOutlastsOlderReads) {
     const auto a = add(ShaderTypeFeedback);
     vm->graph.selectNode(a);

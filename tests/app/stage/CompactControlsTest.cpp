@@ -342,8 +342,8 @@ TEST(CompactControlsTest, OscillatorValuesFollowRecordsButNeverAStaleOne) {
     stage.view.reset();
     const auto node = stage.add(true, SourceTypeIsoFract);
     ParameterInfo p = realFloatParameter(stage, node);
-    stage.vm().edits.setOscillatorEnabled(p.id, true);
-    stage.vm().edits.setOscillatorFrequency(p.id, 1.0f);
+    stage.vm().edits.edit(&VeloranEngine::setOscillatorEnabled, p.id, true);
+    stage.vm().edits.edit(&VeloranEngine::setOscillatorFrequency, p.id, 1.0f);
     stage.idle();
     p.oscillatorEnabled = true;
     p.oscillatorFrequency = 1.0f;

@@ -205,11 +205,11 @@ TEST_F(PreviewWindowsTest, AWindowTakesTheNodesProportionsTitleAndLimits) {
     EXPECT_EQ(window->width(), 400);
     EXPECT_EQ(window->height(), int(std::round(400 / aspect)));
     // The output's resolution changes to 640 x 360: every window follows.
-    stage->vm().edits.setResolution(1);
+    stage->vm().edits.edit(&VeloranEngine::setResolution, 1);
     ASSERT_TRUE(stage->editor.engine.framesUntil([&] { return *manager->state(quadrants)->aspect == 16.0 / 9; }, 20));
     turns(2);
     EXPECT_EQ(window->height(), 225);
-    stage->vm().edits.setResolution(0);
+    stage->vm().edits.edit(&VeloranEngine::setResolution, 0);
     stage->idle();
 
     // The window's close button: forgotten, and out of the window loop on the next turn.
@@ -561,7 +561,7 @@ TEST_F(PreviewWindowsTest, TheFrameRateBadgeAndTheStagesScreens) {
     const auto params = stage->editor.engine.await([&](VeloranEngine& e) { return e.getParameters(source); });
     for (const auto& p : params)
         if (p.parameterType == ParameterInfo::ParameterType::standard && !p.hiddenFromNode) {
-            stage->vm().edits.toggleParameterFavorite(p.id);
+            stage->vm().edits.edit(&VeloranEngine::toggleParameterFavorite, p.id);
             break;
         }
     stage->idle();
