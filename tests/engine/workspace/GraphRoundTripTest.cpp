@@ -161,8 +161,11 @@ protected:
         for (const char* prefix : {"config.json.unreadable-", "config.json.before-"})
             for (const fs::path& file : kept(prefix)) fs::remove(file);
     }
-    // Starts as the engine does with this config.json, then saves as the autosave does.
+    // Starts as the engine does with this config.json, then saves as the autosave does. A save the
+    // graph's last change asked for is written first: written later, it would replace the file
+    // between the load and the save.
     void startAndSave(const std::string& text) {
+        ASSERT_TRUE(config->flushSaves());
         writeFile(path, text);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
