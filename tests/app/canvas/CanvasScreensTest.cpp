@@ -289,12 +289,25 @@ TEST(CanvasScreensTest, SurfacesLiveOnlyWhileACardOrAWindowShowsTheirNode) {
     canvas.framesUntil([] { return false; }, 0.3);
     const ImVec2 card = centreOf(*control("node-picture-" + gen));
     const auto picture = canvas.pixel(card);
+    // What may stay of the nodes while nothing shows them: the full-size frames go, but a node
+    // drawn in turn (a loaded machine) keeps a copy at its card's size for the card to show when
+    // it comes back, at most one a node.
+    long long cardBytes = 0;
+    for (const auto& id : ids) {
+        const auto rect = control("node-picture-" + id)->rect;
+        cardBytes += (static_cast<long long>(rect.w) + 1) * (static_cast<long long>(rect.h) + 1) * 4;
+    }
+    const auto onlyCardCopiesLeft = [&] {
+        const auto now = ofkit::liveTextures();
+        return surfaces() == 0 && now.textures >= offScreen.textures &&
+               now.textures <= offScreen.textures + long(ids.size()) && now.bytes >= offScreen.bytes &&
+               now.bytes <= offScreen.bytes + cardBytes;
+    };
 
     vm.canvas.canvasOffset.set(away);
-    EXPECT_TRUE(canvas.framesUntil([&] {
-        const auto now = ofkit::liveTextures();
-        return surfaces() == 0 && now.textures == offScreen.textures && now.bytes == offScreen.bytes;
-    })) << surfaces() << " surfaces, " << ofkit::liveTextures().textures - offScreen.textures << " textures left";
+    EXPECT_TRUE(canvas.framesUntil(onlyCardCopiesLeft))
+        << surfaces() << " surfaces, " << ofkit::liveTextures().textures - offScreen.textures << " textures ("
+        << ofkit::liveTextures().bytes - offScreen.bytes << " bytes, cards " << cardBytes << ") left";
     for (const auto& id : ids) EXPECT_TRUE(textures.hasStill(id) && !textures.hasEntry(id)) << id;
 
     // Back on screen: the last pictures at once, then live ones.
@@ -322,10 +335,9 @@ TEST(CanvasScreensTest, SurfacesLiveOnlyWhileACardOrAWindowShowsTheirNode) {
     })) << surfaces() << " surfaces";
     ui::UiApp::shared().remove(output);
     output.reset();
-    EXPECT_TRUE(canvas.framesUntil([&] {
-        const auto now = ofkit::liveTextures();
-        return surfaces() == 0 && now.textures == offScreen.textures && now.bytes == offScreen.bytes;
-    })) << surfaces() << " surfaces, " << ofkit::liveTextures().textures - offScreen.textures << " textures left";
+    EXPECT_TRUE(canvas.framesUntil(onlyCardCopiesLeft))
+        << surfaces() << " surfaces, " << ofkit::liveTextures().textures - offScreen.textures << " textures ("
+        << ofkit::liveTextures().bytes - offScreen.bytes << " bytes, cards " << cardBytes << ") left";
 
     // Deleted nodes take their stills.
     vm.graph.deleteNode(gen);
