@@ -82,6 +82,14 @@ protected:
         window->makeCurrent();
         return *id;
     }
+    // Frames of the window (its context current after each) until `done` holds, 20 s at most.
+    bool framesUntil(const std::function<bool()>& done) {
+        return pumpUntil([&] {
+            window->frame();
+            window->makeCurrent();
+            return done();
+        }, 20);
+    }
 
     std::shared_ptr<ui::UiWindow> window;
 };
@@ -386,13 +394,6 @@ TEST_F(TextureProviderTest, ASnapshotOfANodeSeenOnlySmallIsTheFullPicture) {
         // The window shows the node as a card of the size (0 x 0: at its full size).
         float card = 0;
         window->draw = [&] { provider.texture(*hsb, card, card * 9 / 16); };
-        const auto framesUntil = [&](const std::function<bool()>& done) {
-            return pumpUntil([&] {
-                window->frame();
-                window->makeCurrent();
-                return done();
-            }, 20);
-        };
         const auto shownAt = [&](int width) { return engine().getSharedTextureWidth(*hsb) == width; };
         ASSERT_TRUE(framesUntil([&] { return shownAt(fullWidth); }));
         pumpFor(0.2);
@@ -479,13 +480,6 @@ TEST_F(TextureProviderTest, ATilesPreviewIsDrawnAtItsShownSizeAndASnapshotIsTheF
     constexpr int FullWidth = 320, FullHeight = 180;
     // A sidebar card's picture, in points (the window's scale is 1).
     window->draw = [&] { provider.texture(*preview, 96, 54, false, PictureNeed::inTurn); };
-    const auto framesUntil = [&](const std::function<bool()>& done) {
-        return pumpUntil([&] {
-            window->frame();
-            window->makeCurrent();
-            return done();
-        }, 20);
-    };
     const auto sharedAt = [&](int width, int height) {
         return engine().getSharedTextureWidth(*preview) == width && engine().getSharedTextureHeight(*preview) == height;
     };
