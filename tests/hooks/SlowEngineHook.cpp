@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/client/VeloranEngine.h"
+#include "engine/model/EngineQueue.h"
 #include "engine/runtime/EngineLoop.h"
 #include "platform/kit/GlTurn.h"
 #include "tests/hooks/TriggerFile.h"
@@ -33,8 +34,12 @@ void slowTick() {
     auto& state = EngineLoop::getInstance()->stateMutex();
     state.unlock();
     {
+        // A quit begun meanwhile ends the pause, as it ends a busy tick's remaining passes: the
+        // tests time the program's quitting, not this hook's pauses stretched by a loaded machine.
         const ofkit::GlTurn::Released away;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs.load()));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pauseMs.load());
+        while (!engineStopping() && EngineLoop::getInstance()->isRunning() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     state.lock();
     EngineLoop::getInstance()->post(slowTick);  // runs in the next tick
